@@ -1,0 +1,99 @@
+// The keyless archiver: the whole value graph to bytes and back, in our own versioned format.
+//
+// Layout: the magic "ZIVARCH" plus a zero byte, a little-endian 16-bit format version, then the
+// root value. A shared object (array, dictionary, any Object kind) is written once and later
+// referred to by number, so it is restored shared; strings are written once per distinct text.
+//
+// The reader accepts any bytes. Truncated, damaged or foreign input gives nil and an error text,
+// never a crash, a hang or an allocation larger than the input can justify.
+#pragma once
+
+#include "platform/Value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace ziv {
+
+QByteArray archivedDataWithRootObject(const Value& root, QString* error = nullptr);
+Value unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
+// True when the bytes start with the archive's magic (a cheap test before a full read).
+bool isArchiveData(const QByteArray& data);
+
+class ArchiveWriter {
+public:
+    ArchiveWriter();
+
+    // For Object kinds' encode(): the primitives their bodies are made of.
+    void encodeValue(const Value& value);
+    void encodeBool(bool v) { putByte(v ? 1 : 0); }
+    void encodeInt(std::int64_t v);
+    void encodeUInt(std::uint64_t v);
+    void encodeDouble(double v);
+    void encodeString(const QString& s);
+    void encodeBytes(const QByteArray& bytes);
+    // Marks the archive as failed (a kind that cannot be written); the first error is kept.
+    void fail(const QString& message);
+
+    bool ok() const { return _error.isEmpty(); }
+    const QString& error() const { return _error; }
+    QByteArray takeData() { return std::move(_out); }
+
+private:
+    void putByte(std::uint8_t b) { _out.append(char(b)); }
+    void putVarint(std::uint64_t v);
+    void putFixed64(std::uint64_t v);
+
+    QByteArray _out;
+    QString _error;
+    std::unordered_map<const Object*, std::uint64_t> _objects;
+    QHash<QString, std::uint64_t> _strings;
+    int _depth = 0;
+};
+
+class ArchiveReader {
+public:
+    explicit ArchiveReader(const QByteArray& data, qsizetype offset = 0);
+
+    // For Object kinds' decode functions. After a failure every call answers an empty value
+    // and ok() is false; callers may read on and check once at the end.
+    Value decodeValue();
+    bool decodeBool();
+    std::int64_t decodeInt();
+    std::uint64_t decodeUInt();
+    double decodeDouble();
+    QString decodeString();
+    QByteArray decodeBytes();
+    // A count of items that each take at least one byte: refused when the rest cannot hold it.
+    qsizetype decodeCount();
+    void fail(const QString& message);
+
+    bool ok() const { return _error.isEmpty(); }
+    const QString& error() const { return _error; }
+    bool atEnd() const { return _pos >= _end; }
+
+    using DecodeFunction = std::function<Ref<Object>(ArchiveReader&)>;
+    // Kinds outside the platform may add themselves; the platform's own are built in.
+    static void registerClass(const QString& className, DecodeFunction decode);
+
+private:
+    bool need(qsizetype n);
+    std::uint8_t getByte();
+    std::uint64_t getVarint();
+    std::uint64_t getFixed64();
+    Value decodeObjectBody(std::uint8_t tag);
+
+    const char* _data;
+    qsizetype _pos;
+    qsizetype _end;
+    QString _error;
+    std::vector<Value> _objects;
+    std::vector<QString> _strings;
+    int _depth = 0;
+};
+
+} // namespace ziv
