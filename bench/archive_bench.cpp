@@ -22,9 +22,9 @@ const Graph& outlineGraph()
     static const Graph graph = [] {
         Graph g;
         Ref<Dictionary> items = Dictionary::create();
-        static const char* fields[] = { "_field_item", "_field_text", "_field_comment", "_field_label",
+        static const char* fields[] = {"_field_item", "_field_text", "_field_comment", "_field_label",
             "_column_creation_date", "_column_modification_date", "_column_level", "_column_serial_number",
-            "_column_character_count", "_column_word_count" };
+            "_column_character_count", "_column_word_count"};
         for (int i = 0; i < ItemCount; ++i) {
             Ref<Dictionary> item = Dictionary::create();
             for (const char* field : fields) {
@@ -34,7 +34,8 @@ const Graph& outlineGraph()
                 item->setObject(f, QString::fromLatin1(field));
                 g.values += 3;
             }
-            item->dictionaryForKey("_field_item")->setObject(Value::unsignedInteger(0x1000000000ull + i), "unique id");
+            item->dictionaryForKey("_field_item")
+                ->setObject(Value::unsignedInteger(0x1000000000ull + i), "unique id");
             items->setObject(item, QString::number(0x1000000000ull + i));
             g.values += 2;
         }
@@ -67,8 +68,10 @@ void BM_Archive(benchmark::State& state)
         bytes = data.size();
         benchmark::DoNotOptimize(data.data());
     }
-    state.counters["values/s"] = benchmark::Counter(double(g.values), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["MB/s"] = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["values/s"]
+        = benchmark::Counter(double(g.values), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"]
+        = benchmark::Counter(double(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["archive MB"] = double(bytes) / 1e6;
     state.counters["values"] = double(g.values);
 }
@@ -82,8 +85,10 @@ void BM_Unarchive(benchmark::State& state)
         Value v = unarchiveObjectWithData(data);
         benchmark::DoNotOptimize(v.type());
     }
-    state.counters["values/s"] = benchmark::Counter(double(g.values), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["MB/s"] = benchmark::Counter(double(data.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["values/s"]
+        = benchmark::Counter(double(g.values), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"]
+        = benchmark::Counter(double(data.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Unarchive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -94,7 +99,8 @@ void BM_DeepCopy(benchmark::State& state)
         Value v = g.root.deepCopy();
         benchmark::DoNotOptimize(v.type());
     }
-    state.counters["values/s"] = benchmark::Counter(double(g.values), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["values/s"]
+        = benchmark::Counter(double(g.values), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DeepCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
