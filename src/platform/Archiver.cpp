@@ -37,6 +37,8 @@ enum Tag : std::uint8_t {
     TagPoint = 14,
     TagSize = 15,
     TagRange = 16, // two zigzag varints
+    TagLongLatin1 = 18, // as TagStringLatin1, but defines no string number
+    TagLongUtf16 = 19, // as TagStringUtf16, but defines no string number
     TagRect = 17, // four doubles
     TagArray = 20, // flags, varint count, values; defines the next object number
     TagDictionary = 21, // flags, varint count, (string key, value) pairs; defines the next object number
@@ -45,6 +47,9 @@ enum Tag : std::uint8_t {
 };
 
 constexpr std::uint8_t FlagMutable = 1;
+// Keys and short values repeat across an outline and are written once; longer texts rarely
+// repeat, and looking each one up would cost more than writing it.
+constexpr qsizetype MaxSharedStringLength = 16;
 
 std::uint64_t zigzag(std::int64_t v)
 {
@@ -173,17 +178,79 @@ void ArchiveWriter::encodeBytes(const QByteArray& bytes)
     _out.append(bytes);
 }
 
+bool ArchiveWriter::findOrAddObject(const Object* object, std::uint64_t& number)
+{
+    if ((_objectCount + 1) * 2 > _objectSlots.size()) {
+        std::vector<ObjectSlot> old = std::move(_objectSlots);
+        _objectSlots.assign(std::max<size_t>(1024, old.size() * 2), ObjectSlot());
+        for (const ObjectSlot& slot : old)
+            if (slot.object) {
+                size_t mask = _objectSlots.size() - 1;
+                size_t i = std::hash<const void*>()(slot.object) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+                while (_objectSlots[i].object)
+                    i = (i + 1) & mask;
+                _objectSlots[i] = slot;
+            }
+    }
+    size_t mask = _objectSlots.size() - 1;
+    size_t i = std::hash<const void*>()(object) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    while (_objectSlots[i].object) {
+        if (_objectSlots[i].object == object) {
+            number = _objectSlots[i].number;
+            return true;
+        }
+        i = (i + 1) & mask;
+    }
+    _objectSlots[i] = ObjectSlot { object, _objectCount };
+    number = _objectCount++;
+    return false;
+}
+
+bool ArchiveWriter::findOrAddString(const QString& s, std::uint64_t& number)
+{
+    if ((_strings.size() + 1) * 2 > _stringSlots.size()) {
+        std::vector<StringSlot> old = std::move(_stringSlots);
+        _stringSlots.assign(std::max<size_t>(1024, old.size() * 2), StringSlot());
+        size_t mask = _stringSlots.size() - 1;
+        for (const StringSlot& slot : old)
+            if (slot.used) {
+                size_t i = slot.hash & mask;
+                while (_stringSlots[i].used)
+                    i = (i + 1) & mask;
+                _stringSlots[i] = slot;
+            }
+    }
+    size_t mask = _stringSlots.size() - 1;
+    size_t hash = qHash(s, 0x5A17);
+    size_t i = hash & mask;
+    while (_stringSlots[i].used) {
+        if (_stringSlots[i].hash == hash && _strings[_stringSlots[i].number] == s) {
+            number = _stringSlots[i].number;
+            return true;
+        }
+        i = (i + 1) & mask;
+    }
+    _stringSlots[i] = StringSlot { hash, std::uint32_t(_strings.size()), true };
+    number = _strings.size();
+    _strings.push_back(s);
+    return false;
+}
+
 void ArchiveWriter::encodeString(const QString& s)
 {
-    auto it = _strings.constFind(s);
-    if (it != _strings.constEnd()) {
+    writeString(s, true);
+}
+
+void ArchiveWriter::writeString(const QString& s, bool share)
+{
+    std::uint64_t number;
+    if (share && findOrAddString(s, number)) {
         putByte(TagStringRef);
-        putVarint(it.value());
+        putVarint(number);
         return;
     }
-    _strings.insert(s, std::uint64_t(_strings.size()));
     if (isLatin1(s)) {
-        putByte(TagStringLatin1);
+        putByte(share ? TagStringLatin1 : TagLongLatin1);
         putVarint(std::uint64_t(s.size()));
         qsizetype at = _out.size();
         _out.resize(at + s.size());
@@ -192,7 +259,7 @@ void ArchiveWriter::encodeString(const QString& s)
             *p++ = char(c.unicode());
     } else {
         // Raw UTF-16 keeps every unit, unpaired surrogates included, exactly.
-        putByte(TagStringUtf16);
+        putByte(share ? TagStringUtf16 : TagLongUtf16);
         putVarint(std::uint64_t(s.size()));
         qsizetype at = _out.size();
         _out.resize(at + 2 * s.size());
@@ -248,7 +315,7 @@ void ArchiveWriter::encodeValue(const Value& value)
         encodeString(value.decimalText());
         return;
     case Value::Type::String:
-        encodeString(value.toString());
+        writeString(value.toString(), value.toString().size() <= MaxSharedStringLength);
         return;
     case Value::Type::Data:
         putByte(TagData);
@@ -291,11 +358,15 @@ void ArchiveWriter::encodeValue(const Value& value)
         break;
     }
 
-    Ref<Object> object = value.toObject();
-    auto known = _objects.find(object.get());
-    if (known != _objects.end()) {
+    const Object* object = value.toObjectPointer();
+    std::uint64_t number;
+    // An object held only once cannot be met again in this walk, so it needs no table entry;
+    // in an outline that is nearly every object.
+    if (object->referenceCount() == 1) {
+        number = _objectCount++;
+    } else if (findOrAddObject(object, number)) {
         putByte(TagObjectRef);
-        putVarint(known->second);
+        putVarint(number);
         return;
     }
     if (_depth >= MaxDepth) {
@@ -303,17 +374,16 @@ void ArchiveWriter::encodeValue(const Value& value)
         return;
     }
     ++_depth;
-    _objects.emplace(object.get(), std::uint64_t(_objects.size()));
     std::uint8_t flags = object->isMutable() ? FlagMutable : 0;
     if (value.type() == Value::Type::Array) {
-        const Array& array = *value.toArray();
+        const Array& array = static_cast<const Array&>(*object);
         putByte(TagArray);
         putByte(flags);
         putVarint(std::uint64_t(array.count()));
         for (const Value& v : array)
             encodeValue(v);
     } else if (value.type() == Value::Type::Dictionary) {
-        const Dictionary& dictionary = *value.toDictionary();
+        const Dictionary& dictionary = static_cast<const Dictionary&>(*object);
         putByte(TagDictionary);
         putByte(flags);
         putVarint(std::uint64_t(dictionary.count()));
@@ -472,16 +542,19 @@ QString ArchiveReader::decodeString()
     if (!ok())
         return {};
     switch (tag) {
-    case TagStringLatin1: {
+    case TagStringLatin1:
+    case TagLongLatin1: {
         qsizetype n = decodeCount();
         if (!need(n))
             return {};
         QString s = QString::fromLatin1(_data + _pos, n);
         _pos += n;
-        _strings.push_back(s);
+        if (tag == TagStringLatin1)
+            _strings.push_back(s);
         return s;
     }
-    case TagStringUtf16: {
+    case TagStringUtf16:
+    case TagLongUtf16: {
         std::uint64_t units = getVarint();
         if (!ok())
             return {};
@@ -496,7 +569,8 @@ QString ArchiveReader::decodeString()
         for (qsizetype i = 0; i < n; ++i)
             out[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
         _pos += 2 * n;
-        _strings.push_back(s);
+        if (tag == TagStringUtf16)
+            _strings.push_back(s);
         return s;
     }
     case TagStringRef: {
@@ -566,6 +640,8 @@ Value ArchiveReader::decodeValue()
     case TagStringLatin1:
     case TagStringUtf16:
     case TagStringRef:
+    case TagLongLatin1:
+    case TagLongUtf16:
         --_pos;
         return Value(decodeString());
     case TagData:

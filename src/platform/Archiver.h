@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QString>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 namespace ziv {
@@ -44,14 +43,31 @@ public:
     QByteArray takeData() { return std::move(_out); }
 
 private:
+    void writeString(const QString& s, bool share);
     void putByte(std::uint8_t b) { _out.append(char(b)); }
     void putVarint(std::uint64_t v);
     void putFixed64(std::uint64_t v);
 
+    // Open-addressing tables: an outline archives a million objects and strings, and a node per
+    // entry would cost more than the writing itself.
+    struct ObjectSlot {
+        const Object* object = nullptr;
+        std::uint64_t number = 0;
+    };
+    struct StringSlot {
+        std::size_t hash = 0;
+        std::uint32_t number = 0;
+        bool used = false;
+    };
+    bool findOrAddObject(const Object* object, std::uint64_t& number);
+    bool findOrAddString(const QString& s, std::uint64_t& number);
+
     QByteArray _out;
     QString _error;
-    std::unordered_map<const Object*, std::uint64_t> _objects;
-    QHash<QString, std::uint64_t> _strings;
+    std::vector<ObjectSlot> _objectSlots;
+    std::uint64_t _objectCount = 0;
+    std::vector<StringSlot> _stringSlots;
+    std::vector<QString> _strings;
     int _depth = 0;
 };
 

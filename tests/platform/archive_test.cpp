@@ -4,6 +4,8 @@
 #include "platform/Dictionary.h"
 #include "platform/FileWrapper.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -216,5 +218,22 @@ TEST(ArchiveReading, HostileCountsAndForeignDataAreRefused)
         Value v = unarchiveObjectWithData(c.bytes, &error);
         EXPECT_TRUE(v.isNil()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}
+
+// The fuzzer's seed corpus, read the way the fuzz target reads it: each seed must decode.
+TEST(ArchiveReading, FuzzSeedsDecode)
+{
+    QDir dir(QStringLiteral(ZIV_SOURCE_DIR "/fuzz/corpus/archive_reader"));
+    const QStringList seeds = dir.entryList(QDir::Files);
+    ASSERT_FALSE(seeds.isEmpty());
+    for (const QString& name : seeds) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll().mid(1).prepend(QByteArray("ZIVARCH\0\1\0", 10));
+        QString error;
+        Value v = unarchiveObjectWithData(bytes, &error);
+        EXPECT_TRUE(error.isEmpty()) << name.toStdString() << ": " << error.toStdString();
+        EXPECT_FALSE(v.isNil()) << name.toStdString();
     }
 }
