@@ -15,7 +15,7 @@ namespace {
 
 std::uint64_t nextIdentity()
 {
-    static std::atomic<std::uint64_t> counter { 1 };
+    static std::atomic<std::uint64_t> counter {1};
     return counter.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -25,7 +25,10 @@ Ref<Dictionary> frozen(Ref<Dictionary> d)
     return d;
 }
 
-const ParagraphStyle* paragraphStyleIn(const Value& v) { return dynamic_cast<const ParagraphStyle*>(v.toObject().get()); }
+const ParagraphStyle* paragraphStyleIn(const Value& v)
+{
+    return dynamic_cast<const ParagraphStyle*>(v.toObject().get());
+}
 
 // Two attribute values that may share one run. Paragraph styles of different tables or lists
 // may be equal property by property, yet their paragraphs belong to different tables.
@@ -84,33 +87,28 @@ Range lineRange(const QString& s, Range range, bool paragraphsOnly)
             ++end;
         ++end;
     }
-    return { start, end - start };
+    return {start, end - start};
 }
 
 } // namespace
 
-Range lineRangeForRange(const QString& string, Range range) { return lineRange(string, range, false); }
-Range paragraphRangeForRange(const QString& string, Range range) { return lineRange(string, range, true); }
+Range lineRangeForRange(const QString& string, Range range)
+{
+    return lineRange(string, range, false);
+}
+Range paragraphRangeForRange(const QString& string, Range range)
+{
+    return lineRange(string, range, true);
+}
 
 const QStringList& standardAttributeNames()
 {
-    static const QStringList names { FontAttributeName,
-                                     ForegroundColorAttributeName,
-                                     BackgroundColorAttributeName,
-                                     KernAttributeName,
-                                     LigatureAttributeName,
-                                     ObliquenessAttributeName,
-                                     SuperscriptAttributeName,
-                                     ExpansionAttributeName,
-                                     BaselineOffsetAttributeName,
-                                     UnderlineStyleAttributeName,
-                                     ShadowAttributeName,
-                                     StrikethroughColorAttributeName,
-                                     StrikethroughStyleAttributeName,
-                                     StrokeColorAttributeName,
-                                     StrokeWidthAttributeName,
-                                     UnderlineColorAttributeName,
-                                     ParagraphStyleAttributeName };
+    static const QStringList names {FontAttributeName, ForegroundColorAttributeName,
+        BackgroundColorAttributeName, KernAttributeName, LigatureAttributeName, ObliquenessAttributeName,
+        SuperscriptAttributeName, ExpansionAttributeName, BaselineOffsetAttributeName,
+        UnderlineStyleAttributeName, ShadowAttributeName, StrikethroughColorAttributeName,
+        StrikethroughStyleAttributeName, StrokeColorAttributeName, StrokeWidthAttributeName,
+        UnderlineColorAttributeName, ParagraphStyleAttributeName};
     return names;
 }
 
@@ -122,13 +120,17 @@ const Ref<Dictionary>& emptyAttributes()
 
 // --- construction
 
-AttributedString::AttributedString() : _identity(nextIdentity()) { }
+AttributedString::AttributedString()
+    : _identity(nextIdentity())
+{
+}
 
 AttributedString::AttributedString(const QString& string, const Ref<Dictionary>& attributes)
-    : _string(string), _identity(nextIdentity())
+    : _string(string)
+    , _identity(nextIdentity())
 {
     if (!_string.isEmpty())
-        _runs.push_back({ 0, attributes ? frozen(attributes->mutableCopy()) : emptyAttributes() });
+        _runs.push_back({0, attributes ? frozen(attributes->mutableCopy()) : emptyAttributes()});
 }
 
 AttributedString::~AttributedString() = default;
@@ -170,8 +172,8 @@ qsizetype AttributedString::runEnd(qsizetype i) const
 
 qsizetype AttributedString::runIndexAt(qsizetype index) const
 {
-    auto it = std::upper_bound(_runs.begin(), _runs.end(), index,
-                               [](qsizetype i, const Run& r) { return i < r.location; });
+    auto it = std::upper_bound(
+        _runs.begin(), _runs.end(), index, [](qsizetype i, const Run& r) { return i < r.location; });
     return qsizetype(it - _runs.begin()) - 1;
 }
 
@@ -184,7 +186,7 @@ qsizetype AttributedString::splitAt(qsizetype index)
     qsizetype i = runIndexAt(index);
     if (_runs[size_t(i)].location == index)
         return i;
-    _runs.insert(_runs.begin() + i + 1, Run { index, _runs[size_t(i)].attributes });
+    _runs.insert(_runs.begin() + i + 1, Run {index, _runs[size_t(i)].attributes});
     return i + 1;
 }
 
@@ -208,7 +210,7 @@ Range AttributedString::clip(Range range) const
     const qsizetype n = _string.size();
     qsizetype location = std::clamp<qsizetype>(range.location, 0, n);
     qsizetype length = std::clamp<qsizetype>(range.length, 0, n - location);
-    return { location, length };
+    return {location, length};
 }
 
 template<class F> void AttributedString::changeRuns(Range range, F&& change)
@@ -242,17 +244,17 @@ Ref<Dictionary> AttributedString::attributesAtIndex(qsizetype index, Range* effe
 {
     if (index < 0 || index >= _string.size()) {
         if (effectiveRange)
-            *effectiveRange = { index, 0 };
+            *effectiveRange = {index, 0};
         return emptyAttributes();
     }
     qsizetype i = runIndexAt(index);
     if (effectiveRange)
-        *effectiveRange = { _runs[size_t(i)].location, runEnd(i) - _runs[size_t(i)].location };
+        *effectiveRange = {_runs[size_t(i)].location, runEnd(i) - _runs[size_t(i)].location};
     return _runs[size_t(i)].attributes;
 }
 
-Ref<Dictionary> AttributedString::attributesAtIndexLongestEffectiveRange(qsizetype index, Range* effectiveRange,
-                                                                         Range inRange) const
+Ref<Dictionary> AttributedString::attributesAtIndexLongestEffectiveRange(
+    qsizetype index, Range* effectiveRange, Range inRange) const
 {
     Range r;
     Ref<Dictionary> attributes = attributesAtIndex(index, &r);
@@ -260,22 +262,22 @@ Ref<Dictionary> AttributedString::attributesAtIndexLongestEffectiveRange(qsizety
         inRange = clip(inRange);
         qsizetype start = std::max(r.location, inRange.location);
         qsizetype end = std::min(r.end(), inRange.end());
-        *effectiveRange = end > start ? Range { start, end - start } : Range { index, 0 };
+        *effectiveRange = end > start ? Range {start, end - start} : Range {index, 0};
     }
     return attributes;
 }
 
 Value AttributedString::attributeAtIndex(const QString& name, qsizetype index, Range* effectiveRange) const
 {
-    return attributeAtIndexLongestEffectiveRange(name, index, effectiveRange, { 0, _string.size() });
+    return attributeAtIndexLongestEffectiveRange(name, index, effectiveRange, {0, _string.size()});
 }
 
-Value AttributedString::attributeAtIndexLongestEffectiveRange(const QString& name, qsizetype index,
-                                                              Range* effectiveRange, Range inRange) const
+Value AttributedString::attributeAtIndexLongestEffectiveRange(
+    const QString& name, qsizetype index, Range* effectiveRange, Range inRange) const
 {
     if (index < 0 || index >= _string.size()) {
         if (effectiveRange)
-            *effectiveRange = { index, 0 };
+            *effectiveRange = {index, 0};
         return Value();
     }
     qsizetype i = runIndexAt(index);
@@ -284,20 +286,20 @@ Value AttributedString::attributeAtIndexLongestEffectiveRange(const QString& nam
         inRange = clip(inRange);
         qsizetype first = i, last = i;
         while (first > 0 && _runs[size_t(first)].location > inRange.location
-               && sameAttributeValue(_runs[size_t(first - 1)].attributes->objectForKey(name), value))
+            && sameAttributeValue(_runs[size_t(first - 1)].attributes->objectForKey(name), value))
             --first;
         while (size_t(last + 1) < _runs.size() && runEnd(last) < inRange.end()
-               && sameAttributeValue(_runs[size_t(last + 1)].attributes->objectForKey(name), value))
+            && sameAttributeValue(_runs[size_t(last + 1)].attributes->objectForKey(name), value))
             ++last;
         qsizetype start = std::max(_runs[size_t(first)].location, inRange.location);
         qsizetype end = std::min(runEnd(last), inRange.end());
-        *effectiveRange = end > start ? Range { start, end - start } : Range { index, 0 };
+        *effectiveRange = end > start ? Range {start, end - start} : Range {index, 0};
     }
     return value;
 }
 
-void AttributedString::enumerateAttribute(const QString& name, Range range,
-                                          const std::function<void(const Value&, Range, bool*)>& block) const
+void AttributedString::enumerateAttribute(
+    const QString& name, Range range, const std::function<void(const Value&, Range, bool*)>& block) const
 {
     range = clip(range);
     qsizetype index = range.location;
@@ -312,8 +314,8 @@ void AttributedString::enumerateAttribute(const QString& name, Range range,
     }
 }
 
-void AttributedString::enumerateAttributes(Range range,
-                                           const std::function<void(const Ref<Dictionary>&, Range, bool*)>& block) const
+void AttributedString::enumerateAttributes(
+    Range range, const std::function<void(const Ref<Dictionary>&, Range, bool*)>& block) const
 {
     range = clip(range);
     qsizetype index = range.location;
@@ -362,7 +364,8 @@ void AttributedString::setAttributes(const Ref<Dictionary>& attributes, Range ra
         return;
     qsizetype i = splitAt(range.location);
     qsizetype j = splitAt(range.end());
-    Ref<Dictionary> d = attributes && !attributes->isEmpty() ? frozen(attributes->mutableCopy()) : emptyAttributes();
+    Ref<Dictionary> d
+        = attributes && !attributes->isEmpty() ? frozen(attributes->mutableCopy()) : emptyAttributes();
     _runs.erase(_runs.begin() + i + 1, _runs.begin() + j);
     _runs[size_t(i)].attributes = d;
     joinRuns(i - 1, i + 1);
@@ -396,7 +399,7 @@ void AttributedString::replaceCharactersInRange(Range range, const QString& stri
     auto inserted = makeRef<AttributedString>();
     inserted->_string = string;
     if (!string.isEmpty())
-        inserted->_runs.push_back({ 0, attributes });
+        inserted->_runs.push_back({0, attributes});
     replaceCharactersInRange(range, *inserted);
 }
 
@@ -417,27 +420,30 @@ void AttributedString::replaceCharactersInRange(Range range, const AttributedStr
     std::vector<Run> added;
     added.reserve(string._runs.size());
     for (const Run& r : string._runs)
-        added.push_back({ r.location + range.location, r.attributes });
+        added.push_back({r.location + range.location, r.attributes});
     _runs.insert(_runs.begin() + i, added.begin(), added.end());
     _string.replace(range.location, range.length, string._string);
     joinRuns(i - 1, i + qsizetype(added.size()));
 }
 
-void AttributedString::deleteCharactersInRange(Range range) { replaceCharactersInRange(range, QString()); }
+void AttributedString::deleteCharactersInRange(Range range)
+{
+    replaceCharactersInRange(range, QString());
+}
 
 void AttributedString::insertAttributedString(const AttributedString& string, qsizetype index)
 {
-    replaceCharactersInRange(Range { index, 0 }, string);
+    replaceCharactersInRange(Range {index, 0}, string);
 }
 
 void AttributedString::appendAttributedString(const AttributedString& string)
 {
-    replaceCharactersInRange(Range { _string.size(), 0 }, string);
+    replaceCharactersInRange(Range {_string.size(), 0}, string);
 }
 
 void AttributedString::setAttributedString(const AttributedString& string)
 {
-    replaceCharactersInRange(Range { 0, _string.size() }, string);
+    replaceCharactersInRange(Range {0, _string.size()}, string);
 }
 
 Ref<AttributedString> AttributedString::attributedSubstringFromRange(Range range) const
@@ -447,10 +453,10 @@ Ref<AttributedString> AttributedString::attributedSubstringFromRange(Range range
     if (range.length == 0)
         return sub;
     sub->_string = _string.mid(range.location, range.length);
-    for (qsizetype i = runIndexAt(range.location); size_t(i) < _runs.size() && _runs[size_t(i)].location < range.end();
-         ++i)
-        sub->_runs.push_back({ std::max(_runs[size_t(i)].location, range.location) - range.location,
-                               _runs[size_t(i)].attributes });
+    for (qsizetype i = runIndexAt(range.location);
+         size_t(i) < _runs.size() && _runs[size_t(i)].location < range.end(); ++i)
+        sub->_runs.push_back({std::max(_runs[size_t(i)].location, range.location) - range.location,
+            _runs[size_t(i)].attributes});
     return sub;
 }
 
@@ -470,7 +476,7 @@ void AttributedString::fixParagraphStyleAttributeInRange(Range range)
     Range whole = paragraphRangeForRange(_string, range);
     qsizetype p = whole.location;
     while (p < whole.end()) {
-        Range paragraph = paragraphRangeForRange(_string, { p, 0 });
+        Range paragraph = paragraphRangeForRange(_string, {p, 0});
         if (paragraph.length <= 0)
             break;
         Range effective;
@@ -498,7 +504,7 @@ void AttributedString::fixAttachmentAttributeInRange(Range range)
             if (!attachmentHere && k < run.end() && start < 0)
                 start = k;
             if ((attachmentHere || k == run.end()) && start >= 0) {
-                stray.push_back({ start, k - start });
+                stray.push_back({start, k - start});
                 start = -1;
             }
         }
@@ -509,22 +515,23 @@ void AttributedString::fixAttachmentAttributeInRange(Range range)
 
 // --- tables and lists
 
-Range AttributedString::paragraphsOf(qsizetype index, const std::function<bool(const ParagraphStyle*)>& holds) const
+Range AttributedString::paragraphsOf(
+    qsizetype index, const std::function<bool(const ParagraphStyle*)>& holds) const
 {
     if (index < 0 || index >= _string.size())
-        return { Range::NotFound, 0 };
+        return {Range::NotFound, 0};
     qsizetype i = runIndexAt(index);
     auto styleOf = [&](qsizetype k) {
         return paragraphStyleIn(_runs[size_t(k)].attributes->objectForKey(ParagraphStyleAttributeName));
     };
     if (!holds(styleOf(i)))
-        return { Range::NotFound, 0 };
+        return {Range::NotFound, 0};
     qsizetype first = i, last = i;
     while (first > 0 && holds(styleOf(first - 1)))
         --first;
     while (size_t(last + 1) < _runs.size() && holds(styleOf(last + 1)))
         ++last;
-    return { _runs[size_t(first)].location, runEnd(last) - _runs[size_t(first)].location };
+    return {_runs[size_t(first)].location, runEnd(last) - _runs[size_t(first)].location};
 }
 
 Range AttributedString::rangeOfTextBlock(const TextBlock* block, qsizetype index) const
@@ -545,7 +552,8 @@ Range AttributedString::rangeOfTextTable(const TextTable* table, qsizetype index
         if (!s || !table)
             return false;
         for (const auto& b : s->textBlocks())
-            if (auto cell = dynamic_cast<const TextTableBlock*>(b.get()); cell && cell->table().get() == table)
+            if (auto cell = dynamic_cast<const TextTableBlock*>(b.get());
+                cell && cell->table().get() == table)
                 return true;
         return false;
     });
@@ -571,7 +579,7 @@ int AttributedString::itemNumberInTextList(const TextList* list, qsizetype index
     int number = list->startingItemNumber() - 1;
     qsizetype p = range.location;
     while (p < range.end()) {
-        Range paragraph = paragraphRangeForRange(_string, { p, 0 });
+        Range paragraph = paragraphRangeForRange(_string, {p, 0});
         auto style = paragraphStyleIn(attributeAtIndex(ParagraphStyleAttributeName, p));
         if (style && !style->textLists().empty() && style->textLists().back().get() == list)
             ++number;
@@ -594,7 +602,7 @@ Ref<Object> AttributedString::deepCopy(CopyMemo& memo) const
     copy->_runs.reserve(_runs.size());
     for (const Run& r : _runs) {
         Ref<Dictionary> d = Value(r.attributes).deepCopy(memo).toDictionary();
-        copy->_runs.push_back({ r.location, d ? frozen(d) : emptyAttributes() });
+        copy->_runs.push_back({r.location, d ? frozen(d) : emptyAttributes()});
     }
     copy->setMutable(isMutable());
     return copy;
@@ -665,7 +673,7 @@ Ref<Object> AttributedString::decode(ArchiveReader& reader)
         Ref<Dictionary>& run = frozenCopies[d.get()];
         if (!run)
             run = d->isMutable() ? frozen(d->mutableCopy()) : d;
-        s->_runs.push_back({ location, run });
+        s->_runs.push_back({location, run});
     }
     if (!reader.ok())
         return nullptr;

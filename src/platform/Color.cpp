@@ -7,7 +7,9 @@
 namespace ziv {
 
 Color::Color(Space space, double c0, double c1, double c2, double alpha)
-    : _space(space), _c { c0, c1, c2 }, _alpha(alpha)
+    : _space(space)
+    , _c {c0, c1, c2}
+    , _alpha(alpha)
 {
     setMutable(false);
 }
@@ -89,10 +91,13 @@ QColor Color::toQColor() const
         return QColor(0, 0, 0, 0);
     auto clamp = [](double v) { return std::clamp(v, 0.0, 1.0); };
     return QColor::fromRgbF(float(clamp(redComponent())), float(clamp(greenComponent())),
-                            float(clamp(blueComponent())), float(clamp(_alpha)));
+        float(clamp(blueComponent())), float(clamp(_alpha)));
 }
 
-Ref<Object> Color::deepCopy(CopyMemo&) const { return Ref<Object>(const_cast<Color*>(this)); }
+Ref<Object> Color::deepCopy(CopyMemo&) const
+{
+    return Ref<Object>(const_cast<Color*>(this));
+}
 
 bool Color::isEqual(const Object& other) const
 {

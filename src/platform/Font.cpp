@@ -29,10 +29,9 @@ struct FamilyInfo {
 
 const QStringList& widthWords()
 {
-    static const QStringList words { QStringLiteral("Condensed"), QStringLiteral("SemiCondensed"),
-                                     QStringLiteral("Narrow"),    QStringLiteral("Compressed"),
-                                     QStringLiteral("Expanded"),  QStringLiteral("Extended"),
-                                     QStringLiteral("Wide") };
+    static const QStringList words {QStringLiteral("Condensed"), QStringLiteral("SemiCondensed"),
+        QStringLiteral("Narrow"), QStringLiteral("Compressed"), QStringLiteral("Expanded"),
+        QStringLiteral("Extended"), QStringLiteral("Wide")};
     return words;
 }
 
@@ -54,10 +53,20 @@ bool styleIsItalic(const QString& style)
 int qtWeightOfStyleName(const QString& style)
 {
     static const std::pair<const char*, int> words[] = {
-        { "ExtraLight", 200 }, { "UltraLight", 200 }, { "Thin", 100 },      { "Hairline", 100 },
-        { "Light", 300 },      { "SemiBold", 600 },   { "DemiBold", 600 },  { "Semibold", 600 },
-        { "ExtraBold", 800 },  { "UltraBold", 800 },  { "Black", 900 },     { "Heavy", 900 },
-        { "Bold", 700 },       { "Medium", 500 },
+        {"ExtraLight", 200},
+        {"UltraLight", 200},
+        {"Thin", 100},
+        {"Hairline", 100},
+        {"Light", 300},
+        {"SemiBold", 600},
+        {"DemiBold", 600},
+        {"Semibold", 600},
+        {"ExtraBold", 800},
+        {"UltraBold", 800},
+        {"Black", 900},
+        {"Heavy", 900},
+        {"Bold", 700},
+        {"Medium", 500},
     };
     for (auto [word, weight] : words)
         if (style.contains(QLatin1String(word), Qt::CaseInsensitive))
@@ -65,7 +74,10 @@ int qtWeightOfStyleName(const QString& style)
     return 400;
 }
 
-QString normalisedName(const QString& name) { return name.toLower().remove(u' '); }
+QString normalisedName(const QString& name)
+{
+    return name.toLower().remove(u' ');
+}
 
 class FontCatalogue {
 public:
@@ -120,12 +132,12 @@ private:
                 int qtWeight = QFontDatabase::weight(family, style);
                 if (qtWeight <= 0)
                     qtWeight = qtWeightOfStyleName(style);
-                info.faces.push_back({ style, qtWeight, fontWeightFromQtWeight(qtWeight),
-                                       QFontDatabase::italic(family, style) || styleIsItalic(style),
-                                       QFontDatabase::isFixedPitch(family, style), widthOfStyle(style) });
+                info.faces.push_back({style, qtWeight, fontWeightFromQtWeight(qtWeight),
+                    QFontDatabase::italic(family, style) || styleIsItalic(style),
+                    QFontDatabase::isFixedPitch(family, style), widthOfStyle(style)});
             }
             std::stable_sort(info.faces.begin(), info.faces.end(),
-                             [](const Face& a, const Face& b) { return a.qtWeight < b.qtWeight; });
+                [](const Face& a, const Face& b) { return a.qtWeight < b.qtWeight; });
             auto [it, added] = _families.emplace(family.toLower(), std::move(info));
             if (!added)
                 continue;
@@ -141,7 +153,8 @@ private:
         // happens to equal another family's name does not hide it.
         for (const auto& [key, info] : _families)
             if (const Face* regular = regularFace(info))
-                _names.insert_or_assign(normalisedName(info.family), std::make_pair(info.family, regular->style));
+                _names.insert_or_assign(
+                    normalisedName(info.family), std::make_pair(info.family, regular->style));
     }
 
 public:
@@ -175,7 +188,8 @@ std::uint32_t traitsOf(const Face& face)
         traits |= ItalicFontMask;
     if (face.fixedPitch)
         traits |= FixedPitchFontMask;
-    if (face.width.contains(QLatin1String("Condensed")) || face.width == u"Narrow" || face.width == u"Compressed")
+    if (face.width.contains(QLatin1String("Condensed")) || face.width == u"Narrow"
+        || face.width == u"Compressed")
         traits |= CondensedFontMask;
     if (face.width == u"Expanded" || face.width == u"Extended" || face.width == u"Wide")
         traits |= ExpandedFontMask;
@@ -224,7 +238,10 @@ UserFonts& userFonts()
     return fonts;
 }
 
-double positiveSize(double size, double fallback) { return size > 0 ? size : fallback; }
+double positiveSize(double size, double fallback)
+{
+    return size > 0 ? size : fallback;
+}
 
 } // namespace
 
@@ -251,23 +268,30 @@ int fontWeightFromQtWeight(int w)
 
 int qtWeightFromFontWeight(int weight)
 {
-    static const int table[] = { 100, 100, 100, 200, 300, 400, 500, 600, 600, 700, 800, 900, 900, 900, 900 };
+    static const int table[] = {100, 100, 100, 200, 300, 400, 500, 600, 600, 700, 800, 900, 900, 900, 900};
     return table[std::clamp(weight, 0, 14)];
 }
 
 // --- Font
 
 Font::Font(const QString& family, const QString& face, double size, std::uint32_t traits, int weight,
-           const Ref<Dictionary>& features)
-    : _family(family), _face(face), _size(size), _traits(traits), _weight(weight),
-      _features(features && !features->isEmpty() ? features : nullptr)
+    const Ref<Dictionary>& features)
+    : _family(family)
+    , _face(face)
+    , _size(size)
+    , _traits(traits)
+    , _weight(weight)
+    , _features(features && !features->isEmpty() ? features : nullptr)
 {
     setMutable(false);
     if (_features)
         _features->setMutable(false);
 }
 
-Font::~Font() { delete _qfont; }
+Font::~Font()
+{
+    delete _qfont;
+}
 
 Ref<Font> Font::fontWithName(const QString& name, double size)
 {
@@ -312,7 +336,7 @@ Ref<Font> Font::fontWithFamilyFace(const QString& family, const QString& face, d
     if (const FamilyInfo* info = FontCatalogue::shared().family(family))
         if (const Face* f = findFace(*info, face))
             return makeFont(*info, *f, size, nullptr);
-    Face guess { face, qtWeightOfStyleName(face), 0, styleIsItalic(face), false, widthOfStyle(face) };
+    Face guess {face, qtWeightOfStyleName(face), 0, styleIsItalic(face), false, widthOfStyle(face)};
     guess.weight = fontWeightFromQtWeight(guess.qtWeight);
     return makeRef<Font>(family, face, size, traitsOf(guess), guess.weight, nullptr);
 }
@@ -386,7 +410,10 @@ double Font::systemFontSize()
     return positiveSize(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF(), 10);
 }
 
-double Font::smallSystemFontSize() { return std::max(7.0, systemFontSize() - 2); }
+double Font::smallSystemFontSize()
+{
+    return std::max(7.0, systemFontSize() - 2);
+}
 
 void Font::setUserFont(const QString& family, double size)
 {
@@ -406,19 +433,23 @@ void Font::setUserFixedPitchFont(const QString& family, double size)
 
 QString Font::fontName() const
 {
-    static const QStringList regular { QString(), QStringLiteral("Regular"), QStringLiteral("Book"),
-                                       QStringLiteral("Roman"), QStringLiteral("Normal") };
+    static const QStringList regular {QString(), QStringLiteral("Regular"), QStringLiteral("Book"),
+        QStringLiteral("Roman"), QStringLiteral("Normal")};
     QString name = QString(_family).remove(u' ');
     if (!regular.contains(_face))
         name += u'-' + QString(_face).remove(u' ');
     return name;
 }
 
-QString Font::displayName() const { return _face.isEmpty() ? _family : _family + u' ' + _face; }
+QString Font::displayName() const
+{
+    return _face.isEmpty() ? _family : _family + u' ' + _face;
+}
 
 Ref<Font> Font::fontWithFeatures(const Ref<Dictionary>& features) const
 {
-    return makeRef<Font>(_family, _face, _size, _traits, _weight, features ? features->mutableCopy() : nullptr);
+    return makeRef<Font>(
+        _family, _face, _size, _traits, _weight, features ? features->mutableCopy() : nullptr);
 }
 
 Ref<Font> Font::fontWithSize(double size) const
@@ -478,7 +509,10 @@ Ref<Font> Font::fontWithQFont(const QFont& qfont)
     return fontWithFamilyFace(qfont.family(), style, size);
 }
 
-Ref<Object> Font::deepCopy(CopyMemo&) const { return Ref<Object>(const_cast<Font*>(this)); }
+Ref<Object> Font::deepCopy(CopyMemo&) const
+{
+    return Ref<Object>(const_cast<Font*>(this));
+}
 
 bool Font::isEqual(const Object& other) const
 {
@@ -519,7 +553,10 @@ Ref<Object> Font::decode(ArchiveReader& reader)
     return makeRef<Font>(family, face, size, traits, int(weight), features.toDictionary());
 }
 
-QString Font::description() const { return QStringLiteral("\"%1\" %2 pt.").arg(fontName()).arg(_size); }
+QString Font::description() const
+{
+    return QStringLiteral("\"%1\" %2 pt.").arg(fontName()).arg(_size);
+}
 
 // --- FontManager
 
@@ -529,7 +566,8 @@ FontManager& FontManager::sharedFontManager()
     return manager;
 }
 
-Ref<Font> FontManager::fontWithFamily(const QString& family, std::uint32_t traits, int weight, double size) const
+Ref<Font> FontManager::fontWithFamily(
+    const QString& family, std::uint32_t traits, int weight, double size) const
 {
     const FamilyInfo* info = FontCatalogue::shared().family(family);
     if (!info || info->faces.empty())
@@ -554,8 +592,8 @@ Ref<Font> FontManager::convertFontToFamily(const Ref<Font>& font, const QString&
     const FamilyInfo* info = FontCatalogue::shared().family(family);
     if (!info || info->faces.empty())
         return font;
-    const Face* face = bestFace(*info, font->isItalic(), widthOfStyle(font->faceName()),
-                                qtWeightFromFontWeight(font->weight()));
+    const Face* face = bestFace(
+        *info, font->isItalic(), widthOfStyle(font->faceName()), qtWeightFromFontWeight(font->weight()));
     return face ? makeFont(*info, *face, font->pointSize(), font->features()) : font;
 }
 
@@ -598,7 +636,8 @@ Ref<Font> FontManager::convertFontToHaveTrait(const Ref<Font>& font, std::uint32
         return font;
     }
     const Face* face = bestFace(*info, italic, current->width, qtWeight);
-    if (!face || face->italic != italic || (wantBold && face->qtWeight < 600) || (wantRegular && face->qtWeight >= 600))
+    if (!face || face->italic != italic || (wantBold && face->qtWeight < 600)
+        || (wantRegular && face->qtWeight >= 600))
         return font;
     return makeFont(*info, *face, font->pointSize(), font->features());
 }
@@ -631,7 +670,10 @@ Ref<Font> FontManager::convertWeight(bool upFlag, const Ref<Font>& font) const
     return next ? makeFont(*info, *next, font->pointSize(), font->features()) : font;
 }
 
-QStringList FontManager::availableFontFamilies() const { return FontCatalogue::shared().families(); }
+QStringList FontManager::availableFontFamilies() const
+{
+    return FontCatalogue::shared().families();
+}
 
 QStringList FontManager::availableMembersOfFontFamily(const QString& family) const
 {

@@ -13,7 +13,10 @@ bool sameColor(const Ref<Color>& a, const Ref<Color>& b)
     return a->isEqual(*b);
 }
 
-Value colorValue(const Ref<Color>& c) { return c ? Value(c) : Value(); }
+Value colorValue(const Ref<Color>& c)
+{
+    return c ? Value(c) : Value();
+}
 
 // Archived enums are checked against their range: a damaged archive must not make a bad enum.
 template<class E> E decodeEnum(ArchiveReader& reader, int lowest, int highest)
@@ -30,10 +33,8 @@ QString romanNumeral(int n, bool upper)
 {
     if (n <= 0 || n >= 4000)
         return QString::number(n);
-    static const std::pair<int, const char*> table[] = { { 1000, "m" }, { 900, "cm" }, { 500, "d" }, { 400, "cd" },
-                                                         { 100, "c" },  { 90, "xc" },  { 50, "l" },  { 40, "xl" },
-                                                         { 10, "x" },   { 9, "ix" },   { 5, "v" },   { 4, "iv" },
-                                                         { 1, "i" } };
+    static const std::pair<int, const char*> table[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+        {100, "c"}, {90, "xc"}, {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
     QString s;
     for (auto [value, text] : table)
         while (n >= value) {
@@ -81,7 +82,7 @@ Ref<Object> TextTab::decode(ArchiveReader& reader)
 
 QString TextTab::description() const
 {
-    static const char* names[] = { "L", "R", "C", "D" };
+    static const char* names[] = {"L", "R", "C", "D"};
     return QStringLiteral("%1%2").arg(_location).arg(QLatin1String(names[int(_type)]));
 }
 
@@ -90,7 +91,7 @@ QString TextTab::description() const
 void TextBlock::setWidthForLayer(double value, ValueType type, Layer layer)
 {
     for (auto& m : _widths[size_t(layer)])
-        m = { value, type };
+        m = {value, type};
 }
 
 void TextBlock::setBorderColor(const Ref<Color>& color)
@@ -169,7 +170,10 @@ bool TextBlock::isEqual(const Object& other) const
     return o && o->className() == className() && blockPropertiesEqual(*o);
 }
 
-void TextBlock::encode(ArchiveWriter& writer) const { encodeBlockProperties(writer); }
+void TextBlock::encode(ArchiveWriter& writer) const
+{
+    encodeBlockProperties(writer);
+}
 
 Ref<Object> TextBlock::decode(ArchiveReader& reader)
 {
@@ -178,7 +182,10 @@ Ref<Object> TextBlock::decode(ArchiveReader& reader)
     return reader.ok() ? block : nullptr;
 }
 
-QString TextBlock::description() const { return QStringLiteral("TextBlock"); }
+QString TextBlock::description() const
+{
+    return QStringLiteral("TextBlock");
+}
 
 // --- TextTable
 
@@ -229,7 +236,10 @@ Ref<Object> TextTable::decode(ArchiveReader& reader)
     return reader.ok() ? table : nullptr;
 }
 
-QString TextTable::description() const { return QStringLiteral("TextTable %1 columns").arg(_numberOfColumns); }
+QString TextTable::description() const
+{
+    return QStringLiteral("TextTable %1 columns").arg(_numberOfColumns);
+}
 
 // --- TextTableBlock
 
@@ -369,7 +379,10 @@ Ref<Object> TextList::decode(ArchiveReader& reader)
     return list;
 }
 
-QString TextList::description() const { return QStringLiteral("TextList %1").arg(_markerFormat); }
+QString TextList::description() const
+{
+    return QStringLiteral("TextList %1").arg(_markerFormat);
+}
 
 // --- ParagraphStyle
 
@@ -488,7 +501,8 @@ bool ParagraphStyle::isEqual(const Object& other) const
         || _tailIndent != o->_tailIndent || _lineHeightMultiple != o->_lineHeightMultiple
         || _lineSpacing != o->_lineSpacing || _minimumLineHeight != o->_minimumLineHeight
         || _maximumLineHeight != o->_maximumLineHeight || _paragraphSpacing != o->_paragraphSpacing
-        || _paragraphSpacingBefore != o->_paragraphSpacingBefore || _defaultTabInterval != o->_defaultTabInterval)
+        || _paragraphSpacingBefore != o->_paragraphSpacingBefore
+        || _defaultTabInterval != o->_defaultTabInterval)
         return false;
     if (bool(_tabStops) != bool(o->_tabStops) || (_tabStops && !_tabStops->isEqual(*o->_tabStops)))
         return false;
@@ -509,9 +523,9 @@ void ParagraphStyle::encode(ArchiveWriter& writer) const
     writer.encodeInt(int(_lineBreakMode));
     writer.encodeInt(int(_baseWritingDirection));
     writer.encodeDouble(_hyphenationFactor);
-    for (double v : { _firstLineHeadIndent, _headIndent, _tailIndent, _lineHeightMultiple, _lineSpacing,
-                      _minimumLineHeight, _maximumLineHeight, _paragraphSpacing, _paragraphSpacingBefore,
-                      _defaultTabInterval })
+    for (double v : {_firstLineHeadIndent, _headIndent, _tailIndent, _lineHeightMultiple, _lineSpacing,
+             _minimumLineHeight, _maximumLineHeight, _paragraphSpacing, _paragraphSpacingBefore,
+             _defaultTabInterval})
         writer.encodeDouble(v);
     writer.encodeValue(_tabStops ? Value(_tabStops) : Value());
     writer.encodeUInt(_textBlocks.size());
@@ -530,9 +544,9 @@ Ref<Object> ParagraphStyle::decode(ArchiveReader& reader)
     s->_lineBreakMode = decodeEnum<LineBreakMode>(reader, 0, 5);
     s->_baseWritingDirection = decodeEnum<WritingDirection>(reader, -1, 1);
     s->_hyphenationFactor = float(reader.decodeDouble());
-    for (double* v : { &s->_firstLineHeadIndent, &s->_headIndent, &s->_tailIndent, &s->_lineHeightMultiple,
-                       &s->_lineSpacing, &s->_minimumLineHeight, &s->_maximumLineHeight, &s->_paragraphSpacing,
-                       &s->_paragraphSpacingBefore, &s->_defaultTabInterval })
+    for (double* v : {&s->_firstLineHeadIndent, &s->_headIndent, &s->_tailIndent, &s->_lineHeightMultiple,
+             &s->_lineSpacing, &s->_minimumLineHeight, &s->_maximumLineHeight, &s->_paragraphSpacing,
+             &s->_paragraphSpacingBefore, &s->_defaultTabInterval})
         *v = reader.decodeDouble();
     Value tabs = reader.decodeValue();
     if (tabs.isArray())
@@ -555,8 +569,9 @@ QString ParagraphStyle::description() const
     if (_tabStops)
         for (const Value& v : *_tabStops)
             tabs << v.description();
-    return QStringLiteral("Alignment %1, FirstLineHeadIndent %2, HeadIndent %3, TailIndent %4, LineHeightMultiple "
-                          "%5, LineSpacing %6, Tabs (%7), Blocks %8, Lists %9")
+    return QStringLiteral(
+        "Alignment %1, FirstLineHeadIndent %2, HeadIndent %3, TailIndent %4, LineHeightMultiple "
+        "%5, LineSpacing %6, Tabs (%7), Blocks %8, Lists %9")
         .arg(int(_alignment))
         .arg(_firstLineHeadIndent)
         .arg(_headIndent)
