@@ -1,9 +1,9 @@
 #include "platform/Archiver.h"
 
 #include "platform/Array.h"
-#include "platform/Dictionary.h"
 #include "platform/AttributedString.h"
 #include "platform/Color.h"
+#include "platform/Dictionary.h"
 #include "platform/FileWrapper.h"
 #include "platform/Font.h"
 #include "platform/ParagraphStyle.h"
