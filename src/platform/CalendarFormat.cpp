@@ -88,7 +88,7 @@ QString stringWithCalendarFormat(const QDateTime& date, const QString& format, c
         case 'z': {
             const int offset = local.offsetFromUtc() / 60;
             out += QStringLiteral("%1%2%3")
-                       .arg(offset < 0 ? u'-' : u'+')
+                       .arg(QChar(offset < 0 ? u'-' : u'+'))
                        .arg(two(std::abs(offset) / 60))
                        .arg(two(std::abs(offset) % 60));
             break;
