@@ -1,6 +1,7 @@
 #include "toolbox/Utilities.h"
 
 #include "platform/Archiver.h"
+#include "platform/AttributedString.h"
 #include "platform/StringTables.h"
 #include "toolbox/AdvancedLog.h"
 
@@ -201,7 +202,8 @@ QString plainTextOfValue(const Value& value)
 {
     if (value.isString())
         return value.toString();
-    // Attributed strings join here with their plain text.
+    if (Ref<AttributedString> attributed = value.as<AttributedString>())
+        return attributed->string();
     return QString();
 }
 

@@ -1,5 +1,6 @@
 // Ids, deep mutable copies, identity searches, string membership, rectangle overlap and the
 // fresh filter record.
+#include "platform/AttributedString.h"
 #include "support/qt_printers.h"
 #include "toolbox/Utilities.h"
 
@@ -118,7 +119,7 @@ TEST(ArraySearches, IdentityNotEquality)
 
 TEST(ArraySearches, ContainsStringWithAndWithoutCase)
 {
-    Ref<Array> mixed = Array::create({"ABC", 12, Dictionary::create(), "x"});
+    Ref<Array> mixed = Array::create({AttributedString::create("ABC"), 12, Dictionary::create(), "x"});
     struct Case {
         QString string;
         Ref<Array> array;
