@@ -370,8 +370,11 @@ void Outline::updateLevelTable()
             item->_levelTableLevel = item->_levelTableIndex = -1;
         bucket.clear();
     }
+    // Attribute items stay out, as when they are registered and moved, so that a level's count
+    // does not depend on whether the table was rebuilt.
     for (OutlineItem* item : items())
-        AddItemToLevelTable(item);
+        if (!item->isAttributeItem())
+            AddItemToLevelTable(item);
 }
 
 unsigned Outline::maxLevel() const
@@ -571,6 +574,10 @@ bool Outline::moveItemAsUpperOf(OutlineItem* item, OutlineItem* target, bool upd
     for (OutlineItem* member : family)
         removeItemFromLevelTable(member);
     item->unlinkItem();
+    // The item takes the target's chain before it is linked, so that an attribute item moved
+    // among children (or the reverse) is not refused its first-child link half-way.
+    item->setParentStored(target->parentStored());
+    item->setAttributeParentStored(target->attributeParentStored());
     target->insertUpperItem(item);
     for (OutlineItem* member : family)
         if (isRegistered(member) && !member->isAttributeItem())
@@ -595,6 +602,10 @@ bool Outline::moveItemAsLowerOf(OutlineItem* item, OutlineItem* target, bool upd
     for (OutlineItem* member : family)
         removeItemFromLevelTable(member);
     item->unlinkItem();
+    // The item takes the target's chain before it is linked, so that an attribute item moved
+    // among children (or the reverse) is not refused its first-child link half-way.
+    item->setParentStored(target->parentStored());
+    item->setAttributeParentStored(target->attributeParentStored());
     target->insertLowerItem(item);
     for (OutlineItem* member : family)
         if (isRegistered(member) && !member->isAttributeItem())
