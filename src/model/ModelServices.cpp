@@ -1,6 +1,9 @@
 #include "model/ModelServices.h"
 
 #include "model/ModelHooks.h"
+#include "platform/AttributedString.h"
+#include "toolbox/Files.h"
+#include "toolbox/TextAttributes.h"
 
 namespace ziv {
 
@@ -24,17 +27,32 @@ std::function<QString(OutlineItem*, const QString&)>& ModelHooks::fieldTypeForIt
 
 namespace model_services {
 
-void prepareValueForArchiving(const Value&)
+namespace {
+
+// Only mutable attributed strings with text are prepared or restored; an empty one stays as it is.
+AttributedString* textToConvert(const Value& value)
 {
-    // Attributed strings and their attribute saving come with the text model.
+    auto* text = dynamic_cast<AttributedString*>(const_cast<Object*>(value.toObjectPointer()));
+    return text && text->isMutable() && text->length() > 0 ? text : nullptr;
 }
 
-void restoreValueAfterArchiving(const Value&) { }
+} // namespace
 
-QString pathFromResourceLocation(const Ref<Dictionary>&)
+void prepareValueForArchiving(const Value& value)
 {
-    // Resource locations come with the file helpers of the toolbox.
-    return {};
+    if (AttributedString* text = textToConvert(value))
+        saveStandardTextAttributes(*text);
+}
+
+void restoreValueAfterArchiving(const Value& value)
+{
+    if (AttributedString* text = textToConvert(value))
+        restoreSavedStandardTextAttributes(*text);
+}
+
+QString pathFromResourceLocation(const Ref<Dictionary>& location)
+{
+    return pathFromResourceLocationDictionaryWithBasePath(location, QString());
 }
 
 void beep()

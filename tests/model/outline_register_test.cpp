@@ -2,6 +2,10 @@
 // and the tree staying sound under random edits.
 #include "model_test_support.h"
 
+#include "toolbox/Files.h"
+
+#include <QTemporaryDir>
+
 #include <random>
 
 using namespace ziv;
@@ -260,6 +264,20 @@ TEST(OutlineRegister, PointerResolution)
     Ref<Dictionary> foreign = other.kids[0]->pointerDictionary();
     foreign->setObject(Dictionary::create({{QStringLiteral("filename"), otherPath}}), PointerFileInfo);
     EXPECT_EQ(f.outline.itemWithPointer(foreign), nullptr);
+
+    // A file of an open document resolves in that document's register, never in this one.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("other.ziv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    foreign->setObject(resourceLocationDictionaryWithPathAndBasePath(path, QString()), PointerFileInfo);
+    Outline* open = &other.outline;
+    ModelHooks::openDocumentOutline() = [&open](const QString&) { return open; };
+    EXPECT_EQ(f.outline.itemWithPointer(foreign), other.kids[0].get());
+    open = &f.outline;
+    EXPECT_EQ(f.outline.itemWithPointer(foreign), nullptr);
+    ModelHooks::openDocumentOutline() = nullptr;
 }
 
 TEST(OutlineRegister, RemovedItemsStaySafeAfterTheRegisterIsGone)
