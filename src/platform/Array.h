@@ -11,8 +11,14 @@ namespace ziv {
 class Array final : public Object {
 public:
     Array() = default;
-    Array(std::initializer_list<Value> values) : _items(values) { }
-    explicit Array(std::vector<Value> values) : _items(std::move(values)) { }
+    Array(std::initializer_list<Value> values)
+        : _items(values)
+    {
+    }
+    explicit Array(std::vector<Value> values)
+        : _items(std::move(values))
+    {
+    }
 
     static Ref<Array> create() { return makeRef<Array>(); }
     static Ref<Array> create(std::initializer_list<Value> values) { return makeRef<Array>(values); }

@@ -76,7 +76,9 @@ public:
 
     class const_iterator {
     public:
-        const_iterator(const std::vector<Entry>* entries, size_t index) : _entries(entries), _index(index)
+        const_iterator(const std::vector<Entry>* entries, size_t index)
+            : _entries(entries)
+            , _index(index)
         {
             skip();
         }

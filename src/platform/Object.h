@@ -59,7 +59,7 @@ public:
     int referenceCount() const { return _refs.load(std::memory_order_relaxed); }
 
 private:
-    mutable std::atomic<int> _refs { 0 };
+    mutable std::atomic<int> _refs {0};
     bool _mutable = true;
 };
 
@@ -68,19 +68,25 @@ template<class T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) { }
-    explicit Ref(T* object) : _p(object)
+    explicit Ref(T* object)
+        : _p(object)
     {
         if (_p)
             _p->retain();
     }
-    Ref(const Ref& other) : _p(other._p)
+    Ref(const Ref& other)
+        : _p(other._p)
     {
         if (_p)
             _p->retain();
     }
-    Ref(Ref&& other) noexcept : _p(std::exchange(other._p, nullptr)) { }
+    Ref(Ref&& other) noexcept
+        : _p(std::exchange(other._p, nullptr))
+    {
+    }
     template<class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
-    Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get()))
+    Ref(const Ref<U>& other)
+        : Ref(static_cast<T*>(other.get()))
     {
     }
     ~Ref()

@@ -35,7 +35,18 @@ struct Range {
 };
 
 // Width and signedness of a number as it was made; archived with the number.
-enum class NumberKind : std::uint8_t { Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, UInt64, Float, Double };
+enum class NumberKind : std::uint8_t {
+    Int8,
+    Int16,
+    Int32,
+    Int64,
+    UInt8,
+    UInt16,
+    UInt32,
+    UInt64,
+    Float,
+    Double
+};
 
 class Value {
 public:
@@ -59,23 +70,65 @@ public:
         Object, // any other shared kind: attributed string, font, colour, file wrapper, ...
     };
 
-    Value() noexcept : _type(Type::Nil), _kind(NumberKind::Int64) { _u.i = 0; }
-    Value(bool b) noexcept : _type(Type::Bool), _kind(NumberKind::Int8) { _u.b = b; }
-    Value(int v) noexcept : Value(std::int64_t(v), NumberKind::Int32) { }
-    Value(unsigned v) noexcept : Value(std::uint64_t(v), NumberKind::UInt32) { }
-    Value(long v) noexcept : Value(std::int64_t(v), NumberKind::Int64) { }
-    Value(long long v) noexcept : Value(std::int64_t(v), NumberKind::Int64) { }
-    Value(unsigned long v) noexcept : Value(std::uint64_t(v), NumberKind::UInt64) { }
-    Value(unsigned long long v) noexcept : Value(std::uint64_t(v), NumberKind::UInt64) { }
-    Value(double v) noexcept : _type(Type::Real), _kind(NumberKind::Double) { _u.d = v; }
-    Value(float v) noexcept : _type(Type::Real), _kind(NumberKind::Float) { _u.d = v; }
+    Value() noexcept
+        : _type(Type::Nil)
+        , _kind(NumberKind::Int64)
+    {
+        _u.i = 0;
+    }
+    Value(bool b) noexcept
+        : _type(Type::Bool)
+        , _kind(NumberKind::Int8)
+    {
+        _u.b = b;
+    }
+    Value(int v) noexcept
+        : Value(std::int64_t(v), NumberKind::Int32)
+    {
+    }
+    Value(unsigned v) noexcept
+        : Value(std::uint64_t(v), NumberKind::UInt32)
+    {
+    }
+    Value(long v) noexcept
+        : Value(std::int64_t(v), NumberKind::Int64)
+    {
+    }
+    Value(long long v) noexcept
+        : Value(std::int64_t(v), NumberKind::Int64)
+    {
+    }
+    Value(unsigned long v) noexcept
+        : Value(std::uint64_t(v), NumberKind::UInt64)
+    {
+    }
+    Value(unsigned long long v) noexcept
+        : Value(std::uint64_t(v), NumberKind::UInt64)
+    {
+    }
+    Value(double v) noexcept
+        : _type(Type::Real)
+        , _kind(NumberKind::Double)
+    {
+        _u.d = v;
+    }
+    Value(float v) noexcept
+        : _type(Type::Real)
+        , _kind(NumberKind::Float)
+    {
+        _u.d = v;
+    }
     Value(const QString& s);
     Value(QString&& s) noexcept;
-    Value(const char* utf8) : Value(QString::fromUtf8(utf8)) { }
+    Value(const char* utf8)
+        : Value(QString::fromUtf8(utf8))
+    {
+    }
     Value(const Ref<Array>& array);
     Value(const Ref<Dictionary>& dictionary);
     template<class T, class = std::enable_if_t<std::is_base_of_v<Object, T>>>
-    Value(const Ref<T>& object) : Value(Ref<Object>(object))
+    Value(const Ref<T>& object)
+        : Value(Ref<Object>(object))
     {
     }
     Value(const Ref<Object>& object);
@@ -160,7 +213,12 @@ public:
     QString description() const;
 
 private:
-    Value(std::int64_t v, NumberKind kind) noexcept : _type(Type::Integer), _kind(kind) { _u.i = v; }
+    Value(std::int64_t v, NumberKind kind) noexcept
+        : _type(Type::Integer)
+        , _kind(kind)
+    {
+        _u.i = v;
+    }
     void destroy() noexcept;
     void copyFrom(const Value& other);
     void moveFrom(Value& other) noexcept;
@@ -185,6 +243,9 @@ private:
 };
 
 // Ranges of text, made the way the platform spelled them.
-inline Range MakeRange(qsizetype location, qsizetype length) { return Range { location, length }; }
+inline Range MakeRange(qsizetype location, qsizetype length)
+{
+    return Range {location, length};
+}
 
 } // namespace ziv

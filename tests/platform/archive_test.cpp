@@ -1,0 +1,220 @@
+// The archiver: every kind round trips exactly, sharing survives, and any bytes read safely.
+#include "platform/Archiver.h"
+#include "platform/Array.h"
+#include "platform/Dictionary.h"
+#include "platform/FileWrapper.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace ziv;
+
+namespace {
+
+Value roundTrip(const Value& v)
+{
+    QString error;
+    QByteArray bytes = archivedDataWithRootObject(v, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    Value back = unarchiveObjectWithData(bytes, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    return back;
+}
+
+} // namespace
+
+TEST(ArchiveRoundTrip, EveryKindComesBackEqualWithItsKind)
+{
+    Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
+    folder->addRegularFileWithContents("bytes", "a.txt");
+    folder->addFileWrapper(FileWrapper::symbolicLinkWithDestination("../elsewhere"));
+    const Value cases[] = {
+        Value(),
+        Value::null(),
+        Value(true),
+        Value(false),
+        Value::integer(-128, NumberKind::Int8),
+        Value::integer(32767, NumberKind::Int16),
+        Value(-5),
+        Value(std::int64_t(-9000000000000000000LL)),
+        Value::unsignedInteger(255, NumberKind::UInt8),
+        Value::unsignedInteger(0xFFFFFFFFFFFFFFFFull),
+        Value(1.5f),
+        Value(3.141592653589793),
+        Value::decimal("-1234567890123456789012345.000001"),
+        Value(""),
+        Value("plain"),
+        Value(QString::fromUtf16(u"\u00e9t\u00e9 \u65e5\u672c \U0001F600")),
+        Value(QString(QChar(0xD800))), // an unpaired surrogate survives
+        Value::data(QByteArray("\0\1\2\xff", 4)),
+        Value::date(1.5e9 + 0.25),
+        Value::point(QPointF(1.5, -2)),
+        Value::size(QSizeF(640, 480)),
+        Value::range({7, 3}),
+        Value::range({Range::NotFound, 0}),
+        Value::rect(QRectF(1, 2, 3.5, 4)),
+        Value(Array::create({1, "two", Array::create()})),
+        Value(Dictionary::create({{"z", 1}, {"a", Dictionary::create()}})),
+        Value(folder),
+    };
+    for (const Value& v : cases) {
+        Value back = roundTrip(v);
+        EXPECT_EQ(back.type(), v.type()) << v.description().toStdString();
+        EXPECT_EQ(back.numberKind(), v.numberKind()) << v.description().toStdString();
+        EXPECT_TRUE(back == v) << v.description().toStdString() << " came back as "
+                               << back.description().toStdString();
+    }
+    Ref<Dictionary> ordered
+        = roundTrip(Value(Dictionary::create({{"z", 1}, {"a", 2}, {"m", 3}}))).toDictionary();
+    EXPECT_EQ(ordered->allKeys(), QStringList({"z", "a", "m"}));
+}
+
+TEST(ArchiveRoundTrip, SharedObjectsComeBackSharedAndMutabilityIsKept)
+{
+    Ref<Dictionary> shared = Dictionary::create({{"value", "x"}});
+    Ref<Array> frozen = Array::create({1});
+    frozen->setMutable(false);
+    Ref<Array> root = Array::create({shared, shared, frozen});
+    root->addObject(root); // a cycle
+
+    Ref<Array> back = roundTrip(Value(root)).toArray();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->objectAtIndex(0).isIdenticalTo(back->objectAtIndex(1)));
+    EXPECT_EQ(back->objectAtIndex(3).toArray().get(), back.get());
+    EXPECT_FALSE(back->objectAtIndex(2).toArray()->isMutable());
+    EXPECT_TRUE(back->isMutable());
+    back->removeLastObject();
+    root->removeLastObject();
+}
+
+TEST(ArchiveRoundTrip, DeepNestingWithinTheLimitAndRefusedBeyondIt)
+{
+    Ref<Array> top = Array::create();
+    Ref<Array> at = top;
+    for (int i = 0; i < 4000; ++i) {
+        Ref<Array> next = Array::create();
+        at->addObject(next);
+        at = next;
+    }
+    Value back = roundTrip(Value(top));
+    int depth = 0;
+    for (Ref<Array> a = back.toArray(); a && a->count() == 1; a = a->objectAtIndex(0).toArray())
+        ++depth;
+    EXPECT_EQ(depth, 4000);
+
+    for (int i = 0; i < 2000; ++i) {
+        Ref<Array> next = Array::create();
+        at->addObject(next);
+        at = next;
+    }
+    QString error;
+    EXPECT_TRUE(archivedDataWithRootObject(Value(top), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ArchiveRoundTrip, OutsidePointersAreNotArchived)
+{
+    int local = 0;
+    QString error;
+    EXPECT_TRUE(archivedDataWithRootObject(Value(Array::create({Value::pointer(&local)})), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+Value sampleGraph()
+{
+    Ref<Dictionary> items = Dictionary::create();
+    for (int i = 0; i < 50; ++i) {
+        Ref<Dictionary> item = Dictionary::create({
+            {"_field_text", Dictionary::create({{"value", QString("item %1 \u00e9").arg(i)}})},
+            {"_field_item",
+                Dictionary::create({{"unique id", Value::unsignedInteger(1000 + i)}, {"check", i % 2 == 0}})},
+            {"when", Value::date(1.6e9 + i)},
+            {"level", Value::decimal(QString::number(i))},
+        });
+        items->setObject(item, QString::number(1000 + i));
+    }
+    return Value(Dictionary::create({{"items", items}, {"blob", Value::data(QByteArray(300, 'q'))}}));
+}
+
+} // namespace
+
+TEST(ArchiveReading, TruncatedInputIsAnErrorAtEveryLength)
+{
+    QByteArray bytes = archivedDataWithRootObject(sampleGraph());
+    ASSERT_FALSE(bytes.isEmpty());
+    for (qsizetype n = 0; n < bytes.size(); ++n) {
+        QString error;
+        Value v = unarchiveObjectWithData(bytes.left(n), &error);
+        ASSERT_TRUE(v.isNil()) << n;
+        ASSERT_FALSE(error.isEmpty()) << n;
+    }
+}
+
+TEST(ArchiveReading, BitFlipsAndRandomBytesNeverCrash)
+{
+    QByteArray bytes = archivedDataWithRootObject(sampleGraph());
+    std::mt19937 random(7);
+    int errors = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        QByteArray damaged = bytes;
+        int flips = 1 + int(random() % 4);
+        for (int f = 0; f < flips; ++f) {
+            qsizetype at = 10 + qsizetype(random() % quint32(damaged.size() - 10));
+            damaged[at] = char(damaged[at] ^ (1 << (random() % 8)));
+        }
+        QString error;
+        Value v = unarchiveObjectWithData(damaged, &error);
+        if (!error.isEmpty()) {
+            EXPECT_TRUE(v.isNil());
+            ++errors;
+        }
+    }
+    EXPECT_GT(errors, 0);
+
+    for (int trial = 0; trial < 2000; ++trial) {
+        QByteArray junk(qsizetype(random() % 200), Qt::Uninitialized);
+        for (char& c : junk)
+            c = char(random());
+        if (trial % 2)
+            junk.prepend(QByteArray("ZIVARCH\0\1\0", 10));
+        QString error;
+        unarchiveObjectWithData(junk, &error); // must simply return
+    }
+}
+
+TEST(ArchiveReading, HostileCountsAndForeignDataAreRefused)
+{
+    const QByteArray header("ZIVARCH\0\1\0", 10);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"foreign", QByteArray("<?xml version=\"1.0\"?><plist/>")},
+        {"newer version", QByteArray("ZIVARCH\0\2\0\0", 11)},
+        {"huge array count", header + QByteArray("\x14\x01\xff\xff\xff\xff\xff\xff\xff\xff\x7f", 11)},
+        {"huge string", header + QByteArray("\x09\xff\xff\xff\xff\x0f", 6)},
+        {"overlong varint", header + QByteArray("\x04\x03\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 13)},
+        {"reference before definition", header + QByteArray("\x17\x00", 2)},
+        {"unknown string reference", header + QByteArray("\x0b\x05", 2)},
+        {"unknown class",
+            header
+                + QByteArray("\x16\x01\x09\x03"
+                             "Foo",
+                    7)},
+        {"trailing bytes", header + QByteArray("\x01\x01", 2)},
+        {"unknown tag", header + QByteArray("\x63", 1)},
+        {"deep nesting",
+            header
+                + QByteArray(100000 * 3, '\0').replace(QByteArray(3, '\0'), QByteArray("\x14\x01\x01", 3))},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        Value v = unarchiveObjectWithData(c.bytes, &error);
+        EXPECT_TRUE(v.isNil()) << c.name;
+        EXPECT_FALSE(error.isEmpty()) << c.name;
+    }
+}

@@ -1,0 +1,58 @@
+// File wrappers: a folder read, written elsewhere and read again is the same, and names that
+// would leave the folder are never written.
+#include "platform/FileWrapper.h"
+#include "support/qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace ziv;
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+} // namespace
+
+TEST(FileWrapper, FolderRoundTripThroughTheDisk)
+{
+    QTemporaryDir tmp;
+    QString source = tmp.filePath("doc.rtfd");
+    QDir().mkpath(source + "/sub");
+    writeFile(source + "/TXT.rtf", "{\\rtf1 hi}");
+    writeFile(source + "/sub/pic.png", QByteArray(1000, 'p'));
+    QFile::link("TXT.rtf", source + "/alias");
+
+    QString error;
+    Ref<FileWrapper> read = FileWrapper::fromPath(source, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_TRUE(read->isDirectory());
+    EXPECT_EQ(read->filename(), "doc.rtfd");
+    ASSERT_TRUE(read->fileWrapperNamed("alias"));
+    EXPECT_TRUE(read->fileWrapperNamed("alias")->isSymbolicLink());
+    EXPECT_EQ(read->fileWrapperNamed("alias")->symbolicLinkDestination(), "TXT.rtf");
+    EXPECT_EQ(read->fileWrapperNamed("sub")->fileWrapperNamed("pic.png")->regularFileContents().size(), 1000);
+
+    QString copy = tmp.filePath("copy.rtfd");
+    ASSERT_TRUE(read->writeToPath(copy, &error)) << error.toStdString();
+    Ref<FileWrapper> again = FileWrapper::fromPath(copy);
+    ASSERT_TRUE(again);
+    again->setPreferredFilename(read->preferredFilename());
+    EXPECT_TRUE(again->isEqual(*read));
+    EXPECT_FALSE(FileWrapper::fromPath(tmp.filePath("missing"), &error));
+}
+
+TEST(FileWrapper, ChildNamesAreMadeUniqueAndSafe)
+{
+    Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
+    EXPECT_EQ(folder->addRegularFileWithContents("1", "a.png"), "a.png");
+    EXPECT_EQ(folder->addRegularFileWithContents("2", "a.png"), "a 2.png");
+    EXPECT_EQ(folder->addRegularFileWithContents("3", "../../etc/passwd"), ".._.._etc_passwd");
+    EXPECT_EQ(folder->addRegularFileWithContents("4", ".."), "Untitled");
+    EXPECT_EQ(FileWrapper::regularFileWithContents("x")->addRegularFileWithContents("y", "z"), "");
+}

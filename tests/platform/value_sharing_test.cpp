@@ -1,0 +1,160 @@
+// Values: sharing of handles against deep copies, equality against identity, numeric readings.
+#include "platform/Array.h"
+#include "platform/Dictionary.h"
+#include "support/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+using namespace ziv;
+
+TEST(ValueSharing, TwoHoldersSeeOneDictionaryUntilDeepCopied)
+{
+    Ref<Dictionary> field = Dictionary::create({{"value", "text"}});
+    Ref<Dictionary> item = Dictionary::create({{"_field_text", field}});
+    Value holderA(item);
+    Value holderB = holderA;
+    Value copy = holderA.deepCopy();
+
+    holderB.toDictionary()->dictionaryForKey("_field_text")->setObject("changed", "value");
+    EXPECT_EQ(holderA.toDictionary()->dictionaryForKey("_field_text")->stringForKey("value"), "changed");
+    EXPECT_EQ(copy.toDictionary()->dictionaryForKey("_field_text")->stringForKey("value"), "text");
+    EXPECT_TRUE(holderA.isIdenticalTo(holderB));
+    EXPECT_FALSE(holderA.isIdenticalTo(copy));
+}
+
+TEST(ValueSharing, DeepCopyKeepsSharingAndCyclesInsideTheCopy)
+{
+    Ref<Array> shared = Array::create({1, 2});
+    Ref<Dictionary> root = Dictionary::create({{"a", shared}, {"b", shared}});
+    root->setObject(root, "self");
+
+    Ref<Dictionary> copy = Value(root).deepCopy().toDictionary();
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), root.get());
+    EXPECT_TRUE(copy->objectForKey("a").isIdenticalTo(copy->objectForKey("b")));
+    EXPECT_FALSE(copy->objectForKey("a").isIdenticalTo(root->objectForKey("a")));
+    EXPECT_EQ(copy->objectForKey("self").toDictionary().get(), copy.get());
+    root->removeObjectForKey("self"); // break the cycles so both graphs are freed
+    copy->removeObjectForKey("self");
+}
+
+TEST(ValueEquality, EqualityAgainstIdentity)
+{
+    struct Case {
+        const char* name;
+        Value a, b;
+        bool equal, identical;
+    };
+    QString text = QStringLiteral("abc");
+    Ref<Array> array = Array::create({"x"});
+    const Case cases[] = {
+        {"same string object", Value(text), Value(text), true, true},
+        {"equal distinct strings", Value(text), Value(QString::fromLatin1("abc")), true, false},
+        {"int and double", Value(1), Value(1.0), true, false},
+        {"bool and int", Value(true), Value(1), true, false},
+        {"uint64 max and -1", Value::unsignedInteger(~0ull), Value(-1LL), false, false},
+        {"decimal and int", Value::decimal("2.50"), Value(2.5), true, false},
+        {"same array", Value(array), Value(array), true, true},
+        {"equal arrays", Value(array), Value(Array::create({"x"})), true, false},
+        {"arrays of unlike length", Value(array), Value(Array::create({"x", "y"})), false, false},
+        {"dictionaries in another order", Value(Dictionary::create({{"a", 1}, {"b", 2}})),
+            Value(Dictionary::create({{"b", 2}, {"a", 1}})), true, false},
+        {"null and nil", Value::null(), Value(), false, false},
+        {"string and number", Value("1"), Value(1), false, false},
+        {"rects", Value::rect(QRectF(1, 2, 3, 4)), Value::rect(QRectF(1, 2, 3, 4)), true, false},
+        {"ranges", Value::range({3, 4}), Value::range({3, 5}), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.name;
+        EXPECT_EQ(c.a.isIdenticalTo(c.b), c.identical) << c.name;
+    }
+}
+
+TEST(ValueReadings, NumbersFromEveryKind)
+{
+    struct Case {
+        Value v;
+        std::int64_t asInt;
+        double asDouble;
+        bool asBool;
+    };
+    const Case cases[] = {
+        {Value("12abc"), 12, 12, true},
+        {Value("  -3.5"), -3, -3.5, false}, // "-3" begins with a sign, then 3: YES on the platform
+        {Value("YES"), 0, 0, true},
+        {Value("no"), 0, 0, false},
+        {Value(), 0, 0, false},
+        {Value::decimal("7.25"), 7, 7.25, true},
+        {Value(2.9), 2, 2.9, true},
+        {Value::unsignedInteger(18446744073709551615ull), -1, 18446744073709551615.0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.v.toInt64(), c.asInt) << c.v.description().toStdString();
+        EXPECT_DOUBLE_EQ(c.v.toDouble(), c.asDouble) << c.v.description().toStdString();
+        if (c.v.isString() && c.v.toString().trimmed().startsWith('-')) {
+            EXPECT_TRUE(c.v.toBool());
+        } else {
+            EXPECT_EQ(c.v.toBool(), c.asBool) << c.v.description().toStdString();
+        }
+    }
+    EXPECT_EQ(Value::unsignedInteger(0xFFFFFFFFFFFFFFFFull).toUInt64(), 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_TRUE(Value::decimal("abc").isNil());
+    EXPECT_EQ(Value::decimal("007.500").decimalText(), "7.5");
+    EXPECT_EQ(Value::decimal("-0.0").decimalText(), "0");
+}
+
+TEST(DictionaryOrder, InsertionOrderSurvivesRemovalAndGrowth)
+{
+    Ref<Dictionary> d = Dictionary::create();
+    for (int i = 0; i < 100; ++i)
+        d->setObject(i, QString::number(i));
+    for (int i = 0; i < 100; i += 3)
+        d->removeObjectForKey(QString::number(i));
+    d->setObject("again", "1"); // existing key keeps its place
+    d->setObject("new", "zzz");
+    QStringList keys = d->allKeys();
+    ASSERT_EQ(keys.size(), 67);
+    EXPECT_EQ(keys.first(), "1");
+    EXPECT_EQ(keys.last(), "zzz");
+    EXPECT_EQ(d->stringForKey("1"), "again");
+    EXPECT_TRUE(d->objectForKey("0").isNil());
+    for (int i = 1; i < 100; ++i) {
+        if (i % 3 != 0 && i != 1) {
+            EXPECT_EQ(d->integerForKey(QString::number(i)), i);
+        }
+    }
+    d->setObject(Value(), "2"); // nil removes
+    EXPECT_FALSE(d->containsKey("2"));
+    EXPECT_EQ(d->count(), 66);
+}
+
+TEST(DictionaryTypedHelpers, WidthsAndValueMessages)
+{
+    Ref<Dictionary> d = Dictionary::create();
+    d->setInteger(42, "i");
+    d->setFloat(1.5f, "f");
+    d->setBool(true, "b");
+    d->setObject("12", "s");
+    EXPECT_EQ(d->objectForKey("i").numberKind(), NumberKind::Int32);
+    EXPECT_EQ(d->objectForKey("f").numberKind(), NumberKind::Float);
+    EXPECT_EQ(d->objectForKey("b").type(), Value::Type::Bool);
+    EXPECT_EQ(d->integerForKey("s"), 12);
+    EXPECT_EQ(d->integerForKey("absent"), 0);
+    EXPECT_FALSE(d->boolForKey("absent"));
+    EXPECT_FLOAT_EQ(d->floatForKey("f"), 1.5f);
+}
+
+TEST(ArrayEdits, NilIsRefusedAndIndexesAreChecked)
+{
+    Ref<Array> a = Array::create({"a", "b"});
+    a->addObject(Value());
+    a->insertObject("x", 5);
+    a->removeObjectAtIndex(9);
+    EXPECT_EQ(a->count(), 2);
+    EXPECT_TRUE(a->objectAtIndex(7).isNil());
+    a->insertObject("c", 1);
+    EXPECT_EQ(a->indexOfObject(Value("c")), 1);
+    EXPECT_EQ(a->indexOfObjectIdenticalTo(Value(QString::fromLatin1("c"))), Range::NotFound);
+    a->addObjectsFromArray(*a);
+    EXPECT_EQ(a->count(), 6);
+}
