@@ -1602,7 +1602,7 @@ Ref<Font> Parser::fontFor(const CharFormat& f)
     if (name.isEmpty()) {
         font = Font::userFontOfSize(size);
     } else {
-        const std::uint32_t traits = (f.bold ? BoldFontMask : 0) | (f.italic ? ItalicFontMask : 0);
+        const std::uint32_t traits = (f.bold ? std::uint32_t(BoldFontMask) : 0u) | (f.italic ? std::uint32_t(ItalicFontMask) : 0u);
         font = manager.fontWithFamily(name, traits, f.bold ? 9 : 5, size);
         if (!font) {
             font = Font::fontWithName(name, size); // "Family-Face" names of the platform's writer
@@ -1676,7 +1676,7 @@ Ref<TextList> Parser::listFor(int override, int level)
     } else {
         marker = QStringLiteral("{disc}");
     }
-    auto list = TextList::create(marker, prepend ? TextList::PrependEnclosingMarker : 0);
+    auto list = TextList::create(marker, prepend ? std::uint32_t(TextList::PrependEnclosingMarker) : 0u);
     list->setStartingItemNumber(start);
     return list;
 }

@@ -34,8 +34,8 @@ inline const QString BackgroundColorDocumentAttribute = QStringLiteral("Backgrou
 Ref<AttributedString> attributedStringWithRTF(
     const QByteArray& data, Ref<Dictionary>* documentAttributes = nullptr, QString* error = nullptr);
 
-// RTFD: a folder with "TXT.rtf" (or "TXT.rtfd"'s plain fallback "TXT.rtf" only) and the files
-// its attachments name. A folder without the text, or a wrapper that is not a folder, gives null.
+// RTFD: a folder with "TXT.rtf" and the files
+// its attachments name. A folder without "TXT.rtf" gives null; a regular file is read as RTF.
 Ref<AttributedString> attributedStringWithRTFDFileWrapper(
     const FileWrapper& wrapper, Ref<Dictionary>* documentAttributes = nullptr, QString* error = nullptr);
 

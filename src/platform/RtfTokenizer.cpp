@@ -28,14 +28,14 @@ Token Tokenizer::next()
         switch (c) {
         case '{':
             ++_pos;
-            return Token { Token::Kind::GroupStart };
+            return Token::of(Token::Kind::GroupStart);
         case '}':
             ++_pos;
-            return Token { Token::Kind::GroupEnd };
+            return Token::of(Token::Kind::GroupEnd);
         case '\\':
             ++_pos;
             if (_pos >= size)
-                return Token {}; // a lone backslash at the very end
+                return Token::of(Token::Kind::End); // a lone backslash at the very end
             return controlAfterBackslash();
         case '\r':
         case '\n':
@@ -50,13 +50,13 @@ Token Tokenizer::next()
                     break;
                 ++_pos;
             }
-            Token t { Token::Kind::Text };
+            Token t = Token::of(Token::Kind::Text);
             t.text = _input.sliced(start, _pos - start);
             return t;
         }
         }
     }
-    return Token {};
+    return Token::of(Token::Kind::End);
 }
 
 Token Tokenizer::controlAfterBackslash()
@@ -75,11 +75,11 @@ Token Tokenizer::controlAfterBackslash()
                 value = value * 16 + h;
                 ++_pos;
             }
-            Token t { Token::Kind::HexByte };
+            Token t = Token::of(Token::Kind::HexByte);
             t.byte = std::uint8_t(value);
             return t;
         }
-        Token t { Token::Kind::ControlSymbol };
+        Token t = Token::of(Token::Kind::ControlSymbol);
         // A backslash before a line break is an old spelling of \par.
         t.symbol = (c == '\r' || c == '\n') ? '\n' : c;
         return t;
@@ -88,7 +88,7 @@ Token Tokenizer::controlAfterBackslash()
     const qsizetype nameStart = _pos;
     while (_pos < size && isLetter(_input[_pos]))
         ++_pos;
-    Token t { Token::Kind::ControlWord };
+    Token t = Token::of(Token::Kind::ControlWord);
     t.text = _input.sliced(nameStart, std::min<qsizetype>(_pos - nameStart, MaxWordLength));
 
     if (_pos < size && (isDigit(_input[_pos]) || (_input[_pos] == '-' && _pos + 1 < size && isDigit(_input[_pos + 1])))) {
@@ -118,7 +118,7 @@ Token Tokenizer::controlAfterBackslash()
         const qsizetype length = std::min(wanted, available);
         if (wanted > available)
             _truncatedBinary = true;
-        Token b { Token::Kind::Binary };
+        Token b = Token::of(Token::Kind::Binary);
         b.text = _input.sliced(_pos, length);
         _pos += length;
         return b;

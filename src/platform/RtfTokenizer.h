@@ -31,6 +31,12 @@ struct Token {
     std::int32_t parameter = 0; // ControlWord, when hasParameter
     QByteArrayView text; // ControlWord: the name; Text and Binary: the bytes
 
+    static Token of(Kind k)
+    {
+        Token t;
+        t.kind = k;
+        return t;
+    }
     bool isWord(const char* name) const { return kind == Kind::ControlWord && text == QByteArrayView(name); }
 };
 
