@@ -31,7 +31,10 @@ constexpr int MaxTabStops = 256;
 constexpr int MaxListLevels = 9;
 constexpr qsizetype MaxCollectedText = 1 << 20; // font names, field instructions, file names
 
-double twipsToPoints(std::int64_t twips) { return double(twips) / 20.0; }
+double twipsToPoints(std::int64_t twips)
+{
+    return double(twips) / 20.0;
+}
 
 enum class Destination : std::uint8_t {
     Text,
@@ -192,7 +195,11 @@ struct Field {
 // Turns the token stream into text, runs, paragraphs, tables, lists, links and attachments.
 class Parser {
 public:
-    Parser(const QByteArray& data, const FileWrapper* folder) : _tokens(data), _folder(folder) { }
+    Parser(const QByteArray& data, const FileWrapper* folder)
+        : _tokens(data)
+        , _folder(folder)
+    {
+    }
 
     Ref<AttributedString> run(Ref<Dictionary>* documentAttributes, QString* error);
 
@@ -233,8 +240,8 @@ private:
     Ref<AttributedString> build();
     Ref<Font> fontFor(const CharFormat& f);
     Ref<Color> colorAt(int index) const;
-    Ref<ParagraphStyle> styleFor(const Paragraph& p, std::vector<Ref<TextList>>& listStack,
-        std::vector<int>& listStackOverride);
+    Ref<ParagraphStyle> styleFor(
+        const Paragraph& p, std::vector<Ref<TextList>>& listStack, std::vector<int>& listStackOverride);
     Ref<TextList> listFor(int override, int level);
 
     rtf::Tokenizer _tokens;
@@ -315,7 +322,8 @@ Ref<AttributedString> Parser::run(Ref<Dictionary>* documentAttributes, QString* 
     }
     flushBytes();
     if (_stack.size() > 1 || _overflowDepth > 0)
-        note(QStringLiteral("the document ends inside %1 open groups").arg(_stack.size() - 1 + _overflowDepth));
+        note(QStringLiteral("the document ends inside %1 open groups")
+                 .arg(_stack.size() - 1 + _overflowDepth));
     // Close what is still open so fields and pictures that began are not lost.
     while (_stack.size() > 1)
         popGroup();
@@ -421,6 +429,11 @@ void Parser::popGroup()
         note(QStringLiteral("a group closes that was never opened"));
         return;
     }
+    if (_stack.size() == 2 && _stack.back().destination == Destination::Text
+        && _paragraphStart < _text.size()) {
+        // The last paragraph may lack its mark; it keeps the formatting of the document's group.
+        endParagraph(false, false, false);
+    }
     GroupState closed = std::move(_stack.back());
     _stack.pop_back();
 
@@ -482,8 +495,9 @@ void Parser::popGroup()
             bool ok = false;
             const qint64 bgr = _shapeValue.toLongLong(&ok);
             if (ok && bgr >= 0)
-                _documentAttributes->setObject(Value(Color::colorWithCalibratedRed((bgr & 0xFF) / 255.0,
-                                                   ((bgr >> 8) & 0xFF) / 255.0, ((bgr >> 16) & 0xFF) / 255.0, 1.0)),
+                _documentAttributes->setObject(
+                    Value(Color::colorWithCalibratedRed((bgr & 0xFF) / 255.0, ((bgr >> 8) & 0xFF) / 255.0,
+                        ((bgr >> 16) & 0xFF) / 255.0, 1.0)),
                     BackgroundColorDocumentAttribute);
         }
         _shapeName.clear();
@@ -583,24 +597,42 @@ int Parser::codePageOfFont(int font) const
     if (e.codePage > 0)
         return e.codePage;
     switch (e.charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return _ansiCodePage;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+        return 437;
+    case 255:
+        return 850;
+    default:
+        return _ansiCodePage;
     }
 }
 
@@ -611,14 +643,30 @@ QStringDecoder* Parser::decoderFor(int codePage)
         return it.value().get();
     QList<QByteArray> names;
     switch (codePage) {
-    case 65001: names = {"UTF-8"}; break;
-    case 10000: names = {"macintosh"}; break;
-    case 932: names = {"Shift_JIS"}; break;
-    case 936: names = {"GBK"}; break;
-    case 949: names = {"windows-949", "EUC-KR"}; break;
-    case 950: names = {"Big5"}; break;
-    case 437: names = {"IBM437"}; break;
-    case 850: names = {"IBM850"}; break;
+    case 65001:
+        names = {"UTF-8"};
+        break;
+    case 10000:
+        names = {"macintosh"};
+        break;
+    case 932:
+        names = {"Shift_JIS"};
+        break;
+    case 936:
+        names = {"GBK"};
+        break;
+    case 949:
+        names = {"windows-949", "EUC-KR"};
+        break;
+    case 950:
+        names = {"Big5"};
+        break;
+    case 437:
+        names = {"IBM437"};
+        break;
+    case 850:
+        names = {"IBM850"};
+        break;
     default:
         names = {"windows-" + QByteArray::number(codePage), "cp" + QByteArray::number(codePage),
             "ibm-" + QByteArray::number(codePage)};
@@ -1087,7 +1135,8 @@ bool Parser::characterWord(QByteArrayView w, const Token& t)
     if (w == "expndtw")
         return set(c.kernTwips, p);
     if (w == "expnd")
-        return set(c.kernTwips, int(std::clamp<std::int64_t>(std::int64_t(p) * 5, INT32_MIN / 2, INT32_MAX / 2)));
+        return set(
+            c.kernTwips, int(std::clamp<std::int64_t>(std::int64_t(p) * 5, INT32_MIN / 2, INT32_MAX / 2)));
     if (w == "charscalex")
         return set(c.scalePercent, t.hasParameter && p > 0 ? p : 100);
     if (w == "outl")
@@ -1321,7 +1370,8 @@ bool Parser::tableWord(QByteArrayView w, const Token& t)
         r.pending.padding[edge] = std::max(0, p);
         return true;
     }
-    return w.startsWith("brdr") || w.startsWith("clftsWidth") || w.startsWith("clpadf") || w == "gaph" || w == "trgaph";
+    return w.startsWith("brdr") || w.startsWith("clftsWidth") || w.startsWith("clpadf") || w == "gaph"
+        || w == "trgaph";
 }
 
 bool Parser::documentWord(QByteArrayView w, const Token& t)
@@ -1502,36 +1552,37 @@ void Parser::finishField(int index)
     if (!instruction.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive))
         return;
     instruction = instruction.mid(9).trimmed();
+    // Arguments are words or quoted texts in which a backslash escapes the next character.
+    auto takeArgument = [&instruction]() {
+        QString arg;
+        if (instruction.startsWith(u'"')) {
+            qsizetype i = 1;
+            for (; i < instruction.size() && instruction.at(i) != u'"'; ++i) {
+                if (instruction.at(i) == u'\\' && i + 1 < instruction.size())
+                    ++i;
+                arg += instruction.at(i);
+            }
+            instruction = instruction.mid(i + 1).trimmed();
+        } else {
+            const qsizetype end = instruction.indexOf(u' ');
+            arg = instruction.left(end);
+            instruction = end < 0 ? QString() : instruction.mid(end + 1).trimmed();
+        }
+        return arg;
+    };
     QString url, anchor;
     while (!instruction.isEmpty()) {
         if (instruction.startsWith(u'\\')) {
-            // A switch; \l takes a location inside the document.
-            const bool location = instruction.startsWith(QLatin1String("\\l"));
+            // A switch; \l takes a location inside the document, the others are dropped.
+            const QChar kind = instruction.size() > 1 ? instruction.at(1) : QChar();
             instruction = instruction.mid(2).trimmed();
-            if (!location)
-                continue;
-            QString arg;
-            if (instruction.startsWith(u'"')) {
-                const qsizetype end = instruction.indexOf(u'"', 1);
-                arg = instruction.mid(1, end < 0 ? -1 : end - 1);
-                instruction = end < 0 ? QString() : instruction.mid(end + 1).trimmed();
-            } else {
-                const qsizetype end = instruction.indexOf(u' ');
-                arg = instruction.left(end);
-                instruction = end < 0 ? QString() : instruction.mid(end + 1).trimmed();
-            }
-            anchor = arg;
+            if (kind == u'l')
+                anchor = takeArgument();
+            else if (kind == u'o' || kind == u't')
+                takeArgument();
             continue;
         }
-        if (instruction.startsWith(u'"')) {
-            const qsizetype end = instruction.indexOf(u'"', 1);
-            url = instruction.mid(1, end < 0 ? -1 : end - 1);
-            instruction = end < 0 ? QString() : instruction.mid(end + 1).trimmed();
-        } else {
-            const qsizetype end = instruction.indexOf(u' ');
-            url = instruction.left(end);
-            instruction = end < 0 ? QString() : instruction.mid(end + 1).trimmed();
-        }
+        url = takeArgument();
     }
     if (!anchor.isEmpty())
         url += u'#' + anchor;
@@ -1602,7 +1653,8 @@ Ref<Font> Parser::fontFor(const CharFormat& f)
     if (name.isEmpty()) {
         font = Font::userFontOfSize(size);
     } else {
-        const std::uint32_t traits = (f.bold ? std::uint32_t(BoldFontMask) : 0u) | (f.italic ? std::uint32_t(ItalicFontMask) : 0u);
+        const std::uint32_t traits
+            = (f.bold ? std::uint32_t(BoldFontMask) : 0u) | (f.italic ? std::uint32_t(ItalicFontMask) : 0u);
         font = manager.fontWithFamily(name, traits, f.bold ? 9 : 5, size);
         if (!font) {
             font = Font::fontWithName(name, size); // "Family-Face" names of the platform's writer
@@ -1623,7 +1675,8 @@ Ref<Font> Parser::fontFor(const CharFormat& f)
                 QStringList parts;
                 if (f.bold || face.contains(QLatin1String("Bold")))
                     parts << QStringLiteral("Bold");
-                if (f.italic || face.contains(QLatin1String("Italic")) || face.contains(QLatin1String("Oblique")))
+                if (f.italic || face.contains(QLatin1String("Italic"))
+                    || face.contains(QLatin1String("Oblique")))
                     parts << QStringLiteral("Italic");
                 face = parts.isEmpty() ? QStringLiteral("Regular") : parts.join(u' ');
             }
@@ -1649,8 +1702,8 @@ Ref<TextList> Parser::listFor(int override, int level)
         marker = def->marker;
         if (marker.isEmpty()) {
             // Word processors give a number format and a level text such as "\0." or a bullet.
-            static const char* const formats[] = {"{decimal}", "{upper-roman}", "{lower-roman}", "{upper-alpha}",
-                "{lower-alpha}"};
+            static const char* const formats[]
+                = {"{decimal}", "{upper-roman}", "{lower-roman}", "{upper-alpha}", "{lower-alpha}"};
             if (def->nfc >= 0 && def->nfc <= 4) {
                 const qsizetype holder = def->text.indexOf(QChar(char16_t(level)));
                 const QString format = QString::fromLatin1(formats[def->nfc]);
@@ -1665,9 +1718,11 @@ Ref<TextList> Parser::listFor(int override, int level)
                 const QString bullet = def->text.trimmed();
                 if (bullet == QStringLiteral("\u25E6") || bullet == QStringLiteral("o"))
                     marker = QStringLiteral("{circle}");
-                else if (bullet == QStringLiteral("\u25AA") || bullet == QStringLiteral("\u25A0") || bullet == QStringLiteral("\uF0A7"))
+                else if (bullet == QStringLiteral("\u25AA") || bullet == QStringLiteral("\u25A0")
+                    || bullet == QStringLiteral("\uF0A7"))
                     marker = QStringLiteral("{square}");
-                else if (bullet == QStringLiteral("-") || bullet == QStringLiteral("\u2013") || bullet == QStringLiteral("\u2043"))
+                else if (bullet == QStringLiteral("-") || bullet == QStringLiteral("\u2013")
+                    || bullet == QStringLiteral("\u2043"))
                     marker = QStringLiteral("{hyphen}");
                 else
                     marker = QStringLiteral("{disc}");
@@ -1772,7 +1827,8 @@ Ref<AttributedString> Parser::build()
             const int previous = c.column > 0 ? row.cells[size_t(c.column - 1)].right : row.left;
             const int width = cell.width > 0 ? cell.width : cell.right - previous;
             if (width > 0)
-                block->setValue(twipsToPoints(width), TextBlock::ValueType::Absolute, TextBlock::Dimension::Width);
+                block->setValue(
+                    twipsToPoints(width), TextBlock::ValueType::Absolute, TextBlock::Dimension::Width);
             if (Ref<Color> background = colorAt(cell.background))
                 block->setBackgroundColor(background);
             block->setVerticalAlignment(TextBlock::VerticalAlignment(cell.verticalAlignment));
@@ -1923,17 +1979,20 @@ Ref<AttributedString> Parser::build()
     // Page and view sizes; the margins the platform assumes when a document names none.
     if (_paperWidth > 0 && _paperHeight > 0)
         _documentAttributes->setObject(
-            Value::size(QSizeF(twipsToPoints(_paperWidth), twipsToPoints(_paperHeight))), PaperSizeDocumentAttribute);
+            Value::size(QSizeF(twipsToPoints(_paperWidth), twipsToPoints(_paperHeight))),
+            PaperSizeDocumentAttribute);
     else
         _documentAttributes->setObject(Value::size(QSizeF(612, 792)), PaperSizeDocumentAttribute);
-    const std::pair<const QString*, double> margins[] = {{&LeftMarginDocumentAttribute, 90},
-        {&RightMarginDocumentAttribute, 90}, {&TopMarginDocumentAttribute, 72}, {&BottomMarginDocumentAttribute, 72}};
+    const std::pair<const QString*, double> margins[]
+        = {{&LeftMarginDocumentAttribute, 90}, {&RightMarginDocumentAttribute, 90},
+            {&TopMarginDocumentAttribute, 72}, {&BottomMarginDocumentAttribute, 72}};
     for (const auto& [key, fallback] : margins)
         if (!_documentAttributes->containsKey(*key))
             _documentAttributes->setObject(Value(fallback), *key);
     if (_viewWidth > 0 && _viewHeight > 0)
         _documentAttributes->setObject(
-            Value::size(QSizeF(twipsToPoints(_viewWidth), twipsToPoints(_viewHeight))), ViewSizeDocumentAttribute);
+            Value::size(QSizeF(twipsToPoints(_viewWidth), twipsToPoints(_viewHeight))),
+            ViewSizeDocumentAttribute);
     return result;
 }
 

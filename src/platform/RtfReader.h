@@ -41,8 +41,8 @@ Ref<AttributedString> attributedStringWithRTFDFileWrapper(
 
 namespace rtf {
 // The reader proper; `folder`, when given, resolves the file names of attachments.
-Ref<AttributedString> read(const QByteArray& data, const FileWrapper* folder, Ref<Dictionary>* documentAttributes,
-    QString* error);
+Ref<AttributedString> read(
+    const QByteArray& data, const FileWrapper* folder, Ref<Dictionary>* documentAttributes, QString* error);
 } // namespace rtf
 
 } // namespace ziv

@@ -4,8 +4,14 @@ namespace ziv::rtf {
 
 namespace {
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 int hexValue(char c)
 {
@@ -91,7 +97,8 @@ Token Tokenizer::controlAfterBackslash()
     Token t = Token::of(Token::Kind::ControlWord);
     t.text = _input.sliced(nameStart, std::min<qsizetype>(_pos - nameStart, MaxWordLength));
 
-    if (_pos < size && (isDigit(_input[_pos]) || (_input[_pos] == '-' && _pos + 1 < size && isDigit(_input[_pos + 1])))) {
+    if (_pos < size
+        && (isDigit(_input[_pos]) || (_input[_pos] == '-' && _pos + 1 < size && isDigit(_input[_pos + 1])))) {
         bool negative = false;
         if (_input[_pos] == '-') {
             negative = true;

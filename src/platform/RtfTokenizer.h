@@ -42,7 +42,10 @@ struct Token {
 
 class Tokenizer {
 public:
-    explicit Tokenizer(QByteArrayView input) : _input(input) { }
+    explicit Tokenizer(QByteArrayView input)
+        : _input(input)
+    {
+    }
 
     Token next();
 

@@ -17,7 +17,10 @@ namespace ziv {
 
 namespace {
 
-long twips(double points) { return std::lround(points * 20.0); }
+long twips(double points)
+{
+    return std::lround(points * 20.0);
+}
 
 // Windows Latin 1 bytes 0x80-0x9F; the rest of the upper half is Latin 1 itself.
 constexpr char16_t Windows1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6,
@@ -41,7 +44,10 @@ void appendWord(QByteArray& out, const char* word, long parameter)
     out += QByteArray::number(qlonglong(parameter));
 }
 
-bool isParagraphEnd(char16_t c) { return c == '\n' || c == '\r' || c == 0x2029; }
+bool isParagraphEnd(char16_t c)
+{
+    return c == '\n' || c == '\r' || c == 0x2029;
+}
 
 struct ListInfo {
     int id = 0;
@@ -50,7 +56,8 @@ struct ListInfo {
 
 class Writer {
 public:
-    Writer(const AttributedString& string, Range range, const Dictionary* documentAttributes, FileWrapper* folder)
+    Writer(const AttributedString& string, Range range, const Dictionary* documentAttributes,
+        FileWrapper* folder)
         : _string(string)
         , _range(range)
         , _documentAttributes(documentAttributes)
@@ -217,9 +224,9 @@ void Writer::header(QByteArray& out)
             appendWord(out, "paperw", twips(paper.toSize().width()));
             appendWord(out, "paperh", twips(paper.toSize().height()));
         }
-        const std::pair<const QString*, const char*> margins[] = {{&LeftMarginDocumentAttribute, "margl"},
-            {&RightMarginDocumentAttribute, "margr"}, {&TopMarginDocumentAttribute, "margt"},
-            {&BottomMarginDocumentAttribute, "margb"}};
+        const std::pair<const QString*, const char*> margins[]
+            = {{&LeftMarginDocumentAttribute, "margl"}, {&RightMarginDocumentAttribute, "margr"},
+                {&TopMarginDocumentAttribute, "margt"}, {&BottomMarginDocumentAttribute, "margb"}};
         for (const auto& [key, word] : margins)
             if (d->containsKey(*key))
                 appendWord(out, word, twips(d->doubleForKey(*key)));
@@ -255,9 +262,9 @@ void Writer::header(QByteArray& out)
 // Number formats of word processors for our marker formats; bullets are 23.
 int numberFormatOfMarker(const QString& marker, QString* prefix, QString* suffix, QString* bullet)
 {
-    static const std::pair<const char*, int> formats[] = {{"{decimal}", 0}, {"{upper-roman}", 1},
-        {"{lower-roman}", 2}, {"{upper-alpha}", 3}, {"{upper-latin}", 3}, {"{lower-alpha}", 4},
-        {"{lower-latin}", 4}};
+    static const std::pair<const char*, int> formats[]
+        = {{"{decimal}", 0}, {"{upper-roman}", 1}, {"{lower-roman}", 2}, {"{upper-alpha}", 3},
+            {"{upper-latin}", 3}, {"{lower-alpha}", 4}, {"{lower-latin}", 4}};
     for (const auto& [name, nfc] : formats) {
         const qsizetype at = marker.indexOf(QLatin1String(name));
         if (at >= 0) {
@@ -266,9 +273,9 @@ int numberFormatOfMarker(const QString& marker, QString* prefix, QString* suffix
             return nfc;
         }
     }
-    static const std::pair<const char*, char16_t> bullets[] = {{"{disc}", 0x2022}, {"{circle}", 0x25E6},
-        {"{square}", 0x25AA}, {"{hyphen}", 0x2043}, {"{check}", 0x2713}, {"{diamond}", 0x25C6},
-        {"{box}", 0x25A1}};
+    static const std::pair<const char*, char16_t> bullets[]
+        = {{"{disc}", 0x2022}, {"{circle}", 0x25E6}, {"{square}", 0x25AA}, {"{hyphen}", 0x2043},
+            {"{check}", 0x2713}, {"{diamond}", 0x25C6}, {"{box}", 0x25A1}};
     *bullet = QString(QChar(char16_t(0x2022)));
     for (const auto& [name, c] : bullets)
         if (marker.contains(QLatin1String(name)))
@@ -305,7 +312,8 @@ void Writer::listTables(QByteArray& out)
                 out += ";}{\\levelnumbers;}";
             } else {
                 const qsizetype length = prefix.size() + 1 + suffix.size();
-                out += "\\'" + QByteArray::number(int(std::min<qsizetype>(length, 255)), 16).rightJustified(2, '0');
+                out += "\\'"
+                    + QByteArray::number(int(std::min<qsizetype>(length, 255)), 16).rightJustified(2, '0');
                 rtf::appendEscapedText(out, prefix);
                 out += "\\'" + QByteArray::number(int(d), 16).rightJustified(2, '0');
                 rtf::appendEscapedText(out, suffix);
@@ -527,12 +535,13 @@ void Writer::characterProperties(QByteArray& out, const Dictionary& a)
     }
     if (const Value& v = a.objectForKey(UnderlineStyleAttributeName); v.isNumber() && v.toInt() != 0) {
         const int style = v.toInt();
-        static const std::pair<int, const char*> words[] = {{UnderlineStyleSingle, "\\ul"},
-            {UnderlineStyleThick, "\\ulth"}, {UnderlineStyleDouble, "\\uldb"},
-            {UnderlineStyleSingle | UnderlineByWord, "\\ulw"}, {UnderlineStyleSingle | UnderlinePatternDot, "\\uld"},
-            {UnderlineStyleSingle | UnderlinePatternDash, "\\uldash"},
-            {UnderlineStyleSingle | UnderlinePatternDashDot, "\\uldashd"},
-            {UnderlineStyleSingle | UnderlinePatternDashDotDot, "\\uldashdd"}};
+        static const std::pair<int, const char*> words[]
+            = {{UnderlineStyleSingle, "\\ul"}, {UnderlineStyleThick, "\\ulth"},
+                {UnderlineStyleDouble, "\\uldb"}, {UnderlineStyleSingle | UnderlineByWord, "\\ulw"},
+                {UnderlineStyleSingle | UnderlinePatternDot, "\\uld"},
+                {UnderlineStyleSingle | UnderlinePatternDash, "\\uldash"},
+                {UnderlineStyleSingle | UnderlinePatternDashDot, "\\uldashd"},
+                {UnderlineStyleSingle | UnderlinePatternDashDotDot, "\\uldashdd"}};
         const char* word = nullptr;
         for (const auto& [bits, name] : words)
             if (bits == style)
@@ -614,7 +623,8 @@ void Writer::content(QByteArray& out, qsizetype from, qsizetype to)
             previous = nullptr;
             if (!link.isEmpty()) {
                 QString target = link;
-                target.replace(u'"', QStringLiteral("%22"));
+                target.replace(u'\\', QStringLiteral("\\\\"));
+                target.replace(u'"', QStringLiteral("\\\""));
                 out += "{\\field{\\*\\fldinst{HYPERLINK \"";
                 rtf::appendEscapedText(out, target);
                 out += "\"}}{\\fldrslt ";
@@ -624,8 +634,8 @@ void Writer::content(QByteArray& out, qsizetype from, qsizetype to)
         bool same = previous && previous->count() == attributes->count();
         if (same) {
             previous->forEach([&](const QString& key, const Value& value) {
-                if (same && key != LinkAttributeName && key != AttachmentAttributeName && key != ParagraphStyleAttributeName
-                    && !(attributes->objectForKey(key) == value))
+                if (same && key != LinkAttributeName && key != AttachmentAttributeName
+                    && key != ParagraphStyleAttributeName && !(attributes->objectForKey(key) == value))
                     same = false;
             });
         }
@@ -678,15 +688,15 @@ QByteArray Writer::run()
                 body += "{\\listtext";
                 Ref<Dictionary> attributes = _string.attributesAtIndex(p.start);
                 characterProperties(body, *attributes);
-                rtf::appendEscapedText(body, QStringView(_string.string()).mid(p.start, second + 1 - p.start));
+                rtf::appendEscapedText(
+                    body, QStringView(_string.string()).mid(p.start, second + 1 - p.start));
                 body += "}";
                 contentStart = second + 1;
             }
         }
         content(body, contentStart, p.contentEnd);
 
-        const bool endsCell = p.cell
-            && (i + 1 == _paragraphs.size() || _paragraphs[i + 1].cell != p.cell);
+        const bool endsCell = p.cell && (i + 1 == _paragraphs.size() || _paragraphs[i + 1].cell != p.cell);
         const bool endsRow = endsCell
             && (i + 1 == _paragraphs.size() || !_paragraphs[i + 1].cell
                 || _paragraphs[i + 1].cell->table() != p.cell->table()
@@ -772,7 +782,8 @@ void appendEscapedText(QByteArray& out, QStringView text)
     }
 }
 
-QByteArray write(const AttributedString& string, Range range, const Dictionary* documentAttributes, FileWrapper* folder)
+QByteArray write(
+    const AttributedString& string, Range range, const Dictionary* documentAttributes, FileWrapper* folder)
 {
     const qsizetype length = string.length();
     if (range.location < 0 || range.location > length)

@@ -20,7 +20,8 @@ class FileWrapper;
 // RTF of the range (clipped to the text) with the given document attributes ("PaperSize",
 // "LeftMargin", "ViewZoom", ...; see RtfReader.h); attachments are left out, as RTF cannot
 // carry their files.
-QByteArray RTFFromRange(const AttributedString& string, Range range, const Dictionary* documentAttributes = nullptr);
+QByteArray RTFFromRange(
+    const AttributedString& string, Range range, const Dictionary* documentAttributes = nullptr);
 
 // A folder wrapper holding "TXT.rtf" and one file per attachment, named from the attachment's
 // file (made unique); the RTF refers to them by name.
@@ -29,8 +30,8 @@ Ref<FileWrapper> RTFDFileWrapperFromRange(
 
 namespace rtf {
 // The writer proper; with a folder, attachments go into it.
-QByteArray write(const AttributedString& string, Range range, const Dictionary* documentAttributes,
-    FileWrapper* folder);
+QByteArray write(
+    const AttributedString& string, Range range, const Dictionary* documentAttributes, FileWrapper* folder);
 // Text as RTF: specials escaped, non-ASCII as \uN with a Windows Latin 1 (or "?") fallback.
 void appendEscapedText(QByteArray& out, QStringView text);
 } // namespace rtf
