@@ -196,7 +196,8 @@ struct Field {
 class Parser {
 public:
     Parser(const QByteArray& data, const FileWrapper* folder)
-        : _tokens(data)
+        : _data(data)
+        , _tokens(data)
         , _folder(folder)
     {
     }
@@ -244,6 +245,7 @@ private:
         const Paragraph& p, std::vector<Ref<TextList>>& listStack, std::vector<int>& listStackOverride);
     Ref<TextList> listFor(int override, int level);
 
+    QByteArrayView _data;
     rtf::Tokenizer _tokens;
     const FileWrapper* _folder;
     std::vector<GroupState> _stack;
@@ -319,6 +321,15 @@ Ref<AttributedString> Parser::run(Ref<Dictionary>* documentAttributes, QString* 
         if (t.kind == Kind::End)
             break;
         handleToken(t);
+        if (t.kind == Kind::GroupEnd && _stack.size() == 1 && _overflowDepth == 0) {
+            // The document's group has closed; what follows is not part of it.
+            for (qsizetype i = _tokens.position(); i < _data.size(); ++i)
+                if (!QChar(_data[i]).isSpace() && _data[i] != '\0') {
+                    note(QStringLiteral("text after the end of the document is ignored"));
+                    break;
+                }
+            break;
+        }
     }
     flushBytes();
     if (_stack.size() > 1 || _overflowDepth > 0)

@@ -696,7 +696,11 @@ QByteArray Writer::run()
         }
         content(body, contentStart, p.contentEnd);
 
-        const bool endsCell = p.cell && (i + 1 == _paragraphs.size() || _paragraphs[i + 1].cell != p.cell);
+        // A last cell without its paragraph mark is written as a plain paragraph: a cell mark
+        // would add a line break the text does not have.
+        const bool unterminated = i + 1 == _paragraphs.size() && p.end == p.contentEnd;
+        const bool endsCell
+            = p.cell && !unterminated && (i + 1 == _paragraphs.size() || _paragraphs[i + 1].cell != p.cell);
         const bool endsRow = endsCell
             && (i + 1 == _paragraphs.size() || !_paragraphs[i + 1].cell
                 || _paragraphs[i + 1].cell->table() != p.cell->table()
