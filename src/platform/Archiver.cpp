@@ -1,9 +1,9 @@
 #include "platform/Archiver.h"
 
 #include "platform/Array.h"
-#include "platform/Dictionary.h"
 #include "platform/AttributedString.h"
 #include "platform/Color.h"
+#include "platform/Dictionary.h"
 #include "platform/FileWrapper.h"
 #include "platform/Font.h"
 #include "platform/ParagraphStyle.h"
@@ -43,6 +43,8 @@ enum Tag : std::uint8_t {
     TagPoint = 14,
     TagSize = 15,
     TagRange = 16, // two zigzag varints
+    TagLongLatin1 = 18, // as TagStringLatin1, but defines no string number
+    TagLongUtf16 = 19, // as TagStringUtf16, but defines no string number
     TagRect = 17, // four doubles
     TagArray = 20, // flags, varint count, values; defines the next object number
     TagDictionary = 21, // flags, varint count, (string key, value) pairs; defines the next object number
@@ -51,6 +53,9 @@ enum Tag : std::uint8_t {
 };
 
 constexpr std::uint8_t FlagMutable = 1;
+// Keys and short values repeat across an outline and are written once; longer texts rarely
+// repeat, and looking each one up would cost more than writing it.
+constexpr qsizetype MaxSharedStringLength = 16;
 
 std::uint64_t zigzag(std::int64_t v)
 {
@@ -190,17 +195,82 @@ void ArchiveWriter::encodeBytes(const QByteArray& bytes)
     _out.append(bytes);
 }
 
+ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, bool& found)
+{
+    auto slotFor = [](const std::vector<ObjectSlot>& table, const Object* o) {
+        return (std::hash<const void*>()(o) * 0x9E3779B97F4A7C15ull >> 20) & (table.size() - 1);
+    };
+    if ((_objectCount + 1) * 2 > _objectSlots.size()) {
+        std::vector<ObjectSlot> old = std::move(_objectSlots);
+        _objectSlots.assign(std::max<size_t>(1024, old.size() * 2), ObjectSlot());
+        size_t mask = _objectSlots.size() - 1;
+        for (const ObjectSlot& slot : old)
+            if (slot.object) {
+                size_t i = slotFor(_objectSlots, slot.object);
+                while (_objectSlots[i].object)
+                    i = (i + 1) & mask;
+                _objectSlots[i] = slot;
+            }
+    }
+    size_t mask = _objectSlots.size() - 1;
+    size_t i = slotFor(_objectSlots, object);
+    while (_objectSlots[i].object) {
+        if (_objectSlots[i].object == object) {
+            found = true;
+            return &_objectSlots[i];
+        }
+        i = (i + 1) & mask;
+    }
+    _objectSlots[i] = ObjectSlot { object, _objectCount++, false };
+    found = false;
+    return &_objectSlots[i];
+}
+
+bool ArchiveWriter::findOrAddString(const QString& s, std::uint64_t& number)
+{
+    if ((_strings.size() + 1) * 2 > _stringSlots.size()) {
+        std::vector<StringSlot> old = std::move(_stringSlots);
+        _stringSlots.assign(std::max<size_t>(1024, old.size() * 2), StringSlot());
+        size_t mask = _stringSlots.size() - 1;
+        for (const StringSlot& slot : old)
+            if (slot.used) {
+                size_t i = slot.hash & mask;
+                while (_stringSlots[i].used)
+                    i = (i + 1) & mask;
+                _stringSlots[i] = slot;
+            }
+    }
+    size_t mask = _stringSlots.size() - 1;
+    size_t hash = qHash(s, 0x5A17);
+    size_t i = hash & mask;
+    while (_stringSlots[i].used) {
+        if (_stringSlots[i].hash == hash && _strings[_stringSlots[i].number] == s) {
+            number = _stringSlots[i].number;
+            return true;
+        }
+        i = (i + 1) & mask;
+    }
+    _stringSlots[i] = StringSlot { hash, std::uint32_t(_strings.size()), true };
+    number = _strings.size();
+    _strings.push_back(s);
+    return false;
+}
+
 void ArchiveWriter::encodeString(const QString& s)
 {
-    auto it = _strings.constFind(s);
-    if (it != _strings.constEnd()) {
+    writeString(s, true);
+}
+
+void ArchiveWriter::writeString(const QString& s, bool share)
+{
+    std::uint64_t number;
+    if (share && findOrAddString(s, number)) {
         putByte(TagStringRef);
-        putVarint(it.value());
+        putVarint(number);
         return;
     }
-    _strings.insert(s, std::uint64_t(_strings.size()));
     if (isLatin1(s)) {
-        putByte(TagStringLatin1);
+        putByte(share ? TagStringLatin1 : TagLongLatin1);
         putVarint(std::uint64_t(s.size()));
         qsizetype at = _out.size();
         _out.resize(at + s.size());
@@ -209,7 +279,7 @@ void ArchiveWriter::encodeString(const QString& s)
             *p++ = char(c.unicode());
     } else {
         // Raw UTF-16 keeps every unit, unpaired surrogates included, exactly.
-        putByte(TagStringUtf16);
+        putByte(share ? TagStringUtf16 : TagLongUtf16);
         putVarint(std::uint64_t(s.size()));
         qsizetype at = _out.size();
         _out.resize(at + 2 * s.size());
@@ -265,7 +335,7 @@ void ArchiveWriter::encodeValue(const Value& value)
         encodeString(value.decimalText());
         return;
     case Value::Type::String:
-        encodeString(value.toString());
+        writeString(value.toString(), value.toString().size() <= MaxSharedStringLength);
         return;
     case Value::Type::Data:
         putByte(TagData);
@@ -308,29 +378,40 @@ void ArchiveWriter::encodeValue(const Value& value)
         break;
     }
 
-    Ref<Object> object = value.toObject();
-    auto known = _objects.find(object.get());
-    if (known != _objects.end()) {
-        putByte(TagObjectRef);
-        putVarint(known->second);
-        return;
+    const Object* object = value.toObjectPointer();
+    // An object held only once cannot be met again in this walk, so it needs no table entry;
+    // in an outline that is nearly every object.
+    bool tracked = object->referenceCount() > 1;
+    if (!tracked) {
+        ++_objectCount;
+    } else {
+        bool found = false;
+        ObjectSlot* slot = findOrAddObject(object, found);
+        if (found) {
+            if (!slot->done) {
+                fail(QStringLiteral("the value contains itself"));
+                return;
+            }
+            putByte(TagObjectRef);
+            putVarint(slot->number);
+            return;
+        }
     }
     if (_depth >= MaxDepth) {
         fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxDepth));
         return;
     }
     ++_depth;
-    _objects.emplace(object.get(), std::uint64_t(_objects.size()));
     std::uint8_t flags = object->isMutable() ? FlagMutable : 0;
     if (value.type() == Value::Type::Array) {
-        const Array& array = *value.toArray();
+        const Array& array = static_cast<const Array&>(*object);
         putByte(TagArray);
         putByte(flags);
         putVarint(std::uint64_t(array.count()));
         for (const Value& v : array)
             encodeValue(v);
     } else if (value.type() == Value::Type::Dictionary) {
-        const Dictionary& dictionary = *value.toDictionary();
+        const Dictionary& dictionary = static_cast<const Dictionary&>(*object);
         putByte(TagDictionary);
         putByte(flags);
         putVarint(std::uint64_t(dictionary.count()));
@@ -345,6 +426,11 @@ void ArchiveWriter::encodeValue(const Value& value)
         object->encode(*this);
     }
     --_depth;
+    if (tracked) {
+        // The table may have grown while the contents were written: look the slot up again.
+        bool found = false;
+        findOrAddObject(object, found)->done = true;
+    }
 }
 
 // ---- reading ----
@@ -489,16 +575,19 @@ QString ArchiveReader::decodeString()
     if (!ok())
         return {};
     switch (tag) {
-    case TagStringLatin1: {
+    case TagStringLatin1:
+    case TagLongLatin1: {
         qsizetype n = decodeCount();
         if (!need(n))
             return {};
         QString s = QString::fromLatin1(_data + _pos, n);
         _pos += n;
-        _strings.push_back(s);
+        if (tag == TagStringLatin1)
+            _strings.push_back(s);
         return s;
     }
-    case TagStringUtf16: {
+    case TagStringUtf16:
+    case TagLongUtf16: {
         std::uint64_t units = getVarint();
         if (!ok())
             return {};
@@ -513,7 +602,8 @@ QString ArchiveReader::decodeString()
         for (qsizetype i = 0; i < n; ++i)
             out[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
         _pos += 2 * n;
-        _strings.push_back(s);
+        if (tag == TagStringUtf16)
+            _strings.push_back(s);
         return s;
     }
     case TagStringRef: {
@@ -583,6 +673,8 @@ Value ArchiveReader::decodeValue()
     case TagStringLatin1:
     case TagStringUtf16:
     case TagStringRef:
+    case TagLongLatin1:
+    case TagLongUtf16:
         --_pos;
         return Value(decodeString());
     case TagData:
@@ -645,8 +737,6 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         qsizetype n = decodeCount();
         Ref<Array> array = makeRef<Array>();
         array->setMutable(flags & FlagMutable);
-        // Registered before the elements so that an element may refer back to its container.
-        _objects[slot] = Value(array);
         array->reserve(n);
         for (qsizetype i = 0; i < n && ok(); ++i) {
             Value element = decodeValue();
@@ -656,13 +746,14 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
             }
             array->addObject(element);
         }
-        return Value(array);
+        // Registered only when complete: a reference from inside would make a cycle.
+        _objects[slot] = Value(array);
+        return _objects[slot];
     }
     if (tag == TagDictionary) {
         qsizetype n = decodeCount();
         Ref<Dictionary> dictionary = makeRef<Dictionary>();
         dictionary->setMutable(flags & FlagMutable);
-        _objects[slot] = Value(dictionary);
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
             Value value = decodeValue();
@@ -672,7 +763,8 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
             }
             dictionary->setObject(value, key);
         }
-        return Value(dictionary);
+        _objects[slot] = Value(dictionary);
+        return _objects[slot];
     }
 
     QString className = decodeString();

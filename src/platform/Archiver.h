@@ -2,7 +2,9 @@
 //
 // Layout: the magic "ZIVARCH" plus a zero byte, a little-endian 16-bit format version, then the
 // root value. A shared object (array, dictionary, any Object kind) is written once and later
-// referred to by number, so it is restored shared; strings are written once per distinct text.
+// referred to by number, so it is restored shared; keys and short strings are written once per
+// distinct text. A value that contains itself cannot be archived: property lists have no cycles,
+// and a cycle restored from a hostile file would never be freed.
 //
 // The reader accepts any bytes. Truncated, damaged or foreign input gives nil and an error text,
 // never a crash, a hang or an allocation larger than the input can justify.
@@ -14,7 +16,6 @@
 #include <QHash>
 #include <QString>
 #include <functional>
-#include <unordered_map>
 #include <vector>
 
 namespace ziv {
@@ -44,14 +45,32 @@ public:
     QByteArray takeData() { return std::move(_out); }
 
 private:
+    void writeString(const QString& s, bool share);
     void putByte(std::uint8_t b) { _out.append(char(b)); }
     void putVarint(std::uint64_t v);
     void putFixed64(std::uint64_t v);
 
+    // Open-addressing tables: an outline archives a million objects and strings, and a node per
+    // entry would cost more than the writing itself.
+    struct ObjectSlot {
+        const Object* object = nullptr;
+        std::uint64_t number = 0;
+        bool done = false; // false while its contents are being written
+    };
+    struct StringSlot {
+        std::size_t hash = 0;
+        std::uint32_t number = 0;
+        bool used = false;
+    };
+    ObjectSlot* findOrAddObject(const Object* object, bool& found);
+    bool findOrAddString(const QString& s, std::uint64_t& number);
+
     QByteArray _out;
     QString _error;
-    std::unordered_map<const Object*, std::uint64_t> _objects;
-    QHash<QString, std::uint64_t> _strings;
+    std::vector<ObjectSlot> _objectSlots;
+    std::uint64_t _objectCount = 0;
+    std::vector<StringSlot> _stringSlots;
+    std::vector<QString> _strings;
     int _depth = 0;
 };
 

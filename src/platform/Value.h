@@ -191,6 +191,13 @@ public:
     Ref<Array> toArray() const;
     Ref<Dictionary> toDictionary() const;
     Ref<Object> toObject() const;
+    // The held object without taking a reference (null for leaves); for hot loops that only look.
+    const Object* toObjectPointer() const
+    {
+        return _type == Type::Array || _type == Type::Dictionary || _type == Type::Object || _type == Type::Rect
+            ? _u.obj
+            : nullptr;
+    }
     template<class T> Ref<T> as() const
     {
         if (_type == Type::Array || _type == Type::Dictionary || _type == Type::Object)
