@@ -28,11 +28,13 @@ Ref<AttributedString> makeDocument(qsizetype targetRtfBytes)
         if (i % 10 == 3)
             style->setTextLists({list});
         auto paragraph = AttributedString::create(
-            QStringLiteral("Item %1: plain words, then bold words, a link and Grüße € for good measure.\n").arg(i));
+            QStringLiteral("Item %1: plain words, then bold words, a link and Grüße € for good measure.\n")
+                .arg(i));
         paragraph->addAttribute(FontAttributeName, Value(regular), MakeRange(0, paragraph->length()));
         paragraph->addAttribute(FontAttributeName, Value(bold), MakeRange(22, 10));
         paragraph->addAttribute(ForegroundColorAttributeName, Value(red), MakeRange(36, 4));
-        paragraph->addAttribute(LinkAttributeName, Value(QStringLiteral("https://example.org/%1").arg(i)), MakeRange(36, 4));
+        paragraph->addAttribute(
+            LinkAttributeName, Value(QStringLiteral("https://example.org/%1").arg(i)), MakeRange(36, 4));
         paragraph->addAttribute(ParagraphStyleAttributeName, Value(style), MakeRange(0, paragraph->length()));
         s->appendAttributedString(*paragraph);
         if (i % 50 == 0 && RTFFromRange(*s, MakeRange(0, s->length())).size() >= targetRtfBytes)

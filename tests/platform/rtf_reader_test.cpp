@@ -21,7 +21,10 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QString dataPath(const char* name) { return QStringLiteral(ZIV_TEST_DATA "/rtf/") + QString::fromLatin1(name); }
+QString dataPath(const char* name)
+{
+    return QStringLiteral(ZIV_TEST_DATA "/rtf/") + QString::fromLatin1(name);
+}
 
 bool isBoldAt(const AttributedString& s, qsizetype i)
 {
@@ -65,7 +68,8 @@ TEST_P(ForeignRtf, KeepsTextBoldItalicAndParagraphs)
     EXPECT_FALSE(isBoldAt(*s, 0) || isItalicAt(*s, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, ForeignRtf, ::testing::Values(ForeignFile {"pandoc.rtf"}, ForeignFile {"libreoffice.rtf"}),
+INSTANTIATE_TEST_SUITE_P(Writers, ForeignRtf,
+    ::testing::Values(ForeignFile {"pandoc.rtf"}, ForeignFile {"libreoffice.rtf"}),
     [](const ::testing::TestParamInfo<ForeignFile>& info) {
         return std::string(info.param.file).substr(0, std::string(info.param.file).find('.'));
     });
@@ -80,7 +84,9 @@ TEST(ForeignRtfStructure, OfficeSuiteListsTablesAndLinks)
     const qsizetype one = t.indexOf(QStringLiteral("bullet one"));
     const qsizetype two = t.indexOf(QStringLiteral("bullet two"));
     ASSERT_GE(one, 0);
-    auto styleAt = [&](qsizetype i) { return s->attributeAtIndex(ParagraphStyleAttributeName, i).as<ParagraphStyle>(); };
+    auto styleAt = [&](qsizetype i) {
+        return s->attributeAtIndex(ParagraphStyleAttributeName, i).as<ParagraphStyle>();
+    };
     ASSERT_TRUE(styleAt(one) && styleAt(two));
     ASSERT_EQ(styleAt(one)->textLists().size(), 1u);
     EXPECT_EQ(styleAt(one)->textLists().front().get(), styleAt(two)->textLists().front().get());
@@ -111,7 +117,8 @@ struct Construct {
 
 const Construct constructs[] = {
     {"line break after backslash is a paragraph", "{\\rtf1\\ansi one\\\ntwo}", "one\ntwo"},
-    {"unicode with uc0 and uc2 fallbacks", "{\\rtf1\\uc0\\u8226 x{\\uc2\\u8364\\'80\\'80y}\\u233?z}", "\u2022x\u20ACy\u00E9?z"},
+    {"unicode with uc0 and uc2 fallbacks", "{\\rtf1\\uc0\\u8226 x{\\uc2\\u8364\\'80\\'80y}\\u233?z}",
+        "\u2022x\u20ACy\u00E9?z"},
     {"negative unicode and surrogates", "{\\rtf1\\u-10179?\\u-8704?}", "\U0001F600"},
     {"code page of the document", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "\u041F\u0440\u0438"},
     {"code page of a font's character set",
@@ -119,17 +126,23 @@ const Construct constructs[] = {
     {"double-byte code page", "{\\rtf1\\ansi\\ansicpg932 \\'93\\'fa\\'96\\'7b}", "\u65E5\u672C"},
     {"mac roman", "{\\rtf1\\mac \\'8a\\'a5}", "\u00E4\u2022"},
     {"skipped destinations",
-        "{\\rtf1{\\info{\\title T}}{\\*\\generator G;}{\\stylesheet{\\s0 Normal;}}{\\*\\unknown u}{\\header h}"
+        "{\\rtf1{\\info{\\title T}}{\\*\\generator G;}{\\stylesheet{\\s0 Normal;}}{\\*\\unknown u}{\\header "
+        "h}"
         "{\\footnote f}{\\*\\bkmkstart b}keep}",
         "keep"},
     {"bin data is skipped", "{\\rtf1 a{\\*\\blob\\bin5 }{}\\x}b}", "ab"},
     {"upr takes the unicode form", "{\\rtf1{\\upr{ansi}{\\*\\ud{\\u8364?}}}}", "\u20AC"},
-    {"specials", "{\\rtf1 a\\tab b\\line c\\page d\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\-\\_}",
+    {"specials",
+        "{\\rtf1 a\\tab b\\line c\\page "
+        "d\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~\\-\\_}",
         "a\tb\u2028c\u000Cd\u2014\u2013\u2022\u2018\u2019\u201C\u201D\u00A0\u00AD\u2011"},
     {"platform writer's attachment placeholder",
-        "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639 \\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 "
-        "Helvetica;}\n{\\colortbl;\\red255\\green255\\blue255;}\n{\\*\\expandedcolortbl;;}\n\\pard\\pardirnatural"
-        "\\partightenfactor0\n\\f0\\fs24 \\cf0 a{{\\NeXTGraphic x.png \\width20 \\height20 \\appleattachmentpadding0}\\'ac}b\\\nc}",
+        "{\\rtf1\\ansi\\ansicpg1252\\cocoartf2639 "
+        "\\cocoatextscaling0\\cocoaplatform0{\\fonttbl\\f0\\fswiss\\fcharset0 "
+        "Helvetica;}\n{\\colortbl;\\red255\\green255\\blue255;}\n{\\*\\expandedcolortbl;;}"
+        "\n\\pard\\pardirnatural"
+        "\\partightenfactor0\n\\f0\\fs24 \\cf0 a{{\\NeXTGraphic x.png \\width20 \\height20 "
+        "\\appleattachmentpadding0}\\'ac}b\\\nc}",
         "a\uFFFCb\nc", true}, // the file itself is missing: there is no folder
     {"hidden text is not text", "{\\rtf1 a{\\v hidden}b}", "ab"},
     {"old-style numbering text is skipped", "{\\rtf1{\\pntext\\f0 1.\\tab}item}", "item"},
@@ -180,18 +193,22 @@ TEST(RtfBadInput, GivesWhatCanBeReadAndAnError)
         {"unterminated group", "{\\rtf1 abc {\\b def", "abc def", true},
         {"extra closing groups", "{\\rtf1 abc}}}} tail", "abc", true},
         {"lone backslash at the end", "{\\rtf1 abc\\", "abc", true},
-        {"deep nesting", "{\\rtf1 a" + repeated("{", 200000) + "b" + repeated("}", 200000) + "c}", "abc", true},
+        {"deep nesting", "{\\rtf1 a" + repeated("{", 200000) + "b" + repeated("}", 200000) + "c}", "abc",
+            true},
         {"deep nesting never closed", "{\\rtf1 a" + repeated("{\\b ", 100000) + "b", "ab", true},
-        {"huge numbers", "{\\rtf1\\fs99999999999999999999\\uc99999999999 a\\u99999999999999 b\\li-99999999999 c}",
+        {"huge numbers",
+            "{\\rtf1\\fs99999999999999999999\\uc99999999999 a\\u99999999999999 b\\li-99999999999 c}",
             "a\uFFFF", false},
         {"bin longer than the data", "{\\rtf1 a\\bin999999999 xyz", "a", true},
         {"negative bin", "{\\rtf1 a\\bin-5 b}", "ab", false},
         {"broken hex escape", "{\\rtf1 a\\'zb\\'4}", "azb", false},
         {"overlong control word", "{\\rtf1 a\\" + repeated("x", 100000) + " b}", "ab", false},
-        {"colour and font indexes out of range", "{\\rtf1\\f77\\cf999\\cb-3\\ls9999\\ilvl99 x\\par}", "x\n", false},
-        {"cells without a table", "{\\rtf1 a\\cell b\\row\\nestcell c\\nestrow\\cellx-5\\cellx999999999 d}", "a\nb\ncd",
+        {"colour and font indexes out of range", "{\\rtf1\\f77\\cf999\\cb-3\\ls9999\\ilvl99 x\\par}", "x\n",
             false},
-        {"many cell definitions", "{\\rtf1\\trowd" + repeated("\\cellx100", 100000) + " a\\cell\\row}", "a\n", false},
+        {"cells without a table", "{\\rtf1 a\\cell b\\row\\nestcell c\\nestrow\\cellx-5\\cellx999999999 d}",
+            "a\nb\ncd", false},
+        {"many cell definitions", "{\\rtf1\\trowd" + repeated("\\cellx100", 100000) + " a\\cell\\row}", "a\n",
+            false},
         {"field instruction never ended", "{\\rtf1 x{\\field{\\*\\fldinst HYPERLINK \"http://a", "x", true},
         {"picture with odd hex", "{\\rtf1 a{\\pict\\pngblip 89504e4}b}", "a\uFFFCb", false},
         {"font table without names", "{\\rtf1{\\fonttbl\\f0\\f1;\\f2}\\f0 a\\f1 b\\f2 c}", "abc", false},
@@ -221,8 +238,11 @@ TEST(RtfBadInput, TruncationAtEveryPointIsSafe)
     for (qsizetype n = 0; n < whole.size(); n += 7) {
         QString error;
         Ref<AttributedString> s = attributedStringWithRTF(whole.left(n), nullptr, &error);
-        if (n >= 5)
+        if (n >= 5) {
             ASSERT_TRUE(s) << n;
+            // Cut anywhere but at the very end, the document is incomplete and says so.
+            EXPECT_FALSE(error.isEmpty()) << n;
+        }
     }
 }
 
@@ -230,7 +250,8 @@ TEST(RtfBadInput, TruncationAtEveryPointIsSafe)
 TEST(RtfSeedCorpus, EveryFileReadsAndRoundTrips)
 {
     int files = 0;
-    for (const QString& folder : {QStringLiteral(ZIV_TEST_DATA "/rtf"), QStringLiteral(ZIV_TEST_DATA "/../../fuzz/corpus/rtf")}) {
+    for (const QString& folder :
+        {QStringLiteral(ZIV_TEST_DATA "/rtf"), QStringLiteral(ZIV_TEST_DATA "/../../fuzz/corpus/rtf")}) {
         const QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files)) {
             SCOPED_TRACE(name.toStdString());
@@ -238,7 +259,8 @@ TEST(RtfSeedCorpus, EveryFileReadsAndRoundTrips)
             Ref<AttributedString> s = attributedStringWithRTF(readFile(dir.filePath(name)));
             if (!s)
                 continue;
-            Ref<AttributedString> again = attributedStringWithRTF(RTFFromRange(*s, MakeRange(0, s->length())));
+            Ref<AttributedString> again
+                = attributedStringWithRTF(RTFFromRange(*s, MakeRange(0, s->length())));
             ASSERT_TRUE(again);
             // Plain RTF leaves attachments out.
             EXPECT_EQ(again->string(), QString(s->string()).remove(QChar(AttachmentCharacter)));
@@ -253,9 +275,11 @@ TEST(RtfInterop, OfficeSuiteReadsOurText)
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         GTEST_SKIP() << "soffice is not installed";
-    auto s = AttributedString::create(QStringLiteral("First line with Grüße € and {braces} \\ backslash\nSecond\tline"));
+    auto s = AttributedString::create(
+        QStringLiteral("First line with Grüße € and {braces} \\ backslash\nSecond\tline"));
     s->addAttribute(FontAttributeName,
-        Value(FontManager::sharedFontManager().fontWithFamily(QStringLiteral("DejaVu Sans"), BoldFontMask, 9, 14)),
+        Value(FontManager::sharedFontManager().fontWithFamily(
+            QStringLiteral("DejaVu Sans"), BoldFontMask, 9, 14)),
         MakeRange(0, 5));
     QTemporaryDir dir;
     const QString rtfPath = dir.filePath(QStringLiteral("ours.rtf"));
@@ -266,9 +290,10 @@ TEST(RtfInterop, OfficeSuiteReadsOurText)
 
     QProcess process;
     process.setProgram(soffice);
-    process.setArguments({QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-        QStringLiteral("--outdir"), dir.path(), rtfPath});
+    process.setArguments(
+        {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+            QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+            QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), dir.path(), rtfPath});
     process.start();
     ASSERT_TRUE(process.waitForFinished(180000));
     const QByteArray txt = readFile(dir.filePath(QStringLiteral("ours.txt")));
