@@ -1,6 +1,7 @@
 // Fuzz target of the RTF reader: any bytes read, and what was read written and read again.
 // Seeds: tests/data/rtf and fuzz/corpus/rtf (the platform tests run them too), e.g.
-//   build-fuzz/fuzz/rtf_reader_fuzz -max_total_time=300 /tmp/rtf-corpus fuzz/corpus/rtf tests/data/rtf
+//   LSAN_OPTIONS=suppressions=fuzz/lsan.supp build-fuzz/fuzz/rtf_reader_fuzz -max_total_time=300 (corpus folders:)
+//     /tmp/rtf-corpus fuzz/corpus/rtf tests/data/rtf
 #include "platform/FileWrapper.h"
 #include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
