@@ -10,29 +10,7 @@ namespace {
 
 const QString TextFileName = QStringLiteral("TXT.rtf");
 
-Ref<FileWrapper> rtfdOfRange(const AttributedString& string, Range range)
-{
-    return RTFDFileWrapperFromRange(string, range, nullptr);
-}
-
-Ref<AttributedString> stringOfRtfd(const FileWrapper& wrapper)
-{
-    return attributedStringWithRTFDFileWrapper(wrapper);
-}
-
-// Linked in with the codec, so the hooks are set whenever the codec is part of the program.
-const bool registeredAtStart = [] {
-    registerRtfCodec();
-    return true;
-}();
-
 } // namespace
-
-void registerRtfCodec()
-{
-    rtfdFileWrapperFromAttributedString = &rtfdOfRange;
-    attributedStringFromRTFDFileWrapper = &stringOfRtfd;
-}
 
 Ref<AttributedString> attributedStringWithRTFDFileWrapper(
     const FileWrapper& wrapper, Ref<Dictionary>* documentAttributes, QString* error)

@@ -6,9 +6,5 @@
 
 namespace ziv {
 
-// Installs the RTFD form of text used by the saved form of tables and lists
-// (`rtfdFileWrapperFromAttributedString`, `attributedStringFromRTFDFileWrapper`). Idempotent;
-// the program calls it once at start-up.
-void registerRtfCodec();
 
 } // namespace ziv

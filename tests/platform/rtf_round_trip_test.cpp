@@ -5,7 +5,6 @@
 #include "platform/ParagraphStyle.h"
 #include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
-#include "platform/RtfdCodec.h"
 #include "platform/Shadow.h"
 #include "platform/TextAttachment.h"
 
@@ -407,20 +406,6 @@ TEST(RtfdRoundTrip, PlainRtfLeavesAttachmentsOut)
     Ref<AttributedString> back = attributedStringWithRTF(RTFFromRange(*s, MakeRange(0, s->length())));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->string(), QStringLiteral("ab"));
-}
-
-TEST(RtfdHooks, TablesAndListsSavedFormUsesTheCodec)
-{
-    registerRtfCodec();
-    ASSERT_TRUE(rtfdFileWrapperFromAttributedString);
-    ASSERT_TRUE(attributedStringFromRTFDFileWrapper);
-    Ref<AttributedString> original = cases[14].make();
-    Ref<FileWrapper> wrapper
-        = rtfdFileWrapperFromAttributedString(*original, MakeRange(0, original->length()));
-    ASSERT_TRUE(wrapper);
-    Ref<AttributedString> back = attributedStringFromRTFDFileWrapper(*wrapper);
-    ASSERT_TRUE(back);
-    expectSameAttributes(*original, *back);
 }
 
 } // namespace
