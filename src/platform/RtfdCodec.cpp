@@ -1,4 +1,4 @@
-#include "platform/RtfdCodec.h"
+#include "platform/RtfReader.h"
 
 #include "platform/FileWrapper.h"
 #include "platform/RtfReader.h"
