@@ -1,8 +1,14 @@
 #include "platform/Archiver.h"
 
 #include "platform/Array.h"
+#include "platform/AttributedString.h"
+#include "platform/Color.h"
 #include "platform/Dictionary.h"
 #include "platform/FileWrapper.h"
+#include "platform/Font.h"
+#include "platform/ParagraphStyle.h"
+#include "platform/Shadow.h"
+#include "platform/TextAttachment.h"
 
 #include <QMutex>
 #include <cstring>
@@ -68,6 +74,17 @@ ClassTable builtinClasses()
 {
     return {
         {QStringLiteral("FileWrapper"), &FileWrapper::decode},
+        {QStringLiteral("AttributedString"), &AttributedString::decode},
+        {QStringLiteral("Font"), &Font::decode},
+        {QStringLiteral("Color"), &Color::decode},
+        {QStringLiteral("ParagraphStyle"), &ParagraphStyle::decode},
+        {QStringLiteral("TextTab"), &TextTab::decode},
+        {QStringLiteral("TextBlock"), &TextBlock::decode},
+        {QStringLiteral("TextTable"), &TextTable::decode},
+        {QStringLiteral("TextTableBlock"), &TextTableBlock::decode},
+        {QStringLiteral("TextList"), &TextList::decode},
+        {QStringLiteral("Shadow"), &Shadow::decode},
+        {QStringLiteral("TextAttachment"), &TextAttachment::decode},
     };
 }
 
