@@ -1,0 +1,99 @@
+// The undo manager: inverse operations registered as closures, grouped per user event, undone
+// group by group in reverse order of registration.
+//
+// Grouping: a registration (or a beginUndoGrouping) while no group is open opens the event
+// group, which closes by itself when control returns to the event loop; explicit groups nest
+// inside it and inside each other, and everything registered within one event group is one
+// step of undo. Registrations made while undoing form the redo step, those made while redoing
+// the undo step, so undo and redo alternate without the callers knowing which one runs them.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QObject;
+
+namespace ziv {
+
+class UndoManager {
+public:
+    using Action = std::function<void()>;
+
+    UndoManager();
+    ~UndoManager();
+    UndoManager(const UndoManager&) = delete;
+    UndoManager& operator=(const UndoManager&) = delete;
+
+    // `target` names the object the action works on, so that its actions can be removed when it
+    // goes away; it is never dereferenced.
+    void registerUndo(const void* target, Action action);
+
+    void beginUndoGrouping();
+    void endUndoGrouping();
+    int groupingLevel() const { return int(_open.size()); }
+
+    // Closes the event group if it is the only open group, then replays the newest undo step in
+    // reverse order. Refused (with a log line) while a nested group is open or while undoing or
+    // redoing.
+    void undo();
+    void redo();
+    bool canUndo() const;
+    bool canRedo() const;
+    bool isUndoing() const { return _state == State::Undoing; }
+    bool isRedoing() const { return _state == State::Redoing; }
+
+    // Names the step being built (the open group), or else the newest undo step. The redo step
+    // made by an undo keeps the undone step's name unless the actions set another one.
+    void setActionName(const QString& name);
+    QString undoActionName() const;
+    QString redoActionName() const;
+
+    // Clears both stacks and every open group, and enables registration again.
+    void removeAllActions();
+    // Removes the target's actions everywhere; steps left empty disappear.
+    void removeAllActionsWithTarget(const void* target);
+
+    // 0 keeps every step; otherwise the oldest steps beyond the limit are dropped.
+    void setLevelsOfUndo(int levels);
+    int levelsOfUndo() const { return _levels; }
+
+    // Counted: each disable needs its enable.
+    void disableUndoRegistration() { ++_disabled; }
+    void enableUndoRegistration();
+    bool isUndoRegistrationEnabled() const { return _disabled == 0; }
+
+private:
+    enum class State { Normal, Undoing, Redoing };
+    struct Step {
+        const void* target;
+        Action action;
+    };
+    struct Group {
+        std::vector<Step> steps;
+        QString name;
+        std::uint64_t eventSerial = 0; // non-zero for the group opened for an event
+    };
+
+    void openEventGroup();
+    void eventEnded(std::uint64_t serial);
+    void closeOutermost(Group group);
+    void replay(std::vector<Group>& from, State state);
+    void trim(std::vector<Group>& stack) const;
+    bool openGroupsHaveActions() const;
+
+    std::vector<Group> _undoStack; // newest last
+    std::vector<Group> _redoStack;
+    std::vector<Group> _open; // outermost first
+    State _state = State::Normal;
+    int _disabled = 0;
+    int _levels = 0;
+    std::uint64_t _eventSerial = 0;
+    // Context of the queued end-of-event call; destroyed with the manager, which cancels it.
+    std::unique_ptr<QObject> _eventContext;
+};
+
+} // namespace ziv

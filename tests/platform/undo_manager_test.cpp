@@ -1,0 +1,220 @@
+// The undo manager: grouping per event and by explicit brackets, reverse replay, undo and redo
+// alternating through the registrations made while replaying, action names, targets and limits.
+#include "platform/UndoManager.h"
+#include "support/qt_printers.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace ziv;
+
+namespace {
+
+void endOfEvent()
+{
+    QCoreApplication::processEvents();
+}
+
+// A tiny model: a list of strings whose every change registers its inverse.
+struct Model {
+    UndoManager undo;
+    QStringList items;
+
+    void add(const QString& s)
+    {
+        items.append(s);
+        undo.registerUndo(this, [this] { removeLast(); });
+    }
+    void removeLast()
+    {
+        const QString s = items.takeLast();
+        undo.registerUndo(this, [this, s] { add(s); });
+    }
+};
+
+} // namespace
+
+TEST(UndoManager, RegistrationsOfOneEventAreOneStepReplayedInReverse)
+{
+    UndoManager undo;
+    QStringList log;
+    undo.registerUndo(&log, [&] { log << "first"; });
+    undo.registerUndo(&log, [&] { log << "second"; });
+    undo.registerUndo(&log, [&] { log << "third"; });
+    EXPECT_EQ(undo.groupingLevel(), 1);
+    endOfEvent();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    undo.registerUndo(&log, [&] { log << "next event"; });
+    endOfEvent();
+
+    undo.undo();
+    EXPECT_EQ(log, QStringList({"next event"}));
+    undo.undo();
+    EXPECT_EQ(log, QStringList({"next event", "third", "second", "first"}));
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(UndoManager, UndoAndRedoAlternateThroughTheirRegistrations)
+{
+    Model m;
+    m.add("a");
+    m.add("b");
+    endOfEvent();
+    m.add("c");
+    endOfEvent();
+
+    struct Step {
+        void (UndoManager::*operation)();
+        QStringList expected;
+        bool canUndo, canRedo;
+    };
+    const Step steps[] = {
+        {&UndoManager::undo, {"a", "b"}, true, true},
+        {&UndoManager::undo, {}, false, true},
+        {&UndoManager::undo, {}, false, true}, // nothing left: no effect
+        {&UndoManager::redo, {"a", "b"}, true, true},
+        {&UndoManager::redo, {"a", "b", "c"}, true, false},
+        {&UndoManager::undo, {"a", "b"}, true, true},
+    };
+    for (const Step& s : steps) {
+        (m.undo.*s.operation)();
+        EXPECT_EQ(m.items, s.expected);
+        EXPECT_EQ(m.undo.canUndo(), s.canUndo);
+        EXPECT_EQ(m.undo.canRedo(), s.canRedo);
+        EXPECT_FALSE(m.undo.isUndoing());
+        EXPECT_FALSE(m.undo.isRedoing());
+    }
+
+    // A new change drops what could have been redone.
+    m.add("d");
+    endOfEvent();
+    EXPECT_FALSE(m.undo.canRedo());
+    m.undo.undo();
+    EXPECT_EQ(m.items, QStringList({"a", "b"}));
+    m.undo.undo();
+    EXPECT_TRUE(m.items.isEmpty());
+}
+
+TEST(UndoManager, ReplayKnowsWhetherItUndoesOrRedoes)
+{
+    UndoManager undo;
+    std::vector<std::pair<bool, bool>> seen;
+    std::function<void()> action = [&] {
+        seen.emplace_back(undo.isUndoing(), undo.isRedoing());
+        undo.registerUndo(&undo, action);
+    };
+    undo.registerUndo(&undo, action);
+    undo.undo();
+    undo.redo();
+    EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>> {{true, false}, {false, true}}));
+}
+
+TEST(UndoManager, ExplicitGroupsNestInsideTheEvent)
+{
+    UndoManager undo;
+    QStringList log;
+    undo.beginUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 2); // the event's group and ours
+    undo.registerUndo(&log, [&] { log << "1"; });
+    undo.beginUndoGrouping();
+    undo.registerUndo(&log, [&] { log << "2"; });
+    undo.endUndoGrouping();
+    undo.endUndoGrouping();
+    undo.beginUndoGrouping();
+    undo.registerUndo(&log, [&] { log << "3"; });
+    undo.endUndoGrouping();
+
+    // Undo refuses while a nested group is open, and closes the event's group itself.
+    undo.beginUndoGrouping();
+    undo.undo();
+    EXPECT_TRUE(log.isEmpty());
+    undo.endUndoGrouping();
+    undo.undo();
+    EXPECT_EQ(log, QStringList({"3", "2", "1"}));
+    EXPECT_FALSE(undo.canUndo());
+
+    // An unbalanced end is refused, not a crash.
+    undo.endUndoGrouping();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+}
+
+TEST(UndoManager, ActionNamesFollowTheStepsBetweenStacks)
+{
+    Model m;
+    m.add("a");
+    m.undo.setActionName("Add Child");
+    endOfEvent();
+    m.add("b");
+    endOfEvent();
+    m.undo.setActionName("Add Sibling"); // names the newest closed step
+    EXPECT_EQ(m.undo.undoActionName(), "Add Sibling");
+
+    m.undo.undo();
+    EXPECT_EQ(m.undo.undoActionName(), "Add Child");
+    EXPECT_EQ(m.undo.redoActionName(), "Add Sibling");
+    m.undo.undo();
+    EXPECT_EQ(m.undo.undoActionName(), "");
+    EXPECT_EQ(m.undo.redoActionName(), "Add Child");
+    m.undo.redo();
+    EXPECT_EQ(m.undo.undoActionName(), "Add Child");
+    EXPECT_EQ(m.undo.redoActionName(), "Add Sibling");
+}
+
+TEST(UndoManager, RemovingTargetsLimitsAndDisabling)
+{
+    UndoManager undo;
+    int a = 0, b = 0;
+    const int targetA = 0, targetB = 0;
+    auto step = [&](int n) {
+        undo.registerUndo(&targetA, [&a, n] { a += n; });
+        undo.registerUndo(&targetB, [&b, n] { b += n; });
+        endOfEvent();
+    };
+    step(1);
+    step(10);
+    undo.registerUndo(&targetA, [&a] { a += 100; });
+    endOfEvent();
+
+    undo.removeAllActionsWithTarget(&targetA);
+    undo.undo(); // the step that held only A's action is gone
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 10);
+
+    undo.setLevelsOfUndo(1);
+    step(1000);
+    step(5);
+    undo.undo();
+    EXPECT_EQ(b, 15);
+    EXPECT_FALSE(undo.canUndo()); // older steps dropped beyond the limit
+
+    undo.disableUndoRegistration();
+    undo.disableUndoRegistration();
+    undo.registerUndo(&targetA, [&a] { a = -1; });
+    undo.enableUndoRegistration();
+    undo.registerUndo(&targetA, [&a] { a = -1; });
+    EXPECT_FALSE(undo.canUndo());
+    undo.enableUndoRegistration();
+    EXPECT_TRUE(undo.isUndoRegistrationEnabled());
+
+    undo.registerUndo(&targetA, [&a] { a = -1; });
+    undo.removeAllActions();
+    EXPECT_FALSE(undo.canUndo());
+    EXPECT_EQ(undo.groupingLevel(), 0);
+}
+
+TEST(UndoManager, AQueuedEndOfEventDoesNotCloseALaterGroup)
+{
+    UndoManager undo;
+    QStringList log;
+    undo.registerUndo(&log, [&] { log << "1"; });
+    undo.undo(); // closes the event's group before the event ends
+    undo.beginUndoGrouping();
+    undo.registerUndo(&log, [&] { log << "2"; });
+    endOfEvent(); // the old end-of-event call must not touch the new groups
+    EXPECT_EQ(undo.groupingLevel(), 2);
+    undo.endUndoGrouping();
+    endOfEvent();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+}
