@@ -1,0 +1,31 @@
+// What the gzip reader must hold for any bytes: no crash, no result beyond the bound, and a
+// result that survives a round trip through the writer. Shared by the fuzzer and the seed test.
+#pragma once
+
+#include "toolbox/Gzip.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace ziv {
+
+inline void gzipFuzzCheck(const std::uint8_t* bytes, std::size_t size)
+{
+    constexpr qsizetype maximum = 8 << 20;
+    const qsizetype header = GzipHeaderCheck(bytes, qsizetype(size));
+    if (header > qsizetype(size))
+        std::abort();
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    const auto inflated = uncompressedDataWithData(input, maximum);
+    if (!inflated)
+        return;
+    if (inflated->size() > maximum)
+        std::abort();
+    if (inflated->isEmpty())
+        return;
+    const auto again = compressedDataWithData(*inflated);
+    if (!again || uncompressedDataWithData(*again) != *inflated)
+        std::abort();
+}
+
+} // namespace ziv

@@ -1,0 +1,283 @@
+#include "toolbox/Gzip.h"
+
+#include "LogCapture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+using namespace ziv;
+using ziv::test::LogCapture;
+
+namespace {
+
+QByteArray sampleData(qsizetype size, unsigned seed = 7)
+{
+    // Half text-like, half noise, so both the compressible and the stored paths of deflate run.
+    QByteArray data;
+    data.reserve(size);
+    std::mt19937 random(seed);
+    const QByteArray words = "outline item note column level stylesheet ";
+    for (qsizetype i = 0; i < size; ++i)
+        data.append(i % 512 < 256 ? words[i % words.size()] : char(random()));
+    return data;
+}
+
+QByteArray rawDeflate(const QByteArray& data)
+{
+    z_stream s {};
+    deflateInit2(&s, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    out.resize(qsizetype(deflateBound(&s, uLong(data.size()))));
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    s.avail_in = uInt(data.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(s.total_out));
+    deflateEnd(&s);
+    return out;
+}
+
+void appendLittleEndian32(QByteArray& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+struct HeaderParts {
+    unsigned char flags = 0;
+    qsizetype extraLength = 0;
+    QByteArray name;
+    QByteArray comment;
+};
+
+// A gzip member built by hand, so that every optional header field can be present.
+QByteArray gzipMember(const QByteArray& data, const HeaderParts& parts, qsizetype* headerLength = nullptr)
+{
+    QByteArray out;
+    out.append(char(0x1F)).append(char(0x8B)).append(char(8)).append(char(parts.flags));
+    out.append(QByteArray(4, '\0')).append(char(0)).append(char(3));
+    if (parts.flags & 0x04) {
+        out.append(char(parts.extraLength & 0xFF)).append(char(parts.extraLength >> 8));
+        out.append(QByteArray(parts.extraLength, 'x'));
+    }
+    if (parts.flags & 0x08)
+        out.append(parts.name).append('\0');
+    if (parts.flags & 0x10)
+        out.append(parts.comment).append('\0');
+    if (parts.flags & 0x02)
+        out.append("\x12\x34", 2);
+    if (headerLength)
+        *headerLength = out.size();
+    out.append(rawDeflate(data));
+    appendLittleEndian32(
+        out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size()))));
+    appendLittleEndian32(out, std::uint32_t(data.size()));
+    return out;
+}
+
+} // namespace
+
+TEST(Gzip, RoundTripsDataOfEverySize)
+{
+    // Tiny inputs overflowed the old fixed 2n+12 output buffer; sizes around 16 KiB cross the
+    // old inflate chunk boundary.
+    for (qsizetype size : {1, 2, 5, 11, 12, 13, 100, 16383, 16384, 16385, 50000, 1 << 20}) {
+        SCOPED_TRACE(size);
+        const QByteArray data = sampleData(size);
+        const auto compressed = compressedDataWithData(data);
+        ASSERT_TRUE(compressed.has_value());
+        EXPECT_EQ(quint8(compressed->at(0)), 0x1F);
+        EXPECT_EQ(quint8(compressed->at(1)), 0x8B);
+        const auto restored = uncompressedDataWithData(*compressed);
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_EQ(*restored, data);
+    }
+}
+
+TEST(Gzip, CompressingEmptyDataFailsWithItsMessage)
+{
+    LogCapture log;
+    EXPECT_FALSE(compressedDataWithData(QByteArray()).has_value());
+    EXPECT_FALSE(compressedDataWithData(QByteArray("")).has_value());
+    EXPECT_TRUE(log.contains("*** compressedDataWithData: inputted empty data."));
+    EXPECT_FALSE(uncompressedDataWithData(QByteArray()).has_value());
+}
+
+TEST(Gzip, ReadsEveryHeaderVariant)
+{
+    const QByteArray data = sampleData(40000, 3);
+    const struct {
+        const char* label;
+        HeaderParts parts;
+    } cases[] = {
+        {"plain", {0, 0, {}, {}}},
+        {"FTEXT", {0x01, 0, {}, {}}},
+        {"FHCRC", {0x02, 0, {}, {}}},
+        {"FEXTRA", {0x04, 200, {}, {}}},
+        {"FEXTRA empty", {0x04, 0, {}, {}}},
+        {"FNAME", {0x08, 0, "outline.cmp", {}}},
+        {"FCOMMENT", {0x10, 0, {}, "a comment"}},
+        {"FEXTRA FNAME FCOMMENT", {0x1C, 200, "items", "note"}},
+        {"all", {0x1F, 65535, "n", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        qsizetype headerLength = 0;
+        const QByteArray member = gzipMember(data, c.parts, &headerLength);
+        EXPECT_EQ(GzipHeaderCheck(reinterpret_cast<const unsigned char*>(member.constData()), member.size()),
+            headerLength);
+        const auto restored = uncompressedDataWithData(member);
+        ASSERT_TRUE(restored.has_value());
+        EXPECT_EQ(*restored, data);
+    }
+}
+
+TEST(Gzip, HeaderCheckNeverPointsBeyondTheData)
+{
+    auto check = [](const QByteArray& bytes) {
+        return GzipHeaderCheck(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
+    };
+    const QByteArray fixed("\x1F\x8B\x08\x00\0\0\0\0\0\x03", 10);
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        qsizetype expected;
+    } cases[] = {
+        {"nine bytes", fixed.left(9), -1},
+        {"fixed header only", fixed, 10},
+        {"wrong magic", QByteArray("\x1F\x8C\x08\x00\0\0\0\0\0\x03", 10), -1},
+        {"wrong method", QByteArray("\x1F\x8B\x07\x00\0\0\0\0\0\x03", 10), -1},
+        {"reserved flag", QByteArray("\x1F\x8B\x08\x20\0\0\0\0\0\x03", 10), -1},
+        {"FEXTRA without its length", QByteArray("\x1F\x8B\x08\x04\0\0\0\0\0\x03\x05", 11), -1},
+        {"FEXTRA longer than the data", QByteArray("\x1F\x8B\x08\x04\0\0\0\0\0\x03\xFF\x00xx", 14), -1},
+        {"FNAME without terminator", QByteArray("\x1F\x8B\x08\x08\0\0\0\0\0\x03name", 14), -1},
+        {"FNAME at the very end", QByteArray("\x1F\x8B\x08\x08\0\0\0\0\0\x03", 10), -1},
+        {"FCOMMENT terminated",
+            QByteArray("\x1F\x8B\x08\x10\0\0\0\0\0\x03"
+                       "c\0",
+                12),
+            12},
+        {"FHCRC cut off", QByteArray("\x1F\x8B\x08\x02\0\0\0\0\0\x03\x01", 11), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(check(c.bytes), c.expected);
+    }
+    EXPECT_EQ(GzipHeaderCheck(nullptr, 100), -1);
+}
+
+TEST(Gzip, DamagedTrailerIsRejected)
+{
+    const QByteArray data = sampleData(5000);
+    const QByteArray good = *compressedDataWithData(data);
+    const qsizetype n = good.size();
+    const struct {
+        const char* label;
+        QByteArray bytes;
+    } cases[] = {
+        {"CRC changed", QByteArray(good).replace(n - 8, 1, QByteArray(1, char(good[n - 8] ^ 0x01)))},
+        {"size changed", QByteArray(good).replace(n - 4, 1, QByteArray(1, char(good[n - 4] ^ 0x01)))},
+        {"trailer cut off", good.left(n - 3)},
+        {"trailer missing", good.left(n - 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogCapture log;
+        EXPECT_FALSE(uncompressedDataWithData(c.bytes).has_value());
+        EXPECT_TRUE(log.contains("*** uncompressedDataWithData: gzip trailer"))
+            << log.lines.join('\n').toStdString();
+    }
+    // Bytes after a complete member are ignored, as they always were.
+    EXPECT_EQ(uncompressedDataWithData(good + "trailing"), data);
+}
+
+TEST(Gzip, RawDeflateWithoutHeaderIsInflated)
+{
+    const QByteArray data = sampleData(30000);
+    LogCapture log;
+    const auto restored = uncompressedDataWithData(rawDeflate(data));
+    ASSERT_TRUE(restored.has_value());
+    EXPECT_EQ(*restored, data);
+    EXPECT_TRUE(log.lines.contains("*** bad Gzip format"));
+}
+
+TEST(Gzip, ReservedFlagBitsMakeTheMemberHeaderless)
+{
+    QByteArray member = *compressedDataWithData(sampleData(1000));
+    member[3] = char(member[3] | 0x40);
+    LogCapture log;
+    EXPECT_FALSE(uncompressedDataWithData(member).has_value());
+    EXPECT_TRUE(log.lines.contains("*** bad Gzip format"));
+    EXPECT_TRUE(log.contains("failed to inflate at "));
+}
+
+TEST(Gzip, MemberCutInsideTheDeflateStreamFails)
+{
+    const QByteArray member = *compressedDataWithData(sampleData(100000));
+    for (qsizetype keep : {qsizetype(11), qsizetype(20), member.size() / 2, member.size() - 9}) {
+        SCOPED_TRACE(keep);
+        LogCapture log;
+        EXPECT_FALSE(uncompressedDataWithData(member.left(keep)).has_value());
+        EXPECT_TRUE(log.contains("failed to inflate at ")) << log.lines.join('\n').toStdString();
+    }
+}
+
+TEST(Gzip, InflatedSizeIsBounded)
+{
+    // 10 MB of zeros compress to about 10 KB: the bound, not the input size, must stop it.
+    const QByteArray zeros(10 << 20, '\0');
+    const QByteArray member = *compressedDataWithData(zeros);
+    ASSERT_LT(member.size(), 20000);
+    LogCapture log;
+    EXPECT_FALSE(uncompressedDataWithData(member, 1 << 20).has_value());
+    EXPECT_TRUE(log.contains("exceeds"));
+    EXPECT_EQ(uncompressedDataWithData(member, zeros.size()), zeros);
+
+    // A trailer that claims a huge size must not make the reader allocate it up front.
+    QByteArray lying = *compressedDataWithData(QByteArray("small"));
+    lying.replace(lying.size() - 4, 4, QByteArray("\xFF\xFF\xFF\xFF", 4));
+    EXPECT_FALSE(uncompressedDataWithData(lying).has_value());
+}
+
+TEST(Gzip, InteroperatesWithTheGzipCommand)
+{
+    const QString gzip = QStandardPaths::findExecutable("gzip");
+    if (gzip.isEmpty())
+        GTEST_SKIP() << "gzip is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray data = sampleData(300000, 11);
+
+    // Ours, read by gzip.
+    QProcess decompress;
+    decompress.start(gzip, {"-dc"});
+    ASSERT_TRUE(decompress.waitForStarted());
+    decompress.write(*compressedDataWithData(data));
+    decompress.closeWriteChannel();
+    ASSERT_TRUE(decompress.waitForFinished());
+    EXPECT_EQ(decompress.exitCode(), 0);
+    EXPECT_EQ(decompress.readAllStandardOutput(), data);
+
+    // gzip's, with the file name in the header, read by us.
+    const QString path = dir.filePath("items");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    for (const char* level : {"-1", "-9"}) {
+        QProcess compress;
+        compress.start(gzip, {QString::fromLatin1(level), "-c", "-N", path});
+        ASSERT_TRUE(compress.waitForFinished());
+        ASSERT_EQ(compress.exitCode(), 0);
+        const QByteArray member = compress.readAllStandardOutput();
+        ASSERT_TRUE(quint8(member[3]) & 0x08) << "expected FNAME";
+        EXPECT_EQ(uncompressedDataWithData(member), data);
+    }
+}
