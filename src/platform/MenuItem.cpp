@@ -14,6 +14,7 @@ constexpr const char* targetProperty = "ziv.target";
 constexpr const char* tagProperty = "ziv.tag";
 constexpr const char* stateProperty = "ziv.state";
 constexpr const char* connectedProperty = "ziv.connected";
+constexpr const char* titleProperty = "ziv.title";
 } // namespace
 
 QString menuItemAction(const QAction* item)
@@ -67,6 +68,26 @@ void setMenuItemState(QAction* item, int state)
     item->setProperty(stateProperty, state);
     item->setCheckable(true);
     item->setChecked(state == 1);
+}
+
+QString menuItemTitle(const QAction* item)
+{
+    if (!item)
+        return QString();
+    const QVariant title = item->property(titleProperty);
+    if (title.isValid())
+        return title.toString();
+    QString text = item->text();
+    return text.replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+void setMenuItemTitle(QAction* item, const QString& title)
+{
+    if (!item)
+        return;
+    item->setProperty(titleProperty, title);
+    QString text = title;
+    item->setText(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 bool menuItemHasSubmenu(const QAction* item)

@@ -26,6 +26,10 @@ void setMenuItemTag(QAction* item, int tag);
 int menuItemState(const QAction* item);
 void setMenuItemState(QAction* item, int state);
 
+// The title as given; the QAction's text escapes "&", which Qt would read as a mnemonic.
+QString menuItemTitle(const QAction* item);
+void setMenuItemTitle(QAction* item, const QString& title);
+
 bool menuItemHasSubmenu(const QAction* item);
 
 } // namespace ziv
