@@ -121,7 +121,8 @@ TEST_F(ChainFixture, ChainRunsFromFocusToTheApplicationDelegate)
     a.next = &b;
     focus.key = {&b, nullptr, nullptr};
     focus.main = {};
-    EXPECT_EQ(names(dispatcher.responderChain()), QStringList({"B", "A", "Application", "ApplicationDelegate"}));
+    EXPECT_EQ(
+        names(dispatcher.responderChain()), QStringList({"B", "A", "Application", "ApplicationDelegate"}));
 }
 
 TEST_F(ChainFixture, FirstImplementerTakesTheAction)

@@ -36,23 +36,17 @@ TEST(KeyCodes, KeysAndCharactersBothWays)
         char16_t character;
         bool roundTrips;
     } cases[] = {
-        {Qt::Key_Up, {}, {}, 0xF700, true},
-        {Qt::Key_Right, {}, {}, 0xF703, true},
-        {Qt::Key_F1, {}, {}, 0xF704, true},
-        {Qt::Key_F5, {}, {}, 0xF708, true},
-        {Qt::Key_F35, {}, {}, 0xF726, true},
-        {Qt::Key_Delete, {}, {}, 0xF728, true},
-        {Qt::Key_Home, {}, {}, 0xF729, true},
-        {Qt::Key_PageDown, {}, {}, 0xF72D, true},
-        {Qt::Key_Help, {}, {}, 0xF746, true},
-        {Qt::Key_Backspace, {}, QStringLiteral("\b"), 0x7F, true},
+        {Qt::Key_Up, {}, {}, 0xF700, true}, {Qt::Key_Right, {}, {}, 0xF703, true},
+        {Qt::Key_F1, {}, {}, 0xF704, true}, {Qt::Key_F5, {}, {}, 0xF708, true},
+        {Qt::Key_F35, {}, {}, 0xF726, true}, {Qt::Key_Delete, {}, {}, 0xF728, true},
+        {Qt::Key_Home, {}, {}, 0xF729, true}, {Qt::Key_PageDown, {}, {}, 0xF72D, true},
+        {Qt::Key_Help, {}, {}, 0xF746, true}, {Qt::Key_Backspace, {}, QStringLiteral("\b"), 0x7F, true},
         {Qt::Key_Return, {}, QStringLiteral("\r"), 0x0D, true},
         {Qt::Key_Enter, {}, QStringLiteral("\r"), 0x03, true},
         {Qt::Key_Tab, {}, QStringLiteral("\t"), 0x09, true},
         {Qt::Key_Backtab, Qt::ShiftModifier, {}, 0x19, true},
         {Qt::Key_Escape, {}, QStringLiteral("\x1b"), 0x1B, true},
-        {Qt::Key_Space, {}, QStringLiteral(" "), 0x20, true},
-        {Qt::Key_K, {}, QStringLiteral("k"), 'k', true},
+        {Qt::Key_Space, {}, QStringLiteral(" "), 0x20, true}, {Qt::Key_K, {}, QStringLiteral("k"), 'k', true},
         {Qt::Key_K, Qt::ShiftModifier, QStringLiteral("K"), 'K', true},
         {Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"), 'x', true}, // control character text
         {Qt::Key_1, {}, QStringLiteral("1"), '1', true},
@@ -72,10 +66,12 @@ TEST(KeyCodes, KeysAndCharactersBothWays)
 
 TEST(KeyCodes, KeyEquivalentsBecomeShortcuts)
 {
-    EXPECT_EQ(keySequenceFromKeyEquivalent(QStringLiteral("s"), CommandKeyMask), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(keySequenceFromKeyEquivalent(QStringLiteral("s"), CommandKeyMask),
+        QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(keySequenceFromKeyEquivalent(QStringLiteral("S"), CommandKeyMask),
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    EXPECT_EQ(keySequenceFromKeyEquivalent(QString(QChar(char16_t(0xF702))), CommandKeyMask | AlternateKeyMask),
+    EXPECT_EQ(
+        keySequenceFromKeyEquivalent(QString(QChar(char16_t(0xF702))), CommandKeyMask | AlternateKeyMask),
         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left));
     EXPECT_TRUE(keySequenceFromKeyEquivalent(QString(), CommandKeyMask).isEmpty());
     EXPECT_TRUE(keySequenceFromKeyEquivalent(QString(QChar(char16_t(0xF8F0))), CommandKeyMask).isEmpty());

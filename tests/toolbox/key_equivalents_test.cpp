@@ -47,7 +47,8 @@ TEST(KeyEquivalents, KeyNamesFollowTheTable)
         {0x00E9, QStringLiteral("\u00E9")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stringForMenuKeyEquivalentFromKeyCode(c.code), c.name) << "code " << std::hex << int(c.code);
+        EXPECT_EQ(stringForMenuKeyEquivalentFromKeyCode(c.code), c.name)
+            << "code " << std::hex << int(c.code);
 }
 
 TEST(KeyEquivalents, ModifierGlyphsInControlOptionShiftCommandOrder)
@@ -61,7 +62,8 @@ TEST(KeyEquivalents, ModifierGlyphsInControlOptionShiftCommandOrder)
         {CommandKeyMask, QStringLiteral("\u2318")},
         {ShiftKeyMask | CommandKeyMask, QStringLiteral("\u21E7\u2318")},
         {CommandKeyMask | ControlKeyMask, QStringLiteral("\u2303\u2318")},
-        {CommandKeyMask | ShiftKeyMask | AlternateKeyMask | ControlKeyMask, QStringLiteral("\u2303\u2325\u21E7\u2318")},
+        {CommandKeyMask | ShiftKeyMask | AlternateKeyMask | ControlKeyMask,
+            QStringLiteral("\u2303\u2325\u21E7\u2318")},
         {AlternateKeyMask | FunctionKeyMask, QStringLiteral("\u2325")},
     };
     for (const auto& c : cases)
@@ -104,10 +106,12 @@ TEST(KeyEquivalents, KeySequencesAsMenuText)
         {"two strokes with modifiers again",
             Array::create({modifiers(ControlKeyMask), key("x"), modifiers(ControlKeyMask), key("s")}),
             QStringLiteral("\u2303X\u2303S")},
-        {"a modifier stroke without modifiers", Array::create({modifiers(0), key("x")}), QStringLiteral("(?)X")},
+        {"a modifier stroke without modifiers", Array::create({modifiers(0), key("x")}),
+            QStringLiteral("(?)X")},
         {"only the first character of a key counts", Array::create({key("xy")}), QStringLiteral("X")},
         {"an empty key is key 0", Array::create({key("")}), QStringLiteral("[[0000]]")},
-        {"strokes that are not dictionaries are skipped", Array::create({Value(3), key("q")}), QStringLiteral("Q")},
+        {"strokes that are not dictionaries are skipped", Array::create({Value(3), key("q")}),
+            QStringLiteral("Q")},
         {"empty sequence", Array::create(), QString()},
     };
     for (const auto& c : cases)
