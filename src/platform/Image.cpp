@@ -20,8 +20,14 @@ Ref<Image> Image::create(const QImage& image)
 QSizeF Image::size() const
 {
     constexpr double metresPerInch = 0.0254;
-    const double dpiX = _image.dotsPerMeterX() > 0 ? _image.dotsPerMeterX() * metresPerInch : 72.0;
-    const double dpiY = _image.dotsPerMeterY() > 0 ? _image.dotsPerMeterY() * metresPerInch : 72.0;
+    // Qt gives a picture whose file names no resolution the screen's default; such a picture
+    // measures one point per pixel, as it always did.
+    static const QImage unstated(1, 1, QImage::Format_ARGB32);
+    auto dpi = [](int dotsPerMeter, int unstatedDotsPerMeter) {
+        return dotsPerMeter > 0 && dotsPerMeter != unstatedDotsPerMeter ? dotsPerMeter * metresPerInch : 72.0;
+    };
+    const double dpiX = dpi(_image.dotsPerMeterX(), unstated.dotsPerMeterX());
+    const double dpiY = dpi(_image.dotsPerMeterY(), unstated.dotsPerMeterY());
     return QSizeF(_image.width() * 72.0 / dpiX, _image.height() * 72.0 / dpiY);
 }
 
