@@ -1,7 +1,7 @@
 // Gzip of a 30 MB archive-like buffer and reading it back, beside zlib's own one-shot calls,
 // which bound what the toolbox can reach.
 #include "toolbox/Gzip.h"
-#include "toolbox/ToolboxLog.h"
+#include "toolbox/AdvancedLog.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -49,7 +49,7 @@ void setCounters(benchmark::State& state, qsizetype compressedSize)
 
 void GzipCompress(benchmark::State& state)
 {
-    ziv::setToolboxLogSink([](const QString&) {});
+    ziv::AdvancedLog::sharedAdvancedLog()->setLoggingEnabled(false);
     const QByteArray& data = archiveLikeData();
     qsizetype compressedSize = 0;
     for (auto _ : state) {

@@ -197,32 +197,35 @@ void ArchiveWriter::encodeBytes(const QByteArray& bytes)
     _out.append(bytes);
 }
 
-bool ArchiveWriter::findOrAddObject(const Object* object, std::uint64_t& number)
+ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, bool& found)
 {
+    auto slotFor = [](const std::vector<ObjectSlot>& table, const Object* o) {
+        return (std::hash<const void*>()(o) * 0x9E3779B97F4A7C15ull >> 20) & (table.size() - 1);
+    };
     if ((_objectCount + 1) * 2 > _objectSlots.size()) {
         std::vector<ObjectSlot> old = std::move(_objectSlots);
         _objectSlots.assign(std::max<size_t>(1024, old.size() * 2), ObjectSlot());
+        size_t mask = _objectSlots.size() - 1;
         for (const ObjectSlot& slot : old)
             if (slot.object) {
-                size_t mask = _objectSlots.size() - 1;
-                size_t i = std::hash<const void*>()(slot.object) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+                size_t i = slotFor(_objectSlots, slot.object);
                 while (_objectSlots[i].object)
                     i = (i + 1) & mask;
                 _objectSlots[i] = slot;
             }
     }
     size_t mask = _objectSlots.size() - 1;
-    size_t i = std::hash<const void*>()(object) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+    size_t i = slotFor(_objectSlots, object);
     while (_objectSlots[i].object) {
         if (_objectSlots[i].object == object) {
-            number = _objectSlots[i].number;
-            return true;
+            found = true;
+            return &_objectSlots[i];
         }
         i = (i + 1) & mask;
     }
-    _objectSlots[i] = ObjectSlot { object, _objectCount };
-    number = _objectCount++;
-    return false;
+    _objectSlots[i] = ObjectSlot { object, _objectCount++, false };
+    found = false;
+    return &_objectSlots[i];
 }
 
 bool ArchiveWriter::findOrAddString(const QString& s, std::uint64_t& number)
@@ -378,15 +381,23 @@ void ArchiveWriter::encodeValue(const Value& value)
     }
 
     const Object* object = value.toObjectPointer();
-    std::uint64_t number;
     // An object held only once cannot be met again in this walk, so it needs no table entry;
     // in an outline that is nearly every object.
-    if (object->referenceCount() == 1) {
-        number = _objectCount++;
-    } else if (findOrAddObject(object, number)) {
-        putByte(TagObjectRef);
-        putVarint(number);
-        return;
+    bool tracked = object->referenceCount() > 1;
+    if (!tracked) {
+        ++_objectCount;
+    } else {
+        bool found = false;
+        ObjectSlot* slot = findOrAddObject(object, found);
+        if (found) {
+            if (!slot->done) {
+                fail(QStringLiteral("the value contains itself"));
+                return;
+            }
+            putByte(TagObjectRef);
+            putVarint(slot->number);
+            return;
+        }
     }
     if (_depth >= MaxDepth) {
         fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxDepth));
@@ -417,6 +428,11 @@ void ArchiveWriter::encodeValue(const Value& value)
         object->encode(*this);
     }
     --_depth;
+    if (tracked) {
+        // The table may have grown while the contents were written: look the slot up again.
+        bool found = false;
+        findOrAddObject(object, found)->done = true;
+    }
 }
 
 // ---- reading ----
@@ -723,8 +739,6 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         qsizetype n = decodeCount();
         Ref<Array> array = makeRef<Array>();
         array->setMutable(flags & FlagMutable);
-        // Registered before the elements so that an element may refer back to its container.
-        _objects[slot] = Value(array);
         array->reserve(n);
         for (qsizetype i = 0; i < n && ok(); ++i) {
             Value element = decodeValue();
@@ -734,13 +748,14 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
             }
             array->addObject(element);
         }
-        return Value(array);
+        // Registered only when complete: a reference from inside would make a cycle.
+        _objects[slot] = Value(array);
+        return _objects[slot];
     }
     if (tag == TagDictionary) {
         qsizetype n = decodeCount();
         Ref<Dictionary> dictionary = makeRef<Dictionary>();
         dictionary->setMutable(flags & FlagMutable);
-        _objects[slot] = Value(dictionary);
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
             Value value = decodeValue();
@@ -750,7 +765,8 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
             }
             dictionary->setObject(value, key);
         }
-        return Value(dictionary);
+        _objects[slot] = Value(dictionary);
+        return _objects[slot];
     }
 
     QString className = decodeString();

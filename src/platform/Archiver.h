@@ -2,7 +2,9 @@
 //
 // Layout: the magic "ZIVARCH" plus a zero byte, a little-endian 16-bit format version, then the
 // root value. A shared object (array, dictionary, any Object kind) is written once and later
-// referred to by number, so it is restored shared; strings are written once per distinct text.
+// referred to by number, so it is restored shared; keys and short strings are written once per
+// distinct text. A value that contains itself cannot be archived: property lists have no cycles,
+// and a cycle restored from a hostile file would never be freed.
 //
 // The reader accepts any bytes. Truncated, damaged or foreign input gives nil and an error text,
 // never a crash, a hang or an allocation larger than the input can justify.
@@ -53,13 +55,14 @@ private:
     struct ObjectSlot {
         const Object* object = nullptr;
         std::uint64_t number = 0;
+        bool done = false; // false while its contents are being written
     };
     struct StringSlot {
         std::size_t hash = 0;
         std::uint32_t number = 0;
         bool used = false;
     };
-    bool findOrAddObject(const Object* object, std::uint64_t& number);
+    ObjectSlot* findOrAddObject(const Object* object, bool& found);
     bool findOrAddString(const QString& s, std::uint64_t& number);
 
     QByteArray _out;

@@ -495,6 +495,11 @@ Ref<Font> Font::fontWithQFont(const QFont& qfont)
     double size = qfont.pointSizeF() > 0 ? qfont.pointSizeF() : 12;
     if (const FamilyInfo* info = FontCatalogue::shared().family(qfont.family())) {
         const Face* face = qfont.styleName().isEmpty() ? nullptr : findFace(*info, qfont.styleName());
+        // An edit that changed the weight or slant leaves the old style name behind.
+        if (face
+            && ((face->qtWeight >= 600) != (qfont.weight() >= QFont::DemiBold)
+                || face->italic != qfont.italic()))
+            face = nullptr;
         if (!face)
             face = bestFace(*info, qfont.italic(), QString(), int(qfont.weight()));
         if (face)

@@ -26,8 +26,7 @@ namespace {
 enum Property {
     AttributesProperty = QTextFormat::UserProperty + 0x5A10, // the run's dictionary
     ParagraphStyleProperty, // the block's paragraph style
-    TerminatorProperty, // the characters that ended the previous paragraph
-    TerminatorAttributesProperty, // and their attributes
+    TerminatorProperty, // the characters that ended the previous paragraph, with their attributes
 };
 
 QVariant stored(const Ref<Object>& o)
@@ -411,8 +410,7 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
         else
             it->second->add(cursor.block());
     };
-    auto startParagraph = [&](bool first, Range paragraph, const QString& terminator,
-                              const Ref<Dictionary>& terminatorAttributes) {
+    auto startParagraph = [&](bool first, Range paragraph, const Ref<AttributedString>& terminator) {
         Ref<ParagraphStyle> style = paragraph.length > 0
             ? text.attributeAtIndex(ParagraphStyleAttributeName, paragraph.location).as<ParagraphStyle>()
             : nullptr;
@@ -420,9 +418,8 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
         if (paragraph.length > 0 && style)
             format.setProperty(ParagraphStyleProperty, stored(style));
         if (!first) {
-            format.setProperty(TerminatorProperty, terminator);
-            format.setProperty(TerminatorAttributesProperty, stored(terminatorAttributes));
-            cursor.insertBlock(format, charFormatFromAttributes(*terminatorAttributes));
+            format.setProperty(TerminatorProperty, stored(terminator));
+            cursor.insertBlock(format, charFormatFromAttributes(*terminator->attributesAtIndex(0)));
         } else {
             cursor.setBlockFormat(format);
         }
@@ -430,8 +427,7 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
     };
 
     qsizetype p = 0;
-    QString terminator;
-    Ref<Dictionary> terminatorAttributes;
+    Ref<AttributedString> terminator;
     bool first = true;
     while (p < s.size()) {
         Range paragraph = paragraphRangeForRange(s, {p, 0});
@@ -440,8 +436,7 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
             && (s[contentEnd - 1] == u'\n' || s[contentEnd - 1] == u'\r'
                 || s[contentEnd - 1] == QChar(0x2029)))
             --contentEnd;
-        startParagraph(
-            first, paragraph, terminator, terminatorAttributes ? terminatorAttributes : emptyAttributes());
+        startParagraph(first, paragraph, terminator);
         first = false;
         text.enumerateAttributes({paragraph.location, contentEnd - paragraph.location},
             [&](const Ref<Dictionary>& attributes, Range r, bool*) {
@@ -449,12 +444,11 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
                 format.setProperty(AttributesProperty, stored(attributes));
                 cursor.insertText(s.mid(r.location, r.length), format);
             });
-        terminator = s.mid(contentEnd, paragraph.end() - contentEnd);
-        terminatorAttributes = contentEnd < paragraph.end() ? text.attributesAtIndex(contentEnd) : nullptr;
+        terminator = text.attributedSubstringFromRange({contentEnd, paragraph.end() - contentEnd});
         p = paragraph.end();
     }
-    if (!terminator.isEmpty())
-        startParagraph(false, {s.size(), 0}, terminator, terminatorAttributes);
+    if (terminator && terminator->length() > 0)
+        startParagraph(false, {s.size(), 0}, terminator);
     cursor.endEditBlock();
 }
 
@@ -463,18 +457,26 @@ Ref<AttributedString> attributedStringFromTextDocument(const QTextDocument& docu
     auto text = AttributedString::create();
     std::map<const QTextList*, Ref<TextList>> lists;
     Ref<ParagraphStyle> previousStyle;
+    bool previousStyleChanged = false;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         Ref<ParagraphStyle> style = paragraphStyleFromBlock(block, lists);
         if (block != document.begin()) {
-            const QTextBlockFormat format = block.blockFormat();
-            QString terminator = format.property(TerminatorProperty).toString();
-            if (terminator.isEmpty())
-                terminator = QStringLiteral("\n");
-            Ref<Dictionary> attributes = storedAs<Dictionary>(format, TerminatorAttributesProperty);
-            auto d = attributes ? attributes->mutableCopy() : Dictionary::create();
-            setOrRemove(*d, ParagraphStyleAttributeName, previousStyle ? Value(previousStyle) : Value());
-            text->appendAttributedString(*AttributedString::create(terminator, d));
+            // The characters that ended the previous paragraph belong to it.
+            Ref<AttributedString> stored
+                = storedAs<AttributedString>(block.blockFormat(), TerminatorProperty);
+            Ref<AttributedString> terminator = stored && stored->length() > 0
+                ? stored->mutableCopy()
+                : AttributedString::create(QStringLiteral("\n"));
+            if (!stored || previousStyleChanged) {
+                if (previousStyle)
+                    terminator->addAttribute(
+                        ParagraphStyleAttributeName, Value(previousStyle), {0, terminator->length()});
+                else
+                    terminator->removeAttribute(ParagraphStyleAttributeName, {0, terminator->length()});
+            }
+            text->appendAttributedString(*terminator);
         }
+        previousStyleChanged = style != storedAs<ParagraphStyle>(block.blockFormat(), ParagraphStyleProperty);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             QTextFragment fragment = it.fragment();
             if (!fragment.isValid())

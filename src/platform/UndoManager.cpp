@@ -39,9 +39,9 @@ void UndoManager::eventEnded(std::uint64_t serial)
     if (_open.empty() || _open.front().eventSerial != serial)
         return; // closed already (by undo, redo or an explicit end)
     if (_open.size() > 1) {
+        // Closed as soon as the nested groups are; polling for that would keep the loop busy.
         reportMisuse("an undo group was left open at the end of an event");
-        QMetaObject::invokeMethod(
-            _eventContext.get(), [this, serial] { eventEnded(serial); }, Qt::QueuedConnection);
+        _open.front().eventOver = true;
         return;
     }
     endUndoGrouping();
@@ -87,6 +87,8 @@ void UndoManager::endUndoGrouping()
         std::make_move_iterator(group.steps.end()));
     if (parent.name.isEmpty())
         parent.name = group.name;
+    if (_open.size() == 1 && _open.front().eventOver)
+        endUndoGrouping();
 }
 
 void UndoManager::closeOutermost(Group group)
@@ -142,16 +144,18 @@ void UndoManager::replay(std::vector<Group>& from, State state)
     } restore {this};
     _state = state;
     // The inverse step collects what the actions register, under the same name.
-    _open.push_back(Group {{}, group.name, 0});
+    Group inverse;
+    inverse.name = group.name;
+    _open.push_back(std::move(inverse));
     for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it)
         it->action();
     // Groups the actions left open fold into the inverse step.
     while (_open.size() > 1)
         endUndoGrouping();
     if (!_open.empty()) {
-        Group inverse = std::move(_open.back());
+        Group collected = std::move(_open.back());
         _open.pop_back();
-        closeOutermost(std::move(inverse));
+        closeOutermost(std::move(collected));
     }
 }
 

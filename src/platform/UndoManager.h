@@ -76,6 +76,7 @@ private:
         std::vector<Step> steps;
         QString name;
         std::uint64_t eventSerial = 0; // non-zero for the group opened for an event
+        bool eventOver = false; // its event ended while nested groups were still open
     };
 
     void openEventGroup();

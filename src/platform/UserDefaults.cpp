@@ -39,6 +39,9 @@ UserDefaults::UserDefaults(const QString& filePath)
     , _registered(Dictionary::create())
     , _writeContext(std::make_unique<QObject>())
 {
+    // Queued writes run on the main thread even when the store was first used on a worker.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        _writeContext->moveToThread(app->thread());
     read();
 }
 

@@ -1,10 +1,12 @@
 #include "toolbox/Files.h"
 
+#include "platform/ApplicationFolders.h"
+
 #include "platform/Archiver.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/Trash.h"
+#include "toolbox/AdvancedLog.h"
 #include "toolbox/HtmlEntities.h"
-#include "toolbox/ToolboxLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
-
-#ifndef ZIV_BUNDLE_IDENTIFIER
-#define ZIV_BUNDLE_IDENTIFIER "ZiV"
-#endif
 
 namespace ziv {
 
@@ -43,14 +41,6 @@ QStringList pathComponents(const QString& path)
 bool fileExists(const QString& path)
 {
     return !path.isEmpty() && QFileInfo::exists(path);
-}
-
-QString xdgFolder(const char* variable, const char* fallback)
-{
-    const QString value = qEnvironmentVariable(variable);
-    if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return QDir::cleanPath(value);
-    return QDir::homePath() + u'/' + QLatin1String(fallback);
 }
 
 // A path below a volume or server folder is tried only while that volume is there, so that an
@@ -106,11 +96,6 @@ QString valueClassName(const Value& value)
 
 } // namespace
 
-QString applicationBundleIdentifier()
-{
-    return QStringLiteral(ZIV_BUNDLE_IDENTIFIER);
-}
-
 QString relativePathWithPathAndBasePath(const QString& path, const QString& basePath)
 {
     const QStringList target = pathComponents(path);
@@ -145,8 +130,9 @@ Ref<Dictionary> resourceLocationDictionaryWithPathAndBasePath(const QString& pat
     dictionary->setObject(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), kUrl);
     struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-        toolboxLog(QStringLiteral("*** toolbox: rldwpabp: attributesOfItemAtPath: %1")
-                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        ADVANCED_LOG("%@",
+            QStringLiteral("*** toolbox: rldwpabp: attributesOfItemAtPath: %1")
+                .arg(QString::fromLocal8Bit(std::strerror(errno))));
         st = {};
     }
     dictionary->setObject(
@@ -201,8 +187,9 @@ bool moveFileToTrash(const QString& path)
     TrashResult result;
     if (moveItemToTrash(path, &result))
         return true;
-    toolboxLog(QString::asprintf("*** Failed to trash document: [%p] %s",
-        reinterpret_cast<void*>(intptr_t(result.errorCode)), path.toUtf8().constData()));
+    ADVANCED_LOG("%@",
+        QString::asprintf("*** Failed to trash document: [%p] %s",
+            reinterpret_cast<void*>(intptr_t(result.errorCode)), path.toUtf8().constData()));
     return false;
 }
 
@@ -215,15 +202,15 @@ bool createFolderUnderHome(const QString& path)
     std::filesystem::create_directories(QFile::encodeName(full).toStdString(), error);
     if (!error && QFileInfo(full).isDir())
         return true;
-    toolboxLog(QStringLiteral("*** can't create directory at %1").arg(full));
+    ADVANCED_LOG("%@", QStringLiteral("*** can't create directory at %1").arg(full));
     if (error)
-        toolboxLog(QStringLiteral("\t%1").arg(QString::fromStdString(error.message())));
+        ADVANCED_LOG("%@", QStringLiteral("\t%1").arg(QString::fromStdString(error.message())));
     return false;
 }
 
 QString libraryDir()
 {
-    const QString folder = xdgFolder("XDG_DATA_HOME", ".local/share") + u'/' + applicationBundleIdentifier();
+    const QString folder = libraryDirectory();
     const QString home = QDir::homePath();
     if (folder.startsWith(home + u'/'))
         return QDir(home).relativeFilePath(folder);
@@ -237,13 +224,14 @@ Ref<Array> collectFilesInDirectoryWithExtension(const QString& folder, const QSt
     if (!info.exists())
         return files;
     if (!info.isDir()) {
-        toolboxLog(QStringLiteral("Not a directory: %1").arg(folder));
+        ADVANCED_LOG("%@", QStringLiteral("Not a directory: %1").arg(folder));
         return files;
     }
     QDir directory(folder);
     if (!directory.isReadable())
-        toolboxLog(QStringLiteral("*** toolbox: cfidwe: attributesOfItemAtPath: %1")
-                       .arg(QStringLiteral("unreadable folder")));
+        ADVANCED_LOG("%@",
+            QStringLiteral("*** toolbox: cfidwe: attributesOfItemAtPath: %1")
+                .arg(QStringLiteral("unreadable folder")));
     const QStringList names = directory.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& name : names) {
         if (QFileInfo(name).suffix() != extension || !name.contains(u'.'))
@@ -251,12 +239,12 @@ Ref<Array> collectFilesInDirectoryWithExtension(const QString& folder, const QSt
         const QString path = directory.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            toolboxLog(QStringLiteral("Can't load data: %1").arg(path));
+            ADVANCED_LOG("%@", QStringLiteral("Can't load data: %1").arg(path));
             continue;
         }
         const Value object = unarchiveObjectWithData(file.readAll());
         if (object.isNil()) {
-            toolboxLog(QStringLiteral("Can't restore object: %1").arg(path));
+            ADVANCED_LOG("%@", QStringLiteral("Can't restore object: %1").arg(path));
             continue;
         }
         files->addObject(
@@ -302,7 +290,7 @@ bool isFilenameForPackageElement(const QString& name, const QString& element)
     const QStringView rest = QStringView(name).mid(element.size());
     if (rest.isEmpty() || rest == u".cmp" || rest == u".enc" || rest == u".cpe")
         return true;
-    toolboxLog(QStringLiteral("*** found invalid file for %1: %2").arg(element, name));
+    ADVANCED_LOG("%@", QStringLiteral("*** found invalid file for %1: %2").arg(element, name));
     return false;
 }
 
@@ -334,7 +322,7 @@ bool isFilenameForItems(const QString& name)
                     && (extension == u"cmp" || extension == u"enc" || extension == u"cpe"))))
             return true;
     }
-    toolboxLog(QStringLiteral("*** found invalid file for items: %1").arg(name));
+    ADVANCED_LOG("%@", QStringLiteral("*** found invalid file for items: %1").arg(name));
     return false;
 }
 
@@ -344,14 +332,15 @@ bool setPropertyListInExtraAttributeWithPath(
     QString error;
     const QByteArray data = archivedDataWithRootObject(propertyList, &error);
     if (data.isEmpty() || !error.isEmpty()) {
-        toolboxLog(QStringLiteral("*** Failed to convert an object to a property list %1 [%2] %3")
-                       .arg(path)
-                       .arg(-1)
-                       .arg(error));
+        ADVANCED_LOG("%@",
+            QStringLiteral("*** Failed to convert an object to a property list %1 [%2] %3")
+                .arg(path)
+                .arg(-1)
+                .arg(error));
         return false;
     }
     if (setExtendedAttribute(path, name, data) != 0) {
-        toolboxLog(QStringLiteral("*** Failed to set an extra attribute to %1").arg(path));
+        ADVANCED_LOG("%@", QStringLiteral("*** Failed to set an extra attribute to %1").arg(path));
         return false;
     }
     return true;
@@ -369,10 +358,11 @@ Value getPropertyListInExtraAttributeWithPath(const QString& path)
     if (!data) {
         // Absent, or a file system without extended attributes: nothing stored.
         if (code != ENODATA && code != ENOTSUP)
-            toolboxLog(QStringLiteral("*** Failed to get extra attributes from %1 [%2] %3")
-                           .arg(path)
-                           .arg(code)
-                           .arg(QString::fromLocal8Bit(std::strerror(code))));
+            ADVANCED_LOG("%@",
+                QStringLiteral("*** Failed to get extra attributes from %1 [%2] %3")
+                    .arg(path)
+                    .arg(code)
+                    .arg(QString::fromLocal8Bit(std::strerror(code))));
         return {};
     }
     if (data->isEmpty())
@@ -380,29 +370,30 @@ Value getPropertyListInExtraAttributeWithPath(const QString& path)
     QString error;
     const Value value = unarchiveObjectWithData(*data, &error);
     if (value.isNil()) {
-        toolboxLog(QStringLiteral("*** Failed to get extra attributes from %1 [%2] %3")
-                       .arg(path)
-                       .arg(-1)
-                       .arg(error));
+        ADVANCED_LOG("%@",
+            QStringLiteral("*** Failed to get extra attributes from %1 [%2] %3")
+                .arg(path)
+                .arg(-1)
+                .arg(error));
         return {};
     }
-    toolboxLog(valueClassName(value));
+    ADVANCED_LOG("%@", valueClassName(value));
     return value;
 }
 
 QString directoryForQuickLookFullPreviewCache()
 {
-    const QString folder = xdgFolder("XDG_CACHE_HOME", ".cache") + u'/' + applicationBundleIdentifier()
-        + QStringLiteral("/QuickLook");
+    const QString folder = cachesDirectory() + u'/' + bundleIdentifier() + QStringLiteral("/QuickLook");
     if (QFileInfo(folder).isDir())
         return folder;
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
     if (error || !QFileInfo(folder).isDir()) {
-        toolboxLog(QStringLiteral("*** can't create directory at %1 [%2] [%3]")
-                       .arg(folder)
-                       .arg(error.value())
-                       .arg(QString::fromStdString(error.message())));
+        ADVANCED_LOG("%@",
+            QStringLiteral("*** can't create directory at %1 [%2] [%3]")
+                .arg(folder)
+                .arg(error.value())
+                .arg(QString::fromStdString(error.message())));
         return {};
     }
     return folder;

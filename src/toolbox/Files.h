@@ -13,8 +13,6 @@
 
 namespace ziv {
 
-// The name of the library and cache folders (a configuration value of the build).
-QString applicationBundleIdentifier();
 
 // Resource locations. "url" holds the address as text: a "file://" address for files.
 Ref<Dictionary> resourceLocationDictionaryWithPathAndBasePath(const QString& path, const QString& basePath);

@@ -1,6 +1,6 @@
 #include "toolbox/Gzip.h"
 
-#include "toolbox/ToolboxLog.h"
+#include "toolbox/AdvancedLog.h"
 
 #include <zlib.h>
 
@@ -112,14 +112,14 @@ std::optional<QByteArray> compressedDataWithData(const QByteArray& data)
 {
     static const char* const function = "compressedDataWithData";
     if (data.isEmpty()) {
-        toolboxLog(QString::asprintf("*** %s: inputted empty data.", function));
+        ADVANCED_LOG("%@", QString::asprintf("*** %s: inputted empty data.", function));
         return std::nullopt;
     }
 
     z_stream stream {};
     int rc = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
     if (rc != Z_OK) {
-        toolboxLog(
+        ADVANCED_LOG("%@", 
             QStringLiteral("*** %1: deflateInit2: (%2) [%3]")
                 .arg(QLatin1String(function), zlibReason(rc, true), QLatin1String(zlibMessage(stream))));
         return std::nullopt;
@@ -148,7 +148,7 @@ std::optional<QByteArray> compressedDataWithData(const QByteArray& data)
     } while (rc == Z_OK);
 
     if (rc != Z_STREAM_END) {
-        toolboxLog(
+        ADVANCED_LOG("%@", 
             QStringLiteral("*** %1: compress: (%2) [%3]")
                 .arg(QLatin1String(function), zlibReason(rc, false), QLatin1String(zlibMessage(stream))));
         deflateEnd(&stream);
@@ -169,14 +169,14 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
     qsizetype offset = GzipHeaderCheck(bytes, length);
     const bool hasGzipHeader = offset >= 0;
     if (!hasGzipHeader) {
-        toolboxLog(QStringLiteral("*** bad Gzip format"));
+        ADVANCED_LOG("%@", QStringLiteral("*** bad Gzip format"));
         offset = 0;
     }
 
     z_stream stream {};
     int rc = inflateInit2(&stream, -15);
     if (rc != Z_OK) {
-        toolboxLog(QString::asprintf("failed to initialize to inflate: %s", zlibMessage(stream)));
+        ADVANCED_LOG("%@", QString::asprintf("failed to initialize to inflate: %s", zlibMessage(stream)));
         return std::nullopt;
     }
 
@@ -196,7 +196,7 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
     qsizetype produced = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     auto fail = [&](const QString& line) -> std::optional<QByteArray> {
-        toolboxLog(line);
+        ADVANCED_LOG("%@", line);
         inflateEnd(&stream);
         return std::nullopt;
     };
@@ -233,7 +233,7 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
 
     rc = inflateEnd(&stream);
     if (rc != Z_OK) {
-        toolboxLog(QString::asprintf("failed to end inflating: %s\n", zlibMessage(stream)));
+        ADVANCED_LOG("%@", QString::asprintf("failed to end inflating: %s\n", zlibMessage(stream)));
         return std::nullopt;
     }
 
@@ -241,13 +241,13 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
     // as good data.
     if (hasGzipHeader) {
         if (length - consumed < 8) {
-            toolboxLog(QStringLiteral("*** uncompressedDataWithData: gzip trailer missing"));
+            ADVANCED_LOG("%@", QStringLiteral("*** uncompressedDataWithData: gzip trailer missing"));
             return std::nullopt;
         }
         const std::uint32_t storedCrc = readLittleEndian32(bytes + consumed);
         const std::uint32_t storedSize = readLittleEndian32(bytes + consumed + 4);
         if (storedCrc != std::uint32_t(crc) || storedSize != std::uint32_t(produced)) {
-            toolboxLog(QStringLiteral("*** uncompressedDataWithData: gzip trailer does not match the data"));
+            ADVANCED_LOG("%@", QStringLiteral("*** uncompressedDataWithData: gzip trailer does not match the data"));
             return std::nullopt;
         }
     }

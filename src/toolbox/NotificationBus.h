@@ -23,14 +23,17 @@ inline const QString ZiVBookmarkListChangeNotification = QStringLiteral("ZiV boo
 inline const QString ZiVHiddenItemsChangeNotification = QStringLiteral("ZiV hidden items change");
 inline const QString ZiVVisibleItemsChangeNotification = QStringLiteral("ZiV visible items change");
 inline const QString ZiVFilterResultChangeNotification = QStringLiteral("ZiV filter result change");
+// The document, or nil for the global and library filters.
 inline const QString ZiVFilterListChangeNotification = QStringLiteral("ZiV filter list change");
 inline const QString ZiVColumnChangeNotification = QStringLiteral("ZiV column change");
 inline const QString ZiVColumnSelectionChangeNotification = QStringLiteral("ZiV column selection change");
 inline const QString ZiVDescriptionListChangeNotification = QStringLiteral("ZiV description list change");
 inline const QString ZiVDidSaveNotification = QStringLiteral("ZiV did save");
 inline const QString ZiVWindowOpenNotification = QStringLiteral("ZiV window open");
+// The document (for the properties panel, the frontmost one).
 inline const QString ZiVWindowChangeNotification = QStringLiteral("ZiV window change");
 inline const QString ZiVWindowCloseNotification = QStringLiteral("ZiV window close");
+// The document, or nil from the application.
 inline const QString ZiVValidatePanelUpdateNotification = QStringLiteral("ZiV validate panel update");
 inline const QString ZiVValidatePanelButtonsForSelectedItemsNotification
     = QStringLiteral("ZiV validate panel buttons for selected items");
@@ -38,16 +41,21 @@ inline const QString ZiVValidatePanelButtonsForEditingItemsNotification
     = QStringLiteral("ZiV validate panel buttons for editing items");
 inline const QString ZiVValidatePanelButtonsForBeginEditingNotification
     = QStringLiteral("ZiV validate panel buttons for begin editing");
+// Application-wide (nil) from here to the end, except where noted.
 inline const QString ZiVValidatePanelResetNotification = QStringLiteral("ZiV validate panel reset");
 inline const QString ZiVHideMenuPanelNotification = QStringLiteral("ZiV hide menu panel");
+// The mouse and modifier-key names carry the event being handled.
 inline const QString ZiVMouseDownToMenuPanelNotification = QStringLiteral("ZiV mouse down to menu panel");
 inline const QString ZiVMouseDownNotification = QStringLiteral("ZiV mouse down");
 inline const QString ZiVMouseMovedNotification = QStringLiteral("ZiV mouse moved");
 inline const QString ZiVFlagsChangedNotification = QStringLiteral("ZiV flags changed");
+// The document; user info "size" (a boxed size) for "will" and "resizing".
 inline const QString ZiVWillImageResizeChangeNotification = QStringLiteral("ZiV will image resize change");
 inline const QString ZiVImageResizingChangeNotification = QStringLiteral("ZiV image resizing change");
 inline const QString ZiVDidImageResizeChangeNotification = QStringLiteral("ZiV did image resize change");
+// The sending panel or preferences object.
 inline const QString ZiVDocumentRedrawNotification = QStringLiteral("ZiV document redraw");
+// The dictionary of changed preference values.
 inline const QString ZiVPreferenceChangedNotification = QStringLiteral("ZiV preference changed");
 inline const QString ZiVDocumentLibraryListChangeNotification
     = QStringLiteral("ZiV document library list change");
@@ -59,7 +67,9 @@ inline const QString ZiVCustomBorderListChangeNotification = QStringLiteral("ZiV
 inline const QString ZiVCustomLineStyleListChangeNotification
     = QStringLiteral("ZiV custom line style list change");
 inline const QString ZiVDayChangeNotification = QStringLiteral("ZiV day change");
+// User info "defaults": the user-defaults object.
 inline const QString ZiVObjectTerminationNotification = QStringLiteral("ZiV object termination");
+// The array of searched file records, each with the "items" found in it.
 inline const QString QURMultiFilesFindDoneNotification = QStringLiteral("QUR multi files find done");
 
 // Subscribes once: any registration of the observer for that name and object is removed first,

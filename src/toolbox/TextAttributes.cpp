@@ -357,7 +357,9 @@ void restoreTableAndListTextAttributes(AttributedString& text)
                 runs.emplace_back(r, wrapper);
         });
     const Value marker = Value::unsignedInteger(text.identity());
-    for (const auto& [r, wrapper] : runs) {
+    for (const auto& run : runs) {
+        const Range r = run.first;
+        const Ref<FileWrapper>& wrapper = run.second;
         Value styleValue = text.attributeAtIndex(ParagraphStyleAttributeName, r.location);
         const ParagraphStyle* style = paragraphStyleOf(styleValue);
         if (hasBlocksOrLists(style ? style : ParagraphStyle::defaultParagraphStyle().get()))

@@ -1,6 +1,7 @@
 #include "toolbox/Utilities.h"
 
 #include "platform/Archiver.h"
+#include "platform/AttributedString.h"
 #include "platform/StringTables.h"
 #include "toolbox/AdvancedLog.h"
 
@@ -65,37 +66,66 @@ std::int32_t getOSVersion()
     return 0x1099;
 }
 
+namespace {
+
+// The containers being copied on the current path: a container that holds itself would
+// otherwise be copied forever. Such a value is shared instead, and reported.
+using CopyPath = std::vector<const Object*>;
+
+Value mutableCopyOfElement(const Value& value, CopyPath& path);
+
+Ref<Dictionary> mutableDictionaryCopy(const Dictionary& dictionary, CopyPath& path)
+{
+    path.push_back(&dictionary);
+    Ref<Dictionary> copy = Dictionary::create();
+    dictionary.forEach([&](const QString& key, const Value& value) {
+        copy->setObject(mutableCopyOfElement(value, path), key);
+    });
+    path.pop_back();
+    return copy;
+}
+
+Ref<Array> mutableArrayCopy(const Array& array, CopyPath& path)
+{
+    path.push_back(&array);
+    Ref<Array> copy = Array::create();
+    copy->reserve(array.count());
+    for (const Value& value : array)
+        copy->addObject(mutableCopyOfElement(value, path));
+    path.pop_back();
+    return copy;
+}
+
+Value mutableCopyOfElement(const Value& value, CopyPath& path)
+{
+    if (!value.isArray() && !value.isDictionary())
+        return value;
+    const Object* object = value.as<Object>().get();
+    if (std::find(path.begin(), path.end(), object) != path.end()) {
+        ADVANCED_LOG("*** MakeMutableCopy: a container holds itself; the inner reference stays shared");
+        return value;
+    }
+    if (value.isArray())
+        return mutableArrayCopy(*value.toArray(), path);
+    return mutableDictionaryCopy(*value.toDictionary(), path);
+}
+
+} // namespace
+
 Ref<Dictionary> MakeMutableDictionaryCopy(const Ref<Dictionary>& dictionary)
 {
     if (!dictionary)
         return nullptr;
-    Ref<Dictionary> copy = Dictionary::create();
-    dictionary->forEach([&](const QString& key, const Value& value) {
-        if (value.isArray())
-            copy->setObject(MakeMutableArrayCopy(value.toArray()), key);
-        else if (value.isDictionary())
-            copy->setObject(MakeMutableDictionaryCopy(value.toDictionary()), key);
-        else
-            copy->setObject(value, key);
-    });
-    return copy;
+    CopyPath path;
+    return mutableDictionaryCopy(*dictionary, path);
 }
 
 Ref<Array> MakeMutableArrayCopy(const Ref<Array>& array)
 {
     if (!array)
         return nullptr;
-    Ref<Array> copy = Array::create();
-    copy->reserve(array->count());
-    for (const Value& value : *array) {
-        if (value.isArray())
-            copy->addObject(MakeMutableArrayCopy(value.toArray()));
-        else if (value.isDictionary())
-            copy->addObject(MakeMutableDictionaryCopy(value.toDictionary()));
-        else
-            copy->addObject(value);
-    }
-    return copy;
+    CopyPath path;
+    return mutableArrayCopy(*array, path);
 }
 
 Value MakePlistMutable(const Value& plist)
@@ -172,7 +202,8 @@ QString plainTextOfValue(const Value& value)
 {
     if (value.isString())
         return value.toString();
-    // Attributed strings join here with their plain text.
+    if (Ref<AttributedString> attributed = value.as<AttributedString>())
+        return attributed->string();
     return QString();
 }
 

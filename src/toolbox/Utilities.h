@@ -44,7 +44,7 @@ void arrayRemovingRedundantObjects(const Ref<Array>& array);
 bool containsStringInArrayWithCase(const QString& string, const Ref<Array>& array, bool caseSensitive);
 bool containsStringInArray(const QString& string, const Ref<Array>& array);
 // The text an element stands for in string comparisons, or a null string for elements that are
-// not text (skipped). Strings are themselves; attributed strings will answer their plain text.
+// not text (skipped): strings are themselves, attributed strings their plain text.
 QString plainTextOfValue(const Value& value);
 
 // Whether either rectangle contains the other, they intersect, or they are equal (so two equal

@@ -76,17 +76,32 @@ TEST(ArchiveRoundTrip, SharedObjectsComeBackSharedAndMutabilityIsKept)
     Ref<Dictionary> shared = Dictionary::create({{"value", "x"}});
     Ref<Array> frozen = Array::create({1});
     frozen->setMutable(false);
-    Ref<Array> root = Array::create({shared, shared, frozen});
-    root->addObject(root); // a cycle
+    Ref<Array> root = Array::create({shared, shared, frozen, Array::create({shared})});
 
     Ref<Array> back = roundTrip(Value(root)).toArray();
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->objectAtIndex(0).isIdenticalTo(back->objectAtIndex(1)));
-    EXPECT_EQ(back->objectAtIndex(3).toArray().get(), back.get());
+    EXPECT_TRUE(back->objectAtIndex(0).isIdenticalTo(back->objectAtIndex(3).toArray()->objectAtIndex(0)));
+    EXPECT_FALSE(back->objectAtIndex(0).isIdenticalTo(Value(shared)));
     EXPECT_FALSE(back->objectAtIndex(2).toArray()->isMutable());
     EXPECT_TRUE(back->isMutable());
-    back->removeLastObject();
+}
+
+// A cycle would be restored as objects that keep each other alive forever.
+TEST(ArchiveRoundTrip, AValueThatContainsItselfIsRefused)
+{
+    Ref<Array> root = Array::create({1});
+    Ref<Dictionary> inner = Dictionary::create({{"up", root}});
+    root->addObject(inner);
+    QString error;
+    EXPECT_TRUE(archivedDataWithRootObject(Value(root), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
     root->removeLastObject();
+
+    const QByteArray header("ZIVARCH\0\1\0", 10);
+    // An array whose only element refers back to the array itself.
+    EXPECT_TRUE(unarchiveObjectWithData(header + QByteArray("\x14\x01\x01\x17\x00", 5), &error).isNil());
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(ArchiveRoundTrip, DeepNestingWithinTheLimitAndRefusedBeyondIt)

@@ -214,7 +214,9 @@ TEST(UndoManager, AQueuedEndOfEventDoesNotCloseALaterGroup)
     undo.registerUndo(&log, [&] { log << "2"; });
     endOfEvent(); // the old end-of-event call must not touch the new groups
     EXPECT_EQ(undo.groupingLevel(), 2);
-    undo.endUndoGrouping();
-    endOfEvent();
+    undo.endUndoGrouping(); // the event is over: its group closes with the last nested one
     EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_EQ(log, QStringList({"1", "2"}));
 }

@@ -1,8 +1,10 @@
-// Collects the toolbox's log lines for the lifetime of a test.
+// Collects the messages written to the log for the lifetime of a test, without the measurement
+// and source prefixes, so tests compare the system's own texts.
 #pragma once
 
-#include "toolbox/ToolboxLog.h"
+#include "toolbox/AdvancedLog.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace ziv::test {
@@ -11,9 +13,14 @@ class LogCapture {
 public:
     LogCapture()
     {
-        setToolboxLogSink([this](const QString& line) { lines.append(line); });
+        AdvancedLog::setSink([this](const QString& line) {
+            static const QRegularExpression prefix(QStringLiteral("^\\[[^\\]]*\\] [^:]*: \\[\\d+\\] "));
+            QRegularExpressionMatch m = prefix.match(line);
+            if (m.hasMatch())
+                lines.append(line.mid(m.capturedLength()));
+        });
     }
-    ~LogCapture() { setToolboxLogSink({}); }
+    ~LogCapture() { AdvancedLog::setSink({}); }
     bool contains(const QString& text) const
     {
         for (const QString& line : lines)

@@ -1,4 +1,5 @@
 #include "toolbox/Files.h"
+#include "platform/ApplicationFolders.h"
 
 #include "LogCapture.h"
 #include "platform/Archiver.h"
@@ -318,14 +319,14 @@ TEST(LibraryFolders, CacheHomeAndCollectedFiles)
     ScopedEnvironment dataHome("XDG_DATA_HOME", dir.filePath("home/.local/share"));
 
     const QString cache = directoryForQuickLookFullPreviewCache();
-    EXPECT_EQ(cache, dir.filePath("cache/" + applicationBundleIdentifier() + "/QuickLook"));
+    EXPECT_EQ(cache, dir.filePath("cache/" + bundleIdentifier() + "/QuickLook"));
     EXPECT_TRUE(QFileInfo(cache).isDir());
     const QString document = dir.filePath("doc.ziv2");
     EXPECT_EQ(pathForQuickLookFullPreviewCache(document), QString());
     writeFile(document);
     EXPECT_EQ(pathForQuickLookFullPreviewCache(document), cache + "/" + CMString(document) + ".pdf");
 
-    EXPECT_EQ(libraryDir(), ".local/share/" + applicationBundleIdentifier());
+    EXPECT_EQ(libraryDir(), ".local/share/" + bundleIdentifier());
     EXPECT_TRUE(createFolderUnderHome(libraryDir() + "/Style Sheets"));
     EXPECT_TRUE(createFolderUnderHome(libraryDir() + "/Style Sheets"));
     const QString sheets = dir.filePath("home/" + libraryDir() + "/Style Sheets");

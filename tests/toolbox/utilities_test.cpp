@@ -1,5 +1,6 @@
 // Ids, deep mutable copies, identity searches, string membership, rectangle overlap and the
 // fresh filter record.
+#include "platform/AttributedString.h"
 #include "support/qt_printers.h"
 #include "toolbox/Utilities.h"
 
@@ -118,7 +119,7 @@ TEST(ArraySearches, IdentityNotEquality)
 
 TEST(ArraySearches, ContainsStringWithAndWithoutCase)
 {
-    Ref<Array> mixed = Array::create({"ABC", 12, Dictionary::create(), "x"});
+    Ref<Array> mixed = Array::create({AttributedString::create("ABC"), 12, Dictionary::create(), "x"});
     struct Case {
         QString string;
         Ref<Array> array;
@@ -173,4 +174,24 @@ TEST(Filters, DefaultFilterRecord)
     ASSERT_TRUE(rule->arrayForKey("value"));
     EXPECT_TRUE(rule->arrayForKey("value")->isEmpty());
     EXPECT_NE(defaultFilter().get(), filter.get());
+}
+
+// A dictionary holding itself cannot be archived, and copying it level by level never ended.
+TEST(PlistCopies, AContainerHoldingItselfIsCopiedWithoutEndlessRecursion)
+{
+    Ref<Dictionary> root = Dictionary::create({{"k", 1}});
+    Ref<Array> list = Array::create({root});
+    root->setObject(list, "list");
+
+    Value copy = MakePlistMutable(root);
+    ASSERT_TRUE(copy.isDictionary());
+    EXPECT_NE(copy.toDictionary().get(), root.get());
+    EXPECT_EQ(copy.toDictionary()->integerForKey("k"), 1);
+    Ref<Array> copiedList = copy.toDictionary()->arrayForKey("list");
+    ASSERT_TRUE(copiedList);
+    ASSERT_EQ(copiedList->count(), 1);
+    // Break the cycles so that every graph is freed.
+    if (Ref<Dictionary> inner = copiedList->objectAtIndex(0).toDictionary())
+        inner->removeObjectForKey("list");
+    root->removeObjectForKey("list");
 }

@@ -1,0 +1,118 @@
+// The outline model at scale: an outline of random shape (depth up to 12) is built, registered,
+// walked, every item looked up by pointer, and 10,000 items moved. Prints the time of each step
+// per item and the peak memory per item.
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/OutlineItem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+using namespace ziv;
+
+namespace {
+
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_OutlineModel(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        const long peakBefore = peakKilobytes();
+        std::mt19937 random(12345);
+        auto clock = std::chrono::steady_clock::now();
+
+        // Build: each new item becomes the last child of an item on the path to the previous one.
+        std::vector<Ref<OutlineItem>> items;
+        items.reserve(size_t(count));
+        std::vector<OutlineItem*> path;
+        for (int i = 0; i < count; ++i) {
+            Ref<OutlineItem> item = makeRef<OutlineItem>();
+            item->configureWithDictionary(nullptr);
+            if (!path.empty()) {
+                const size_t depth
+                    = std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 12))(random);
+                path.resize(depth);
+                OutlineItem* parent = path.back();
+                if (OutlineItem* last = parent->bottomChild())
+                    last->insertLowerItem(item.get());
+                else
+                    parent->insertChildItem(item.get());
+            }
+            path.push_back(item.get());
+            items.push_back(item);
+        }
+        const double build = secondsSince(clock);
+
+        clock = std::chrono::steady_clock::now();
+        auto outline = std::make_unique<Outline>();
+        outline->setTopItem(items[0].get());
+        for (const auto& item : items)
+            outline->addItem(item.get(), false, false);
+        outline->reconstructSerializedItemsIDs();
+        outline->updateLevelTable();
+        const double registering = secondsSince(clock);
+
+        clock = std::chrono::steady_clock::now();
+        std::vector<OutlineItem*> walked;
+        walked.reserve(size_t(count));
+        items[0]->recursiveCollectFamilyIDsInArray(walked, items[0].get());
+        const double walk = secondsSince(clock);
+
+        clock = std::chrono::steady_clock::now();
+        size_t found = 0;
+        for (const auto& item : items)
+            found += outline->itemWithPointer(item->pointerDictionary()) == item.get();
+        const double lookup = secondsSince(clock);
+
+        clock = std::chrono::steady_clock::now();
+        int moved = 0;
+        std::uniform_int_distribution<int> any(1, count - 1);
+        for (int i = 0; i < 10000; ++i) {
+            OutlineItem* x = items[size_t(any(random))].get();
+            OutlineItem* t = items[size_t(any(random))].get();
+            moved
+                += (i % 2 ? outline->moveItemAsLowerOf(x, t, true) : outline->moveItemAsChildOf(x, t, true));
+        }
+        const int listed = outline->count(); // one rebuild of the ordered lists after the moves
+        const double moves = secondsSince(clock);
+
+        const long peakAfter = peakKilobytes();
+        state.counters["build_ns_per_item"] = build * 1e9 / count;
+        state.counters["register_ns_per_item"] = registering * 1e9 / count;
+        state.counters["walk_ns_per_item"] = walk * 1e9 / count;
+        state.counters["lookup_ns_per_item"] = lookup * 1e9 / count;
+        state.counters["move_us_per_move"] = moves * 1e6 / 10000;
+        state.counters["peak_bytes_per_item"] = double(peakAfter - peakBefore) * 1024.0 / count;
+        std::printf("%d items: build %.3f s, register %.3f s, walk %.3f s, lookup %.3f s (%zu found), "
+                    "10000 moves %.3f s (%d moved, %d listed), peak memory +%ld KiB (%.0f bytes per item)\n",
+            count, build, registering, walk, lookup, found, moves, moved, listed, peakAfter - peakBefore,
+            double(peakAfter - peakBefore) * 1024.0 / count);
+        std::fflush(stdout);
+        state.PauseTiming();
+        outline.reset();
+        items.clear();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_OutlineModel)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,156 @@
+#include "model/Item.h"
+
+#include "model/ModelKeys.h"
+#include "model/ModelServices.h"
+#include "platform/Archiver.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/Utilities.h"
+
+#include <cstdlib>
+
+namespace ziv {
+
+Item::Item()
+    : _itemDictionary(Dictionary::create())
+{
+}
+
+Item::~Item()
+{
+    // The dictionary may be shared with a copy or the package writer: empty only our hold on it.
+    _itemDictionary = nullptr;
+}
+
+Ref<Object> Item::deepCopy(CopyMemo&) const
+{
+    return Ref<Object>(const_cast<Item*>(this));
+}
+
+void Item::encode(ArchiveWriter& writer) const
+{
+    writer.fail(QStringLiteral("an item is archived through its item dictionary"));
+}
+
+void Item::configureWithDictionary(const Ref<Dictionary>& dictionary)
+{
+    _itemDictionary->removeAllObjects();
+    if (dictionary)
+        _itemDictionary->addEntriesFromDictionary(*dictionary);
+    if (objectForKeyDirectly(KeyUniqueId, FieldItem).isNil())
+        setObject(Value::unsignedInteger(randomIdWithObject(this, std::rand())), KeyUniqueId, FieldItem);
+}
+
+Value Item::uniqueId() const
+{
+    return objectForKeyDirectly(KeyUniqueId, FieldItem);
+}
+
+std::uint64_t Item::uniqueIdValue() const
+{
+    return uniqueId().toUInt64();
+}
+
+Ref<Dictionary> Item::fieldForReading(const QString& key, const QString& field) const
+{
+    if (key.isNull() || field.isNull())
+        return {};
+    const Value& entry = _itemDictionary->objectForKey(field);
+    if (entry.isNil())
+        return {};
+    if (!entry.isDictionary()) {
+        ADVANCED_LOG("*** get: field dictionary is %@.\t[%@ : %@]",
+            entry.isObject() ? entry.toObject()->className() : entry.description(), key, field);
+        return {};
+    }
+    return entry.toDictionary();
+}
+
+Value Item::objectForKey(const QString& key, const QString& field) const
+{
+    Ref<Dictionary> fieldDictionary = fieldForReading(key, field);
+    if (!fieldDictionary)
+        return {};
+    Value value = fieldDictionary->objectForKey(key);
+    if (key == KeyValue)
+        model_services::restoreValueAfterArchiving(value);
+    return value;
+}
+
+Value Item::objectForKeyDirectly(const QString& key, const QString& field) const
+{
+    Ref<Dictionary> fieldDictionary = fieldForReading(key, field);
+    return fieldDictionary ? fieldDictionary->objectForKey(key) : Value();
+}
+
+void Item::setObject(const Value& value, const QString& key, const QString& field)
+{
+    store(value, key, field, SetMode::Archiving);
+}
+
+void Item::setObjectDirectly(const Value& value, const QString& key, const QString& field)
+{
+    store(value, key, field, SetMode::Directly);
+}
+
+void Item::setObjectNoValueChange(const Value& value, const QString& key, const QString& field)
+{
+    store(value, key, field, SetMode::NoValueChange);
+}
+
+void Item::store(const Value& value, const QString& key, const QString& field, SetMode mode)
+{
+    if (field.isNull() || key.isNull())
+        return;
+    const Value& entry = _itemDictionary->objectForKey(field);
+    Ref<Dictionary> fieldDictionary;
+    if (entry.isNil()) {
+        if (value.isNil())
+            return;
+        fieldDictionary = Dictionary::create();
+        _itemDictionary->setObject(fieldDictionary, field);
+    } else if (!entry.isDictionary()) {
+        ADVANCED_LOG("*** set: field dictionary is %@.\t[%@ : %@]",
+            entry.isObject() ? entry.toObject()->className() : entry.description(), key, field);
+        fieldDictionary = Dictionary::create();
+        _itemDictionary->setObject(fieldDictionary, field);
+    } else {
+        fieldDictionary = entry.toDictionary();
+    }
+
+    const bool hadOldValue = fieldDictionary->containsKey(key);
+    if (!value.isNil()) {
+        if (mode == SetMode::Archiving && key == KeyValue)
+            model_services::prepareValueForArchiving(value);
+        fieldDictionary->setObject(value, key);
+    } else {
+        fieldDictionary->removeObjectForKey(key);
+        if (fieldDictionary->isEmpty())
+            _itemDictionary->removeObjectForKey(field);
+    }
+
+    if (!_observer)
+        return;
+    if (mode != SetMode::NoValueChange && _action && (hadOldValue || !value.isNil())) {
+        const bool visible = field == FieldItem ? (key == KeyBookmark || key == KeyCheck
+                                 || key == KeyInvisible || key == KeyLock || key == KeyPageBreak)
+                                                : (field != FieldLabel && key == KeyValue);
+        if (visible)
+            (_observer->*_action)(this);
+    }
+    if (_actionForModification)
+        (_observer->*_actionForModification)(this);
+}
+
+bool Item::boolForKey(const QString& key, const QString& field) const
+{
+    return objectForKey(key, field).toBool();
+}
+
+void Item::setBool(bool value, const QString& key, const QString& field)
+{
+    if (key.isNull() || field.isNull())
+        return;
+    setObject(Value(value), key, field);
+}
+
+} // namespace ziv

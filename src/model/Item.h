@@ -1,0 +1,81 @@
+// The root of the item class chain: the item dictionary, an item's only saved state, and the
+// reports of its changes to an observer (the item's register once registered).
+#pragma once
+
+#include "platform/Dictionary.h"
+#include "platform/Object.h"
+#include "platform/Value.h"
+
+#include <QStringList>
+
+#include <cstdint>
+
+namespace ziv {
+
+class Item;
+
+// Told of an item's changes. The register implements it; the actions choose which of its
+// operations an item calls.
+class ItemObserver {
+public:
+    virtual ~ItemObserver() = default;
+    virtual void addValueChangedItem(Item* item) = 0;
+    virtual void addModifiedItem(Item* item) = 0;
+};
+using ItemAction = void (ItemObserver::*)(Item* item);
+
+// Items are shared by reference count (the register, undo and the clipboard hold them); an item
+// is an identity, so it compares and copies as itself and is never archived (its dictionary is).
+class Item : public Object {
+public:
+    Item();
+    ~Item() override;
+
+    QString className() const override { return QStringLiteral("Item"); }
+    Ref<Object> deepCopy(CopyMemo& memo) const override;
+    bool isEqual(const Object& other) const override { return this == &other; }
+    void encode(ArchiveWriter& writer) const override;
+
+    // Replaces the entries of the item dictionary by those given (field dictionaries taken over,
+    // not copied); stamps a fresh "unique id" when there is none.
+    virtual void configureWithDictionary(const Ref<Dictionary>& dictionary);
+    const Ref<Dictionary>& itemRawDictionary() const { return _itemDictionary; }
+    QStringList namesOfAllFields() const { return _itemDictionary->allKeys(); }
+    // The "unique id" of "_field_item" (nil until stamped); uniqueIdValue() is its number, 0 when
+    // absent.
+    Value uniqueId() const;
+    std::uint64_t uniqueIdValue() const;
+
+    Value objectForKey(const QString& key, const QString& field) const;
+    Value objectForKeyDirectly(const QString& key, const QString& field) const;
+    // A null QString stands for nil: nil key or field reads nil and writes nothing.
+    virtual void setObject(const Value& value, const QString& key, const QString& field);
+    virtual void setObjectDirectly(const Value& value, const QString& key, const QString& field);
+    virtual void setObjectNoValueChange(const Value& value, const QString& key, const QString& field);
+    virtual bool boolForKey(const QString& key, const QString& field) const;
+    void setBool(bool value, const QString& key, const QString& field);
+
+    ItemObserver* observer() const { return _observer; }
+    void setObserver(ItemObserver* observer) { _observer = observer; }
+    ItemAction action() const { return _action; }
+    void setAction(ItemAction action) { _action = action; }
+    ItemAction actionForModification() const { return _actionForModification; }
+    void setActionForModification(ItemAction action) { _actionForModification = action; }
+
+protected:
+    // The id text that keys the register's dictionaries and the package's item files.
+    static QString idString(std::uint64_t id) { return QString::number(id); }
+
+private:
+    enum class SetMode { Archiving, Directly, NoValueChange };
+    void store(const Value& value, const QString& key, const QString& field, SetMode mode);
+    // The field dictionary for reading, or null (logging a corrupt entry).
+    Ref<Dictionary> fieldForReading(const QString& key, const QString& field) const;
+
+    Ref<Dictionary> _itemDictionary;
+    ItemObserver* _observer = nullptr; // not owned
+    ItemAction _action = nullptr;
+    ItemAction _actionForModification = nullptr;
+};
+
+} // namespace ziv

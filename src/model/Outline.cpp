@@ -1,0 +1,659 @@
+#include "model/Outline.h"
+
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/ModelServices.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/Utilities.h"
+
+#include <cstdlib>
+
+namespace ziv {
+
+namespace {
+
+QString idString(std::uint64_t id)
+{
+    return QString::number(id);
+}
+
+} // namespace
+
+// ItemRecord ------------------------------------------------------------------------------------
+
+bool ItemRecord::add(OutlineItem* item)
+{
+    const std::uint64_t id = item->uniqueIdValue();
+    auto [it, inserted] = _index.emplace(id, _order.size());
+    if (!inserted) {
+        _order[it->second] = Ref<OutlineItem>(item);
+        return false;
+    }
+    _order.emplace_back(item);
+    return true;
+}
+
+bool ItemRecord::remove(std::uint64_t id)
+{
+    auto it = _index.find(id);
+    if (it == _index.end())
+        return false;
+    _order[it->second] = nullptr;
+    _index.erase(it);
+    // Compact once half the slots are holes, keeping removal constant time on average.
+    if (_order.size() > 32 && _index.size() < _order.size() / 2) {
+        std::vector<Ref<OutlineItem>> order;
+        order.reserve(_index.size());
+        for (Ref<OutlineItem>& entry : _order)
+            if (entry) {
+                _index[entry->uniqueIdValue()] = order.size();
+                order.push_back(std::move(entry));
+            }
+        _order = std::move(order);
+    }
+    return true;
+}
+
+OutlineItem* ItemRecord::find(std::uint64_t id) const
+{
+    auto it = _index.find(id);
+    return it == _index.end() ? nullptr : _order[it->second].get();
+}
+
+void ItemRecord::clear()
+{
+    _order.clear();
+    _index.clear();
+}
+
+std::vector<OutlineItem*> ItemRecord::items() const
+{
+    std::vector<OutlineItem*> result;
+    result.reserve(_index.size());
+    forEach([&result](OutlineItem* item) { result.push_back(item); });
+    return result;
+}
+
+// Outline ---------------------------------------------------------------------------------------
+
+Outline::Outline(Document* document)
+    : _document(document)
+    , _removedItemsDict(Dictionary::create())
+    , _modifiedItemsListForDifferentialSave(Dictionary::create())
+{
+}
+
+Outline::~Outline()
+{
+    auto detach = [this](OutlineItem* item) {
+        item->clearAllLinks();
+        if (item->_outline == this)
+            item->_outline = nullptr;
+        if (item->observer() == this)
+            item->setObserver(nullptr);
+        if (item->_registeredIn == this)
+            item->_registeredIn = nullptr;
+        item->_levelTableLevel = item->_levelTableIndex = -1;
+    };
+    _itemIdDictionary.forEach(detach);
+    for (const Ref<OutlineItem>& item : _removedItemsKept)
+        detach(item.get());
+    if (_topItem)
+        detach(_topItem.get());
+}
+
+void Outline::setTopItem(OutlineItem* item)
+{
+    if (item)
+        _topItem = Ref<OutlineItem>(item);
+}
+
+const std::vector<OutlineItem*>& Outline::items()
+{
+    numberOrderedItems();
+    return _items;
+}
+
+const std::vector<OutlineItem*>& Outline::itemsWithoutAttributes()
+{
+    numberOrderedItems();
+    return _itemsWithoutAttributes;
+}
+
+Ref<Dictionary> Outline::itemsDictionary() const
+{
+    Ref<Dictionary> result = Dictionary::create();
+    _itemIdDictionary.forEach([&result](OutlineItem* item) {
+        result->setObject(item->itemRawDictionary(), idString(item->uniqueIdValue()));
+    });
+    return result;
+}
+
+void Outline::numberOrderedItems()
+{
+    if (_listsTime != _lastChangedTime)
+        rebuildOrderedLists();
+}
+
+void Outline::rebuildOrderedLists()
+{
+    const int time = _lastChangedTime;
+    std::vector<OutlineItem*> walked;
+    if (_topItem) {
+        walked.reserve(_items.size());
+        _topItem->walkFamilies(_topItem.get(), true, [&](OutlineItem* item, bool) {
+            if (isRegistered(item)) {
+                walked.push_back(item);
+                item->_lastTimeToGetSerialNumber = time; // marks it reached
+            }
+            return OutlineItem::WalkStep::Continue;
+        });
+    }
+    _items.clear();
+    _items.reserve(walked.size() + _looseItemsFirst.size() + _looseItemsLast.size());
+    auto addLoose = [&](OutlineItem* item) {
+        if (isRegistered(item) && item->_lastTimeToGetSerialNumber != time) {
+            item->_lastTimeToGetSerialNumber = time;
+            _items.push_back(item);
+        }
+    };
+    for (auto it = _looseItemsFirst.rbegin(); it != _looseItemsFirst.rend(); ++it)
+        addLoose(*it);
+    _items.insert(_items.end(), walked.begin(), walked.end());
+    for (OutlineItem* item : _looseItemsLast)
+        addLoose(item);
+
+    _itemsWithoutAttributes.clear();
+    _itemsWithoutAttributes.reserve(_items.size());
+    int serialNumber = 0;
+    for (OutlineItem* item : _items) {
+        item->_serialNumber = serialNumber++;
+        if (!item->isAttributeItem())
+            _itemsWithoutAttributes.push_back(item);
+    }
+    _listsTime = time;
+}
+
+void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
+{
+    if (!item || isRegistered(item))
+        return;
+    const std::uint64_t id = item->uniqueIdValue();
+    if (id != 0 && _itemIdDictionary.find(id)) {
+        // Registering a second item under a taken id would drop one of the two from every
+        // dictionary keyed by id, and from the saved items.
+        const Value fresh = Value::unsignedInteger(randomIdWithObject(item, std::rand()));
+        ADVANCED_LOG("*** addItem: the unique id %@ is already registered; the added item gets the new id %@",
+            item->uniqueId(), fresh);
+        item->setObjectNoValueChange(fresh, KeyUniqueId, FieldItem);
+    }
+    if (!item->isAttributeItem())
+        AddItemToLevelTable(item);
+    if (!item->outline())
+        item->setOutline(this);
+    const bool hasId = item->uniqueIdValue() != 0;
+    if (hasId) {
+        item->_registeredIn = this;
+        _itemIdDictionary.add(item);
+    }
+    if (updateDatabase)
+        insertItemToList(item);
+    if (notify && hasId) {
+        addAddedItems({item});
+        _modifiedItemsListForDifferentialSave->setObject(item->uniqueId(), idString(item->uniqueIdValue()));
+    }
+    item->setObserver(this);
+    item->setAction(&ItemObserver::addValueChangedItem);
+    item->setActionForModification(&ItemObserver::addModifiedItem);
+}
+
+void Outline::removeItem(OutlineItem* item, bool notify, bool updateDatabase)
+{
+    if (!isRegistered(item))
+        return;
+    Ref<OutlineItem> keep(item);
+    if (notify) {
+        _removedItemsDict->setObject(item->pointerDictionary(), idString(item->uniqueIdValue()));
+        if (OutlineItem* parent = item->parentStored()) {
+            _changedItemsDict.add(parent);
+            _removedItemsParentsDict.add(parent);
+        }
+    }
+    removeItemFromLevelTable(item);
+    if (updateDatabase) {
+        std::erase(_looseItemsFirst, item);
+        std::erase(_looseItemsLast, item);
+        ++_lastChangedTime;
+        std::erase(_itemsHaveFamilyStylesheetRules, item);
+    }
+    _itemIdDictionary.remove(item->uniqueIdValue());
+    item->_registeredIn = nullptr;
+    if (!item->_keptAfterRemoval) {
+        item->_keptAfterRemoval = true;
+        _removedItemsKept.push_back(keep);
+    }
+}
+
+void Outline::insertItemToList(OutlineItem* item)
+{
+    if (!item)
+        return;
+    // The lists are rebuilt from the tree; what is checked here is that the item's place in them
+    // can be found, as the place an item is inserted behind.
+    if (OutlineItem* parent = item->parent()) {
+        OutlineItem* behind = parent->bottomAttribute() ? parent->bottomAttribute() : parent;
+        if (!isRegistered(behind)) {
+            ADVANCED_LOG(parent->bottomAttribute() ? "*** insertItemToList: void bottom attribute parent"
+                                                   : "*** insertItemToList: void parent");
+            return;
+        }
+        if (parent->isAttributeItem()) {
+            ADVANCED_LOG("*** insertItemToList: void parent without attribute");
+            return;
+        }
+        ++_lastChangedTime;
+    } else if (OutlineItem* owner = item->attributeParent()) {
+        if (!isRegistered(owner)) {
+            ADVANCED_LOG("*** insertItemToList: void attribute parent");
+            return;
+        }
+        ++_lastChangedTime;
+    } else if (OutlineItem* upper = item->upper()) {
+        OutlineItem* last = upper;
+        while (last->bottomChild())
+            last = last->bottomChild();
+        OutlineItem* behind = last->bottomAttribute() ? last->bottomAttribute() : last;
+        const bool placed = isRegistered(behind);
+        if (!placed)
+            ADVANCED_LOG("*** insertItemToList: void upper");
+        if (!item->isAttributeItem() && (!isRegistered(last) || last->isAttributeItem())) {
+            ADVANCED_LOG("*** insertItemToList: void upper attribute");
+            return;
+        }
+        if (placed)
+            ++_lastChangedTime;
+    } else {
+        if (item->indentLevel() == 0) {
+            _looseItemsFirst.push_back(item);
+        } else {
+            ADVANCED_LOG("*** insertItemToList: added something strange.");
+            _looseItemsLast.push_back(item);
+        }
+        ++_lastChangedTime;
+    }
+}
+
+void Outline::reconstructSerializedItemsIDs()
+{
+    ++_lastChangedTime;
+    _looseItemsFirst.clear();
+    _looseItemsLast.clear();
+    rebuildOrderedLists();
+}
+
+OutlineItem* Outline::itemWithUniqueID(const Value& uniqueId) const
+{
+    if (uniqueId.isNil())
+        return nullptr;
+    return _itemIdDictionary.find(uniqueId.toUInt64());
+}
+
+OutlineItem* Outline::itemWithPointer(const Ref<Dictionary>& pointer) const
+{
+    if (!pointer || pointer->isEmpty())
+        return nullptr;
+    if (OutlineItem* item = itemWithUniqueID(pointer->objectForKey(PointerID)))
+        return item;
+    Ref<Dictionary> fileInfo = pointer->dictionaryForKey(PointerFileInfo);
+    if (!fileInfo)
+        return nullptr;
+    const QString path = model_services::pathFromResourceLocation(fileInfo);
+    if (path.isEmpty() || !ModelHooks::openDocumentOutline())
+        return nullptr;
+    Outline* other = ModelHooks::openDocumentOutline()(path);
+    if (!other || other == this)
+        return nullptr;
+    Ref<Dictionary> local = pointer->mutableCopy();
+    local->removeObjectForKey(PointerFileInfo);
+    return other->itemWithPointer(local);
+}
+
+Ref<Array> Outline::outlineArray() const
+{
+    Ref<Array> array = Array::create();
+    if (_topItem)
+        _topItem->recursiveCreateOutlineArray(*array);
+    return array;
+}
+
+// Level table -----------------------------------------------------------------------------------
+
+void Outline::levelTableRemove(OutlineItem* item)
+{
+    const int level = item->_levelTableLevel;
+    const int index = item->_levelTableIndex;
+    if (level < 0 || size_t(level) >= _itemListsInLevels.size())
+        return;
+    std::vector<OutlineItem*>& bucket = _itemListsInLevels[size_t(level)];
+    if (index < 0 || size_t(index) >= bucket.size() || bucket[size_t(index)] != item)
+        return;
+    bucket[size_t(index)] = bucket.back();
+    bucket[size_t(index)]->_levelTableIndex = index;
+    bucket.pop_back();
+    item->_levelTableLevel = item->_levelTableIndex = -1;
+}
+
+void Outline::AddItemToLevelTable(OutlineItem* item)
+{
+    if (!item || item->indentLevel() < 0)
+        return;
+    // An item is filed under one level only: entering it again moves it.
+    levelTableRemove(item);
+    const size_t level = size_t(item->indentLevel());
+    if (_itemListsInLevels.size() <= level)
+        _itemListsInLevels.resize(level + 1);
+    item->_levelTableLevel = int(level);
+    item->_levelTableIndex = int(_itemListsInLevels[level].size());
+    _itemListsInLevels[level].push_back(item);
+}
+
+void Outline::removeItemFromLevelTable(OutlineItem* item)
+{
+    if (item)
+        levelTableRemove(item);
+}
+
+void Outline::updateLevelTable()
+{
+    for (auto& bucket : _itemListsInLevels) {
+        for (OutlineItem* item : bucket)
+            item->_levelTableLevel = item->_levelTableIndex = -1;
+        bucket.clear();
+    }
+    // Attribute items stay out, as when they are registered and moved, so that a level's count
+    // does not depend on whether the table was rebuilt.
+    for (OutlineItem* item : items())
+        if (!item->isAttributeItem())
+            AddItemToLevelTable(item);
+}
+
+unsigned Outline::maxLevel() const
+{
+    unsigned level = 0;
+    while (level < _itemListsInLevels.size() && !_itemListsInLevels[level].empty())
+        ++level;
+    return level;
+}
+
+unsigned Outline::countForLevel(int level) const
+{
+    if (level < 0 || size_t(level) >= _itemListsInLevels.size())
+        return 0;
+    return unsigned(_itemListsInLevels[size_t(level)].size());
+}
+
+std::vector<OutlineItem*> Outline::itemsForLevel(int level) const
+{
+    if (level < 0 || size_t(level) >= _itemListsInLevels.size())
+        return {};
+    return _itemListsInLevels[size_t(level)];
+}
+
+// Change records --------------------------------------------------------------------------------
+
+void Outline::addChangedItems(const std::vector<OutlineItem*>& items)
+{
+    for (OutlineItem* item : items)
+        if (item)
+            _changedItemsDict.add(item);
+}
+
+void Outline::addAddedItems(const std::vector<OutlineItem*>& items)
+{
+    for (OutlineItem* item : items) {
+        if (!item)
+            continue;
+        if (_addedItemsDict.add(item))
+            _addedItems.emplace_back(item);
+        _changedItemsDict.add(item);
+    }
+}
+
+void Outline::addValueChangedItem(Item* item)
+{
+    if (!item)
+        return;
+    if (OutlineItem* registered = _itemIdDictionary.find(item->uniqueIdValue()); registered == item)
+        _valueChangedItemsDict.add(registered);
+}
+
+void Outline::addModifiedItem(Item* item)
+{
+    if (!item)
+        return;
+    const std::uint64_t id = item->uniqueIdValue();
+    if (_itemIdDictionary.find(id) == item)
+        _modifiedItemsListForDifferentialSave->setObject(item->uniqueId(), idString(id));
+}
+
+void Outline::markAllItemsAsModified()
+{
+    for (OutlineItem* item : items())
+        _modifiedItemsListForDifferentialSave->setObject(item->uniqueId(), idString(item->uniqueIdValue()));
+}
+
+void Outline::validateValueChangedItems()
+{
+    for (OutlineItem* item : _valueChangedItemsDict.items())
+        if (!isRegistered(item))
+            _valueChangedItemsDict.remove(item->uniqueIdValue());
+}
+
+void Outline::clearChangedItemsList()
+{
+    _changedItemsDict.clear();
+    clearAddedItemsList();
+    _removedItemsDict->removeAllObjects();
+    _removedItemsParentsDict.clear();
+}
+
+void Outline::clearAddedItemsList()
+{
+    _addedItemsDict.clear();
+    _addedItems.clear();
+}
+
+// Moves -----------------------------------------------------------------------------------------
+
+void Outline::recordBeforeMove(OutlineItem* item)
+{
+    if (item->upper())
+        _changedItemsDict.add(item->upper());
+    _changedItemsDict.add(item);
+    if (item->lower())
+        _changedItemsDict.add(item->lower());
+}
+
+void Outline::recordAfterMove(OutlineItem* item, OutlineItem* oldParent)
+{
+    if (oldParent && item->parentStored() != oldParent)
+        _removedItemsParentsDict.add(oldParent);
+}
+
+void Outline::relist(OutlineItem* item, bool wholeFamily)
+{
+    if (wholeFamily) {
+        std::vector<OutlineItem*> family;
+        item->recursiveCollectFamilyIDsInArray(family, item);
+        for (OutlineItem* member : family)
+            insertItemToList(member);
+    } else {
+        insertItemToList(item);
+    }
+    ++_lastChangedTime;
+}
+
+bool Outline::moveItemAsChildOf(OutlineItem* item, OutlineItem* target, bool updateDatabase)
+{
+    if (!item || !target || item == target)
+        return false;
+    // Under its own descendant the subtree would hang from itself, cut off from the tree.
+    if (target->isLinkedBelow(item)) {
+        ADVANCED_LOG("*** moveItem:asChildOf: the target lies below the moved item");
+        return false;
+    }
+    if (item->isTopItem() || target->isAttributeItem()) {
+        ADVANCED_LOG("*** moveItem:asChildOf: refused for the top item or an attribute target");
+        return false;
+    }
+    recordBeforeMove(item);
+    OutlineItem* oldParent = item->parentStored();
+    std::vector<OutlineItem*> family;
+    item->recursiveCollectFamilyIDsInArray(family, item);
+    for (OutlineItem* member : family)
+        removeItemFromLevelTable(member);
+    item->unlinkItem();
+    // An attribute item moved among children stops being one, or its parent link is refused.
+    item->setAttributeParentStored(nullptr);
+    target->insertChildItem(item);
+    for (OutlineItem* member : family)
+        if (isRegistered(member) && !member->isAttributeItem())
+            AddItemToLevelTable(member);
+    if (updateDatabase)
+        relist(item, true);
+    recordAfterMove(item, oldParent);
+    return true;
+}
+
+bool Outline::moveItemAsAttributeOf(OutlineItem* item, OutlineItem* target, bool updateDatabase)
+{
+    if (!item || !target || item == target || item->child() || item->attribute())
+        return false;
+    if (item->isTopItem() || target->isLinkedBelow(item)) {
+        ADVANCED_LOG("*** moveItem:asAttributeOf: refused for the top item");
+        return false;
+    }
+    recordBeforeMove(item);
+    OutlineItem* oldParent = item->parentStored();
+    removeItemFromLevelTable(item);
+    item->unlinkItem();
+    item->setParentStored(nullptr);
+    target->insertAttributeItem(item);
+    if (updateDatabase)
+        relist(item, false);
+    recordAfterMove(item, oldParent);
+    return true;
+}
+
+namespace {
+
+// Whether the item may become a sibling of the target: the top item has no siblings, an item
+// placed beside its own descendant would hang from itself, and attribute items have no children.
+bool canMoveBeside(OutlineItem* item, OutlineItem* target)
+{
+    if (!item || !target || item == target)
+        return false;
+    if (item->isTopItem() || target->isTopItem() || target->isLinkedBelow(item))
+        return false;
+    return !target->isAttributeItem() || (!item->child() && !item->attribute());
+}
+
+} // namespace
+
+bool Outline::moveItemAsUpperOf(OutlineItem* item, OutlineItem* target, bool updateDatabase)
+{
+    if (!canMoveBeside(item, target)) {
+        if (item && target && item != target)
+            ADVANCED_LOG("*** moveItem:asUpperOf: refused");
+        return false;
+    }
+    recordBeforeMove(item);
+    OutlineItem* oldParent = item->parentStored();
+    std::vector<OutlineItem*> family;
+    item->recursiveCollectFamilyIDsInArray(family, item);
+    for (OutlineItem* member : family)
+        removeItemFromLevelTable(member);
+    item->unlinkItem();
+    // The item takes the target's chain before it is linked, so that an attribute item moved
+    // among children (or the reverse) is not refused its first-child link half-way.
+    item->setParentStored(target->parentStored());
+    item->setAttributeParentStored(target->attributeParentStored());
+    target->insertUpperItem(item);
+    for (OutlineItem* member : family)
+        if (isRegistered(member) && !member->isAttributeItem())
+            AddItemToLevelTable(member);
+    if (updateDatabase)
+        relist(item, true);
+    recordAfterMove(item, oldParent);
+    return true;
+}
+
+bool Outline::moveItemAsLowerOf(OutlineItem* item, OutlineItem* target, bool updateDatabase)
+{
+    if (!canMoveBeside(item, target)) {
+        if (item && target && item != target)
+            ADVANCED_LOG("*** moveItem:asLowerOf: refused");
+        return false;
+    }
+    recordBeforeMove(item);
+    OutlineItem* oldParent = item->parentStored();
+    std::vector<OutlineItem*> family;
+    item->recursiveCollectFamilyIDsInArray(family, item);
+    for (OutlineItem* member : family)
+        removeItemFromLevelTable(member);
+    item->unlinkItem();
+    // The item takes the target's chain before it is linked, so that an attribute item moved
+    // among children (or the reverse) is not refused its first-child link half-way.
+    item->setParentStored(target->parentStored());
+    item->setAttributeParentStored(target->attributeParentStored());
+    target->insertLowerItem(item);
+    for (OutlineItem* member : family)
+        if (isRegistered(member) && !member->isAttributeItem())
+            AddItemToLevelTable(member);
+    if (updateDatabase)
+        relist(item, true);
+    recordAfterMove(item, oldParent);
+    return true;
+}
+
+bool Outline::swapSibling(OutlineItem* a, OutlineItem* b, bool updateDatabase)
+{
+    if (!a || !b || a == b || a->parentStored() != b->parentStored())
+        return false;
+    // Without a stored parent both must be attribute items of one owner; otherwise the top item
+    // or detached items would be spliced into a chain they are not on.
+    if (!a->parentStored()
+        && (!a->attributeParentStored() || a->attributeParentStored() != b->attributeParentStored()))
+        return false;
+    _changedItemsDict.add(a);
+    _changedItemsDict.add(b);
+    OutlineItem* owner = a->parentStored() ? a->parentStored() : a->attributeParentStored();
+    auto firstOfChain = [&]() { return a->parentStored() ? owner->child() : owner->attribute(); };
+    if (a->lower() == b) {
+        b->unlinkItem();
+        a->insertUpperItem(b);
+    } else if (b->lower() == a) {
+        a->unlinkItem();
+        b->insertUpperItem(a);
+    } else {
+        OutlineItem* upperOfA = a->upper();
+        OutlineItem* upperOfB = b->upper();
+        a->unlinkItem();
+        b->unlinkItem();
+        if (upperOfA)
+            upperOfA->insertLowerItem(b);
+        else
+            firstOfChain()->insertUpperItem(b);
+        if (upperOfB)
+            upperOfB->insertLowerItem(a);
+        else
+            firstOfChain()->insertUpperItem(a);
+    }
+    if (updateDatabase) {
+        relist(a, true);
+        relist(b, true);
+    }
+    return true;
+}
+
+} // namespace ziv

@@ -1,0 +1,147 @@
+// The register of one document's items: owns them, knows the top item, keeps them in outline
+// order, finds them by id and pointer dictionary in constant time, groups them by indent level,
+// records what changed for saving and redrawing, and moves items within the tree.
+//
+// The ordered lists follow the tree: every operation that changes them raises the change count,
+// and the lists (with every serial number) are rebuilt in one walk the next time they are read,
+// so a burst of moves costs one walk, not one list search per move.
+#pragma once
+
+#include "model/OutlineItem.h"
+#include "platform/Array.h"
+#include "platform/Dictionary.h"
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+namespace ziv {
+
+class Document;
+
+// Items keyed by unique id, in order of first entry; the shape of every record of the register.
+class ItemRecord {
+public:
+    // Answers false when the id is already recorded (the entry then points at the given item).
+    bool add(OutlineItem* item);
+    bool remove(std::uint64_t id);
+    OutlineItem* find(std::uint64_t id) const;
+    bool contains(std::uint64_t id) const { return _index.count(id) != 0; }
+    qsizetype count() const { return qsizetype(_index.size()); }
+    bool isEmpty() const { return _index.empty(); }
+    void clear();
+    std::vector<OutlineItem*> items() const;
+    template<class F> void forEach(F&& f) const
+    {
+        for (const Ref<OutlineItem>& item : _order)
+            if (item)
+                f(item.get());
+    }
+
+private:
+    std::vector<Ref<OutlineItem>> _order; // null marks an entry removed, awaiting compaction
+    std::unordered_map<std::uint64_t, size_t> _index;
+};
+
+class Outline : public ItemObserver {
+public:
+    explicit Outline(Document* document = nullptr);
+    // Items still held elsewhere (undo, the clipboard) lose their links, register and observer.
+    ~Outline() override;
+    Outline(const Outline&) = delete;
+    Outline& operator=(const Outline&) = delete;
+
+    Document* document() const { return _document; }
+    OutlineItem* topItem() const { return _topItem.get(); }
+    void setTopItem(OutlineItem* item);
+    const std::vector<OutlineItem*>& items();
+    const std::vector<OutlineItem*>& itemsWithoutAttributes();
+    // id string -> the live item dictionary of every registered item: what the package stores.
+    Ref<Dictionary> itemsDictionary() const;
+    int lastChangedTime() const { return _lastChangedTime; }
+    int count() { return int(items().size()); }
+    std::vector<OutlineItem*>& itemsHaveFamilyStylesheetRules() { return _itemsHaveFamilyStylesheetRules; }
+
+    // Registration and lookup.
+    void addItem(OutlineItem* item, bool notify, bool updateDatabase);
+    void removeItem(OutlineItem* item, bool notify, bool updateDatabase);
+    void insertItemToList(OutlineItem* item);
+    void reconstructSerializedItemsIDs();
+    bool isRegistered(const OutlineItem* item) const { return item && item->_registeredIn == this; }
+    OutlineItem* itemWithUniqueID(const Value& uniqueId) const;
+    OutlineItem* itemWithUniqueID(std::uint64_t uniqueId) const { return _itemIdDictionary.find(uniqueId); }
+    OutlineItem* itemWithPointer(const Ref<Dictionary>& pointer) const;
+    Ref<Array> outlineArray() const;
+
+    // Level table: the registered items (attribute items left out) by the level they were
+    // entered under.
+    void AddItemToLevelTable(OutlineItem* item);
+    void removeItemFromLevelTable(OutlineItem* item);
+    void updateLevelTable();
+    unsigned maxLevel() const;
+    unsigned countForLevel(int level) const;
+    std::vector<OutlineItem*> itemsForLevel(int level) const;
+
+    // Change records, kept until their consumers clear them.
+    void addChangedItems(const std::vector<OutlineItem*>& items);
+    void addAddedItems(const std::vector<OutlineItem*>& items);
+    void addValueChangedItem(Item* item) override;
+    void addModifiedItem(Item* item) override;
+    void markAllItemsAsModified();
+    void validateValueChangedItems();
+    std::vector<OutlineItem*> changedItems() const { return _changedItemsDict.items(); }
+    std::vector<OutlineItem*> valueChangedItems() const { return _valueChangedItemsDict.items(); }
+    std::vector<OutlineItem*> removedItemsParents() const { return _removedItemsParentsDict.items(); }
+    const std::vector<Ref<OutlineItem>>& addedItems() const { return _addedItems; }
+    // id string -> pointer dictionary of each removed item.
+    const Ref<Dictionary>& removedItemsIDs() const { return _removedItemsDict; }
+    // id string -> unique id of each item to write at the next incremental save.
+    const Ref<Dictionary>& modifiedItems() const { return _modifiedItemsListForDifferentialSave; }
+    void clearChangedItemsList();
+    void clearAddedItemsList();
+    void clearValueChangedItemsList() { _valueChangedItemsDict.clear(); }
+    void clearModifiedItemsList() { _modifiedItemsListForDifferentialSave->removeAllObjects(); }
+
+    // Moves of an item with its subtree; each answers whether it moved. Moves that would make a
+    // cycle or detach the tree from its top item are refused.
+    bool moveItemAsChildOf(OutlineItem* item, OutlineItem* target, bool updateDatabase);
+    bool moveItemAsAttributeOf(OutlineItem* item, OutlineItem* target, bool updateDatabase);
+    bool moveItemAsUpperOf(OutlineItem* item, OutlineItem* target, bool updateDatabase);
+    bool moveItemAsLowerOf(OutlineItem* item, OutlineItem* target, bool updateDatabase);
+    bool swapSibling(OutlineItem* a, OutlineItem* b, bool updateDatabase);
+
+    // Renumbers every listed item when the lists are older than the change count (serialNumber).
+    void numberOrderedItems();
+
+private:
+    void rebuildOrderedLists();
+    void recordBeforeMove(OutlineItem* item);
+    void recordAfterMove(OutlineItem* item, OutlineItem* oldParent);
+    void relist(OutlineItem* item, bool wholeFamily);
+    void levelTableRemove(OutlineItem* item);
+
+    Document* _document; // not owned
+    Ref<OutlineItem> _topItem;
+    std::vector<OutlineItem*> _items;
+    std::vector<OutlineItem*> _itemsWithoutAttributes;
+    ItemRecord _itemIdDictionary; // owns the registered items
+    int _lastChangedTime = -12345;
+    int _listsTime = -12345 - 1; // the change count the ordered lists were built at
+    // Linked to nothing when entered: shown before (level 0) or after the tree.
+    std::vector<OutlineItem*> _looseItemsFirst;
+    std::vector<OutlineItem*> _looseItemsLast;
+    std::vector<std::vector<OutlineItem*>> _itemListsInLevels;
+    ItemRecord _changedItemsDict;
+    ItemRecord _addedItemsDict;
+    std::vector<Ref<OutlineItem>> _addedItems;
+    Ref<Dictionary> _removedItemsDict;
+    ItemRecord _removedItemsParentsDict;
+    ItemRecord _valueChangedItemsDict;
+    Ref<Dictionary> _modifiedItemsListForDifferentialSave;
+    std::vector<OutlineItem*> _itemsHaveFamilyStylesheetRules;
+    // Removed items stay alive as long as the register, so that links left on them and to them
+    // (undo keeps removed items with their links) never dangle.
+    std::vector<Ref<OutlineItem>> _removedItemsKept;
+};
+
+} // namespace ziv

@@ -1,0 +1,487 @@
+#include "model/OutlineItem.h"
+
+#include "model/ModelKeys.h"
+#include "model/ModelServices.h"
+#include "model/Outline.h"
+#include "toolbox/AdvancedLog.h"
+
+namespace ziv {
+
+void OutlineItem::clearAllLinks()
+{
+    OutlineItem* OutlineItem::*const fields[] = {&OutlineItem::_theParent, &OutlineItem::_theChild,
+        &OutlineItem::_theUpper, &OutlineItem::_theLower, &OutlineItem::_theParentStored,
+        &OutlineItem::_theBottomChild, &OutlineItem::_theChildDisplayed, &OutlineItem::_theUpperDisplayed,
+        &OutlineItem::_theLowerDisplayed, &OutlineItem::_theParentStoredDisplayed,
+        &OutlineItem::_theBottomChildDisplayed, &OutlineItem::_theAttribute,
+        &OutlineItem::_theBottomAttribute, &OutlineItem::_theAttributeParent,
+        &OutlineItem::_theAttributeParentStored, &OutlineItem::_theAttributeDisplayed,
+        &OutlineItem::_theAttributeParentStoredDisplayed, &OutlineItem::_theBottomAttributeDisplayed};
+    // Children and attribute items in the middle of a chain point at this item without being
+    // pointed at by it.
+    auto clearBackLinks = [&](OutlineItem* item) {
+        for (auto field : fields)
+            if (item->*field == this)
+                item->*field = nullptr;
+    };
+    for (OutlineItem* it = _theChild; it && it != this; it = it->_theLower)
+        clearBackLinks(it);
+    for (OutlineItem* it = _theAttribute; it && it != this; it = it->_theLower)
+        clearBackLinks(it);
+    for (OutlineItem* it = _theChildDisplayed; it && it != this; it = it->_theLowerDisplayed)
+        clearBackLinks(it);
+    for (OutlineItem* it = _theAttributeDisplayed; it && it != this; it = it->_theLowerDisplayed)
+        clearBackLinks(it);
+    for (auto field : fields) {
+        OutlineItem* target = this->*field;
+        if (!target || target == this)
+            continue;
+        for (auto back : fields)
+            if (target->*back == this)
+                target->*back = nullptr;
+    }
+    for (auto field : fields)
+        this->*field = nullptr;
+}
+
+OutlineItem::~OutlineItem()
+{
+    clearAllLinks();
+}
+
+bool OutlineItem::isTopItem() const
+{
+    return _outline && _outline->topItem() == this;
+}
+
+void OutlineItem::refuse(const char* message)
+{
+    ADVANCED_LOG(message);
+    model_services::beep();
+}
+
+void OutlineItem::setParent(OutlineItem* item)
+{
+    if (isTopItem())
+        return refuse("*** Tried setting parent to the root item!");
+    if (item == this)
+        return refuse("*** Tried setting self as parent");
+    if (isAttributeItem())
+        return refuse("*** Tried setting parent to attribute!");
+    _theParent = item;
+    setObject(item ? item->uniqueId() : Value(), KeyParentID, FieldItem);
+}
+
+void OutlineItem::setChild(OutlineItem* item)
+{
+    if (isAttributeItem())
+        return refuse("*** Tried setting child to attribute!");
+    if (item == this)
+        return refuse("*** Tried setting self as child");
+    _theChild = item;
+}
+
+void OutlineItem::setUpper(OutlineItem* item)
+{
+    if (isTopItem())
+        return refuse("*** Tried setting upper item to the root item!");
+    if (item == this)
+        return refuse("*** Tried setting self as upper");
+    _theUpper = item;
+    setObject(item ? item->uniqueId() : Value(), KeyUpperID, FieldItem);
+}
+
+void OutlineItem::setLower(OutlineItem* item)
+{
+    if (isTopItem()) {
+        ADVANCED_LOG("*** Tried setting lower item to the root item!\t%@", uniqueId());
+        model_services::beep();
+        return;
+    }
+    if (item == this)
+        return refuse("*** Tried setting self as lower");
+    _theLower = item;
+}
+
+void OutlineItem::insertChildItem(OutlineItem* item)
+{
+    if (!item)
+        return;
+    if (OutlineItem* first = _theChild) {
+        first->setUpper(item);
+        first->setParent(nullptr);
+        item->setLower(first);
+    }
+    setChild(item);
+    item->setParent(this);
+    item->_theParentStored = this;
+    item->recursiveUpdateIndentLevel(_indentLevel + 1, item);
+    if (!item->_theLower)
+        _theBottomChild = item;
+    else if (!item->_theLower->_theLower)
+        _theBottomChild = item->_theLower;
+}
+
+void OutlineItem::insertAttributeItem(OutlineItem* item)
+{
+    if (!item)
+        return;
+    if (OutlineItem* first = _theAttribute) {
+        first->setUpper(item);
+        first->_theAttributeParent = nullptr;
+        item->setLower(first);
+    }
+    _theAttribute = item;
+    item->_theAttributeParent = this;
+    item->_theAttributeParentStored = this;
+    item->setIndentLevel(_indentLevel);
+    if (!item->_theLower)
+        _theBottomAttribute = item;
+    else if (!item->_theLower->_theLower)
+        _theBottomAttribute = item->_theLower;
+}
+
+void OutlineItem::insertUpperItem(OutlineItem* item)
+{
+    if (!item)
+        return;
+    if (OutlineItem* upper = _theUpper) {
+        upper->setLower(item);
+        item->setUpper(upper);
+    } else if (OutlineItem* parent = _theParent) {
+        parent->setChild(item);
+        item->setParent(parent);
+        setParent(nullptr);
+    } else if (OutlineItem* owner = _theAttributeParent) {
+        owner->_theAttribute = item;
+        item->_theAttributeParent = owner;
+        _theAttributeParent = nullptr;
+    }
+    setUpper(item);
+    item->setLower(this);
+    item->_theParentStored = _theParentStored;
+    item->_theAttributeParentStored = _theAttributeParentStored;
+    if (item->_indentLevel == _indentLevel)
+        item->setIndentLevel(_indentLevel);
+    else
+        item->recursiveUpdateIndentLevel(_indentLevel, item);
+    if (_theParentStored && !_theLower)
+        _theParentStored->_theBottomChild = this;
+    else if (_theAttributeParentStored && !_theLower)
+        _theAttributeParentStored->_theBottomAttribute = this;
+}
+
+void OutlineItem::insertLowerItem(OutlineItem* item)
+{
+    if (!item)
+        return;
+    if (OutlineItem* lower = _theLower) {
+        lower->setUpper(item);
+        item->setLower(lower);
+    }
+    setLower(item);
+    item->setUpper(this);
+    item->_theParentStored = _theParentStored;
+    item->_theAttributeParentStored = _theAttributeParentStored;
+    if (item->_indentLevel == _indentLevel)
+        item->setIndentLevel(_indentLevel);
+    else
+        item->recursiveUpdateIndentLevel(_indentLevel, item);
+    OutlineItem* last = !item->_theLower ? item : !item->_theLower->_theLower ? item->_theLower : nullptr;
+    if (!last)
+        return;
+    if (_theParentStored)
+        _theParentStored->_theBottomChild = last;
+    else if (_theAttributeParentStored)
+        _theAttributeParentStored->_theBottomAttribute = last;
+}
+
+void OutlineItem::unlinkItem()
+{
+    if (_theParentStored && _theParentStored->_theBottomChild == this)
+        _theParentStored->_theBottomChild = _theUpper;
+    if (_theAttributeParentStored && _theAttributeParentStored->_theBottomAttribute == this)
+        _theAttributeParentStored->_theBottomAttribute = _theUpper;
+
+    OutlineItem* lower = _theLower;
+    if (OutlineItem* parent = _theParent) {
+        parent->setChild(lower);
+        parent->_theChildDisplayed = lower;
+        if (lower) {
+            lower->setParent(parent);
+            lower->setUpper(nullptr);
+            setLower(nullptr);
+        }
+        setParent(nullptr);
+    } else if (OutlineItem* owner = _theAttributeParent) {
+        owner->_theAttribute = lower;
+        owner->_theAttributeDisplayed = lower;
+        if (lower) {
+            lower->_theAttributeParent = owner;
+            lower->setUpper(nullptr);
+            setLower(nullptr);
+        }
+        _theAttributeParent = nullptr;
+    } else if (OutlineItem* upper = _theUpper) {
+        upper->setLower(lower);
+        upper->_theLowerDisplayed = lower;
+        if (lower)
+            lower->setUpper(upper);
+        setLower(nullptr);
+        setUpper(nullptr);
+    } else if (lower) {
+        lower->setUpper(nullptr);
+        setLower(nullptr);
+    }
+}
+
+void OutlineItem::setIndentLevel(int level)
+{
+    _indentLevel = level;
+    setObject(Value::decimal(QString::number(level)), KeyValue, ColumnLevel);
+}
+
+void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)
+{
+    walkFamilies(stopItem, true, [level](OutlineItem* item, bool onStartChain) {
+        int newLevel = level;
+        if (!onStartChain) {
+            // Owners and parents come first in the walk, so theirs are already new.
+            if (item->_theAttributeParentStored)
+                newLevel = item->_theAttributeParentStored->_indentLevel;
+            else if (item->_theParentStored)
+                newLevel = item->_theParentStored->_indentLevel + 1;
+        }
+        item->setIndentLevel(newLevel);
+        return WalkStep::Continue;
+    });
+}
+
+Ref<Dictionary> OutlineItem::pointerDictionary() const
+{
+    return Dictionary::create({{PointerID, uniqueId()}});
+}
+
+Ref<Dictionary> OutlineItem::pointerDictionaryWithField(const QString& field) const
+{
+    return Dictionary::create({{PointerID, uniqueId()}, {PointerField, field.isNull() ? FieldItem : field}});
+}
+
+int OutlineItem::serialNumber()
+{
+    if (!_outline)
+        return 0;
+    const int now = _outline->lastChangedTime();
+    if (_lastTimeToGetSerialNumber != now) {
+        // One renumbering of the whole list serves every item until the next change.
+        _outline->numberOrderedItems();
+        if (_lastTimeToGetSerialNumber != now) {
+            _serialNumber = 0;
+            _lastTimeToGetSerialNumber = now;
+        }
+    }
+    return _serialNumber;
+}
+
+int OutlineItem::childNo()
+{
+    const int now = _outline ? _outline->lastChangedTime() : -1;
+    if (!_outline || _lastTimeToGetChildNo != now) {
+        // Number the whole sibling chain at once, so asking every sibling costs one pass.
+        OutlineItem* first = this;
+        while (first->_theUpper)
+            first = first->_theUpper;
+        int number = 0;
+        for (OutlineItem* it = first; it; it = it->_theLower) {
+            it->_childNo = number++;
+            it->_lastTimeToGetChildNo = now;
+        }
+    }
+    return _childNo;
+}
+
+int OutlineItem::compareSerialNumber(OutlineItem* other)
+{
+    const int a = serialNumber(), b = other ? other->serialNumber() : 0;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int OutlineItem::compareIndentLevel(OutlineItem* other)
+{
+    if (!other)
+        return 1;
+    if (_indentLevel != other->_indentLevel)
+        return _indentLevel < other->_indentLevel ? -1 : 1;
+    return compareSerialNumber(other);
+}
+
+void OutlineItem::recursiveCreateOutlineArray(Array& array) const
+{
+    for (const OutlineItem* it = this; it; it = it->_theLower) {
+        Ref<Dictionary> node = Dictionary::create({{PointerID, it->uniqueId()}});
+        if (it->_theAttribute) {
+            Ref<Array> attributes = Array::create();
+            it->_theAttribute->recursiveCreateOutlineArray(*attributes);
+            node->setObject(attributes, NodeAttributes);
+        }
+        if (it->_theChild) {
+            Ref<Array> descendants = Array::create();
+            it->_theChild->recursiveCreateOutlineArray(*descendants);
+            node->setObject(descendants, NodeDescendants);
+        }
+        array.addObject(node);
+    }
+}
+
+OutlineItem* OutlineItem::rootItem()
+{
+    OutlineItem* item = this;
+    while (OutlineItem* next = item->up())
+        item = next;
+    return item;
+}
+
+bool OutlineItem::isFamilyOf(const OutlineItem* other) const
+{
+    if (!other || other->_indentLevel == _indentLevel)
+        return false;
+    const OutlineItem* deeper = _indentLevel > other->_indentLevel ? this : other;
+    const OutlineItem* shallower = deeper == this ? other : this;
+    while (deeper && deeper->_indentLevel - shallower->_indentLevel >= 2)
+        deeper = deeper->up();
+    return deeper && deeper->up() == shallower;
+}
+
+bool OutlineItem::isDescendantOf(const OutlineItem* other) const
+{
+    if (!other || _indentLevel <= other->_indentLevel)
+        return false;
+    const OutlineItem* item = this;
+    while (item && item->_indentLevel - other->_indentLevel >= 2)
+        item = item->up();
+    return item && item->up() == other;
+}
+
+bool OutlineItem::isInSameFamilyOf(const OutlineItem* other) const
+{
+    if (other && other->_indentLevel == _indentLevel)
+        return other == this;
+    return isFamilyOf(other);
+}
+
+bool OutlineItem::isUnderSameRootOf(const OutlineItem* other) const
+{
+    if (!other)
+        return false;
+    if (other->_indentLevel != _indentLevel)
+        return isFamilyOf(other);
+    if (other == this)
+        return true;
+    if (_theParentStored)
+        return _theParentStored == other->_theParentStored;
+    return _theAttributeParentStored && _theAttributeParentStored == other->_theAttributeParentStored;
+}
+
+bool OutlineItem::isLinkedBelow(const OutlineItem* ancestor) const
+{
+    if (!ancestor)
+        return false;
+    for (const OutlineItem* item = up(); item; item = item->up())
+        if (item == ancestor)
+            return true;
+    return false;
+}
+
+void OutlineItem::recursiveCollectFamilyIDsInArray(std::vector<OutlineItem*>& array, OutlineItem* stopItem)
+{
+    walkFamilies(stopItem, true, [&array](OutlineItem* item, bool) {
+        array.push_back(item);
+        return WalkStep::Continue;
+    });
+}
+
+void OutlineItem::recursiveCollectFamilyIDsInArrayWithoutAttributes(
+    std::vector<OutlineItem*>& array, OutlineItem* stopItem)
+{
+    walkFamilies(stopItem, false, [&array](OutlineItem* item, bool) {
+        array.push_back(item);
+        return WalkStep::Continue;
+    });
+}
+
+void OutlineItem::recursiveCollectFamilyIDsInArray(
+    std::vector<OutlineItem*>& array, OutlineItem* stopItem, int changedTime, int& serialNumber)
+{
+    walkFamilies(stopItem, true, [&](OutlineItem* item, bool) {
+        array.push_back(item);
+        item->_serialNumber = serialNumber++;
+        item->_lastTimeToGetSerialNumber = changedTime;
+        return WalkStep::Continue;
+    });
+}
+
+void OutlineItem::recursiveCollectFamilyIDsInArray(
+    std::vector<OutlineItem*>& array, Range range, bool isAttribute, OutlineItem* stopItem)
+{
+    const int base = stopItem ? stopItem->_indentLevel : _indentLevel;
+    walkFamilies(stopItem, true, [&](OutlineItem* item, bool) {
+        const qsizetype relative = item->_indentLevel - base;
+        if (relative > range.location + range.length)
+            return WalkStep::EndChain;
+        if (relative >= range.location && item->isAttributeItem() == isAttribute)
+            array.push_back(item);
+        return WalkStep::Continue;
+    });
+}
+
+void OutlineItem::recursiveGetMaxLevel(int& maxLevel, OutlineItem* stopItem)
+{
+    walkFamilies(stopItem, false, [&maxLevel](OutlineItem* item, bool) {
+        maxLevel = std::max(maxLevel, item->_indentLevel);
+        return WalkStep::Continue;
+    });
+}
+
+qsizetype indexOfPointerInPointers(const Ref<Dictionary>& pointer, const Ref<Array>& pointers)
+{
+    if (!pointer || !pointers)
+        return -1;
+    const Value& id = pointer->objectForKey(PointerID);
+    if (id.isNil())
+        return -1;
+    const std::uint64_t wanted = id.toUInt64();
+    for (qsizetype i = 0; i < pointers->count(); ++i) {
+        Ref<Dictionary> entry = pointers->objectAtIndex(i).toDictionary();
+        if (entry && !entry->objectForKey(PointerID).isNil()
+            && entry->objectForKey(PointerID).toUInt64() == wanted)
+            return i;
+    }
+    return -1;
+}
+
+bool containsObjectInArray(const Ref<Dictionary>& pointer, const Ref<Array>& pointers)
+{
+    if (!pointer || !pointers)
+        return false;
+    auto fieldOf = [](const Dictionary& d) {
+        const QString& field = d.objectForKey(PointerField).toString();
+        return field.isEmpty() ? FieldItem : field;
+    };
+    const Value& id = pointer->objectForKey(PointerID);
+    const Value& textId = pointer->objectForKey(PointerTextID);
+    const QString field = fieldOf(*pointer);
+    for (const Value& value : *pointers) {
+        Ref<Dictionary> entry = value.toDictionary();
+        if (!entry || entry->objectForKey(PointerID).isNil() || id.isNil()
+            || entry->objectForKey(PointerID).toUInt64() != id.toUInt64() || fieldOf(*entry) != field)
+            continue;
+        const Value& otherTextId = entry->objectForKey(PointerTextID);
+        if (textId.isNil() && otherTextId.isNil())
+            return true;
+        if (!textId.isNil() && !otherTextId.isNil() && textId.toUInt64() == otherTextId.toUInt64())
+            return true;
+    }
+    return false;
+}
+
+} // namespace ziv

@@ -1,0 +1,196 @@
+// An item's place in the outline tree: links to parent, children, siblings and attribute items
+// (and their displayed twins), the indent level, cached serial and child numbers, the link
+// primitives, the walks over a family, and the two forms that address items (outline nodes and
+// pointer dictionaries). The register's moves wrap the primitives (see Outline).
+#pragma once
+
+#include "model/Item.h"
+#include "platform/Array.h"
+
+#include <vector>
+
+namespace ziv {
+
+class Outline;
+
+class OutlineItem : public Item {
+public:
+    OutlineItem() = default;
+    // Clears every link other items still hold to this one, so none is left dangling.
+    ~OutlineItem() override;
+    QString className() const override { return QStringLiteral("OutlineItem"); }
+
+    // Plain accessors.
+    Outline* outline() const { return _outline; }
+    void setOutline(Outline* outline) { _outline = outline; }
+    OutlineItem* parent() const { return _theParent; }
+    OutlineItem* child() const { return _theChild; }
+    OutlineItem* upper() const { return _theUpper; }
+    OutlineItem* lower() const { return _theLower; }
+    OutlineItem* parentStored() const { return _theParentStored; }
+    void setParentStored(OutlineItem* item) { _theParentStored = item; }
+    OutlineItem* bottomChild() const { return _theBottomChild; }
+    void setBottomChild(OutlineItem* item) { _theBottomChild = item; }
+    OutlineItem* attribute() const { return _theAttribute; }
+    void setAttribute(OutlineItem* item) { _theAttribute = item; }
+    OutlineItem* attributeParent() const { return _theAttributeParent; }
+    void setAttributeParent(OutlineItem* item) { _theAttributeParent = item; }
+    OutlineItem* attributeParentStored() const { return _theAttributeParentStored; }
+    void setAttributeParentStored(OutlineItem* item) { _theAttributeParentStored = item; }
+    OutlineItem* bottomAttribute() const { return _theBottomAttribute; }
+    void setBottomAttribute(OutlineItem* item) { _theBottomAttribute = item; }
+    OutlineItem* childDisplayed() const { return _theChildDisplayed; }
+    void setChildDisplayed(OutlineItem* item) { _theChildDisplayed = item; }
+    OutlineItem* upperDisplayed() const { return _theUpperDisplayed; }
+    void setUpperDisplayed(OutlineItem* item) { _theUpperDisplayed = item; }
+    OutlineItem* lowerDisplayed() const { return _theLowerDisplayed; }
+    void setLowerDisplayed(OutlineItem* item) { _theLowerDisplayed = item; }
+    OutlineItem* parentStoredDisplayed() const { return _theParentStoredDisplayed; }
+    void setParentStoredDisplayed(OutlineItem* item) { _theParentStoredDisplayed = item; }
+    OutlineItem* bottomChildDisplayed() const { return _theBottomChildDisplayed; }
+    void setBottomChildDisplayed(OutlineItem* item) { _theBottomChildDisplayed = item; }
+    OutlineItem* attributeDisplayed() const { return _theAttributeDisplayed; }
+    void setAttributeDisplayed(OutlineItem* item) { _theAttributeDisplayed = item; }
+    OutlineItem* attributeParentStoredDisplayed() const { return _theAttributeParentStoredDisplayed; }
+    void setAttributeParentStoredDisplayed(OutlineItem* item) { _theAttributeParentStoredDisplayed = item; }
+    OutlineItem* bottomAttributeDisplayed() const { return _theBottomAttributeDisplayed; }
+    void setBottomAttributeDisplayed(OutlineItem* item) { _theBottomAttributeDisplayed = item; }
+    int indentLevel() const { return _indentLevel; }
+    bool isAttributeItem() const { return _theAttributeParentStored != nullptr; }
+    bool isTopItem() const;
+
+    // Guarded setters: a refusal logs, beeps and leaves the link as it was.
+    void setParent(OutlineItem* item);
+    void setChild(OutlineItem* item);
+    void setUpper(OutlineItem* item);
+    void setLower(OutlineItem* item);
+
+    // Structure edits: the receiver is in the tree, the argument detached (callers unlink first).
+    void insertChildItem(OutlineItem* item);
+    void insertAttributeItem(OutlineItem* item);
+    void insertUpperItem(OutlineItem* item);
+    void insertLowerItem(OutlineItem* item);
+    // Leaves the sibling chain; the receiver keeps its own subtree, stored parent and owner.
+    void unlinkItem();
+    void setIndentLevel(int level);
+    void recursiveUpdateIndentLevel(int level, OutlineItem* stopItem);
+
+    // Addressing and ordering.
+    Ref<Dictionary> pointerDictionary() const;
+    Ref<Dictionary> pointerDictionaryWithField(const QString& field) const;
+    // Index in the register's ordered item list (0 when not there).
+    int serialNumber();
+    int childNo();
+    int compareSerialNumber(OutlineItem* other);
+    int compareIndentLevel(OutlineItem* other);
+    void recursiveCreateOutlineArray(Array& array) const;
+    OutlineItem* rootItem();
+
+    // Family tests by indent level (see the climbing rule in the .cpp).
+    bool isFamilyOf(const OutlineItem* other) const;
+    bool isDescendantOf(const OutlineItem* other) const;
+    bool isInSameFamilyOf(const OutlineItem* other) const;
+    bool isUnderSameRootOf(const OutlineItem* other) const;
+    // Whether the receiver lies in the subtree of the item, by links (levels not trusted).
+    bool isLinkedBelow(const OutlineItem* ancestor) const;
+
+    // Walks with a stop item: the receiver, its attribute chain and its children (nested chains
+    // to their ends), then the receiver's next siblings, ending after an item that has no next
+    // sibling or whose next sibling is the stop item's next sibling. With the receiver as stop
+    // item a walk covers exactly its subtree.
+    void recursiveCollectFamilyIDsInArray(std::vector<OutlineItem*>& array, OutlineItem* stopItem);
+    void recursiveCollectFamilyIDsInArrayWithoutAttributes(
+        std::vector<OutlineItem*>& array, OutlineItem* stopItem);
+    void recursiveCollectFamilyIDsInArray(
+        std::vector<OutlineItem*>& array, OutlineItem* stopItem, int changedTime, int& serialNumber);
+    // Location and length are relative levels below the stop item.
+    void recursiveCollectFamilyIDsInArray(
+        std::vector<OutlineItem*>& array, Range range, bool isAttribute, OutlineItem* stopItem);
+    void recursiveGetMaxLevel(int& maxLevel, OutlineItem* stopItem);
+
+    // What a visitor of walkFamilies answers: go on, skip the item's attribute items and
+    // children, or end the chain the item is on (its family and following siblings).
+    enum class WalkStep { Continue, SkipFamily, EndChain };
+    // The walk of the functions above, without recursion, so that no depth of tree can exhaust
+    // the stack. visit(item, onStartChain) -> WalkStep.
+    template<class Visit> void walkFamilies(OutlineItem* stopItem, bool withAttributes, Visit&& visit);
+
+private:
+    friend class Outline;
+    // Nulls every link of this item and every link that the items it points to hold back to it.
+    void clearAllLinks();
+    OutlineItem* up() const { return _theParentStored ? _theParentStored : _theAttributeParentStored; }
+    void refuse(const char* message);
+
+    Outline* _outline = nullptr; // not owned; cleared when the register goes away
+    OutlineItem* _theParent = nullptr;
+    OutlineItem* _theChild = nullptr;
+    OutlineItem* _theUpper = nullptr;
+    OutlineItem* _theLower = nullptr;
+    OutlineItem* _theParentStored = nullptr;
+    OutlineItem* _theBottomChild = nullptr;
+    OutlineItem* _theChildDisplayed = nullptr;
+    OutlineItem* _theUpperDisplayed = nullptr;
+    OutlineItem* _theLowerDisplayed = nullptr;
+    OutlineItem* _theParentStoredDisplayed = nullptr;
+    OutlineItem* _theBottomChildDisplayed = nullptr;
+    OutlineItem* _theAttribute = nullptr;
+    OutlineItem* _theBottomAttribute = nullptr;
+    OutlineItem* _theAttributeParent = nullptr;
+    OutlineItem* _theAttributeParentStored = nullptr;
+    OutlineItem* _theAttributeDisplayed = nullptr;
+    OutlineItem* _theAttributeParentStoredDisplayed = nullptr;
+    OutlineItem* _theBottomAttributeDisplayed = nullptr;
+    int _indentLevel = 0;
+    int _serialNumber = 0;
+    int _prevSerialNumber = -1;
+    int _lastTimeToGetSerialNumber = -1;
+    int _childNo = 0;
+    int _lastTimeToGetChildNo = -1;
+
+    // The register's bookkeeping: the level-table slot (level -1: not entered) and whether the
+    // register keeps the item alive after its removal.
+    int _levelTableLevel = -1;
+    int _levelTableIndex = -1;
+    bool _keptAfterRemoval = false;
+    Outline* _registeredIn = nullptr; // not owned
+};
+
+// The first index whose "ID" equals the pointer's (as unsigned 64-bit numbers), -1 when none.
+qsizetype indexOfPointerInPointers(const Ref<Dictionary>& pointer, const Ref<Array>& pointers);
+// Whether an entry has the same "ID", "field" (absent = "_field_item") and "text ID" (absent on
+// both sides or equal).
+bool containsObjectInArray(const Ref<Dictionary>& pointer, const Ref<Array>& pointers);
+
+template<class Visit>
+void OutlineItem::walkFamilies(OutlineItem* stopItem, bool withAttributes, Visit&& visit)
+{
+    OutlineItem* const stopNext = stopItem ? stopItem->_theLower : nullptr;
+    struct Pending {
+        OutlineItem* item;
+        bool onStartChain;
+    };
+    std::vector<Pending> pending {{this, true}};
+    while (!pending.empty()) {
+        const Pending current = pending.back();
+        pending.pop_back();
+        OutlineItem* item = current.item;
+        const WalkStep step = visit(item, current.onStartChain);
+        if (step == WalkStep::EndChain)
+            continue;
+        OutlineItem* next = item->_theLower;
+        if (current.onStartChain && next == stopNext)
+            next = nullptr;
+        if (next)
+            pending.push_back({next, current.onStartChain});
+        if (step == WalkStep::SkipFamily)
+            continue;
+        // Pushed last, popped first: attribute items come before children.
+        if (item->_theChild)
+            pending.push_back({item->_theChild, false});
+        if (withAttributes && item->_theAttribute)
+            pending.push_back({item->_theAttribute, false});
+    }
+}
+
+} // namespace ziv

@@ -1,0 +1,143 @@
+// The item dictionary and the reports of its three setters.
+#include "model_test_support.h"
+
+#include "model/Item.h"
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+class RecordingObserver : public ItemObserver {
+public:
+    void addValueChangedItem(Item*) override { calls.append(QStringLiteral("value")); }
+    void addModifiedItem(Item*) override { calls.append(QStringLiteral("modified")); }
+    QStringList calls;
+};
+
+enum class Setter { Notifying, Directly, NoValueChange };
+
+struct SetterCase {
+    const char* name;
+    Setter setter;
+    QString field;
+    QString key;
+    bool storeFirst; // an equal value is stored before the call
+    Value value;
+    QStringList expected;
+};
+
+} // namespace
+
+TEST(ItemFields, SettersReportValueThenModification)
+{
+    const QStringList both {"value", "modified"};
+    const QStringList modified {"modified"};
+    const SetterCase cases[] = {
+        {"check on item field", Setter::Notifying, FieldItem, KeyCheck, false, Value(true), both},
+        {"bookmark", Setter::Notifying, FieldItem, KeyBookmark, false, Value(true), both},
+        {"invisible", Setter::Notifying, FieldItem, KeyInvisible, false, Value(true), both},
+        {"lock", Setter::Notifying, FieldItem, KeyLock, false, Value(true), both},
+        {"page break", Setter::Notifying, FieldItem, KeyPageBreak, false, Value(true), both},
+        {"other item key", Setter::Notifying, FieldItem, QStringLiteral("expand"), false, Value(true),
+            modified},
+        {"value of item field", Setter::Notifying, FieldItem, KeyValue, false, Value("x"), modified},
+        {"label value", Setter::Notifying, FieldLabel, KeyValue, false, Value("1."), modified},
+        {"text value", Setter::Notifying, FieldText, KeyValue, false, Value("a"), both},
+        {"column value", Setter::Notifying, QStringLiteral("column_x"), KeyValue, false, Value(3), both},
+        {"text stylesheet", Setter::Notifying, FieldText, KeyStylesheet, false, Value("r"), modified},
+        {"equal value again", Setter::Notifying, FieldText, KeyValue, true, Value("a"), both},
+        {"directly, text value", Setter::Directly, FieldText, KeyValue, false, Value("a"), both},
+        {"directly, check", Setter::Directly, FieldItem, KeyCheck, false, Value(false), both},
+        {"no value change, text value", Setter::NoValueChange, FieldText, KeyValue, false, Value("a"),
+            modified},
+        {"no value change, check", Setter::NoValueChange, FieldItem, KeyCheck, false, Value(true), modified},
+        {"remove existing value", Setter::Notifying, FieldText, KeyValue, true, Value(), both},
+        {"remove from missing field", Setter::Notifying, FieldComment, KeyValue, false, Value(), {}},
+        {"remove missing key of a field", Setter::Notifying, FieldItem, KeyCheck, false, Value(), modified},
+    };
+    for (const SetterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<OutlineItem> item = newItem();
+        if (c.storeFirst)
+            item->setObjectDirectly(c.value.isNil() ? Value("a") : c.value, c.key, c.field);
+        RecordingObserver observer;
+        item->setObserver(&observer);
+        item->setAction(&ItemObserver::addValueChangedItem);
+        item->setActionForModification(&ItemObserver::addModifiedItem);
+        switch (c.setter) {
+        case Setter::Notifying:
+            item->setObject(c.value, c.key, c.field);
+            break;
+        case Setter::Directly:
+            item->setObjectDirectly(c.value, c.key, c.field);
+            break;
+        case Setter::NoValueChange:
+            item->setObjectNoValueChange(c.value, c.key, c.field);
+            break;
+        }
+        EXPECT_EQ(observer.calls, c.expected);
+    }
+}
+
+TEST(ItemFields, NothingIsReportedWithoutObserverOrActions)
+{
+    Ref<OutlineItem> item = newItem();
+    RecordingObserver observer;
+    item->setObserver(&observer); // actions not set
+    item->setObject(Value("a"), KeyValue, FieldText);
+    EXPECT_TRUE(observer.calls.isEmpty());
+    EXPECT_EQ(item->objectForKey(KeyValue, FieldText), Value("a"));
+}
+
+TEST(ItemFields, EmptiedFieldDisappearsAndNilArgumentsAreIgnored)
+{
+    Ref<OutlineItem> item = newItem();
+    item->setObject(Value("a"), KeyValue, FieldComment);
+    item->setBool(true, QStringLiteral("show"), FieldComment);
+    EXPECT_TRUE(item->namesOfAllFields().contains(FieldComment));
+    item->setObject(Value(), KeyValue, FieldComment);
+    EXPECT_TRUE(item->namesOfAllFields().contains(FieldComment));
+    item->setObject(Value(), QStringLiteral("show"), FieldComment);
+    EXPECT_FALSE(item->namesOfAllFields().contains(FieldComment));
+
+    item->setObject(Value("x"), QString(), FieldText);
+    item->setObject(Value("x"), KeyValue, QString());
+    item->setBool(true, QString(), FieldText);
+    EXPECT_FALSE(item->namesOfAllFields().contains(FieldText));
+    EXPECT_TRUE(item->objectForKey(QString(), FieldText).isNil());
+    EXPECT_FALSE(item->boolForKey(KeyCheck, FieldItem));
+}
+
+TEST(ItemFields, CorruptFieldIsLoggedOnReadAndReplacedOnWrite)
+{
+    LogCatcher log;
+    Ref<OutlineItem> item = newItem();
+    item->itemRawDictionary()->setObject(Value("not a dictionary"), FieldText);
+    EXPECT_TRUE(item->objectForKey(KeyValue, FieldText).isNil());
+    EXPECT_TRUE(log.contains(QStringLiteral("*** get: field dictionary is ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("[value : _field_text]")));
+    item->setObject(Value("a"), KeyValue, FieldText);
+    EXPECT_TRUE(log.contains(QStringLiteral("*** set: field dictionary is ")));
+    EXPECT_EQ(item->objectForKey(KeyValue, FieldText), Value("a"));
+}
+
+TEST(ItemFields, ConfigureKeepsAGivenIdAndStampsAMissingOne)
+{
+    Ref<OutlineItem> kept = newItemWithId(42);
+    EXPECT_EQ(kept->uniqueIdValue(), 42u);
+
+    Ref<OutlineItem> stamped = makeRef<OutlineItem>();
+    RecordingObserver observer;
+    stamped->setObserver(&observer);
+    stamped->setAction(&ItemObserver::addValueChangedItem);
+    stamped->setActionForModification(&ItemObserver::addModifiedItem);
+    Ref<Dictionary> fields = Dictionary::create({{FieldText, Dictionary::create({{KeyValue, Value("t")}})}});
+    stamped->configureWithDictionary(fields);
+    EXPECT_NE(stamped->uniqueIdValue(), 0u);
+    EXPECT_EQ(stamped->uniqueId().numberKind(), NumberKind::UInt64);
+    EXPECT_EQ(observer.calls, QStringList {"modified"});
+    // Field dictionaries are taken over, not copied.
+    EXPECT_EQ(stamped->itemRawDictionary()->objectForKey(FieldText).toObjectPointer(),
+        fields->objectForKey(FieldText).toObjectPointer());
+}

@@ -1,0 +1,376 @@
+// The item register: registration, change records, moves, the level table, pointer resolution,
+// and the tree staying sound under random edits.
+#include "model_test_support.h"
+
+#include "toolbox/Files.h"
+
+#include <QTemporaryDir>
+
+#include <random>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+// A register with a top item and the given number of children under it.
+struct Fixture {
+    explicit Fixture(int children)
+    {
+        top = newItem();
+        outline.addItem(top.get(), false, true);
+        outline.setTopItem(top.get());
+        for (int i = 0; i < children; ++i) {
+            Ref<OutlineItem> child = newItem();
+            if (kids.empty())
+                top->insertChildItem(child.get());
+            else
+                kids.back()->insertLowerItem(child.get());
+            outline.addItem(child.get(), false, true);
+            kids.push_back(child);
+        }
+        outline.reconstructSerializedItemsIDs();
+        outline.clearChangedItemsList();
+        outline.clearModifiedItemsList();
+        outline.clearValueChangedItemsList();
+    }
+    Outline outline;
+    Ref<OutlineItem> top;
+    std::vector<Ref<OutlineItem>> kids;
+};
+
+std::vector<OutlineItem*> raw(std::initializer_list<Ref<OutlineItem>> items)
+{
+    std::vector<OutlineItem*> result;
+    for (const auto& item : items)
+        result.push_back(item.get());
+    return result;
+}
+
+} // namespace
+
+TEST(OutlineRegister, AddRemoveAndTheirRecords)
+{
+    Fixture f(1);
+    Ref<OutlineItem> item = newItem();
+    f.kids[0]->insertChildItem(item.get());
+    f.outline.addItem(item.get(), true, true);
+    f.outline.addItem(item.get(), true, true); // twice: as once
+    EXPECT_EQ(f.outline.addedItems().size(), 1u);
+    EXPECT_EQ(f.outline.changedItems(), raw({item}));
+    EXPECT_TRUE(f.outline.modifiedItems()->containsKey(QString::number(item->uniqueIdValue())));
+    EXPECT_EQ(f.outline.itemWithUniqueID(item->uniqueId()), item.get());
+    EXPECT_EQ(f.outline.count(), 3);
+    EXPECT_EQ(validateTree(f.outline), "");
+
+    item->unlinkItem();
+    f.outline.removeItem(item.get(), true, true);
+    EXPECT_EQ(f.outline.itemWithUniqueID(item->uniqueId()), nullptr);
+    EXPECT_TRUE(f.outline.removedItemsIDs()->containsKey(QString::number(item->uniqueIdValue())));
+    EXPECT_EQ(f.outline.removedItemsParents(), raw({f.kids[0]}));
+    EXPECT_EQ(validateTree(f.outline), "");
+
+    // Added again after removal: still listed once; the removed pointer stays until cleared.
+    f.kids[0]->insertChildItem(item.get());
+    f.outline.addItem(item.get(), true, true);
+    EXPECT_EQ(f.outline.addedItems().size(), 1u);
+    EXPECT_EQ(f.outline.removedItemsIDs()->count(), 1);
+    f.outline.clearChangedItemsList();
+    EXPECT_TRUE(f.outline.addedItems().empty());
+    EXPECT_TRUE(f.outline.changedItems().empty());
+    EXPECT_EQ(f.outline.removedItemsIDs()->count(), 0);
+    EXPECT_TRUE(f.outline.removedItemsParents().empty());
+}
+
+TEST(OutlineRegister, ItemReportsReachOnlyItsOwnRegister)
+{
+    Fixture f(2);
+    f.kids[0]->setObject(Value("t"), KeyValue, FieldText);
+    f.kids[1]->setBool(true, QStringLiteral("expand"), FieldItem);
+    EXPECT_EQ(f.outline.valueChangedItems(), raw({f.kids[0]}));
+    EXPECT_EQ(f.outline.modifiedItems()->count(), 2);
+
+    Ref<OutlineItem> stranger = newItem();
+    f.outline.addValueChangedItem(stranger.get());
+    f.outline.addModifiedItem(stranger.get());
+    EXPECT_EQ(f.outline.valueChangedItems().size(), 1u);
+    EXPECT_EQ(f.outline.modifiedItems()->count(), 2);
+
+    // A removed item still reports, and is ignored.
+    f.kids[1]->unlinkItem();
+    f.outline.removeItem(f.kids[1].get(), true, true);
+    f.outline.clearModifiedItemsList();
+    f.kids[1]->setObject(Value("x"), KeyValue, FieldText);
+    EXPECT_EQ(f.outline.modifiedItems()->count(), 0);
+
+    f.outline.addValueChangedItem(f.kids[0].get());
+    f.kids[0]->unlinkItem();
+    f.outline.removeItem(f.kids[0].get(), false, true);
+    f.outline.validateValueChangedItems();
+    EXPECT_TRUE(f.outline.valueChangedItems().empty());
+
+    f.outline.clearModifiedItemsList();
+    f.outline.markAllItemsAsModified();
+    EXPECT_EQ(f.outline.modifiedItems()->count(), 1); // the top item alone is left
+}
+
+TEST(OutlineRegister, ItemsDictionaryHoldsTheLiveDictionaries)
+{
+    Fixture f(2);
+    Ref<Dictionary> items = f.outline.itemsDictionary();
+    EXPECT_EQ(items->count(), 3);
+    EXPECT_EQ(items->objectForKey(QString::number(f.kids[1]->uniqueIdValue())).toObjectPointer(),
+        f.kids[1]->itemRawDictionary().get());
+}
+
+TEST(OutlineRegister, DuplicateIdGetsAFreshIdInsteadOfReplacingAnItem)
+{
+    LogCatcher log;
+    Outline outline;
+    Ref<OutlineItem> first = newItemWithId(100), second = newItemWithId(100);
+    outline.addItem(first.get(), false, false);
+    outline.addItem(second.get(), false, false);
+    EXPECT_TRUE(log.contains(QStringLiteral("is already registered")));
+    EXPECT_NE(second->uniqueIdValue(), 100u);
+    EXPECT_EQ(outline.itemWithUniqueID(std::uint64_t(100)), first.get());
+    EXPECT_EQ(outline.itemWithUniqueID(second->uniqueId()), second.get());
+    EXPECT_EQ(outline.itemsDictionary()->count(), 2);
+}
+
+TEST(OutlineRegister, ReconstructRenumbersAndLeavesUnlinkedItemsOut)
+{
+    Fixture f(3);
+    Ref<OutlineItem> unlinked = newItem();
+    f.outline.addItem(unlinked.get(), false, false);
+    const int before = f.outline.lastChangedTime();
+    f.outline.reconstructSerializedItemsIDs();
+    EXPECT_GT(f.outline.lastChangedTime(), before);
+    EXPECT_EQ(f.outline.count(), 4);
+    EXPECT_EQ(unlinked->serialNumber(), 0);
+    EXPECT_EQ(f.kids[2]->serialNumber(), 3);
+    EXPECT_EQ(f.outline.itemWithUniqueID(unlinked->uniqueId()), unlinked.get());
+}
+
+TEST(OutlineRegister, RefusedMovesChangeNothing)
+{
+    LogCatcher log;
+    Fixture f(2);
+    Ref<OutlineItem> child = newItem(), grandchild = newItem();
+    f.kids[0]->insertChildItem(child.get());
+    child->insertChildItem(grandchild.get());
+    f.outline.addItem(child.get(), false, true);
+    f.outline.addItem(grandchild.get(), false, true);
+    f.outline.clearChangedItemsList();
+    OutlineItem* a = f.kids[0].get();
+    struct Case {
+        const char* name;
+        std::function<bool()> move;
+    };
+    const Case cases[] = {
+        {"as child of itself", [&] { return f.outline.moveItemAsChildOf(a, a, true); }},
+        {"as child of its grandchild",
+            [&] { return f.outline.moveItemAsChildOf(a, grandchild.get(), true); }},
+        {"as upper of itself", [&] { return f.outline.moveItemAsUpperOf(a, a, true); }},
+        {"as lower of its child", [&] { return f.outline.moveItemAsLowerOf(a, child.get(), true); }},
+        {"as upper of the top item", [&] { return f.outline.moveItemAsUpperOf(a, f.top.get(), true); }},
+        {"the top item beside another", [&] { return f.outline.moveItemAsLowerOf(f.top.get(), a, true); }},
+        {"with children as attribute",
+            [&] { return f.outline.moveItemAsAttributeOf(a, f.kids[1].get(), true); }},
+        {"swap with itself", [&] { return f.outline.swapSibling(a, a, true); }},
+        {"swap across parents", [&] { return f.outline.swapSibling(a, child.get(), true); }},
+        {"swap the top item with a detached item",
+            [&] { return f.outline.swapSibling(f.top.get(), newItem().get(), true); }},
+    };
+    const Ref<Array> shape = f.outline.outlineArray();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.move());
+        EXPECT_TRUE(f.outline.outlineArray()->isEqual(*shape));
+        EXPECT_EQ(validateTree(f.outline), "");
+    }
+    EXPECT_TRUE(f.outline.changedItems().empty());
+    EXPECT_TRUE(log.contains(QStringLiteral("*** moveItem:asChildOf: the target lies below the moved item")));
+}
+
+TEST(OutlineRegister, MovesRecordNeighboursAndOldParent)
+{
+    Fixture f(3);
+    OutlineItem *a = f.kids[0].get(), *b = f.kids[1].get(), *c = f.kids[2].get();
+    ASSERT_TRUE(f.outline.moveItemAsChildOf(b, c, true));
+    EXPECT_EQ(f.outline.changedItems(), (std::vector<OutlineItem*> {a, b, c}));
+    EXPECT_EQ(f.outline.removedItemsParents(), raw({f.top}));
+    EXPECT_EQ(b->indentLevel(), 2);
+    EXPECT_EQ(f.outline.countForLevel(2), 1u);
+    EXPECT_EQ(validateTree(f.outline), "");
+
+    f.outline.clearChangedItemsList();
+    ASSERT_TRUE(f.outline.moveItemAsAttributeOf(b, a, true));
+    EXPECT_TRUE(b->isAttributeItem());
+    EXPECT_EQ(b->indentLevel(), 1);
+    EXPECT_EQ(f.outline.countForLevel(2), 0u);
+    EXPECT_EQ(f.outline.removedItemsParents(), (std::vector<OutlineItem*> {c}));
+    EXPECT_EQ(validateTree(f.outline), "");
+
+    // Back among the children: an attribute item stops being one.
+    ASSERT_TRUE(f.outline.moveItemAsChildOf(b, c, true));
+    EXPECT_FALSE(b->isAttributeItem());
+    EXPECT_EQ(validateTree(f.outline), "");
+}
+
+TEST(OutlineRegister, SwapExchangesSiblingsInEitherOrder)
+{
+    Fixture f(4);
+    OutlineItem *a = f.kids[0].get(), *b = f.kids[1].get(), *c = f.kids[2].get(), *d = f.kids[3].get();
+    auto order = [&] {
+        std::vector<OutlineItem*> result;
+        for (OutlineItem* it = f.top->child(); it; it = it->lower())
+            result.push_back(it);
+        return result;
+    };
+    ASSERT_TRUE(f.outline.swapSibling(a, b, true));
+    EXPECT_EQ(order(), (std::vector<OutlineItem*> {b, a, c, d}));
+    ASSERT_TRUE(f.outline.swapSibling(a, b, true));
+    EXPECT_EQ(order(), (std::vector<OutlineItem*> {a, b, c, d}));
+    ASSERT_TRUE(f.outline.swapSibling(d, a, true));
+    EXPECT_EQ(order(), (std::vector<OutlineItem*> {d, b, c, a}));
+    EXPECT_EQ(f.top->bottomChild(), a);
+    EXPECT_EQ(validateTree(f.outline), "");
+}
+
+TEST(OutlineRegister, LevelTable)
+{
+    Outline empty;
+    EXPECT_EQ(empty.maxLevel(), 0u);
+    Fixture f(2);
+    Ref<OutlineItem> deep = newItem();
+    f.kids[0]->insertChildItem(deep.get());
+    f.outline.addItem(deep.get(), false, true);
+    EXPECT_EQ(f.outline.maxLevel(), 3u);
+    EXPECT_EQ(f.outline.countForLevel(1), 2u);
+    EXPECT_EQ(f.outline.itemsForLevel(2), raw({deep}));
+    EXPECT_TRUE(f.outline.itemsForLevel(7).empty());
+}
+
+TEST(OutlineRegister, PointerResolution)
+{
+    Fixture f(1);
+    Fixture other(1);
+    const QString otherPath = QStringLiteral("/documents/other.ziv");
+    EXPECT_EQ(f.outline.itemWithPointer(f.kids[0]->pointerDictionary()), f.kids[0].get());
+    EXPECT_EQ(f.outline.itemWithPointer(nullptr), nullptr);
+    EXPECT_EQ(f.outline.itemWithPointer(Dictionary::create()), nullptr);
+    // Unknown id and no file info; file info naming no open document.
+    EXPECT_EQ(f.outline.itemWithPointer(other.kids[0]->pointerDictionary()), nullptr);
+    Ref<Dictionary> foreign = other.kids[0]->pointerDictionary();
+    foreign->setObject(Dictionary::create({{QStringLiteral("filename"), otherPath}}), PointerFileInfo);
+    EXPECT_EQ(f.outline.itemWithPointer(foreign), nullptr);
+
+    // A file of an open document resolves in that document's register, never in this one.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("other.ziv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    foreign->setObject(resourceLocationDictionaryWithPathAndBasePath(path, QString()), PointerFileInfo);
+    Outline* open = &other.outline;
+    ModelHooks::openDocumentOutline() = [&open](const QString&) { return open; };
+    EXPECT_EQ(f.outline.itemWithPointer(foreign), other.kids[0].get());
+    open = &f.outline;
+    EXPECT_EQ(f.outline.itemWithPointer(foreign), nullptr);
+    ModelHooks::openDocumentOutline() = nullptr;
+}
+
+TEST(OutlineRegister, RemovedItemsStaySafeAfterTheRegisterIsGone)
+{
+    Ref<OutlineItem> removed, kept;
+    {
+        Fixture f(3);
+        removed = f.kids[1];
+        kept = f.kids[0];
+        Ref<OutlineItem> child = newItem();
+        removed->insertChildItem(child.get());
+        f.outline.addItem(child.get(), false, true);
+        removed->unlinkItem();
+        f.outline.removeItem(removed.get(), true, true);
+        f.kids.clear();
+    }
+    // The register is gone: links, register and observer are cleared, not dangling.
+    EXPECT_EQ(removed->outline(), nullptr);
+    EXPECT_EQ(removed->observer(), nullptr);
+    EXPECT_EQ(removed->child(), nullptr);
+    EXPECT_EQ(removed->parentStored(), nullptr);
+    EXPECT_EQ(kept->lower(), nullptr);
+    EXPECT_EQ(removed->serialNumber(), 0);
+    removed->setObject(Value("still works"), KeyValue, FieldText);
+    EXPECT_EQ(removed->objectForKey(KeyValue, FieldText), Value("still works"));
+}
+
+TEST(OutlineRegister, RandomEditsKeepEveryLinkInvariant)
+{
+    std::mt19937 random(20240607);
+    Fixture f(0);
+    std::vector<Ref<OutlineItem>> live {f.top};
+    auto pick
+        = [&]() { return live[std::uniform_int_distribution<size_t>(0, live.size() - 1)(random)].get(); };
+    int moved = 0, refused = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int op = std::uniform_int_distribution<int>(0, 9)(random);
+        OutlineItem* x = pick();
+        OutlineItem* t = pick();
+        const bool update = op != 9;
+        bool done = false;
+        switch (op) {
+        case 0:
+        case 1: { // add a new item as first child or next sibling
+            Ref<OutlineItem> item = newItem();
+            if (op == 0 && !t->isAttributeItem()) {
+                t->insertChildItem(item.get());
+            } else if (t != f.top.get()) {
+                t->insertLowerItem(item.get());
+            } else {
+                break;
+            }
+            f.outline.addItem(item.get(), true, true);
+            live.push_back(item);
+            done = true;
+            break;
+        }
+        case 2:
+            done = f.outline.moveItemAsChildOf(x, t, update);
+            break;
+        case 3:
+            done = f.outline.moveItemAsUpperOf(x, t, update);
+            break;
+        case 4:
+            done = f.outline.moveItemAsLowerOf(x, t, update);
+            break;
+        case 5:
+            done = f.outline.moveItemAsAttributeOf(x, t, update);
+            break;
+        case 6:
+            done = f.outline.swapSibling(x, x->lower() ? x->lower() : t, update);
+            break;
+        case 7: // remove a leaf
+            if (x != f.top.get() && !x->child() && !x->attribute()) {
+                x->unlinkItem();
+                f.outline.removeItem(x, true, true);
+                std::erase_if(live, [x](const Ref<OutlineItem>& r) { return r.get() == x; });
+                done = true;
+            }
+            break;
+        default:
+            done = f.outline.moveItemAsChildOf(x, t, update);
+            f.outline.reconstructSerializedItemsIDs();
+            break;
+        }
+        (done ? moved : refused)++;
+        if (step % 4 == 0 || step > 3900) {
+            const std::string error = validateTree(f.outline);
+            ASSERT_EQ(error, "") << "after step " << step << " (operation " << op << ")";
+        }
+    }
+    EXPECT_GT(moved, 1000);
+    EXPECT_GT(live.size(), 100u);
+    f.outline.updateLevelTable();
+    EXPECT_EQ(validateTree(f.outline), "");
+}

@@ -1,0 +1,88 @@
+#include "platform/AttributedString.h"
+#include "platform/Color.h"
+#include "platform/FileWrapper.h"
+#include "platform/Font.h"
+#include "platform/ParagraphStyle.h"
+#include "platform/Shadow.h"
+#include "platform/TextAttachment.h"
+#include "platform/TextDocumentBridge.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <gtest/gtest.h>
+
+using namespace ziv;
+
+TEST(TextDocumentBridge, RoundTripKeepsEveryAttribute)
+{
+    auto list = TextList::create(QStringLiteral("{decimal}."));
+    auto item = ParagraphStyle::create();
+    item->setTextLists({list});
+    item->setHeadIndent(20);
+    item->setMutable(false);
+    auto table = TextTable::create();
+    auto cellStyle = ParagraphStyle::create();
+    cellStyle->setTextBlocks({TextTableBlock::create(table, 0, 1, 0, 1)});
+    cellStyle->setMutable(false);
+
+    auto s = AttributedString::create(QStringLiteral("one\r\ntwo\u2028x\nthree\n\uFFFC\n"));
+    auto font = Font::fontWithName(QStringLiteral("DejaVu Serif"), 15);
+    s->addAttribute(FontAttributeName, Value(font), {0, s->length()});
+    int i = 0;
+    for (const QString& name : standardAttributeNames()) {
+        if (name == FontAttributeName || name == ParagraphStyleAttributeName)
+            continue;
+        Value v = name.contains(QLatin1String("Color"))
+            ? Value(Color::colorWithCalibratedRed(0.5, 0.25, 0, 1))
+            : name == ShadowAttributeName ? Value(Shadow::create({2, 2}, 1, nullptr))
+                                          : Value(1.0 + i);
+        s->addAttribute(name, v, {i % 9, 2});
+        ++i;
+    }
+    s->addAttribute(ParagraphStyleAttributeName, Value(item), {5, 12});
+    s->addAttribute(ParagraphStyleAttributeName, Value(cellStyle), {0, 5});
+    s->addAttribute(LinkAttributeName, Value(QStringLiteral("https://example.org")), {1, 2});
+    s->addAttribute(AttachmentAttributeName,
+        Value(TextAttachment::create(FileWrapper::regularFileWithContents("x"))), {17, 1});
+
+    QTextDocument document;
+    setTextDocumentFromAttributedString(document, *s);
+    EXPECT_EQ(document.blockCount(), 5);
+    EXPECT_TRUE(document.findBlockByNumber(1).textList());
+    auto back = attributedStringFromTextDocument(document);
+    EXPECT_EQ(back->string(), s->string());
+    for (qsizetype k = 0; k < s->length(); ++k)
+        EXPECT_TRUE(back->attributesAtIndex(k)->isEqual(*s->attributesAtIndex(k)))
+            << k << " " << back->attributesAtIndex(k)->description().toStdString() << "\n"
+            << s->attributesAtIndex(k)->description().toStdString();
+    EXPECT_TRUE(back->isEqual(*s));
+}
+
+TEST(TextDocumentBridge, EditsInQtWin)
+{
+    auto s = AttributedString::create(QStringLiteral("plain text"),
+        Dictionary::create({{FontAttributeName, Value(Font::fontWithName(QStringLiteral("DejaVu Sans"), 12))},
+            {KernAttributeName, Value(0.5)}}));
+    QTextDocument document;
+    setTextDocumentFromAttributedString(document, *s);
+    QTextCursor cursor(&document);
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    bold.setForeground(QColor(Qt::blue));
+    cursor.mergeCharFormat(bold);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+    auto back = attributedStringFromTextDocument(document);
+    auto font = back->attributeAtIndex(FontAttributeName, 0).as<Font>();
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(font->isBold());
+    EXPECT_FALSE(back->attributeAtIndex(FontAttributeName, 7).as<Font>()->isBold());
+    EXPECT_EQ(back->attributeAtIndex(ForegroundColorAttributeName, 0).as<Color>()->blueComponent(), 1.0);
+    EXPECT_EQ(back->attributeAtIndex(KernAttributeName, 0).toDouble(), 0.5); // not shown by the edit: kept
+    EXPECT_EQ(back->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>()->alignment(),
+        TextAlignment::Center);
+}
