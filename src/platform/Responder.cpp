@@ -43,12 +43,12 @@ std::optional<bool> Responder::validateMenuItem(QAction*)
     return std::nullopt;
 }
 
-void Responder::addAction(const QString& action, ActionHandler handler)
+void Responder::setActionHandler(const QString& action, ActionHandler handler)
 {
     _actions[action] = std::move(handler);
 }
 
-void Responder::removeAction(const QString& action)
+void Responder::removeActionHandler(const QString& action)
 {
     _actions.erase(action);
 }

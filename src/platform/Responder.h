@@ -47,8 +47,8 @@ public:
     std::shared_ptr<Responder* const> lifetimeHandle() const { return _lifetime; }
 
 protected:
-    void addAction(const QString& action, ActionHandler handler);
-    void removeAction(const QString& action);
+    void setActionHandler(const QString& action, ActionHandler handler);
+    void removeActionHandler(const QString& action);
 
 private:
     std::unordered_map<QString, ActionHandler> _actions;

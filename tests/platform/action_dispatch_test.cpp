@@ -27,7 +27,7 @@ public:
     Responder* nextResponder() const override { return next; }
     void implement(const QString& action)
     {
-        addAction(action, [this, action](QAction* sender) {
+        setActionHandler(action, [this, action](QAction* sender) {
             performed.append(action);
             lastSender = sender;
         });
