@@ -68,6 +68,8 @@ public:
     void insertItemToList(OutlineItem* item);
     void reconstructSerializedItemsIDs();
     bool isRegistered(const OutlineItem* item) const { return item && item->_registeredIn == this; }
+    // Every registered item, linked or not, in order of registration.
+    std::vector<OutlineItem*> registeredItems() const { return _itemIdDictionary.items(); }
     OutlineItem* itemWithUniqueID(const Value& uniqueId) const;
     OutlineItem* itemWithUniqueID(std::uint64_t uniqueId) const { return _itemIdDictionary.find(uniqueId); }
     OutlineItem* itemWithPointer(const Ref<Dictionary>& pointer) const;
