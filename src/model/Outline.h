@@ -118,6 +118,9 @@ public:
 private:
     void rebuildOrderedLists();
     bool moveItemBeside(OutlineItem* item, OutlineItem* target, bool asUpper, bool updateDatabase);
+    // The common steps of a move: the family leaves the level table and the tree, `link` places
+    // the item, and the family is filed and recorded again.
+    void relinkFamily(OutlineItem* item, bool updateDatabase, const std::function<void()>& link);
     void recordBeforeMove(OutlineItem* item);
     void recordAfterMove(OutlineItem* item, OutlineItem* oldParent);
     void relist(OutlineItem* item, bool wholeFamily);
