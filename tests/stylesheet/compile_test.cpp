@@ -52,8 +52,9 @@ TEST(StylesheetCompile, LevelMatchingWithBiasAnd999)
         auto compiled
             = compiledStylesheetForItem(cascade({cascadeEntry(set, c.bias)}), c.level, false, nullptr);
         EXPECT_EQ(compiledValue(compiled, FieldItem, FormatColorLabel), c.matches ? 5 : -1);
-        if (c.matches)
+        if (c.matches) {
             EXPECT_EQ(compiledRule(compiled, FieldItem, FormatColorLabel)->integerForKey(RuleBias), c.bias);
+        }
     }
 }
 

@@ -114,8 +114,9 @@ TEST_F(FontRules, ComposeTable)
         SCOPED_TRACE(c.name);
         Ref<Font> font = composedFont(c.rules, c.start);
         ASSERT_TRUE(font);
-        if (!c.family.isEmpty())
+        if (!c.family.isEmpty()) {
             EXPECT_EQ(font->familyName(), c.family);
+        }
         EXPECT_EQ(font->isBold(), c.bold);
         EXPECT_EQ(font->isItalic(), c.italic);
         EXPECT_EQ(font->pointSize(), c.size);

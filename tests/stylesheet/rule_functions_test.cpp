@@ -130,9 +130,10 @@ TEST(StylesheetRules, BorderRulesMergeSideBySide)
         ASSERT_EQ(rules->count(), 1);
         Ref<Dictionary> value = rules->objectAtIndex(0).toDictionary()->dictionaryForKey(RuleValue);
         EXPECT_EQ(value->allKeys(), c.sides);
-        if (value->containsKey(top))
+        if (value->containsKey(top)) {
             EXPECT_EQ(
                 value->dictionaryForKey(top)->doubleForKey(QStringLiteral("thickness")), c.topThickness);
+        }
         if (storedRule) {
             // The stored rule was replaced by a merged copy, never changed in place.
             EXPECT_EQ(storedRule->dictionaryForKey(RuleValue)->count(), c.stored->count());
