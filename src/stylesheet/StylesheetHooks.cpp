@@ -1,0 +1,17 @@
+#include "stylesheet/StylesheetHooks.h"
+
+namespace ziv {
+
+std::function<Ref<Dictionary>()>& StylesheetHooks::defaultFontDict()
+{
+    static std::function<Ref<Dictionary>()> hook = [] { return Ref<Dictionary>(); };
+    return hook;
+}
+
+Ref<Dictionary> applicationDefaultFontDict()
+{
+    auto& hook = StylesheetHooks::defaultFontDict();
+    return hook ? hook() : Ref<Dictionary>();
+}
+
+} // namespace ziv

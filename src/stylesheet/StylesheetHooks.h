@@ -1,0 +1,22 @@
+// What the engine needs from the application, which it cannot include: the application installs
+// these when it starts. Each has a harmless default, so the engine also works alone (in tests,
+// benchmarks and the multi-file find).
+#pragma once
+
+#include "platform/Dictionary.h"
+
+#include <functional>
+
+namespace ziv {
+
+struct StylesheetHooks {
+    // The application's default text attributes (the preference "global.defaultFont", fonts
+    // restored); null when it cannot be read. Callers copy it before changing anything.
+    // Default: null, so the engine falls back to the user font at the system font size.
+    static std::function<Ref<Dictionary>()>& defaultFontDict();
+};
+
+// The application's default font dictionary through the hook; null when there is none.
+Ref<Dictionary> applicationDefaultFontDict();
+
+} // namespace ziv
