@@ -102,8 +102,10 @@ Ref<Array> labelArray()
 {
     if (g_labels)
         return g_labels;
-    g_labels = Array::create();
-    if (Ref<Array> stored = copiedDefaults()->arrayForKey(QStringLiteral("global.label"))) {
+    // Read first: the first read registers the defaults, which drops the cached lists.
+    const Ref<Dictionary> snapshot = copiedDefaults();
+    Ref<Array> labels = Array::create();
+    if (Ref<Array> stored = snapshot->arrayForKey(QStringLiteral("global.label"))) {
         for (const Value& record : *stored) {
             Ref<Dictionary> entry = record.toDictionary();
             if (!entry)
@@ -112,10 +114,11 @@ Ref<Array> labelArray()
             if (Ref<Color> color = colorFromString(entry->stringForKey(QStringLiteral("color"))))
                 label->setObject(color, QStringLiteral("color"));
             label->setObject(entry->objectForKey(QStringLiteral("label")), QStringLiteral("label"));
-            g_labels->addObject(label);
+            labels->addObject(label);
         }
     }
-    return g_labels;
+    g_labels = labels;
+    return labels;
 }
 
 Ref<Dictionary> defaultFontDict()
@@ -123,13 +126,13 @@ Ref<Dictionary> defaultFontDict()
     if (g_font)
         return g_font;
     const Value stored = copiedDefaults()->objectForKey(QStringLiteral("global.defaultFont"));
-    if (stored.type() == Value::Type::Data)
-        g_font = unarchiveObjectWithData(stored.toData()).toDictionary();
-    else
-        g_font = stored.toDictionary();
-    if (!g_font)
-        g_font = Dictionary::create({{FontAttributeName, Font::systemFontOfSize(12)}});
-    return g_font;
+    Ref<Dictionary> font = stored.type() == Value::Type::Data
+        ? unarchiveObjectWithData(stored.toData()).toDictionary()
+        : stored.toDictionary();
+    if (!font)
+        font = Dictionary::create({{FontAttributeName, Font::systemFontOfSize(12)}});
+    g_font = font;
+    return font;
 }
 
 } // namespace ziv::model_defaults
