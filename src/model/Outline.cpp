@@ -562,37 +562,19 @@ bool canMoveBeside(OutlineItem* item, OutlineItem* target)
 
 bool Outline::moveItemAsUpperOf(OutlineItem* item, OutlineItem* target, bool updateDatabase)
 {
-    if (!canMoveBeside(item, target)) {
-        if (item && target && item != target)
-            ADVANCED_LOG("*** moveItem:asUpperOf: refused");
-        return false;
-    }
-    recordBeforeMove(item);
-    OutlineItem* oldParent = item->parentStored();
-    std::vector<OutlineItem*> family;
-    item->recursiveCollectFamilyIDsInArray(family, item);
-    for (OutlineItem* member : family)
-        removeItemFromLevelTable(member);
-    item->unlinkItem();
-    // The item takes the target's chain before it is linked, so that an attribute item moved
-    // among children (or the reverse) is not refused its first-child link half-way.
-    item->setParentStored(target->parentStored());
-    item->setAttributeParentStored(target->attributeParentStored());
-    target->insertUpperItem(item);
-    for (OutlineItem* member : family)
-        if (isRegistered(member) && !member->isAttributeItem())
-            AddItemToLevelTable(member);
-    if (updateDatabase)
-        relist(item, true);
-    recordAfterMove(item, oldParent);
-    return true;
+    return moveItemBeside(item, target, true, updateDatabase);
 }
 
 bool Outline::moveItemAsLowerOf(OutlineItem* item, OutlineItem* target, bool updateDatabase)
 {
+    return moveItemBeside(item, target, false, updateDatabase);
+}
+
+bool Outline::moveItemBeside(OutlineItem* item, OutlineItem* target, bool asUpper, bool updateDatabase)
+{
     if (!canMoveBeside(item, target)) {
         if (item && target && item != target)
-            ADVANCED_LOG("*** moveItem:asLowerOf: refused");
+            ADVANCED_LOG(asUpper ? "*** moveItem:asUpperOf: refused" : "*** moveItem:asLowerOf: refused");
         return false;
     }
     recordBeforeMove(item);
@@ -606,7 +588,10 @@ bool Outline::moveItemAsLowerOf(OutlineItem* item, OutlineItem* target, bool upd
     // among children (or the reverse) is not refused its first-child link half-way.
     item->setParentStored(target->parentStored());
     item->setAttributeParentStored(target->attributeParentStored());
-    target->insertLowerItem(item);
+    if (asUpper)
+        target->insertUpperItem(item);
+    else
+        target->insertLowerItem(item);
     for (OutlineItem* member : family)
         if (isRegistered(member) && !member->isAttributeItem())
             AddItemToLevelTable(member);

@@ -115,6 +115,7 @@ public:
 
 private:
     void rebuildOrderedLists();
+    bool moveItemBeside(OutlineItem* item, OutlineItem* target, bool asUpper, bool updateDatabase);
     void recordBeforeMove(OutlineItem* item);
     void recordAfterMove(OutlineItem* item, OutlineItem* oldParent);
     void relist(OutlineItem* item, bool wholeFamily);

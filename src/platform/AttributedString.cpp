@@ -8,8 +8,6 @@
 
 namespace ziv {
 
-RTFDFileWrapperFromAttributedStringFunction rtfdFileWrapperFromAttributedString = nullptr;
-AttributedStringFromRTFDFileWrapperFunction attributedStringFromRTFDFileWrapper = nullptr;
 
 namespace {
 

@@ -197,12 +197,5 @@ private:
 // Shared empty attribute dictionary (immutable).
 const Ref<Dictionary>& emptyAttributes();
 
-// The RTFD form of text, supplied by the RTF codec when it is linked in (it sets these at start).
-// Unset, or failing, they answer null.
-using RTFDFileWrapperFromAttributedStringFunction
-    = Ref<FileWrapper> (*)(const AttributedString& string, Range range);
-using AttributedStringFromRTFDFileWrapperFunction = Ref<AttributedString> (*)(const FileWrapper& wrapper);
-extern RTFDFileWrapperFromAttributedStringFunction rtfdFileWrapperFromAttributedString;
-extern AttributedStringFromRTFDFileWrapperFunction attributedStringFromRTFDFileWrapper;
 
 } // namespace ziv

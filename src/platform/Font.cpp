@@ -341,53 +341,45 @@ Ref<Font> Font::fontWithFamilyFace(const QString& family, const QString& face, d
     return makeRef<Font>(family, face, size, traitsOf(guess), guess.weight, nullptr);
 }
 
-Ref<Font> Font::userFontOfSize(double size)
+namespace {
+
+// The user's chosen family and size, or the desktop's font of that role, at the size asked for.
+Ref<Font> chosenFontOfSize(double size, bool fixedPitch)
 {
     QString family;
     double userSize;
     {
         UserFonts& u = userFonts();
         QMutexLocker lock(&u.mutex);
-        family = u.family;
-        userSize = u.size;
+        family = fixedPitch ? u.fixedFamily : u.family;
+        userSize = fixedPitch ? u.fixedSize : u.size;
     }
-    QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont desktop
+        = QFontDatabase::systemFont(fixedPitch ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont);
     if (family.isEmpty())
-        family = general.family();
+        family = desktop.family();
     if (userSize <= 0)
-        userSize = positiveSize(general.pointSizeF(), 12);
+        userSize = positiveSize(desktop.pointSizeF(), fixedPitch ? 10 : 12);
     size = positiveSize(size, userSize);
-    if (auto font = fontWithName(family, size))
+    if (auto font = Font::fontWithName(family, size))
         return font;
-    return fontWithQFont([&] {
-        QFont f(family);
-        f.setPointSizeF(size);
-        return f;
-    }());
+    QFont f(family);
+    if (fixedPitch)
+        f.setStyleHint(QFont::Monospace);
+    f.setPointSizeF(size);
+    return Font::fontWithQFont(f);
+}
+
+} // namespace
+
+Ref<Font> Font::userFontOfSize(double size)
+{
+    return chosenFontOfSize(size, false);
 }
 
 Ref<Font> Font::userFixedPitchFontOfSize(double size)
 {
-    QString family;
-    double userSize;
-    {
-        UserFonts& u = userFonts();
-        QMutexLocker lock(&u.mutex);
-        family = u.fixedFamily;
-        userSize = u.fixedSize;
-    }
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (family.isEmpty())
-        family = fixed.family();
-    if (userSize <= 0)
-        userSize = positiveSize(fixed.pointSizeF(), 10);
-    size = positiveSize(size, userSize);
-    if (auto font = fontWithName(family, size))
-        return font;
-    QFont f(family);
-    f.setStyleHint(QFont::Monospace);
-    f.setPointSizeF(size);
-    return fontWithQFont(f);
+    return chosenFontOfSize(size, true);
 }
 
 Ref<Font> Font::systemFontOfSize(double size)

@@ -27,7 +27,8 @@ int comparePriorityOfRuleForSortChildren(
 // wins at the level inside that entry's set. Null when nothing in the entry matches.
 Ref<Dictionary> matchedRulesOfCascadeEntry(const Ref<Dictionary>& entry, int level, bool isAttributeItem);
 
-// Marks a dictionary and every dictionary and array inside it immutable.
+// Marks what compiling made immutable: the stylesheet, its field maps and compiled rules, the
+// "font" attributes and the sort entries (not the rule values shared with the stored rules).
 void freezeCompiledStylesheet(const Ref<Dictionary>& compiled);
 
 } // namespace ziv

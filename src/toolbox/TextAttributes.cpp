@@ -1,5 +1,8 @@
 #include "toolbox/TextAttributes.h"
 
+#include "platform/RtfReader.h"
+#include "platform/RtfWriter.h"
+
 #include "platform/Color.h"
 #include "platform/FileWrapper.h"
 #include "platform/Font.h"
@@ -334,8 +337,8 @@ void saveTableAndListTextAttributes(AttributedString& text)
                     region = unionRange(region, text.rangeOfTextTable(cell->table().get(), run.location));
             for (const auto& list : style->textLists())
                 region = unionRange(region, text.rangeOfTextList(list.get(), run.location));
-            if (region.location != Range::NotFound && rtfdFileWrapperFromAttributedString) {
-                if (Ref<FileWrapper> wrapper = rtfdFileWrapperFromAttributedString(text, region)) {
+            if (region.location != Range::NotFound) {
+                if (Ref<FileWrapper> wrapper = RTFDFileWrapperFromRange(text, region, nullptr)) {
                     text.addAttribute(RTFDFileWrapperAttributeName, Value(wrapper), region);
                     text.removeAttribute(RestoredTableAndListMarkerAttributeName, run);
                     next = std::max(next, region.end());
@@ -364,9 +367,7 @@ void restoreTableAndListTextAttributes(AttributedString& text)
         const ParagraphStyle* style = paragraphStyleOf(styleValue);
         if (hasBlocksOrLists(style ? style : ParagraphStyle::defaultParagraphStyle().get()))
             continue;
-        if (!attributedStringFromRTFDFileWrapper)
-            continue;
-        Ref<AttributedString> rebuilt = attributedStringFromRTFDFileWrapper(*wrapper);
+        Ref<AttributedString> rebuilt = attributedStringWithRTFDFileWrapper(*wrapper);
         if (!rebuilt || rebuilt->length() != r.length || r.end() > text.length())
             continue;
         std::vector<std::pair<Range, Value>> styles;

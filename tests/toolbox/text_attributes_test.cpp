@@ -15,17 +15,6 @@ Ref<Font> dejaVu(const char* face, double size = 12)
     return Font::fontWithFamilyFace(QStringLiteral("DejaVu Sans"), QString::fromLatin1(face), size);
 }
 
-// The RTFD hooks, as the RTF codec provides them, stood in for by the archiver.
-Ref<FileWrapper> stubWriter(const AttributedString& text, Range range)
-{
-    return FileWrapper::regularFileWithContents(
-        archivedDataWithRootObject(Value(text.attributedSubstringFromRange(range))));
-}
-Ref<AttributedString> stubReader(const FileWrapper& wrapper)
-{
-    return unarchiveObjectWithData(wrapper.regularFileContents()).as<AttributedString>();
-}
-
 } // namespace
 
 TEST(TextAttributes, Comparison)
@@ -86,8 +75,6 @@ TEST(TextAttributes, Differentials)
 
 TEST(TextAttributes, SavedFormsSurviveArchivingAndRestoreOnce)
 {
-    rtfdFileWrapperFromAttributedString = stubWriter;
-    attributedStringFromRTFDFileWrapper = stubReader;
     auto list = TextList::create(QStringLiteral("{disc}"));
     auto item = ParagraphStyle::create();
     item->setTextLists({list});
@@ -125,8 +112,6 @@ TEST(TextAttributes, SavedFormsSurviveArchivingAndRestoreOnce)
     auto once = back->mutableCopy();
     restoreSavedStandardTextAttributes(*back);
     EXPECT_TRUE(back->isEqual(*once));
-    rtfdFileWrapperFromAttributedString = nullptr;
-    attributedStringFromRTFDFileWrapper = nullptr;
 }
 
 TEST(TextAttributes, ReplaceKeepsNonStandardAttributes)

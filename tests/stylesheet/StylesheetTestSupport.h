@@ -1,0 +1,77 @@
+// Small builders of rules, stylesheet sets and cascades for the stylesheet tests.
+#pragma once
+
+#include "platform/Array.h"
+#include "platform/Color.h"
+#include "platform/Dictionary.h"
+#include "stylesheet/StylesheetKeys.h"
+
+namespace ziv::test {
+
+inline Ref<Dictionary> rule(
+    const QString& format, const Value& value, int from = 0, int to = DeepestLevel, bool forAttribute = false)
+{
+    auto r = Dictionary::create(
+        {{RuleFormat, Value(format)}, {RuleLevelFrom, Value(from)}, {RuleLevelTo, Value(to)}});
+    if (!value.isNil())
+        r->setObject(value, RuleValue);
+    if (forAttribute)
+        r->setObject(Value(true), RuleForAttribute);
+    return r;
+}
+
+inline Ref<Dictionary> side(double thickness)
+{
+    return Dictionary::create(
+        {{QStringLiteral("thickness"), Value(thickness)}, {QStringLiteral("mode"), Value(1)}});
+}
+
+inline Ref<Dictionary> border(std::initializer_list<std::pair<QString, Value>> sides)
+{
+    return Dictionary::create(sides);
+}
+
+// A set with one entry per field, each holding the rules given (in order), or no rule array.
+inline Ref<Dictionary> stylesheetSet(
+    std::initializer_list<std::pair<QString, std::vector<Ref<Dictionary>>>> fields)
+{
+    auto set = Dictionary::create();
+    for (const auto& [field, rules] : fields) {
+        auto entry = Dictionary::create({{EntryField, Value(field)}});
+        if (!rules.empty()) {
+            auto array = Array::create();
+            for (const auto& r : rules)
+                array->addObject(Value(r));
+            entry->setObject(Value(array), EntryStylesheet);
+        }
+        set->setObject(Value(entry), field);
+    }
+    return set;
+}
+
+inline Ref<Array> rulesOf(const Ref<Dictionary>& set, const QString& field)
+{
+    Ref<Dictionary> entry = set->dictionaryForKey(field);
+    return entry ? entry->arrayForKey(EntryStylesheet) : Ref<Array>();
+}
+
+inline Ref<Dictionary> cascadeEntry(
+    const Ref<Dictionary>& set, int bias, const Value& id = {}, const Value& serial = {})
+{
+    auto entry = Dictionary::create({{CascadeStylesheet, Value(set)}, {CascadeBias, Value(bias)}});
+    if (!id.isNil())
+        entry->setObject(id, CascadeID);
+    if (!serial.isNil())
+        entry->setObject(serial, CascadeSerialNumber);
+    return entry;
+}
+
+inline Ref<Array> cascade(std::initializer_list<Ref<Dictionary>> entries)
+{
+    auto array = Array::create();
+    for (const auto& e : entries)
+        array->addObject(Value(e));
+    return array;
+}
+
+} // namespace ziv::test
