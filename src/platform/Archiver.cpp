@@ -6,6 +6,7 @@
 #include "platform/Dictionary.h"
 #include "platform/FileWrapper.h"
 #include "platform/Font.h"
+#include "platform/Image.h"
 #include "platform/ParagraphStyle.h"
 #include "platform/Shadow.h"
 #include "platform/TextAttachment.h"
@@ -85,6 +86,7 @@ ClassTable builtinClasses()
         {QStringLiteral("TextList"), &TextList::decode},
         {QStringLiteral("Shadow"), &Shadow::decode},
         {QStringLiteral("TextAttachment"), &TextAttachment::decode},
+        {QStringLiteral("Image"), &Image::decode},
     };
 }
 

@@ -198,6 +198,7 @@ Ref<Object> FileWrapper::deepCopy(CopyMemo& memo) const
     copy->_preferredFilename = _preferredFilename;
     copy->_contents = _contents;
     copy->_destination = _destination;
+    copy->_icon = _icon;
     for (const auto& [name, child] : _children) {
         Object* done = memo.find(child.get());
         Ref<FileWrapper> childCopy = done ? Ref<FileWrapper>(static_cast<FileWrapper*>(done))

@@ -5,6 +5,7 @@
 #include "platform/Value.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -54,6 +55,10 @@ public:
 
     static bool isSafeChildName(const QString& name);
 
+    // The picture shown for the file (a movie's preview picture); kept in memory only.
+    const QImage& icon() const { return _icon; }
+    void setIcon(const QImage& icon) { _icon = icon; }
+
     QString className() const override { return QStringLiteral("FileWrapper"); }
     Ref<Object> deepCopy(CopyMemo& memo) const override;
     bool isEqual(const Object& other) const override;
@@ -68,6 +73,7 @@ private:
     QByteArray _contents;
     QString _destination;
     Children _children;
+    QImage _icon;
 };
 
 } // namespace ziv

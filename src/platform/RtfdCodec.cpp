@@ -1,7 +1,6 @@
-#include "platform/RtfdCodec.h"
+#include "platform/RtfReader.h"
 
 #include "platform/FileWrapper.h"
-#include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
 
 namespace ziv {

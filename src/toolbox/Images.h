@@ -1,0 +1,36 @@
+// Pictures in item text: attachments turned into images, pictures re-encoded as PNG or as TIFF
+// of a given size, linked attachments that must be copied before text leaves the document, and
+// the preview pictures of movie attachments.
+#pragma once
+
+#include "platform/AttributedString.h"
+#include "platform/FileWrapper.h"
+
+#include <QByteArray>
+#include <QImage>
+
+namespace ziv {
+
+// Attribute names of attachment characters.
+inline const QString QURImageFileAttributeName
+    = QStringLiteral("QUR image file attribute name"); // FileWrapper
+inline const QString QURMoviePreviewImageAttributeName = QStringLiteral("QUR movie preview image"); // Image
+inline const QString YXFileInfoAttributeName = QStringLiteral("YX file info"); // resource location
+
+// The picture of a regular-file wrapper, or of the file a link wrapper points to when that is an
+// existing file; a null image otherwise.
+QImage imageWithFileWrapper(const Ref<FileWrapper>& fileWrapper);
+// PNG data of the picture, not interlaced; empty for a null picture.
+QByteArray PngDataWithImage(const QImage& image);
+// LZW-compressed TIFF of the picture, at the resolution that makes it measure width x height
+// points; empty (and a log line) for no data or data that gives no picture.
+QByteArray TIFFDataWithData(const QByteArray& data, double width, double height);
+// Whether an attachment in the range links to an existing file that is not a folder; such files
+// are copied into the text before it leaves the document.
+bool shouldConvertSymbolicLinkFileWrapperToRegularOnesInAttributedString(
+    const AttributedString& text, qsizetype location, qsizetype length);
+// Refreshes the movie attachments: each wrapper's icon from the stored preview picture, and the
+// movie file re-read from where it lies. True when the text holds at least one.
+bool appendMoviePreviewToString(AttributedString& text, const QString& basePath);
+
+} // namespace ziv
