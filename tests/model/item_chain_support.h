@@ -24,19 +24,20 @@ public:
         outline->setTopItem(root);
         outline->addItem(root, false, false);
     }
-    AttributedItem* make(const std::string& name)
+    AttributedItem* make(const std::string& name, const Ref<Dictionary>& dictionary = nullptr)
     {
         Ref<AttributedItem> item = makeRef<AttributedItem>();
-        item->configureWithDictionary(nullptr);
+        item->configureWithDictionary(dictionary);
         _held.push_back(item);
         byName[name] = item.get();
         return item.get();
     }
     // Appends a new item as the last child of the parent and registers it.
-    AttributedItem* child(const std::string& parentName, const std::string& name)
+    AttributedItem* child(
+        const std::string& parentName, const std::string& name, const Ref<Dictionary>& dictionary = nullptr)
     {
         AttributedItem* parent = byName.at(parentName);
-        AttributedItem* item = make(name);
+        AttributedItem* item = make(name, dictionary);
         if (OutlineItem* last = parent->bottomChild())
             last->insertLowerItem(item);
         else

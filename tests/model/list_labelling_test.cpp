@@ -98,8 +98,9 @@ TEST(ListLabelling, WorkedExamples)
         ItemTree tree = labelledTree(labelCache(c.system, c.listStyle));
         EXPECT_EQ(labelText(tree[c.item]), QString::fromUtf8(c.label)) << c.system << " " << c.item;
         // At relative level 0 the root gets an empty label, without prefix or suffix.
-        if (c.system != 8 && c.system < 9)
+        if (c.system != 8 && c.system < 9) {
             EXPECT_EQ(labelText(tree.root), QString()) << c.system;
+        }
     }
 }
 
