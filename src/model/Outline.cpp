@@ -506,6 +506,16 @@ bool Outline::moveItemAsChildOf(OutlineItem* item, OutlineItem* target, bool upd
         ADVANCED_LOG("*** moveItem:asChildOf: refused for the top item or an attribute target");
         return false;
     }
+    relinkFamily(item, updateDatabase, [&] {
+        // An attribute item moved among children stops being one, or its parent link is refused.
+        item->setAttributeParentStored(nullptr);
+        target->insertChildItem(item);
+    });
+    return true;
+}
+
+void Outline::relinkFamily(OutlineItem* item, bool updateDatabase, const std::function<void()>& link)
+{
     recordBeforeMove(item);
     OutlineItem* oldParent = item->parentStored();
     std::vector<OutlineItem*> family;
@@ -513,16 +523,14 @@ bool Outline::moveItemAsChildOf(OutlineItem* item, OutlineItem* target, bool upd
     for (OutlineItem* member : family)
         removeItemFromLevelTable(member);
     item->unlinkItem();
-    // An attribute item moved among children stops being one, or its parent link is refused.
-    item->setAttributeParentStored(nullptr);
-    target->insertChildItem(item);
+    link();
+    // The whole family is filed again: its members' levels follow the item's new place.
     for (OutlineItem* member : family)
         if (isRegistered(member) && !member->isAttributeItem())
             AddItemToLevelTable(member);
     if (updateDatabase)
         relist(item, true);
     recordAfterMove(item, oldParent);
-    return true;
 }
 
 bool Outline::moveItemAsAttributeOf(OutlineItem* item, OutlineItem* target, bool updateDatabase)
@@ -577,27 +585,16 @@ bool Outline::moveItemBeside(OutlineItem* item, OutlineItem* target, bool asUppe
             ADVANCED_LOG(asUpper ? "*** moveItem:asUpperOf: refused" : "*** moveItem:asLowerOf: refused");
         return false;
     }
-    recordBeforeMove(item);
-    OutlineItem* oldParent = item->parentStored();
-    std::vector<OutlineItem*> family;
-    item->recursiveCollectFamilyIDsInArray(family, item);
-    for (OutlineItem* member : family)
-        removeItemFromLevelTable(member);
-    item->unlinkItem();
-    // The item takes the target's chain before it is linked, so that an attribute item moved
-    // among children (or the reverse) is not refused its first-child link half-way.
-    item->setParentStored(target->parentStored());
-    item->setAttributeParentStored(target->attributeParentStored());
-    if (asUpper)
-        target->insertUpperItem(item);
-    else
-        target->insertLowerItem(item);
-    for (OutlineItem* member : family)
-        if (isRegistered(member) && !member->isAttributeItem())
-            AddItemToLevelTable(member);
-    if (updateDatabase)
-        relist(item, true);
-    recordAfterMove(item, oldParent);
+    relinkFamily(item, updateDatabase, [&] {
+        // The item takes the target's chain before it is linked, so that an attribute item moved
+        // among children (or the reverse) is not refused its first-child link half-way.
+        item->setParentStored(target->parentStored());
+        item->setAttributeParentStored(target->attributeParentStored());
+        if (asUpper)
+            target->insertUpperItem(item);
+        else
+            target->insertLowerItem(item);
+    });
     return true;
 }
 

@@ -68,6 +68,8 @@ public:
     void insertItemToList(OutlineItem* item);
     void reconstructSerializedItemsIDs();
     bool isRegistered(const OutlineItem* item) const { return item && item->_registeredIn == this; }
+    // Every registered item, linked or not, in order of registration.
+    std::vector<OutlineItem*> registeredItems() const { return _itemIdDictionary.items(); }
     OutlineItem* itemWithUniqueID(const Value& uniqueId) const;
     OutlineItem* itemWithUniqueID(std::uint64_t uniqueId) const { return _itemIdDictionary.find(uniqueId); }
     OutlineItem* itemWithPointer(const Ref<Dictionary>& pointer) const;
@@ -116,6 +118,9 @@ public:
 private:
     void rebuildOrderedLists();
     bool moveItemBeside(OutlineItem* item, OutlineItem* target, bool asUpper, bool updateDatabase);
+    // The common steps of a move: the family leaves the level table and the tree, `link` places
+    // the item, and the family is filed and recorded again.
+    void relinkFamily(OutlineItem* item, bool updateDatabase, const std::function<void()>& link);
     void recordBeforeMove(OutlineItem* item);
     void recordAfterMove(OutlineItem* item, OutlineItem* oldParent);
     void relist(OutlineItem* item, bool wholeFamily);

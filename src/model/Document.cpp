@@ -1,0 +1,199 @@
+#include "model/Document.h"
+
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "platform/Array.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/Utilities.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ziv {
+
+struct Document::TreeReading {
+    std::vector<OutlineItem*> list;
+    // Items already linked by this reading: a damaged file may name one item in two nodes.
+    std::unordered_set<const OutlineItem*> linked;
+    std::uint64_t* counter = nullptr;
+};
+
+Document::Document(DocumentController* controller, ColumnsFactory columnsFactory, ItemFactory itemFactory)
+    : _controller(controller)
+    , _attributes(Dictionary::create())
+    , _outline(std::make_unique<Outline>(this))
+    , _itemFactory(itemFactory ? std::move(itemFactory) : [](Document&) { return makeRef<OutlineItem>(); })
+{
+    if (_controller)
+        _filename = _controller->documentFileName();
+    _columns = columnsFactory ? columnsFactory(*this) : std::make_unique<Columns>(this);
+}
+
+void Document::setAttributes(const Ref<Dictionary>& attributes)
+{
+    if (!attributes)
+        return;
+    _attributes = MakeMutableDictionaryCopy(attributes);
+    if (Ref<Dictionary> columns = _attributes->dictionaryForKey(QStringLiteral("document.columns")))
+        _columns->setColumnsDictionary(columns);
+    if (Ref<Array> visible = _attributes->arrayForKey(QStringLiteral("document.visible_columns")))
+        _columns->setSerializedColumnDictWithIdentifiersArray(visible);
+}
+
+QString Document::documentFileName() const
+{
+    return _controller ? _controller->documentFileName() : _filename;
+}
+
+void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount)
+{
+    if (!items)
+        return;
+    items->forEach([&](const QString&, const Value& stored) {
+        Ref<Dictionary> dictionary = stored.toDictionary();
+        if (!dictionary)
+            return;
+        Ref<OutlineItem> item = newItem();
+        item->configureWithDictionary(dictionary);
+        _outline->addItem(item.get(), false, false);
+        if (progressionCount)
+            ++*progressionCount;
+    });
+}
+
+OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)
+{
+    if (reading.counter)
+        ++*reading.counter;
+    OutlineItem* item = _outline->itemWithUniqueID(id);
+    if (!item) {
+        ADVANCED_LOG("*** item dictionary [%@] is missing.", id);
+        Ref<OutlineItem> created = newItem();
+        created->setObjectNoValueChange(Value::unsignedInteger(id.toUInt64()), KeyUniqueId, FieldItem);
+        _outline->addItem(created.get(), false, false);
+        item = created.get();
+    }
+    return item;
+}
+
+// Siblings are read in a loop and only levels recurse: a long sibling chain must not exhaust the
+// stack, and the archive reader already bounds the depth.
+void Document::readNodes(
+    TreeReading& reading, const Ref<Array>& nodes, OutlineItem* parent, OutlineItem* owner)
+{
+    if (!nodes)
+        return;
+    OutlineItem* sibling = nullptr;
+    if (parent)
+        sibling = parent->bottomChild();
+    else if (owner)
+        sibling = owner->bottomAttribute();
+    for (const Value& value : *nodes) {
+        Ref<Dictionary> node = value.toDictionary();
+        const Value& id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
+        if (id.isNil())
+            return; // a node without an id ends its chain
+        OutlineItem* item = itemForNode(reading, id);
+        if (reading.linked.count(item)) {
+            // Linking it again would tie the tree into a knot; its nodes' contents join the
+            // first place the item stands, so nothing below them is lost.
+            ADVANCED_LOG(
+                "*** outline node [%@] names an item that is already in the outline; the node is skipped.",
+                id);
+            readNodes(reading, node->arrayForKey(QStringLiteral("attributes")), nullptr, item);
+            readNodes(reading, node->arrayForKey(QStringLiteral("descendants")), item, nullptr);
+            continue;
+        }
+        if (sibling) {
+            sibling->insertLowerItem(item);
+        } else if (parent) {
+            parent->insertChildItem(item);
+        } else if (owner) {
+            owner->insertAttributeItem(item);
+        } else if (!_outline->topItem() || _outline->topItem() == item) {
+            _outline->setTopItem(item);
+        } else if (!reading.linked.count(_outline->topItem())) {
+            // The register was given a top item before reading: it takes the node's place and
+            // contents, so that holders of the existing top item stay valid.
+            OutlineItem* top = _outline->topItem();
+            Ref<OutlineItem> keepNode(item), keepTop(top);
+            Ref<Dictionary> copy = Value(item->itemRawDictionary()).deepCopy().toDictionary();
+            _outline->removeItem(item, false, false);
+            _outline->removeItem(top, false, false);
+            top->configureWithDictionary(copy);
+            _outline->addItem(top, false, false);
+            item = top;
+        } else {
+            // A second outermost node: the top item has no siblings, so it is read as the top
+            // item's last child rather than dropped.
+            ADVANCED_LOG(
+                "*** outline node [%@] stands beside the top item; it is read as its last child.", id);
+            OutlineItem* top = _outline->topItem();
+            if (OutlineItem* last = top->bottomChild())
+                last->insertLowerItem(item);
+            else
+                top->insertChildItem(item);
+        }
+        reading.linked.insert(item);
+        reading.list.push_back(item);
+        readNodes(reading, node->arrayForKey(QStringLiteral("attributes")), nullptr, item);
+        readNodes(reading, node->arrayForKey(QStringLiteral("descendants")), item, nullptr);
+        if (!parent && !owner && !sibling && item == _outline->topItem())
+            continue; // further outermost nodes are handled above
+        sibling = item;
+    }
+}
+
+void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount)
+{
+    TreeReading reading;
+    reading.counter = progressionCount;
+    readNodes(reading, outlineArray, nullptr, nullptr);
+    _outline->reconstructSerializedItemsIDs();
+    if (!reading.list.empty())
+        return;
+    if (ModelHooks::beep())
+        ModelHooks::beep()();
+    ADVANCED_LOG("****** Outline structure is damaged.");
+    // Every registered item is recovered, not only those of the ordered list: that list follows
+    // the tree, which is what was lost, so it would recover nothing.
+    std::vector<OutlineItem*> items = _outline->registeredItems();
+    if (items.empty())
+        return;
+    ADVANCED_LOG("Trying to recover...");
+    std::stable_sort(items.begin(), items.end(),
+        [](const OutlineItem* a, const OutlineItem* b) { return compareModifiedDate(a, b) < 0; });
+    if (!_outline->topItem()) {
+        Ref<OutlineItem> root = newItem();
+        root->configureWithDictionary(nullptr);
+        _outline->addItem(root.get(), false, false);
+        _outline->setTopItem(root.get());
+    }
+    OutlineItem* top = _outline->topItem();
+    OutlineItem* previous = nullptr;
+    for (OutlineItem* item : items) {
+        if (item == top)
+            continue;
+        if (previous)
+            previous->insertLowerItem(item);
+        else
+            top->insertChildItem(item);
+        previous = item;
+    }
+    _outline->reconstructSerializedItemsIDs();
+}
+
+int compareModifiedDate(const OutlineItem* a, const OutlineItem* b)
+{
+    static const QString field = QStringLiteral("_column_modification_date");
+    const Value da = a->objectForKeyDirectly(QStringLiteral("value"), field);
+    const Value db = b->objectForKeyDirectly(QStringLiteral("value"), field);
+    const bool hasA = da.type() == Value::Type::Date, hasB = db.type() == Value::Type::Date;
+    if (!hasA || !hasB)
+        return hasA == hasB ? 0 : (hasA ? -1 : 1);
+    if (da.toDateSeconds() == db.toDateSeconds())
+        return 0;
+    return da.toDateSeconds() < db.toDateSeconds() ? -1 : 1;
+}
+
+} // namespace ziv

@@ -1,0 +1,68 @@
+// The in-memory model of one outline document: its attributes, its item register and its
+// columns, rebuilt from the stored forms when a document is opened.
+#pragma once
+
+#include "model/Columns.h"
+#include "model/Outline.h"
+#include "platform/Dictionary.h"
+
+#include <functional>
+#include <memory>
+
+namespace ziv {
+
+// The window-side document that owns a model; the model asks it only for its file name.
+class DocumentController {
+public:
+    virtual ~DocumentController() = default;
+    virtual QString documentFileName() const = 0;
+};
+
+class Document {
+public:
+    // Which classes the model makes: the full editor passes its own, windowless uses take the
+    // model's.
+    using ColumnsFactory = std::function<std::unique_ptr<Columns>(Document&)>;
+    using ItemFactory = std::function<Ref<OutlineItem>(Document&)>;
+
+    explicit Document(DocumentController* controller = nullptr, ColumnsFactory columnsFactory = {},
+        ItemFactory itemFactory = {});
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    DocumentController* controller() const { return _controller; }
+    const Ref<Dictionary>& attributes() const { return _attributes; }
+    const Value& attributeForKey(const QString& key) const { return _attributes->objectForKey(key); }
+    void setAttribute(const Value& value, const QString& key) { _attributes->setObject(value, key); }
+    // A deep mutable copy of the dictionary; its column keys configure the column set.
+    void setAttributes(const Ref<Dictionary>& attributes);
+    Outline& outline() { return *_outline; }
+    Columns& columns() { return *_columns; }
+    QString documentFileName() const;
+    void setFileName(const QString& name) { _filename = name; }
+
+    Ref<OutlineItem> newItem() { return _itemFactory(*this); }
+
+    // Opening, in this order: items, then the tree. The counter, when given, is raised once per
+    // unit of work for a progress display.
+    void itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr);
+    void outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount = nullptr);
+
+private:
+    struct TreeReading;
+    void readNodes(TreeReading& reading, const Ref<Array>& nodes, OutlineItem* parent, OutlineItem* owner);
+    OutlineItem* itemForNode(TreeReading& reading, const Value& id);
+
+    DocumentController* _controller; // not owned
+    QString _filename;
+    Ref<Dictionary> _attributes;
+    std::unique_ptr<Outline> _outline;
+    std::unique_ptr<Columns> _columns;
+    ItemFactory _itemFactory;
+};
+
+// Orders by the "value" of "_column_modification_date": undated items after dated ones, older
+// dates first. Answers -1, 0 or 1.
+int compareModifiedDate(const OutlineItem* a, const OutlineItem* b);
+
+} // namespace ziv

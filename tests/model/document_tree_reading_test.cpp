@@ -1,0 +1,130 @@
+// Rebuilding a document's tree from stored items and outline nodes, with damaged inputs.
+#include "model/Document.h"
+#include "model_test_support.h"
+#include "platform/Array.h"
+
+#include <gtest/gtest.h>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+Ref<Dictionary> node(std::uint64_t id, Ref<Array> descendants = {}, Ref<Array> attributes = {})
+{
+    Ref<Dictionary> n = Dictionary::create({{"ID", Value::unsignedInteger(id)}});
+    if (descendants)
+        n->setObject(descendants, "descendants");
+    if (attributes)
+        n->setObject(attributes, "attributes");
+    return n;
+}
+
+Ref<Dictionary> storedItems(std::initializer_list<std::uint64_t> ids)
+{
+    Ref<Dictionary> items = Dictionary::create();
+    for (std::uint64_t id : ids)
+        items->setObject(
+            Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})},
+                {"_field_text", Dictionary::create({{"value", QString::number(id)}})}}),
+            QString::number(id));
+    return items;
+}
+
+std::vector<std::uint64_t> orderedIds(Outline& outline)
+{
+    std::vector<std::uint64_t> ids;
+    for (OutlineItem* item : outline.items())
+        ids.push_back(item->uniqueIdValue());
+    return ids;
+}
+
+} // namespace
+
+TEST(DocumentTreeReading, StoredShapeComesBackAndWritesTheSameNodes)
+{
+    Document document;
+    Ref<Array> outline = Array::create(
+        {node(1, Array::create({node(2, Array::create({node(3)})), node(4)}), Array::create({node(5)}))});
+    std::uint64_t progress = 0;
+    document.itemsFromItemsDictionary(storedItems({1, 2, 3, 4, 5}), &progress);
+    document.outlinesFromOutlineArray(outline, &progress);
+    document.outline().updateLevelTable(); // as the cache rebuild that follows opening does
+    EXPECT_EQ(progress, 10u);
+    EXPECT_EQ(validateTree(document.outline()), "");
+    EXPECT_EQ(document.outline().topItem()->uniqueIdValue(), 1u);
+    EXPECT_EQ(orderedIds(document.outline()), (std::vector<std::uint64_t> {1, 5, 2, 3, 4}));
+    EXPECT_EQ(document.outline().itemWithUniqueID(3)->indentLevel(), 2);
+    EXPECT_TRUE(document.outline().outlineArray()->isEqual(*outline));
+}
+
+TEST(DocumentTreeReading, DamagedOutlinesLoseNoItemAndLinkNoneTwice)
+{
+    struct Case {
+        const char* name;
+        Ref<Array> outline;
+        std::vector<std::uint64_t> order;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a node naming an item already linked",
+            Array::create({node(1, Array::create({node(2), node(3), node(2, Array::create({node(4)}))}))}),
+            {1, 2, 4, 3},
+            "*** outline node [2] names an item that is already in the outline; the node is skipped."},
+        {"an item named as its own descendant",
+            Array::create({node(1, Array::create({node(2, Array::create({node(1), node(3)}))}))}), {1, 2, 3},
+            "names an item that is already in the outline"},
+        {"a missing item dictionary", Array::create({node(1, Array::create({node(9)}))}), {1, 9},
+            "*** item dictionary [9] is missing."},
+        {"a second outermost node", Array::create({node(1), node(2)}), {1, 2}, "stands beside the top item"},
+        {"a node without an id ends its chain",
+            Array::create({node(1, Array::create({node(2), Dictionary::create(), node(3)}))}), {1, 2}, ""},
+    };
+    for (const Case& c : cases) {
+        LogCatcher log;
+        Document document;
+        document.itemsFromItemsDictionary(storedItems({1, 2, 3, 4}));
+        document.outlinesFromOutlineArray(c.outline);
+        document.outline().updateLevelTable();
+        EXPECT_EQ(validateTree(document.outline(), false), "") << c.name;
+        EXPECT_EQ(orderedIds(document.outline()), c.order) << c.name;
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.name << "\n" << log.lines().join('\n').toStdString();
+        }
+    }
+}
+
+TEST(DocumentTreeReading, AnEmptyOutlineIsRecoveredByModificationDate)
+{
+    LogCatcher log;
+    Document document;
+    Ref<Dictionary> items = storedItems({1, 2, 3});
+    items->dictionaryForKey("2")->setObject(
+        Dictionary::create({{"value", Value::date(100)}}), "_column_modification_date");
+    items->dictionaryForKey("3")->setObject(
+        Dictionary::create({{"value", Value::date(50)}}), "_column_modification_date");
+    document.itemsFromItemsDictionary(items);
+    document.outlinesFromOutlineArray(Array::create());
+    document.outline().updateLevelTable();
+    EXPECT_TRUE(log.contains("****** Outline structure is damaged."));
+    EXPECT_TRUE(log.contains("Trying to recover..."));
+    // A new top item holds every stored item, oldest change first, undated ones last.
+    const std::vector<std::uint64_t> order = orderedIds(document.outline());
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(
+        std::vector<std::uint64_t>(order.begin() + 1, order.end()), (std::vector<std::uint64_t> {3, 2, 1}));
+    EXPECT_EQ(validateTree(document.outline()), "");
+}
+
+TEST(DocumentAttributes, ColumnKeysConfigureTheColumnsAndTheFileNameFallsBack)
+{
+    Document document;
+    document.setFileName("notes.ziv2");
+    EXPECT_EQ(document.documentFileName(), "notes.ziv2");
+    const QStringList before = document.columns().identifiers();
+    document.setAttributes(Dictionary::create({{"document.use_compression", true}}));
+    EXPECT_EQ(document.columns().identifiers(), before);
+    EXPECT_TRUE(document.attributeForKey("document.use_compression").toBool());
+    document.setAttributes(nullptr);
+    EXPECT_TRUE(document.attributeForKey("document.use_compression").toBool());
+}
