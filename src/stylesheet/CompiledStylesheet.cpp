@@ -86,6 +86,67 @@ void applyLabelAlignment(const Dictionary& fieldRules, Dictionary& attributes)
     attributes.setObject(Value(style), ParagraphStyleAttributeName);
 }
 
+// Composing fonts dominates compiling, and the items of an outline share a few combinations of
+// text rules; so the composed attributes are kept per thread, keyed by what they are made of.
+// They are frozen and shared by identity, like the compiled stylesheets that hold them.
+class ComposedAttributesMemo {
+public:
+    static constexpr qsizetype Limit = 512;
+
+    Ref<Dictionary> attributes(const Dictionary& formats, const Ref<Dictionary>& base, bool isLabel)
+    {
+        QString key = QString::number(quintptr(base.get()), 16) + (isLabel ? u'L' : u'T');
+        for (const QString& format : keyFormats()) {
+            Ref<Dictionary> rule = formats.dictionaryForKey(format);
+            if (!rule)
+                continue;
+            key += u'\x1f' + format + u'=' + rule->objectForKey(RuleValue).description();
+            if (rule->containsKey(RuleDescriptor))
+                key += u'~' + rule->objectForKey(RuleDescriptor).description();
+        }
+        auto it = _entries.constFind(key);
+        if (it != _entries.constEnd())
+            return it->attributes;
+        if (_entries.size() >= Limit)
+            _entries.clear();
+        Ref<Dictionary> made = compose(formats, base, isLabel);
+        _entries.insert(key, Entry {base, made});
+        return made;
+    }
+
+private:
+    struct Entry {
+        Ref<Dictionary> base; // kept so that its address is not reused while the key names it
+        Ref<Dictionary> attributes;
+    };
+    static const QStringList& keyFormats()
+    {
+        static const QStringList formats = {FormatTextStyle, FormatFontFamily, FormatFontFamilyName,
+            FormatFontStyle, FormatFontWeight, FormatFontSize, FormatTextColor, FormatTextBackgroundColor,
+            FormatTextAlign, FormatTabStops, FormatTextIndent, FormatLineHeight};
+        return formats;
+    }
+    static Ref<Dictionary> compose(const Dictionary& formats, const Ref<Dictionary>& base, bool isLabel)
+    {
+        Ref<Dictionary> attributes = isLabel ? base->mutableCopy() : startingAttributes(base);
+        Ref<Dictionary> rules = Dictionary::dictionaryWithDictionary(formats);
+        composeFontAttributesWithRules(rules, attributes);
+        if (isLabel)
+            applyLabelAlignment(formats, *attributes);
+        else
+            applyParagraphRules(formats, *attributes);
+        attributes->setMutable(false);
+        return attributes;
+    }
+    QHash<QString, Entry> _entries;
+};
+
+ComposedAttributesMemo& composedAttributesMemo()
+{
+    thread_local ComposedAttributesMemo memo;
+    return memo;
+}
+
 Ref<Dictionary> fontEntry(const Ref<Dictionary>& attributes)
 {
     return Dictionary::create({{RuleValue, Value(attributes)}});
@@ -258,9 +319,7 @@ Ref<Dictionary> compiledStylesheetForItem(
         if (field.key == FieldItem || field.key == FieldLabel)
             continue;
         Ref<Dictionary> formats = field.value.toDictionary();
-        Ref<Dictionary> attributes = startingAttributes(defaultFontDict);
-        composeFontAttributesWithRules(formats, attributes);
-        applyParagraphRules(*formats, *attributes);
+        Ref<Dictionary> attributes = composedAttributesMemo().attributes(*formats, defaultFontDict, false);
         formats->setObject(Value(fontEntry(attributes)), CompiledFont);
     }
 
@@ -269,10 +328,8 @@ Ref<Dictionary> compiledStylesheetForItem(
         Ref<Dictionary> text = result->dictionaryForKey(FieldText);
         Ref<Dictionary> textFont = text ? text->dictionaryForKey(CompiledFont) : Ref<Dictionary>();
         Ref<Dictionary> textAttributes = textFont ? textFont->dictionaryForKey(RuleValue) : Ref<Dictionary>();
-        Ref<Dictionary> attributes
-            = textAttributes ? textAttributes->mutableCopy() : startingAttributes(defaultFontDict);
-        composeFontAttributesWithRules(label, attributes);
-        applyLabelAlignment(*label, *attributes);
+        Ref<Dictionary> base = textAttributes ? textAttributes : startingAttributes(defaultFontDict);
+        Ref<Dictionary> attributes = composedAttributesMemo().attributes(*label, base, true);
         label->setObject(Value(fontEntry(attributes)), CompiledFont);
     }
 

@@ -5,6 +5,8 @@
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/TextAttributes.h"
 
+#include <QFontInfo>
+
 #include <cmath>
 
 namespace ziv {
@@ -46,13 +48,23 @@ Ref<Font> installedFontOrFallback(const Ref<Font>& font)
     if (!font || isFamilyInstalled(font->familyName()))
         return font;
     const FontManager& manager = FontManager::sharedFontManager();
-    Ref<Font> user = Font::userFontOfSize(font->pointSize());
-    if (user) {
-        Ref<Font> converted = manager.convertFontToFamily(font, user->familyName());
-        if (converted && isFamilyInstalled(converted->familyName()))
+    // The user font's family, or the installed family the desktop resolves it to (the user font
+    // may be a generic alias such as "SansSerif"), or the first installed family at all.
+    QStringList candidates;
+    if (Ref<Font> user = Font::userFontOfSize(font->pointSize())) {
+        candidates << user->familyName() << QFontInfo(user->toQFont()).family();
+    }
+    if (Ref<Font> system = Font::systemFontOfSize(font->pointSize()))
+        candidates << QFontInfo(system->toQFont()).family();
+    candidates << manager.availableFontFamilies().value(0);
+    for (const QString& family : candidates) {
+        if (!isFamilyInstalled(family))
+            continue;
+        Ref<Font> converted = manager.convertFontToFamily(font, family);
+        if (converted && converted->familyName().compare(family, Qt::CaseInsensitive) == 0)
             return converted;
     }
-    return Font::systemFontOfSize(font->pointSize());
+    return font;
 }
 
 Ref<Font> fontWithWeight(const Ref<Font>& font, int weight)

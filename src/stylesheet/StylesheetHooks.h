@@ -12,7 +12,9 @@ namespace ziv {
 struct StylesheetHooks {
     // The application's default text attributes (the preference "global.defaultFont", fonts
     // restored); null when it cannot be read. Callers copy it before changing anything.
-    // Default: null, so the engine falls back to the user font at the system font size.
+    // Answer the same object until the preference changes: compiling keeps composed fonts per
+    // default dictionary. Default: null, so the engine falls back to the user font at the system
+    // font size.
     static std::function<Ref<Dictionary>()>& defaultFontDict();
 };
 
