@@ -1,17 +1,22 @@
 // The outline model at scale: an outline of random shape (depth up to 12) is built, registered,
 // walked, every item looked up by pointer, and 10,000 items moved. Prints the time of each step
 // per item and the peak memory per item.
+#include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/OutlineItem.h"
+#include "stylesheet/ItemStylesheets.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
 
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <set>
 
 using namespace ziv;
 
@@ -111,8 +116,109 @@ void BM_OutlineModel(benchmark::State& state)
     }
 }
 
+Ref<Dictionary> benchRule(const QString& format, const Value& value, int from, int to)
+{
+    return Dictionary::create({{QStringLiteral("format"), format}, {KeyValue, value},
+        {QStringLiteral("level from"), from}, {QStringLiteral("level to"), to}});
+}
+
+// The label walk of the outline view, children by recursion (the depth is at most 13 here).
+void labelFamily(StyledItem* first, int number, const QString& prefix)
+{
+    for (OutlineItem* it = first; it; it = it->lower()) {
+        auto* item = static_cast<StyledItem*>(it);
+        item->updateLabelingWithNumber(number, prefix);
+        if (item->child())
+            labelFamily(static_cast<StyledItem*>(item->child()), 0, item->labelString());
+        number = item->headingNumber();
+    }
+}
+
+// Styled outline: the root holds a colour label, a text size and legal numbering for all levels;
+// one item in a hundred holds a rule of its own for its children. Rebuilds every item's compiled
+// stylesheet (ancestors first), then labels every item twice (the second time nothing changed).
+void BM_StylesheetCacheAndLabels(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    installItemStylesheetService();
+    for (auto _ : state) {
+        std::mt19937 random(12345);
+        std::vector<Ref<AttributedItem>> items;
+        items.reserve(size_t(count));
+        std::vector<OutlineItem*> path;
+        auto outline = std::make_unique<Outline>();
+        for (int i = 0; i < count; ++i) {
+            Ref<AttributedItem> item = makeRef<AttributedItem>();
+            item->configureWithDictionary(nullptr);
+            if (!path.empty()) {
+                const size_t depth
+                    = std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 12))(random);
+                path.resize(depth);
+                OutlineItem* parent = path.back();
+                if (OutlineItem* last = parent->bottomChild())
+                    last->insertLowerItem(item.get());
+                else
+                    parent->insertChildItem(item.get());
+                if (i % 100 == 0)
+                    item->setObjectDirectly(
+                        Array::create({benchRule(QStringLiteral("color-label"), 3, 1, 2)}), KeyStylesheet,
+                        FieldItem);
+            }
+            path.push_back(item.get());
+            items.push_back(item);
+        }
+        AttributedItem* root = items[0].get();
+        root->setObjectDirectly(
+            Array::create({benchRule(QStringLiteral("color-label"), 2, 0, 999)}), KeyStylesheet, FieldItem);
+        root->setObjectDirectly(
+            Array::create({benchRule(QStringLiteral("font-size"), 13.0, 0, 999)}), KeyStylesheet, FieldText);
+        root->setObjectDirectly(Array::create({benchRule(QStringLiteral("list-style-type"), 2, 0, 999)}),
+            KeyStylesheet, FieldLabel);
+        outline->setTopItem(root);
+        for (const auto& item : items)
+            outline->addItem(item.get(), false, false);
+        outline->reconstructSerializedItemsIDs();
+
+        auto clock = std::chrono::steady_clock::now();
+        root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+        const double rebuild = secondsSince(clock);
+
+        clock = std::chrono::steady_clock::now();
+        labelFamily(root, 0, QString());
+        const double label = secondsSince(clock);
+        clock = std::chrono::steady_clock::now();
+        labelFamily(root, 0, QString());
+        const double relabel = secondsSince(clock);
+
+        std::set<const Dictionary*> compiled;
+        for (const auto& item : items)
+            compiled.insert(item->stylesheetArrayCache().get());
+        state.counters["rebuild_us_per_item"] = rebuild * 1e6 / count;
+        state.counters["label_us_per_item"] = label * 1e6 / count;
+        state.counters["relabel_us_per_item"] = relabel * 1e6 / count;
+        std::printf("%d items: caches rebuilt in %.3f s (%zu compiled stylesheets), labelled in %.3f s, "
+                    "labelled again unchanged in %.3f s\n",
+            count, rebuild, compiled.size(), label, relabel);
+        std::fflush(stdout);
+        state.PauseTiming();
+        outline.reset();
+        items.clear();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_StylesheetCacheAndLabels)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineModel)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Fonts and the font database need an application object; no window is shown.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,12 +3,15 @@
 // (in tests, benchmarks and the multi-file find's private models).
 #pragma once
 
+#include "platform/Value.h"
+
 #include <QString>
 
 #include <functional>
 
 namespace ziv {
 
+class Columns;
 class Outline;
 class OutlineItem;
 
@@ -21,6 +24,11 @@ struct ModelHooks {
     // The value type ("text", "date", "number", ...) of a field of an item, from its compiled
     // stylesheet. Default: "text", the type of a field without rules.
     static std::function<QString(OutlineItem* item, const QString& field)>& fieldTypeForItem();
+    // A document attribute ("document.tags", ...) of the document that owns the register.
+    // Default: nil, a document without attributes.
+    static std::function<Value(Outline* outline, const QString& key)>& documentAttribute();
+    // The column set of the document that owns the register. Default: none.
+    static std::function<Columns*(Outline* outline)>& documentColumns();
 };
 
 } // namespace ziv

@@ -61,7 +61,7 @@ public:
 
     // Guarded setters: a refusal logs, beeps and leaves the link as it was.
     void setParent(OutlineItem* item);
-    void setChild(OutlineItem* item);
+    virtual void setChild(OutlineItem* item);
     void setUpper(OutlineItem* item);
     void setLower(OutlineItem* item);
 
@@ -115,6 +115,10 @@ public:
     // the stack. visit(item, onStartChain) -> WalkStep.
     template<class Visit> void walkFamilies(OutlineItem* stopItem, bool withAttributes, Visit&& visit);
 
+protected:
+    // The serial number last rendered into the serial-number column.
+    int _prevSerialNumber = -1;
+
 private:
     friend class Outline;
     // Nulls every link of this item and every link that the items it points to hold back to it.
@@ -143,7 +147,6 @@ private:
     OutlineItem* _theBottomAttributeDisplayed = nullptr;
     int _indentLevel = 0;
     int _serialNumber = 0;
-    int _prevSerialNumber = -1;
     int _lastTimeToGetSerialNumber = -1;
     int _childNo = 0;
     int _lastTimeToGetChildNo = -1;

@@ -1,0 +1,408 @@
+#include "model/AttributedItem.h"
+
+#include "model/Columns.h"
+#include "model/ModelDefaults.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StylesheetService.h"
+#include "platform/AttributedString.h"
+#include "platform/CalendarFormat.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/Strings.h"
+#include "toolbox/Utilities.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ziv {
+
+namespace {
+
+AttributedItem* asAttributed(OutlineItem* item)
+{
+    return dynamic_cast<AttributedItem*>(item);
+}
+
+} // namespace
+
+AttributedItem::AttributedItem()
+    : _statisticsDictionary(Dictionary::create())
+{
+}
+
+std::vector<AttributedItem*> AttributedItem::members() const
+{
+    std::vector<AttributedItem*> result;
+    for (CloneItem* member : cloneItems())
+        if (AttributedItem* item = asAttributed(member))
+            result.push_back(item);
+    return result;
+}
+
+const CloneItem* AttributedItem::cloneRoot() const
+{
+    if (isCloned())
+        return this;
+    for (OutlineItem* it = parentStored(); it; it = it->parentStored())
+        if (auto* clone = dynamic_cast<CloneItem*>(it); clone && clone->isCloned())
+            return clone;
+    return nullptr;
+}
+
+bool AttributedItem::sharesSetting(const QString& key) const
+{
+    if (!isClone())
+        return false;
+    const CloneItem* root = cloneRoot();
+    if (!root)
+        return true;
+    const Value setting = root->objectForKeyDirectly(key, FieldItem);
+    return setting.isNil() || setting.toBool();
+}
+
+void AttributedItem::setInvisible(bool value)
+{
+    if (boolForKey(KeyInvisible, FieldItem) != value)
+        setBool(value, KeyInvisible, FieldItem);
+}
+
+void AttributedItem::setChecked(bool value)
+{
+    if (boolForKey(KeyCheck, FieldItem) == value)
+        return;
+    setBool(value, KeyCheck, FieldItem);
+    if (!cloneCheckedState())
+        return;
+    for (AttributedItem* member : members())
+        if (member != this && member->cloneCheckedState() && member->boolForKey(KeyCheck, FieldItem) != value)
+            member->setBool(value, KeyCheck, FieldItem);
+}
+
+bool AttributedItem::cloneCheckedState() const
+{
+    return sharesSetting(KeyCloneCheck);
+}
+
+void AttributedItem::setCloneCheckedState(bool value)
+{
+    if (value == cloneCheckedState())
+        return;
+    setBool(value, KeyCloneCheck, FieldItem);
+    if (!value)
+        return;
+    for (AttributedItem* member : members())
+        if (member != this && member->cloneCheckedState()) {
+            setBool(member->boolForKey(KeyCheck, FieldItem), KeyCheck, FieldItem);
+            break;
+        }
+}
+
+void AttributedItem::setLock(bool value)
+{
+    if (boolForKey(KeyLock, FieldItem) == value)
+        return;
+    if (!isClone()) {
+        setBool(value, KeyLock, FieldItem);
+        return;
+    }
+    std::vector<AttributedItem*> group = members();
+    if (std::find(group.begin(), group.end(), this) == group.end())
+        group.push_back(this);
+    for (AttributedItem* member : group)
+        member->setBool(value, KeyLock, FieldItem);
+}
+
+int AttributedItem::labelNumber()
+{
+    const Value old = objectForKeyDirectly(KeyOldLabel, FieldItem);
+    if (!old.isNil()) {
+        setObject(old, KeyColorLabel, FieldItem);
+        setObject(Value(), KeyOldLabel, FieldItem);
+    }
+    return objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
+}
+
+void AttributedItem::setLabelNumber(int number)
+{
+    if (number < 0 || number > 7 || number == labelNumber())
+        return;
+    setObject(Value(number), KeyColorLabel, FieldItem);
+}
+
+void AttributedItem::setModifiedDate(const QDateTime& date)
+{
+    const Value value = Value::date(date);
+    setObject(value, KeyValue, ColumnModificationDate);
+    for (AttributedItem* member : members())
+        if (member != this)
+            member->setObject(value, KeyValue, ColumnModificationDate);
+}
+
+void AttributedItem::setCreatedDate(const QDateTime& date)
+{
+    const Value value = Value::date(date);
+    setObject(value, KeyValue, ColumnCreationDate);
+    setObject(value, KeyValue, ColumnModificationDate);
+    setObject(Value::unsignedInteger(randomIdWithObject(this, std::rand())), KeyUniqueId, FieldItem);
+}
+
+bool AttributedItem::cloneStylesheets() const
+{
+    return sharesSetting(KeyCloneStylesheets);
+}
+
+void AttributedItem::setCloneStylesheet(bool value)
+{
+    if (value == cloneStylesheets())
+        return;
+    setBool(value, KeyCloneStylesheets, FieldItem);
+    if (!value)
+        return;
+    StylesheetService* service = StylesheetService::installed();
+    if (!service)
+        return;
+    Columns* columns
+        = outline() && ModelHooks::documentColumns() ? ModelHooks::documentColumns()(outline()) : nullptr;
+    for (AttributedItem* member : members())
+        if (member != this && member->cloneStylesheets()) {
+            service->setStylesheets(
+                service->stylesheetsForItem(member, columns ? columns->columnsDictionary() : nullptr, false),
+                this);
+            break;
+        }
+}
+
+void AttributedItem::setFieldStylesheet(const Ref<Array>& rules, const QString& field)
+{
+    if (field.isNull())
+        return;
+    setObjectDirectly(rules, KeyStylesheet, field);
+    if (!cloneStylesheets())
+        return;
+    for (AttributedItem* member : members())
+        if (member != this && member->cloneStylesheets())
+            member->setObjectDirectly(rules, KeyStylesheet, field);
+}
+
+void AttributedItem::setSelectedRanges(const Ref<Array>& ranges, const QString& field)
+{
+    if (field.isNull())
+        return;
+    setObject(
+        ranges && !ranges->isEmpty() ? Value(ranges->mutableCopy()) : Value(), KeySelectedRanges, field);
+}
+
+Ref<Array> AttributedItem::selectedRangesForIdentifier(const QString& field) const
+{
+    Ref<Array> ranges = field.isNull() ? nullptr : objectForKeyDirectly(KeySelectedRanges, field).toArray();
+    return ranges ? ranges : Array::create();
+}
+
+bool AttributedItem::boolForKey(const QString& key, const QString& field) const
+{
+    const Value stored = objectForKey(key, field);
+    if (!stored.isNil())
+        return stored.toBool();
+    if (key == KeyHyphenation && !field.isNull())
+        return model_defaults::copiedDefaults()->boolForKey(QStringLiteral("global.allowHyphenation"));
+    return false;
+}
+
+// Statistics.
+
+Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const QString& field) const
+{
+    if (key.isNull() || field.isNull())
+        return {};
+    const Value& entry = _statisticsDictionary->objectForKey(field);
+    if (entry.isNil())
+        return {};
+    if (!entry.isDictionary()) {
+        ADVANCED_LOG("*** get: field dictionary is %@.\t[%@ : %@]", entry.description(), key, field);
+        return {};
+    }
+    return entry.toDictionary();
+}
+
+Value AttributedItem::statisticsObjectForKey(const QString& key, const QString& field) const
+{
+    Ref<Dictionary> statistics = statisticsForReading(key, field);
+    return statistics ? statistics->objectForKey(key) : Value();
+}
+
+void AttributedItem::setStatisticsObject(const Value& number, const QString& key, const QString& field)
+{
+    if (key.isNull() || field.isNull())
+        return;
+    const Value& entry = _statisticsDictionary->objectForKey(field);
+    Ref<Dictionary> statistics;
+    if (entry.isNil()) {
+        if (number.isNil())
+            return;
+    } else if (!entry.isDictionary()) {
+        ADVANCED_LOG("*** set: field dictionary is %@.\t[%@ : %@]", entry.description(), key, field);
+    } else {
+        statistics = entry.toDictionary();
+    }
+    if (!statistics) {
+        statistics = Dictionary::create();
+        _statisticsDictionary->setObject(statistics, field);
+    }
+    if (number.isNil()) {
+        statistics->removeObjectForKey(key);
+        if (statistics->isEmpty())
+            _statisticsDictionary->removeObjectForKey(field);
+    } else {
+        statistics->setObject(number, key);
+    }
+}
+
+void AttributedItem::setNumber(int number, const QString& key, const QString& field)
+{
+    setStatisticsObject(Value(number), key, field);
+    for (AttributedItem* member : members())
+        if (member != this)
+            member->setStatisticsObject(Value(number), key, field);
+}
+
+QStringList AttributedItem::editableTextualFieldNames()
+{
+    QStringList names {FieldText, FieldComment, FieldSpeakersNote};
+    Columns* columns
+        = outline() && ModelHooks::documentColumns() ? ModelHooks::documentColumns()(outline()) : nullptr;
+    if (!columns)
+        return names;
+    auto& fieldType = ModelHooks::fieldTypeForItem();
+    for (const QString& identifier : columns->identifiers())
+        if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_"))
+            && (fieldType ? fieldType(this, identifier) : QStringLiteral("text")) == QLatin1String("text"))
+            names.append(identifier);
+    return names;
+}
+
+void AttributedItem::updateStatistics()
+{
+    const bool ignoringSpaces = model_defaults::copiedDefaults()->boolForKey(
+        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+    int characters = 0, words = 0;
+    for (const QString& field : editableTextualFieldNames()) {
+        Value count = statisticsObjectForKey(StatCharacterCount, field);
+        const Value value = objectForKeyDirectly(KeyValue, field);
+        auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+        if (count.isNil()) {
+            int computed = 0;
+            if (text)
+                computed = ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
+                                          : int(text->length());
+            count = Value(computed);
+            setStatisticsObject(count, StatCharacterCount, field);
+        }
+        setStatisticsObject(count, StatFamilyCharacterCount, field);
+        Value wordCount = statisticsObjectForKey(StatWordCount, field);
+        if (wordCount.isNil()) {
+            wordCount = Value(text ? int(countWordsInString(text->string())) : 0);
+            setStatisticsObject(wordCount, StatWordCount, field);
+        }
+        setStatisticsObject(wordCount, StatFamilyWordCount, field);
+        characters += count.toInt();
+        words += wordCount.toInt();
+    }
+    const bool checkbox = hasCheckbox();
+    setStatisticsObject(Value(characters), StatCharacterCount, FieldItem);
+    setStatisticsObject(Value(characters), StatFamilyCharacterCount, FieldItem);
+    setStatisticsObject(Value(words), StatWordCount, FieldItem);
+    setStatisticsObject(Value(words), StatFamilyWordCount, FieldItem);
+    setStatisticsObject(Value(1), StatFamilyItemCount, FieldItem);
+    setStatisticsObject(
+        Value(boolForKey(KeyInvisible, FieldItem) ? 1 : 0), StatInvisibleItemCount, FieldItem);
+    setStatisticsObject(Value(boolForKey(KeyPageBreak, FieldItem) ? 1 : 0), StatPageBreakCount, FieldItem);
+    setStatisticsObject(Value(checkbox ? 1 : 0), StatCheckboxCount, FieldItem);
+    setStatisticsObject(
+        Value(checkbox && boolForKey(KeyCheck, FieldItem) ? 1 : 0), StatCheckCount, FieldItem);
+}
+
+void AttributedItem::addStatisticsToItem(AttributedItem* item)
+{
+    if (!item)
+        return;
+    auto add = [&](const QString& key, const QString& field) {
+        item->setStatisticsObject(Value(item->statistic(key, field) + statistic(key, field)), key, field);
+    };
+    for (const QString& field : editableTextualFieldNames()) {
+        add(StatFamilyCharacterCount, field);
+        add(StatFamilyWordCount, field);
+    }
+    for (const QString& key : {StatFamilyCharacterCount, StatFamilyWordCount, StatFamilyItemCount,
+             StatInvisibleItemCount, StatPageBreakCount, StatCheckCount, StatCheckboxCount})
+        add(key, FieldItem);
+}
+
+void AttributedItem::updateStatisticsForFamily()
+{
+    updateStatistics();
+    for (OutlineItem* it = child(); it; it = it->lower())
+        if (AttributedItem* childItem = asAttributed(it))
+            childItem->addStatisticsToItem(this);
+}
+
+void AttributedItem::recursiveUpdateStatisticsFromItem(OutlineItem* stopItem)
+{
+    // Without recursion: each item resets its counts on the way down and adds its finished
+    // family sums to its stored parent on the way up, after all its children have added theirs.
+    std::vector<AttributedItem*> order;
+    walkFamilies(stopItem, false, [&](OutlineItem* visited, bool) {
+        if (AttributedItem* item = asAttributed(visited)) {
+            item->updateStatistics();
+            order.push_back(item);
+        }
+        return WalkStep::Continue;
+    });
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
+            (*it)->addStatisticsToItem(parent);
+}
+
+Ref<AttributedString> AttributedItem::attributedStringForIdentifier(const QString& field)
+{
+    if (field.isNull())
+        return {};
+    if (field == ColumnSerialNumber) {
+        const int number = serialNumber();
+        if (objectForKeyDirectly(KeyValue, field).isNil() || number != _prevSerialNumber) {
+            _prevSerialNumber = number;
+            setObject(AttributedString::create(QString::number(number + 1), textAttributesForField(field)),
+                KeyValue, field);
+        }
+    } else if (field == ColumnCharacterCount || field == ColumnWordCount) {
+        const bool characters = field == ColumnCharacterCount;
+        const int count = statistic(characters ? StatCharacterCount : StatWordCount, FieldText);
+        int& previous = characters ? _prevCharCount : _prevWordCount;
+        if (count != previous) {
+            previous = count;
+            setObject(count > 0
+                    ? Value(AttributedString::create(QString::number(count), textAttributesForField(field)))
+                    : Value(),
+                KeyValue, field);
+        }
+    }
+    const Value value = objectForKey(KeyValue, field);
+    if (value.isNil())
+        return {};
+    if (Ref<AttributedString> text = value.as<AttributedString>())
+        return text->isMutable() ? text : text->mutableCopy();
+    switch (value.type()) {
+    case Value::Type::Date:
+        return AttributedString::create(
+            stringWithCalendarFormat(value.toDateTime(), QStringLiteral("%Y-%m-%d %H:%M:%S %z")),
+            textAttributesForField(field));
+    case Value::Type::Decimal:
+        return AttributedString::create(value.description(), textAttributesForField(field));
+    case Value::Type::String:
+        return AttributedString::create(value.toString(), textAttributesForField(field));
+    default:
+        return {};
+    }
+}
+
+} // namespace ziv

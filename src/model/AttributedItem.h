@@ -1,0 +1,79 @@
+// The user-facing attributes of an item (hidden, checked, locked, colour label, dates, field
+// stylesheets and selections), carried across its clone group by the group's sharing settings,
+// and its statistics (counts per field and summed over its family), never saved.
+#pragma once
+
+#include "model/CloneItem.h"
+#include "platform/AttributedString.h"
+
+#include <QDateTime>
+
+namespace ziv {
+
+class AttributedItem : public CloneItem {
+public:
+    AttributedItem();
+    QString className() const override { return QStringLiteral("AttributedItem"); }
+
+    void setInvisible(bool value);
+    void setChecked(bool value);
+    bool cloneCheckedState() const;
+    void setCloneCheckedState(bool value);
+    void setLock(bool value);
+    int labelNumber();
+    void setLabelNumber(int number);
+    void setModifiedDate(const QDateTime& date);
+    void setCreatedDate(const QDateTime& date);
+    bool cloneStylesheets() const;
+    void setCloneStylesheet(bool value);
+    void setFieldStylesheet(const Ref<Array>& rules, const QString& field);
+    void setSelectedRanges(const Ref<Array>& ranges, const QString& field);
+    Ref<Array> selectedRangesForIdentifier(const QString& field) const;
+    bool boolForKey(const QString& key, const QString& field) const override;
+
+    // Statistics.
+    void setNumber(int number, const QString& key, const QString& field);
+    Value statisticsObjectForKey(const QString& key, const QString& field) const;
+    void setStatisticsObject(const Value& number, const QString& key, const QString& field);
+    QStringList editableTextualFieldNames();
+    void updateStatistics();
+    void addStatisticsToItem(AttributedItem* item);
+    void updateStatisticsForFamily();
+    void recursiveUpdateStatisticsFromItem(OutlineItem* stopItem);
+    int statistic(const QString& key, const QString& field) const
+    {
+        return statisticsObjectForKey(key, field).toInt();
+    }
+
+    Ref<AttributedString> attributedStringForIdentifier(const QString& field);
+
+private:
+    // The root of the cloned subtree the item belongs to: itself, else the first met above.
+    const CloneItem* cloneRoot() const;
+    bool sharesSetting(const QString& key) const;
+    std::vector<AttributedItem*> members() const;
+    Ref<Dictionary> statisticsForReading(const QString& key, const QString& field) const;
+
+    Ref<Dictionary> _statisticsDictionary;
+    int _prevCharCount = 0;
+    int _prevWordCount = 0;
+};
+
+// Keys of the item attributes and statistics.
+inline const QString KeyCloneCheck = QStringLiteral("clone check");
+inline const QString KeyCloneStylesheets = QStringLiteral("clone stylesheets");
+inline const QString KeyColorLabel = QStringLiteral("color-label");
+inline const QString KeyOldLabel = QStringLiteral("label");
+inline const QString KeySelectedRanges = QStringLiteral("selected ranges");
+inline const QString KeyHyphenation = QStringLiteral("hyphenation");
+inline const QString StatCharacterCount = QStringLiteral("character count");
+inline const QString StatWordCount = QStringLiteral("word count");
+inline const QString StatFamilyCharacterCount = QStringLiteral("family character count");
+inline const QString StatFamilyWordCount = QStringLiteral("family word count");
+inline const QString StatFamilyItemCount = QStringLiteral("family item count");
+inline const QString StatInvisibleItemCount = QStringLiteral("invisible item count");
+inline const QString StatPageBreakCount = QStringLiteral("page break count");
+inline const QString StatCheckboxCount = QStringLiteral("checkbox count");
+inline const QString StatCheckCount = QStringLiteral("check count");
+
+} // namespace ziv

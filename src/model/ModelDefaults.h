@@ -1,0 +1,30 @@
+// The preferences the items read, through a snapshot of the user defaults, with the values they
+// have until the user changes them. The application's preferences object takes this over when it
+// exists; until then the model registers what it reads itself.
+#pragma once
+
+#include "platform/Array.h"
+#include "platform/Dictionary.h"
+
+namespace ziv {
+
+class UserDefaults;
+
+namespace model_defaults {
+
+// Registers the defaults the model reads (once per defaults object).
+void registerModelDefaults(UserDefaults& defaults);
+// The defaults object read: the standard one unless a test gave another (null restores it).
+UserDefaults& userDefaults();
+void setUserDefaults(UserDefaults* defaults);
+
+// All user defaults as one dictionary, rebuilt after any change (`copiedDefaults`).
+Ref<Dictionary> copiedDefaults();
+// The colour labels in order: {"color": colour, "label": name}, from "global.label".
+Ref<Array> labelArray();
+// The default text attributes from "global.defaultFont"; the system font of 12 points when the
+// preference cannot be read. Shared: callers copy it before changing anything.
+Ref<Dictionary> defaultFontDict();
+
+} // namespace model_defaults
+} // namespace ziv

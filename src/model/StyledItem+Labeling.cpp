@@ -1,0 +1,332 @@
+// List labels: the numbering system and labelling style from the label field's list-style rule,
+// and the label each item stores in its label field.
+#include "model/ModelDefaults.h"
+#include "model/ModelKeys.h"
+#include "model/StyledItem.h"
+#include "platform/AttributedString.h"
+#include "platform/Color.h"
+#include "platform/Font.h"
+#include "platform/ParagraphStyle.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/Numbers.h"
+
+namespace ziv {
+
+namespace {
+
+const QString KeyListStyleType = QStringLiteral("list-style-type");
+const QString KeyListStyle = QStringLiteral("list-style");
+const QString KeyHandleHeight = QStringLiteral("handle-height");
+const QString KeyColorLabel = QStringLiteral("color-label");
+const QString KeyExpand = QStringLiteral("expand");
+
+// Texts are kept as copies when non-empty, else none.
+QString copyOrNone(const QString& text)
+{
+    return text.isEmpty() ? QString() : text;
+}
+
+bool sameText(const QString& a, const QString& b)
+{
+    return (a.isNull() && b.isNull()) || (!a.isNull() && !b.isNull() && a == b);
+}
+
+// The colour of a colour label; a number outside the label list (it comes from files and rules)
+// gets the default text colour instead of reading past the list's end.
+Ref<Color> labelColor(int number)
+{
+    const Ref<Array> labels = model_defaults::labelArray();
+    if (labels && number >= 0 && number < labels->count())
+        if (Ref<Dictionary> entry = labels->objectAtIndex(number).toDictionary())
+            if (Ref<Color> color = entry->objectForKey(QStringLiteral("color")).as<Color>())
+                return color;
+    return Color::blackColor();
+}
+
+} // namespace
+
+Ref<Dictionary> StyledItem::compiledListStyleRule() const
+{
+    if (!stylesheetArrayCache())
+        return {};
+    Ref<Dictionary> formats = stylesheetArrayCache()->dictionaryForKey(FieldLabel);
+    return formats ? formats->dictionaryForKey(KeyListStyleType) : nullptr;
+}
+
+void StyledItem::setNumberingSystem(int system)
+{
+    if (isAttributeItem())
+        system = -1000;
+    _numberingSystem = system;
+    if (isAttributeItem())
+        _prevNumberingSystem = -1000;
+    auto set = [&](int type, int digit, bool withSuffix) {
+        _labelType = type;
+        _headingDigit = digit;
+        _headingPrefix = _headingHyphen = _headingChar = QString();
+        _headingSuffix = withSuffix ? QStringLiteral(".") : QString();
+    };
+    switch (system) {
+    case -1000:
+        set(-1000, 1, false);
+        break;
+    case -1:
+        if (_labelType == 0)
+            set(1, 0, true);
+        break;
+    case 1:
+        set(6, 0, false);
+        break;
+    case 2:
+        set(1, 0, true);
+        break;
+    case 3:
+        set(1, 1, true);
+        break;
+    case 4:
+        set(3, 1, true);
+        break;
+    case 5:
+        set(2, 1, true);
+        break;
+    case 6:
+        set(5, 1, true);
+        break;
+    case 7:
+        set(4, 1, true);
+        break;
+    case 8:
+        set(7, 0, false);
+        break;
+    case 9:
+        set(8, 0, false);
+        break;
+    case 10:
+        set(9, 0, false);
+        break;
+    case 11:
+        set(10, 0, false);
+        break;
+    default:
+        set(0, 0, false);
+        break;
+    }
+}
+
+void StyledItem::setLabelingStyleWithDict(const Ref<Dictionary>& labeling)
+{
+    if (!labeling)
+        return;
+    _labelType = labeling->integerForKey(QStringLiteral("style"));
+    _headingDigit = labeling->integerForKey(QStringLiteral("digit"));
+    _headingPrefix = labeling->objectForKey(QStringLiteral("prefix")).toString();
+    _headingHyphen = labeling->objectForKey(QStringLiteral("hyphen")).toString();
+    _headingSuffix = labeling->objectForKey(QStringLiteral("suffix")).toString();
+    _headingChar = labeling->objectForKey(QStringLiteral("string")).toString();
+    _numberingSystem = labeling->integerForKey(QStringLiteral("system"));
+}
+
+void StyledItem::updateHandleLabel()
+{
+    const Ref<Dictionary> itemFormats
+        = stylesheetArrayCache() ? stylesheetArrayCache()->dictionaryForKey(FieldItem) : nullptr;
+    const Ref<Dictionary> heightRule = itemFormats ? itemFormats->dictionaryForKey(KeyHandleHeight) : nullptr;
+    const float handleSize = heightRule ? heightRule->floatForKey(KeyValue) : 16.0f;
+    const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
+    if (!(handleSize == _prevHandleSize && colorLabel == _prevHandleLabel && child() == _prevChild)) {
+        _prevHandleSize = handleSize;
+        _prevHandleLabel = colorLabel;
+        _prevChild = child();
+        QString key;
+        if (!child())
+            key = isAttributeItem() ? QStringLiteral("global.paste.handle_char.attribute")
+                                    : QStringLiteral("global.paste.handle_char.sibling");
+        else
+            key = boolForKey(KeyExpand, FieldItem) ? QStringLiteral("global.paste.handle_char.expand")
+                                                   : QStringLiteral("global.paste.handle_char.collapse");
+        const Value stored = model_defaults::copiedDefaults()->objectForKey(key);
+        _headingTitle = stored.isString() ? stored.toString() : QString(QLatin1String(""));
+        Ref<ParagraphStyle> paragraph = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+        paragraph->setAlignment(TextAlignment::Center);
+        Ref<Dictionary> attributes
+            = Dictionary::create({{FontAttributeName, Font::systemFontOfSize(handleSize)},
+                {ForegroundColorAttributeName, labelColor(colorLabel)},
+                {ParagraphStyleAttributeName, paragraph}});
+        setObject(AttributedString::create(_headingTitle, attributes), KeyValue, FieldLabel);
+        _needToLayout = true;
+    }
+    _savedHeadingMode = _prevHeadingMode = _prevNumberingSystem = -1000;
+}
+
+void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
+{
+    const Ref<Dictionary> rule = compiledListStyleRule();
+    const int relativeLevel = indentLevel() - (rule ? rule->integerForKey(QStringLiteral("bias")) : 0);
+    _needToLayout = false;
+    _prevRelativeLevel = _savedRelativeLevel;
+    _savedRelativeLevel = relativeLevel;
+    const bool invisible = objectForKeyDirectly(KeyInvisible, FieldItem).toBool();
+
+    int itemNumber = number;
+    const Value ruleValue = rule ? rule->objectForKey(KeyValue) : Value();
+    if (ruleValue.isNil()) {
+        _labelType = 0;
+        _prevNumberingSystem = 0;
+    } else {
+        const int system = ruleValue.toInt();
+        if (system != _prevNumberingSystem) {
+            setNumberingSystem(system);
+            _prevNumberingSystem = isAttributeItem() ? -1000 : system;
+        }
+        _prevHeadingNumber = _savedHeadingNumber;
+        const bool counted = _labelType != -1000 && _labelType != 0 && !invisible && !isAttributeItem();
+        itemNumber = counted ? number + 1 : number;
+        _savedHeadingNumber = itemNumber;
+    }
+
+    if (_labelType == -1000 || isAttributeItem()) {
+        updateHandleLabel();
+    } else if (_labelType == 0 || invisible) {
+        if (relativeLevel <= 0)
+            _headingTitle = prefix.isEmpty() ? QString(QLatin1String("")) : prefix;
+        else
+            _headingTitle = prefix.isEmpty() ? QString::number(itemNumber)
+                                             : QStringLiteral("%1.%2").arg(prefix).arg(itemNumber);
+        setObject(Value(), KeyValue, FieldLabel);
+        _needToLayout = true;
+        _savedHeadingMode = _prevHeadingMode = _prevNumberingSystem = 0;
+    } else {
+        // Shift the inputs of the last computation to the previous ones.
+        _prevHeadingMode = _savedHeadingMode;
+        _prevHeadingDigit = _savedHeadingDigit;
+        _prevHeadingFontDict = _savedHeadingFontDict;
+        _prevHeadingFontHolder = _savedHeadingFontHolder;
+        _prevNumberingPrefix = copyOrNone(_savedNumberingPrefix);
+        _prevNumberingHyphen = copyOrNone(_savedNumberingHyphen);
+        _prevNumberingSuffix = copyOrNone(_savedNumberingSuffix);
+        _prevNumberingChar = copyOrNone(_savedNumberingChar);
+
+        int style = _labelType, digit = _headingDigit;
+        QString labelPrefix = _headingPrefix, hyphen = _headingHyphen, suffix = _headingSuffix,
+                custom = _headingChar;
+        if (_numberingSystem == -1) {
+            const Ref<Dictionary> labeling = rule ? rule->dictionaryForKey(KeyListStyle) : nullptr;
+            if (labeling && !labeling->isEmpty()) {
+                style = labeling->integerForKey(QStringLiteral("style"));
+                digit = labeling->integerForKey(QStringLiteral("digit"));
+                custom = QString();
+                if (style == -2) {
+                    custom = labeling->objectForKey(QStringLiteral("string")).toString();
+                    digit = 0;
+                }
+                labelPrefix = labeling->objectForKey(QStringLiteral("prefix")).toString();
+                hyphen = labeling->objectForKey(QStringLiteral("hyphen")).toString();
+                suffix = labeling->objectForKey(QStringLiteral("suffix")).toString();
+            } else {
+                ADVANCED_LOG("*** recursiveUpdateLabelSizeWithNumber: no stylesheet for labeling!");
+                style = 1;
+                digit = 0;
+                labelPrefix = hyphen = suffix = custom = QString();
+            }
+        }
+
+        const Ref<Dictionary> attributes = textAttributesForLabeling();
+        _savedHeadingMode = style;
+        _savedHeadingDigit = digit;
+        _savedHeadingFontDict = attributes.get();
+        _savedHeadingFontHolder = attributes;
+        _savedNumberingPrefix = copyOrNone(labelPrefix);
+        _savedNumberingHyphen = copyOrNone(hyphen);
+        _savedNumberingSuffix = copyOrNone(suffix);
+        _savedNumberingChar = copyOrNone(custom);
+
+        if (style != 0) {
+            bool unchanged = _savedHeadingMode == _prevHeadingMode && _savedHeadingDigit == _prevHeadingDigit
+                && _savedHeadingFontDict == _prevHeadingFontDict && _savedHeadingNumber == _prevHeadingNumber
+                && sameText(_savedNumberingPrefix, _prevNumberingPrefix)
+                && sameText(_savedNumberingHyphen, _prevNumberingHyphen)
+                && sameText(_savedNumberingSuffix, _prevNumberingSuffix)
+                && sameText(_savedNumberingChar, _prevNumberingChar)
+                && sameText(copyOrNone(prefix), _prevPrefixString) && _prevChild == child();
+            if (unchanged && (style == 6 || digit == 0 || digit > 1)
+                && _prevRelativeLevel != _savedRelativeLevel)
+                unchanged = false;
+            if (!unchanged) {
+                Ref<Dictionary> labelAttributes
+                    = attributes ? attributes->mutableCopy() : Dictionary::create();
+                _prevChild = child();
+                _prevPrefixString = copyOrNone(prefix);
+                QString text;
+                bool customText = false;
+                switch (style) {
+                case -2:
+                    _headingTitle = custom.isNull() ? QString(QLatin1String("")) : custom;
+                    text = _headingTitle;
+                    customText = true;
+                    break;
+                case 6:
+                    _headingTitle = numberStringInHarvardWithNumber(itemNumber, relativeLevel);
+                    break;
+                case 7:
+                    _headingTitle = child() ? QStringLiteral("+") : QStringLiteral("-");
+                    break;
+                case 8:
+                    _headingTitle = QString(QChar(0x2666));
+                    break;
+                case 9:
+                    _headingTitle = QString(QChar(0x25CF));
+                    break;
+                case 10:
+                    _headingTitle = QString(QChar(0x25AA));
+                    break;
+                default:
+                    if (relativeLevel <= 0) {
+                        _headingTitle = QString(QLatin1String(""));
+                    } else {
+                        const QString numberText = numberStringWithNumber(itemNumber, style);
+                        if (prefix.isEmpty())
+                            _headingTitle = numberText;
+                        else if (!hyphen.isEmpty())
+                            _headingTitle = prefix + hyphen + numberText;
+                        else
+                            _headingTitle = QStringLiteral("%1.%2").arg(prefix, numberText);
+                    }
+                    if (_numberingSystem < 3 || _numberingSystem > 7)
+                        digit = relativeLevel;
+                    break;
+                }
+                if (!customText) {
+                    // Trimming: the last digit parts of the title.
+                    if (digit == 0 || _headingTitle.isEmpty()) {
+                        text = _headingTitle;
+                    } else {
+                        const QString separator = hyphen.isEmpty() ? QStringLiteral(".") : hyphen;
+                        const QStringList parts = _headingTitle.split(separator);
+                        text = parts.size() < digit ? _headingTitle
+                                                    : parts.mid(parts.size() - digit).join(separator);
+                    }
+                }
+                // Decoration.
+                if (relativeLevel > 0 || !text.isEmpty()) {
+                    if (!labelPrefix.isEmpty())
+                        text = labelPrefix + text;
+                    if (!suffix.isEmpty())
+                        text = text + suffix;
+                }
+                if (Ref<ParagraphStyle> paragraph
+                    = labelAttributes->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>()) {
+                    Ref<ParagraphStyle> copy = paragraph->mutableCopy();
+                    copy->setFirstLineHeadIndent(0);
+                    copy->setHeadIndent(0);
+                    copy->setTailIndent(0);
+                    labelAttributes->setObject(copy, ParagraphStyleAttributeName);
+                }
+                setObject(AttributedString::create(text, labelAttributes), KeyValue, FieldLabel);
+                _needToLayout = true;
+            }
+        }
+    }
+    _headingNumber = itemNumber;
+}
+
+} // namespace ziv

@@ -1,0 +1,393 @@
+#include "model/StyledItem.h"
+
+#include "model/Columns.h"
+#include "model/ModelDefaults.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StylesheetService.h"
+#include "platform/Archiver.h"
+#include "platform/AttributedString.h"
+#include "toolbox/AdvancedLog.h"
+
+#include <algorithm>
+
+namespace ziv {
+
+namespace {
+
+StylesheetService* g_service = nullptr;
+
+const QString KeyStyleSheetArrayCache = QStringLiteral("style sheet array cache");
+const QString KeyCheckbox = QStringLiteral("checkbox");
+const QString KeyFont = QStringLiteral("font");
+const QString KeyBias = QStringLiteral("bias");
+const QString KeyLevelFrom = QStringLiteral("level from");
+const QString KeyLevelTo = QStringLiteral("level to");
+const QString DocumentTags = QStringLiteral("document.tags");
+
+StyledItem* styled(OutlineItem* item)
+{
+    return dynamic_cast<StyledItem*>(item);
+}
+
+OutlineItem* storedParentOrParent(const OutlineItem* item)
+{
+    return item->parentStored() ? item->parentStored() : item->parent();
+}
+
+OutlineItem* ownerOf(const OutlineItem* item)
+{
+    return item->attributeParentStored() ? item->attributeParentStored() : item->attributeParent();
+}
+
+Ref<Array> documentTagSet(Outline* outline)
+{
+    if (!outline)
+        return {};
+    auto& hook = ModelHooks::documentAttribute();
+    return hook ? hook(outline, DocumentTags).toArray() : Ref<Array>();
+}
+
+// The "_column_tag" value when it is a mutable attributed string with text.
+const AttributedString* tagText(const Item* item)
+{
+    const Value value = item->objectForKeyDirectly(KeyValue, ColumnTag);
+    auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+    return text && text->isMutable() && text->length() > 0 ? text : nullptr;
+}
+
+Ref<Dictionary> deepCopyByArchiving(const Ref<Dictionary>& dictionary)
+{
+    if (!dictionary)
+        return {};
+    return unarchiveObjectWithData(archivedDataWithRootObject(dictionary)).toDictionary();
+}
+
+} // namespace
+
+StylesheetService* StylesheetService::installed()
+{
+    return g_service;
+}
+
+void StylesheetService::install(StylesheetService* service)
+{
+    g_service = service;
+}
+
+StyledItem::StyledItem()
+    : _familyStyleSheets(Array::create())
+{
+}
+
+StyledItem::~StyledItem()
+{
+    if (_stylesheetArrayCacheForFamily)
+        _stylesheetArrayCacheForFamily->removeAllObjects();
+    if (_familyStyleSheets)
+        _familyStyleSheets->removeAllObjects();
+}
+
+QString StyledItem::familyKey() const
+{
+    return QStringLiteral("%1 %2").arg(indentLevel()).arg(isAttributeItem() ? 1 : 0);
+}
+
+StyledItem* StyledItem::parentForCascade() const
+{
+    if (OutlineItem* parent = storedParentOrParent(this))
+        return styled(parent);
+    if (OutlineItem* owner = attributeParentStored())
+        return styled(owner->parentStored());
+    return nullptr;
+}
+
+void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
+{
+    StylesheetService* service = StylesheetService::installed();
+    _prevStylesheetArrayCache
+        = _stylesheetArrayCache && !_stylesheetArrayCache->isEmpty() ? _stylesheetArrayCache : nullptr;
+    _stylesheetArrayCache = nullptr;
+    if (_stylesheetArrayCacheForFamily) {
+        _stylesheetArrayCacheForFamily->removeAllObjects();
+        _stylesheetArrayCacheForFamily = nullptr;
+    }
+
+    _hasItemStyleSheets
+        = service && service->doesItemHaveStylesheets(this, columns ? columns->columnsDictionary() : nullptr);
+    const bool namedStylesForMe = hasNamedStylesForMe();
+    if (!namedStylesForMe)
+        _hasNamedStyles = false;
+
+    if (!_hasItemStyleSheets && !namedStylesForMe) {
+        OutlineItem* start = storedParentOrParent(this);
+        if (!start)
+            if (OutlineItem* owner = ownerOf(this))
+                start = owner->parentStored();
+        StyledItem* ancestor = nullptr;
+        if (!start) {
+            ADVANCED_LOG("*** updateStylesheetArrayCacheWithColumns: parent is nil");
+        } else {
+            const int level = indentLevel();
+            for (OutlineItem* it = start; it; it = storedParentOrParent(it)) {
+                StyledItem* candidate = styled(it);
+                if (candidate && candidate->_stylesheetArrayCacheForFamily
+                    && candidate->doesItemHaveStyleSheetAtLevel(level)) {
+                    ancestor = candidate;
+                    break;
+                }
+            }
+        }
+        if (ancestor) {
+            const QString key = familyKey();
+            Ref<Dictionary> shared = ancestor->_stylesheetArrayCacheForFamily->dictionaryForKey(key);
+            if (shared && !shared->isEmpty()) {
+                _stylesheetArrayCache = shared;
+                _familyStyleSheets->removeAllObjects();
+                if (StyledItem* parent = parentForCascade(); parent && parent->_familyStyleSheets)
+                    _familyStyleSheets->addObjectsFromArray(*parent->_familyStyleSheets);
+            } else {
+                Ref<Dictionary> compiled = reproduceCompiledStylesheetsWithColumns(columns);
+                if (compiled && !compiled->isEmpty()) {
+                    _stylesheetArrayCache = compiled;
+                    ancestor->_stylesheetArrayCacheForFamily->setObject(compiled, key);
+                }
+            }
+            if (!_stylesheetArrayCache)
+                ADVANCED_LOG("*** updateStylesheetArrayCacheWithColumns: _stylesheetArrayCache is nil");
+            return;
+        }
+    }
+
+    Ref<Dictionary> compiled = reproduceCompiledStylesheetsWithColumns(columns);
+    if (compiled && !compiled->isEmpty()) {
+        _stylesheetArrayCache = compiled;
+        _stylesheetArrayCacheForFamily = Dictionary::create();
+    }
+    if (!_stylesheetArrayCache)
+        ADVANCED_LOG("*** updateStylesheetArrayCacheWithColumns: _stylesheetArrayCache is nil");
+}
+
+Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* columns)
+{
+    StylesheetService* service = StylesheetService::installed();
+    _hasItemStyleSheets = _hasNamedStyles = _hasStyleSheets = false;
+    _familyStyleSheets->removeAllObjects();
+    const int level = indentLevel();
+    const Ref<Dictionary> columnsDictionary = columns ? columns->columnsDictionary() : nullptr;
+
+    // Own entry.
+    if (service) {
+        Ref<Dictionary> own = service->stylesheetsForItem(this, columnsDictionary, false);
+        if (own && !own->isEmpty()) {
+            _familyStyleSheets->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
+                {PointerID, uniqueId()}, {QStringLiteral("serial number"), serialNumber()}}));
+            _hasItemStyleSheets = true;
+        } else if (OutlineItem* owner = isAttributeItem() ? ownerOf(this) : nullptr;
+                   owner && !owner->parentStored()) {
+            // An attribute item of the root takes the root's own rules as its own.
+            Ref<Dictionary> ownerSet = service->stylesheetsForItem(owner, columnsDictionary, false);
+            if (ownerSet && !ownerSet->isEmpty())
+                _familyStyleSheets->addObject(Dictionary::create(
+                    {{KeyStylesheet, ownerSet}, {KeyBias, level}, {PointerID, owner->uniqueId()},
+                        {QStringLiteral("serial number"), owner->serialNumber()}}));
+        }
+    }
+
+    // Named styles.
+    if (service && hasNamedStylesForMe()) {
+        const qsizetype before = _familyStyleSheets->count();
+        const Ref<Array> tagSet = documentTagSet(outline());
+        for (const QString& name : namedStyles())
+            service->stylesheetsForTag(
+                name, tagSet, *_familyStyleSheets, nullptr, level, uniqueIdValue(), serialNumber());
+        _hasNamedStyles = _familyStyleSheets->count() > before;
+    }
+
+    // Effective levels of the item's own entries.
+    _effectiveBeginingLevelOfStyleSheet = _effectiveEndLevelOfStyleSheet = 0;
+    if (!_familyStyleSheets->isEmpty()) {
+        _hasStyleSheets = true;
+        int begin = 10000000, end = -10000000;
+        for (const Value& entryValue : *_familyStyleSheets) {
+            Ref<Dictionary> entry = entryValue.toDictionary();
+            if (!entry)
+                continue;
+            const int bias = entry->integerForKey(KeyBias);
+            Ref<Dictionary> set = entry->dictionaryForKey(KeyStylesheet);
+            if (!set)
+                continue;
+            set->forEach([&](const QString&, const Value& fieldValue) {
+                Ref<Dictionary> fieldSet = fieldValue.toDictionary();
+                Ref<Array> rules = fieldSet ? fieldSet->arrayForKey(KeyStylesheet) : nullptr;
+                if (!rules)
+                    return;
+                for (const Value& ruleValue : *rules) {
+                    Ref<Dictionary> rule = ruleValue.toDictionary();
+                    if (!rule)
+                        continue;
+                    begin = std::min(begin, rule->integerForKey(KeyLevelFrom) + bias);
+                    end = std::max(end, rule->integerForKey(KeyLevelTo) + bias);
+                }
+            });
+        }
+        if (begin <= end) {
+            _effectiveBeginingLevelOfStyleSheet = begin;
+            _effectiveEndLevelOfStyleSheet = end;
+        }
+    }
+
+    // Ancestors' entries, nearest first.
+    if (StyledItem* parent = parentForCascade(); parent && parent->_familyStyleSheets)
+        _familyStyleSheets->addObjectsFromArray(*parent->_familyStyleSheets);
+
+    Ref<Dictionary> compiled = service
+        ? service->compiledStylesheetForItem(_familyStyleSheets, level, isAttributeItem(), columns)
+        : Ref<Dictionary>();
+    if (!compiled)
+        compiled = Dictionary::create();
+    if (!compiled->isEmpty() && outline()) {
+        static const QString familyFormats[]
+            = {QStringLiteral("border-descendants"), QStringLiteral("border-family"),
+                QStringLiteral("background-color-descendants"), QStringLiteral("background-color-family")};
+        bool hasFamilyRules = false;
+        for (const QString& field : {FieldItem, ColumnOutline}) {
+            Ref<Dictionary> formats = compiled->dictionaryForKey(field);
+            for (const QString& format : familyFormats)
+                hasFamilyRules = hasFamilyRules || (formats && formats->containsKey(format));
+        }
+        std::vector<OutlineItem*>& list = outline()->itemsHaveFamilyStylesheetRules();
+        auto found = std::find(list.begin(), list.end(), this);
+        if (hasFamilyRules && found == list.end())
+            list.push_back(this);
+        else if (!hasFamilyRules && found != list.end())
+            list.erase(found);
+    }
+    return compiled;
+}
+
+bool StyledItem::applyStylesheetArrayWithColumns(Columns* columns)
+{
+    updateStylesheetArrayCacheWithColumns(columns);
+    StylesheetService* service = StylesheetService::installed();
+    return service && service->applyCompiledStylesheet(this);
+}
+
+void StyledItem::recursiveUpdateStylesheetArrayCacheWithColumns(Columns* columns, OutlineItem* stopItem)
+{
+    // Pre-order (item, attribute items, children): ancestors are always rebuilt before the
+    // items that copy their cascade and look into their family caches.
+    walkFamilies(stopItem, true, [&](OutlineItem* item, bool) {
+        if (StyledItem* it = styled(item))
+            it->updateStylesheetArrayCacheWithColumns(columns);
+        return WalkStep::Continue;
+    });
+}
+
+void StyledItem::recursiveFlushStylesheetArrayCacheWithItem(OutlineItem* stopItem)
+{
+    walkFamilies(stopItem, true, [&](OutlineItem* item, bool) {
+        if (StyledItem* it = styled(item))
+            it->flushStylesheetArrayCache();
+        return WalkStep::Continue;
+    });
+}
+
+void StyledItem::setPrevStylesheetArrayCache(const Ref<Dictionary>& cache)
+{
+    _prevStylesheetArrayCache = cache ? deepCopyByArchiving(cache) : nullptr;
+}
+
+Ref<Dictionary> StyledItem::stylesheetArrayCacheInAncestor() const
+{
+    OutlineItem* start = storedParentOrParent(this);
+    if (!start)
+        start = ownerOf(this);
+    const int level = indentLevel();
+    for (OutlineItem* it = start; it; it = storedParentOrParent(it)) {
+        StyledItem* candidate = styled(it);
+        if (candidate && candidate->_stylesheetArrayCacheForFamily
+            && candidate->doesItemHaveStyleSheetAtLevel(level))
+            return candidate->_stylesheetArrayCacheForFamily->dictionaryForKey(familyKey());
+    }
+    return {};
+}
+
+void StyledItem::configureWithDictionary(const Ref<Dictionary>& dictionary)
+{
+    OutlineItem::configureWithDictionary(dictionary);
+    if (!dictionary)
+        return;
+    const Value cache = dictionary->objectForKey(KeyStyleSheetArrayCache);
+    if (cache.isDictionary()) {
+        _stylesheetArrayCache = cache.toDictionary()->mutableCopy();
+        itemRawDictionary()->removeObjectForKey(KeyStyleSheetArrayCache);
+    }
+}
+
+Ref<Dictionary> StyledItem::textAttributesForField(const QString& field) const
+{
+    if (_stylesheetArrayCache && !field.isNull())
+        if (Ref<Dictionary> formats = _stylesheetArrayCache->dictionaryForKey(field))
+            if (Ref<Dictionary> font = formats->dictionaryForKey(KeyFont))
+                if (Ref<Dictionary> attributes = font->dictionaryForKey(KeyValue))
+                    return attributes;
+    return model_defaults::defaultFontDict();
+}
+
+Ref<Dictionary> StyledItem::textAttributesForLabeling() const
+{
+    if (_stylesheetArrayCache)
+        if (Ref<Dictionary> formats = _stylesheetArrayCache->dictionaryForKey(FieldLabel))
+            if (Ref<Dictionary> font = formats->dictionaryForKey(KeyFont))
+                if (Ref<Dictionary> attributes = font->dictionaryForKey(KeyValue))
+                    return attributes;
+    return textAttributesForField(FieldText);
+}
+
+QStringList StyledItem::namedStyles() const
+{
+    const AttributedString* text = tagText(this);
+    return text ? text->string().split(QLatin1Char('\n')) : QStringList();
+}
+
+bool StyledItem::hasNamedStylesForMe() const
+{
+    const AttributedString* text = tagText(this);
+    if (!text)
+        return false;
+    StylesheetService* service = StylesheetService::installed();
+    const Ref<Array> tagSet = documentTagSet(outline());
+    if (!service || !tagSet || tagSet->isEmpty())
+        return false;
+    for (const QString& name : text->string().split(QLatin1Char('\n'))) {
+        Ref<Array> documents = service->stylesheetDocumentsForNameInTagSet(name, tagSet);
+        if (documents && !documents->isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool StyledItem::hasCheckbox() const
+{
+    return !isAttributeItem() && objectForKeyDirectly(KeyCheckbox, FieldItem).toBool();
+}
+
+void StyledItem::setHasCheckbox(bool value)
+{
+    if (isAttributeItem() || hasCheckbox() == value)
+        return;
+    setObject(Value(value), KeyCheckbox, FieldItem);
+}
+
+void StyledItem::setChild(OutlineItem* item)
+{
+    const bool hadChild = child() != nullptr;
+    OutlineItem::setChild(item);
+    // A "+"/"-" label shows whether there are children: redraw it when that changes.
+    if (_labelType == 7 && hadChild != (child() != nullptr) && outline())
+        outline()->addChangedItems({this});
+}
+
+} // namespace ziv

@@ -1,0 +1,113 @@
+// The third class of the item chain: the item's compiled stylesheet with the cascade that made it
+// (shared with the items below that have no rules of their own), its checkbox flag, and its list
+// label (numbering system, label string and running number, and the label field's value).
+#pragma once
+
+#include "model/OutlineItem.h"
+
+namespace ziv {
+
+class Columns;
+
+class StyledItem : public OutlineItem {
+public:
+    StyledItem();
+    ~StyledItem() override;
+    QString className() const override { return QStringLiteral("StyledItem"); }
+
+    // Stylesheet cache.
+    void updateStylesheetArrayCacheWithColumns(Columns* columns);
+    Ref<Dictionary> reproduceCompiledStylesheetsWithColumns(Columns* columns);
+    bool applyStylesheetArrayWithColumns(Columns* columns);
+    void recursiveUpdateStylesheetArrayCacheWithColumns(Columns* columns, OutlineItem* stopItem);
+    void flushStylesheetArrayCache() { _stylesheetArrayCache = nullptr; }
+    void recursiveFlushStylesheetArrayCacheWithItem(OutlineItem* stopItem);
+    void setPrevStylesheetArrayCache(const Ref<Dictionary>& cache);
+    Ref<Dictionary> stylesheetArrayCacheInAncestor() const;
+    void configureWithDictionary(const Ref<Dictionary>& dictionary) override;
+    Ref<Dictionary> textAttributesForField(const QString& field) const;
+    Ref<Dictionary> textAttributesForLabeling() const;
+    QStringList namedStyles() const;
+    bool hasNamedStylesForMe() const;
+    bool doesItemHaveStyleSheetAtLevel(int level) const
+    {
+        return _effectiveBeginingLevelOfStyleSheet <= level && level <= _effectiveEndLevelOfStyleSheet;
+    }
+    // "%d %d": indent level, and 1 for an attribute item.
+    QString familyKey() const;
+
+    const Ref<Dictionary>& stylesheetArrayCache() const { return _stylesheetArrayCache; }
+    const Ref<Dictionary>& prevStylesheetArrayCache() const { return _prevStylesheetArrayCache; }
+    const Ref<Dictionary>& stylesheetArrayCacheForFamily() const { return _stylesheetArrayCacheForFamily; }
+    const Ref<Array>& familyStyleSheets() const { return _familyStyleSheets; }
+    bool hasItemStyleSheets() const { return _hasItemStyleSheets; }
+    void setHasItemStyleSheets(bool value) { _hasItemStyleSheets = value; }
+    bool hasNamedStyles() const { return _hasNamedStyles; }
+    bool hasStyleSheets() const { return _hasStyleSheets; }
+    int effectiveBeginingLevelOfStyleSheet() const { return _effectiveBeginingLevelOfStyleSheet; }
+    int effectiveEndLevelOfStyleSheet() const { return _effectiveEndLevelOfStyleSheet; }
+    bool needToLayout() const { return _needToLayout; }
+    void setNeedToLayout(bool value) { _needToLayout = value; }
+
+    // Checkbox flag and children.
+    bool hasCheckbox() const;
+    void setHasCheckbox(bool value);
+    void setChild(OutlineItem* item) override;
+
+    // List labelling (StyledItem+Labeling.cpp).
+    void setNumberingSystem(int system);
+    void setLabelingStyleWithDict(const Ref<Dictionary>& labeling);
+    // number: the previous sibling's heading number (0 for a first child); prefix: the parent's
+    // label string (null for none).
+    void updateLabelingWithNumber(int number, const QString& prefix);
+    int labelType() const { return _labelType; }
+    int numberingSystem() const { return _numberingSystem; }
+    const QString& labelString() const { return _headingTitle; }
+    int headingNumber() const { return _headingNumber; }
+    int headingDigit() const { return _headingDigit; }
+
+protected:
+    // The stored parent, else the parent; for an attribute item, its owner's stored parent.
+    StyledItem* parentForCascade() const;
+
+private:
+    Ref<Dictionary> compiledListStyleRule() const;
+    void updateHandleLabel();
+
+    // Stylesheet cache.
+    Ref<Dictionary> _stylesheetArrayCache;
+    Ref<Dictionary> _prevStylesheetArrayCache;
+    Ref<Dictionary> _stylesheetArrayCacheForFamily;
+    int _effectiveBeginingLevelOfStyleSheet = 0;
+    int _effectiveEndLevelOfStyleSheet = 0;
+    bool _hasItemStyleSheets = false;
+    bool _hasNamedStyles = false;
+    bool _hasStyleSheets = false;
+    Ref<Array> _familyStyleSheets;
+
+    // Labelling.
+    bool _needToLayout = false;
+    int _numberingSystem = -1000;
+    int _labelType = 0;
+    int _headingDigit = 0;
+    QString _headingPrefix, _headingHyphen, _headingSuffix, _headingChar;
+    QString _headingTitle;
+    int _headingNumber = 0;
+    float _prevHandleSize = 0.0f;
+    int _prevHandleLabel = -1;
+    int _prevNumberingSystem = -5963; // no system has it: the first rule value always applies
+    int _savedRelativeLevel = -1, _savedHeadingMode = 0, _savedHeadingDigit = 0;
+    const Dictionary* _savedHeadingFontDict = nullptr; // compared by identity only
+    QString _savedNumberingPrefix, _savedNumberingHyphen, _savedNumberingSuffix, _savedNumberingChar;
+    int _savedHeadingNumber = 0;
+    int _prevRelativeLevel = -2, _prevHeadingMode = -1, _prevHeadingDigit = -1;
+    const Dictionary* _prevHeadingFontDict = nullptr;
+    QString _prevNumberingPrefix, _prevNumberingHyphen, _prevNumberingSuffix, _prevNumberingChar;
+    QString _prevPrefixString;
+    int _prevHeadingNumber = -1;
+    OutlineItem* _prevChild = nullptr; // compared by identity only
+    // Keeps the attributes compared by identity alive, so a new dictionary never reuses the address.
+    Ref<Dictionary> _savedHeadingFontHolder, _prevHeadingFontHolder;
+};
+
+} // namespace ziv

@@ -1,0 +1,58 @@
+// The engine as the item chain sees it (the model cannot include this layer).
+#include "model/Columns.h"
+#include "model/ModelHooks.h"
+#include "model/StylesheetService.h"
+#include "stylesheet/CompiledStylesheet.h"
+#include "stylesheet/ItemStylesheets.h"
+
+namespace ziv {
+
+namespace {
+
+class ItemStylesheetService final : public StylesheetService {
+public:
+    Ref<Dictionary> stylesheetsForItem(
+        OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields) override
+    {
+        return ziv::stylesheetsForItem(item, columnsDictionary, allFields);
+    }
+    bool doesItemHaveStylesheets(OutlineItem* item, const Ref<Dictionary>& columnsDictionary) override
+    {
+        return ziv::doesItemHaveStylesheets(item, columnsDictionary);
+    }
+    void setStylesheets(const Ref<Dictionary>& stylesheets, OutlineItem* item) override
+    {
+        ziv::setStylesheets(stylesheets, item);
+    }
+    Ref<Array> stylesheetDocumentsForNameInTagSet(const QString& name, const Ref<Array>& tagSet) override
+    {
+        return ziv::stylesheetDocumentsForNameInTagSet(name, tagSet);
+    }
+    void stylesheetsForTag(const QString& name, const Ref<Array>& tagSet, Array& output,
+        const Ref<Array>& expandedNames, int bias, std::uint64_t uniqueId, int serialNumber) override
+    {
+        ziv::stylesheetsForTag(name, tagSet, output, expandedNames, bias, uniqueId, serialNumber);
+    }
+    Ref<Dictionary> compiledStylesheetForItem(
+        const Ref<Array>& cascade, int level, bool isAttribute, Columns* columns) override
+    {
+        return ziv::compiledStylesheetForItem(cascade, level, isAttribute, columns);
+    }
+    bool applyCompiledStylesheet(StyledItem*) override
+    {
+        // The applier of compiled stylesheets is not part of the engine yet.
+        return false;
+    }
+};
+
+} // namespace
+
+void installItemStylesheetService()
+{
+    static ItemStylesheetService service;
+    StylesheetService::install(&service);
+    ModelHooks::fieldTypeForItem()
+        = [](OutlineItem* item, const QString& field) { return fieldTypeForItem(item, field); };
+}
+
+} // namespace ziv

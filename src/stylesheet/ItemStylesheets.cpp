@@ -1,0 +1,365 @@
+#include "stylesheet/ItemStylesheets.h"
+
+#include "model/AttributedItem.h"
+#include "model/ModelKeys.h"
+#include "platform/Archiver.h"
+#include "platform/AttributedString.h"
+#include "platform/StringTables.h"
+#include "stylesheet/StylesheetKeys.h"
+#include "toolbox/Utilities.h"
+
+namespace ziv {
+
+namespace {
+
+const QString EditorStrings = QStringLiteral("StylesheetEditorStrings");
+const QString GuiStrings = QStringLiteral("GUIStrings");
+
+struct BuiltinField {
+    QString id, type, nameKey, table;
+};
+
+// The built-in fields, their kinds and the names library sets give them.
+const std::vector<BuiltinField>& builtinFields()
+{
+    static const std::vector<BuiltinField> fields {
+        {FieldItem, KindItem, QStringLiteral("item"), EditorStrings},
+        {FieldText, KindText, QStringLiteral("text"), EditorStrings},
+        {FieldComment, KindComment, QStringLiteral("comment"), EditorStrings},
+        {FieldLabel, KindLabel, QStringLiteral("label"), EditorStrings},
+        {ColumnOutline, KindOutline, QStringLiteral("Outline"), GuiStrings},
+        {ColumnCharacterCount, KindText, QStringLiteral("Char."), GuiStrings},
+        {ColumnWordCount, KindText, QStringLiteral("Word"), GuiStrings},
+        {ColumnLineNumber, KindLineNumber, QStringLiteral("L/N"), GuiStrings},
+        {ColumnSerialNumber, KindText, QStringLiteral("Serial"), GuiStrings},
+        {ColumnLevel, KindText, QStringLiteral("Level"), GuiStrings},
+        {ColumnCreationDate, KindText, QStringLiteral("Creation Date"), GuiStrings},
+        {ColumnModificationDate, KindText, QStringLiteral("Modification Date"), GuiStrings},
+        {ColumnCheckbox, KindCheckbox, QStringLiteral("Checkbox"), GuiStrings},
+        {ColumnTag, KindText, QStringLiteral("Style"), GuiStrings},
+        {ColumnValue, KindText, QStringLiteral("Value"), GuiStrings},
+    };
+    return fields;
+}
+
+// The five fields every item may carry rules for, whatever its columns.
+const QStringList& fixedFields()
+{
+    static const QStringList fields {FieldItem, FieldText, FieldComment, FieldLabel, ColumnLineNumber};
+    return fields;
+}
+
+Value deepCopyByArchiving(const Value& value)
+{
+    return unarchiveObjectWithData(archivedDataWithRootObject(value));
+}
+
+bool hasRules(const Value& rules)
+{
+    Ref<Array> array = rules.toArray();
+    return array && !array->isEmpty();
+}
+
+// The fields an item may carry rules for: the fixed five and every column but the checkbox.
+QStringList ruleFields(const Ref<Dictionary>& columnsDictionary)
+{
+    QStringList fields = fixedFields();
+    if (columnsDictionary)
+        for (const QString& identifier : columnsDictionary->allKeys())
+            if (identifier != ColumnCheckbox && !fields.contains(identifier))
+                fields.append(identifier);
+    return fields;
+}
+
+StyledItem* styled(OutlineItem* item)
+{
+    return dynamic_cast<StyledItem*>(item);
+}
+
+Ref<Dictionary> compiledRule(OutlineItem* item, const QString& field, const QString& format)
+{
+    StyledItem* styledItem = styled(item);
+    if (!styledItem || !styledItem->stylesheetArrayCache())
+        return {};
+    Ref<Dictionary> formats = styledItem->stylesheetArrayCache()->dictionaryForKey(field);
+    return formats ? formats->dictionaryForKey(format) : nullptr;
+}
+
+} // namespace
+
+Ref<Dictionary> stylesheetsForItem(
+    OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields)
+{
+    if (!item)
+        return {};
+    Ref<Dictionary> set = Dictionary::create();
+    for (const QString& field : fixedFields()) {
+        const Value rules = item->objectForKeyDirectly(KeyStylesheet, field);
+        if (!allFields && !hasRules(rules))
+            continue;
+        QString kind;
+        for (const BuiltinField& builtin : builtinFields())
+            if (builtin.id == field)
+                kind = builtin.type;
+        Ref<Dictionary> entry = Dictionary::create(
+            {{EntryField, field}, {EntryName, localizedString(EditorStrings, kind)}, {EntryType, kind}});
+        if (!rules.isNil())
+            entry->setObject(deepCopyByArchiving(rules), EntryStylesheet);
+        set->setObject(entry, field);
+    }
+    if (columnsDictionary)
+        columnsDictionary->forEach([&](const QString& identifier, const Value& columnValue) {
+            if (identifier == ColumnCheckbox)
+                return;
+            const Value rules = item->objectForKeyDirectly(KeyStylesheet, identifier);
+            if (!allFields && !hasRules(rules))
+                return;
+            Ref<Dictionary> column = columnValue.toDictionary();
+            Ref<Dictionary> entry = Dictionary::create({{EntryField, identifier}});
+            if (column) {
+                const Value title = column->objectForKey(QStringLiteral("title"));
+                if (!title.isNil()) {
+                    QString name = plainTextOfValue(title);
+                    name.replace(QLatin1Char('\n'), QLatin1Char(' '))
+                        .replace(QLatin1Char('\r'), QLatin1Char(' '));
+                    entry->setObject(name, EntryName);
+                }
+                const Value cell = column->objectForKey(QStringLiteral("cell"));
+                if (!cell.isNil())
+                    entry->setObject(cell, EntryType);
+            }
+            if (!rules.isNil())
+                entry->setObject(deepCopyByArchiving(rules), EntryStylesheet);
+            set->setObject(entry, identifier);
+        });
+    return set->isEmpty() ? nullptr : set;
+}
+
+void setStylesheets(const Ref<Dictionary>& stylesheets, OutlineItem* item)
+{
+    if (!stylesheets || !item)
+        return;
+    auto* attributed = dynamic_cast<AttributedItem*>(item);
+    stylesheets->forEach([&](const QString&, const Value& entryValue) {
+        Ref<Dictionary> entry = entryValue.toDictionary();
+        if (!entry || !entry->objectForKey(EntryField).isString())
+            return;
+        const QString field = entry->stringForKey(EntryField);
+        const Value rules = entry->objectForKey(EntryStylesheet);
+        Ref<Array> copy = rules.isNil() ? Ref<Array>() : deepCopyByArchiving(rules).toArray();
+        if (attributed)
+            attributed->setFieldStylesheet(copy, field);
+        else
+            item->setObjectDirectly(copy, KeyStylesheet, field);
+    });
+}
+
+void setStylesheetsIgnoringClones(const Ref<Dictionary>& stylesheets, OutlineItem* item)
+{
+    if (!stylesheets || !item)
+        return;
+    stylesheets->forEach([&](const QString&, const Value& entryValue) {
+        Ref<Dictionary> entry = entryValue.toDictionary();
+        if (entry && entry->objectForKey(EntryField).isString())
+            item->setObjectDirectly(
+                entry->objectForKey(EntryStylesheet), KeyStylesheet, entry->stringForKey(EntryField));
+    });
+}
+
+bool doesItemHaveStylesheets(OutlineItem* item, const Ref<Dictionary>& columnsDictionary)
+{
+    if (!item)
+        return false;
+    for (const QString& field : fixedFields())
+        if (hasRules(item->objectForKeyDirectly(KeyStylesheet, field)))
+            return true;
+    bool found = false;
+    if (columnsDictionary)
+        columnsDictionary->forEach([&](const QString& identifier, const Value&) {
+            found = found
+                || (identifier != ColumnCheckbox
+                    && hasRules(item->objectForKeyDirectly(KeyStylesheet, identifier)));
+        });
+    return found;
+}
+
+void removeAllStylesheetsFromItem(OutlineItem* item, const Ref<Dictionary>& columnsDictionary)
+{
+    if (!item)
+        return;
+    auto* attributed = dynamic_cast<AttributedItem*>(item);
+    for (const QString& field : ruleFields(columnsDictionary)) {
+        if (attributed)
+            attributed->setFieldStylesheet(nullptr, field);
+        else
+            item->setObjectDirectly(Value(), KeyStylesheet, field);
+    }
+    if (StyledItem* styledItem = styled(item))
+        styledItem->setHasItemStyleSheets(false);
+}
+
+Ref<Dictionary> stylesheetsForLibrary(const Ref<Dictionary>& library)
+{
+    if (!library || library->isEmpty())
+        return {};
+    Ref<Dictionary> set = Dictionary::create();
+    for (const BuiltinField& builtin : builtinFields()) {
+        Ref<Dictionary> entry = deepCopyByArchiving(library->objectForKey(builtin.id)).toDictionary();
+        if (!entry)
+            continue;
+        entry->setObject(builtin.type, EntryType);
+        entry->setObject(localizedString(builtin.table, builtin.nameKey), EntryName);
+        set->setObject(entry, builtin.id);
+    }
+    return set->isEmpty() ? nullptr : set;
+}
+
+Ref<Dictionary> defaultEmptyStylesheets()
+{
+    Ref<Dictionary> set = Dictionary::create();
+    for (const BuiltinField& builtin : builtinFields())
+        if (builtin.id != ColumnCheckbox)
+            set->setObject(Dictionary::create({{EntryField, builtin.id}}), builtin.id);
+    return set;
+}
+
+Ref<Array> stylesheetDocumentsForNameInTagSet(const QString& name, const Ref<Array>& tagSet)
+{
+    if (name.isNull() || !tagSet)
+        return {};
+    for (const Value& tagValue : *tagSet) {
+        Ref<Dictionary> tag = tagValue.toDictionary();
+        if (tag && tag->objectForKey(QStringLiteral("name")).isString()
+            && tag->stringForKey(QStringLiteral("name")) == name)
+            return tag->arrayForKey(EntryStylesheet);
+    }
+    return {};
+}
+
+void stylesheetsForTag(const QString& name, const Ref<Array>& tagSet, Array& output,
+    const Ref<Array>& expandedNames, int bias, std::uint64_t uniqueId, int serialNumber)
+{
+    if (name.isEmpty() || !tagSet || tagSet->isEmpty())
+        return;
+    const Ref<Array> documents = stylesheetDocumentsForNameInTagSet(name, tagSet);
+    if (!documents)
+        return;
+    // Each chain keeps its own list of names, so a style reached along two chains is expanded on
+    // both, and a cycle stops where its chain meets a name again.
+    Ref<Array> expanded = expandedNames ? expandedNames->mutableCopy() : Array::create();
+    expanded->addObject(name);
+    for (const Value& element : *documents) {
+        if (element.isString()) {
+            if (!containsStringInArray(element.toString(), expanded))
+                stylesheetsForTag(element.toString(), tagSet, output, expanded, bias, uniqueId, serialNumber);
+            continue;
+        }
+        Ref<Dictionary> dictionary = element.toDictionary();
+        Ref<Dictionary> document
+            = dictionary ? dictionary->dictionaryForKey(QStringLiteral("stylesheet document")) : nullptr;
+        const Value set = document ? document->objectForKey(EntryStylesheet) : Value();
+        if (set.isNil())
+            continue;
+        output.addObject(Dictionary::create({{CascadeStylesheet, set}, {CascadeBias, bias},
+            {CascadeID, Value::unsignedInteger(uniqueId)}, {CascadeSerialNumber, serialNumber}}));
+    }
+}
+
+void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, const QString& field)
+{
+    if (!rule || !item || field.isNull())
+        return;
+    if (rule->integerForKey(RuleLevelFrom) != 0 || rule->integerForKey(RuleLevelTo) != 0)
+        return;
+    const Value value = rule->objectForKey(RuleValue);
+    if (value.isNil())
+        return;
+    const QString format = rule->stringForKey(RuleFormat);
+    Value inherited;
+    if (StyledItem* styledItem = styled(item))
+        if (Ref<Dictionary> ancestor = styledItem->stylesheetArrayCacheInAncestor())
+            if (Ref<Dictionary> formats = ancestor->dictionaryForKey(field))
+                if (Ref<Dictionary> inheritedRule = formats->dictionaryForKey(format))
+                    inherited = inheritedRule->objectForKey(RuleValue);
+    bool remove = false;
+    if (format == FormatBookmark || format == FormatPageBreakBefore || format == FormatCheckbox)
+        remove = inherited.isNil() ? !value.toBool() : value.toBool() == inherited.toBool();
+    else if (format == FormatColorLabel)
+        remove = inherited.isNil() ? value.toInt() == 0 : value.toInt() == inherited.toInt();
+    else if (format == FormatListStyleType)
+        remove = inherited.isNil() ? value.toInt() == 0
+                                   : value.toInt() == inherited.toInt() && value.toInt() != -1;
+    else if (format == FormatMarginLeft || format == FormatMarginRight || format == FormatMarginTop
+        || format == FormatMarginBottom)
+        remove = inherited.isNil() ? value.toDouble() == 0.0 : value.toDouble() == inherited.toDouble();
+    if (remove)
+        rule->removeObjectForKey(RuleValue);
+}
+
+QString fieldTypeForItem(OutlineItem* item, const QString& field)
+{
+    const Ref<Dictionary> rule = compiledRule(item, field, FormatFieldType);
+    const Value value = rule ? rule->objectForKey(RuleValue) : Value();
+    return value.isString() ? value.toString() : QStringLiteral("text");
+}
+
+void turnOnCheckboxOfItem(OutlineItem* item)
+{
+    StyledItem* styledItem = styled(item);
+    if (!styledItem || !styledItem->stylesheetArrayCache())
+        return;
+    styledItem->stylesheetArrayCache()->forEach([&](const QString& field, const Value& formatsValue) {
+        Ref<Dictionary> formats = formatsValue.toDictionary();
+        if (!formats)
+            return;
+        formats->forEach([&](const QString& format, const Value& ruleValue) {
+            Ref<Dictionary> rule = ruleValue.toDictionary();
+            if (!rule)
+                return;
+            if (format == FormatCheckbox) {
+                if (styledItem->hasCheckbox() && rule->boolForKey(RuleDefaultState))
+                    styledItem->setBool(true, KeyCheck, FieldItem);
+            } else if (format == FormatFieldType) {
+                if (rule->objectForKey(RuleValue).isString()
+                    && rule->stringForKey(RuleValue) == QLatin1String("bool")
+                    && rule->boolForKey(RuleDefaultState))
+                    styledItem->setObject(AttributedString::create(QStringLiteral("true"),
+                                              styledItem->textAttributesForField(field)),
+                        KeyValue, field);
+            }
+        });
+    });
+}
+
+QString descriptionForTextAttributes(const Ref<Dictionary>& attributes)
+{
+    static const std::pair<QString, QString> names[] = {{FontAttributeName, QStringLiteral("Font")},
+        {ForegroundColorAttributeName, QStringLiteral("Foreground Color")},
+        {BackgroundColorAttributeName, QStringLiteral("Background Color")},
+        {UnderlineStyleAttributeName, QStringLiteral("Underline")},
+        {StrokeWidthAttributeName, QStringLiteral("Outline")},
+        {ShadowAttributeName, QStringLiteral("Shadow")},
+        {StrikethroughStyleAttributeName, QStringLiteral("Strikethrough")},
+        {ParagraphStyleAttributeName, QStringLiteral("Paragraph Style")},
+        {BaselineOffsetAttributeName, QStringLiteral("Baseline Offset")},
+        {KernAttributeName, QStringLiteral("Kern")}, {LigatureAttributeName, QStringLiteral("Ligature")},
+        {SuperscriptAttributeName, QStringLiteral("Superscript")},
+        {ObliquenessAttributeName, QStringLiteral("Obliqueness")},
+        {ExpansionAttributeName, QStringLiteral("Expansion")}};
+    const qsizetype count = attributes ? attributes->count() : 0;
+    QString text = localizedString(EditorStrings, QStringLiteral("%d items"));
+    text.replace(QLatin1String("%d"), QString::number(count));
+    if (count == 0)
+        return text;
+    QStringList parts;
+    for (const QString& key : attributes->allKeys()) {
+        QString name = key;
+        for (const auto& [attribute, nameKey] : names)
+            if (attribute == key)
+                name = localizedString(EditorStrings, nameKey);
+        parts.append(name);
+    }
+    return text + QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+} // namespace ziv

@@ -1,0 +1,224 @@
+// Item flags carried across clone groups by their sharing settings, colour labels, selections,
+// hyphenation from the preferences, and the family statistics.
+#include "item_chain_support.h"
+#include "model/ModelDefaults.h"
+#include "platform/UserDefaults.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+// root > (x > x1, y > y1); x and y are cloned subtrees, x1 and y1 their counterparts.
+ItemTree cloned(const Value& cloneCheck)
+{
+    ItemTree tree;
+    for (auto [parent, name] : std::vector<std::pair<std::string, std::string>> {
+             {"root", "x"}, {"x", "x1"}, {"root", "y"}, {"y", "y1"}, {"root", "z"}})
+        tree.child(parent, name);
+    tree["x"]->registerNewCloneToClones(tree["y"]);
+    tree["x1"]->registerNewCloneToClones(tree["y1"]);
+    for (const char* root : {"x", "y"}) {
+        tree[root]->setClonedState(true);
+        tree[root]->setObject(cloneCheck, KeyCloneCheck, FieldItem);
+    }
+    return tree;
+}
+
+TEST(ItemFlags, CheckPropagationAcrossCloneGroups)
+{
+    struct Case {
+        const char* name;
+        Value cloneCheck;
+        bool shared;
+    } cases[] = {{"setting absent", Value(), true}, {"shared", Value(true), true},
+        {"not shared", Value(false), false}};
+    for (const Case& c : cases) {
+        ItemTree tree = cloned(c.cloneCheck);
+        tree["x1"]->setChecked(true);
+        EXPECT_TRUE(tree["x1"]->boolForKey(KeyCheck, FieldItem)) << c.name;
+        EXPECT_EQ(tree["y1"]->boolForKey(KeyCheck, FieldItem), c.shared) << c.name;
+        EXPECT_EQ(tree["x1"]->cloneCheckedState(), c.shared) << c.name;
+        EXPECT_FALSE(tree["z"]->cloneCheckedState()) << c.name; // not a member
+    }
+    // Turning sharing on takes the check state of the first member that shares it.
+    ItemTree tree = cloned(Value(false));
+    tree["y1"]->setChecked(true);
+    tree["y"]->setObject(Value(true), KeyCloneCheck, FieldItem);
+    tree["x1"]->setCloneCheckedState(true);
+    EXPECT_TRUE(tree["x1"]->objectForKeyDirectly(KeyCloneCheck, FieldItem).toBool());
+    EXPECT_TRUE(tree["x1"]->boolForKey(KeyCheck, FieldItem));
+}
+
+TEST(ItemFlags, LockAndModifiedDateReachEveryMember)
+{
+    ItemTree tree = cloned(Value(false));
+    tree["y1"]->setBool(true, KeyLock, FieldItem); // already matching
+    tree["x1"]->setLock(true);
+    for (const char* name : {"x1", "y1"})
+        EXPECT_TRUE(tree[name]->boolForKey(KeyLock, FieldItem)) << name;
+    EXPECT_FALSE(tree["x"]->boolForKey(KeyLock, FieldItem));
+    tree["z"]->setLock(true);
+    EXPECT_TRUE(tree["z"]->boolForKey(KeyLock, FieldItem));
+
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+    tree["y1"]->setModifiedDate(date);
+    for (const char* name : {"x1", "y1"})
+        EXPECT_EQ(tree[name]->objectForKeyDirectly(KeyValue, ColumnModificationDate), Value::date(date))
+            << name;
+    EXPECT_TRUE(tree["x"]->objectForKeyDirectly(KeyValue, ColumnModificationDate).isNil());
+}
+
+TEST(ItemFlags, FieldStylesheetsFollowTheStylesheetSharing)
+{
+    for (bool shared : {true, false}) {
+        ItemTree tree = cloned(Value());
+        tree["x"]->setObject(Value(shared), KeyCloneStylesheets, FieldItem);
+        tree["y"]->setObject(Value(shared), KeyCloneStylesheets, FieldItem);
+        Ref<Array> rules
+            = Array::create({Dictionary::create({{QStringLiteral("format"), QStringLiteral("bookmark")}})});
+        tree["x1"]->setFieldStylesheet(rules, FieldText);
+        EXPECT_EQ(tree["y1"]->objectForKeyDirectly(KeyStylesheet, FieldText).isNil(), !shared);
+    }
+}
+
+TEST(ItemFlags, ColourLabelsSelectionsAndDates)
+{
+    ItemTree tree;
+    AttributedItem* item = tree.child("root", "a");
+    struct Case {
+        int set;
+        int expected;
+    } cases[] = {{3, 3}, {8, 3}, {-1, 3}, {0, 0}, {7, 7}};
+    for (const Case& c : cases) {
+        item->setLabelNumber(c.set);
+        EXPECT_EQ(item->labelNumber(), c.expected) << c.set;
+    }
+    // An older "label" entry moves to "color-label".
+    item->setObject(Value(5), KeyOldLabel, FieldItem);
+    EXPECT_EQ(item->labelNumber(), 5);
+    EXPECT_FALSE(item->itemRawDictionary()->dictionaryForKey(FieldItem)->containsKey(KeyOldLabel));
+
+    item->setSelectedRanges(Array::create({Value::range(MakeRange(1, 2))}), FieldText);
+    EXPECT_EQ(item->selectedRangesForIdentifier(FieldText)->count(), 1);
+    item->setSelectedRanges(Array::create(), FieldText);
+    EXPECT_TRUE(item->objectForKeyDirectly(KeySelectedRanges, FieldText).isNil());
+    EXPECT_TRUE(item->selectedRangesForIdentifier(FieldText)->isEmpty());
+    EXPECT_TRUE(item->selectedRangesForIdentifier(QString())->isEmpty());
+
+    const std::uint64_t oldId = item->uniqueIdValue();
+    const QDateTime date = QDateTime::fromSecsSinceEpoch(1600000000, QTimeZone::utc());
+    item->setCreatedDate(date);
+    EXPECT_EQ(item->objectForKeyDirectly(KeyValue, ColumnCreationDate), Value::date(date));
+    EXPECT_EQ(item->objectForKeyDirectly(KeyValue, ColumnModificationDate), Value::date(date));
+    EXPECT_NE(item->uniqueIdValue(), oldId);
+}
+
+TEST(ItemFlags, HyphenationFollowsThePreferenceUnlessStored)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("test.defaults")));
+    model_defaults::setUserDefaults(&defaults);
+    ItemTree tree;
+    AttributedItem* item = tree.child("root", "a");
+    EXPECT_FALSE(item->boolForKey(KeyHyphenation, FieldText));
+    defaults.setBool(true, QStringLiteral("global.allowHyphenation"));
+    EXPECT_TRUE(item->boolForKey(KeyHyphenation, FieldText));
+    item->setBool(false, KeyHyphenation, FieldText);
+    EXPECT_FALSE(item->boolForKey(KeyHyphenation, FieldText));
+    EXPECT_FALSE(item->boolForKey(QStringLiteral("other"), FieldComment));
+    model_defaults::setUserDefaults(nullptr);
+}
+
+TEST(ItemStatistics, FamilySumsAfterChanges)
+{
+    ItemTree tree;
+    for (auto [parent, name] : std::vector<std::pair<std::string, std::string>> {
+             {"root", "a"}, {"a", "a1"}, {"a", "a2"}, {"root", "b"}})
+        tree.child(parent, name);
+    tree["a"]->setObject(text(QStringLiteral("one two")), KeyValue, FieldText); // 7 chars, 2 words
+    tree["a1"]->setObject(text(QStringLiteral("three")), KeyValue, FieldText); // 5, 1
+    tree["a1"]->setObject(text(QStringLiteral("note here")), KeyValue, FieldComment); // 9, 2
+    tree["a2"]->setBool(true, KeyCheck, FieldItem);
+    tree["a2"]->setHasCheckbox(true);
+    tree["b"]->setBool(true, KeyCheck, FieldItem); // checked but shows no checkbox
+    tree["b"]->setInvisible(true);
+    tree["b"]->setBool(true, KeyPageBreak, FieldItem);
+    tree.root->recursiveUpdateStatisticsFromItem(tree.root);
+
+    struct Case {
+        const char* item;
+        const QString& key;
+        const QString& field;
+        int expected;
+    } cases[] = {
+        {"a", StatFamilyCharacterCount, FieldItem, 21},
+        {"a", StatFamilyWordCount, FieldItem, 5},
+        {"a", StatCharacterCount, FieldItem, 7},
+        {"a", StatFamilyCharacterCount, FieldText, 12},
+        {"a", StatFamilyCharacterCount, FieldComment, 9},
+        {"a", StatFamilyItemCount, FieldItem, 3},
+        {"a", StatCheckCount, FieldItem, 1},
+        {"a", StatCheckboxCount, FieldItem, 1},
+        {"b", StatCheckCount, FieldItem, 0},
+        {"root", StatFamilyItemCount, FieldItem, 5},
+        {"root", StatInvisibleItemCount, FieldItem, 1},
+        {"root", StatPageBreakCount, FieldItem, 1},
+        {"root", StatFamilyWordCount, FieldItem, 5},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree[c.item]->statistic(c.key, c.field), c.expected) << c.item << " " << qPrintable(c.key);
+
+    // A change: the writer drops the stale count; one walk again gives correct sums.
+    tree["a2"]->setObject(text(QStringLiteral("four five six")), KeyValue, FieldText);
+    tree["a2"]->setStatisticsObject(Value(), StatCharacterCount, FieldText);
+    tree["a2"]->setStatisticsObject(Value(), StatWordCount, FieldText);
+    tree["a2"]->setChecked(false);
+    tree.root->recursiveUpdateStatisticsFromItem(tree.root);
+    EXPECT_EQ(tree["a"]->statistic(StatFamilyCharacterCount, FieldItem), 34);
+    EXPECT_EQ(tree["a"]->statistic(StatFamilyWordCount, FieldItem), 8);
+    EXPECT_EQ(tree.root->statistic(StatCheckCount, FieldItem), 0);
+
+    // The family update of one item sums its children's current family counts.
+    tree["a"]->updateStatisticsForFamily();
+    EXPECT_EQ(tree["a"]->statistic(StatFamilyItemCount, FieldItem), 3);
+    EXPECT_EQ(tree["a"]->statistic(StatFamilyCharacterCount, FieldItem), 34);
+}
+
+TEST(ItemStatistics, ComputedColumnsAndStatisticsStorage)
+{
+    ItemTree tree;
+    for (int i = 0; i < 5; ++i)
+        tree.child("root", "i" + std::to_string(i));
+    AttributedItem* fifth = tree["i3"]; // index 4 of the register's list (root is 0)
+    EXPECT_EQ(fifth->attributedStringForIdentifier(ColumnSerialNumber)->string(), QStringLiteral("5"));
+    fifth->updateStatistics();
+    EXPECT_FALSE(fifth->attributedStringForIdentifier(ColumnCharacterCount));
+    EXPECT_TRUE(fifth->objectForKeyDirectly(KeyValue, ColumnCharacterCount).isNil());
+    fifth->setObject(text(QStringLiteral("abc de")), KeyValue, FieldText);
+    fifth->setStatisticsObject(Value(), StatCharacterCount, FieldText);
+    fifth->setStatisticsObject(Value(), StatWordCount, FieldText);
+    fifth->updateStatistics();
+    EXPECT_EQ(fifth->attributedStringForIdentifier(ColumnCharacterCount)->string(), QStringLiteral("6"));
+    EXPECT_EQ(fifth->attributedStringForIdentifier(ColumnWordCount)->string(), QStringLiteral("2"));
+    EXPECT_FALSE(fifth->attributedStringForIdentifier(QString()));
+
+    // Removing the last statistic of a field removes the field's dictionary.
+    fifth->setStatisticsObject(Value(), StatCharacterCount, FieldComment);
+    for (const QString& key :
+        {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount})
+        fifth->setStatisticsObject(Value(), key, FieldComment);
+    EXPECT_TRUE(fifth->statisticsObjectForKey(StatWordCount, FieldComment).isNil());
+
+    // setNumber reaches the other members of the group.
+    tree["i0"]->registerNewCloneToClones(tree["i1"]);
+    tree["i0"]->setNumber(9, StatWordCount, FieldText);
+    EXPECT_EQ(tree["i1"]->statistic(StatWordCount, FieldText), 9);
+}
+
+} // namespace

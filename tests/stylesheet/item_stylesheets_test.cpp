@@ -1,0 +1,245 @@
+// Item stylesheet sets, library sets, named styles (nested and cyclic), dropping rules that
+// repeat the inheritance, and the item chain compiled by the real engine.
+#include "model/AttributedItem.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StylesheetService.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/StylesheetKeys.h"
+
+#include <gtest/gtest.h>
+
+using namespace ziv;
+
+namespace {
+
+Ref<Dictionary> rule(const QString& format, const Value& value, int from = 0, int to = 999)
+{
+    Ref<Dictionary> r = Dictionary::create({{RuleFormat, format}, {RuleLevelFrom, from}, {RuleLevelTo, to}});
+    if (!value.isNil())
+        r->setObject(value, RuleValue);
+    return r;
+}
+
+// A stylesheet document whose set marks itself by a bookmark rule named after the tag.
+Ref<Dictionary> document(const QString& mark)
+{
+    Ref<Dictionary> set = Dictionary::create({{FieldItem,
+        Dictionary::create(
+            {{EntryField, FieldItem}, {EntryStylesheet, Array::create({rule(FormatStyleTag, mark)})}})}});
+    return Dictionary::create(
+        {{QStringLiteral("stylesheet document"), Dictionary::create({{EntryStylesheet, set}})}});
+}
+
+Ref<Array> tagSet(std::initializer_list<std::pair<QString, Ref<Array>>> tags)
+{
+    Ref<Array> set = Array::create({QStringLiteral("a stray string")});
+    for (const auto& [name, elements] : tags)
+        set->addObject(Dictionary::create({{QStringLiteral("name"), name}, {EntryStylesheet, elements}}));
+    return set;
+}
+
+QStringList marks(const Array& cascade)
+{
+    QStringList result;
+    for (const Value& entry : cascade)
+        result.append(entry.toDictionary()
+                          ->dictionaryForKey(CascadeStylesheet)
+                          ->dictionaryForKey(FieldItem)
+                          ->arrayForKey(EntryStylesheet)
+                          ->objectAtIndex(0)
+                          .toDictionary()
+                          ->stringForKey(RuleValue));
+    return result;
+}
+
+TEST(NamedStyles, NestedAndCyclic)
+{
+    struct Case {
+        const char* name;
+        Ref<Array> tags;
+        QString expand;
+        QStringList expected;
+    } cases[] = {
+        {"plain", tagSet({{"A", Array::create({document("a")})}}), "A", {"a"}},
+        {"nested first",
+            tagSet({{"A", Array::create({document("a1"), "B", document("a2")})},
+                {"B", Array::create({document("b")})}}),
+            "A", {"a1", "b", "a2"}},
+        {"lists itself", tagSet({{"A", Array::create({"A", document("a")})}}), "A", {"a"}},
+        {"two-cycle",
+            tagSet({{"A", Array::create({"B", document("a")})}, {"B", Array::create({"A", document("b")})}}),
+            "A", {"b", "a"}},
+        {"three-cycle",
+            tagSet({{"A", Array::create({"B", document("a")})}, {"B", Array::create({"C", document("b")})},
+                {"C", Array::create({"A", "B", document("c")})}}),
+            "A", {"c", "b", "a"}},
+        // A style reached along two chains is no cycle: each chain expands it.
+        {"diamond",
+            tagSet({{"A", Array::create({"B", "C"})}, {"B", Array::create({"D"})},
+                {"C", Array::create({"D"})}, {"D", Array::create({document("d")})}}),
+            "A", {"d", "d"}},
+        {"unknown name", tagSet({{"A", Array::create({"Z", document("a")})}}), "A", {"a"}},
+        {"odd elements", tagSet({{"A", Array::create({Value(3), Dictionary::create(), document("a")})}}), "A",
+            {"a"}},
+        {"missing tag", tagSet({{"A", Array::create({document("a")})}}), "Q", {}},
+        {"empty name", tagSet({{"A", Array::create({document("a")})}}), "", {}},
+    };
+    for (const Case& c : cases) {
+        Ref<Array> output = Array::create();
+        stylesheetsForTag(c.expand, c.tags, *output, nullptr, 2, 77, 5);
+        EXPECT_EQ(marks(*output), c.expected) << c.name;
+        for (const Value& entry : *output) {
+            EXPECT_EQ(entry.toDictionary()->integerForKey(CascadeBias), 2);
+            EXPECT_EQ(entry.toDictionary()->objectForKey(CascadeID).toUInt64(), 77u);
+            EXPECT_EQ(entry.toDictionary()->integerForKey(CascadeSerialNumber), 5);
+        }
+    }
+    EXPECT_FALSE(stylesheetDocumentsForNameInTagSet(QStringLiteral("A"), nullptr));
+}
+
+TEST(ItemStylesheetSets, GatheringWritingAndLibrarySets)
+{
+    Ref<AttributedItem> item = makeRef<AttributedItem>();
+    item->configureWithDictionary(nullptr);
+    Ref<Dictionary> columns = Dictionary::create(
+        {{QStringLiteral("column_1"),
+             Dictionary::create({{QStringLiteral("title"), "Two\nLines"}, {QStringLiteral("cell"), "text"}})},
+            {ColumnCheckbox, Dictionary::create()}});
+    EXPECT_FALSE(stylesheetsForItem(item.get(), columns, false));
+    EXPECT_FALSE(doesItemHaveStylesheets(item.get(), columns));
+    Ref<Dictionary> all = stylesheetsForItem(item.get(), columns, true);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->count(), 6); // five fixed fields and column_1, no checkbox column
+    EXPECT_EQ(all->dictionaryForKey(QStringLiteral("column_1"))->stringForKey(EntryName),
+        QStringLiteral("Two Lines"));
+    EXPECT_FALSE(all->dictionaryForKey(FieldText)->containsKey(EntryStylesheet));
+
+    item->setObjectDirectly(
+        Array::create({rule(FormatBookmark, true)}), KeyStylesheet, QStringLiteral("column_1"));
+    EXPECT_TRUE(doesItemHaveStylesheets(item.get(), columns));
+    Ref<Dictionary> own = stylesheetsForItem(item.get(), columns, false);
+    ASSERT_EQ(own->count(), 1);
+    // The set holds copies: writing it into another item shares nothing.
+    Ref<AttributedItem> other = makeRef<AttributedItem>();
+    other->configureWithDictionary(nullptr);
+    setStylesheets(own, other.get());
+    EXPECT_TRUE(doesItemHaveStylesheets(other.get(), columns));
+    EXPECT_FALSE(other->objectForKeyDirectly(KeyStylesheet, QStringLiteral("column_1"))
+                     .isIdenticalTo(item->objectForKeyDirectly(KeyStylesheet, QStringLiteral("column_1"))));
+    removeAllStylesheetsFromItem(other.get(), columns);
+    EXPECT_FALSE(doesItemHaveStylesheets(other.get(), columns));
+
+    Ref<Dictionary> library = stylesheetsForLibrary(
+        Dictionary::create({{ColumnCheckbox, Dictionary::create({{EntryField, ColumnCheckbox}})},
+            {QStringLiteral("column_7"), Dictionary::create({{EntryField, "column_7"}})}}));
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->count(), 1);
+    EXPECT_EQ(library->dictionaryForKey(ColumnCheckbox)->stringForKey(EntryType), QStringLiteral("checkbox"));
+    EXPECT_FALSE(stylesheetsForLibrary(Dictionary::create()));
+    EXPECT_EQ(defaultEmptyStylesheets()->count(), 14);
+}
+
+TEST(ItemStylesheetSets, DescriptionsAndFieldTypes)
+{
+    EXPECT_EQ(descriptionForTextAttributes(Dictionary::create()), QStringLiteral("0 items"));
+    EXPECT_EQ(descriptionForTextAttributes(
+                  Dictionary::create({{KernAttributeName, 1.0}, {QStringLiteral("mine"), 1}})),
+        QStringLiteral("2 items (Kern, mine)"));
+    Ref<AttributedItem> item = makeRef<AttributedItem>();
+    item->configureWithDictionary(nullptr);
+    EXPECT_EQ(fieldTypeForItem(item.get(), FieldText), QStringLiteral("text"));
+}
+
+// The real engine over a small outline: root holds rules for all levels, a holds its own.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installItemStylesheetService();
+        auto make = [&](OutlineItem* parent) {
+            Ref<AttributedItem> item = makeRef<AttributedItem>();
+            item->configureWithDictionary(nullptr);
+            held.push_back(item);
+            if (parent) {
+                if (OutlineItem* last = parent->bottomChild())
+                    last->insertLowerItem(item.get());
+                else
+                    parent->insertChildItem(item.get());
+            }
+            outline.addItem(item.get(), false, true);
+            return item.get();
+        };
+        root = make(nullptr);
+        outline.setTopItem(root);
+        a = make(root);
+        b = make(root);
+        a1 = make(a);
+        b1 = make(b);
+        root->setObjectDirectly(Array::create({rule(FormatColorLabel, 2, 0, 999)}), KeyStylesheet, FieldItem);
+    }
+    void TearDown() override { StylesheetService::install(nullptr); }
+    Outline outline;
+    std::vector<Ref<AttributedItem>> held;
+    AttributedItem *root, *a, *b, *a1, *b1;
+};
+
+TEST_F(EngineTest, SharingAndDroppingRepeatedRules)
+{
+    root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+    EXPECT_EQ(a->stylesheetArrayCache().get(), b->stylesheetArrayCache().get());
+    EXPECT_EQ(a1->stylesheetArrayCache().get(), b1->stylesheetArrayCache().get());
+    a->setObjectDirectly(Array::create({rule(FormatColorLabel, 4, 1, 1)}), KeyStylesheet, FieldItem);
+    a->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, a);
+    EXPECT_NE(a1->stylesheetArrayCache().get(), b1->stylesheetArrayCache().get());
+    auto colorLabel = [](AttributedItem* item) {
+        return item->stylesheetArrayCache()
+            ->dictionaryForKey(FieldItem)
+            ->dictionaryForKey(FormatColorLabel)
+            ->integerForKey(RuleValue);
+    };
+    EXPECT_EQ(colorLabel(a1), 4);
+    EXPECT_EQ(colorLabel(b1), 2);
+
+    struct Case {
+        const char* name;
+        Ref<Dictionary> rule;
+        bool keepsValue;
+    } cases[] = {
+        {"repeats the inherited colour label", rule(FormatColorLabel, 2, 0, 0), false},
+        {"differs from it", rule(FormatColorLabel, 3, 0, 0), true},
+        {"not for the item alone", rule(FormatColorLabel, 2, 0, 1), true},
+        {"bookmark NO with nothing inherited", rule(FormatBookmark, false, 0, 0), false},
+        {"margin 0 with nothing inherited", rule(FormatMarginLeft, 0.0, 0, 0), false},
+        {"list style 0", rule(FormatListStyleType, 0, 0, 0), false},
+        {"custom list style", rule(FormatListStyleType, -1, 0, 0), true},
+        {"other formats stay", rule(FormatFontSize, 12, 0, 0), true},
+    };
+    for (const Case& c : cases) {
+        modifyRuleForItemItself(c.rule, b, FieldItem);
+        EXPECT_EQ(c.rule->containsKey(RuleValue), c.keepsValue) << c.name;
+    }
+}
+
+TEST_F(EngineTest, NamedStylesCountAsTheItemsOwnRules)
+{
+    Ref<Array> tags = tagSet({{"Red", Array::create({document("red")})}});
+    ModelHooks::documentAttribute() = [tags](Outline*, const QString& key) {
+        return key == QStringLiteral("document.tags") ? Value(tags) : Value();
+    };
+    b->setObject(AttributedString::create(QStringLiteral("Red\nUnknown")), KeyValue, ColumnTag);
+    EXPECT_TRUE(b->hasNamedStylesForMe());
+    root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+    EXPECT_TRUE(b->hasNamedStyles());
+    EXPECT_NE(b->stylesheetArrayCacheForFamily(), nullptr);
+    EXPECT_EQ(b->stylesheetArrayCache()
+                  ->dictionaryForKey(FieldItem)
+                  ->dictionaryForKey(FormatStyleTag)
+                  ->stringForKey(RuleValue),
+        QStringLiteral("red"));
+    EXPECT_NE(a->stylesheetArrayCache().get(), b->stylesheetArrayCache().get());
+    ModelHooks::documentAttribute() = nullptr;
+}
+
+} // namespace
