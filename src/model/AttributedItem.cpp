@@ -1,5 +1,7 @@
 #include "model/AttributedItem.h"
 
+#include "model/Document.h"
+
 #include "model/Columns.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelHooks.h"
@@ -18,6 +20,12 @@
 namespace ziv {
 
 namespace {
+
+Columns* documentColumnsOf(Outline* outline)
+{
+    Document* document = outline ? outline->document() : nullptr;
+    return document ? &document->columns() : nullptr;
+}
 
 AttributedItem* asAttributed(OutlineItem* item)
 {
@@ -162,8 +170,7 @@ void AttributedItem::setCloneStylesheet(bool value)
     StylesheetService* service = StylesheetService::installed();
     if (!service)
         return;
-    Columns* columns
-        = outline() && ModelHooks::documentColumns() ? ModelHooks::documentColumns()(outline()) : nullptr;
+    Columns* columns = documentColumnsOf(outline());
     for (AttributedItem* member : members())
         if (member != this && member->cloneStylesheets()) {
             service->setStylesheets(
@@ -269,8 +276,7 @@ void AttributedItem::setNumber(int number, const QString& key, const QString& fi
 QStringList AttributedItem::editableTextualFieldNames()
 {
     QStringList names {FieldText, FieldComment, FieldSpeakersNote};
-    Columns* columns
-        = outline() && ModelHooks::documentColumns() ? ModelHooks::documentColumns()(outline()) : nullptr;
+    Columns* columns = documentColumnsOf(outline());
     if (!columns)
         return names;
     auto& fieldType = ModelHooks::fieldTypeForItem();

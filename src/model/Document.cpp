@@ -1,5 +1,6 @@
 #include "model/Document.h"
 
+#include "model/AttributedItem.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "platform/Array.h"
@@ -22,7 +23,8 @@ Document::Document(DocumentController* controller, ColumnsFactory columnsFactory
     : _controller(controller)
     , _attributes(Dictionary::create())
     , _outline(std::make_unique<Outline>(this))
-    , _itemFactory(itemFactory ? std::move(itemFactory) : [](Document&) { return makeRef<OutlineItem>(); })
+    , _itemFactory(itemFactory ? std::move(itemFactory)
+                               : [](Document&) { return Ref<OutlineItem>(makeRef<AttributedItem>()); })
 {
     if (_controller)
         _filename = _controller->documentFileName();
@@ -181,6 +183,32 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
         previous = item;
     }
     _outline->reconstructSerializedItemsIDs();
+}
+
+void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* progressionCount)
+{
+    if (!item)
+        return;
+    // Depth first with an explicit stack, each item before its attribute items and children, so
+    // that every item finds its ancestors' caches already rebuilt.
+    std::vector<OutlineItem*> pending {item};
+    while (!pending.empty()) {
+        OutlineItem* at = pending.back();
+        pending.pop_back();
+        if (progressionCount)
+            ++*progressionCount;
+        if (auto* styled = dynamic_cast<StyledItem*>(at))
+            styled->updateStylesheetArrayCacheWithColumns(_columns.get());
+        if (at->lower())
+            pending.push_back(at->lower());
+        if (at->child())
+            pending.push_back(at->child());
+        if (at->attribute())
+            pending.push_back(at->attribute());
+    }
+    if (auto* attributed = dynamic_cast<AttributedItem*>(item))
+        attributed->recursiveUpdateStatisticsFromItem(item);
+    _outline->updateLevelTable();
 }
 
 int compareModifiedDate(const OutlineItem* a, const OutlineItem* b)

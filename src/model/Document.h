@@ -21,7 +21,7 @@ public:
 class Document {
 public:
     // Which classes the model makes: the full editor passes its own, windowless uses take the
-    // model's.
+    // model's (`Columns` and `AttributedItem`).
     using ColumnsFactory = std::function<std::unique_ptr<Columns>(Document&)>;
     using ItemFactory = std::function<Ref<OutlineItem>(Document&)>;
 
@@ -47,6 +47,9 @@ public:
     // unit of work for a progress display.
     void itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr);
     void outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount = nullptr);
+    // Compiled stylesheets of the item, its attribute items, its descendants and its following
+    // siblings (ancestors before descendants), then their statistics and the level table.
+    void rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* progressionCount = nullptr);
 
 private:
     struct TreeReading;

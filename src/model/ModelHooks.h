@@ -24,11 +24,6 @@ struct ModelHooks {
     // The value type ("text", "date", "number", ...) of a field of an item, from its compiled
     // stylesheet. Default: "text", the type of a field without rules.
     static std::function<QString(OutlineItem* item, const QString& field)>& fieldTypeForItem();
-    // A document attribute ("document.tags", ...) of the document that owns the register.
-    // Default: nil, a document without attributes.
-    static std::function<Value(Outline* outline, const QString& key)>& documentAttribute();
-    // The column set of the document that owns the register. Default: none.
-    static std::function<Columns*(Outline* outline)>& documentColumns();
 };
 
 } // namespace ziv

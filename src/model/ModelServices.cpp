@@ -25,18 +25,6 @@ std::function<QString(OutlineItem*, const QString&)>& ModelHooks::fieldTypeForIt
     return hook;
 }
 
-std::function<Value(Outline*, const QString&)>& ModelHooks::documentAttribute()
-{
-    static std::function<Value(Outline*, const QString&)> hook;
-    return hook;
-}
-
-std::function<Columns*(Outline*)>& ModelHooks::documentColumns()
-{
-    static std::function<Columns*(Outline*)> hook;
-    return hook;
-}
-
 namespace model_services {
 
 namespace {

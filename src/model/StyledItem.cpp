@@ -1,5 +1,7 @@
 #include "model/StyledItem.h"
 
+#include "model/Document.h"
+
 #include "model/Columns.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelHooks.h"
@@ -43,10 +45,8 @@ OutlineItem* ownerOf(const OutlineItem* item)
 
 Ref<Array> documentTagSet(Outline* outline)
 {
-    if (!outline)
-        return {};
-    auto& hook = ModelHooks::documentAttribute();
-    return hook ? hook(outline, DocumentTags).toArray() : Ref<Array>();
+    Document* document = outline ? outline->document() : nullptr;
+    return document ? document->attributeForKey(DocumentTags).toArray() : Ref<Array>();
 }
 
 // The "_column_tag" value when it is a mutable attributed string with text.

@@ -1,4 +1,5 @@
 // Rebuilding a document's tree from stored items and outline nodes, with damaged inputs.
+#include "model/AttributedItem.h"
 #include "model/Document.h"
 #include "model_test_support.h"
 #include "platform/Array.h"
@@ -114,6 +115,25 @@ TEST(DocumentTreeReading, AnEmptyOutlineIsRecoveredByModificationDate)
     EXPECT_EQ(
         std::vector<std::uint64_t>(order.begin() + 1, order.end()), (std::vector<std::uint64_t> {3, 2, 1}));
     EXPECT_EQ(validateTree(document.outline()), "");
+}
+
+TEST(DocumentTreeReading, OpeningRebuildsCachesStatisticsAndLevels)
+{
+    Document document;
+    Ref<Array> outline
+        = Array::create({node(1, Array::create({node(2, Array::create({node(3)})), node(4)}))});
+    document.itemsFromItemsDictionary(storedItems({1, 2, 3, 4}));
+    document.outlinesFromOutlineArray(outline);
+    std::uint64_t progress = 0;
+    document.rebuildStyleSheetCacheFromItem(document.outline().topItem(), &progress);
+    EXPECT_EQ(progress, 4u);
+    EXPECT_EQ(validateTree(document.outline()), "");
+    EXPECT_EQ(document.outline().countForLevel(1), 2u);
+    EXPECT_EQ(document.outline().countForLevel(2), 1u);
+    auto* top = dynamic_cast<AttributedItem*>(document.outline().topItem());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->statistic(QStringLiteral("family item count"), FieldItem),
+        4); // the item and its three descendants
 }
 
 TEST(DocumentAttributes, ColumnKeysConfigureTheColumnsAndTheFileNameFallsBack)

@@ -1,6 +1,7 @@
 // Item stylesheet sets, library sets, named styles (nested and cyclic), dropping rules that
 // repeat the inheritance, and the item chain compiled by the real engine.
 #include "model/AttributedItem.h"
+#include "model/Document.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -168,11 +169,11 @@ protected:
                 else
                     parent->insertChildItem(item.get());
             }
-            outline.addItem(item.get(), false, true);
+            model.outline().addItem(item.get(), false, true);
             return item.get();
         };
         root = make(nullptr);
-        outline.setTopItem(root);
+        model.outline().setTopItem(root);
         a = make(root);
         b = make(root);
         a1 = make(a);
@@ -180,7 +181,7 @@ protected:
         root->setObjectDirectly(Array::create({rule(FormatColorLabel, 2, 0, 999)}), KeyStylesheet, FieldItem);
     }
     void TearDown() override { StylesheetService::install(nullptr); }
-    Outline outline;
+    Document model;
     std::vector<Ref<AttributedItem>> held;
     AttributedItem *root, *a, *b, *a1, *b1;
 };
@@ -225,9 +226,7 @@ TEST_F(EngineTest, SharingAndDroppingRepeatedRules)
 TEST_F(EngineTest, NamedStylesCountAsTheItemsOwnRules)
 {
     Ref<Array> tags = tagSet({{"Red", Array::create({document("red")})}});
-    ModelHooks::documentAttribute() = [tags](Outline*, const QString& key) {
-        return key == QStringLiteral("document.tags") ? Value(tags) : Value();
-    };
+    model.setAttribute(tags, QStringLiteral("document.tags"));
     b->setObject(AttributedString::create(QStringLiteral("Red\nUnknown")), KeyValue, ColumnTag);
     EXPECT_TRUE(b->hasNamedStylesForMe());
     root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
@@ -239,7 +238,6 @@ TEST_F(EngineTest, NamedStylesCountAsTheItemsOwnRules)
                   ->stringForKey(RuleValue),
         QStringLiteral("red"));
     EXPECT_NE(a->stylesheetArrayCache().get(), b->stylesheetArrayCache().get());
-    ModelHooks::documentAttribute() = nullptr;
 }
 
 } // namespace
