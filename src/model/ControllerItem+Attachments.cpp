@@ -132,12 +132,13 @@ void ControllerItem::convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(con
             if (file.isEmpty())
                 continue;
             const QString name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
-                                                                         : wrapper->preferredFilename();
+                                                                        : wrapper->preferredFilename();
             text->addAttribute(AttachmentAttributeName,
-                TextAttachment::create(linkTo(file, lastPathComponent(name), lastPathComponent(file))), run.range);
+                TextAttachment::create(linkTo(file, lastPathComponent(name), lastPathComponent(file))),
+                run.range);
             ADVANCED_LOG("Saved attachment to file: %@", file);
-            text->addAttribute(
-                YXFileInfoAttributeName, resourceLocationDictionaryWithPathAndBasePath(file, folder), run.range);
+            text->addAttribute(YXFileInfoAttributeName,
+                resourceLocationDictionaryWithPathAndBasePath(file, folder), run.range);
         }
         for (const Run& run : runsOf(*text, QURImageFileAttributeName)) {
             Ref<FileWrapper> wrapper = run.value.as<FileWrapper>();
@@ -147,9 +148,9 @@ void ControllerItem::convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(con
             if (file.isEmpty())
                 continue;
             const QString name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
-                                                                         : wrapper->preferredFilename();
-            text->addAttribute(
-                QURImageFileAttributeName, linkTo(file, lastPathComponent(name), lastPathComponent(file)), run.range);
+                                                                        : wrapper->preferredFilename();
+            text->addAttribute(QURImageFileAttributeName,
+                linkTo(file, lastPathComponent(name), lastPathComponent(file)), run.range);
             ADVANCED_LOG("Saved original image data to file: %@", file);
         }
     }
@@ -159,9 +160,11 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
 {
     Document* document = outline() ? outline()->document() : nullptr;
     const QString documentPath = document ? document->documentFileName() : QString();
-    const QString lastSavedPath
-        = document ? document->attributeForKey(QStringLiteral("document.last_saved_path")).toString() : QString();
-    const QStringList movieTypes = ModelHooks::movieFileTypes() ? ModelHooks::movieFileTypes()() : QStringList();
+    const QString lastSavedPath = document
+        ? document->attributeForKey(QStringLiteral("document.last_saved_path")).toString()
+        : QString();
+    const QStringList movieTypes
+        = ModelHooks::movieFileTypes() ? ModelHooks::movieFileTypes()() : QStringList();
     const bool documentMoved
         = !lastSavedPath.isEmpty() && QFileInfo::exists(lastSavedPath) && lastSavedPath != documentPath;
     const bool documentExists = !documentPath.isEmpty() && QFileInfo::exists(documentPath);
@@ -222,7 +225,8 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
             if (!found.isEmpty() && QFileInfo::exists(found)) {
                 if (wrapper->filename().isEmpty()) {
                     text->addAttribute(AttachmentAttributeName,
-                        TextAttachment::create(linkTo(found, lastPathComponent(found), lastPathComponent(found))),
+                        TextAttachment::create(
+                            linkTo(found, lastPathComponent(found), lastPathComponent(found))),
                         run.range);
                     ADVANCED_LOG("+++++ fixed missing filename for file wrapper: %@", found);
                     changed = true;
@@ -231,11 +235,13 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
             }
             Ref<Dictionary> location
                 = text->attributeAtIndex(YXFileInfoAttributeName, run.range.location).toDictionary();
-            const QString resolved
-                = location ? pathFromResourceLocationDictionaryWithBasePath(location, documentPath) : QString();
+            const QString resolved = location
+                ? pathFromResourceLocationDictionaryWithBasePath(location, documentPath)
+                : QString();
             if (!resolved.isEmpty() && QFileInfo::exists(resolved)) {
                 text->addAttribute(AttachmentAttributeName,
-                    TextAttachment::create(linkTo(resolved, lastPathComponent(resolved), lastPathComponent(resolved))),
+                    TextAttachment::create(
+                        linkTo(resolved, lastPathComponent(resolved), lastPathComponent(resolved))),
                     run.range);
                 text->addAttribute(YXFileInfoAttributeName,
                     resourceLocationDictionaryWithPathAndBasePath(resolved, documentPath), run.range);
@@ -250,9 +256,9 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
             if (found.isEmpty() || !QFileInfo::exists(found))
                 continue;
             const QString name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
-                                                                         : wrapper->preferredFilename();
-            text->addAttribute(
-                QURImageFileAttributeName, linkTo(found, lastPathComponent(name), lastPathComponent(found)), run.range);
+                                                                        : wrapper->preferredFilename();
+            text->addAttribute(QURImageFileAttributeName,
+                linkTo(found, lastPathComponent(name), lastPathComponent(found)), run.range);
             changed = true;
         }
     }
@@ -271,14 +277,15 @@ bool ControllerItem::convertPictFromPng()
         for (const QString& attribute : {AttachmentAttributeName, QURImageFileAttributeName}) {
             const bool isAttachment = attribute == AttachmentAttributeName;
             for (const Run& run : runsOf(*text, attribute)) {
-                Ref<FileWrapper> wrapper = isAttachment ? wrapperOfAttachment(run.value) : run.value.as<FileWrapper>();
+                Ref<FileWrapper> wrapper
+                    = isAttachment ? wrapperOfAttachment(run.value) : run.value.as<FileWrapper>();
                 if (!wrapper)
                     continue;
                 QString name;
                 QByteArray data;
                 if (wrapper->isRegularFile()) {
                     name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
-                                                                   : wrapper->preferredFilename();
+                                                                  : wrapper->preferredFilename();
                     if (QFileInfo(name).suffix() == QLatin1String("pict"))
                         data = wrapper->regularFileContents();
                 } else if (wrapper->isSymbolicLink()) {
@@ -296,13 +303,15 @@ bool ControllerItem::convertPictFromPng()
                     continue;
                 Ref<FileWrapper> pngWrapper = FileWrapper::regularFileWithContents(png);
                 const QFileInfo info(name);
-                const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+                const QString base
+                    = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
                 pngWrapper->setPreferredFilename(base + QStringLiteral(".png"));
                 ADVANCED_LOG("+++ Converted image at %@: %@",
                     stringWithFormat("{%ld, %ld}", long(run.range.location), long(run.range.length)),
                     lastPathComponent(name));
                 if (isAttachment) {
-                    text->addAttribute(AttachmentAttributeName, TextAttachment::create(pngWrapper), run.range);
+                    text->addAttribute(
+                        AttachmentAttributeName, TextAttachment::create(pngWrapper), run.range);
                     text->removeAttribute(YXFileInfoAttributeName, run.range);
                 } else {
                     text->addAttribute(QURImageFileAttributeName, pngWrapper, run.range);

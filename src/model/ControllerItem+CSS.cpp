@@ -67,8 +67,8 @@ QString cssStringFromBordersDictionary(const Ref<Dictionary>& borders)
         if (!line)
             continue;
         if (const Value style = line->objectForKey(QStringLiteral("style")); !style.isNil())
-            css += stringWithFormat("\tborder-%@-style: %@;\n", side,
-                style.isString() ? style.toString() : style.description());
+            css += stringWithFormat(
+                "\tborder-%@-style: %@;\n", side, style.isString() ? style.toString() : style.description());
         if (const Value thickness = line->objectForKey(QStringLiteral("thickness")); !thickness.isNil()) {
             float width = thickness.toFloat();
             if (width > 0 && width < 1)
@@ -88,9 +88,11 @@ QString ControllerItem::cssClassNameWithColumns(const Ref<Dictionary>& columns)
     if ((service && service->doesItemHaveStylesheets(this, columns)) || hasNamedStylesForMe())
         return stringWithFormat("i%@-%d-%d", uniqueId(), indentLevel(), attributeFlag);
     OutlineItem* ancestor = isAttributeItem() ? attributeParentStored() : parentStored();
-    for (; ancestor; ancestor = ancestor->parentStored() ? ancestor->parentStored() : ancestor->attributeParentStored()) {
+    for (; ancestor;
+         ancestor = ancestor->parentStored() ? ancestor->parentStored() : ancestor->attributeParentStored()) {
         auto* styled = dynamic_cast<StyledItem*>(ancestor);
-        if (styled && styled->stylesheetArrayCacheForFamily() && styled->doesItemHaveStyleSheetAtLevel(indentLevel()))
+        if (styled && styled->stylesheetArrayCacheForFamily()
+            && styled->doesItemHaveStyleSheetAtLevel(indentLevel()))
             return stringWithFormat("i%@-%d-%d", styled->uniqueId(), indentLevel(), attributeFlag);
     }
     return {};
@@ -107,8 +109,8 @@ QString ControllerItem::cssStringFromStyleSheetsWithColumns(const Ref<Dictionary
     if (const Ref<Dictionary>& family = stylesheetArrayCacheForFamily()) {
         family->forEach([&](const QString& key, const Value& compiled) {
             const QStringList parts = key.split(QLatin1Char(' '));
-            const QString className = stringWithFormat(
-                "i%@-%@-%@", uniqueId(), parts.value(0), parts.value(1));
+            const QString className
+                = stringWithFormat("i%@-%@-%@", uniqueId(), parts.value(0), parts.value(1));
             css += cssStringForClassName(className, compiled.toDictionary(), columns);
         });
     }
@@ -125,8 +127,8 @@ QString ControllerItem::cssStringForClassName(
     ControllerItem* representative = this;
     if (compiledStylesheet.get() != stylesheetArrayCache().get() && outline())
         for (OutlineItem* item : outline()->items())
-            if (auto* candidate = dynamic_cast<ControllerItem*>(item);
-                candidate && candidate != this && candidate->stylesheetArrayCache().get() == compiledStylesheet.get()) {
+            if (auto* candidate = dynamic_cast<ControllerItem*>(item); candidate && candidate != this
+                && candidate->stylesheetArrayCache().get() == compiledStylesheet.get()) {
                 representative = candidate;
                 break;
             }
@@ -139,7 +141,8 @@ QString ControllerItem::cssStringForClassName(
         QString rows;
         if (itemEntry)
             itemEntry->forEach([&](const QString& format, const Value& rule) {
-                const Value value = rule.toDictionary() ? rule.toDictionary()->objectForKey(KeyValue) : Value();
+                const Value value
+                    = rule.toDictionary() ? rule.toDictionary()->objectForKey(KeyValue) : Value();
                 if (format == QLatin1String("background-color-row"))
                     rows += colorDeclaration(QStringLiteral("background"), value);
                 else if (format == QLatin1String("page-break-before") && value.toBool())
@@ -168,7 +171,8 @@ QString ControllerItem::cssStringForClassName(
         if (field == ColumnOutline) {
             QString cell;
             entry->forEach([&](const QString& format, const Value& rule) {
-                const Value value = rule.toDictionary() ? rule.toDictionary()->objectForKey(KeyValue) : Value();
+                const Value value
+                    = rule.toDictionary() ? rule.toDictionary()->objectForKey(KeyValue) : Value();
                 if (format == QLatin1String("background-color"))
                     cell += colorDeclaration(QStringLiteral("background"), value);
                 else if (format == QLatin1String("border"))
@@ -201,7 +205,8 @@ QString ControllerItem::cssStringForClassName(
             } else if (format == QLatin1String("background-color")
                 || format == QLatin1String("text-background-color")) {
                 declarations += colorDeclaration(QStringLiteral("background"), value);
-            } else if (format == QLatin1String("font-family") || format == QLatin1String("font-family-name")) {
+            } else if (format == QLatin1String("font-family")
+                || format == QLatin1String("font-family-name")) {
                 declarations += stringWithFormat("\tfont-family: %@;\n", value);
             } else if (format == QLatin1String("font-weight")) {
                 declarations += stringWithFormat(

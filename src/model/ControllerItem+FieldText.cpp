@@ -64,7 +64,8 @@ Ref<Array> ControllerItem::setString(const Ref<AttributedString>& string, const 
             edit_graph_string(oldValue->string(), newValue->string(), script);
             hasScript = !script->isEmpty();
             if (hasScript)
-                replacements = textReplacementsFromEditScript(*script, oldValue->length(), newValue->length());
+                replacements
+                    = textReplacementsFromEditScript(*script, oldValue->length(), newValue->length());
         } else if (!oldValue->isEqual(*newValue)) {
             differentials = text_attributes_differentials(oldValue, newValue);
         }
@@ -77,8 +78,8 @@ Ref<Array> ControllerItem::setString(const Ref<AttributedString>& string, const 
     if (newValue) {
         const bool ignoringSpaces = model_defaults::copiedDefaults()->boolForKey(
             QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
-        characters = Value(int(ignoringSpaces ? countCharactersInStringIgnoringSpaces(newValue->string())
-                                              : newValue->length()));
+        characters = Value(int(
+            ignoringSpaces ? countCharactersInStringIgnoringSpaces(newValue->string()) : newValue->length()));
         words = Value(int(countWordsInString(newValue->string())));
     }
     setStatisticsObject(characters, StatCharacterCount, field);
@@ -188,7 +189,8 @@ Ref<AttributedString> ControllerItem::descriptionOfField(const QString& field)
         const FormattedText formatted = formatter.attributedStringForObjectValue(number, attributes);
         if (formatted.string.isEmpty())
             return emptyText();
-        return AttributedString::create(formatted.string, formatted.attributes ? formatted.attributes : attributes);
+        return AttributedString::create(
+            formatted.string, formatted.attributes ? formatted.attributes : attributes);
     }
     if (type == QLatin1String("duration")) {
         const QString duration = durationStringFromString(string, Dictionary::create());

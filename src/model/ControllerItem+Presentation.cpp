@@ -72,7 +72,8 @@ Ref<Color> ControllerItem::backgroundColorForField(const QString& field, Range r
             if (editing) {
                 color = backgroundAt(editing.get(), range, false);
             } else {
-                auto* text = dynamic_cast<const AttributedString*>(objectForKeyDirectly(KeyValue, field).toObjectPointer());
+                auto* text = dynamic_cast<const AttributedString*>(
+                    objectForKeyDirectly(KeyValue, field).toObjectPointer());
                 if (text && text->isMutable())
                     color = backgroundAt(text, range, true);
             }
@@ -105,9 +106,11 @@ Ref<Color> ControllerItem::backgroundColorForField(const QString& field, Range r
         return color;
 
     Document* document = outline() ? outline()->document() : nullptr;
-    const Ref<Color> documentBackground
-        = document ? colorOf(document->attributeForKey(QStringLiteral("document.background_color"))) : nullptr;
-    if (document && document->attributeForKey(QStringLiteral("document.use_alternating_row_colors")).toBool()) {
+    const Ref<Color> documentBackground = document
+        ? colorOf(document->attributeForKey(QStringLiteral("document.background_color")))
+        : nullptr;
+    if (document
+        && document->attributeForKey(QStringLiteral("document.use_alternating_row_colors")).toBool()) {
         Ref<Color> color;
         if (visibleSerialNumber() >= 0 && ModelHooks::alternatingRowColors()) {
             const auto colors = ModelHooks::alternatingRowColors()(document);
@@ -143,7 +146,8 @@ Ref<AttributedString> ControllerItem::listTitleOfSize(float size, const Ref<Dict
             this, field, pointerDictionary->objectForKey(PointerTextID), TextConnectionAttributeName);
         if (textRange.length != 0)
             result->appendAttributedString(*AttributedString::create(
-                stringWithFormat("(%d - %d) ", int(textRange.location), int(textRange.end() - 1)), prefixAttributes));
+                stringWithFormat("(%d - %d) ", int(textRange.location), int(textRange.end() - 1)),
+                prefixAttributes));
     } else {
         const QString label = plainTextOfValue(objectForKeyDirectly(KeyValue, FieldLabel));
         if (!label.isEmpty()) {

@@ -251,7 +251,8 @@ void ControllerItem::recursiveSetDeleteItems(std::vector<ControllerItem*>& array
     });
 }
 
-Ref<Array> ControllerItem::pointerArrayWithField(const QString& field, qsizetype location, bool withSelection) const
+Ref<Array> ControllerItem::pointerArrayWithField(
+    const QString& field, qsizetype location, bool withSelection) const
 {
     Ref<Dictionary> pointer = pointerDictionary();
     Ref<Array> result = Array::create();
@@ -260,7 +261,8 @@ Ref<Array> ControllerItem::pointerArrayWithField(const QString& field, qsizetype
         return result;
     }
     pointer->setObject(field, PointerField);
-    auto* text = dynamic_cast<const AttributedString*>(objectForKeyDirectly(KeyValue, field).toObjectPointer());
+    auto* text
+        = dynamic_cast<const AttributedString*>(objectForKeyDirectly(KeyValue, field).toObjectPointer());
     if (location >= 0 && text && text->isMutable() && text->length() > location) {
         const Value textId = text->attributeAtIndex(TextSelectionIdAttributeName, location);
         if (!textId.isNil()) {
@@ -368,7 +370,8 @@ void ControllerItem::recursiveItemArrayForCopy(
     }
 }
 
-Range maxRangeForTextIdOfAttribute(OutlineItem* item, const QString& field, const Value& textId, const QString& name)
+Range maxRangeForTextIdOfAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name)
 {
     const Range none {Range::NotFound, 0};
     AttributedString* text = markedText(item, field);
@@ -385,7 +388,8 @@ Range maxRangeForTextIdOfAttribute(OutlineItem* item, const QString& field, cons
     return first < 0 ? none : Range {first, last - first};
 }
 
-void removeTextIdForAttribute(OutlineItem* item, const QString& field, const Value& textId, const QString& name)
+void removeTextIdForAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name)
 {
     AttributedString* text = markedText(item, field);
     if (!text || textId.isNil())

@@ -108,8 +108,10 @@ private:
 
 // The range from the start of the first to the end of the last run of the field's "value" whose
 // attribute equals the text id; {NotFound, 0} when there is none.
-Range maxRangeForTextIdOfAttribute(OutlineItem* item, const QString& field, const Value& textId, const QString& name);
-void removeTextIdForAttribute(OutlineItem* item, const QString& field, const Value& textId, const QString& name);
+Range maxRangeForTextIdOfAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name);
+void removeTextIdForAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name);
 
 // The CSS declarations of a border value (sides "left", "right", "top", "bottom").
 QString cssStringFromBordersDictionary(const Ref<Dictionary>& borders);

@@ -1,7 +1,7 @@
 #include "model/ModelServices.h"
 
-#include "model/ModelHooks.h"
 #include "model/Document.h"
+#include "model/ModelHooks.h"
 #include "platform/AttributedString.h"
 #include "platform/Color.h"
 #include "toolbox/Files.h"
@@ -50,7 +50,8 @@ std::function<std::pair<Ref<Color>, Ref<Color>>(Document*)>& ModelHooks::alterna
     static std::function<std::pair<Ref<Color>, Ref<Color>>(Document*)> hook = [](Document* document) {
         if (!document)
             return std::pair<Ref<Color>, Ref<Color>>();
-        return std::pair(document->attributeForKey(QStringLiteral("document.alternating_row_color_1")).as<Color>(),
+        return std::pair(
+            document->attributeForKey(QStringLiteral("document.alternating_row_color_1")).as<Color>(),
             document->attributeForKey(QStringLiteral("document.alternating_row_color_2")).as<Color>());
     };
     return hook;
