@@ -14,9 +14,7 @@ namespace {
 
 const QString KeyExpand = QStringLiteral("expand");
 const QString KeyShowAttributes = QStringLiteral("show attributes");
-const QString KeyFiltered = QStringLiteral("filtered");
 const QString FormatFilter = QStringLiteral("filter");
-const QString FormatNoChildren = QStringLiteral("no-children");
 const QString KeySelectedRange = QStringLiteral("selected range");
 
 ControllerItem* asController(OutlineItem* item)
@@ -66,23 +64,6 @@ int ControllerItem::compareVisibleSerialNumber(const ControllerItem* other) cons
     if (_visibleSerialNumber < other->_visibleSerialNumber)
         return -1;
     return _visibleSerialNumber > other->_visibleSerialNumber ? 1 : 0;
-}
-
-bool ControllerItem::noChildren()
-{
-    if (!compiledHasItemFormat(this, FormatNoChildren))
-        _noChildren = false;
-    return _noChildren;
-}
-
-void ControllerItem::setFiltered(bool value)
-{
-    setBool(value, KeyFiltered, FieldItem);
-}
-
-bool ControllerItem::isFiltered() const
-{
-    return objectForKeyDirectly(KeyFiltered, FieldItem).toBool();
 }
 
 bool ControllerItem::shouldBeHiddenByFilter() const

@@ -45,10 +45,6 @@ public:
     void setShow(bool value) { _isShown = value; }
     int visibleSerialNumber() const { return _visibleSerialNumber; }
     int compareVisibleSerialNumber(const ControllerItem* other) const;
-    bool noChildren();
-    void setNoChildren(bool value) { _noChildren = value; }
-    void setFiltered(bool value);
-    bool isFiltered() const;
     bool shouldBeHiddenByFilter() const;
 
     // Displayed list (walks with a stop item).
@@ -103,7 +99,6 @@ private:
     bool _isDeleted = false;
     bool _isShown = false;
     int _visibleSerialNumber = -1;
-    bool _noChildren = false;
 };
 
 // The range from the start of the first to the end of the last run of the field's "value" whose
