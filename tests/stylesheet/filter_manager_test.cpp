@@ -185,6 +185,37 @@ TEST_F(FilterManagerTest, LibraryFolder)
     EXPECT_EQ(earlier.toDictionary()->stringForKey(FilterTitle), QStringLiteral("one"));
 }
 
+TEST_F(FilterManagerTest, APolledFolderChangeReloadsTheLibrary)
+{
+    QString polled;
+    std::function<void()> poll;
+    const auto previous = FilterHooks::setPolledPath();
+    FilterHooks::setPolledPath() = [&](const QString& path, std::function<void()> callback) {
+        polled = path;
+        poll = std::move(callback);
+    };
+    FilterManager* manager = FilterManager::sharedInstance();
+    FilterHooks::setPolledPath() = previous;
+    EXPECT_EQ(polled, filtersFolder());
+    ASSERT_TRUE(poll);
+    EXPECT_EQ(manager->filtersInCollections()->count(), 0);
+
+    ASSERT_TRUE(QDir().mkpath(filtersFolder()));
+    writeFile(
+        filtersFolder() + QStringLiteral("/new.ziv2_filter"), archivedDataWithRootObject(record("new")));
+    int posted = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        &posted, [&](const Notification& n) { posted += n.object.isNil() ? 1 : 100; },
+        ZiVFilterListChangeNotification, Value());
+    poll();
+    NotificationCenter::defaultCenter().removeObserver(&posted);
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(manager->filtersInCollections()->count(), 1);
+    // A callback that outlives its manager does nothing.
+    FilterManager::releaseSharedInstance();
+    poll();
+}
+
 TEST_F(FilterManagerTest, GlobalFiltersLiveInTheDefaults)
 {
     defaults->setObject(Array::create({record("kept")}), QStringLiteral("global.globalFilters"));
