@@ -125,7 +125,11 @@ void FilterDocument::windowWillClose()
 
 QString FilterDocument::templatePath(const QString& displayName)
 {
-    return filtersLibraryDirectory() + QLatin1Char('/') + displayName;
+    // Only the name's last component: a name holding "/" or ".." must not lead out of the folder.
+    QString name = QFileInfo(displayName).fileName();
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+        name = localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled"));
+    return filtersLibraryDirectory() + QLatin1Char('/') + name;
 }
 
 } // namespace ziv

@@ -57,7 +57,8 @@ public:
     void saveBackupForUnsavedDocument();
     // The window is closing: pop-up panels close and the backup goes.
     void windowWillClose();
-    // Where a copy saved into the library goes: the library folder of filters and the name.
+    // Where a copy saved into the library goes: the library folder of filters and the name (its
+    // last component only).
     static QString templatePath(const QString& displayName);
 
 private:

@@ -202,6 +202,12 @@ TEST(FilterFiles, BackupOfAnUntitledDocument)
 
     EXPECT_TRUE(FilterDocument::templatePath(QStringLiteral("Mine.ziv2_filter"))
                     .endsWith(QStringLiteral("/Filters/Mine.ziv2_filter")));
+    EXPECT_EQ(FilterDocument::templatePath(QStringLiteral("../../escape.ziv2_filter")),
+        filtersLibraryDirectory() + QStringLiteral("/escape.ziv2_filter"));
+    EXPECT_TRUE(
+        FilterDocument::templatePath(QStringLiteral("..")).startsWith(filtersLibraryDirectory() + u'/'));
+    EXPECT_NE(FilterDocument::templatePath(QStringLiteral("..")),
+        filtersLibraryDirectory() + QStringLiteral("/.."));
 }
 
 TEST(FilterFiles, FuzzSeedsHoldTheReaderProperties)
