@@ -1,5 +1,7 @@
 #include "stylesheet/ApplyStylesheet.h"
 
+#include "stylesheet/FilterEvaluation.h"
+
 #include "model/ModelKeys.h"
 #include "model/StyledItem.h"
 #include "platform/AttributedString.h"
@@ -62,6 +64,13 @@ void clearQuietly(StyledItem* item, const QString& key, const QString& field)
         item->setObjectNoValueChange(Value(), key, field);
 }
 
+bool conditionsSatisfied(const Ref<Array>& conditions, StyledItem* item)
+{
+    const auto& replacement = StylesheetHooks::filterConditionsSatisfied();
+    return replacement ? replacement(conditions, item)
+                       : isItemSatisfiedFilterRule(conditions, item, false, nullptr);
+}
+
 // A "filter" rule: true when the filtered flag was changed.
 bool applyFilter(StyledItem* item, const Ref<Dictionary>& rule)
 {
@@ -69,10 +78,9 @@ bool applyFilter(StyledItem* item, const Ref<Dictionary>& rule)
         return false;
     const int mode = rule->integerForKey(RuleMode);
     const Ref<Array> conditions = conditionsOf(rule);
-    const auto& satisfied = StylesheetHooks::filterConditionsSatisfied();
-    if (mode == -1 || !conditions || !satisfied)
+    if (mode == -1 || !conditions)
         return false;
-    const bool s = satisfied(conditions, item);
+    const bool s = conditionsSatisfied(conditions, item);
     const bool target = mode == 1 ? !s : s;
     if (item->isFiltered() == target)
         return false;
@@ -88,10 +96,7 @@ void applyNoChildren(StyledItem* item, const Ref<Dictionary>& rule)
         item->setNoChildren(true);
         return;
     }
-    const auto& satisfied = StylesheetHooks::filterConditionsSatisfied();
-    if (!satisfied)
-        return;
-    const bool s = satisfied(conditions, item);
+    const bool s = conditionsSatisfied(conditions, item);
     item->setNoChildren(mode == 1 ? s : !s);
 }
 

@@ -19,9 +19,9 @@ struct StylesheetHooks {
     // default dictionary. Default: null, so the engine falls back to the user font at the system
     // font size.
     static std::function<Ref<Dictionary>()>& defaultFontDict();
-    // Whether the item satisfies every one of the filter conditions (evaluated over all fields,
-    // without document attributes). The filter evaluation installs it. Default: empty, and then
-    // "filter" and "no-children" styles with conditions leave the item's flags as they are.
+    // Replaces the evaluation of a "filter" or "no-children" style's conditions (tests use it to
+    // choose the answer). Default: empty, and the conditions are evaluated against the item over
+    // all its fields (`isItemSatisfiedFilterRule`).
     static std::function<bool(const Ref<Array>& conditions, OutlineItem* item)>& filterConditionsSatisfied();
 };
 
