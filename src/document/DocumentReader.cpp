@@ -104,8 +104,15 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
     const DecodedDataFile decoded = decodePackageDataFile(data, extension, keyText);
     switch (decoded.failure) {
     case DecodedDataFile::Failure::None:
-        ended = false;
-        return decoded.root;
+        // A foreign archive of the wrong kind is as unreadable as a damaged one.
+        if (kind == DataKind::Attributes ? decoded.root.isDictionary()
+                                         : decoded.root.type() == Value::Type::Array) {
+            ended = false;
+            return decoded.root;
+        }
+        ADVANCED_LOG(
+            "%@\t%@", QString::fromLatin1(texts.unarchive), QStringLiteral("wrong kind of root object"));
+        break;
     case DecodedDataFile::Failure::NoData:
         ADVANCED_LOG(texts.missing);
         break;

@@ -546,7 +546,7 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     _document->setAttributes(attributes);
     _document->itemsFromItemsDictionary(items);
     _document->outlinesFromOutlineArray(outlineArray);
-    _document->rebuildStyleSheetCacheFromItem(_document->outline().topItem());
+    _document->outline().updateLevelTable();
     return true;
 }
 

@@ -49,7 +49,8 @@ public:
 
     // Reading.
     bool readFromURL(const QUrl& url, const QString& type, DocumentError* error);
-    // The model rebuilt from a document dictionary; the full restore extends this.
+    // The model's items and tree rebuilt from a document dictionary. The full restore (default
+    // stylesheets, caches, links) overrides this.
     virtual bool restoreDocumentWithDictionary(const Ref<Dictionary>& dictionary);
 
     // The attribute dictionary to store.
@@ -69,9 +70,10 @@ private:
 
     StorageWindow _noWindow;
     StorageWindow* _window;
-    std::unique_ptr<Document> _document;
+    // Before the model: the model asks for the file name while it is made.
     QString _fileName;
     QString _fileType = kZivDocumentType;
+    std::unique_ptr<Document> _document;
     bool _isSavingDocument = false;
     bool _shouldCreatePreviewForWholeDocument = false;
     QDateTime _fileModificationDate;

@@ -33,10 +33,10 @@ public:
     QStringList lines;
 };
 
-// Answers the panels from a script: each open answer in turn (nothing = Cancel).
+// Answers the panels from a script: each open answer in turn (a null string = Cancel).
 class ScriptedPrompt : public PasswordPrompt {
 public:
-    std::deque<std::optional<QString>> openAnswers;
+    std::deque<QString> openAnswers;
     std::optional<SaveEntries> saveAnswer;
     int openAsked = 0;
     int saveAsked = 0;
@@ -46,8 +46,10 @@ public:
         ++openAsked;
         if (openAnswers.empty())
             return std::nullopt;
-        auto answer = openAnswers.front();
+        const QString answer = openAnswers.front();
         openAnswers.pop_front();
+        if (answer.isNull())
+            return std::nullopt;
         return answer;
     }
     std::optional<SaveEntries> runSavePasswordSheet() override
@@ -74,6 +76,7 @@ inline std::vector<OutlineItem*> fillDocument(OutlinerDocument& owner, int count
     Document& document = owner.document();
     Outline& outline = document.outline();
     Ref<OutlineItem> top = document.newItem();
+    top->configureWithDictionary(nullptr);
     setText(top.get(), QStringLiteral("top"));
     outline.addItem(top.get(), false, true);
     outline.setTopItem(top.get());
@@ -81,6 +84,7 @@ inline std::vector<OutlineItem*> fillDocument(OutlinerDocument& owner, int count
     OutlineItem* last = nullptr;
     for (int i = 0; i < count; ++i) {
         Ref<OutlineItem> item = document.newItem();
+        item->configureWithDictionary(nullptr);
         setText(item.get(), QStringLiteral("item %1").arg(i));
         if (last)
             last->insertLowerItem(item.get());
