@@ -1,6 +1,6 @@
 // What the package's data-file decoder (gzip, then the cipher, then the archive) must hold for
 // any bytes under each of the four name extensions: no crash, and a decoded root that archives
-// and decodes again to an equal value. Shared by the fuzzer and the seed test.
+// and decodes again to the same bytes. Shared by the fuzzer and the seed test.
 #pragma once
 
 #include "document/PackageFormat.h"
@@ -29,7 +29,8 @@ inline void packageDataFileFuzzCheck(const std::uint8_t* bytes, std::size_t size
         const QByteArray again = archivedDataWithRootObject(decoded.root, &error);
         if (!error.isEmpty())
             continue; // a value the writer refuses (such as a cycle) is not the decoder's fault
-        if (!(unarchiveObjectWithData(again) == decoded.root))
+        // Compared as bytes: a decoded NaN is never equal to itself as a value.
+        if (archivedDataWithRootObject(unarchiveObjectWithData(again)) != again)
             std::abort();
     }
 }

@@ -22,9 +22,13 @@ bool loadProviders()
 {
     static bool legacy = false;
     static std::once_flag once;
+    // Kept for the life of the process.
+    [[maybe_unused]] static OSSL_PROVIDER* defaultProvider = nullptr;
+    static OSSL_PROVIDER* legacyProvider = nullptr;
     std::call_once(once, [] {
-        OSSL_PROVIDER_load(nullptr, "default");
-        legacy = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr;
+        defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+        legacyProvider = OSSL_PROVIDER_load(nullptr, "legacy");
+        legacy = legacyProvider != nullptr;
         if (!legacy)
             ADVANCED_LOG(
                 "*** the OpenSSL legacy provider is not available: single DES files cannot be read.");
