@@ -1,10 +1,14 @@
 // The outline model at scale: an outline of random shape (depth up to 12) is built, registered,
 // walked, every item looked up by pointer, and 10,000 items moved. Prints the time of each step
-// per item and the peak memory per item.
+// per item and the peak memory per item. Also rebuilds, labels and applies the compiled
+// stylesheets of 100,000 items.
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/OutlineItem.h"
+#include "platform/AttributedString.h"
+#include "platform/Color.h"
+#include "platform/Font.h"
 #include "stylesheet/ItemStylesheets.h"
 
 #include <benchmark/benchmark.h>
@@ -207,8 +211,109 @@ void BM_StylesheetCacheAndLabels(benchmark::State& state)
     }
 }
 
+// Rebuilds and applies every item's compiled stylesheet, ancestors first, as opening does; answers
+// how many items changed their filtered flag.
+int applyAll(AttributedItem* root)
+{
+    int changed = 0;
+    root->walkFamilies(root, true, [&](OutlineItem* item, bool) {
+        changed += static_cast<StyledItem*>(item)->applyStylesheetArrayWithColumns(nullptr);
+        return OutlineItem::WalkStep::Continue;
+    });
+    return changed;
+}
+
+// Applying compiled stylesheets to an outline whose items each hold a line of text: the root holds
+// a colour label, a background, a checkbox, a text size and numbering for all levels; one item in
+// a hundred a border for its children. Applied three times: first (every text restyled to the new
+// size), again unchanged, and after the root's text size changed (every text restyled again).
+void BM_ApplyCompiledStylesheets(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    installItemStylesheetService();
+    const Ref<Dictionary> border = Dictionary::create(
+        {{QStringLiteral("top"), Dictionary::create({{QStringLiteral("thickness"), 1.0}})}});
+    for (auto _ : state) {
+        std::mt19937 random(12345);
+        std::vector<Ref<AttributedItem>> items;
+        items.reserve(size_t(count));
+        std::vector<OutlineItem*> path;
+        auto outline = std::make_unique<Outline>();
+        for (int i = 0; i < count; ++i) {
+            Ref<AttributedItem> item = makeRef<AttributedItem>();
+            item->configureWithDictionary(nullptr);
+            item->setObjectDirectly(
+                AttributedString::create(QStringLiteral("Item number %1 of the outline").arg(i)), KeyValue,
+                FieldText);
+            if (!path.empty()) {
+                const size_t depth
+                    = std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 12))(random);
+                path.resize(depth);
+                OutlineItem* parent = path.back();
+                if (OutlineItem* last = parent->bottomChild())
+                    last->insertLowerItem(item.get());
+                else
+                    parent->insertChildItem(item.get());
+                if (i % 100 == 0)
+                    item->setObjectDirectly(
+                        Array::create({benchRule(QStringLiteral("border"), border, 1, 1)}), KeyStylesheet,
+                        FieldItem);
+            }
+            path.push_back(item.get());
+            items.push_back(item);
+        }
+        AttributedItem* root = items[0].get();
+        root->setObjectDirectly(Array::create({benchRule(QStringLiteral("color-label"), 2, 0, 999),
+                                    benchRule(QStringLiteral("background-color"),
+                                        Color::colorWithCalibratedRed(1, 1, 0.8, 1), 0, 999),
+                                    benchRule(QStringLiteral("checkbox"), true, 1, 999)}),
+            KeyStylesheet, FieldItem);
+        root->setObjectDirectly(
+            Array::create({benchRule(QStringLiteral("font-size"), 13.0, 0, 999)}), KeyStylesheet, FieldText);
+        root->setObjectDirectly(Array::create({benchRule(QStringLiteral("list-style-type"), 2, 0, 999)}),
+            KeyStylesheet, FieldLabel);
+        outline->setTopItem(root);
+        for (const auto& item : items)
+            outline->addItem(item.get(), false, false);
+        outline->reconstructSerializedItemsIDs();
+
+        auto clock = std::chrono::steady_clock::now();
+        applyAll(root);
+        const double first = secondsSince(clock);
+
+        clock = std::chrono::steady_clock::now();
+        applyAll(root);
+        const double unchanged = secondsSince(clock);
+
+        root->setObjectDirectly(
+            Array::create({benchRule(QStringLiteral("font-size"), 15.0, 0, 999)}), KeyStylesheet, FieldText);
+        clock = std::chrono::steady_clock::now();
+        applyAll(root);
+        const double resized = secondsSince(clock);
+
+        int restyled = 0;
+        for (const auto& item : items) {
+            auto text = item->objectForKey(KeyValue, FieldText).as<AttributedString>();
+            auto font = text ? text->attributeAtIndex(FontAttributeName, 0).as<Font>() : nullptr;
+            restyled += font && font->pointSize() == 15;
+        }
+        state.counters["apply_first_us_per_item"] = first * 1e6 / count;
+        state.counters["apply_unchanged_us_per_item"] = unchanged * 1e6 / count;
+        state.counters["apply_resized_us_per_item"] = resized * 1e6 / count;
+        std::printf("%d items: rebuilt and applied in %.3f s, again unchanged in %.3f s, after a text size "
+                    "change in %.3f s (%d texts at the new size)\n",
+            count, first, unchanged, resized, restyled);
+        std::fflush(stdout);
+        state.PauseTiming();
+        outline.reset();
+        items.clear();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ApplyCompiledStylesheets)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StylesheetCacheAndLabels)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineModel)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,6 @@
 #include "model/Document.h"
 
-#include "model/AttributedItem.h"
+#include "model/ControllerItem.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "platform/Array.h"
@@ -24,7 +24,7 @@ Document::Document(DocumentController* controller, ColumnsFactory columnsFactory
     , _attributes(Dictionary::create())
     , _outline(std::make_unique<Outline>(this))
     , _itemFactory(itemFactory ? std::move(itemFactory)
-                               : [](Document&) { return Ref<OutlineItem>(makeRef<AttributedItem>()); })
+                               : [](Document&) { return Ref<OutlineItem>(makeRef<ControllerItem>()); })
 {
     if (_controller)
         _filename = _controller->documentFileName();

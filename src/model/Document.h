@@ -18,10 +18,12 @@ public:
     virtual QString documentFileName() const = 0;
 };
 
+class UndoManager;
+
 class Document {
 public:
     // Which classes the model makes: the full editor passes its own, windowless uses take the
-    // model's (`Columns` and `AttributedItem`).
+    // model's (`Columns` and `ControllerItem`).
     using ColumnsFactory = std::function<std::unique_ptr<Columns>(Document&)>;
     using ItemFactory = std::function<Ref<OutlineItem>(Document&)>;
 
@@ -41,6 +43,10 @@ public:
     QString documentFileName() const;
     void setFileName(const QString& name) { _filename = name; }
 
+    // The window-side document's undo manager (not owned); null in windowless models.
+    UndoManager* undoManager() const { return _undoManager; }
+    void setUndoManager(UndoManager* undoManager) { _undoManager = undoManager; }
+
     Ref<OutlineItem> newItem() { return _itemFactory(*this); }
 
     // Opening, in this order: items, then the tree. The counter, when given, is raised once per
@@ -57,6 +63,7 @@ private:
     OutlineItem* itemForNode(TreeReading& reading, const Value& id);
 
     DocumentController* _controller; // not owned
+    UndoManager* _undoManager = nullptr; // not owned
     QString _filename;
     Ref<Dictionary> _attributes;
     std::unique_ptr<Outline> _outline;

@@ -5,13 +5,20 @@
 
 #include "platform/Value.h"
 
+#include <utility>
+
 #include <QString>
+
+#include <QStringList>
 
 #include <functional>
 
 namespace ziv {
 
+class AttributedString;
+class Color;
 class Columns;
+class Document;
 class Outline;
 class OutlineItem;
 
@@ -24,6 +31,21 @@ struct ModelHooks {
     // The value type ("text", "date", "number", ...) of a field of an item, from its compiled
     // stylesheet. Default: "text", the type of a field without rules.
     static std::function<QString(OutlineItem* item, const QString& field)>& fieldTypeForItem();
+    // The hook's answer, or "text" without one.
+    static QString fieldType(OutlineItem* item, const QString& field);
+
+    // Turns the attachments of a text that are links to files into attachments holding the
+    // files' bytes, in place, before the text leaves its document (document storage installs
+    // it). Default: none installed; copies keep their links.
+    static std::function<void(AttributedString& text)>& convertSymbolicLinkFileWrapperToRegularOnes();
+    // The text of the field editor when it is editing this field of this item; null otherwise.
+    // Default: no field editor.
+    static std::function<Ref<AttributedString>(OutlineItem* item, const QString& field)>& fieldEditorText();
+    // The document's two alternating row colours (either may be null). Default: the document
+    // attributes "document.alternating_row_color_1" and "document.alternating_row_color_2".
+    static std::function<std::pair<Ref<Color>, Ref<Color>>(Document* document)>& alternatingRowColors();
+    // The file extensions the movie framework opens. Default: common movie extensions.
+    static std::function<QStringList()>& movieFileTypes();
 };
 
 } // namespace ziv

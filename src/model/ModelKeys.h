@@ -37,6 +37,7 @@ inline const QString KeyCheck = QStringLiteral("check");
 inline const QString KeyInvisible = QStringLiteral("invisible");
 inline const QString KeyLock = QStringLiteral("lock");
 inline const QString KeyPageBreak = QStringLiteral("page break");
+inline const QString KeyFiltered = QStringLiteral("filtered");
 
 // Pointer dictionaries and outline nodes.
 inline const QString PointerID = QStringLiteral("ID");

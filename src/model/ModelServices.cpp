@@ -1,7 +1,9 @@
 #include "model/ModelServices.h"
 
+#include "model/Document.h"
 #include "model/ModelHooks.h"
 #include "platform/AttributedString.h"
+#include "platform/Color.h"
 #include "toolbox/Files.h"
 #include "toolbox/TextAttributes.h"
 
@@ -22,6 +24,47 @@ std::function<Outline*(const QString&)>& ModelHooks::openDocumentOutline()
 std::function<QString(OutlineItem*, const QString&)>& ModelHooks::fieldTypeForItem()
 {
     static std::function<QString(OutlineItem*, const QString&)> hook;
+    return hook;
+}
+
+QString ModelHooks::fieldType(OutlineItem* item, const QString& field)
+{
+    auto& hook = fieldTypeForItem();
+    return hook ? hook(item, field) : QStringLiteral("text");
+}
+
+std::function<void(AttributedString&)>& ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()
+{
+    static std::function<void(AttributedString&)> hook;
+    return hook;
+}
+
+std::function<Ref<AttributedString>(OutlineItem*, const QString&)>& ModelHooks::fieldEditorText()
+{
+    static std::function<Ref<AttributedString>(OutlineItem*, const QString&)> hook;
+    return hook;
+}
+
+std::function<std::pair<Ref<Color>, Ref<Color>>(Document*)>& ModelHooks::alternatingRowColors()
+{
+    static std::function<std::pair<Ref<Color>, Ref<Color>>(Document*)> hook = [](Document* document) {
+        if (!document)
+            return std::pair<Ref<Color>, Ref<Color>>();
+        return std::pair(
+            document->attributeForKey(QStringLiteral("document.alternating_row_color_1")).as<Color>(),
+            document->attributeForKey(QStringLiteral("document.alternating_row_color_2")).as<Color>());
+    };
+    return hook;
+}
+
+std::function<QStringList()>& ModelHooks::movieFileTypes()
+{
+    static std::function<QStringList()> hook = [] {
+        return QStringList {QStringLiteral("mov"), QStringLiteral("qt"), QStringLiteral("mp4"),
+            QStringLiteral("m4v"), QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("avi"),
+            QStringLiteral("3gp"), QStringLiteral("3g2"), QStringLiteral("dv"), QStringLiteral("mkv"),
+            QStringLiteral("webm"), QStringLiteral("ogv"), QStringLiteral("wmv")};
+    };
     return hook;
 }
 

@@ -381,6 +381,32 @@ void StyledItem::setHasCheckbox(bool value)
     setObject(Value(value), KeyCheckbox, FieldItem);
 }
 
+bool StyledItem::isFiltered() const
+{
+    return boolForKey(KeyFiltered, FieldItem);
+}
+
+void StyledItem::setFiltered(bool value)
+{
+    setBool(value, KeyFiltered, FieldItem);
+}
+
+void StyledItem::setBookmark(bool value)
+{
+    if (boolForKey(KeyBookmark, FieldItem) == value)
+        return;
+    setBool(value, KeyBookmark, FieldItem);
+}
+
+bool StyledItem::noChildren()
+{
+    Ref<Dictionary> formats
+        = _stylesheetArrayCache ? _stylesheetArrayCache->dictionaryForKey(FieldItem) : nullptr;
+    if (!formats || !formats->containsKey(QStringLiteral("no-children")))
+        _noChildren = false;
+    return _noChildren;
+}
+
 void StyledItem::setChild(OutlineItem* item)
 {
     const bool hadChild = child() != nullptr;

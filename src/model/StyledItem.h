@@ -54,6 +54,18 @@ public:
     void setHasCheckbox(bool value);
     void setChild(OutlineItem* item) override;
 
+    // Flags that stylesheets switch. The window-side item classes extend them (the bookmark
+    // list of the document's controller).
+    // "filtered" of "_field_item": the item failed the conditions of its "filter" style.
+    virtual bool isFiltered() const;
+    virtual void setFiltered(bool value);
+    // Stores "bookmark" of "_field_item" when it differs; nothing happens otherwise.
+    virtual void setBookmark(bool value);
+    // Never saved. Reads NO (and clears the flag) while the compiled stylesheet has no
+    // "no-children" rule for "_field_item".
+    virtual bool noChildren();
+    virtual void setNoChildren(bool value) { _noChildren = value; }
+
     // List labelling (StyledItem+Labeling.cpp).
     void setNumberingSystem(int system);
     void setLabelingStyleWithDict(const Ref<Dictionary>& labeling);
@@ -84,6 +96,8 @@ private:
     bool _hasNamedStyles = false;
     bool _hasStyleSheets = false;
     Ref<Array> _familyStyleSheets;
+
+    bool _noChildren = false;
 
     // Labelling.
     bool _needToLayout = false;

@@ -2,6 +2,7 @@
 #include "model/Columns.h"
 #include "model/ModelHooks.h"
 #include "model/StylesheetService.h"
+#include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/CompiledStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
 
@@ -38,11 +39,7 @@ public:
     {
         return ziv::compiledStylesheetForItem(cascade, level, isAttribute, columns);
     }
-    bool applyCompiledStylesheet(StyledItem*) override
-    {
-        // The applier of compiled stylesheets is not part of the engine yet.
-        return false;
-    }
+    bool applyCompiledStylesheet(StyledItem* item) override { return ziv::applyCompiledStylesheet(item); }
 };
 
 } // namespace

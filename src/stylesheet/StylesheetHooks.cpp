@@ -8,6 +8,12 @@ std::function<Ref<Dictionary>()>& StylesheetHooks::defaultFontDict()
     return hook;
 }
 
+std::function<bool(const Ref<Array>&, OutlineItem*)>& StylesheetHooks::filterConditionsSatisfied()
+{
+    static std::function<bool(const Ref<Array>&, OutlineItem*)> hook;
+    return hook;
+}
+
 Ref<Dictionary> applicationDefaultFontDict()
 {
     auto& hook = StylesheetHooks::defaultFontDict();

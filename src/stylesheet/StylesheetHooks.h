@@ -3,11 +3,14 @@
 // benchmarks and the multi-file find).
 #pragma once
 
+#include "platform/Array.h"
 #include "platform/Dictionary.h"
 
 #include <functional>
 
 namespace ziv {
+
+class OutlineItem;
 
 struct StylesheetHooks {
     // The application's default text attributes (the preference "global.defaultFont", fonts
@@ -16,6 +19,10 @@ struct StylesheetHooks {
     // default dictionary. Default: null, so the engine falls back to the user font at the system
     // font size.
     static std::function<Ref<Dictionary>()>& defaultFontDict();
+    // Whether the item satisfies every one of the filter conditions (evaluated over all fields,
+    // without document attributes). The filter evaluation installs it. Default: empty, and then
+    // "filter" and "no-children" styles with conditions leave the item's flags as they are.
+    static std::function<bool(const Ref<Array>& conditions, OutlineItem* item)>& filterConditionsSatisfied();
 };
 
 // The application's default font dictionary through the hook; null when there is none.

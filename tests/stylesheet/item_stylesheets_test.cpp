@@ -1,5 +1,6 @@
 // Item stylesheet sets, library sets, named styles (nested and cyclic), dropping rules that
 // repeat the inheritance, and the item chain compiled by the real engine.
+#include "StylesheetTestSupport.h"
 #include "model/AttributedItem.h"
 #include "model/Document.h"
 #include "model/ModelHooks.h"
@@ -12,16 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace ziv;
+using ziv::test::rule;
 
 namespace {
-
-Ref<Dictionary> rule(const QString& format, const Value& value, int from = 0, int to = 999)
-{
-    Ref<Dictionary> r = Dictionary::create({{RuleFormat, format}, {RuleLevelFrom, from}, {RuleLevelTo, to}});
-    if (!value.isNil())
-        r->setObject(value, RuleValue);
-    return r;
-}
 
 // A stylesheet document whose set marks itself by a bookmark rule named after the tag.
 Ref<Dictionary> document(const QString& mark)

@@ -14,7 +14,7 @@ using namespace test;
 
 const QString F = QStringLiteral("_field_text");
 
-QStringList describe(const Ref<Array>& rules)
+QStringList describeWithLevels(const Ref<Array>& rules)
 {
     QStringList out;
     if (!rules)
@@ -69,7 +69,7 @@ TEST(StylesheetRules, AddReplaceAndRemoveTable)
         SCOPED_TRACE(c.name);
         auto set = stylesheetSet({{F, c.stored}});
         addRuleForIdentifierToStylesheet(c.added, F, set);
-        EXPECT_EQ(describe(rulesOf(set, F)), c.expected);
+        EXPECT_EQ(describeWithLevels(rulesOf(set, F)), c.expected);
         EXPECT_TRUE(set->containsKey(F)) << "the entry itself stays";
     }
 }
@@ -82,7 +82,7 @@ TEST(StylesheetRules, AddIgnoresMissingPieces)
     addRuleForIdentifierToStylesheet(rule(FormatFontSize, Value(1)), QStringLiteral("_field_other"), set);
     addRuleForIdentifierToStylesheet(nullptr, F, set);
     addRuleForIdentifierToStylesheet(rule(FormatFontSize, Value(1)), F, nullptr);
-    EXPECT_EQ(describe(rulesOf(set, F)), QStringList {"font-size 0-999 =12"});
+    EXPECT_EQ(describeWithLevels(rulesOf(set, F)), QStringList {"font-size 0-999 =12"});
     EXPECT_FALSE(set->containsKey(QStringLiteral("_field_other")));
 }
 

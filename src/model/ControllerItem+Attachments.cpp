@@ -1,0 +1,326 @@
+// Files carried by an item's text: attachments moved out into the document package behind
+// links, references re-resolved after the document or its files moved, legacy PICT pictures
+// turned into PNG, and the pointer by which other documents address the item.
+//
+// All of these change the fields' texts in place, without the notifying setter; the caller
+// reports the item as modified.
+#include "model/ControllerItem.h"
+
+#include "model/Document.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/FileWrapper.h"
+#include "platform/Format.h"
+#include "platform/TextAttachment.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/Files.h"
+#include "toolbox/Images.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+
+namespace ziv {
+
+namespace {
+
+const QString KeySelectedRange = QStringLiteral("selected range");
+
+struct Run {
+    Range range;
+    Value value;
+};
+
+std::vector<Run> runsOf(const AttributedString& text, const QString& name)
+{
+    std::vector<Run> runs;
+    text.enumerateAttribute(name, {0, text.length()}, [&](const Value& value, Range range, bool*) {
+        if (!value.isNil())
+            runs.push_back({range, value});
+    });
+    return runs;
+}
+
+Ref<FileWrapper> wrapperOfAttachment(const Value& value)
+{
+    Ref<TextAttachment> attachment = value.as<TextAttachment>();
+    return attachment ? attachment->fileWrapper() : nullptr;
+}
+
+QString lastPathComponent(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+Ref<FileWrapper> linkTo(const QString& path, const QString& preferredName, const QString& filename)
+{
+    Ref<FileWrapper> link = FileWrapper::symbolicLinkWithDestination(path);
+    link->setPreferredFilename(preferredName);
+    link->setFilename(filename);
+    return link;
+}
+
+bool linkIsBroken(const Ref<FileWrapper>& wrapper)
+{
+    return wrapper && wrapper->isSymbolicLink() && !QFileInfo::exists(wrapper->symbolicLinkDestination());
+}
+
+// Writes a regular-file wrapper into the folder under a fresh name; the path, or empty when it
+// could not be written.
+QString writeIntoFolder(const Ref<FileWrapper>& wrapper, const void* owner, const QString& folder)
+{
+    // Only the last component of the stored name is used, so a name from a damaged or foreign
+    // document cannot place the file outside the folder.
+    QString name = lastPathComponent(wrapper->preferredFilename());
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("attachment");
+    const unsigned address = unsigned(reinterpret_cast<quintptr>(owner));
+    unsigned random = QRandomGenerator::global()->generate();
+    QString file = stringWithFormat("%@/_%08x%08x_%@", folder, address, random, name);
+    while (QFileInfo::exists(file)) {
+        random = QRandomGenerator::global()->generate() + QRandomGenerator::global()->generate();
+        file = stringWithFormat("%@/_%08x%08x_%@", folder, address, random, name);
+    }
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return {};
+    const QByteArray& contents = wrapper->regularFileContents();
+    if (out.write(contents) != contents.size()) {
+        out.close();
+        out.remove();
+        return {};
+    }
+    return file;
+}
+
+} // namespace
+
+QString ControllerItem::filename() const
+{
+    Document* document = outline() ? outline()->document() : nullptr;
+    DocumentController* controller = document ? document->controller() : nullptr;
+    return controller ? controller->documentFileName() : QString();
+}
+
+Ref<Dictionary> ControllerItem::pointerDictionaryWithFilename() const
+{
+    Ref<Dictionary> pointer = Dictionary::create({{PointerID, uniqueId()}});
+    Document* document = outline() ? outline()->document() : nullptr;
+    const QString path = document ? document->documentFileName() : QString();
+    if (!path.isEmpty())
+        pointer->setObject(resourceLocationDictionaryWithPathAndBasePath(path, QString()), PointerFileInfo);
+    return pointer;
+}
+
+void ControllerItem::convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    for (const QString& field : namesOfAllFields()) {
+        if (ModelHooks::fieldType(this, field) != QLatin1String("text"))
+            continue;
+        Ref<AttributedString> text = objectForKeyDirectly(KeyValue, field).as<AttributedString>();
+        if (!text || !text->isMutable() || text->length() == 0)
+            continue;
+        for (const Run& run : runsOf(*text, AttachmentAttributeName)) {
+            Ref<FileWrapper> wrapper = wrapperOfAttachment(run.value);
+            if (!wrapper || !wrapper->isRegularFile())
+                continue;
+            const QString file = writeIntoFolder(wrapper, this, folder);
+            if (file.isEmpty())
+                continue;
+            const QString name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
+                                                                        : wrapper->preferredFilename();
+            text->addAttribute(AttachmentAttributeName,
+                TextAttachment::create(linkTo(file, lastPathComponent(name), lastPathComponent(file))),
+                run.range);
+            ADVANCED_LOG("Saved attachment to file: %@", file);
+            text->addAttribute(YXFileInfoAttributeName,
+                resourceLocationDictionaryWithPathAndBasePath(file, folder), run.range);
+        }
+        for (const Run& run : runsOf(*text, QURImageFileAttributeName)) {
+            Ref<FileWrapper> wrapper = run.value.as<FileWrapper>();
+            if (!wrapper || !wrapper->isRegularFile())
+                continue;
+            const QString file = writeIntoFolder(wrapper, this, folder);
+            if (file.isEmpty())
+                continue;
+            const QString name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
+                                                                        : wrapper->preferredFilename();
+            text->addAttribute(QURImageFileAttributeName,
+                linkTo(file, lastPathComponent(name), lastPathComponent(file)), run.range);
+            ADVANCED_LOG("Saved original image data to file: %@", file);
+        }
+    }
+}
+
+bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
+{
+    Document* document = outline() ? outline()->document() : nullptr;
+    const QString documentPath = document ? document->documentFileName() : QString();
+    const QString lastSavedPath = document
+        ? document->attributeForKey(QStringLiteral("document.last_saved_path")).toString()
+        : QString();
+    const QStringList movieTypes
+        = ModelHooks::movieFileTypes() ? ModelHooks::movieFileTypes()() : QStringList();
+    const bool documentMoved
+        = !lastSavedPath.isEmpty() && QFileInfo::exists(lastSavedPath) && lastSavedPath != documentPath;
+    const bool documentExists = !documentPath.isEmpty() && QFileInfo::exists(documentPath);
+    bool changed = false;
+
+    for (const QString& field : namesOfAllFields()) {
+        if (Ref<Dictionary> fieldDictionary = itemRawDictionary()->dictionaryForKey(field)) {
+            fieldDictionary->removeObjectForKey(KeySelectedRange);
+            fieldDictionary->removeObjectForKey(KeySelectedRanges);
+        }
+        if (ModelHooks::fieldType(this, field) != QLatin1String("text"))
+            continue;
+        Ref<AttributedString> text = objectForKeyDirectly(KeyValue, field).as<AttributedString>();
+        if (!text || !text->isMutable() || text->length() == 0)
+            continue;
+
+        if (documentMoved) {
+            for (const Run& run : runsOf(*text, YXFileInfoAttributeName)) {
+                const QString file
+                    = pathFromResourceLocationDictionaryWithBasePath(run.value.toDictionary(), lastSavedPath);
+                if (!file.isEmpty())
+                    text->addAttribute(YXFileInfoAttributeName,
+                        resourceLocationDictionaryWithPathAndBasePath(file, documentPath), run.range);
+                else
+                    text->removeAttribute(YXFileInfoAttributeName, run.range);
+                changed = true;
+            }
+        }
+
+        for (const Run& run : runsOf(*text, QURMoviePreviewImageAttributeName)) {
+            // A preview belongs to exactly one character.
+            if (run.range.length > 1) {
+                text->removeAttribute(QURMoviePreviewImageAttributeName, run.range);
+                changed = true;
+                continue;
+            }
+            Ref<FileWrapper> wrapper
+                = wrapperOfAttachment(text->attributeAtIndex(AttachmentAttributeName, run.range.location));
+            QString moviePath;
+            if (wrapper && wrapper->isRegularFile())
+                moviePath = wrapper->filename();
+            else if (wrapper && wrapper->isSymbolicLink())
+                moviePath = fullPathForSymbolicFileWrapperWithDocumentPath(wrapper, documentPath);
+            if (!moviePath.isEmpty()
+                && !movieTypes.contains(QFileInfo(moviePath).suffix(), Qt::CaseInsensitive)) {
+                text->removeAttribute(QURMoviePreviewImageAttributeName, run.range);
+                changed = true;
+            }
+        }
+
+        if (!documentExists)
+            continue;
+        for (const Run& run : runsOf(*text, AttachmentAttributeName)) {
+            Ref<FileWrapper> wrapper = wrapperOfAttachment(run.value);
+            if (!linkIsBroken(wrapper))
+                continue;
+            const QString found = fullPathForSymbolicFileWrapperWithDocumentPath(wrapper, documentPath);
+            if (!found.isEmpty() && QFileInfo::exists(found)) {
+                if (wrapper->filename().isEmpty()) {
+                    text->addAttribute(AttachmentAttributeName,
+                        TextAttachment::create(
+                            linkTo(found, lastPathComponent(found), lastPathComponent(found))),
+                        run.range);
+                    ADVANCED_LOG("+++++ fixed missing filename for file wrapper: %@", found);
+                    changed = true;
+                }
+                continue;
+            }
+            Ref<Dictionary> location
+                = text->attributeAtIndex(YXFileInfoAttributeName, run.range.location).toDictionary();
+            const QString resolved = location
+                ? pathFromResourceLocationDictionaryWithBasePath(location, documentPath)
+                : QString();
+            if (!resolved.isEmpty() && QFileInfo::exists(resolved)) {
+                text->addAttribute(AttachmentAttributeName,
+                    TextAttachment::create(
+                        linkTo(resolved, lastPathComponent(resolved), lastPathComponent(resolved))),
+                    run.range);
+                text->addAttribute(YXFileInfoAttributeName,
+                    resourceLocationDictionaryWithPathAndBasePath(resolved, documentPath), run.range);
+                changed = true;
+            }
+        }
+        for (const Run& run : runsOf(*text, QURImageFileAttributeName)) {
+            Ref<FileWrapper> wrapper = run.value.as<FileWrapper>();
+            if (!linkIsBroken(wrapper))
+                continue;
+            const QString found = fullPathForSymbolicFileWrapperWithDocumentPath(wrapper, documentPath);
+            if (found.isEmpty() || !QFileInfo::exists(found))
+                continue;
+            const QString name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
+                                                                        : wrapper->preferredFilename();
+            text->addAttribute(QURImageFileAttributeName,
+                linkTo(found, lastPathComponent(name), lastPathComponent(found)), run.range);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool ControllerItem::convertPictFromPng()
+{
+    Document* document = outline() ? outline()->document() : nullptr;
+    const QString documentPath = document ? document->documentFileName() : QString();
+    bool converted = false;
+    for (const QString& field : namesOfAllFields()) {
+        Ref<AttributedString> text = objectForKeyDirectly(KeyValue, field).as<AttributedString>();
+        if (!text || !text->isMutable() || text->length() == 0)
+            continue;
+        for (const QString& attribute : {AttachmentAttributeName, QURImageFileAttributeName}) {
+            const bool isAttachment = attribute == AttachmentAttributeName;
+            for (const Run& run : runsOf(*text, attribute)) {
+                Ref<FileWrapper> wrapper
+                    = isAttachment ? wrapperOfAttachment(run.value) : run.value.as<FileWrapper>();
+                if (!wrapper)
+                    continue;
+                QString name;
+                QByteArray data;
+                if (wrapper->isRegularFile()) {
+                    name = wrapper->preferredFilename().isEmpty() ? QStringLiteral("attachment")
+                                                                  : wrapper->preferredFilename();
+                    if (QFileInfo(name).suffix() == QLatin1String("pict"))
+                        data = wrapper->regularFileContents();
+                } else if (wrapper->isSymbolicLink()) {
+                    name = fullPathForSymbolicFileWrapperWithDocumentPath(wrapper, documentPath);
+                    if (QFileInfo(name).suffix() == QLatin1String("pict") && QFileInfo::exists(name)) {
+                        QFile in(name);
+                        if (in.open(QIODevice::ReadOnly))
+                            data = in.readAll();
+                    }
+                }
+                if (data.isEmpty())
+                    continue;
+                const QByteArray png = PngDataWithImage(QImage::fromData(data));
+                if (png.isEmpty())
+                    continue;
+                Ref<FileWrapper> pngWrapper = FileWrapper::regularFileWithContents(png);
+                const QFileInfo info(name);
+                const QString base
+                    = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+                pngWrapper->setPreferredFilename(base + QStringLiteral(".png"));
+                ADVANCED_LOG("+++ Converted image at %@: %@",
+                    stringWithFormat("{%ld, %ld}", long(run.range.location), long(run.range.length)),
+                    lastPathComponent(name));
+                if (isAttachment) {
+                    text->addAttribute(
+                        AttachmentAttributeName, TextAttachment::create(pngWrapper), run.range);
+                    text->removeAttribute(YXFileInfoAttributeName, run.range);
+                } else {
+                    text->addAttribute(QURImageFileAttributeName, pngWrapper, run.range);
+                }
+                converted = true;
+            }
+        }
+    }
+    return converted;
+}
+
+} // namespace ziv

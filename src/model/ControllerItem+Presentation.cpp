@@ -1,0 +1,229 @@
+// An item shown outside its own row: the one background colour of a field, the one-line title
+// of lists and pop-up menus, and the small picture of the item's place in the outline.
+#include "model/ControllerItem.h"
+
+#include "model/Columns.h"
+#include "model/Document.h"
+#include "model/ModelDefaults.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/Color.h"
+#include "platform/Font.h"
+#include "platform/Format.h"
+#include "platform/ParagraphStyle.h"
+#include "toolbox/Colors.h"
+#include "toolbox/Strings.h"
+#include "toolbox/Utilities.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ziv {
+
+namespace {
+
+const QString KeyBackgroundColor = QStringLiteral("background-color");
+
+Ref<Color> colorOf(const Value& value)
+{
+    return value.as<Color>();
+}
+
+// The colour of label n of the colour labels, when 0 <= n (or 1 <= n) and n is in range.
+Ref<Color> labelColor(const Value& value, int lowest)
+{
+    if (!value.isNumber())
+        return nullptr;
+    const int n = value.toInt();
+    const Ref<Array> labels = model_defaults::labelArray();
+    if (!labels || n < lowest || n >= labels->count())
+        return nullptr;
+    Ref<Dictionary> entry = labels->objectAtIndex(n).toDictionary();
+    return entry ? colorOf(entry->objectForKey(QStringLiteral("color"))) : nullptr;
+}
+
+Ref<Color> backgroundAt(const AttributedString* text, Range range, bool wholeRangeInside)
+{
+    if (!text || range.location >= text->length())
+        return nullptr;
+    if (wholeRangeInside && range.end() > text->length())
+        return nullptr;
+    return colorOf(text->attributeAtIndex(BackgroundColorAttributeName, range.location));
+}
+
+Ref<Color> darkGrey02()
+{
+    return Color::colorWithCalibratedRed(0.2, 0.2, 0.2, 1.0);
+}
+
+} // namespace
+
+Ref<Color> ControllerItem::backgroundColorForField(const QString& field, Range range, bool withDocument)
+{
+    if (range.location != Range::NotFound && !field.isNull() && field != FieldItem) {
+        const QString type = ModelHooks::fieldType(this, field);
+        if (type != QLatin1String("bool") && type != QLatin1String("button")) {
+            Ref<AttributedString> editing
+                = ModelHooks::fieldEditorText() ? ModelHooks::fieldEditorText()(this, field) : nullptr;
+            Ref<Color> color;
+            if (editing) {
+                color = backgroundAt(editing.get(), range, false);
+            } else {
+                auto* text = dynamic_cast<const AttributedString*>(
+                    objectForKeyDirectly(KeyValue, field).toObjectPointer());
+                if (text && text->isMutable())
+                    color = backgroundAt(text, range, true);
+            }
+            if (color)
+                return color;
+        }
+    }
+    if (Ref<Color> color = colorOf(objectForKeyDirectly(KeyBackgroundColor, field)))
+        return color;
+    if (field != FieldItem)
+        if (Ref<Color> color = labelColor(objectForKeyDirectly(KeyColorLabel, field), 1))
+            return color;
+    if (field == FieldItem || field == FieldText || field == FieldComment || field == FieldLabel) {
+        if (field != FieldItem)
+            if (Ref<Color> color = labelColor(objectForKeyDirectly(KeyColorLabel, ColumnOutline), 0))
+                return color;
+        const std::pair<QString, QString> keys[] = {
+            {KeyBackgroundColor, FieldItem},
+            {KeyBackgroundColor, ColumnOutline},
+            {QStringLiteral("background-color-descendants"), FieldItem},
+            {QStringLiteral("background-color-family"), FieldItem},
+            {QStringLiteral("background-color-descendants"), ColumnOutline},
+            {QStringLiteral("background-color-family"), ColumnOutline},
+        };
+        for (const auto& [key, keyField] : keys)
+            if (Ref<Color> color = colorOf(objectForKeyDirectly(key, keyField)))
+                return color;
+    }
+    if (Ref<Color> color = colorOf(objectForKeyDirectly(QStringLiteral("background-color-row"), FieldItem)))
+        return color;
+
+    Document* document = outline() ? outline()->document() : nullptr;
+    const Ref<Color> documentBackground = document
+        ? colorOf(document->attributeForKey(QStringLiteral("document.background_color")))
+        : nullptr;
+    if (document
+        && document->attributeForKey(QStringLiteral("document.use_alternating_row_colors")).toBool()) {
+        Ref<Color> color;
+        if (visibleSerialNumber() >= 0 && ModelHooks::alternatingRowColors()) {
+            const auto colors = ModelHooks::alternatingRowColors()(document);
+            color = visibleSerialNumber() % 2 == 0 ? colors.first : colors.second;
+        }
+        if (color && color->alphaComponent() != 0)
+            return color;
+        return documentBackground ? documentBackground : Color::whiteColor();
+    }
+    if (withDocument && documentBackground)
+        return documentBackground;
+    return Color::whiteColor();
+}
+
+Ref<AttributedString> ControllerItem::listTitleOfSize(float size, const Ref<Dictionary>& pointerDictionary)
+{
+    Ref<AttributedString> result = AttributedString::create();
+    Ref<AttributedString> textPart = AttributedString::create();
+    QString field = pointerDictionary ? pointerDictionary->stringForKey(PointerField) : QString();
+    Range textRange {Range::NotFound, 0};
+    qsizetype labelLength = 0;
+
+    if (!field.isEmpty() && field != FieldItem) {
+        Ref<Dictionary> prefixAttributes
+            = Dictionary::create({{FontAttributeName, Value(Font::userFontOfSize(std::ceil(size * 0.8)))},
+                {ForegroundColorAttributeName, Value(darkGrey02())}});
+        Document* document = outline() ? outline()->document() : nullptr;
+        const QString title = document ? document->columns().titleForField(field) : QString();
+        if (!title.isEmpty())
+            result->appendAttributedString(
+                *AttributedString::create(stringWithFormat("[%@] ", title), prefixAttributes));
+        textRange = maxRangeForTextIdOfAttribute(
+            this, field, pointerDictionary->objectForKey(PointerTextID), TextConnectionAttributeName);
+        if (textRange.length != 0)
+            result->appendAttributedString(*AttributedString::create(
+                stringWithFormat("(%d - %d) ", int(textRange.location), int(textRange.end() - 1)),
+                prefixAttributes));
+    } else {
+        const QString label = plainTextOfValue(objectForKeyDirectly(KeyValue, FieldLabel));
+        if (!label.isEmpty()) {
+            textPart->appendAttributedString(*AttributedString::create(label + QLatin1Char(' ')));
+            labelLength = textPart->length();
+        }
+        field = FieldText;
+    }
+
+    if (Ref<AttributedString> text = attributedStringForIdentifier(field); text && text->length() > 0) {
+        if (textRange.length > 0 && textRange.end() <= text->length())
+            textPart->appendAttributedString(*text->attributedSubstringFromRange(textRange));
+        else
+            textPart->appendAttributedString(*text);
+    }
+    textPart = attributedStringInLimitedLength(textPart, 128)->mutableCopy();
+
+    Ref<Color> background = backgroundColorForField(field, {Range::NotFound, 0}, true);
+    if (background && !isSameColor(background, Color::whiteColor())) {
+        background = background->colorWithAlphaComponent(1.0);
+        const qsizetype from = std::min(labelLength, textPart->length());
+        std::vector<Range> bare;
+        textPart->enumerateAttribute(BackgroundColorAttributeName, {from, textPart->length() - from},
+            [&](const Value& value, Range range, bool*) {
+                if (value.isNil())
+                    bare.push_back(range);
+            });
+        for (Range range : bare)
+            textPart->addAttribute(BackgroundColorAttributeName, background, range);
+    }
+    textPart->addAttribute(FontAttributeName, Font::systemFontOfSize(size), {0, textPart->length()});
+    result->appendAttributedString(*textPart);
+
+    if (result->length() > 0) {
+        Ref<ParagraphStyle> style = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+        style->setLineBreakMode(LineBreakMode::ByTruncatingTail);
+        result->addAttribute(ParagraphStyleAttributeName, style, {0, result->length()});
+        result = attributedStringRemovingAttachments(result);
+    }
+    return result;
+}
+
+QImage ControllerItem::listImageOfSize(float size, bool withSerialNumber, const Ref<Dictionary>&)
+{
+    double width = std::ceil(indentLevel() * size * 0.3) + 4.0;
+    const int total = outline() ? outline()->count() : 0;
+    const int serial = serialNumber();
+    const Ref<Font> font = Font::userFixedPitchFontOfSize(std::ceil(size * 0.75));
+
+    QString label;
+    double labelWidth = 0;
+    if (withSerialNumber && total > 0) {
+        const int digits = int(std::ceil(std::log10(double(total))));
+        const QString format = stringWithFormat("%%%dd / %%%dd ", digits, digits);
+        label = stringWithFormat(format, serial + 1, total);
+        labelWidth = QFontMetricsF(font->toQFont()).horizontalAdvance(label);
+        width += labelWidth;
+    }
+
+    const QSize pixels(int(std::ceil(size + width)), int(std::ceil(size)));
+    QImage image(pixels.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Color::colorWithCalibratedWhite(1.0 / 3.0, 1.0)->toQColor(), 1.0));
+    // Qt's image coordinates already grow downwards, as the flipped view did.
+    painter.drawLine(QPointF(labelWidth + 1, 0), QPointF(labelWidth + 1, size));
+    const double tick = total > 0 ? double(serial) * size / total : 0.0;
+    painter.drawLine(QPointF(labelWidth, tick), QPointF(labelWidth + 4, tick));
+    if (!label.isEmpty()) {
+        painter.setFont(font->toQFont());
+        painter.setPen(darkGrey02()->toQColor());
+        painter.drawText(QRectF(0, 0, labelWidth + 1, size), Qt::AlignLeft | Qt::AlignTop, label);
+    }
+    painter.end();
+    return image;
+}
+
+} // namespace ziv

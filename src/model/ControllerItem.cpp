@@ -1,0 +1,387 @@
+#include "model/ControllerItem.h"
+
+#include "model/Document.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "toolbox/Utilities.h"
+
+#include <QDateTime>
+
+namespace ziv {
+
+namespace {
+
+const QString KeyExpand = QStringLiteral("expand");
+const QString KeyShowAttributes = QStringLiteral("show attributes");
+const QString FormatFilter = QStringLiteral("filter");
+const QString KeySelectedRange = QStringLiteral("selected range");
+
+ControllerItem* asController(OutlineItem* item)
+{
+    return dynamic_cast<ControllerItem*>(item);
+}
+
+bool compiledHasItemFormat(const StyledItem* item, const QString& format)
+{
+    const Ref<Dictionary>& cache = item->stylesheetArrayCache();
+    if (!cache)
+        return false;
+    Ref<Dictionary> entry = cache->dictionaryForKey(FieldItem);
+    return entry && !entry->objectForKey(format).isNil();
+}
+
+// The field's "value" when it is a non-empty mutable attributed string.
+AttributedString* markedText(OutlineItem* item, const QString& field)
+{
+    if (!item || field.isNull())
+        return nullptr;
+    auto* text = dynamic_cast<AttributedString*>(
+        const_cast<Object*>(item->objectForKeyDirectly(KeyValue, field).toObjectPointer()));
+    return text && text->isMutable() && text->length() > 0 ? text : nullptr;
+}
+
+bool sameTextId(const Value& value, const Value& textId)
+{
+    return value.isNumber() && value.toUInt64() == textId.toUInt64();
+}
+
+} // namespace
+
+Ref<ControllerItem> ControllerItem::initWithDocument(Document* document)
+{
+    Ref<ControllerItem> item = makeRef<ControllerItem>();
+    item->configureWithDictionary(nullptr);
+    if (document)
+        item->setOutline(&document->outline());
+    return item;
+}
+
+int ControllerItem::compareVisibleSerialNumber(const ControllerItem* other) const
+{
+    if (!other)
+        return 1;
+    if (_visibleSerialNumber < other->_visibleSerialNumber)
+        return -1;
+    return _visibleSerialNumber > other->_visibleSerialNumber ? 1 : 0;
+}
+
+bool ControllerItem::shouldBeHiddenByFilter() const
+{
+    return isFiltered() && compiledHasItemFormat(this, FormatFilter);
+}
+
+bool ControllerItem::isShownFor(bool showInvisibleItems) const
+{
+    return showInvisibleItems
+        || (!shouldBeHiddenByFilter() && !objectForKeyDirectly(KeyInvisible, FieldItem).toBool());
+}
+
+bool ControllerItem::entersAttributes(bool showInvisibleItems) const
+{
+    return attribute() && objectForKeyDirectly(KeyShowAttributes, FieldItem).toBool()
+        && (showInvisibleItems || !objectForKeyDirectly(KeyInvisible, FieldItem).toBool());
+}
+
+bool ControllerItem::entersChildren(bool showInvisibleItems) const
+{
+    return child() && objectForKeyDirectly(KeyExpand, FieldItem).toBool()
+        && (showInvisibleItems || !objectForKeyDirectly(KeyInvisible, FieldItem).toBool());
+}
+
+void ControllerItem::recursiveCollectDisplayedItemsArray(
+    std::vector<ControllerItem*>& array, OutlineItem* stopItem, bool showInvisibleItems)
+{
+    // Explicit stacks instead of recursion: no depth or length of chain can exhaust the stack.
+    OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
+    struct Pending {
+        OutlineItem* item;
+        bool onStartChain;
+    };
+    std::vector<Pending> pending {{this, true}};
+    while (!pending.empty()) {
+        const Pending current = pending.back();
+        pending.pop_back();
+        OutlineItem* next = current.item->lower();
+        if (current.onStartChain && next == stopNext)
+            next = nullptr;
+        if (next)
+            pending.push_back({next, current.onStartChain});
+        ControllerItem* item = asController(current.item);
+        if (!item)
+            continue;
+        if (item->isShownFor(showInvisibleItems))
+            array.push_back(item);
+        if (item->entersChildren(showInvisibleItems))
+            pending.push_back({item->child(), false});
+        if (item->entersAttributes(showInvisibleItems))
+            pending.push_back({item->attribute(), false});
+    }
+}
+
+void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<ControllerItem*>& array,
+    OutlineItem* parent, OutlineItem* sibling, OutlineItem* attributeParent, OutlineItem* stopItem,
+    bool showInvisibleItems)
+{
+    OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
+    // One frame per chain being built: its parent, owner, the previous shown sibling, and the
+    // item whose attribute chain or children are to be entered next.
+    struct Frame {
+        OutlineItem* item;
+        OutlineItem* parent;
+        OutlineItem* sibling;
+        OutlineItem* owner;
+        bool onStartChain;
+        int phase; // 0 the item itself, 1 its attribute chain, 2 its children, 3 its next sibling
+    };
+    std::vector<Frame> frames {{this, parent, sibling, attributeParent, true, 0}};
+    while (!frames.empty()) {
+        Frame& frame = frames.back();
+        ControllerItem* item = asController(frame.item);
+        if (frame.phase == 0) {
+            if (item && item->isShownFor(showInvisibleItems)) {
+                item->_isShown = true;
+                item->_visibleSerialNumber = int(array.size());
+                array.push_back(item);
+                item->setParentStoredDisplayed(frame.parent);
+                if (frame.parent && !frame.sibling)
+                    frame.parent->setChildDisplayed(item);
+                item->setUpperDisplayed(frame.sibling);
+                if (frame.sibling)
+                    frame.sibling->setLowerDisplayed(item);
+                item->setAttributeParentStoredDisplayed(frame.owner);
+                if (frame.owner && !frame.sibling)
+                    frame.owner->setAttributeDisplayed(item);
+                frame.sibling = item;
+            } else if (item) {
+                item->_isShown = false;
+                if (auto* first = asController(item->attribute()))
+                    first->recursiveSetNotShown();
+                if (auto* first = asController(item->child()))
+                    first->recursiveSetNotShown();
+                item->_visibleSerialNumber = -1;
+            }
+            frame.phase = 1;
+            continue;
+        }
+        if (frame.phase == 1) {
+            frame.phase = 2;
+            if (item && item->entersAttributes(showInvisibleItems)) {
+                frames.push_back({item->attribute(), nullptr, nullptr, item, false, 0});
+                continue;
+            }
+            if (auto* first = asController(frame.item->attribute()))
+                first->recursiveSetNotShown();
+            continue;
+        }
+        if (frame.phase == 2) {
+            frame.phase = 3;
+            if (item && item->entersChildren(showInvisibleItems)) {
+                frames.push_back({item->child(), item, nullptr, nullptr, false, 0});
+                continue;
+            }
+            if (auto* first = asController(frame.item->child()))
+                first->recursiveSetNotShown();
+            continue;
+        }
+        OutlineItem* next = frame.item->lower();
+        if (!next) {
+            if (frame.parent)
+                frame.parent->setBottomChildDisplayed(frame.sibling);
+            else if (frame.owner)
+                frame.owner->setBottomAttributeDisplayed(frame.sibling);
+            frames.pop_back();
+        } else if (frame.onStartChain && next == stopNext) {
+            frames.pop_back();
+        } else {
+            frame.item = next;
+            frame.phase = 0;
+        }
+    }
+}
+
+void ControllerItem::recursiveSetNotShown()
+{
+    std::vector<OutlineItem*> pending {this};
+    while (!pending.empty()) {
+        OutlineItem* item = pending.back();
+        pending.pop_back();
+        if (ControllerItem* controllerItem = asController(item))
+            controllerItem->_isShown = false;
+        for (OutlineItem* next : {item->lower(), item->child(), item->attribute()})
+            if (next)
+                pending.push_back(next);
+    }
+}
+
+void ControllerItem::deleteItem(std::vector<ControllerItem*>& array)
+{
+    recursiveUnlinkClonesWithItem(this);
+    unlinkItem();
+    recursiveSetDeleteItems(array, this);
+}
+
+void ControllerItem::recursiveSetDeleteItems(std::vector<ControllerItem*>& array, OutlineItem* stopItem)
+{
+    walkFamilies(stopItem, true, [&](OutlineItem* visited, bool) {
+        if (ControllerItem* item = asController(visited)) {
+            array.push_back(item);
+            item->_isDeleted = true;
+        }
+        return WalkStep::Continue;
+    });
+}
+
+Ref<Array> ControllerItem::pointerArrayWithField(
+    const QString& field, qsizetype location, bool withSelection) const
+{
+    Ref<Dictionary> pointer = pointerDictionary();
+    Ref<Array> result = Array::create();
+    if (field.isNull()) {
+        result->addObject(pointer);
+        return result;
+    }
+    pointer->setObject(field, PointerField);
+    auto* text
+        = dynamic_cast<const AttributedString*>(objectForKeyDirectly(KeyValue, field).toObjectPointer());
+    if (location >= 0 && text && text->isMutable() && text->length() > location) {
+        const Value textId = text->attributeAtIndex(TextSelectionIdAttributeName, location);
+        if (!textId.isNil()) {
+            pointer->setObject(textId, PointerTextID);
+            result->addObject(pointer);
+            return result;
+        }
+        if (withSelection) {
+            Ref<Array> ranges = selectedRangesForIdentifier(field);
+            bool inside = false;
+            if (ranges)
+                for (const Value& range : *ranges)
+                    inside = inside || range.toRange().contains(location);
+            if (inside) {
+                for (const Value& range : *ranges) {
+                    Ref<Dictionary> each = pointer->mutableCopy();
+                    each->setObject(range, KeySelectedRange);
+                    result->addObject(each);
+                }
+                return result;
+            }
+        }
+    }
+    result->addObject(pointer);
+    return result;
+}
+
+void ControllerItem::recursiveItemArrayForCopy(
+    Array& array, OutlineItem* stopItem, bool withUniqueID, bool makeClone, bool withClones)
+{
+    OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
+    struct Pending {
+        OutlineItem* item;
+        Array* target; // kept alive by the node that holds it, or the caller
+        bool onStartChain;
+    };
+    std::vector<Pending> pending {{this, &array, true}};
+    const auto now = Value::date(QDateTime::currentDateTime());
+    while (!pending.empty()) {
+        const Pending current = pending.back();
+        pending.pop_back();
+        OutlineItem* next = current.item->lower();
+        if (current.onStartChain && next == stopNext)
+            next = nullptr;
+        if (next)
+            pending.push_back({next, current.target, current.onStartChain});
+        auto* item = dynamic_cast<StyledItem*>(current.item);
+        if (!item)
+            continue;
+        auto* clone = dynamic_cast<CloneItem*>(item);
+
+        Ref<Dictionary> copy = MakePlistMutable(item->itemRawDictionary()).toDictionary();
+        if (!copy)
+            copy = Dictionary::create();
+        Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem);
+        if (!itemField) {
+            itemField = Dictionary::create();
+            copy->setObject(itemField, FieldItem);
+        }
+        if (item->stylesheetArrayCache())
+            copy->setObject(item->stylesheetArrayCache(), KeyStyleSheetArrayCache);
+        if (!withUniqueID) {
+            itemField->removeObjectForKey(KeyUniqueId);
+            if (Ref<Dictionary> modified = copy->dictionaryForKey(ColumnModificationDate))
+                modified->setObject(now, KeyValue);
+        }
+        if (makeClone) {
+            copy->setObject(item->pointerDictionary(), KeyCloneOriginalItem);
+        } else {
+            itemField->removeObjectForKey(KeyClone);
+            copy->removeObjectForKey(KeyCloneOriginalItem);
+        }
+        if (!withClones) {
+            Ref<Dictionary> info = Dictionary::create({{PointerID, item->pointerDictionary()}});
+            if (Ref<Array> clones = clone ? clone->cloneItemPointers() : nullptr) {
+                info->setObject(clones->mutableCopy(), KeyClones);
+                info->setObject(Value(clone->isCloned()), KeyClone);
+            }
+            copy->setObject(info, KeyCloneDescendantInfo);
+            itemField->removeObjectForKey(KeyClones);
+        }
+        if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()) {
+            for (const QString& field : item->namesOfAllFields()) {
+                if (ModelHooks::fieldType(item, field) != QStringLiteral("text"))
+                    continue;
+                Ref<Dictionary> fieldCopy = copy->dictionaryForKey(field);
+                auto text = fieldCopy ? fieldCopy->objectForKey(KeyValue).as<AttributedString>() : nullptr;
+                if (text && text->isMutable() && text->length() > 0)
+                    convert(*text);
+            }
+        }
+
+        Ref<Dictionary> node = Dictionary::create({{CopyNodeData, copy}});
+        if (OutlineItem* first = item->attribute()) {
+            Ref<Array> attributes = Array::create();
+            node->setObject(attributes, CopyNodeAttributes);
+            pending.push_back({first, attributes.get(), false});
+        }
+        if (OutlineItem* first = item->child()) {
+            Ref<Array> children = Array::create();
+            node->setObject(children, CopyNodeChild);
+            pending.push_back({first, children.get(), false});
+        }
+        current.target->addObject(node);
+    }
+}
+
+Range maxRangeForTextIdOfAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name)
+{
+    const Range none {Range::NotFound, 0};
+    AttributedString* text = markedText(item, field);
+    if (!text || textId.isNil())
+        return none;
+    qsizetype first = -1, last = -1;
+    text->enumerateAttribute(name, {0, text->length()}, [&](const Value& value, Range range, bool*) {
+        if (!sameTextId(value, textId))
+            return;
+        if (first < 0)
+            first = range.location;
+        last = range.end();
+    });
+    return first < 0 ? none : Range {first, last - first};
+}
+
+void removeTextIdForAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name)
+{
+    AttributedString* text = markedText(item, field);
+    if (!text || textId.isNil())
+        return;
+    std::vector<Range> runs;
+    text->enumerateAttribute(name, {0, text->length()}, [&](const Value& value, Range range, bool*) {
+        if (sameTextId(value, textId))
+            runs.push_back(range);
+    });
+    for (Range range : runs)
+        text->removeAttribute(name, range);
+}
+
+} // namespace ziv

@@ -1,0 +1,114 @@
+// What the editing controller and the views need of an item beyond its data: whether it was
+// deleted, whether and where it is shown, the displayed list with its links, pointer arrays for
+// a position in a field, and the copy array, the self-contained form in which items travel
+// through the pasteboard, undo and the outline library.
+//
+// It also carries the item operations that the window's item class builds on, kept here so that
+// they run without a window: the CSS of an item (ControllerItem+CSS.cpp), the field text and the
+// descriptions of typed fields (ControllerItem+FieldText.cpp), attachments and resource locations
+// (ControllerItem+Attachments.cpp), and background colours, list titles and list images
+// (ControllerItem+Presentation.cpp). What they need of the window comes through the virtual
+// frames below and ModelHooks.
+#pragma once
+
+#include "model/AttributedItem.h"
+
+#include <QImage>
+#include <QRectF>
+
+namespace ziv {
+
+class Color;
+class Columns;
+class Document;
+
+// A copy node: {"data", "attributes", "child"}.
+inline const QString CopyNodeData = QStringLiteral("data");
+inline const QString CopyNodeAttributes = QStringLiteral("attributes");
+inline const QString CopyNodeChild = QStringLiteral("child");
+inline const QString KeyStyleSheetArrayCache = QStringLiteral("style sheet array cache");
+// Text attributes that mark runs of a field.
+inline const QString TextSelectionIdAttributeName = QStringLiteral("ziv text selection id");
+inline const QString TextConnectionAttributeName = QStringLiteral("ziv text connection");
+
+class ControllerItem : public AttributedItem {
+public:
+    ControllerItem() = default;
+    QString className() const override { return QStringLiteral("ControllerItem"); }
+
+    // A new item whose register is the document's.
+    static Ref<ControllerItem> initWithDocument(Document* document);
+
+    // Display state.
+    bool isDeleted() const override { return _isDeleted; }
+    bool isShown() const { return _isShown; }
+    void setShow(bool value) { _isShown = value; }
+    int visibleSerialNumber() const { return _visibleSerialNumber; }
+    int compareVisibleSerialNumber(const ControllerItem* other) const;
+    bool shouldBeHiddenByFilter() const;
+
+    // Displayed list (walks with a stop item).
+    void recursiveCollectDisplayedItemsArray(
+        std::vector<ControllerItem*>& array, OutlineItem* stopItem, bool showInvisibleItems);
+    void recursiveConstructDisplayedItemsArray(std::vector<ControllerItem*>& array, OutlineItem* parent,
+        OutlineItem* sibling, OutlineItem* attributeParent, OutlineItem* stopItem, bool showInvisibleItems);
+    void recursiveSetNotShown();
+
+    // Deleting.
+    void deleteItem(std::vector<ControllerItem*>& array);
+    void recursiveSetDeleteItems(std::vector<ControllerItem*>& array, OutlineItem* stopItem);
+
+    // Pointers and copies.
+    Ref<Array> pointerArrayWithField(const QString& field, qsizetype location, bool withSelection) const;
+    void recursiveItemArrayForCopy(
+        Array& array, OutlineItem* stopItem, bool withUniqueID, bool makeClone, bool withClones);
+
+    // CSS of the item for the styled export (ControllerItem+CSS.cpp).
+    QString cssStringFromStyleSheetsWithColumns(const Ref<Dictionary>& columns);
+    QString cssClassNameWithColumns(const Ref<Dictionary>& columns);
+    QString cssStringForClassName(
+        const QString& className, const Ref<Dictionary>& compiledStylesheet, const Ref<Dictionary>& columns);
+
+    // Field text and descriptions (ControllerItem+FieldText.cpp).
+    Ref<Array> setString(const Ref<AttributedString>& string, const QString& field);
+    Ref<AttributedString> descriptionOfField(const QString& field);
+
+    // Attachments and resource locations (ControllerItem+Attachments.cpp).
+    QString filename() const;
+    Ref<Dictionary> pointerDictionaryWithFilename() const;
+    void convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(const QString& folder);
+    bool updateRelativePathToResourceLocationInformationWithPath();
+    bool convertPictFromPng();
+
+    // Presentation outside the item's row (ControllerItem+Presentation.cpp).
+    Ref<Color> backgroundColorForField(const QString& field, Range range, bool withDocument);
+    Ref<AttributedString> listTitleOfSize(float size, const Ref<Dictionary>& pointerDictionary);
+    QImage listImageOfSize(float size, bool withSerialNumber, const Ref<Dictionary>& pointerDictionary);
+
+    // Frames of the item's cell in the current view; the window's item class answers them. Empty
+    // without a view.
+    virtual QRectF cellFrame() { return {}; }
+    virtual QRectF commentFrame() { return {}; }
+
+private:
+    // Whether the item shows, and whether its attribute chain and children are entered.
+    bool isShownFor(bool showInvisibleItems) const;
+    bool entersAttributes(bool showInvisibleItems) const;
+    bool entersChildren(bool showInvisibleItems) const;
+
+    bool _isDeleted = false;
+    bool _isShown = false;
+    int _visibleSerialNumber = -1;
+};
+
+// The range from the start of the first to the end of the last run of the field's "value" whose
+// attribute equals the text id; {NotFound, 0} when there is none.
+Range maxRangeForTextIdOfAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name);
+void removeTextIdForAttribute(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& name);
+
+// The CSS declarations of a border value (sides "left", "right", "top", "bottom").
+QString cssStringFromBordersDictionary(const Ref<Dictionary>& borders);
+
+} // namespace ziv

@@ -1,0 +1,324 @@
+#include "stylesheet/ApplyStylesheet.h"
+
+#include "model/ModelKeys.h"
+#include "model/StyledItem.h"
+#include "platform/AttributedString.h"
+#include "stylesheet/StylesheetHooks.h"
+#include "stylesheet/StylesheetKeys.h"
+#include "stylesheet/TextRuleDifferences.h"
+
+#include <QRegularExpression>
+
+namespace ziv {
+
+namespace {
+
+const QString KeyTypingAttributes = QStringLiteral("typing attributes");
+const QString KeyFilterRules = QStringLiteral("rules");
+const QString KeyPopUpList = QStringLiteral("list");
+const QString ValueTypeButton = QStringLiteral("button");
+// The numbering system of an item that shows no list label.
+constexpr int NeutralNumberingSystem = -1000;
+
+enum class Path { Rebuild, SingleFormat };
+
+const QStringList& boxFormats()
+{
+    static const QStringList formats = {FormatBackgroundColor, FormatBackgroundColorDescendants,
+        FormatBackgroundColorFamily, FormatBackgroundColorRow, FormatBorder, FormatBorderDescendants,
+        FormatBorderFamily, FormatBorderRow};
+    return formats;
+}
+
+bool isBoxFormat(const QString& format)
+{
+    return boxFormats().contains(format);
+}
+
+bool isLayoutFormat(const QString& format)
+{
+    return format == FormatCheckbox || format == FormatListStyleType || format == FormatStyleTag
+        || format == FormatMarginLeft || format == FormatMarginRight || format == FormatMarginTop
+        || format == FormatMarginBottom || format == FormatHandleHeight;
+}
+
+Value valueOf(const Ref<Dictionary>& rule)
+{
+    return rule ? rule->objectForKey(RuleValue) : Value();
+}
+
+Ref<Array> conditionsOf(const Ref<Dictionary>& rule)
+{
+    Ref<Dictionary> value = valueOf(rule).toDictionary();
+    Ref<Array> conditions = value ? value->arrayForKey(KeyFilterRules) : Ref<Array>();
+    return conditions && !conditions->isEmpty() ? conditions : Ref<Array>();
+}
+
+// Clears a key without telling the register of a visible change; an absent key is left alone so
+// that applying to an unchanged item does not report it as modified.
+void clearQuietly(StyledItem* item, const QString& key, const QString& field)
+{
+    if (!item->objectForKeyDirectly(key, field).isNil())
+        item->setObjectNoValueChange(Value(), key, field);
+}
+
+// A "filter" rule: true when the filtered flag was changed.
+bool applyFilter(StyledItem* item, const Ref<Dictionary>& rule)
+{
+    if (!rule)
+        return false;
+    const int mode = rule->integerForKey(RuleMode);
+    const Ref<Array> conditions = conditionsOf(rule);
+    const auto& satisfied = StylesheetHooks::filterConditionsSatisfied();
+    if (mode == -1 || !conditions || !satisfied)
+        return false;
+    const bool s = satisfied(conditions, item);
+    const bool target = mode == 1 ? !s : s;
+    if (item->isFiltered() == target)
+        return false;
+    item->setFiltered(target);
+    return true;
+}
+
+void applyNoChildren(StyledItem* item, const Ref<Dictionary>& rule)
+{
+    const int mode = rule ? rule->integerForKey(RuleMode) : -1;
+    const Ref<Array> conditions = conditionsOf(rule);
+    if (mode == -1 || !conditions) {
+        item->setNoChildren(true);
+        return;
+    }
+    const auto& satisfied = StylesheetHooks::filterConditionsSatisfied();
+    if (!satisfied)
+        return;
+    const bool s = satisfied(conditions, item);
+    item->setNoChildren(mode == 1 ? s : !s);
+}
+
+// One format that is neither a text format nor "field-type"; true when the filtered flag changed.
+bool applyFormat(
+    StyledItem* item, const QString& field, const QString& format, const Ref<Dictionary>& rule, Path path)
+{
+    const Value value = valueOf(rule);
+    if (isBoxFormat(format)) {
+        clearQuietly(item, format, field);
+        item->setObjectDirectly(value, format, field);
+    } else if (format == FormatColorLabel) {
+        item->setObjectDirectly(value, FormatColorLabel, field);
+    } else if (format == FormatCheckbox) {
+        if (!item->isAttributeItem())
+            item->setHasCheckbox(value.toBool());
+        else if (path == Path::SingleFormat)
+            item->setHasCheckbox(false);
+    } else if (format == FormatBookmark) {
+        item->setBookmark(value.toBool());
+    } else if (format == FormatPageBreakBefore) {
+        item->setBool(value.toBool(), KeyPageBreak, FieldItem);
+    } else if (format == FormatListStyleType) {
+        if (item->isAttributeItem()) {
+            item->setNumberingSystem(NeutralNumberingSystem);
+        } else {
+            item->setNumberingSystem(value.toInt());
+            if (value.toInt() == -1)
+                if (Ref<Dictionary> labeling = rule ? rule->dictionaryForKey(RuleListStyle) : nullptr)
+                    item->setLabelingStyleWithDict(labeling);
+        }
+    } else if (format == FormatStyleTag) {
+        if (value.isNil())
+            item->setObject(Value(), KeyValue, ColumnTag);
+        else
+            item->setObject(
+                Value(AttributedString::create(value.toString(), item->textAttributesForField(ColumnTag))),
+                KeyValue, ColumnTag);
+    } else if (format == FormatFilter) {
+        return applyFilter(item, rule);
+    } else if (format == FormatNoChildren) {
+        applyNoChildren(item, rule);
+    }
+    return false;
+}
+
+// A format the previous compiled map of the field had and the current one lacks.
+void applyDisappearance(StyledItem* item, const QString& field, const QString& format, Path path)
+{
+    if (isBoxFormat(format) || format == FormatColorLabel) {
+        if (path == Path::Rebuild)
+            item->setObject(Value(), format, field);
+        else
+            item->setObjectDirectly(Value(), format, field);
+    } else if (format == FormatCheckbox) {
+        item->setHasCheckbox(false);
+    } else if (format == FormatBookmark) {
+        item->setBookmark(false);
+    } else if (format == FormatPageBreakBefore) {
+        item->setBool(false, KeyPageBreak, FieldItem);
+    } else if (format == FormatListStyleType) {
+        item->setNumberingSystem(NeutralNumberingSystem);
+    }
+    // Anything else stays; named styles once written into "_column_tag" stay too.
+}
+
+Ref<Dictionary> fontAttributesOf(const Ref<Dictionary>& fieldRules)
+{
+    Ref<Dictionary> font = fieldRules ? fieldRules->dictionaryForKey(CompiledFont) : nullptr;
+    return font ? font->dictionaryForKey(RuleValue) : nullptr;
+}
+
+void restyleText(StyledItem* item, const QString& field, const Ref<Dictionary>& difference,
+    const Ref<Dictionary>& previousFieldRules)
+{
+    if (!difference)
+        return;
+    item->setObjectDirectly(Value(), KeyTypingAttributes, field);
+    Ref<AttributedString> text = item->objectForKey(KeyValue, field).as<AttributedString>();
+    if (!text || text->length() < 1)
+        return;
+    Ref<AttributedString> copy = text->mutableCopy();
+    changeTextAttributesWithDiffDict(
+        *copy, difference, item->textAttributesForField(field), fontAttributesOf(previousFieldRules));
+    item->setObject(Value(copy), KeyValue, field);
+}
+
+bool isPopUpField(const Ref<Dictionary>& fieldRules)
+{
+    Ref<Dictionary> rule = fieldRules ? fieldRules->dictionaryForKey(FormatFieldType) : nullptr;
+    return rule && valueOf(rule).toString() == ValueTypeButton;
+}
+
+// Colours the lines of a pop-up value like the list entries they name; true when the value and
+// the list were both non-empty (and the value was stored back).
+bool colourPopUpValue(StyledItem* item, const QString& field, const Ref<Dictionary>& fieldTypeRule)
+{
+    Ref<Dictionary> properties = fieldTypeRule ? fieldTypeRule->dictionaryForKey(RuleProperties) : nullptr;
+    Ref<Array> list = properties ? properties->arrayForKey(KeyPopUpList) : nullptr;
+    Ref<AttributedString> value = item->objectForKey(KeyValue, field).as<AttributedString>();
+    if (!list || list->isEmpty() || !value || value->length() == 0)
+        return false;
+    Ref<AttributedString> copy = value->mutableCopy();
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\n\r\u2028\u2029]"));
+    const QStringList lines = copy->string().split(lineBreaks);
+    qsizetype position = 0;
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype found = copy->string().indexOf(line, position);
+        if (found < 0)
+            continue;
+        const Range range {found, line.size()};
+        position = range.end();
+        for (const Value& entryValue : *list) {
+            auto entry = entryValue.as<AttributedString>();
+            if (!entry || entry->string() != line || entry->length() == 0)
+                continue;
+            const Value foreground = entry->attributeAtIndex(ForegroundColorAttributeName, 0);
+            if (!foreground.isNil())
+                copy->addAttribute(ForegroundColorAttributeName, foreground, range);
+            const Value background = entry->attributeAtIndex(BackgroundColorAttributeName, 0);
+            if (!background.isNil())
+                copy->addAttribute(BackgroundColorAttributeName, background, range);
+        }
+    }
+    item->setObject(Value(copy), KeyValue, field);
+    return true;
+}
+
+bool hasFilterRule(const Dictionary& compiled)
+{
+    bool found = false;
+    compiled.forEach([&](const QString&, const Value& fieldValue) {
+        const auto* rules = dynamic_cast<const Dictionary*>(fieldValue.toObjectPointer());
+        found = found || (rules && rules->containsKey(FormatFilter));
+    });
+    return found;
+}
+
+} // namespace
+
+bool applyCompiledStylesheet(StyledItem* item)
+{
+    if (!item)
+        return false;
+    // Held here: the item operations below may not replace the cache while it is walked, but the
+    // compiled stylesheet must outlive the walk whatever they do.
+    const Ref<Dictionary> current = item->stylesheetArrayCache();
+    if (!current || current->isEmpty())
+        return false;
+    const Ref<Dictionary> previous = item->prevStylesheetArrayCache();
+    bool filteredChanged = false;
+
+    current->forEach([&](const QString& field, const Value& fieldValue) {
+        Ref<Dictionary> rules = fieldValue.toDictionary();
+        if (!rules)
+            return;
+        Ref<Dictionary> previousRules = previous ? previous->dictionaryForKey(field) : nullptr;
+        const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules);
+        for (const QString& format : boxFormats())
+            clearQuietly(item, format, field);
+        rules->forEach([&](const QString& format, const Value& ruleValue) {
+            if (isTextFormat(format) || format == FormatFieldType)
+                return;
+            if (applyFormat(item, field, format, ruleValue.toDictionary(), Path::Rebuild))
+                filteredChanged = true;
+        });
+        restyleText(item, field, difference, previousRules);
+        if (isPopUpField(rules))
+            colourPopUpValue(item, field, rules->dictionaryForKey(FormatFieldType));
+    });
+
+    if (previous) {
+        previous->forEach([&](const QString& field, const Value& fieldValue) {
+            Ref<Dictionary> previousRules = fieldValue.toDictionary();
+            if (!previousRules)
+                return;
+            Ref<Dictionary> rules = current->dictionaryForKey(field);
+            previousRules->forEach([&](const QString& format, const Value&) {
+                if (!rules || !rules->containsKey(format))
+                    applyDisappearance(item, field, format, Path::Rebuild);
+            });
+        });
+    }
+
+    if (!hasFilterRule(*current) && item->isFiltered()) {
+        item->setFiltered(false);
+        filteredChanged = true;
+    }
+    return filteredChanged;
+}
+
+FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format)
+{
+    FormatApplication result;
+    if (!item)
+        return result;
+    const Ref<Dictionary> current = item->stylesheetArrayCache();
+    if (!current || current->isEmpty())
+        return result;
+    const Ref<Dictionary> previous = item->prevStylesheetArrayCache();
+    const Ref<Dictionary> rules = current->dictionaryForKey(field);
+    const Ref<Dictionary> previousRules = previous ? previous->dictionaryForKey(field) : nullptr;
+    const Ref<Dictionary> rule = rules ? rules->dictionaryForKey(format) : nullptr;
+
+    if (isTextFormat(format)) {
+        if (const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules)) {
+            restyleText(item, field, difference, previousRules);
+            result.needsLayout = true;
+        }
+    } else if (format == FormatFieldType) {
+        if (isPopUpField(rules))
+            result.needsLayout = colourPopUpValue(item, field, rule);
+    } else {
+        const bool changed = applyFormat(item, field, format, rule, Path::SingleFormat);
+        if (format == FormatFilter) {
+            result.filteredChanged = changed;
+            result.needsLayout = true;
+        } else if (isLayoutFormat(format)) {
+            result.needsLayout = true;
+        }
+    }
+
+    if (previousRules && previousRules->containsKey(format) && !rule)
+        applyDisappearance(item, field, format, Path::SingleFormat);
+    return result;
+}
+
+} // namespace ziv

@@ -1,0 +1,29 @@
+// Copies what a compiled stylesheet decides into the item itself: the keys other parts read from
+// the field dictionaries (backgrounds, borders, colour labels, page breaks, named styles), the
+// item flags (checkbox, bookmark, filtered, no children), the list labelling, and the stored
+// texts restyled by the change of their text rules.
+#pragma once
+
+#include <QString>
+
+namespace ziv {
+
+class StyledItem;
+
+// After a rebuild of the item's whole compiled stylesheet: applies every field and format of it
+// and clears what the previous compiled stylesheet had and this one lacks. True when the item's
+// filtered flag changed. Nothing happens (false) for a null item or an empty compiled stylesheet.
+bool applyCompiledStylesheet(StyledItem* item);
+
+// What the caller of applyStylesheetForFormat must redo: with either flag set, the layout of the
+// item; with filteredChanged also the list of displayed items.
+struct FormatApplication {
+    bool filteredChanged = false;
+    bool needsLayout = false;
+};
+
+// After one rule of one field changed: applies that format with the rule the field's compiled
+// map now holds for it, or as absent when there is none.
+FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format);
+
+} // namespace ziv

@@ -1,0 +1,135 @@
+#include "stylesheet/FilterDocument.h"
+
+#include "platform/Archiver.h"
+#include "platform/StringTables.h"
+#include "stylesheet/FilterKeys.h"
+#include "stylesheet/FilterManager.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/NotificationBus.h"
+#include "toolbox/Utilities.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace ziv {
+
+FilterDocument::FilterDocument(const QString& autosavePath)
+    : _docDict(defaultFilter())
+    , _autosavePath(autosavePath)
+{
+}
+
+Ref<Array> FilterDocument::rulesForEditor() const
+{
+    const Ref<Array> rules = _docDict->arrayForKey(FilterRules);
+    if (_docDict->isEmpty())
+        return rules;
+    if (!rules || rules->isEmpty())
+        return defaultFilter()->arrayForKey(FilterRules);
+    return rules;
+}
+
+QString FilterDocument::titleForEditor() const
+{
+    if (_docDict->isEmpty())
+        return localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled"));
+    const Value title = _docDict->objectForKey(FilterTitle);
+    return title.isString() ? title.toString() : defaultFilter()->stringForKey(FilterTitle);
+}
+
+void FilterDocument::changeFilter(const Ref<Array>& rules)
+{
+    _docDict->setObject(rules, FilterRules);
+}
+
+void FilterDocument::controlTextDidChange(const QString& title)
+{
+    updateChangeCount(1);
+    ADVANCED_LOG("controlTextDidChange: [%d]", int(title.size()));
+}
+
+QByteArray FilterDocument::dataOfType(const QString& type, QString* error)
+{
+    if (_window)
+        _window->commitEditing();
+    if (type != FilterDocumentTypeVersion1 && type != FilterDocumentType) {
+        if (error)
+            *error = QStringLiteral("*** Can't create a data for Filter.");
+        return QByteArray();
+    }
+    if (_window) {
+        _docDict->setObject(Value::rect(_window->frame()), FilterWindowFrame);
+        _docDict->setObject(_window->titleText(), FilterTitle);
+    }
+    QString archiveError;
+    QByteArray data = archivedDataWithRootObject(_docDict, &archiveError);
+    if (error)
+        *error = data.isEmpty() ? archiveError : QString();
+    return data;
+}
+
+bool FilterDocument::readFromData(const QByteArray& data, const QString& type)
+{
+    if (type != FilterDocumentType)
+        return false;
+    const Ref<Dictionary> record = filterRecordFromData(data);
+    if (!record) {
+        ADVANCED_LOG("Can't restore filter.");
+        return false;
+    }
+    _docDict->removeAllObjects();
+    _docDict->addEntriesFromDictionary(*record);
+    return true;
+}
+
+QString FilterDocument::backupPath() const
+{
+    const auto low32 = [](const void* p) { return unsigned(quintptr(p) & 0xFFFFFFFFu); };
+    return QStringLiteral("%1/%2%3.%4")
+        .arg(_autosavePath)
+        .arg(low32(QCoreApplication::instance()), 8, 16, QLatin1Char('0'))
+        .arg(low32(this), 8, 16, QLatin1Char('0'))
+        .arg(FilterExtension);
+}
+
+void FilterDocument::saveBackupForUnsavedDocument()
+{
+    if (!_fileName.isEmpty())
+        return;
+    const QString path = backupPath();
+    QString error;
+    const QByteArray data = dataOfType(FilterDocumentType, &error);
+    if (data.isEmpty()) {
+        ADVANCED_LOG("%@", error);
+        return;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        ADVANCED_LOG("*** failed to write backup at %@", path);
+}
+
+void FilterDocument::windowWillClose()
+{
+    postNotificationNameOnMainThread(ZiVHideMenuPanelNotification, Value());
+    const QString path = backupPath();
+    if (!QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    const bool removed = file.remove();
+    ADVANCED_LOG("Remove backup file: %@ (%d)", path, removed ? 1 : 0);
+    if (!removed)
+        ADVANCED_LOG("*** Remove backup file:\t%@", file.errorString());
+}
+
+QString FilterDocument::templatePath(const QString& displayName)
+{
+    // Only the name's last component: a name holding "/" or ".." must not lead out of the folder.
+    QString name = QFileInfo(displayName).fileName();
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+        name = localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled"));
+    return filtersLibraryDirectory() + QLatin1Char('/') + name;
+}
+
+} // namespace ziv

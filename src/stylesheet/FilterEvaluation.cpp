@@ -1,0 +1,553 @@
+#include "stylesheet/FilterEvaluation.h"
+
+#include "model/AttributedItem.h"
+#include "model/Columns.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/AttributedString.h"
+#include "platform/NaturalLanguageDate.h"
+#include "stylesheet/FilterConditions.h"
+#include "stylesheet/FilterKeys.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "toolbox/Numbers.h"
+
+#include <optional>
+
+namespace ziv {
+
+namespace {
+
+const QString KeyCheckboxFlag = QStringLiteral("checkbox");
+const QString AttributeDocumentColumns = QStringLiteral("document.columns");
+const QString AttributeConnections = QStringLiteral("document.connection_description");
+
+struct Evaluation {
+    OutlineItem* item;
+    const Ref<Dictionary>& documentAttributes;
+    const QDateTime& now;
+    mutable int depth = 0;
+};
+
+// Rule lists read from files can nest arbitrarily deep; deeper lists than this do not hold,
+// so that a hostile file cannot exhaust the stack of a worker thread.
+constexpr int MaxNesting = 256;
+
+bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, const QStringList* fields);
+
+// The fields that are never tested: they hold no value of their own.
+bool isExcludedField(const QString& field)
+{
+    static const QStringList excluded = {FieldLabel, ColumnLineNumber, ColumnCharacterCount, ColumnWordCount,
+        ColumnSerialNumber, ColumnLevel, ColumnCheckbox};
+    return excluded.contains(field);
+}
+
+QStringList fieldsOfColumn(const QString& column)
+{
+    if (column == ColumnOutline)
+        return {FieldItem, FieldText, FieldComment};
+    return {column};
+}
+
+Ref<AttributedString> attributedValue(OutlineItem* item, const QString& field)
+{
+    return item->objectForKey(KeyValue, field).as<AttributedString>();
+}
+
+// The word-match mode and case rule of a text condition.
+std::pair<int, Qt::CaseSensitivity> textSearchOf(const QString& condition)
+{
+    if (condition == ConditionBeginsWith)
+        return {WordMatchBegin, Qt::CaseSensitive};
+    if (condition == ConditionEndsWith)
+        return {WordMatchEnd, Qt::CaseSensitive};
+    if (condition == ConditionIs)
+        return {WordMatchWhole, Qt::CaseSensitive};
+    if (condition == ConditionCaseInsensitiveContains)
+        return {WordMatchAnywhere, Qt::CaseInsensitive};
+    if (condition == ConditionCaseInsensitiveBeginsWith)
+        return {WordMatchBegin, Qt::CaseInsensitive};
+    if (condition == ConditionCaseInsensitiveEndsWith)
+        return {WordMatchEnd, Qt::CaseInsensitive};
+    if (condition == ConditionCaseInsensitiveIs)
+        return {WordMatchWhole, Qt::CaseInsensitive};
+    return {WordMatchAnywhere, Qt::CaseSensitive};
+}
+
+// Every occurrence is tried in turn, each search starting one character after the previous find,
+// so a word match later in the text is not hidden by an earlier occurrence inside a word.
+bool textMatches(const QString& text, const QString& find, const QString& condition)
+{
+    const auto [mode, sensitivity] = textSearchOf(condition);
+    qsizetype from = 0;
+    while (from < text.size()) {
+        const qsizetype found = text.indexOf(find, from, sensitivity);
+        if (found < 0)
+            return false;
+        if (isWordMatchInCondition(text, found, find.size(), mode))
+            return true;
+        from = found + 1;
+    }
+    return false;
+}
+
+// A rule's date operand: a date, or a text read in plain words.
+std::optional<QDateTime> ruleDate(const Value& value, const QDateTime& now)
+{
+    if (value.type() == Value::Type::Date)
+        return value.toDateTime().toLocalTime();
+    if (value.isString())
+        return dateWithNaturalLanguageString(value.toString(), now);
+    if (Ref<AttributedString> text = value.as<AttributedString>())
+        return dateWithNaturalLanguageString(text->string(), now);
+    return std::nullopt;
+}
+
+// A date field's date, or nothing when the field holds none.
+std::optional<QDateTime> fieldDate(OutlineItem* item, const QString& field, const QDateTime& now)
+{
+    const Value value = item->objectForKey(KeyValue, field);
+    if (Ref<AttributedString> text = value.as<AttributedString>())
+        return dateWithNaturalLanguageString(text->string(), now);
+    if (value.type() == Value::Type::Date)
+        return value.toDateTime().toLocalTime();
+    return std::nullopt;
+}
+
+double midnightSeconds(const QDateTime& date)
+{
+    return double(dateWithYearMonthDayHourMinuteSecond(
+               dateToYearOfCommonEra(date), dateToMonth(date), dateToDay(date), 0, 0, 0)
+                      .toMSecsSinceEpoch())
+        / 1000.0;
+}
+
+double timeOfDayTodaySeconds(const QDateTime& date, const QDateTime& now)
+{
+    return double(dateWithYearMonthDayHourMinuteSecond(dateToYearOfCommonEra(now), dateToMonth(now),
+               dateToDay(now), dateToHour(date), dateToMinute(date), dateToSecond(date))
+                      .toMSecsSinceEpoch())
+        / 1000.0;
+}
+
+QString durationText(const Value& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (Ref<AttributedString> text = value.as<AttributedString>())
+        return text->string();
+    return value.isNil() ? QString() : value.description();
+}
+
+int dateComponent(const QString& type, const QDateTime& date)
+{
+    if (type == TypeYear)
+        return dateToYearOfCommonEra(date);
+    if (type == TypeMonth)
+        return dateToMonth(date);
+    if (type == TypeDay)
+        return dateToDay(date);
+    if (type == TypeDayOfWeek)
+        return dateToDayOfWeek(date);
+    if (type == TypeHour)
+        return dateToHour(date);
+    if (type == TypeMinute)
+        return dateToMinute(date);
+    return dateToSecond(date);
+}
+
+bool isDateComponentType(const QString& type)
+{
+    return type == TypeYear || type == TypeMonth || type == TypeDay || type == TypeDayOfWeek
+        || type == TypeHour || type == TypeMinute || type == TypeSecond;
+}
+
+bool isFromNowType(const QString& type)
+{
+    return type == TypeTimeFromNow || type == TypeYearFromNow || type == TypeMonthFromNow
+        || type == TypeWeekFromNow || type == TypeDayFromNow || type == TypeHourFromNow;
+}
+
+Ref<Array> connectionsFor(const Evaluation& context)
+{
+    Outline* outline = context.item->outline();
+    if (Document* document = outline ? outline->document() : nullptr)
+        return FilterEvaluationHooks::connectionDescriptionArray()(document);
+    return context.documentAttributes ? context.documentAttributes->arrayForKey(AttributeConnections)
+                                      : nullptr;
+}
+
+bool sameId(const Value& a, const Value& b)
+{
+    if (a.isNil() || b.isNil())
+        return false;
+    return a == b || a.description() == b.description();
+}
+
+bool fieldHasConnection(const Ref<Array>& connections, OutlineItem* item, const QString& field)
+{
+    if (!connections)
+        return false;
+    const Value id = item->uniqueId();
+    for (const Value& entry : *connections) {
+        const Ref<Dictionary> connection = entry.toDictionary();
+        if (!connection)
+            continue;
+        for (const QString& end : {QStringLiteral("source"), QStringLiteral("destination")}) {
+            const Ref<Dictionary> pointer = connection->dictionaryForKey(end);
+            if (!pointer || !sameId(pointer->objectForKey(PointerID), id))
+                continue;
+            const Value stored = pointer->objectForKey(PointerField);
+            const QString pointerField = stored.isString() ? stored.toString() : FieldItem;
+            if (QString::localeAwareCompare(pointerField, field) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool colorLabelMatches(OutlineItem* item, const QString& field, std::uint32_t mask)
+{
+    const auto bitSet = [mask](const Value& number) {
+        const std::int64_t n = number.isNil() ? 0 : number.toInt64();
+        return n >= 0 && n < 32 && (mask & (std::uint32_t(1) << n));
+    };
+    if (bitSet(item->objectForKey(KeyColorLabel, field)))
+        return true;
+    if (fieldTypeForItem(item, field) != QLatin1String("text"))
+        return false;
+    const Ref<AttributedString> text = attributedValue(item, field);
+    if (!text || text->length() == 0)
+        return false;
+    bool found = false;
+    text->enumerateAttribute(
+        KeyColorLabel, Range {0, text->length()}, [&](const Value& value, Range, bool* stop) {
+            if (bitSet(value)) {
+                found = true;
+                *stop = true;
+            }
+        });
+    return found;
+}
+
+// Whether a value-testing rule holds for the item over the tested fields.
+bool ruleHolds(
+    const Ref<Dictionary>& rule, const QString& type, const Evaluation& context, const QStringList& tested)
+{
+    OutlineItem* item = context.item;
+    const QString condition = rule->stringForKey(FilterRuleCondition);
+    const Value value = rule->objectForKey(FilterRuleValue);
+    const auto anyField = [&](auto&& passes) {
+        for (const QString& field : tested)
+            if (passes(field))
+                return true;
+        return false;
+    };
+
+    if (type == TypeCondition) {
+        const Ref<Array> nested = value.toArray();
+        if (context.depth >= MaxNesting)
+            return false;
+        ++context.depth;
+        const bool result = [&] {
+            if (condition == ConditionAny)
+                return evaluate(nested, context, true, &tested);
+            if (condition == ConditionNotAll)
+                return !evaluate(nested, context, true, &tested);
+            if (condition == ConditionNotAny)
+                return !evaluate(nested, context, false, &tested);
+            return evaluate(nested, context, false, &tested);
+        }();
+        --context.depth;
+        return result;
+    }
+    if (type == TypeItem) {
+        const bool b = value.toBool();
+        auto flag = [&](const QString& key) { return item->boolForKey(key, FieldItem); };
+        if (condition == ConditionBookmark)
+            return flag(KeyBookmark) == b;
+        if (condition == ConditionLock)
+            return flag(KeyLock) == b;
+        if (condition == ConditionVisible)
+            return flag(KeyInvisible) != b;
+        if (condition == ConditionClone) {
+            const auto* clone = dynamic_cast<CloneItem*>(item);
+            return (clone && clone->isClone()) == b;
+        }
+        if (condition == ConditionPageBreak)
+            return flag(KeyPageBreak) == b;
+        if (condition == ConditionCheckbox)
+            return flag(KeyCheckboxFlag) == b;
+        if (condition == ConditionChildren)
+            return (item->child() != nullptr) == b;
+        if (condition == ConditionAttributes)
+            return (item->attribute() != nullptr) == b;
+        if (condition == ConditionNamedStyles) {
+            const auto* styled = dynamic_cast<StyledItem*>(item);
+            return (styled && styled->hasNamedStyles()) == b;
+        }
+        return false;
+    }
+    if (type == TypeLevel)
+        return isNumericalValuesSatisfiedCondition(double(item->indentLevel()), value.toDouble(), condition);
+    if (type == TypeIndex) {
+        if (item->isTopItem())
+            return false;
+        return isNumericalValuesSatisfiedCondition(double(item->childNo() + 1), value.toDouble(), condition);
+    }
+    if (type == TypeConnection) {
+        const Ref<Array> connections = connectionsFor(context);
+        const bool wanted = condition == ConditionYes;
+        return anyField([&](const QString& f) { return fieldHasConnection(connections, item, f) == wanted; });
+    }
+    if (type == TypeStyleSheet) {
+        const bool wanted = condition == ConditionYes;
+        return anyField([&](const QString& f) {
+            const Ref<Array> rules = item->objectForKey(KeyStylesheet, f).toArray();
+            return (rules && !rules->isEmpty()) == wanted;
+        });
+    }
+    if (type == TypeText) {
+        if (!value.isString() || value.toString().isEmpty())
+            return false;
+        const QString find = value.toString();
+        return anyField([&](const QString& f) {
+            const QString fieldType = fieldTypeForItem(item, f);
+            if (fieldType != QLatin1String("text") && fieldType != QLatin1String("button"))
+                return false;
+            const Ref<AttributedString> text = attributedValue(item, f);
+            return text && text->length() > 0 && textMatches(text->string(), find, condition);
+        });
+    }
+    if (type == TypeBool) {
+        const bool k = condition == ConditionChecked;
+        return anyField([&](const QString& f) {
+            if (f == FieldItem)
+                return item->boolForKey(KeyCheckboxFlag, FieldItem)
+                    && item->boolForKey(KeyCheck, FieldItem) == k;
+            if (fieldTypeForItem(item, f) != QLatin1String("bool"))
+                return false;
+            if (const Ref<AttributedString> text = attributedValue(item, f))
+                return (text->string() == QLatin1String("true")) == k;
+            return !k;
+        });
+    }
+    if (type == TypeNumerical) {
+        return anyField([&](const QString& f) {
+            if (fieldTypeForItem(item, f) != QLatin1String("number"))
+                return false;
+            const Ref<AttributedString> text = attributedValue(item, f);
+            const double number = text ? Value(text->string()).toDouble() : 0.0;
+            return isNumericalValuesSatisfiedCondition(number, value.toDouble(), condition);
+        });
+    }
+    if (type == TypeDuration) {
+        const double wanted = durationFromString(durationText(value));
+        return anyField([&](const QString& f) {
+            if (fieldTypeForItem(item, f) != QLatin1String("duration"))
+                return false;
+            const Ref<AttributedString> text = attributedValue(item, f);
+            const double seconds = text ? durationFromString(text->string()) : 0.0;
+            return isNumericalValuesSatisfiedCondition(seconds, wanted, condition);
+        });
+    }
+    if (type == TypeDateTime || type == TypeDate || type == TypeTime || isFromNowType(type)
+        || isDateComponentType(type)) {
+        std::optional<QDateTime> operand;
+        if (type == TypeDateTime || type == TypeDate || type == TypeTime) {
+            operand = ruleDate(value, context.now);
+            if (!operand || !operand->isValid())
+                return false;
+        }
+        const double durationSeconds
+            = type == TypeTimeFromNow ? durationFromString(durationText(value)) : 0.0;
+        return anyField([&](const QString& f) {
+            if (fieldTypeForItem(item, f) != QLatin1String("date"))
+                return false;
+            const std::optional<QDateTime> date = fieldDate(item, f, context.now);
+            if (!date || !date->isValid())
+                return false;
+            if (type == TypeDateTime)
+                return isNumericalValuesSatisfiedCondition(double(date->toMSecsSinceEpoch()) / 1000.0,
+                    double(operand->toMSecsSinceEpoch()) / 1000.0, condition);
+            if (type == TypeDate)
+                return isNumericalValuesSatisfiedCondition(
+                    midnightSeconds(*date), midnightSeconds(*operand), condition);
+            if (type == TypeTime)
+                return isNumericalValuesSatisfiedCondition(timeOfDayTodaySeconds(*date, context.now),
+                    timeOfDayTodaySeconds(*operand, context.now), condition);
+            if (type == TypeTimeFromNow)
+                return isDateFromNowValuesSatisfiedCondition(*date, durationSeconds, condition, context.now);
+            if (type == TypeYearFromNow)
+                return isYearFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+            if (type == TypeMonthFromNow)
+                return isMonthFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+            if (type == TypeWeekFromNow)
+                return isWeekFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+            if (type == TypeDayFromNow)
+                return isDayFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+            if (type == TypeHourFromNow)
+                return isHourFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+            return isNumericalValuesSatisfiedCondition(
+                double(dateComponent(type, *date)), value.toDouble(), condition);
+        });
+    }
+    if (type == TypeColorLabel) {
+        const std::uint32_t mask = std::uint32_t(value.toUInt64());
+        bool matches;
+        if (mask == 0)
+            matches = false;
+        else if (mask == 0xFFFFFFFFu)
+            matches = true;
+        else
+            matches = anyField([&](const QString& f) { return colorLabelMatches(item, f, mask); });
+        // "not equal" is the opposite of "equal", as the condition's name says.
+        return condition == ConditionNotEqual ? !matches : matches;
+    }
+    if (type == TypeCharacterCount || type == TypeWordCount) {
+        const auto* attributed = dynamic_cast<AttributedItem*>(item);
+        const QString& statistic = type == TypeCharacterCount ? StatCharacterCount : StatWordCount;
+        return anyField([&](const QString& f) {
+            if (f == FieldItem || fieldTypeForItem(item, f) != QLatin1String("text"))
+                return false;
+            double count = 0;
+            if (attributed && attributedValue(item, f))
+                count = attributed->statisticsObjectForKey(statistic, f).toDouble();
+            return isNumericalValuesSatisfiedCondition(count, value.toDouble(), condition);
+        });
+    }
+    return false;
+}
+
+// The titles of the document's columns: from the attributes when given, else from the item's
+// document. Column identifier -> title; empty titles left out.
+QList<std::pair<QString, QString>> columnTitles(const Evaluation& context)
+{
+    Ref<Dictionary> columns;
+    if (context.documentAttributes) {
+        columns = context.documentAttributes->dictionaryForKey(AttributeDocumentColumns);
+    } else if (Outline* outline = context.item->outline()) {
+        if (Document* document = outline->document())
+            columns = document->columns().columnsDictionary();
+    }
+    QList<std::pair<QString, QString>> titles;
+    if (!columns)
+        return titles;
+    columns->forEach([&](const QString& identifier, const Value&) {
+        const QString title = Columns::titleForField(identifier, columns);
+        if (!title.isEmpty())
+            titles.append({identifier, title});
+    });
+    return titles;
+}
+
+bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, const QStringList* fields)
+{
+    if (!rules || rules->isEmpty() || !context.item)
+        return true;
+    QStringList candidates;
+    if (fields) {
+        for (const QString& field : *fields)
+            if (!isExcludedField(field))
+                candidates.append(field);
+    } else {
+        context.item->itemRawDictionary()->forEach([&](const QString& field, const Value&) {
+            if (!isExcludedField(field))
+                candidates.append(field);
+        });
+    }
+
+    QStringList chosen;
+    const auto choose = [&](const QStringList& named, bool remove) {
+        for (const QString& field : named) {
+            if (remove)
+                candidates.removeAll(field);
+            else if (!chosen.contains(field))
+                chosen.append(field);
+        }
+    };
+    for (const Value& entry : *rules) {
+        const Ref<Dictionary> rule = entry.toDictionary();
+        if (!rule)
+            continue;
+        const QString type = rule->stringForKey(FilterRuleType);
+        const QString condition = rule->stringForKey(FilterRuleCondition);
+        const Value value = rule->objectForKey(FilterRuleValue);
+        if (type == TypeField) {
+            choose({value.toString()}, condition == ConditionNotEqual);
+        } else if (type == TypeColumn) {
+            choose(fieldsOfColumn(value.toString()), condition == ConditionNotEqual);
+        } else if (type == TypeColumnTitle) {
+            // The columns whose title matches are chosen, the others removed.
+            const QString find = value.isString() ? value.toString() : QString();
+            for (const auto& [identifier, title] : columnTitles(context)) {
+                const bool matches = !find.isEmpty() && textMatches(title, find, condition);
+                choose(fieldsOfColumn(identifier), !matches);
+            }
+        }
+    }
+    QStringList tested;
+    for (const QString& field : chosen)
+        if (candidates.contains(field))
+            tested.append(field);
+    if (tested.isEmpty())
+        tested = candidates;
+
+    bool testedAny = false;
+    for (const Value& entry : *rules) {
+        const Ref<Dictionary> rule = entry.toDictionary();
+        if (!rule || rule->isEmpty())
+            continue;
+        const QString type = rule->stringForKey(FilterRuleType);
+        if (type.isEmpty() || type == TypeField || type == TypeColumn || type == TypeColumnTitle)
+            continue;
+        testedAny = true;
+        const bool holds = ruleHolds(rule, type, context, tested);
+        if (!anyMode && !holds)
+            return false;
+        if (anyMode && holds)
+            return true;
+    }
+    return anyMode ? false : testedAny;
+}
+
+} // namespace
+
+std::function<Ref<Array>(Document*)>& FilterEvaluationHooks::connectionDescriptionArray()
+{
+    static std::function<Ref<Array>(Document*)> hook = [](Document* document) {
+        return document ? document->attributeForKey(AttributeConnections).toArray() : Ref<Array>();
+    };
+    return hook;
+}
+
+bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, OutlineItem* item, bool anyMode,
+    const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes, const QDateTime& now)
+{
+    if (!rules || rules->isEmpty() || !item)
+        return true;
+    const Evaluation context {item, documentAttributes, now, 0};
+    if (!fields)
+        return evaluate(rules, context, anyMode, nullptr);
+    QStringList list;
+    for (const Value& field : *fields)
+        if (field.isString())
+            list.append(field.toString());
+    return evaluate(rules, context, anyMode, &list);
+}
+
+bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, OutlineItem* item, bool anyMode,
+    const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes)
+{
+    return isItemSatisfiedFilterRuleWithDocumentAttributes(
+        rules, item, anyMode, fields, documentAttributes, QDateTime::currentDateTime());
+}
+
+bool isItemSatisfiedFilterRule(
+    const Ref<Array>& rules, OutlineItem* item, bool anyMode, const Ref<Array>& fields)
+{
+    return isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, anyMode, fields, nullptr);
+}
+
+} // namespace ziv

@@ -1,0 +1,35 @@
+// Whether an item satisfies a filter's rule list: field-selecting rules ("type.field",
+// "type.column", "type.column_title") choose which fields the other rules test; every other rule
+// tests the item's values, flags, position or statistics. Stateless, on the caller's thread.
+#pragma once
+
+#include "platform/Array.h"
+#include "platform/Dictionary.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+namespace ziv {
+
+class Document;
+class OutlineItem;
+
+struct FilterEvaluationHooks {
+    // The connection list of an open document (its editing controller's). Default: the
+    // document's attribute "document.connection_description".
+    static std::function<Ref<Array>(Document* document)>& connectionDescriptionArray();
+};
+
+// anyMode NO: every value-testing rule must hold (and at least one must be there); YES: one
+// holding rule suffices. fields: the fields the rules may examine (strings), or null for all the
+// item's fields. documentAttributes: "document.columns" and "document.connection_description"
+// for items without a document, or null. now: the moment dates from now are measured against.
+bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, OutlineItem* item, bool anyMode,
+    const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes, const QDateTime& now);
+bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, OutlineItem* item, bool anyMode,
+    const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes);
+bool isItemSatisfiedFilterRule(
+    const Ref<Array>& rules, OutlineItem* item, bool anyMode, const Ref<Array>& fields);
+
+} // namespace ziv

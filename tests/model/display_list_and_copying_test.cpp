@@ -1,0 +1,358 @@
+// The displayed list and its links, pointer arrays, marked runs of text, deleting, and the copy
+// array with its round trip through another document.
+#include "controller_item_support.h"
+
+#include "model/ModelHooks.h"
+#include "platform/FileWrapper.h"
+#include "platform/TextAttachment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+const QString KeyExpand = QStringLiteral("expand");
+const QString KeyShowAttributes = QStringLiteral("show attributes");
+
+std::string names(const std::vector<ControllerItem*>& items)
+{
+    std::string joined;
+    for (ControllerItem* item : items)
+        joined += (joined.empty() ? "" : " ")
+            + item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()->string().toStdString();
+    return joined;
+}
+
+// root > a (attribute aa) > a1, a2; b > b1; c
+ControllerTree displayTree()
+{
+    ControllerTree tree;
+    tree.child("root", "a");
+    tree.attribute("a", "aa");
+    tree.child("a", "a1");
+    tree.child("a", "a2");
+    tree.child("root", "b");
+    tree.child("b", "b1");
+    tree.child("root", "c");
+    for (const char* name : {"root", "a", "b"})
+        tree[name]->setBool(true, KeyExpand, FieldItem);
+    tree["a"]->setBool(true, KeyShowAttributes, FieldItem);
+    return tree;
+}
+
+// Marks an item as failing a "filter" style.
+void filterOut(ControllerItem* item)
+{
+    CompiledEngine engine;
+    item->setFiltered(true);
+    engine.give(item,
+        Dictionary::create({{FieldItem,
+            Dictionary::create(
+                {{QStringLiteral("filter"), Dictionary::create({{KeyValue, Value(true)}})}})}}));
+    item->updateStylesheetArrayCacheWithColumns(nullptr);
+}
+
+TEST(DisplayList, CollectAndConstructAgree)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ControllerTree&)> change;
+        bool showInvisible;
+        std::string listed;
+    } cases[] = {
+        {"everything open", [](ControllerTree&) {}, false, "root a aa a1 a2 b b1 c"},
+        {"hidden item leaves with its family", [](ControllerTree& t) { t["a"]->setInvisible(true); }, false,
+            "root b b1 c"},
+        {"hidden shown with the flag", [](ControllerTree& t) { t["a"]->setInvisible(true); }, true,
+            "root a aa a1 a2 b b1 c"},
+        {"filtered item passes its children", [](ControllerTree& t) { filterOut(t["a"]); }, false,
+            "root aa a1 a2 b b1 c"},
+        {"collapsed item keeps its row",
+            [](ControllerTree& t) { t["b"]->setBool(false, KeyExpand, FieldItem); }, false,
+            "root a aa a1 a2 b c"},
+        {"attributes off", [](ControllerTree& t) { t["a"]->setBool(false, KeyShowAttributes, FieldItem); },
+            false, "root a a1 a2 b b1 c"},
+    };
+    for (const Case& c : cases) {
+        ControllerTree tree = displayTree();
+        c.change(tree);
+        std::vector<ControllerItem*> collected, constructed;
+        tree.root->recursiveCollectDisplayedItemsArray(collected, tree.root, c.showInvisible);
+        tree.root->recursiveConstructDisplayedItemsArray(
+            constructed, nullptr, nullptr, nullptr, tree.root, c.showInvisible);
+        EXPECT_EQ(names(collected), c.listed) << c.name;
+        EXPECT_EQ(names(constructed), c.listed) << c.name;
+        for (size_t i = 0; i < constructed.size(); ++i) {
+            EXPECT_TRUE(constructed[i]->isShown()) << c.name;
+            EXPECT_EQ(constructed[i]->visibleSerialNumber(), int(i)) << c.name;
+        }
+    }
+}
+
+TEST(DisplayList, DisplayedLinks)
+{
+    ControllerTree tree = displayTree();
+    tree["a1"]->setInvisible(true);
+    std::vector<ControllerItem*> rows;
+    tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+    // The first shown child stands first although the first child is hidden.
+    EXPECT_EQ(tree["a"]->childDisplayed(), tree["a2"]);
+    EXPECT_EQ(tree["a"]->bottomChildDisplayed(), tree["a2"]);
+    EXPECT_EQ(tree["a2"]->upperDisplayed(), nullptr);
+    EXPECT_EQ(tree["a2"]->parentStoredDisplayed(), tree["a"]);
+    EXPECT_EQ(tree["a"]->attributeDisplayed(), tree["aa"]);
+    EXPECT_EQ(tree["a"]->bottomAttributeDisplayed(), tree["aa"]);
+    EXPECT_EQ(tree["aa"]->attributeParentStoredDisplayed(), tree["a"]);
+    EXPECT_EQ(tree["a"]->lowerDisplayed(), tree["b"]);
+    EXPECT_EQ(tree["c"]->upperDisplayed(), tree["b"]);
+    EXPECT_EQ(tree.root->bottomChildDisplayed(), tree["c"]);
+    EXPECT_FALSE(tree["a1"]->isShown());
+    EXPECT_EQ(tree["a1"]->visibleSerialNumber(), -1);
+    EXPECT_EQ(tree["a2"]->compareVisibleSerialNumber(tree["b"]), -1);
+
+    // Collapsing: the children are no longer shown but keep their rows.
+    const int row = tree["b1"]->visibleSerialNumber();
+    tree["b"]->setBool(false, KeyExpand, FieldItem);
+    rows.clear();
+    tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+    EXPECT_FALSE(tree["b1"]->isShown());
+    EXPECT_EQ(tree["b1"]->visibleSerialNumber(), row);
+}
+
+TEST(DisplayList, FilterAndNoChildrenNeedTheirCompiledEntries)
+{
+    ControllerTree tree = displayTree();
+    tree["a"]->setFiltered(true);
+    EXPECT_TRUE(tree["a"]->isFiltered());
+    EXPECT_FALSE(tree["a"]->shouldBeHiddenByFilter()); // no "filter" entry
+    filterOut(tree["a"]);
+    EXPECT_TRUE(tree["a"]->shouldBeHiddenByFilter());
+    tree["a"]->setNoChildren(true);
+    EXPECT_FALSE(tree["a"]->noChildren()); // cleared: no "no-children" entry
+}
+
+TEST(DisplayList, DeleteMarksTheSubtreeAndLeavesCloneGroups)
+{
+    ControllerTree tree = displayTree();
+    tree["c"]->registerNewCloneToClones(tree["a1"]);
+    std::vector<ControllerItem*> deleted;
+    tree["a"]->deleteItem(deleted);
+    EXPECT_EQ(names(deleted), "a aa a1 a2");
+    for (ControllerItem* item : deleted)
+        EXPECT_TRUE(item->isDeleted());
+    EXPECT_FALSE(tree["c"]->isClone());
+    EXPECT_EQ(tree.root->child(), tree["b"]);
+    EXPECT_FALSE(tree["b"]->isDeleted());
+}
+
+TEST(PointerArrays, PositionsInAField)
+{
+    ControllerTree tree = displayTree();
+    ControllerItem* item = tree["b1"];
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("0123456789"));
+    text->addAttribute(TextSelectionIdAttributeName, Value::unsignedInteger(77), {4, 2});
+    item->setObject(text, KeyValue, FieldText);
+    Ref<Array> ranges = Array::create({Value::range({0, 2}), Value::range({2, 2}), Value::range({7, 3})});
+    item->setSelectedRanges(ranges, FieldText);
+
+    struct Case {
+        const char* name;
+        QString field;
+        qsizetype location;
+        bool withSelection;
+        qsizetype count;
+        bool hasField, hasTextId, hasRange;
+    } cases[] = {
+        {"no field", QString(), 3, true, 1, false, false, false},
+        {"negative location", FieldText, -1, true, 1, true, false, false},
+        {"marked character", FieldText, 5, true, 1, true, true, false},
+        {"inside a selection", FieldText, 8, true, 3, true, false, true},
+        {"selection not asked for", FieldText, 8, false, 1, true, false, false},
+        {"outside every selection", FieldText, 6, true, 1, true, false, false},
+        {"past the text", FieldText, 10, true, 1, true, false, false},
+    };
+    for (const Case& c : cases) {
+        Ref<Array> pointers = item->pointerArrayWithField(c.field, c.location, c.withSelection);
+        ASSERT_EQ(pointers->count(), c.count) << c.name;
+        Ref<Dictionary> first = pointers->firstObject().toDictionary();
+        EXPECT_EQ(first->objectForKey(PointerID).toUInt64(), item->uniqueIdValue()) << c.name;
+        EXPECT_EQ(first->containsKey(PointerField), c.hasField) << c.name;
+        EXPECT_EQ(first->containsKey(PointerTextID), c.hasTextId) << c.name;
+        EXPECT_EQ(first->containsKey(QStringLiteral("selected range")), c.hasRange) << c.name;
+    }
+}
+
+TEST(TextIds, RangeAndRemoval)
+{
+    ControllerTree tree = displayTree();
+    ControllerItem* item = tree["c"];
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("0123456789AB"));
+    text->addAttribute(TextConnectionAttributeName, Value::unsignedInteger(5), {2, 3});
+    text->addAttribute(TextConnectionAttributeName, Value::unsignedInteger(9), {6, 1});
+    text->addAttribute(TextConnectionAttributeName, Value::integer(5, NumberKind::Int32), {8, 2});
+    item->setObject(text, KeyValue, FieldText);
+
+    const Range found = maxRangeForTextIdOfAttribute(
+        item, FieldText, Value::unsignedInteger(5), TextConnectionAttributeName);
+    EXPECT_EQ(found, (Range {2, 8}));
+    EXPECT_EQ(maxRangeForTextIdOfAttribute(item, FieldText, Value(), TextConnectionAttributeName).location,
+        Range::NotFound);
+    EXPECT_EQ(
+        maxRangeForTextIdOfAttribute(item, FieldText, Value::unsignedInteger(4), TextConnectionAttributeName)
+            .location,
+        Range::NotFound);
+    item->setObject(text->copy(), KeyValue, FieldComment); // immutable: not searched
+    EXPECT_EQ(maxRangeForTextIdOfAttribute(
+                  item, FieldComment, Value::unsignedInteger(5), TextConnectionAttributeName)
+                  .location,
+        Range::NotFound);
+
+    removeTextIdForAttribute(item, FieldText, Value::unsignedInteger(5), TextConnectionAttributeName);
+    EXPECT_EQ(
+        maxRangeForTextIdOfAttribute(item, FieldText, Value::unsignedInteger(5), TextConnectionAttributeName)
+            .location,
+        Range::NotFound);
+    EXPECT_EQ(
+        maxRangeForTextIdOfAttribute(item, FieldText, Value::unsignedInteger(9), TextConnectionAttributeName),
+        (Range {6, 1}));
+}
+
+TEST(CopyArray, NodesAndFlags)
+{
+    ControllerTree tree = displayTree();
+    tree["a"]->setObject(Value::date(QDateTime::fromSecsSinceEpoch(1000)), KeyValue, ColumnModificationDate);
+    tree["a"]->registerNewCloneToClones(tree["c"]);
+    tree["a"]->setClonedState(true);
+
+    struct Case {
+        const char* name;
+        bool withUniqueID, makeClone, withClones;
+    } cases[] = {
+        {"new ids, plain", false, false, false},
+        {"kept ids, as clone", true, true, false},
+        {"kept ids, with clones", true, false, true},
+    };
+    for (const Case& c : cases) {
+        Ref<Array> nodes = Array::create();
+        tree["a"]->recursiveItemArrayForCopy(*nodes, tree["a"], c.withUniqueID, c.makeClone, c.withClones);
+        ASSERT_EQ(nodes->count(), 1) << c.name; // the stop item bounds the walk
+        Ref<Dictionary> node = nodes->firstObject().toDictionary();
+        EXPECT_EQ(node->arrayForKey(CopyNodeAttributes)->count(), 1) << c.name;
+        EXPECT_EQ(node->arrayForKey(CopyNodeChild)->count(), 2) << c.name;
+        Ref<Dictionary> data = node->dictionaryForKey(CopyNodeData);
+        Ref<Dictionary> itemField = data->dictionaryForKey(FieldItem);
+        EXPECT_EQ(itemField->containsKey(KeyUniqueId), c.withUniqueID) << c.name;
+        const double stamped
+            = data->dictionaryForKey(ColumnModificationDate)->objectForKey(KeyValue).toDateSeconds();
+        EXPECT_EQ(stamped > 1000, !c.withUniqueID) << c.name;
+        EXPECT_EQ(data->containsKey(KeyCloneOriginalItem), c.makeClone) << c.name;
+        EXPECT_EQ(itemField->containsKey(KeyClone), c.makeClone) << c.name;
+        EXPECT_EQ(itemField->containsKey(KeyClones), c.withClones) << c.name;
+        Ref<Dictionary> info = data->dictionaryForKey(KeyCloneDescendantInfo);
+        EXPECT_EQ(bool(info), !c.withClones) << c.name;
+        if (info) {
+            EXPECT_EQ(info->dictionaryForKey(PointerID)->objectForKey(PointerID).toUInt64(),
+                tree["a"]->uniqueIdValue());
+            EXPECT_EQ(info->arrayForKey(KeyClones)->count(), 2) << c.name;
+            EXPECT_TRUE(info->boolForKey(KeyClone)) << c.name;
+        }
+        // A deep copy: changing the original afterwards leaves the copy alone.
+        tree["a"]
+            ->objectForKeyDirectly(KeyValue, FieldText)
+            .as<AttributedString>()
+            ->replaceCharactersInRange({0, 1}, QStringLiteral("z"));
+        EXPECT_EQ(data->dictionaryForKey(FieldText)->objectForKey(KeyValue).as<AttributedString>()->string(),
+            QStringLiteral("a"))
+            << c.name;
+        tree["a"]
+            ->objectForKeyDirectly(KeyValue, FieldText)
+            .as<AttributedString>()
+            ->replaceCharactersInRange({0, 1}, QStringLiteral("a"));
+    }
+}
+
+TEST(CopyArray, RoundTripIntoAnotherDocument)
+{
+    ControllerTree source = displayTree();
+    Ref<AttributedString> styled = AttributedString::create(QStringLiteral("bold text"));
+    styled->addAttribute(QStringLiteral("ziv test mark"), Value(3), {0, 4});
+    source["a2"]->setObject(styled, KeyValue, FieldText);
+    source["a2"]->setObject(AttributedString::create(QStringLiteral("a note")), KeyValue, FieldComment);
+    source["a1"]->setChecked(true);
+
+    Ref<Array> nodes = Array::create();
+    source["a"]->recursiveItemArrayForCopy(*nodes, source["b"], false, false, false); // a and b with families
+    ASSERT_EQ(nodes->count(), 2);
+
+    ControllerTree target;
+    target.child("root", "x");
+    pasteCopyNodes(target, nodes, target["x"]);
+
+    EXPECT_EQ(shapeOf(target["x"]), "x[a(aa)[a1,bold text],b[b1]]");
+    ControllerItem* pastedA = dynamic_cast<ControllerItem*>(target["x"]->child());
+    ControllerItem* pastedA2 = dynamic_cast<ControllerItem*>(pastedA->child()->lower());
+    EXPECT_TRUE(pastedA2->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()->isEqual(*styled));
+    EXPECT_EQ(pastedA2->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>()->string(),
+        QStringLiteral("a note"));
+    EXPECT_TRUE(pastedA->child()->boolForKey(KeyCheck, FieldItem));
+    // Every pasted item has a new id of its own and is registered in the target.
+    for (OutlineItem* item : target.outline().items()) {
+        EXPECT_NE(item->uniqueIdValue(), 0u);
+        EXPECT_EQ(source.outline().itemWithUniqueID(item->uniqueIdValue()), nullptr);
+    }
+    EXPECT_EQ(target.outline().count(), 2 + 6);
+}
+
+TEST(CopyArray, ClonesThroughCopying)
+{
+    ControllerTree tree = displayTree();
+    tree["a1"]->registerNewCloneToClones(tree["b1"]);
+
+    // Both members copied together: the copies form a group of their own.
+    {
+        Ref<Array> nodes = Array::create();
+        tree["a"]->recursiveItemArrayForCopy(*nodes, tree["b"], false, false, false);
+        ControllerTree target;
+        target.child("root", "x");
+        pasteCopyNodes(target, nodes, target["x"]);
+        auto* copyA1 = dynamic_cast<ControllerItem*>(target["x"]->child()->child());
+        auto* copyB1 = dynamic_cast<ControllerItem*>(target["x"]->child()->lower()->child());
+        EXPECT_TRUE(copyA1->isCloneOf(copyB1));
+        EXPECT_TRUE(copyB1->isCloneOf(copyA1));
+        EXPECT_FALSE(copyA1->isCloneOf(tree["a1"]));
+    }
+    // Pasted as a clone in the same document: the copy joins the original's group.
+    {
+        Ref<Array> nodes = Array::create();
+        tree["a1"]->recursiveItemArrayForCopy(*nodes, tree["a1"], false, true, true);
+        pasteCopyNodes(tree, nodes, tree["c"]);
+        auto* copy = dynamic_cast<ControllerItem*>(tree["c"]->child());
+        for (CloneItem* member : std::initializer_list<CloneItem*> {tree["a1"], tree["b1"]}) {
+            EXPECT_TRUE(copy->isCloneOf(member));
+            EXPECT_TRUE(member->isCloneOf(copy));
+        }
+    }
+}
+
+TEST(CopyArray, LinkedAttachmentsBecomeContentsThroughTheHook)
+{
+    ControllerTree tree = displayTree();
+    Ref<AttributedString> text = AttributedString::attributedStringWithAttachment(TextAttachment::create(
+        FileWrapper::symbolicLinkWithDestination(QStringLiteral("/nowhere/file.txt"))));
+    tree["c"]->setObject(text, KeyValue, FieldText);
+    int converted = 0;
+    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = [&](AttributedString& copy) {
+        EXPECT_NE(&copy, text.get()); // the copy, never the item's own text
+        ++converted;
+    };
+    Ref<Array> nodes = Array::create();
+    tree["c"]->recursiveItemArrayForCopy(*nodes, tree["c"], false, false, false);
+    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = nullptr;
+    EXPECT_EQ(converted, 1);
+}
+
+} // namespace

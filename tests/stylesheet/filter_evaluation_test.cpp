@@ -1,0 +1,291 @@
+// Filter evaluation over a small outline: every rule type, field selection, nesting and the
+// two modes, from a fixed now.
+#include "model/AttributedItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StylesheetService.h"
+#include "platform/AttributedString.h"
+#include "stylesheet/FilterEvaluation.h"
+#include "stylesheet/FilterKeys.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/StylesheetKeys.h"
+#include "support/qt_printers.h"
+#include "toolbox/Utilities.h"
+
+#include <gtest/gtest.h>
+
+using namespace ziv;
+
+namespace {
+
+const QString Due = QStringLiteral("_column_due");
+const QString Count = QStringLiteral("_column_count");
+const QString Done = QStringLiteral("_column_done");
+const QString Time = QStringLiteral("_column_time");
+const QString Notes = QStringLiteral("_column_notes");
+
+QDateTime at(int y, int mo, int d, int h = 0, int mi = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi));
+}
+
+const QDateTime Now = at(2024, 3, 13, 12);
+
+Ref<Dictionary> r(const QString& type, const QString& condition, const Value& value = Value())
+{
+    Ref<Dictionary> rule = Dictionary::create({{FilterRuleType, type}, {FilterRuleCondition, condition}});
+    if (!value.isNil())
+        rule->setObject(value, FilterRuleValue);
+    return rule;
+}
+
+Ref<Array> list(std::initializer_list<Ref<Dictionary>> rules)
+{
+    Ref<Array> array = Array::create();
+    for (const auto& rule : rules)
+        array->addObject(rule);
+    return array;
+}
+
+Ref<Dictionary> typeRule(const QString& type)
+{
+    return Dictionary::create(
+        {{RuleFormat, FormatFieldType}, {RuleValue, type}, {RuleLevelFrom, 0}, {RuleLevelTo, 999}});
+}
+
+// root (level 0) > a ("apple pie", comment "note about fruit") > a1 ("the cat sat"); root > b
+// ("pineapple", bookmarked, notes "fruit salad").
+class FilterEvaluationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installItemStylesheetService();
+        root = make(nullptr, QStringLiteral("root"));
+        model.outline().setTopItem(root);
+        a = make(root, QStringLiteral("apple pie"));
+        b = make(root, QStringLiteral("pineapple"));
+        a1 = make(a, QStringLiteral("the cat sat"));
+        names = {{root, "root"}, {a, "a"}, {b, "b"}, {a1, "a1"}};
+
+        for (const auto& [column, title] : {std::pair {ColumnOutline, "Topic"}, {Due, "Due"},
+                 {Count, "Count"}, {Done, "Done"}, {Time, "Time"}, {Notes, "Notes"}})
+            model.columns().addColumnWithIdentifier(column, 80, QStringLiteral("text"), true, true, QString(),
+                QString(), QString::fromLatin1(title));
+        for (const auto& [field, type] :
+            {std::pair {Due, "date"}, {Count, "number"}, {Done, "bool"}, {Time, "duration"}})
+            root->setObjectDirectly(
+                Array::create({typeRule(QString::fromLatin1(type))}), KeyStylesheet, field);
+
+        set(a, FieldComment, "note about fruit");
+        set(a, Due, "2024-03-12");
+        set(a, Count, "12");
+        set(a, Done, "true");
+        set(a, Time, "1h");
+        set(b, Due, "no date in these words");
+        set(b, Count, "7");
+        set(b, Done, "false");
+        set(b, Time, "2d");
+        set(b, Notes, "fruit salad");
+        a1->setObject(Value::date(at(2024, 3, 20, 14, 30)), KeyValue, Due);
+        b->setBool(true, KeyBookmark, FieldItem);
+        b->setObject(2, QStringLiteral("color-label"), FieldItem);
+        a1->setBool(true, KeyInvisible, FieldItem);
+        a1->setBool(true, QStringLiteral("checkbox"), FieldItem);
+        root->recursiveUpdateStylesheetArrayCacheWithColumns(&model.columns(), root);
+        for (AttributedItem* item : {root, a, b, a1})
+            item->updateStatistics();
+
+        Ref<Dictionary> source = Dictionary::create({{PointerID, a->uniqueId()}, {PointerField, FieldText}});
+        Ref<Dictionary> destination = Dictionary::create({{PointerID, b->uniqueId()}});
+        model.setAttribute(Array::create({Dictionary::create({{QStringLiteral("source"), source},
+                               {QStringLiteral("destination"), destination}})}),
+            QStringLiteral("document.connection_description"));
+    }
+    void TearDown() override { StylesheetService::install(nullptr); }
+
+    AttributedItem* make(AttributedItem* parent, const QString& text)
+    {
+        Ref<AttributedItem> item = makeRef<AttributedItem>();
+        item->configureWithDictionary(nullptr);
+        held.push_back(item);
+        if (parent) {
+            if (OutlineItem* last = parent->bottomChild())
+                last->insertLowerItem(item.get());
+            else
+                parent->insertChildItem(item.get());
+        }
+        model.outline().addItem(item.get(), false, true);
+        set(item.get(), FieldText, text.toUtf8().constData());
+        return item.get();
+    }
+    static void set(AttributedItem* item, const QString& field, const char* text)
+    {
+        item->setObject(AttributedString::create(QString::fromUtf8(text)), KeyValue, field);
+    }
+
+    QStringList selected(const Ref<Array>& rules, bool anyMode = false)
+    {
+        QStringList result;
+        for (AttributedItem* item : {root, a, b, a1})
+            if (isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, anyMode, nullptr, nullptr, Now))
+                result.append(QString::fromLatin1(names[item]));
+        return result;
+    }
+
+    Document model;
+    std::vector<Ref<AttributedItem>> held;
+    AttributedItem *root, *a, *b, *a1;
+    std::map<AttributedItem*, const char*> names;
+};
+
+QStringList sel(std::initializer_list<const char*> names)
+{
+    QStringList result;
+    for (const char* name : names)
+        result.append(QString::fromLatin1(name));
+    return result;
+}
+
+TEST_F(FilterEvaluationTest, RuleTypesAgainstItems)
+{
+    const Value allBits = Value::unsignedInteger(0xFFFFFFFFu);
+    struct Case {
+        const char* name;
+        Ref<Array> rules;
+        QStringList expected;
+    } cases[] = {
+        {"empty list", Array::create(), sel({"root", "a", "b", "a1"})},
+        {"default filter", defaultFilter()->arrayForKey(FilterRules), sel({"root", "a", "b", "a1"})},
+        {"field rule alone", list({r(TypeField, ConditionEqual, FieldText)}), sel({})},
+        {"contains", list({r(TypeText, ConditionContains, "apple")}), sel({"a", "b"})},
+        {"is a whole word", list({r(TypeText, ConditionIs, "apple")}), sel({"a"})},
+        {"is: three letters", list({r(TypeText, ConditionIs, "cat")}), sel({"a1"})},
+        {"begins a word", list({r(TypeText, ConditionBeginsWith, "apple")}), sel({"a"})},
+        {"ends a word", list({r(TypeText, ConditionEndsWith, "apple")}), sel({"a", "b"})},
+        {"case-insensitive begins", list({r(TypeText, ConditionCaseInsensitiveBeginsWith, "PI")}),
+            sel({"a", "b"})},
+        {"case-sensitive begins", list({r(TypeText, ConditionBeginsWith, "PI")}), sel({})},
+        {"only inside a word", list({r(TypeText, ConditionCaseInsensitiveBeginsWith, "ea")}), sel({})},
+        {"empty text finds nothing", list({r(TypeText, ConditionContains, "")}), sel({})},
+        {"text in comments and columns", list({r(TypeText, ConditionContains, "fruit")}), sel({"a", "b"})},
+        {"comments left out, rule after",
+            list({r(TypeText, ConditionContains, "fruit"), r(TypeField, ConditionNotEqual, FieldComment)}),
+            sel({"b"})},
+        {"outline column only",
+            list({r(TypeText, ConditionContains, "fruit"), r(TypeColumn, ConditionEqual, ColumnOutline)}),
+            sel({"a"})},
+        {"choosing a missing field chooses nothing",
+            list({r(TypeField, ConditionEqual, QStringLiteral("_column_missing")),
+                r(TypeText, ConditionContains, "fruit")}),
+            sel({"a", "b"})},
+        // An item without the named field keeps all its fields tested.
+        {"field rule plus a rule",
+            list({r(TypeField, ConditionEqual, Notes), r(TypeText, ConditionContains, "fruit")}),
+            sel({"a", "b"})},
+        {"field rule plus a rule, field present",
+            list({r(TypeField, ConditionEqual, FieldText), r(TypeText, ConditionContains, "fruit")}),
+            sel({})},
+        {"column title",
+            list({r(TypeColumnTitle, ConditionContains, "Notes"), r(TypeText, ConditionContains, "fruit")}),
+            sel({"b"})},
+        {"bookmark", list({r(TypeItem, ConditionBookmark, "Yes")}), sel({"b"})},
+        {"visible No", list({r(TypeItem, ConditionVisible, "No")}), sel({"a1"})},
+        {"clone No", list({r(TypeItem, ConditionClone, "No")}), sel({"root", "a", "b", "a1"})},
+        {"children", list({r(TypeItem, ConditionChildren, 1)}), sel({"root", "a"})},
+        {"checkbox", list({r(TypeItem, ConditionCheckbox, "Yes")}), sel({"a1"})},
+        {"unknown item condition", list({r(TypeItem, QStringLiteral("condition.other"), "No")}), sel({})},
+        {"first children", list({r(TypeIndex, ConditionEqual, 1)}), sel({"a", "a1"})},
+        {"top level", list({r(TypeLevel, ConditionEqual, 1)}), sel({"a", "b"})},
+        {"checked bool column", list({r(TypeBool, ConditionChecked)}), sel({"a"})},
+        // The root holds the bool column (its rules) without a value: that counts as unchecked.
+        {"unchecked", list({r(TypeBool, ConditionUnchecked)}), sel({"root", "b", "a1"})},
+        {"number greater", list({r(TypeNumerical, ConditionGreater, 10)}), sel({"a"})},
+        {"number less, absent is 0", list({r(TypeNumerical, ConditionLess, 10)}), sel({"root", "b"})},
+        {"moment after", list({r(TypeDateTime, ConditionGreater, Value::date(at(2024, 3, 15)))}),
+            sel({"a1"})},
+        {"same day", list({r(TypeDate, ConditionEqual, Value::date(at(2024, 3, 12, 18)))}), sel({"a"})},
+        {"time after 14:00", list({r(TypeTime, ConditionGreater, Value::date(at(2001, 1, 1, 14)))}),
+            sel({"a1"})},
+        {"within a day past", list({r(TypeDayFromNow, ConditionPastDateWithin, 1)}), sel({"a"})},
+        {"within a week ahead", list({r(TypeDayFromNow, ConditionFutureDateWithin, 7)}), sel({"a1"})},
+        {"hours ahead", list({r(TypeHourFromNow, ConditionFutureDateAfter, 24)}), sel({"a1"})},
+        {"time from now", list({r(TypeTimeFromNow, ConditionPastDateWithin, "2d")}), sel({"a"})},
+        {"this month", list({r(TypeMonthFromNow, ConditionPastDateWithin, 0)}), sel({"a", "a1"})},
+        {"year", list({r(TypeYear, ConditionEqual, 2024)}), sel({"a", "a1"})},
+        {"tuesday", list({r(TypeDayOfWeek, ConditionEqual, 2)}), sel({"a"})},
+        {"hour", list({r(TypeHour, ConditionEqual, 14)}), sel({"a1"})},
+        {"duration", list({r(TypeDuration, ConditionGreater, "1d")}), sel({"b"})},
+        {"label mask 1", list({r(TypeColorLabel, ConditionEqual, 1)}), sel({"root", "a", "b", "a1"})},
+        {"label mask 0", list({r(TypeColorLabel, ConditionEqual, 0)}), sel({})},
+        {"label all bits", list({r(TypeColorLabel, ConditionEqual, allBits)}), sel({"root", "a", "b", "a1"})},
+        {"label 2", list({r(TypeColorLabel, ConditionEqual, 4)}), sel({"b"})},
+        {"not label 2", list({r(TypeColorLabel, ConditionNotEqual, 4)}), sel({"root", "a", "a1"})},
+        {"has rules", list({r(TypeStyleSheet, ConditionYes)}), sel({"root"})},
+        {"has a connection", list({r(TypeConnection, ConditionYes)}), sel({"a", "b"})},
+        {"word count", list({r(TypeWordCount, ConditionEqual, 3)}), sel({"a", "a1"})},
+        {"character count", list({r(TypeCharacterCount, ConditionEqual, 9)}), sel({"a", "b"})},
+        {"nested any",
+            list({r(TypeCondition, ConditionAny,
+                list({r(TypeText, ConditionContains, "cat"), r(TypeItem, ConditionBookmark, "Yes")}))}),
+            sel({"b", "a1"})},
+        {"nested not any",
+            list({r(TypeCondition, ConditionNotAny, list({r(TypeText, ConditionContains, "apple")}))}),
+            sel({"root", "a1"})},
+        {"nested not all",
+            list({r(TypeCondition, ConditionNotAll,
+                list({r(TypeText, ConditionContains, "apple"), r(TypeLevel, ConditionEqual, 2)}))}),
+            sel({"root"})},
+        {"nested empty all", list({r(TypeCondition, ConditionAll, Array::create())}),
+            sel({"root", "a", "b", "a1"})},
+        {"nested empty not any", list({r(TypeCondition, ConditionNotAny, Array::create())}), sel({})},
+        {"nested lists see the outer field choice",
+            list({r(TypeColumn, ConditionEqual, ColumnOutline),
+                r(TypeCondition, ConditionAll, list({r(TypeText, ConditionContains, "fruit")}))}),
+            sel({"a"})},
+        {"unknown type", list({r(QStringLiteral("type.unknown"), ConditionEqual, 1)}), sel({})},
+        {"rules without type are skipped",
+            list({Dictionary::create(), r(QString(), ConditionEqual), r(TypeLevel, ConditionEqual, 2)}),
+            sel({"a1"})},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(selected(c.rules), c.expected) << c.name;
+}
+
+TEST_F(FilterEvaluationTest, AnyModeAndEdges)
+{
+    EXPECT_EQ(selected(list({r(TypeItem, ConditionBookmark, "Yes"), r(TypeLevel, ConditionEqual, 2)}), true),
+        sel({"b", "a1"}));
+    EXPECT_EQ(selected(list({r(TypeField, ConditionEqual, FieldText)}), true), sel({}));
+    EXPECT_TRUE(isItemSatisfiedFilterRule(list({r(TypeLevel, ConditionEqual, 5)}), nullptr, false, nullptr));
+    EXPECT_TRUE(isItemSatisfiedFilterRule(nullptr, a, false, nullptr));
+
+    // A caller's list of fields limits what rules see.
+    const Ref<Array> onlyText = Array::create({FieldText});
+    EXPECT_FALSE(isItemSatisfiedFilterRuleWithDocumentAttributes(
+        list({r(TypeText, ConditionContains, "fruit")}), a, false, onlyText, nullptr, Now));
+
+    // Without a document, connections and column titles come from the attributes given.
+    Ref<AttributedItem> loose = makeRef<AttributedItem>();
+    loose->configureWithDictionary(nullptr);
+    set(loose.get(), FieldText, "x");
+    Ref<Dictionary> attributes = Dictionary::create({{QStringLiteral("document.connection_description"),
+        Array::create({Dictionary::create({{QStringLiteral("source"),
+            Dictionary::create({{PointerID, loose->uniqueId()}, {PointerField, FieldText}})}})})}});
+    EXPECT_TRUE(isItemSatisfiedFilterRuleWithDocumentAttributes(
+        list({r(TypeConnection, ConditionYes), r(TypeField, ConditionEqual, FieldText)}), loose.get(), false,
+        nullptr, attributes, Now));
+    EXPECT_FALSE(isItemSatisfiedFilterRuleWithDocumentAttributes(
+        list({r(TypeConnection, ConditionYes), r(TypeField, ConditionEqual, FieldText)}), loose.get(), false,
+        nullptr, nullptr, Now));
+}
+
+TEST_F(FilterEvaluationTest, DeepNestingFromAFileDoesNotExhaustTheStack)
+{
+    Ref<Array> rules = list({r(TypeLevel, ConditionEqual, 1)});
+    for (int i = 0; i < 2000; ++i)
+        rules = list({r(TypeCondition, ConditionAll, rules)});
+    EXPECT_EQ(selected(rules), sel({}));
+}
+
+} // namespace
