@@ -1,0 +1,31 @@
+// Reading a package into the document dictionary {"attributes", "outline", "items"}: the document
+// reader (asks for the password, deciphers, drops what the outline no longer holds) and the
+// preview reader (never asks, skips enciphered files, answers an empty dictionary on failure).
+#pragma once
+
+#include "platform/Array.h"
+#include "platform/Dictionary.h"
+#include "platform/FileWrapper.h"
+
+#include <QString>
+
+namespace ziv {
+
+class PasswordPrompt;
+
+// A null key text means: ask through the prompt (the installed one when none is given).
+Ref<Dictionary> readDocumentWithFilenameWithPassword(const QString& path, const QString& keyText);
+Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(
+    const Ref<FileWrapper>& wrapper, const QString& keyText, PasswordPrompt* prompt = nullptr);
+
+Ref<Dictionary> readDocumentWithFilename(const QString& path);
+Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper);
+
+// Drops items outside the tree, fields of columns the document no longer has, and clone
+// references to items outside the tree.
+void removeUnexistingItemDictionary(
+    const Ref<Array>& outlineArray, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes);
+// Enters id text -> id for every node reached, attribute nodes before descendants, depth first.
+void recursiveCollectItemIdsWithEnumerator(const Ref<Array>& nodes, const Ref<Dictionary>& ids);
+
+} // namespace ziv

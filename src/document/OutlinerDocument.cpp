@@ -1,0 +1,553 @@
+#include "document/OutlinerDocument.h"
+
+#include "document/DocumentReader.h"
+#include "document/PasswordPanelController.h"
+#include "model/ModelKeys.h"
+#include "platform/Archiver.h"
+#include "platform/StringTables.h"
+#include "platform/UserDefaults.h"
+#include "toolbox/AdvancedLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ziv {
+
+namespace {
+
+void setError(DocumentError* error)
+{
+    if (error)
+        *error = DocumentError();
+}
+
+QStringList directoryEntries(const QString& path, bool* ok)
+{
+    QDir dir(path);
+    *ok = dir.exists();
+    return *ok
+        ? dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name)
+        : QStringList();
+}
+
+bool copyRecursively(const QString& source, const QString& destination)
+{
+    const QFileInfo info(source);
+    if (info.isSymLink())
+        return QFile::link(info.symLinkTarget(), destination);
+    if (!info.isDir())
+        return QFile::copy(source, destination);
+    if (!QDir().mkpath(destination))
+        return false;
+    bool ok = true;
+    for (const QString& name : QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        ok = copyRecursively(source + u'/' + name, destination + u'/' + name) && ok;
+    return ok;
+}
+
+// A move that leaves the source in place: a hard link costs what a rename costs, and the previous
+// package stays whole until the new one has been swapped in.
+bool linkFile(const QString& source, const QString& destination)
+{
+    const QFileInfo info(source);
+    if (info.isDir() || info.isSymLink())
+        return false;
+    return ::link(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0;
+}
+
+void syncPath(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Exchanges two paths atomically where the kernel can; otherwise moves the old one aside first
+// and back again when the second rename fails.
+bool swapInPackage(const QString& staged, const QString& destination, const QString& aside)
+{
+    const QByteArray from = QFile::encodeName(staged);
+    const QByteArray to = QFile::encodeName(destination);
+    if (!QFileInfo::exists(destination))
+        return ::rename(from.constData(), to.constData()) == 0;
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+        return true;
+#endif
+    const QByteArray asideName = QFile::encodeName(aside);
+    if (::rename(to.constData(), asideName.constData()) != 0)
+        return false;
+    if (::rename(from.constData(), to.constData()) != 0) {
+        ::rename(asideName.constData(), to.constData());
+        return false;
+    }
+    return true;
+}
+
+const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items.cmp"),
+    QStringLiteral("items.enc"), QStringLiteral("items.cpe")};
+
+} // namespace
+
+OutlinerDocument::OutlinerDocument(StorageWindow* window)
+    : _window(window ? window : &_noWindow)
+    , _document(std::make_unique<Document>(this))
+{
+}
+
+OutlinerDocument::~OutlinerDocument() = default;
+
+bool OutlinerDocument::defaultBool(const QString& key) const
+{
+    if (_copiedDefaults)
+        return _copiedDefaults->boolForKey(key);
+    return UserDefaults::standardUserDefaults().boolForKey(key);
+}
+
+Ref<Dictionary> OutlinerDocument::dictionaryFromDocument()
+{
+    return _document->attributes();
+}
+
+bool OutlinerDocument::isFileLocked() const
+{
+    const QFileInfo info(_fileName);
+    return info.exists() && !info.isWritable();
+}
+
+bool OutlinerDocument::setSavePassword()
+{
+    PasswordPrompt* prompt = _passwordPrompt ? _passwordPrompt : passwordPrompt();
+    const auto entries = prompt ? prompt->runSavePasswordSheet() : std::nullopt;
+    const Ref<Dictionary>& attributes = _document->attributes();
+    if (!entries) {
+        attributes->removeObjectForKey(kPasswordDigestKey);
+        return false;
+    }
+    if (!entries->password.isEmpty() && entries->password == entries->verify)
+        attributes->setObject(keyTextForPassword(entries->password), kPasswordDigestKey);
+    else
+        prompt->beep();
+    return !attributes->stringForKey(kPasswordDigestKey).isEmpty();
+}
+
+bool OutlinerDocument::isDifferentialDue(int modifiedCount, int registered) const
+{
+    return !documentFileName().isEmpty() && modifiedCount < 3 * registered / 4;
+}
+
+// Time stamps name the differential files and their order is the order of merging, so a new one
+// must sort after every file of the package even when two saves fall in one millisecond.
+QString OutlinerDocument::freshTimeStamp(const QString& prefix) const
+{
+    static QString lastStamp;
+    QString stamp = packageTimeStamp(QDateTime::currentDateTime());
+    QString latest = lastStamp;
+    bool ok = false;
+    for (const QString& name : directoryEntries(_fileName, &ok))
+        if (name.startsWith(prefix) && name.size() >= prefix.size() + 17) {
+            const QString existing = name.mid(prefix.size(), 17);
+            if (existing > latest)
+                latest = existing;
+        }
+    if (stamp <= latest) {
+        const QDateTime last = QDateTime::fromString(latest, QStringLiteral("yyyyMMddHHmmsszzz"));
+        stamp = last.isValid() ? packageTimeStamp(last.addMSecs(1)) : stamp;
+    }
+    lastStamp = stamp;
+    return stamp;
+}
+
+Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, DocumentError* error)
+{
+    Outline& outline = _document->outline();
+    const Ref<Dictionary>& attributes = _document->attributes();
+    OutlineItem* editing = _window->editingItem();
+    const bool compress = isExactlyYes(attributes->objectForKey(kUseCompressionKey));
+    const bool encrypt = isExactlyYes(attributes->objectForKey(kUseEncryptionKey));
+    const QString suffix = dataSuffix(compress, encrypt);
+    auto fail = [&]() -> Ref<FileWrapper> {
+        _window->hideProgressionRate();
+        setError(error);
+        return {};
+    };
+
+    if (encrypt && attributes->stringForKey(kPasswordDigestKey).isEmpty())
+        setSavePassword();
+    const QString keyText = attributes->stringForKey(kPasswordDigestKey);
+    if (encrypt && keyText.isEmpty())
+        return fail();
+
+    if (editing) {
+        _window->forceStoreCurrentEditingTextToItem();
+        if (_window->cursoredField() == u"_field_comment"
+            && attributes->integerForKey(kCommentDisplayModeKey) == 0)
+            attributes->setObject(Value::rect(_window->fieldEditorVisibleRect()), kCommentVisibleRectKey);
+        else
+            attributes->removeObjectForKey(kCommentVisibleRectKey);
+    }
+    if (type != kZivDocumentType)
+        return fail();
+
+    Ref<FileWrapper> wrapper = FileWrapper::directoryWithFileWrappers();
+    const Ref<Dictionary>& modified = outline.modifiedItems();
+    _window->showProgressionRate();
+    _window->setProgressionRate(0.0);
+
+    // The key text is a password equivalent: it may travel only inside enciphered files.
+    Ref<Dictionary> stored = dictionaryFromDocument();
+    if (stored && !encrypt && stored->containsKey(kPasswordDigestKey)) {
+        stored = stored->mutableCopy();
+        stored->removeObjectForKey(kPasswordDigestKey);
+    }
+    QByteArray data = encodePackageData(archivedDataWithRootObject(stored), compress, encrypt, keyText);
+    if (data.isEmpty())
+        return fail();
+    wrapper->addRegularFileWithContents(data, kAttributesFileName + suffix);
+    _window->setProgressionRate(0.1);
+
+    data = encodePackageData(archivedDataWithRootObject(outline.outlineArray()), compress, encrypt, keyText);
+    if (data.isEmpty())
+        return fail();
+    wrapper->addRegularFileWithContents(data, kOutlineFileName + suffix);
+    _window->setProgressionRate(0.2);
+
+    const int registered = outline.count();
+    if (modified->isEmpty()) {
+        ADVANCED_LOG("### no modified item: %d", registered);
+        outline.markAllItemsAsModified();
+    }
+    if (!modified->isEmpty()) {
+        if (defaultBool(kDontCreateDifferentialsKey))
+            outline.markAllItemsAsModified();
+        const int modifiedCount = int(modified->count());
+        const int percent = registered > 0 ? int(double(modifiedCount) * 100.0 / double(registered)) : 0;
+        _window->showProgressionMessage();
+        _window->setProgressionMessage(stringWithFormat(
+            localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Saving %d%% files")), percent));
+
+        const bool differential = isDifferentialDue(modifiedCount, registered);
+        if (!buildItemFile(wrapper, suffix, compress, encrypt, keyText, modified, differential))
+            return fail();
+        _window->setProgressionRate(0.5);
+
+        if (!encrypt && defaultBool(kPreviewImageKey))
+            addPreviewData(wrapper, suffix, compress, modified, registered);
+        outline.clearModifiedItemsList();
+    }
+    _window->setProgressionRate(0.0);
+    _window->hideProgressionRate();
+    return wrapper;
+}
+
+bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
+    bool encrypt, const QString& keyText, const Ref<Dictionary>& modified, bool differential)
+{
+    Outline& outline = _document->outline();
+    QString name;
+    QByteArray data;
+    if (differential) {
+        name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
+        const QFileInfo package(_fileName);
+        const bool inPlace = !isFileLocked() && !_fileName.isEmpty() && _fileType == kZivDocumentType
+            && package.exists() && package.isDir() && package.isWritable();
+        Ref<Dictionary> collected = Dictionary::create();
+        modified->forEach([&](const QString& idText, const Value& id) {
+            OutlineItem* item = outline.itemWithUniqueID(id);
+            if (!item) {
+                ADVANCED_LOG("*** failed to create data for item: %@", idText);
+                return;
+            }
+            if (inPlace)
+                _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, _fileName);
+            collected->setObject(item->itemRawDictionary(), idText);
+        });
+        if (collected->isEmpty())
+            ADVANCED_LOG("*** something wrong happened while converting attachments: %d/%d/%d", 0,
+                int(modified->count()), outline.count());
+        else
+            data = archivedDataWithRootObject(collected);
+    } else {
+        name = kItemsFileName + suffix;
+        data = archivedDataWithRootObject(outline.itemsDictionary());
+    }
+
+    if (data.isEmpty()) {
+        ADVANCED_LOG("*** failed to create data");
+    } else {
+        DataFileStep failed = DataFileStep::None;
+        data = encodePackageData(data, compress, encrypt, keyText, &failed);
+        if (failed == DataFileStep::Cipher)
+            ADVANCED_LOG("*** failed to encrypt data");
+        else if (failed == DataFileStep::Compression)
+            ADVANCED_LOG("*** failed to compress data");
+    }
+    if (data.isEmpty())
+        return false;
+    wrapper->addRegularFileWithContents(data, name);
+    const Ref<Dictionary>& attributes = _document->attributes();
+    attributes->setObject(Value(qint64(attributes->integerForKey(kSavedTimesKey)) + 1), kSavedTimesKey);
+    return true;
+}
+
+void OutlinerDocument::addPreviewData(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
+    const Ref<Dictionary>& modified, int registered)
+{
+    Outline& outline = _document->outline();
+    const QByteArray pdf = _window->previewPdfOfFocusedView();
+    if (!pdf.isEmpty())
+        wrapper->addRegularFileWithContents(pdf, kPreviewFileName);
+
+    const bool differential = !_fileName.isEmpty()
+        && QFileInfo::exists(QDir(_fileName).filePath(kViewItemsFileName + suffix))
+        && int(modified->count()) < 3 * registered / 4;
+    Ref<Dictionary> previews = Dictionary::create();
+    QString name;
+    if (differential) {
+        name = kViewItemsFileName + u'_' + freshTimeStamp(kViewItemsFileName + u'_') + suffix;
+        modified->forEach([&](const QString& idText, const Value& id) {
+            if (OutlineItem* item = outline.itemWithUniqueID(id)) {
+                const Ref<Dictionary> preview = _window->dictionaryForPreview(item);
+                if (preview && !preview->isEmpty())
+                    previews->setObject(preview, idText);
+            }
+        });
+    } else {
+        name = kViewItemsFileName + suffix;
+        for (OutlineItem* item : _window->displayedItemsArray()) {
+            const Ref<Dictionary> preview = item ? _window->dictionaryForPreview(item) : Ref<Dictionary>();
+            if (preview && !preview->isEmpty())
+                previews->setObject(preview, QString::number(item->uniqueIdValue()));
+        }
+    }
+    if (previews->isEmpty())
+        return;
+    const QByteArray data = encodePackageData(archivedDataWithRootObject(previews), compress, false, {});
+    if (data.isEmpty()) {
+        ADVANCED_LOG("*** fileWrapperRepresentationOfType: preview image: Caught %@: %@",
+            QStringLiteral("PreviewData"), QStringLiteral("the preview data could not be encoded"));
+        return;
+    }
+    wrapper->addRegularFileWithContents(data, name);
+}
+
+bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOperation operation,
+    const QUrl& originalContentsURL, DocumentError* error)
+{
+    _isSavingDocument = true;
+    _window->showProgressionMessage();
+    _window->setProgressionMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Saving")));
+    const QString newPath = url.isLocalFile() ? url.toLocalFile() : QString();
+    const QString previousPath
+        = originalContentsURL.isLocalFile() ? originalContentsURL.toLocalFile() : QString();
+    Outline& outline = _document->outline();
+
+    _window->saveEditorStatesToDocumentAttributes();
+    OutlineItem* editing = _window->editingItem();
+    std::vector<Range> ranges;
+    if (editing) {
+        ranges = _window->selectedRanges();
+        if (!_window->setEditingWoUndo(false, editing, true)) {
+            ADVANCED_LOG("writeToURL 1: Caught %@: %@", QStringLiteral("EditingEnd"),
+                QStringLiteral("the field editor did not end editing"));
+            _window->forceStoreCurrentEditingTextToItem();
+        }
+    }
+    if ((previousPath.isEmpty() || !QFileInfo::exists(previousPath))
+        && outline.modifiedItems()->count() < outline.count())
+        outline.markAllItemsAsModified();
+
+    bool outcome = false;
+    if (!newPath.isEmpty()) {
+        if (Ref<FileWrapper> wrapper = fileWrapperOfType(type, error)) {
+            QString writeError;
+            outcome = wrapper->writeToPath(newPath, &writeError);
+            if (!outcome)
+                ADVANCED_LOG("*** OD: wtu: %@", writeError);
+        }
+    }
+    const QFileInfo destination(newPath);
+    outcome = outcome && destination.isDir() && destination.isWritable();
+    if (outcome && !previousPath.isEmpty() && QFileInfo(previousPath).isDir())
+        outcome = carryOver(newPath, previousPath, operation);
+
+    if (editing) {
+        if (!_window->setEditingWoUndo(true, editing, true))
+            ADVANCED_LOG("writeToURL 3: Caught %@: %@", QStringLiteral("EditingResume"),
+                QStringLiteral("the field editor did not resume editing"));
+        else
+            _window->setSelectedRangesWithoutScroll(ranges);
+    }
+    if (outcome)
+        _shouldCreatePreviewForWholeDocument = true;
+    else {
+        outline.markAllItemsAsModified();
+        setError(error);
+    }
+    _window->hideProgressionMessage();
+    _isSavingDocument = false;
+    return outcome;
+}
+
+bool OutlinerDocument::carryOver(const QString& newPath, const QString& previousPath, SaveOperation operation)
+{
+    bool outcome = true;
+    bool listed = false;
+    const QStringList newEntries = directoryEntries(newPath, &listed);
+    if (!listed)
+        ADVANCED_LOG("*** OD: wtu: contentsOfDirectoryAtPath: %@", newPath);
+    bool fullItems = false;
+    bool fullView = false;
+    for (const QString& name : newEntries) {
+        fullItems = fullItems || name == kItemsFileName || (name.size() > 5 && name.startsWith(u"items."));
+        fullView = fullView || name == kViewItemsFileName
+            || (name.size() > 18 && name.startsWith(u"view.outline.items."));
+    }
+    const QStringList previousEntries = directoryEntries(previousPath, &listed);
+    if (!listed)
+        ADVANCED_LOG("*** OD: wtu2: contentsOfDirectoryAtPath: %@", previousPath);
+    if (!previousEntries.isEmpty()) {
+        _window->setProgressionMessage(
+            stringWithFormat(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Moving %d files")),
+                int(previousEntries.size())));
+    }
+    const bool move = operation == SaveOperation::Save && !_fileName.isEmpty();
+    for (const QString& name : previousEntries) {
+        if (newEntries.contains(name) || name.startsWith(u"attributes") || name.startsWith(u"outline")
+            || name == kPreviewFileName || name == kBusyFileName || (fullItems && name.startsWith(u"items"))
+            || (fullView && name.startsWith(kViewItemsFileName)))
+            continue;
+        const QString source = QDir(previousPath).filePath(name);
+        const QString target = QDir(newPath).filePath(name);
+        if (move) {
+            if (linkFile(source, target))
+                continue;
+            ADVANCED_LOG("*** OD: wtu: moveItemAtPath: %@", source);
+            if (!copyRecursively(source, target)) {
+                ADVANCED_LOG("*** OD: wtu: copyItemAtPath: %@", source);
+                outcome = false;
+            }
+        } else if (!copyRecursively(source, target)) {
+            ADVANCED_LOG("*** OD: wtu: copyItemAtPath2: %@", source);
+            outcome = false;
+        }
+    }
+
+    bool hasFullItems = false;
+    for (const QString& name : kFullItemFiles)
+        hasFullItems = hasFullItems || QFileInfo::exists(QDir(newPath).filePath(name));
+    if (!hasFullItems) {
+        ADVANCED_LOG("*** faild to create/copy items databsse in %@.", newPath);
+        _window->beep();
+        Outline& outline = _document->outline();
+        outline.markAllItemsAsModified();
+        QSaveFile file(QDir(newPath).filePath(kItemsFileName));
+        const QByteArray data = archivedDataWithRootObject(outline.itemsDictionary());
+        if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
+            || !file.commit()) {
+            ADVANCED_LOG("*** faild to force to write items databsse in %@.", newPath);
+            _window->beep();
+            outcome = false;
+        }
+    }
+    return outcome;
+}
+
+bool OutlinerDocument::saveToURL(
+    const QUrl& url, const QString& type, SaveOperation operation, DocumentError* error)
+{
+    const QString path = url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath() : QString();
+    if (path.isEmpty()) {
+        setError(error);
+        return false;
+    }
+    const QFileInfo info(path);
+    QTemporaryDir stage(
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-XXXXXX"));
+    if (!stage.isValid()) {
+        ADVANCED_LOG("*** cannot make a folder beside %@ to save into: %@", path, stage.errorString());
+        _document->outline().markAllItemsAsModified();
+        setError(error);
+        return false;
+    }
+    const QString staged = stage.filePath(info.fileName());
+    const QString original = QFileInfo(_fileName).isDir() ? QFileInfo(_fileName).absoluteFilePath()
+        : info.isDir()                                    ? path
+                                                          : QString();
+    const QUrl originalURL = original.isEmpty() ? QUrl() : QUrl::fromLocalFile(original);
+    if (!writeToURL(QUrl::fromLocalFile(staged), type, operation, originalURL, error))
+        return false;
+    syncPath(staged);
+    if (!swapInPackage(staged, path, stage.filePath(QStringLiteral("previous")))) {
+        ADVANCED_LOG("*** cannot move the saved package into place: %@", path);
+        _document->outline().markAllItemsAsModified();
+        setError(error);
+        return false;
+    }
+    syncPath(info.absolutePath());
+    if (operation == SaveOperation::Save || operation == SaveOperation::SaveAs) {
+        _fileName = path;
+        _fileType = type;
+    }
+    return true;
+}
+
+bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, DocumentError* error)
+{
+    if (!url.isLocalFile()) {
+        setError(error);
+        return false;
+    }
+    const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
+    const QString extension = QFileInfo(path).suffix();
+    Ref<Dictionary> dictionary;
+    if (extension == kZivDocumentExtension || extension == kQurDocumentExtension) {
+        QString wrapperError;
+        Ref<FileWrapper> wrapper = FileWrapper::fromPath(path, &wrapperError);
+        if (wrapper)
+            wrapper->setPreferredFilename(QFileInfo(path).fileName());
+        dictionary = readDocumentWithFileWrapperWIthPassword(wrapper, {}, _passwordPrompt);
+    }
+    if (!dictionary) {
+        setError(error);
+        return false;
+    }
+    if (!restoreDocumentWithDictionary(dictionary)) {
+        setError(error);
+        return false;
+    }
+    if (type == kZivDocumentType)
+        _document->outline().clearModifiedItemsList();
+    const QFileInfo info(path);
+    if (!info.exists())
+        ADVANCED_LOG("*** OD: rff: attributesOfItemAtPath: %@", path);
+    _fileModificationDate = info.lastModified();
+    _fileName = path;
+    _fileType = type;
+    return true;
+}
+
+bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dictionary)
+{
+    const Ref<Dictionary> attributes = dictionary->dictionaryForKey(QStringLiteral("attributes"));
+    const Ref<Array> outlineArray = dictionary->arrayForKey(QStringLiteral("outline"));
+    const Ref<Dictionary> items = dictionary->dictionaryForKey(QStringLiteral("items"));
+    if (!attributes || !outlineArray || !items)
+        return false;
+    _document = std::make_unique<Document>(this);
+    _document->setAttributes(attributes);
+    _document->itemsFromItemsDictionary(items);
+    _document->outlinesFromOutlineArray(outlineArray);
+    _document->outline().updateLevelTable();
+    return true;
+}
+
+} // namespace ziv

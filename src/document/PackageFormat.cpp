@@ -1,0 +1,131 @@
+#include "document/PackageFormat.h"
+
+#include "document/CustomCrypto.h"
+#include "platform/Archiver.h"
+#include "toolbox/Gzip.h"
+
+#include <algorithm>
+
+namespace ziv {
+
+bool isExactlyYes(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::Bool:
+        return value.toBool();
+    case Value::Type::Integer:
+        return value.toInt64() == 1;
+    default:
+        return false;
+    }
+}
+
+QString dataSuffix(bool compress, bool encrypt)
+{
+    if (compress && encrypt)
+        return QStringLiteral(".cpe");
+    if (compress)
+        return QStringLiteral(".cmp");
+    if (encrypt)
+        return QStringLiteral(".enc");
+    return {};
+}
+
+QString packageTimeStamp(const QDateTime& dateTime)
+{
+    return dateTime.toLocalTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+}
+
+QString idTextForValue(const Value& id)
+{
+    if (id.isString())
+        return id.toString();
+    if (id.type() == Value::Type::Integer)
+        return QString::number(id.toUInt64());
+    return {};
+}
+
+QString dataFileExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QByteArray encodePackageData(
+    const QByteArray& archive, bool compress, bool encrypt, const QString& keyText, DataFileStep* failedStep)
+{
+    if (failedStep)
+        *failedStep = DataFileStep::None;
+    QByteArray data = archive;
+    if (data.isEmpty())
+        return {};
+    if (encrypt) {
+        data = encryptDataWithKey(data, keyText);
+        if (data.isEmpty()) {
+            if (failedStep)
+                *failedStep = DataFileStep::Cipher;
+            return {};
+        }
+    }
+    if (compress) {
+        const auto compressed = compressedDataWithData(data);
+        if (!compressed || compressed->isEmpty()) {
+            if (failedStep)
+                *failedStep = DataFileStep::Compression;
+            return {};
+        }
+        data = *compressed;
+    }
+    return data;
+}
+
+DecodedDataFile decodePackageDataFile(
+    const QByteArray& data, const QString& extension, const QString& keyText)
+{
+    DecodedDataFile result;
+    if (data.isEmpty()) {
+        result.failure = DecodedDataFile::Failure::NoData;
+        return result;
+    }
+    QByteArray bytes = data;
+    if (extensionIsCompressed(extension)) {
+        const auto inflated = uncompressedDataWithData(bytes);
+        if (!inflated || inflated->isEmpty()) {
+            result.failure = DecodedDataFile::Failure::Uncompress;
+            return result;
+        }
+        bytes = *inflated;
+    }
+    if (extensionIsEncrypted(extension)) {
+        bytes = decryptDataWithKey(bytes, keyText);
+        if (bytes.isEmpty()) {
+            result.failure = DecodedDataFile::Failure::Decrypt;
+            return result;
+        }
+    }
+    result.root = unarchiveObjectWithData(bytes, &result.error);
+    if (result.root.isNil() || !result.error.isEmpty()) {
+        result.root = Value();
+        result.failure = DecodedDataFile::Failure::Unarchive;
+    }
+    return result;
+}
+
+Ref<Dictionary> combineItemFiles(std::vector<std::pair<QString, Ref<Dictionary>>> files)
+{
+    std::stable_sort(files.begin(), files.end(),
+        [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    // The first file (the full one, the largest) becomes the result rather than being copied.
+    Ref<Dictionary> combined;
+    for (const auto& [name, items] : files) {
+        if (!items)
+            continue;
+        if (!combined)
+            combined = items;
+        else
+            combined->addEntriesFromDictionary(*items);
+    }
+    return combined ? combined : Dictionary::create();
+}
+
+} // namespace ziv

@@ -1,0 +1,88 @@
+// The document package: its types, the names of its files, the encoding of its data files
+// (archive, then cipher, then gzip) and how item files of successive saves combine.
+#pragma once
+
+#include "platform/Dictionary.h"
+#include "platform/Value.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace ziv {
+
+inline const QString kZivDocumentType = QStringLiteral("ZiV Document Format Version 2");
+inline const QString kQurDocumentType = QStringLiteral("QUR Document Format Version 1");
+inline const QString kZivDocumentExtension = QStringLiteral("ziv2");
+inline const QString kQurDocumentExtension = QStringLiteral("qur1");
+
+inline const QString kAttributesFileName = QStringLiteral("attributes");
+inline const QString kOutlineFileName = QStringLiteral("outline");
+inline const QString kItemsFileName = QStringLiteral("items");
+inline const QString kViewItemsFileName = QStringLiteral("view.outline.items");
+inline const QString kPreviewFileName = QStringLiteral(".Preview.pdf");
+inline const QString kFullPreviewFileName = QStringLiteral(".FullPreview.pdf");
+inline const QString kBusyFileName = QStringLiteral("busy");
+
+// Document attribute and preference keys the storage reads and writes.
+inline const QString kUseCompressionKey = QStringLiteral("document.use_compression");
+inline const QString kUseEncryptionKey = QStringLiteral("document.use_encryption");
+inline const QString kPasswordDigestKey = QStringLiteral("document.password_digest");
+inline const QString kSavedTimesKey = QStringLiteral("document.saved_times");
+inline const QString kColumnsKey = QStringLiteral("document.columns");
+inline const QString kCommentDisplayModeKey = QStringLiteral("comment.display_mode");
+inline const QString kCommentVisibleRectKey = QStringLiteral("comment.visible_rect");
+inline const QString kDontCreateDifferentialsKey = QStringLiteral("global.dont_create_differentials");
+inline const QString kPreviewImageKey = QStringLiteral("global.previewImage");
+
+// The one error object of every failed read or write; the cause goes to the log.
+struct DocumentError {
+    QString domain = QStringLiteral("NSURLErrorDomain");
+    int code = -1;
+    Ref<Dictionary> userInfo = Dictionary::create();
+};
+
+// True only for YES itself (a boolean true or the number 1), as the attributes store it.
+bool isExactlyYes(const Value& value);
+// "", ".cmp", ".enc" or ".cpe".
+QString dataSuffix(bool compress, bool encrypt);
+// Local date and time to the millisecond, 17 digits: yyyyMMddHHmmsszzz.
+QString packageTimeStamp(const QDateTime& dateTime);
+// The decimal id text that keys the item, view and modified dictionaries.
+QString idTextForValue(const Value& id);
+
+// The extension after the last dot of a data file's name ("" for none).
+QString dataFileExtension(const QString& name);
+inline bool extensionIsCompressed(const QString& extension)
+{
+    return extension == u"cmp" || extension == u"cpe";
+}
+inline bool extensionIsEncrypted(const QString& extension)
+{
+    return extension == u"enc" || extension == u"cpe";
+}
+
+// Archive bytes to the stored form the flags ask for; null when a step fails (logged by the
+// step's own function).
+enum class DataFileStep { None, Cipher, Compression };
+QByteArray encodePackageData(const QByteArray& archive, bool compress, bool encrypt, const QString& keyText,
+    DataFileStep* failedStep = nullptr);
+
+// A data file's bytes back to its root object, by the extension of its name.
+struct DecodedDataFile {
+    enum class Failure { None, NoData, Uncompress, Decrypt, Unarchive };
+    Value root;
+    Failure failure = Failure::None;
+    QString error;
+};
+DecodedDataFile decodePackageDataFile(
+    const QByteArray& data, const QString& extension, const QString& keyText);
+
+// Item dictionaries applied over one another in case-insensitive ascending order of their file
+// names, so the full file comes first and differentials follow in the order they were saved.
+Ref<Dictionary> combineItemFiles(std::vector<std::pair<QString, Ref<Dictionary>>> files);
+
+} // namespace ziv

@@ -1,0 +1,58 @@
+// What the package writer needs from the document window (field editor, editor views, progress
+// display), which the storage cannot include. Every call has a harmless default, so documents
+// without a window (tests, benchmarks, the multi-file find) save and open alike.
+#pragma once
+
+#include "platform/Dictionary.h"
+#include "platform/Value.h"
+
+#include <QByteArray>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+namespace ziv {
+
+class OutlineItem;
+
+class StorageWindow {
+public:
+    virtual ~StorageWindow() = default;
+
+    // The field editor and the controller's edit state.
+    virtual OutlineItem* editingItem() { return nullptr; }
+    virtual void forceStoreCurrentEditingTextToItem() { }
+    virtual QString cursoredField() { return {}; }
+    virtual QRectF fieldEditorVisibleRect() { return {}; }
+    virtual void saveEditorStatesToDocumentAttributes() { }
+    // Ends (editing false) or resumes editing the item; answers false when that failed.
+    virtual bool setEditingWoUndo(bool /*editing*/, OutlineItem* /*item*/, bool /*withSelection*/)
+    {
+        return true;
+    }
+    virtual std::vector<Range> selectedRanges() { return {}; }
+    virtual void setSelectedRangesWithoutScroll(const std::vector<Range>& /*ranges*/) { }
+
+    // Preview data: the focused editor view's visible part as PDF, the items on display and
+    // each item's preview dictionary.
+    virtual QByteArray previewPdfOfFocusedView() { return {}; }
+    virtual std::vector<OutlineItem*> displayedItemsArray() { return {}; }
+    virtual Ref<Dictionary> dictionaryForPreview(OutlineItem* /*item*/) { return {}; }
+    // Moves the item's attachments into the package as files referred to by symbolic links.
+    virtual void convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(
+        OutlineItem* /*item*/, const QString& /*path*/)
+    {
+    }
+
+    // Progress display.
+    virtual void showProgressionRate() { }
+    virtual void setProgressionRate(double /*rate*/) { }
+    virtual void hideProgressionRate() { }
+    virtual void showProgressionMessage() { }
+    virtual void setProgressionMessage(const QString& /*message*/) { }
+    virtual void hideProgressionMessage() { }
+    virtual void beep() { }
+};
+
+} // namespace ziv

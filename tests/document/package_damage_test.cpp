@@ -1,0 +1,248 @@
+// Opening damaged, foreign, incomplete and wrongly keyed packages: a clear failure with its log
+// line, or the sound files combined without the damaged one; never a crash.
+#include "document/DocumentReader.h"
+#include "platform/Archiver.h"
+#include "storage_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+// A saved package of 10 items with one differential file; answers its path.
+QString savedPackage(
+    const QTemporaryDir& dir, bool compress, bool encrypt, OutlinerDocument& owner, ScriptedPrompt& prompt)
+{
+    prompt.saveAnswer = PasswordPrompt::SaveEntries {QStringLiteral("pw"), QStringLiteral("pw")};
+    owner.setPasswordPrompt(&prompt);
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 10);
+    owner.document().setAttribute(Value(compress), kUseCompressionKey);
+    owner.document().setAttribute(Value(encrypt), kUseEncryptionKey);
+    const QString path = dir.filePath(QStringLiteral("d.ziv2"));
+    EXPECT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    setText(items[2], QStringLiteral("differential"));
+    EXPECT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    return path;
+}
+
+QString entryStartingWith(const QString& path, const QString& prefix)
+{
+    for (const QString& name : packageEntries(path))
+        if (name.startsWith(prefix))
+            return QDir(path).filePath(name);
+    return {};
+}
+
+void rewrite(const QString& file, const std::function<QByteArray(QByteArray)>& change)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(change(bytes));
+}
+
+QByteArray garble(QByteArray bytes)
+{
+    for (qsizetype i = bytes.size() / 3; i < bytes.size(); i += 7)
+        bytes[i] = char(bytes[i] ^ 0x5a);
+    return bytes;
+}
+
+} // namespace
+
+TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
+{
+    struct Case {
+        const char* name;
+        bool compress, encrypt;
+        const char* file; // prefix of the entry to damage
+        std::function<QByteArray(QByteArray)> change;
+        bool opens;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"truncated attributes", false, false, "attributes",
+            [](QByteArray b) { return b.left(b.size() / 2); }, false, "*** failed to unarchive attributes."},
+        {"empty outline", false, false, "outline", [](QByteArray) { return QByteArray(); }, false,
+            "*** outline data is null."},
+        {"garbled compressed attributes", true, false, "attributes", garble, false,
+            "*** failed to uncompress attributes."},
+        {"truncated enciphered outline", false, true, "outline",
+            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to decrypt outlines."},
+        {"foreign attributes", false, false, "attributes",
+            [](QByteArray) { return QByteArray("<?xml version=\"1.0\"?>"); }, false,
+            "*** failed to unarchive attributes."},
+        {"a differential that does not inflate is skipped", true, false, "items_",
+            [](QByteArray b) { return b.left(b.size() - 9); }, true, "*** failed to uncompress item list.\t"},
+        {"a differential that does not decipher is skipped", false, true, "items_",
+            [](QByteArray b) { return b.left(b.size() - 3); }, true, "*** failed to decrypt item list.\t"},
+        {"an item file that does not unarchive fails the read", false, false, "items_",
+            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** items data is corrupted."},
+        {"archive of the wrong kind as outline", false, false, "outline",
+            [](QByteArray) { return archivedDataWithRootObject(Value(QStringLiteral("not an array"))); },
+            false, ""},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        OutlinerDocument owner;
+        ScriptedPrompt prompt;
+        const QString path = savedPackage(dir, c.compress, c.encrypt, owner, prompt);
+        rewrite(entryStartingWith(path, QString::fromLatin1(c.file)), c.change);
+        const QStringList before = packageEntries(path);
+        LogLines log;
+        OutlinerDocument reader;
+        ScriptedPrompt answers;
+        answers.openAnswers = {QStringLiteral("pw")};
+        reader.setPasswordPrompt(&answers);
+        DocumentError error;
+        const bool opened = reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error);
+        EXPECT_EQ(opened, c.opens) << c.name;
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << c.name << "\n"
+                                                                 << log.lines.join('\n').toStdString();
+        EXPECT_EQ(packageEntries(path), before) << c.name; // reading changes nothing
+        if (!opened) {
+            EXPECT_EQ(error.code, -1);
+        }
+        if (opened) {
+            EXPECT_EQ(reader.document().attributeForKey(kSavedTimesKey).toInt(), 1) << c.name;
+            EXPECT_EQ(reader.document().outline().count(), 11) << c.name;
+        }
+    }
+}
+
+TEST(PackageDamage, PasswordsWrongOrCancelled)
+{
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    ScriptedPrompt prompt;
+    const QString path = savedPackage(dir, true, true, owner, prompt);
+    struct Case {
+        QString answer; // null: Cancel
+        bool opens;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {QStringLiteral("wrong"), false, "*** failed to decrypt attributes."},
+        {QString(), false, "*** failed to get password."},
+        {QStringLiteral("pw"), true, ""},
+    };
+    for (const Case& c : cases) {
+        LogLines log;
+        ScriptedPrompt answers;
+        answers.openAnswers = {c.answer};
+        OutlinerDocument reader;
+        reader.setPasswordPrompt(&answers);
+        EXPECT_EQ(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr), c.opens);
+        EXPECT_EQ(answers.openAsked, 1); // once per read, for every enciphered file
+        if (*c.logged) {
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged)));
+        }
+    }
+    // A key text given by the caller asks nothing; the preview reader skips enciphered packages.
+    EXPECT_TRUE(readDocumentWithFilenameWithPassword(path, keyTextForPassword(QStringLiteral("pw"))));
+    EXPECT_TRUE(readDocumentWithFilename(path)->isEmpty());
+}
+
+TEST(PackageDamage, IncompleteAndForeignPackages)
+{
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    ScriptedPrompt prompt;
+    const QString path = savedPackage(dir, false, false, owner, prompt);
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"only attributes and outline",
+            [&] {
+                const QString p = dir.filePath("two.ziv2");
+                QDir().mkpath(p);
+                QFile::copy(QDir(path).filePath("attributes"), p + "/attributes");
+                QFile::copy(QDir(path).filePath("outline"), p + "/outline");
+                return p;
+            },
+            "*** necessary file is missing.\t(2)"},
+        {"a plain file",
+            [&] {
+                const QString p = dir.filePath("file.ziv2");
+                QFile f(p);
+                f.open(QIODevice::WriteOnly);
+                f.write("not a folder");
+                return p;
+            },
+            "*** file is not package."},
+        {"no such path", [&] { return dir.filePath("missing.ziv2"); }, "*** file wrapper is null."},
+        {"no item file",
+            [&] {
+                const QString p = dir.filePath("noitems.ziv2");
+                QDir().mkpath(p);
+                QFile::copy(QDir(path).filePath("attributes"), p + "/attributes");
+                QFile::copy(QDir(path).filePath("outline"), p + "/outline");
+                QFile::copy(QDir(path).filePath("outline"), p + "/items.gz");
+                return p;
+            },
+            "*** found invalid file for items: items.gz"},
+    };
+    for (const Case& c : cases) {
+        const QString p = c.make();
+        LogLines log;
+        OutlinerDocument reader;
+        EXPECT_FALSE(reader.readFromURL(QUrl::fromLocalFile(p), kZivDocumentType, nullptr)) << c.name;
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << c.name << "\n"
+                                                                 << log.lines.join('\n').toStdString();
+    }
+    EXPECT_FALSE(readDocumentWithFilenameWithPassword(dir.filePath("d.txt"), {}));
+    OutlinerDocument reader;
+    EXPECT_FALSE(
+        reader.readFromURL(QUrl(QStringLiteral("https://example.org/d.ziv2")), kZivDocumentType, nullptr));
+}
+
+TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)
+{
+    auto node = [](std::uint64_t id, Ref<Array> descendants = {}) {
+        Ref<Dictionary> n = Dictionary::create({{"ID", Value::unsignedInteger(id)}});
+        if (descendants)
+            n->setObject(descendants, "descendants");
+        return n;
+    };
+    Ref<Array> outline = Array::create({node(1, Array::create({node(2), node(3)}))});
+    auto fields = [](Ref<Array> clones = {}) {
+        Ref<Dictionary> item = Dictionary::create();
+        if (clones)
+            item->setObject(clones, "clones");
+        return Dictionary::create(
+            {{FieldItem, item}, {"column_kept", "a"}, {"column_gone", "b"}, {"column_", "c"}});
+    };
+    auto pointer = [](std::uint64_t id) { return Dictionary::create({{"ID", Value::unsignedInteger(id)}}); };
+    Ref<Dictionary> items = Dictionary::create(
+        {{"1", fields()}, {"2", fields(Array::create({pointer(3), pointer(9), Dictionary::create()}))},
+            {"3", fields(Array::create({pointer(9)}))}, {"9", fields()}});
+    Ref<Dictionary> attributes
+        = Dictionary::create({{kColumnsKey, Dictionary::create({{"column_kept", Dictionary::create()}})}});
+    LogLines log;
+    removeUnexistingItemDictionary(outline, items, attributes);
+    EXPECT_EQ(items->allKeys(), (QStringList {"1", "2", "3"}));
+    EXPECT_TRUE(log.contains("*** remove unexisting item dictionary: 1"));
+    EXPECT_TRUE(log.contains("*** remove unlinked fields: 3"));
+    EXPECT_TRUE(log.contains("*** remove unlinked clones: 2"));
+    const Ref<Dictionary> two = items->dictionaryForKey("2");
+    EXPECT_TRUE(two->containsKey("column_kept"));
+    EXPECT_FALSE(two->containsKey("column_gone"));
+    EXPECT_TRUE(two->containsKey("column_"));
+    EXPECT_EQ(two->dictionaryForKey(FieldItem)->arrayForKey("clones")->count(), 1);
+    EXPECT_FALSE(items->dictionaryForKey("3")->dictionaryForKey(FieldItem)->containsKey("clones"));
+
+    // Without a column set no field is dropped.
+    Ref<Dictionary> again = Dictionary::create({{"1", fields()}});
+    removeUnexistingItemDictionary(outline, again, Dictionary::create());
+    EXPECT_TRUE(again->dictionaryForKey("1")->containsKey("column_gone"));
+}
