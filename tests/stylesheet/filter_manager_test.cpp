@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
+#include "support/scoped_environment.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Numbers.h"
 
@@ -17,31 +18,9 @@
 #include <QTemporaryDir>
 
 using namespace ziv;
+using ziv::test::ScopedEnvironment;
 
 namespace {
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QString& value)
-        : _name(name)
-        , _old(qgetenv(name))
-        , _had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnvironment()
-    {
-        if (_had)
-            qputenv(_name, _old);
-        else
-            qunsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    QByteArray _old;
-    bool _had;
-};
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {

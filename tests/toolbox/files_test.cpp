@@ -1,5 +1,6 @@
-#include "toolbox/Files.h"
 #include "platform/ApplicationFolders.h"
+#include "support/scoped_environment.h"
+#include "toolbox/Files.h"
 
 #include "LogCapture.h"
 #include "platform/Archiver.h"
@@ -18,6 +19,7 @@
 
 using namespace ziv;
 using ziv::test::LogCapture;
+using ziv::test::ScopedEnvironment;
 
 namespace {
 
@@ -28,30 +30,6 @@ void writeFile(const QString& path, const QByteArray& contents = "data")
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(contents);
 }
-
-// Points an environment variable at a test folder for the lifetime of the test.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QString& value)
-        : _name(name)
-        , _old(qgetenv(name))
-        , _had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnvironment()
-    {
-        if (_had)
-            qputenv(_name, _old);
-        else
-            qunsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    QByteArray _old;
-    bool _had;
-};
 
 } // namespace
 
