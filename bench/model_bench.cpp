@@ -38,6 +38,34 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// An outline of random shape: each new item becomes the last child of an item on the path to the
+// previous one, at most 12 levels deep. `decorate(item, i, hasParent)` adds what a benchmark needs.
+template<class T, class Decorate>
+std::vector<Ref<T>> randomOutline(int count, std::mt19937& random, Decorate decorate)
+{
+    std::vector<Ref<T>> items;
+    items.reserve(size_t(count));
+    std::vector<OutlineItem*> path;
+    for (int i = 0; i < count; ++i) {
+        Ref<T> item = makeRef<T>();
+        item->configureWithDictionary(nullptr);
+        if (!path.empty()) {
+            const size_t depth
+                = std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 12))(random);
+            path.resize(depth);
+            OutlineItem* parent = path.back();
+            if (OutlineItem* last = parent->bottomChild())
+                last->insertLowerItem(item.get());
+            else
+                parent->insertChildItem(item.get());
+        }
+        decorate(item.get(), i, !path.empty());
+        path.push_back(item.get());
+        items.push_back(item);
+    }
+    return items;
+}
+
 void BM_OutlineModel(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -47,25 +75,8 @@ void BM_OutlineModel(benchmark::State& state)
         auto clock = std::chrono::steady_clock::now();
 
         // Build: each new item becomes the last child of an item on the path to the previous one.
-        std::vector<Ref<OutlineItem>> items;
-        items.reserve(size_t(count));
-        std::vector<OutlineItem*> path;
-        for (int i = 0; i < count; ++i) {
-            Ref<OutlineItem> item = makeRef<OutlineItem>();
-            item->configureWithDictionary(nullptr);
-            if (!path.empty()) {
-                const size_t depth
-                    = std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 12))(random);
-                path.resize(depth);
-                OutlineItem* parent = path.back();
-                if (OutlineItem* last = parent->bottomChild())
-                    last->insertLowerItem(item.get());
-                else
-                    parent->insertChildItem(item.get());
-            }
-            path.push_back(item.get());
-            items.push_back(item);
-        }
+        std::vector<Ref<OutlineItem>> items
+            = randomOutline<OutlineItem>(count, random, [](OutlineItem*, int, bool) {});
         const double build = secondsSince(clock);
 
         clock = std::chrono::steady_clock::now();
@@ -147,30 +158,14 @@ void BM_StylesheetCacheAndLabels(benchmark::State& state)
     installItemStylesheetService();
     for (auto _ : state) {
         std::mt19937 random(12345);
-        std::vector<Ref<AttributedItem>> items;
-        items.reserve(size_t(count));
-        std::vector<OutlineItem*> path;
         auto outline = std::make_unique<Outline>();
-        for (int i = 0; i < count; ++i) {
-            Ref<AttributedItem> item = makeRef<AttributedItem>();
-            item->configureWithDictionary(nullptr);
-            if (!path.empty()) {
-                const size_t depth
-                    = std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 12))(random);
-                path.resize(depth);
-                OutlineItem* parent = path.back();
-                if (OutlineItem* last = parent->bottomChild())
-                    last->insertLowerItem(item.get());
-                else
-                    parent->insertChildItem(item.get());
-                if (i % 100 == 0)
-                    item->setObjectDirectly(
-                        Array::create({benchRule(QStringLiteral("color-label"), 3, 1, 2)}), KeyStylesheet,
-                        FieldItem);
-            }
-            path.push_back(item.get());
-            items.push_back(item);
-        }
+        std::vector<Ref<AttributedItem>> items
+            = randomOutline<AttributedItem>(count, random, [](AttributedItem* item, int i, bool hasParent) {
+                  if (hasParent && i % 100 == 0)
+                      item->setObjectDirectly(
+                          Array::create({benchRule(QStringLiteral("color-label"), 3, 1, 2)}), KeyStylesheet,
+                          FieldItem);
+              });
         AttributedItem* root = items[0].get();
         root->setObjectDirectly(
             Array::create({benchRule(QStringLiteral("color-label"), 2, 0, 999)}), KeyStylesheet, FieldItem);
@@ -235,33 +230,17 @@ void BM_ApplyCompiledStylesheets(benchmark::State& state)
         {{QStringLiteral("top"), Dictionary::create({{QStringLiteral("thickness"), 1.0}})}});
     for (auto _ : state) {
         std::mt19937 random(12345);
-        std::vector<Ref<AttributedItem>> items;
-        items.reserve(size_t(count));
-        std::vector<OutlineItem*> path;
         auto outline = std::make_unique<Outline>();
-        for (int i = 0; i < count; ++i) {
-            Ref<AttributedItem> item = makeRef<AttributedItem>();
-            item->configureWithDictionary(nullptr);
-            item->setObjectDirectly(
-                AttributedString::create(QStringLiteral("Item number %1 of the outline").arg(i)), KeyValue,
-                FieldText);
-            if (!path.empty()) {
-                const size_t depth
-                    = std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 12))(random);
-                path.resize(depth);
-                OutlineItem* parent = path.back();
-                if (OutlineItem* last = parent->bottomChild())
-                    last->insertLowerItem(item.get());
-                else
-                    parent->insertChildItem(item.get());
-                if (i % 100 == 0)
-                    item->setObjectDirectly(
-                        Array::create({benchRule(QStringLiteral("border"), border, 1, 1)}), KeyStylesheet,
-                        FieldItem);
-            }
-            path.push_back(item.get());
-            items.push_back(item);
-        }
+        std::vector<Ref<AttributedItem>> items
+            = randomOutline<AttributedItem>(count, random, [&](AttributedItem* item, int i, bool hasParent) {
+                  item->setObjectDirectly(
+                      AttributedString::create(QStringLiteral("Item number %1 of the outline").arg(i)),
+                      KeyValue, FieldText);
+                  if (hasParent && i % 100 == 0)
+                      item->setObjectDirectly(
+                          Array::create({benchRule(QStringLiteral("border"), border, 1, 1)}), KeyStylesheet,
+                          FieldItem);
+              });
         AttributedItem* root = items[0].get();
         root->setObjectDirectly(Array::create({benchRule(QStringLiteral("color-label"), 2, 0, 999),
                                     benchRule(QStringLiteral("background-color"),
