@@ -100,7 +100,8 @@ Value backgroundColorFromDefault(const Value& stored)
     QString error;
     const Value color = unarchiveObjectWithData(stored.toData(), &error);
     if (!color.as<Color>()) {
-        ADVANCED_LOG("*** unreadable document background color preference: %@", error);
+        ADVANCED_LOG("*** unreadable document background color preference: %@",
+            error.isEmpty() ? QStringLiteral("not a colour") : error);
         return {};
     }
     return color;
