@@ -6,8 +6,10 @@
 #include "model/OutlineItem.h"
 #include "platform/Archiver.h"
 #include "platform/Color.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
 
 #include <QFileInfo>
@@ -141,6 +143,31 @@ void registerDocumentAttributeDefaults(UserDefaults& defaults)
         {QStringLiteral("global.isRulerShown"), false},
         {QStringLiteral("global.isParagraphNumberShownOnColumn"), false},
     }));
+}
+
+void setDocumentAttribute(Document& document, const Value& value, const QString& key)
+{
+    const Value previous = document.attributeForKey(key);
+    setOrRemove(*document.attributes(), key, value);
+    if (UndoManager* undo = document.undoManager())
+        undo->registerUndo(
+            &document, [&document, previous, key] { setDocumentAttribute(document, previous, key); });
+    if ((key == kUseCompressionKey || key == kUseEncryptionKey) && previous != value) {
+        Outline& outline = document.outline();
+        const std::vector<OutlineItem*> registered = outline.registeredItems();
+        if (outline.modifiedItems()->count() < qsizetype(registered.size()))
+            for (OutlineItem* item : registered)
+                outline.addModifiedItem(item);
+    }
+}
+
+void setDocumentAttribute(
+    Document& document, const Value& value, const QString& key, const QString& undoString)
+{
+    setDocumentAttribute(document, value, key);
+    if (UndoManager* undo = document.undoManager())
+        undo->setActionName(undoString);
+    postNotificationNameOnMainThread(ZiVWindowChangeNotification, Value::pointer(&document));
 }
 
 DocumentAttributes::DocumentAttributes(Document& document, DocumentAttributesWindow* window)

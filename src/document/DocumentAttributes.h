@@ -126,6 +126,15 @@ public:
 // Registers the preferences a new document reads, with their values until the user changes them.
 void registerDocumentAttributeDefaults(UserDefaults& defaults);
 
+// How other parts change one attribute: sets the value (nil removes the key) and registers the
+// inverse change with the document's undo manager. With an undo string it also names the undo
+// action and posts "ZiV window change" with the document. A change of compression or encryption
+// marks every item modified, so the next save rewrites all item data in the new form. (Ending
+// the field editor's edit when the document becomes locked is the controller's.)
+void setDocumentAttribute(Document& document, const Value& value, const QString& key);
+void setDocumentAttribute(
+    Document& document, const Value& value, const QString& key, const QString& undoString);
+
 // The storage's side of a document's attributes and the state it keeps beside them.
 class DocumentAttributes {
 public:

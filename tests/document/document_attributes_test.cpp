@@ -5,7 +5,12 @@
 #include "model/OutlineItem.h"
 #include "platform/Archiver.h"
 #include "platform/Color.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
+#include "toolbox/NotificationBus.h"
+
+#include <QCoreApplication>
 
 #include <QTemporaryDir>
 
@@ -296,6 +301,57 @@ TEST(DocumentAttributesTest, RestoringHandsTheKeysBack)
 
     attributes.setDocumentAttributes(nullptr); // nothing to apply, nothing lost
     EXPECT_TRUE(attributes.printOptions());
+}
+
+TEST(DocumentAttributesTest, SettingAnAttributeIsUndoneAndReportsTheWindowChange)
+{
+    Document document;
+    UndoManager undo;
+    document.setUndoManager(&undo);
+    int changes = 0;
+    addObserverOnMainThread(
+        &changes, [&changes](const Notification&) { ++changes; }, ZiVWindowChangeNotification, Value());
+
+    const QString key = QStringLiteral("document.is_locked");
+    setDocumentAttribute(document, Value(true), key, QStringLiteral("Lock Document"));
+    EXPECT_TRUE(document.attributes()->boolForKey(key));
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("Lock Document"));
+    EXPECT_EQ(changes, 1);
+    QCoreApplication::processEvents(); // closes the event's undo group
+    undo.undo();
+    EXPECT_TRUE(document.attributeForKey(key).isNil()); // the key was absent before
+    undo.redo();
+    EXPECT_TRUE(document.attributes()->boolForKey(key));
+
+    setDocumentAttribute(document, Value(), key); // nil removes, without a notification
+    EXPECT_TRUE(document.attributeForKey(key).isNil());
+    EXPECT_EQ(changes, 1);
+    NotificationCenter::defaultCenter().removeObserver(&changes);
+    document.setUndoManager(nullptr);
+}
+
+TEST(DocumentAttributesTest, ChangingTheStoredFormMarksEveryItemModified)
+{
+    const struct {
+        const char* name;
+        QString key;
+        Value value;
+        bool marksAll;
+    } cases[] = {
+        {"encryption on", QStringLiteral("document.use_encryption"), Value(true), true},
+        {"compression on", QStringLiteral("document.use_compression"), Value(true), true},
+        {"compression unchanged", QStringLiteral("document.use_compression"), Value(false), false},
+        {"another key", QStringLiteral("document.is_locked"), Value(true), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document document;
+        document.setAttribute(Value(false), QStringLiteral("document.use_compression"));
+        const std::vector<OutlineItem*> items = attributesFillOutline(document, 4);
+        document.outline().clearModifiedItemsList();
+        setDocumentAttribute(document, c.value, c.key);
+        EXPECT_EQ(document.outline().modifiedItems()->count(), c.marksAll ? qsizetype(items.size()) : 0);
+    }
 }
 
 } // namespace
