@@ -1,5 +1,7 @@
 #include "document/OutlinerDocument.h"
 
+#include "document/DocumentAttributes.h"
+
 #include "document/DocumentReader.h"
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
@@ -100,6 +102,7 @@ const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items
 OutlinerDocument::OutlinerDocument(StorageWindow* window)
     : _window(window ? window : &_noWindow)
     , _document(std::make_unique<Document>(this))
+    , _documentAttributes(std::make_unique<DocumentAttributes>(*_document))
 {
 }
 
@@ -114,7 +117,7 @@ bool OutlinerDocument::defaultBool(const QString& key) const
 
 Ref<Dictionary> OutlinerDocument::dictionaryFromDocument()
 {
-    return _document->attributes();
+    return _documentAttributes->dictionaryFromDocument();
 }
 
 bool OutlinerDocument::isFileLocked() const
@@ -543,7 +546,9 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     if (!attributes || !outlineArray || !items)
         return false;
     _document = std::make_unique<Document>(this);
+    _documentAttributes = std::make_unique<DocumentAttributes>(*_document);
     _document->setAttributes(attributes);
+    _documentAttributes->setDocumentAttributes(_document->attributes());
     _document->itemsFromItemsDictionary(items);
     _document->outlinesFromOutlineArray(outlineArray);
     _document->outline().updateLevelTable();

@@ -14,6 +14,7 @@
 
 namespace ziv {
 
+class DocumentAttributes;
 class PasswordPrompt;
 
 // The platform's save operations, by their codes.
@@ -25,6 +26,7 @@ public:
     ~OutlinerDocument() override;
 
     Document& document() { return *_document; }
+    DocumentAttributes& documentAttributes() { return *_documentAttributes; }
     QString documentFileName() const override { return _fileName; }
     void setFileName(const QString& path) { _fileName = path; }
     const QString& fileType() const { return _fileType; }
@@ -74,6 +76,7 @@ private:
     QString _fileName;
     QString _fileType = kZivDocumentType;
     std::unique_ptr<Document> _document;
+    std::unique_ptr<DocumentAttributes> _documentAttributes; // of _document
     bool _isSavingDocument = false;
     bool _shouldCreatePreviewForWholeDocument = false;
     QDateTime _fileModificationDate;
