@@ -1,5 +1,6 @@
 // Clean-up of attached files after compaction, and links turned back into attachments with bytes.
 #include "document/PackageCleanup.h"
+#include "storage_test_support.h"
 
 #include "platform/FileWrapper.h"
 #include "platform/TextAttachment.h"
@@ -28,23 +29,6 @@ const QStringList CleanupKeptEntries
     = {QStringLiteral("attributes"), QStringLiteral("items"), QStringLiteral("items_20261214110000"),
         QStringLiteral("outline"), QStringLiteral("views"), QStringLiteral(".Preview.pdf"),
         QStringLiteral("busy"), QStringLiteral("_notes"), QStringLiteral("_0123456789abcdef_")};
-
-class CleanupLog {
-public:
-    CleanupLog()
-    {
-        AdvancedLog::setSink([this](const QString& line) { lines.append(line); });
-    }
-    ~CleanupLog() { AdvancedLog::setSink({}); }
-    bool contains(const QString& text) const
-    {
-        for (const QString& line : lines)
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-    QStringList lines;
-};
 
 class PackageCleanupTest : public ::testing::Test {
 public:
@@ -161,7 +145,7 @@ TEST_F(PackageCleanupTest, KeepsExactlyTheLinkedAttachedFiles)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        CleanupLog log;
+        test::LogLines log;
         removeUnlinkedFilesFromPackage(c.items(*this), package);
         for (const QString& name : CleanupKeptEntries + c.kept)
             EXPECT_TRUE(inPackage(name)) << name.toStdString();
@@ -216,7 +200,7 @@ TEST_F(PackageCleanupTest, NeverFollowsLinksOutOfThePackage)
 
 TEST_F(PackageCleanupTest, MissingOrUnreadablePackageRemovesNothing)
 {
-    CleanupLog log;
+    test::LogLines log;
     removeUnlinkedFilesFromPackage(nullptr, dir.filePath(QStringLiteral("missing.ziv")));
     removeUnlinkedFilesFromPackage(nullptr, QString());
     removeUnlinkedFilesFromPackage(nullptr, attachedPath(QStringLiteral("busy"))); // a file, not a folder
