@@ -129,7 +129,10 @@ TEST(PackageDamage, PasswordsWrongOrCancelled)
         const char* logged;
     };
     const Case cases[] = {
-        {QStringLiteral("wrong"), false, "*** failed to decrypt attributes."},
+        // A wrong key usually breaks the padding; now and then the padding happens to check and the
+        // garbage then fails to unarchive. Either way nothing opens.
+        {QStringLiteral("wrong"), false,
+            "*** failed to decrypt attributes.|*** failed to unarchive attributes."},
         {QString(), false, "*** failed to get password."},
         {QStringLiteral("pw"), true, ""},
     };
@@ -142,7 +145,11 @@ TEST(PackageDamage, PasswordsWrongOrCancelled)
         EXPECT_EQ(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr), c.opens);
         EXPECT_EQ(answers.openAsked, 1); // once per read, for every enciphered file
         if (*c.logged) {
-            EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged)));
+            const QStringList alternatives = QString::fromLatin1(c.logged).split(u'|');
+            EXPECT_TRUE(std::any_of(alternatives.begin(), alternatives.end(),
+                [&](const QString& text) { return log.contains(text); }))
+                << c.logged << "\n"
+                << log.lines.join(u'\n').toStdString();
         }
     }
     // A key text given by the caller asks nothing; the preview reader skips enciphered packages.
