@@ -1,8 +1,8 @@
 // Archiving and unarchiving a value graph shaped like the items of a 100,000-item outline: each
 // item a dictionary of about ten field dictionaries holding short strings and numbers.
-#include "platform/Archiver.h"
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Archiver.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // nested any-list of item flags.
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 #include "stylesheet/FilterEvaluation.h"
 #include "stylesheet/FilterKeys.h"
 

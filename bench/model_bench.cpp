@@ -6,9 +6,9 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/OutlineItem.h"
-#include "platform/AttributedString.h"
-#include "platform/Color.h"
-#include "platform/Font.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
 #include "stylesheet/ItemStylesheets.h"
 
 #include <benchmark/benchmark.h>

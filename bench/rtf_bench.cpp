@@ -1,10 +1,10 @@
 // Reading and writing a 1 MB RTF document: paragraphs of mixed formatting, links, a list and a
 // table every so often, the way an exported outline looks.
-#include "platform/Color.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
-#include "platform/RtfReader.h"
-#include "platform/RtfWriter.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>

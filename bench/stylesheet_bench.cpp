@@ -1,8 +1,8 @@
 // Compiling the stylesheets of a large outline whose items share a few cascades: the document's
 // built-in set at the root, a handful of parents with rules of their own, items at eight levels.
 #include "model/ModelKeys.h"
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 #include "stylesheet/CompiledStylesheet.h"
 #include "stylesheet/DefaultStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"

@@ -1,7 +1,7 @@
 // Attributes over a large text, and the difference of two field-sized texts.
-#include "platform/AttributedString.h"
-#include "platform/Color.h"
-#include "platform/Font.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
 #include "toolbox/TextDifference.h"
 
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
-#include "platform/Archiver.h"
-#include "platform/AttributedString.h"
+#include "platform/values/Archiver.h"
+#include "platform/text/AttributedString.h"
 #include "stylesheet/FilterDocument.h"
 #include "stylesheet/FilterEvaluation.h"
 #include "stylesheet/FilterKeys.h"

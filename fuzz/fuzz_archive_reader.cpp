@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the archive reader. An odd first byte puts a valid header before the
 // rest, so the fuzzer reaches the value decoder quickly; an even one passes the rest as it is.
-#include "platform/Archiver.h"
+#include "platform/values/Archiver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "document/PackageFormat.h"
-#include "platform/Archiver.h"
+#include "platform/values/Archiver.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // Seeds: tests/data/rtf and fuzz/corpus/rtf (the platform tests run them too), e.g.
 //   LSAN_OPTIONS=suppressions=fuzz/lsan.supp build-fuzz/fuzz/rtf_reader_fuzz -max_total_time=300 (corpus folders:)
 //     /tmp/rtf-corpus fuzz/corpus/rtf tests/data/rtf
-#include "platform/FileWrapper.h"
-#include "platform/RtfReader.h"
-#include "platform/RtfWriter.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
 
 #include <QGuiApplication>
 

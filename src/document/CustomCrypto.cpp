@@ -1,6 +1,6 @@
 #include "document/CustomCrypto.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
 
 #include <openssl/evp.h>

@@ -4,8 +4,8 @@
 // it through DocumentAttributesWindow; a document without a window saves and opens alike.
 #pragma once
 
-#include "platform/Dictionary.h"
-#include "platform/Value.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Value.h"
 
 #include <QRectF>
 #include <QString>

@@ -3,9 +3,9 @@
 // preview reader (never asks, skips enciphered files, answers an empty dictionary on failure).
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
-#include "platform/FileWrapper.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+#include "platform/files/FileWrapper.h"
 
 #include <QString>
 

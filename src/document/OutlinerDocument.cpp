@@ -5,9 +5,9 @@
 #include "document/DocumentReader.h"
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
-#include "platform/Archiver.h"
-#include "platform/StringTables.h"
-#include "platform/UserDefaults.h"
+#include "platform/values/Archiver.h"
+#include "platform/services/StringTables.h"
+#include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "document/PackageFormat.h"
 #include "document/StorageWindow.h"
 #include "model/Document.h"
-#include "platform/FileWrapper.h"
+#include "platform/files/FileWrapper.h"
 
 #include <QDateTime>
 #include <QUrl>

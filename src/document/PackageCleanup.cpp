@@ -1,7 +1,7 @@
 #include "document/PackageCleanup.h"
 
-#include "platform/FileWrapper.h"
-#include "platform/TextAttachment.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 #include "toolbox/Images.h"

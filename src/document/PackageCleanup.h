@@ -4,8 +4,8 @@
 // leaves the package (copying, the pasteboard, export, older-format conversion).
 #pragma once
 
-#include "platform/AttributedString.h"
-#include "platform/Dictionary.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Dictionary.h"
 
 #include <QString>
 

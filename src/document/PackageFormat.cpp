@@ -1,7 +1,7 @@
 #include "document/PackageFormat.h"
 
 #include "document/CustomCrypto.h"
-#include "platform/Archiver.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/Gzip.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // (archive, then cipher, then gzip) and how item files of successive saves combine.
 #pragma once
 
-#include "platform/Dictionary.h"
-#include "platform/Value.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Value.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -3,8 +3,8 @@
 // without a window (tests, benchmarks, the multi-file find) save and open alike.
 #pragma once
 
-#include "platform/Dictionary.h"
-#include "platform/Value.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Value.h"
 
 #include <QByteArray>
 #include <QRectF>

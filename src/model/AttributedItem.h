@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/CloneItem.h"
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 
 #include <QDateTime>
 

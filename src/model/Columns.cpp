@@ -2,8 +2,8 @@
 
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
-#include "platform/Format.h"
-#include "platform/StringTables.h"
+#include "platform/formats/Format.h"
+#include "platform/services/StringTables.h"
 #include "toolbox/Utilities.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 // column that shows them, and answers the editing order across a row.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <QStringList>
 

@@ -5,8 +5,8 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
-#include "platform/Color.h"
-#include "platform/Format.h"
+#include "platform/text/Color.h"
+#include "platform/formats/Format.h"
 
 namespace ziv {
 

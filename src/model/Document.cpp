@@ -3,7 +3,7 @@
 #include "model/ControllerItem.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
-#include "platform/Array.h"
+#include "platform/values/Array.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
 

@@ -4,7 +4,7 @@
 
 #include "model/Columns.h"
 #include "model/Outline.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Dictionary.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
-#include "platform/Archiver.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
 

@@ -2,9 +2,9 @@
 // reports of its changes to an observer (the item's register once registered).
 #pragma once
 
-#include "platform/Dictionary.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Object.h"
+#include "platform/values/Value.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "model/ModelDefaults.h"
 
-#include "platform/Archiver.h"
-#include "platform/AttributedString.h"
-#include "platform/Font.h"
-#include "platform/UserDefaults.h"
+#include "platform/values/Archiver.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "platform/services/UserDefaults.h"
 #include "toolbox/Colors.h"
 
 #include <QSet>

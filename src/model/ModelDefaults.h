@@ -3,8 +3,8 @@
 // exists; until then the model registers what it reads itself.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 namespace ziv {
 

@@ -3,7 +3,7 @@
 // (in tests, benchmarks and the multi-file find's private models).
 #pragma once
 
-#include "platform/Value.h"
+#include "platform/values/Value.h"
 
 #include <utility>
 

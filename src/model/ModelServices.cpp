@@ -2,8 +2,8 @@
 
 #include "model/Document.h"
 #include "model/ModelHooks.h"
-#include "platform/AttributedString.h"
-#include "platform/Color.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
 #include "toolbox/Files.h"
 #include "toolbox/TextAttributes.h"
 

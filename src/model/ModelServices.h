@@ -2,8 +2,8 @@
 // them once.
 #pragma once
 
-#include "platform/Dictionary.h"
-#include "platform/Value.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Value.h"
 
 #include <QString>
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "model/OutlineItem.h"
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <functional>
 #include <unordered_map>

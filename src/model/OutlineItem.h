@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/Item.h"
-#include "platform/Array.h"
+#include "platform/values/Array.h"
 
 #include <vector>
 

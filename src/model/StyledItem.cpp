@@ -8,8 +8,8 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
-#include "platform/Archiver.h"
-#include "platform/AttributedString.h"
+#include "platform/values/Archiver.h"
+#include "platform/text/AttributedString.h"
 #include "toolbox/AdvancedLog.h"
 
 #include <algorithm>

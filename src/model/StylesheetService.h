@@ -4,8 +4,8 @@
 // have no rules and compile to nothing, so the model still works alone.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 
 #include "model/ModelKeys.h"
 #include "model/StyledItem.h"
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 #include "stylesheet/StylesheetHooks.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "stylesheet/TextRuleDifferences.h"

@@ -6,8 +6,8 @@
 // made: every dictionary in it is marked immutable. Build a new one to change anything.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 namespace ziv {
 

@@ -4,8 +4,8 @@
 // shows in everything made afterwards.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 namespace ziv {
 

@@ -3,7 +3,7 @@
 // months or calendar years. Stateless; "now" is the system clock unless the caller passes one.
 #pragma once
 
-#include "platform/Value.h"
+#include "platform/values/Value.h"
 
 #include <QDateTime>
 #include <QString>

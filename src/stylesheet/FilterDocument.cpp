@@ -1,7 +1,7 @@
 #include "stylesheet/FilterDocument.h"
 
-#include "platform/Archiver.h"
-#include "platform/StringTables.h"
+#include "platform/values/Archiver.h"
+#include "platform/services/StringTables.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
 #include "toolbox/AdvancedLog.h"

@@ -3,8 +3,8 @@
 // library. The window that shows it implements FilterDocumentWindow and calls in.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <QByteArray>
 #include <QRectF>

@@ -3,8 +3,8 @@
 // tests the item's values, flags, position or statistics. Stateless, on the caller's thread.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <QDateTime>
 

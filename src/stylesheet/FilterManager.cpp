@@ -1,9 +1,9 @@
 #include "stylesheet/FilterManager.h"
 
 #include "model/ModelDefaults.h"
-#include "platform/Archiver.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/values/Archiver.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/UserDefaults.h"
 #include "stylesheet/FilterKeys.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"

@@ -3,9 +3,9 @@
 // the user defaults, and the library filters read from the files of the library folder "Filters".
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
-#include "platform/UndoManager.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+#include "platform/services/UndoManager.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "stylesheet/FontAttributes.h"
 
-#include "platform/AttributedString.h"
-#include "platform/Color.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/TextAttributes.h"
 

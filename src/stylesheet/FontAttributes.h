@@ -2,8 +2,8 @@
 // from the rules that won for it.
 #pragma once
 
-#include "platform/Dictionary.h"
-#include "platform/Font.h"
+#include "platform/values/Dictionary.h"
+#include "platform/text/Font.h"
 
 namespace ziv {
 

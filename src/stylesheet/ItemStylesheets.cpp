@@ -2,9 +2,9 @@
 
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
-#include "platform/Archiver.h"
-#include "platform/AttributedString.h"
-#include "platform/StringTables.h"
+#include "platform/values/Archiver.h"
+#include "platform/text/AttributedString.h"
+#include "platform/services/StringTables.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/Utilities.h"
 

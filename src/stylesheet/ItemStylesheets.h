@@ -3,8 +3,8 @@
 // small services around items and rules.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // stylesheet browser: the format's name, a short rendering of the value and the row colour.
 #pragma once
 
-#include "platform/Dictionary.h"
+#include "platform/values/Dictionary.h"
 
 namespace ziv {
 

@@ -1,6 +1,6 @@
 #include "stylesheet/StyleSheetManager.h"
 
-#include "platform/Format.h"
+#include "platform/formats/Format.h"
 #include "toolbox/Utilities.h"
 
 namespace ziv {

@@ -3,8 +3,8 @@
 // registers undo; their callers do.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 #include "stylesheet/StylesheetKeys.h"
 
 namespace ziv {

@@ -3,8 +3,8 @@
 // benchmarks and the multi-file find).
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <functional>
 

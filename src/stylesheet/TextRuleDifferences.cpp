@@ -1,8 +1,8 @@
 #include "stylesheet/TextRuleDifferences.h"
 
-#include "platform/Color.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 #include "stylesheet/FontAttributes.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/Colors.h"

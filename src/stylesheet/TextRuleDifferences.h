@@ -3,8 +3,8 @@
 // still look like the previous defaults (formatting the user chose by hand stays).
 #pragma once
 
-#include "platform/AttributedString.h"
-#include "platform/Dictionary.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Dictionary.h"
 
 namespace ziv {
 

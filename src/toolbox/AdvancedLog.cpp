@@ -1,6 +1,6 @@
 #include "toolbox/AdvancedLog.h"
 
-#include "platform/PlatformLog.h"
+#include "platform/services/PlatformLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

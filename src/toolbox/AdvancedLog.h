@@ -6,7 +6,7 @@
 //     ADVANCED_LOG("Saving %d%% files of %@", percent, path);
 #pragma once
 
-#include "platform/Format.h"
+#include "platform/formats/Format.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Colours as text, their comparison, and the palette of the 216 web colours.
 #pragma once
 
-#include "platform/Color.h"
+#include "platform/text/Color.h"
 
 #include <QString>
 

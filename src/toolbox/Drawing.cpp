@@ -1,6 +1,6 @@
 #include "toolbox/Drawing.h"
 
-#include "platform/Array.h"
+#include "platform/values/Array.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

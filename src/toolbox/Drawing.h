@@ -3,10 +3,10 @@
 // given, in the caller's coordinates, which for the outline's views are flipped (y grows down).
 #pragma once
 
-#include "platform/AttributedString.h"
-#include "platform/Color.h"
-#include "platform/Dictionary.h"
-#include "platform/Font.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
+#include "platform/values/Dictionary.h"
+#include "platform/text/Font.h"
 
 #include <QImage>
 #include <QPainterPath>

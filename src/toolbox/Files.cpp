@@ -1,10 +1,10 @@
 #include "toolbox/Files.h"
 
-#include "platform/ApplicationFolders.h"
+#include "platform/files/ApplicationFolders.h"
 
-#include "platform/Archiver.h"
-#include "platform/ExtendedAttributes.h"
-#include "platform/Trash.h"
+#include "platform/values/Archiver.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/Trash.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/HtmlEntities.h"
 

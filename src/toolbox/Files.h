@@ -3,9 +3,9 @@
 // preview cache, library folders, and the names of the package's data files.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
-#include "platform/FileWrapper.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+#include "platform/files/FileWrapper.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "toolbox/HtmlEntities.h"
 
-#include "platform/Dictionary.h"
-#include "platform/Md5.h"
+#include "platform/values/Dictionary.h"
+#include "platform/files/Md5.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 // the document machinery names and checks things.
 #pragma once
 
-#include "platform/Array.h"
+#include "platform/values/Array.h"
 
 #include <QByteArray>
 #include <QString>

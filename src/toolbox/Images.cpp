@@ -1,7 +1,7 @@
 #include "toolbox/Images.h"
 
-#include "platform/Image.h"
-#include "platform/TextAttachment.h"
+#include "platform/values/Image.h"
+#include "platform/text/TextAttachment.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 

@@ -3,8 +3,8 @@
 // the preview pictures of movie attachments.
 #pragma once
 
-#include "platform/AttributedString.h"
-#include "platform/FileWrapper.h"
+#include "platform/text/AttributedString.h"
+#include "platform/files/FileWrapper.h"
 
 #include <QByteArray>
 #include <QImage>

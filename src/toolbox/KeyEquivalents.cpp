@@ -1,7 +1,7 @@
 #include "toolbox/KeyEquivalents.h"
 
-#include "platform/Dictionary.h"
-#include "platform/KeyCodes.h"
+#include "platform/values/Dictionary.h"
+#include "platform/actions/KeyCodes.h"
 
 namespace ziv {
 

@@ -2,7 +2,7 @@
 // arrow and function-key names.
 #pragma once
 
-#include "platform/Array.h"
+#include "platform/values/Array.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "toolbox/MenuItems.h"
 
-#include "platform/MenuItem.h"
-#include "platform/Responder.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/actions/Responder.h"
 
 #include <QAction>
 

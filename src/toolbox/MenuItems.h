@@ -1,7 +1,7 @@
 // Menu items named by what they do, their validation, and the open documents of a class.
 #pragma once
 
-#include "platform/OpenDocuments.h"
+#include "platform/services/OpenDocuments.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "toolbox/NotificationBus.h"
 
-#include "platform/MainThread.h"
+#include "platform/services/MainThread.h"
 
 namespace ziv {
 

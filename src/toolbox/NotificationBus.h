@@ -2,7 +2,7 @@
 // handler runs there, also for a change made on a worker thread; and the system's own names.
 #pragma once
 
-#include "platform/NotificationCenter.h"
+#include "platform/services/NotificationCenter.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 // and dates by their components.
 #pragma once
 
-#include "platform/Dictionary.h"
-#include "platform/NumberFormatter.h"
+#include "platform/values/Dictionary.h"
+#include "platform/formats/NumberFormatter.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "toolbox/Strings.h"
 
-#include "platform/FileWrapper.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
-#include "platform/TextAttachment.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/text/TextAttachment.h"
 
 #include <QBuffer>
 #include <QUrl>

@@ -1,10 +1,10 @@
 // Counting, cleaning, shortening, linking and building the plain and attributed texts of fields.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/AttributedString.h"
-#include "platform/Color.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
+#include "platform/values/Dictionary.h"
 
 #include <QImage>
 #include <QString>

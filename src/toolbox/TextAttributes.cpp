@@ -1,11 +1,11 @@
 #include "toolbox/TextAttributes.h"
 
-#include "platform/RtfReader.h"
-#include "platform/RtfWriter.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
 
-#include "platform/Color.h"
-#include "platform/FileWrapper.h"
-#include "platform/Font.h"
+#include "platform/text/Color.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/Font.h"
 #include "toolbox/Colors.h"
 #include "toolbox/Strings.h"
 

@@ -3,10 +3,10 @@
 // tables and lists through storage and the pasteboard.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/AttributedString.h"
-#include "platform/Dictionary.h"
-#include "platform/ParagraphStyle.h"
+#include "platform/values/Array.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Dictionary.h"
+#include "platform/text/ParagraphStyle.h"
 
 namespace ziv {
 

@@ -1,7 +1,7 @@
 #include "toolbox/TextDifference.h"
 
-#include "platform/AttributedString.h"
-#include "platform/Dictionary.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Dictionary.h"
 
 namespace ziv {
 

@@ -2,8 +2,8 @@
 // compared UTF-16 unit by unit.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Value.h"
+#include "platform/values/Array.h"
+#include "platform/values/Value.h"
 
 #include <QString>
 #include <vector>

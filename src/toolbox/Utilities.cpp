@@ -1,8 +1,8 @@
 #include "toolbox/Utilities.h"
 
-#include "platform/Archiver.h"
-#include "platform/AttributedString.h"
-#include "platform/StringTables.h"
+#include "platform/values/Archiver.h"
+#include "platform/text/AttributedString.h"
+#include "platform/services/StringTables.h"
 #include "toolbox/AdvancedLog.h"
 
 #include <QUuid>

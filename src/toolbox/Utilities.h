@@ -3,9 +3,9 @@
 // (The typed number helpers are methods of Dictionary.)
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
-#include "platform/Value.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Value.h"
 
 #include <QRectF>
 #include <QString>

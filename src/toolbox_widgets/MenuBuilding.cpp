@@ -1,8 +1,8 @@
 #include "toolbox_widgets/MenuBuilding.h"
 
-#include "platform/ActionDispatcher.h"
-#include "platform/Font.h"
-#include "platform/MenuItem.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/text/Font.h"
+#include "platform/actions/MenuItem.h"
 #include "toolbox/Strings.h"
 
 #include <QAction>

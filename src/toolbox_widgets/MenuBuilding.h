@@ -2,7 +2,7 @@
 // their menu, and validation of a menu's items by the responder chain before it shows.
 #pragma once
 
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 
 #include <QImage>
 #include <QString>

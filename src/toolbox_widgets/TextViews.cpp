@@ -1,6 +1,6 @@
 #include "toolbox_widgets/TextViews.h"
 
-#include "platform/TextDocumentBridge.h"
+#include "platform/text/TextDocumentBridge.h"
 
 #include <QPalette>
 #include <QTextCursor>

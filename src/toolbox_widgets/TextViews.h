@@ -1,7 +1,7 @@
 // The text views the system edits item text in.
 #pragma once
 
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 
 class QTextEdit;
 

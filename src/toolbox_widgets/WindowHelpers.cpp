@@ -1,6 +1,6 @@
 #include "toolbox_widgets/WindowHelpers.h"
 
-#include "platform/Responder.h"
+#include "platform/actions/Responder.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

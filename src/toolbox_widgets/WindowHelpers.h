@@ -2,7 +2,7 @@
 // responder chain (the focused widget, its window and the window's document).
 #pragma once
 
-#include "platform/ActionDispatcher.h"
+#include "platform/actions/ActionDispatcher.h"
 
 #include <QPointer>
 

@@ -3,11 +3,11 @@
 #include "model/Document.h"
 #include "model/ModelDefaults.h"
 #include "model/OutlineItem.h"
-#include "platform/Archiver.h"
-#include "platform/Color.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UndoManager.h"
-#include "platform/UserDefaults.h"
+#include "platform/values/Archiver.h"
+#include "platform/text/Color.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserDefaults.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QCoreApplication>

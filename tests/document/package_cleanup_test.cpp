@@ -2,8 +2,8 @@
 #include "document/PackageCleanup.h"
 #include "storage_test_support.h"
 
-#include "platform/FileWrapper.h"
-#include "platform/TextAttachment.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
 #include "support/scoped_environment.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Images.h"

@@ -1,7 +1,7 @@
 // Opening damaged, foreign, incomplete and wrongly keyed packages: a clear failure with its log
 // line, or the sound files combined without the damaged one; never a crash.
 #include "document/DocumentReader.h"
-#include "platform/Archiver.h"
+#include "platform/values/Archiver.h"
 #include "storage_test_support.h"
 
 #include <gtest/gtest.h>

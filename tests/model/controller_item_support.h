@@ -6,7 +6,7 @@
 #include "model/Document.h"
 #include "model/ModelKeys.h"
 #include "model/StylesheetService.h"
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 #include "toolbox/Utilities.h"
 
 #include <map>

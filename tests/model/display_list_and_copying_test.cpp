@@ -3,8 +3,8 @@
 #include "controller_item_support.h"
 
 #include "model/ModelHooks.h"
-#include "platform/FileWrapper.h"
-#include "platform/TextAttachment.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
 
 #include <gtest/gtest.h>
 

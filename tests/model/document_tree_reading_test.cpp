@@ -2,7 +2,7 @@
 #include "model/AttributedItem.h"
 #include "model/Document.h"
 #include "model_test_support.h"
-#include "platform/Array.h"
+#include "platform/values/Array.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "controller_item_support.h"
 
 #include "model/ModelHooks.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
-#include "platform/UndoManager.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/services/UndoManager.h"
 #include "toolbox/TextAttributes.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 
 #include <map>
 #include <memory>

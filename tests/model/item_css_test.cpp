@@ -2,7 +2,7 @@
 // the class names of items with and without rules of their own.
 #include "controller_item_support.h"
 
-#include "platform/Color.h"
+#include "platform/text/Color.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // hyphenation from the preferences, and the family statistics.
 #include "item_chain_support.h"
 #include "model/ModelDefaults.h"
-#include "platform/UserDefaults.h"
+#include "platform/services/UserDefaults.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>

@@ -3,8 +3,8 @@
 
 #include "model/ModelDefaults.h"
 #include "model/ModelHooks.h"
-#include "platform/Color.h"
-#include "platform/Font.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
 #include "toolbox/Colors.h"
 
 #include <gtest/gtest.h>

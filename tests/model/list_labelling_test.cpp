@@ -2,7 +2,7 @@
 // label types, the handle label and the edge cases of uncounted items.
 #include "item_chain_support.h"
 #include "model/ModelDefaults.h"
-#include "platform/Color.h"
+#include "platform/text/Color.h"
 #include "toolbox/AdvancedLog.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The responder chain: actions by name find the first implementer, validation decides, the
 // application delegate comes last, and menu items carry their action, target and tag.
-#include "platform/ActionDispatcher.h"
-#include "platform/MenuItem.h"
-#include "platform/Responder.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/actions/Responder.h"
 #include "support/qt_printers.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 // The archiver: every kind round trips exactly, sharing survives, and any bytes read safely.
-#include "platform/Archiver.h"
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
-#include "platform/FileWrapper.h"
+#include "platform/values/Archiver.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+#include "platform/files/FileWrapper.h"
 
 #include <QDir>
 #include <QFile>

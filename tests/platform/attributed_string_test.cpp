@@ -1,11 +1,11 @@
-#include "platform/Archiver.h"
-#include "platform/AttributedString.h"
-#include "platform/Color.h"
-#include "platform/FileWrapper.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
-#include "platform/Shadow.h"
-#include "platform/TextAttachment.h"
+#include "platform/values/Archiver.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/text/Shadow.h"
+#include "platform/text/TextAttachment.h"
 
 #include <gtest/gtest.h>
 

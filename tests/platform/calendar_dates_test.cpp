@@ -1,5 +1,5 @@
-#include "platform/CalendarFormat.h"
-#include "platform/NaturalLanguageDate.h"
+#include "platform/formats/CalendarFormat.h"
+#include "platform/formats/NaturalLanguageDate.h"
 
 #include <gtest/gtest.h>
 

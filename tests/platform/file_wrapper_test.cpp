@@ -1,6 +1,6 @@
 // File wrappers: a folder read, written elsewhere and read again is the same, and names that
 // would leave the folder are never written.
-#include "platform/FileWrapper.h"
+#include "platform/files/FileWrapper.h"
 #include "support/qt_printers.h"
 
 #include <QDir>

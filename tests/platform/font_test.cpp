@@ -1,4 +1,4 @@
-#include "platform/Font.h"
+#include "platform/text/Font.h"
 
 #include <gtest/gtest.h>
 

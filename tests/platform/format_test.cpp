@@ -1,7 +1,7 @@
 // Strings from formats in the platform's syntax: the conversions the system's texts use.
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
-#include "platform/Format.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+#include "platform/formats/Format.h"
 #include "support/qt_printers.h"
 
 #include <clocale>

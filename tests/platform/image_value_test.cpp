@@ -1,7 +1,7 @@
 // Pictures held as values: archived with their pixels and resolution, sized in points.
-#include "platform/Archiver.h"
-#include "platform/Dictionary.h"
-#include "platform/Image.h"
+#include "platform/values/Archiver.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Image.h"
 #include "support/qt_printers.h"
 
 #include <QBuffer>

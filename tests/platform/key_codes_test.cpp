@@ -1,5 +1,5 @@
 // Keys of the Mac's key-binding files against Qt's keys, the one place where they meet.
-#include "platform/KeyCodes.h"
+#include "platform/actions/KeyCodes.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The notification centre and queue: matching by name and sender identity, changes of the
 // registrations while a post runs, and the queue's purge by sender.
-#include "platform/NotificationCenter.h"
+#include "platform/services/NotificationCenter.h"
 #include "support/qt_printers.h"
 
 #include <QCoreApplication>

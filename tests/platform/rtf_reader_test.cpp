@@ -1,8 +1,8 @@
 // Reading RTF of other writers, and reading damaged or hostile RTF.
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
-#include "platform/RtfReader.h"
-#include "platform/RtfWriter.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // AttributedString -> RTF -> AttributedString keeps the text and every attribute RTF can carry.
-#include "platform/Color.h"
-#include "platform/FileWrapper.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
-#include "platform/RtfReader.h"
-#include "platform/RtfWriter.h"
-#include "platform/Shadow.h"
-#include "platform/TextAttachment.h"
+#include "platform/text/Color.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
+#include "platform/text/Shadow.h"
+#include "platform/text/TextAttachment.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // String tables: entries by table and key, and the key itself for whatever a table lacks.
-#include "platform/StringTables.h"
+#include "platform/services/StringTables.h"
 #include "support/qt_printers.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The undo manager: grouping per event and by explicit brackets, reverse replay, undo and redo
 // alternating through the registrations made while replaying, action names, targets and limits.
-#include "platform/UndoManager.h"
+#include "platform/services/UndoManager.h"
 #include "support/qt_printers.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // User defaults: registered values under stored ones, typed readings, the file round trip, a
 // damaged file, and change reports.
-#include "platform/Archiver.h"
-#include "platform/UserDefaults.h"
+#include "platform/values/Archiver.h"
+#include "platform/services/UserDefaults.h"
 #include "support/qt_printers.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Values: sharing of handles against deep copies, equality against identity, numeric readings.
-#include "platform/Array.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

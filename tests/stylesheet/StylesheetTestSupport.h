@@ -1,9 +1,9 @@
 // Small builders of rules, stylesheet sets and cascades for the stylesheet tests.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Color.h"
-#include "platform/Dictionary.h"
+#include "platform/values/Array.h"
+#include "platform/text/Color.h"
+#include "platform/values/Dictionary.h"
 #include "stylesheet/StylesheetKeys.h"
 
 namespace ziv::test {

@@ -8,7 +8,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
-#include "platform/Font.h"
+#include "platform/text/Font.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StylesheetHooks.h"

@@ -4,9 +4,9 @@
 
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
-#include "platform/AttributedString.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 #include "stylesheet/CompiledStylesheet.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 #include "StylesheetTestSupport.h"
 
 #include "model/ModelKeys.h"
-#include "platform/AttributedString.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 #include "stylesheet/DefaultStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 #include "stylesheet/StylesheetHooks.h"

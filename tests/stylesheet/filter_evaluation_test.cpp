@@ -5,7 +5,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 #include "stylesheet/FilterEvaluation.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/ItemStylesheets.h"

@@ -2,8 +2,8 @@
 // damaged files, the filter document's record, backup and the fuzz seeds.
 #include "../../fuzz/filter_fuzz_check.h"
 #include "../toolbox/LogCapture.h"
-#include "platform/Archiver.h"
-#include "platform/NotificationCenter.h"
+#include "platform/values/Archiver.h"
+#include "platform/services/NotificationCenter.h"
 #include "stylesheet/FilterDocument.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"

@@ -2,9 +2,9 @@
 // the display texts of rule values.
 #include "../toolbox/LogCapture.h"
 #include "model/ModelDefaults.h"
-#include "platform/Archiver.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/values/Archiver.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/UserDefaults.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
 #include "support/scoped_environment.h"

@@ -1,8 +1,8 @@
 // Fonts and colours made from the text rules of one field, and the weight algorithm.
 #include "StylesheetTestSupport.h"
 
-#include "platform/AttributedString.h"
-#include "platform/Font.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
 #include "stylesheet/FontAttributes.h"
 
 #include <gtest/gtest.h>

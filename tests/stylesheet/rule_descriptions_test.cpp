@@ -3,9 +3,9 @@
 #include "StylesheetTestSupport.h"
 
 #include "model/ModelDefaults.h"
-#include "platform/AttributedString.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 #include "stylesheet/RuleDescriptions.h"
 #include "toolbox/Colors.h"
 

@@ -2,9 +2,9 @@
 // application to stored text: only runs that still carry the previous defaults change.
 #include "StylesheetTestSupport.h"
 
-#include "platform/AttributedString.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 #include "stylesheet/TextRuleDifferences.h"
 #include "toolbox/Colors.h"
 

@@ -1,5 +1,5 @@
 // Borders, checkboxes, swatches and marks, checked on rendered pictures at a few telling pixels.
-#include "platform/Array.h"
+#include "platform/values/Array.h"
 #include "support/qt_printers.h"
 #include "toolbox/Drawing.h"
 

@@ -1,11 +1,11 @@
-#include "platform/ApplicationFolders.h"
+#include "platform/files/ApplicationFolders.h"
 #include "support/scoped_environment.h"
 #include "toolbox/Files.h"
 
 #include "LogCapture.h"
-#include "platform/Archiver.h"
-#include "platform/ExtendedAttributes.h"
-#include "platform/Trash.h"
+#include "platform/values/Archiver.h"
+#include "platform/files/ExtendedAttributes.h"
+#include "platform/files/Trash.h"
 #include "toolbox/HtmlEntities.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "toolbox/HtmlEntities.h"
 
-#include "platform/Dictionary.h"
+#include "platform/values/Dictionary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Pictures from attachments, PNG and TIFF re-encoding with a resolution, linked attachments and
 // movie previews.
-#include "platform/Image.h"
-#include "platform/TextAttachment.h"
+#include "platform/values/Image.h"
+#include "platform/text/TextAttachment.h"
 #include "support/qt_printers.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"

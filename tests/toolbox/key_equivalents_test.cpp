@@ -1,6 +1,6 @@
 // Keys, modifiers and key sequences as menu text.
-#include "platform/Dictionary.h"
-#include "platform/KeyCodes.h"
+#include "platform/values/Dictionary.h"
+#include "platform/actions/KeyCodes.h"
 #include "support/qt_printers.h"
 #include "toolbox/KeyEquivalents.h"
 

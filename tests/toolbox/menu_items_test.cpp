@@ -1,7 +1,7 @@
 // Menu identifiers, validation through an item's target, and the open documents of a class.
-#include "platform/MenuItem.h"
-#include "platform/OpenDocuments.h"
-#include "platform/Responder.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/services/OpenDocuments.h"
+#include "platform/actions/Responder.h"
 #include "support/qt_printers.h"
 #include "toolbox/MenuItems.h"
 

@@ -1,7 +1,7 @@
 // The notification bus: subscribing once, filtering by document, posts from workers that return
 // only when the main thread's handlers have run, and the queue purge by sender.
-#include "platform/Array.h"
-#include "platform/MainThread.h"
+#include "platform/values/Array.h"
+#include "platform/services/MainThread.h"
 #include "support/qt_printers.h"
 #include "toolbox/NotificationBus.h"
 

@@ -1,7 +1,7 @@
-#include "platform/FileWrapper.h"
-#include "platform/Font.h"
-#include "platform/ParagraphStyle.h"
-#include "platform/TextAttachment.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/text/TextAttachment.h"
 #include "toolbox/Strings.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/Archiver.h"
-#include "platform/FileWrapper.h"
-#include "platform/Font.h"
+#include "platform/values/Archiver.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/Font.h"
 #include "toolbox/Colors.h"
 #include "toolbox/TextAttributes.h"
 

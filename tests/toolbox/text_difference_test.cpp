@@ -1,5 +1,5 @@
-#include "platform/AttributedString.h"
-#include "platform/Dictionary.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Dictionary.h"
 #include "toolbox/TextDifference.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Ids, deep mutable copies, identity searches, string membership, rectangle overlap and the
 // fresh filter record.
-#include "platform/AttributedString.h"
+#include "platform/text/AttributedString.h"
 #include "support/qt_printers.h"
 #include "toolbox/Utilities.h"
 

@@ -1,10 +1,10 @@
 // Menus built from data, pop-up buttons, the enclosing scroll view, the widget end of the
 // responder chain, pressed button pictures and the text views.
-#include "platform/ActionDispatcher.h"
-#include "platform/Font.h"
-#include "platform/MenuItem.h"
-#include "platform/Responder.h"
-#include "platform/TextDocumentBridge.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/text/Font.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/actions/Responder.h"
+#include "platform/text/TextDocumentBridge.h"
 #include "support/qt_printers.h"
 #include "toolbox/MenuItems.h"
 #include "toolbox_widgets/ButtonImages.h"

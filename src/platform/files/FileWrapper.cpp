@@ -1,0 +1,291 @@
+#include "platform/files/FileWrapper.h"
+
+#include "platform/values/Archiver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <unistd.h>
+
+namespace ziv {
+
+namespace {
+
+void setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+Ref<FileWrapper> readPath(const QString& path, int depth, QString* error)
+{
+    // Deeper than any real folder; stops a pathological tree before the stack does.
+    if (depth > 256) {
+        setError(error, QStringLiteral("folders nested too deep at %1").arg(path));
+        return {};
+    }
+    QFileInfo info(path);
+    Ref<FileWrapper> wrapper;
+    if (info.isSymLink()) {
+        // The link's own text, not the path it resolves to: a relative link stays relative.
+        QByteArray target(4096, '\0');
+        ssize_t n = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()));
+        if (n < 0) {
+            setError(error, QStringLiteral("cannot read the link %1").arg(path));
+            return {};
+        }
+        target.truncate(n);
+        wrapper = FileWrapper::symbolicLinkWithDestination(QFile::decodeName(target));
+    } else if (info.isDir()) {
+        wrapper = FileWrapper::directoryWithFileWrappers();
+        QDir dir(path);
+        const QStringList names = dir.entryList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString& name : names) {
+            Ref<FileWrapper> child = readPath(dir.filePath(name), depth + 1, error);
+            if (!child)
+                return {};
+            child->setPreferredFilename(name);
+            child->setFilename(name);
+            wrapper->addFileWrapper(child);
+        }
+    } else if (info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            setError(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+            return {};
+        }
+        wrapper = FileWrapper::regularFileWithContents(file.readAll());
+    } else {
+        setError(error, QStringLiteral("no file at %1").arg(path));
+        return {};
+    }
+    wrapper->setFilename(info.fileName());
+    wrapper->setPreferredFilename(info.fileName());
+    return wrapper;
+}
+
+} // namespace
+
+Ref<FileWrapper> FileWrapper::regularFileWithContents(const QByteArray& contents)
+{
+    Ref<FileWrapper> w = makeRef<FileWrapper>();
+    w->_kind = Kind::RegularFile;
+    w->_contents = contents;
+    return w;
+}
+
+Ref<FileWrapper> FileWrapper::directoryWithFileWrappers(const Children& children)
+{
+    Ref<FileWrapper> w = makeRef<FileWrapper>();
+    w->_kind = Kind::Directory;
+    for (const auto& [name, child] : children) {
+        if (!child)
+            continue;
+        if (child->preferredFilename().isEmpty())
+            child->setPreferredFilename(name);
+        w->addFileWrapper(child);
+    }
+    return w;
+}
+
+Ref<FileWrapper> FileWrapper::symbolicLinkWithDestination(const QString& destination)
+{
+    Ref<FileWrapper> w = makeRef<FileWrapper>();
+    w->_kind = Kind::SymbolicLink;
+    w->_destination = destination;
+    return w;
+}
+
+Ref<FileWrapper> FileWrapper::fromPath(const QString& path, QString* error)
+{
+    return readPath(path, 0, error);
+}
+
+Ref<FileWrapper> FileWrapper::fileWrapperNamed(const QString& name) const
+{
+    for (const auto& [childName, child] : _children)
+        if (childName == name)
+            return child;
+    return {};
+}
+
+bool FileWrapper::isSafeChildName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(u'/') && !name.contains(QChar(0));
+}
+
+QString FileWrapper::addFileWrapper(const Ref<FileWrapper>& child)
+{
+    if (_kind != Kind::Directory || !child)
+        return {};
+    QString base = child->preferredFilename().isEmpty() ? child->filename() : child->preferredFilename();
+    base.replace(u'/', u'_');
+    base.remove(QChar(0));
+    if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String(".."))
+        base = QStringLiteral("Untitled");
+    QString name = base;
+    // A taken name gets a number before its extension: "a.png", "a 2.png", "a 3.png".
+    QFileInfo parts(base);
+    QString stem = parts.completeBaseName().isEmpty() ? base : parts.completeBaseName();
+    QString suffix = parts.completeBaseName().isEmpty() || parts.suffix().isEmpty()
+        ? QString()
+        : QStringLiteral(".") + parts.suffix();
+    for (int n = 2; fileWrapperNamed(name); ++n)
+        name = QStringLiteral("%1 %2%3").arg(stem).arg(n).arg(suffix);
+    child->setFilename(name);
+    _children.emplace_back(name, child);
+    return name;
+}
+
+QString FileWrapper::addRegularFileWithContents(const QByteArray& contents, const QString& preferredFilename)
+{
+    Ref<FileWrapper> child = regularFileWithContents(contents);
+    child->setPreferredFilename(preferredFilename);
+    return addFileWrapper(child);
+}
+
+void FileWrapper::removeFileWrapper(const Ref<FileWrapper>& child)
+{
+    std::erase_if(_children, [&](const auto& entry) { return entry.second == child; });
+}
+
+bool FileWrapper::writeToPath(const QString& path, QString* error) const
+{
+    switch (_kind) {
+    case Kind::RegularFile: {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(_contents) != _contents.size() || !file.commit()) {
+            setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+            return false;
+        }
+        return true;
+    }
+    case Kind::SymbolicLink:
+        QFile::remove(path);
+        if (!QFile::link(_destination, path)) {
+            setError(error, QStringLiteral("cannot make the link %1").arg(path));
+            return false;
+        }
+        return true;
+    case Kind::Directory:
+        if (!QDir().mkpath(path)) {
+            setError(error, QStringLiteral("cannot make the folder %1").arg(path));
+            return false;
+        }
+        for (const auto& [name, child] : _children) {
+            if (!isSafeChildName(name)) {
+                setError(error, QStringLiteral("refused to write the file name \"%1\"").arg(name));
+                return false;
+            }
+            if (!child->writeToPath(QDir(path).filePath(name), error))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+Ref<Object> FileWrapper::deepCopy(CopyMemo& memo) const
+{
+    Ref<FileWrapper> copy = makeRef<FileWrapper>();
+    memo.remember(this, copy.get());
+    copy->_kind = _kind;
+    copy->_filename = _filename;
+    copy->_preferredFilename = _preferredFilename;
+    copy->_contents = _contents;
+    copy->_destination = _destination;
+    copy->_icon = _icon;
+    for (const auto& [name, child] : _children) {
+        Object* done = memo.find(child.get());
+        Ref<FileWrapper> childCopy = done ? Ref<FileWrapper>(static_cast<FileWrapper*>(done))
+                                          : refCast<FileWrapper>(child->deepCopy(memo));
+        copy->_children.emplace_back(name, childCopy);
+    }
+    copy->setMutable(isMutable());
+    return copy;
+}
+
+bool FileWrapper::isEqual(const Object& other) const
+{
+    auto* o = dynamic_cast<const FileWrapper*>(&other);
+    if (!o || o->_kind != _kind || o->_preferredFilename != _preferredFilename || o->_contents != _contents
+        || o->_destination != _destination || o->_children.size() != _children.size())
+        return false;
+    for (size_t i = 0; i < _children.size(); ++i)
+        if (_children[i].first != o->_children[i].first
+            || !_children[i].second->isEqual(*o->_children[i].second))
+            return false;
+    return true;
+}
+
+void FileWrapper::encode(ArchiveWriter& writer) const
+{
+    writer.encodeUInt(std::uint8_t(_kind));
+    writer.encodeString(_filename);
+    writer.encodeString(_preferredFilename);
+    switch (_kind) {
+    case Kind::RegularFile:
+        writer.encodeBytes(_contents);
+        break;
+    case Kind::SymbolicLink:
+        writer.encodeString(_destination);
+        break;
+    case Kind::Directory:
+        writer.encodeUInt(_children.size());
+        for (const auto& [name, child] : _children) {
+            writer.encodeString(name);
+            writer.encodeValue(Value(child));
+        }
+        break;
+    }
+}
+
+Ref<Object> FileWrapper::decode(ArchiveReader& reader)
+{
+    std::uint64_t kind = reader.decodeUInt();
+    if (kind > std::uint8_t(Kind::SymbolicLink)) {
+        reader.fail(QStringLiteral("unknown file wrapper kind"));
+        return {};
+    }
+    Ref<FileWrapper> w = makeRef<FileWrapper>();
+    w->_kind = Kind(kind);
+    w->_filename = reader.decodeString();
+    w->_preferredFilename = reader.decodeString();
+    switch (w->_kind) {
+    case Kind::RegularFile:
+        w->_contents = reader.decodeBytes();
+        break;
+    case Kind::SymbolicLink:
+        w->_destination = reader.decodeString();
+        break;
+    case Kind::Directory: {
+        qsizetype n = reader.decodeCount();
+        for (qsizetype i = 0; i < n && reader.ok(); ++i) {
+            QString name = reader.decodeString();
+            Ref<FileWrapper> child = reader.decodeValue().as<FileWrapper>();
+            if (!reader.ok())
+                break;
+            if (!child) {
+                reader.fail(QStringLiteral("a folder wrapper holds something else than a file wrapper"));
+                break;
+            }
+            w->_children.emplace_back(name, child);
+        }
+        break;
+    }
+    }
+    return reader.ok() ? Ref<Object>(w) : Ref<Object>();
+}
+
+QString FileWrapper::description() const
+{
+    static const char* kinds[] = {"file", "folder", "link"};
+    return QStringLiteral("<FileWrapper %1 \"%2\">")
+        .arg(QLatin1String(kinds[int(_kind)]), _preferredFilename);
+}
+
+} // namespace ziv

@@ -1,0 +1,79 @@
+// A file, a folder of files or a symbolic link held in memory: attachments, RTFD documents and
+// package parts travel as these, and can be archived with the rest of the value graph.
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <utility>
+#include <vector>
+
+namespace ziv {
+
+class ArchiveReader;
+
+class FileWrapper final : public Object {
+public:
+    enum class Kind : std::uint8_t { RegularFile, Directory, SymbolicLink };
+    using Children = std::vector<std::pair<QString, Ref<FileWrapper>>>;
+
+    static Ref<FileWrapper> regularFileWithContents(const QByteArray& contents);
+    static Ref<FileWrapper> directoryWithFileWrappers(const Children& children = {});
+    static Ref<FileWrapper> symbolicLinkWithDestination(const QString& destination);
+    // Reads a file, a folder (recursively; links inside are kept as links) or a link. Null and
+    // an error text when the path cannot be read.
+    static Ref<FileWrapper> fromPath(const QString& path, QString* error = nullptr);
+
+    Kind kind() const { return _kind; }
+    bool isRegularFile() const { return _kind == Kind::RegularFile; }
+    bool isDirectory() const { return _kind == Kind::Directory; }
+    bool isSymbolicLink() const { return _kind == Kind::SymbolicLink; }
+
+    const QString& filename() const { return _filename; }
+    void setFilename(const QString& name) { _filename = name; }
+    const QString& preferredFilename() const { return _preferredFilename; }
+    void setPreferredFilename(const QString& name) { _preferredFilename = name; }
+
+    const QByteArray& regularFileContents() const { return _contents; }
+    void setRegularFileContents(const QByteArray& contents) { _contents = contents; }
+    const QString& symbolicLinkDestination() const { return _destination; }
+
+    // Directory wrappers: children by name, in the order added.
+    const Children& fileWrappers() const { return _children; }
+    Ref<FileWrapper> fileWrapperNamed(const QString& name) const;
+    // Adds under the wrapper's preferred (or current) name, made unique among the children and
+    // safe as a file name; answers the name used, empty when this is not a directory.
+    QString addFileWrapper(const Ref<FileWrapper>& child);
+    QString addRegularFileWithContents(const QByteArray& contents, const QString& preferredFilename);
+    void removeFileWrapper(const Ref<FileWrapper>& child);
+
+    // Writes the wrapper at the path (a directory wrapper becomes a new folder there). Child
+    // names that could leave the folder ("..", "/") are refused, since wrappers come from files.
+    bool writeToPath(const QString& path, QString* error = nullptr) const;
+
+    static bool isSafeChildName(const QString& name);
+
+    // The picture shown for the file (a movie's preview picture); kept in memory only.
+    const QImage& icon() const { return _icon; }
+    void setIcon(const QImage& icon) { _icon = icon; }
+
+    QString className() const override { return QStringLiteral("FileWrapper"); }
+    Ref<Object> deepCopy(CopyMemo& memo) const override;
+    bool isEqual(const Object& other) const override;
+    void encode(ArchiveWriter& writer) const override;
+    QString description() const override;
+    static Ref<Object> decode(ArchiveReader& reader);
+
+private:
+    Kind _kind = Kind::RegularFile;
+    QString _filename;
+    QString _preferredFilename;
+    QByteArray _contents;
+    QString _destination;
+    Children _children;
+    QImage _icon;
+};
+
+} // namespace ziv

@@ -1,0 +1,243 @@
+#include "platform/services/UndoManager.h"
+
+#include "platform/services/PlatformLog.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+
+namespace ziv {
+
+namespace {
+void reportMisuse(const char* message)
+{
+    platformLog(QStringLiteral("*** UndoManager: ") + QLatin1String(message));
+}
+} // namespace
+
+UndoManager::UndoManager()
+    : _eventContext(std::make_unique<QObject>())
+{
+}
+
+UndoManager::~UndoManager() = default;
+
+void UndoManager::openEventGroup()
+{
+    Group group;
+    group.eventSerial = ++_eventSerial;
+    _open.push_back(std::move(group));
+    if (QCoreApplication::instance()) {
+        const std::uint64_t serial = _eventSerial;
+        QMetaObject::invokeMethod(
+            _eventContext.get(), [this, serial] { eventEnded(serial); }, Qt::QueuedConnection);
+    }
+}
+
+void UndoManager::eventEnded(std::uint64_t serial)
+{
+    if (_open.empty() || _open.front().eventSerial != serial)
+        return; // closed already (by undo, redo or an explicit end)
+    if (_open.size() > 1) {
+        // Closed as soon as the nested groups are; polling for that would keep the loop busy.
+        reportMisuse("an undo group was left open at the end of an event");
+        _open.front().eventOver = true;
+        return;
+    }
+    endUndoGrouping();
+}
+
+void UndoManager::registerUndo(const void* target, Action action)
+{
+    if (!action || _disabled > 0)
+        return;
+    if (_state == State::Normal) {
+        // A new change makes the undone steps unreachable.
+        _redoStack.clear();
+        if (_open.empty())
+            openEventGroup();
+    } else if (_open.empty()) {
+        // An action cleared everything while being replayed; its registrations start afresh.
+        _open.push_back(Group {});
+    }
+    _open.back().steps.push_back(Step {target, std::move(action)});
+}
+
+void UndoManager::beginUndoGrouping()
+{
+    if (_open.empty() && _state == State::Normal)
+        openEventGroup();
+    _open.push_back(Group {});
+}
+
+void UndoManager::endUndoGrouping()
+{
+    if (_open.empty()) {
+        reportMisuse("endUndoGrouping without beginUndoGrouping");
+        return;
+    }
+    Group group = std::move(_open.back());
+    _open.pop_back();
+    if (_open.empty()) {
+        closeOutermost(std::move(group));
+        return;
+    }
+    Group& parent = _open.back();
+    parent.steps.insert(parent.steps.end(), std::make_move_iterator(group.steps.begin()),
+        std::make_move_iterator(group.steps.end()));
+    if (parent.name.isEmpty())
+        parent.name = group.name;
+    if (_open.size() == 1 && _open.front().eventOver)
+        endUndoGrouping();
+}
+
+void UndoManager::closeOutermost(Group group)
+{
+    if (group.steps.empty())
+        return;
+    group.eventSerial = 0;
+    std::vector<Group>& stack = _state == State::Undoing ? _redoStack : _undoStack;
+    stack.push_back(std::move(group));
+    trim(stack);
+}
+
+void UndoManager::undo()
+{
+    if (_state != State::Normal) {
+        reportMisuse("undo while undoing or redoing");
+        return;
+    }
+    if (_open.size() > 1) {
+        reportMisuse("undo with a nested undo group open");
+        return;
+    }
+    if (_open.size() == 1)
+        endUndoGrouping();
+    replay(_undoStack, State::Undoing);
+}
+
+void UndoManager::redo()
+{
+    if (_state != State::Normal) {
+        reportMisuse("redo while undoing or redoing");
+        return;
+    }
+    if (_open.size() > 1) {
+        reportMisuse("redo with a nested undo group open");
+        return;
+    }
+    if (_open.size() == 1)
+        endUndoGrouping();
+    replay(_redoStack, State::Redoing);
+}
+
+void UndoManager::replay(std::vector<Group>& from, State state)
+{
+    if (from.empty())
+        return;
+    Group group = std::move(from.back());
+    from.pop_back();
+
+    struct Restore {
+        UndoManager* manager;
+        ~Restore() { manager->_state = State::Normal; }
+    } restore {this};
+    _state = state;
+    // The inverse step collects what the actions register, under the same name.
+    Group inverse;
+    inverse.name = group.name;
+    _open.push_back(std::move(inverse));
+    for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it)
+        it->action();
+    // Groups the actions left open fold into the inverse step.
+    while (_open.size() > 1)
+        endUndoGrouping();
+    if (!_open.empty()) {
+        Group collected = std::move(_open.back());
+        _open.pop_back();
+        closeOutermost(std::move(collected));
+    }
+}
+
+bool UndoManager::openGroupsHaveActions() const
+{
+    return std::any_of(_open.begin(), _open.end(), [](const Group& g) { return !g.steps.empty(); });
+}
+
+bool UndoManager::canUndo() const
+{
+    return !_undoStack.empty() || (_state == State::Normal && openGroupsHaveActions());
+}
+
+bool UndoManager::canRedo() const
+{
+    return !_redoStack.empty();
+}
+
+void UndoManager::setActionName(const QString& name)
+{
+    if (!_open.empty()) {
+        _open.front().name = name;
+        return;
+    }
+    if (!_undoStack.empty())
+        _undoStack.back().name = name;
+}
+
+QString UndoManager::undoActionName() const
+{
+    if (_state == State::Normal && openGroupsHaveActions())
+        return _open.front().name;
+    return _undoStack.empty() ? QString() : _undoStack.back().name;
+}
+
+QString UndoManager::redoActionName() const
+{
+    return _redoStack.empty() ? QString() : _redoStack.back().name;
+}
+
+void UndoManager::removeAllActions()
+{
+    _undoStack.clear();
+    _redoStack.clear();
+    _open.clear();
+    _disabled = 0;
+}
+
+void UndoManager::removeAllActionsWithTarget(const void* target)
+{
+    auto strip = [target](Group& group) {
+        std::erase_if(group.steps, [target](const Step& step) { return step.target == target; });
+    };
+    for (std::vector<Group>* stack : {&_undoStack, &_redoStack}) {
+        for (Group& group : *stack)
+            strip(group);
+        std::erase_if(*stack, [](const Group& group) { return group.steps.empty(); });
+    }
+    for (Group& group : _open)
+        strip(group);
+}
+
+void UndoManager::setLevelsOfUndo(int levels)
+{
+    _levels = std::max(0, levels);
+    trim(_undoStack);
+    trim(_redoStack);
+}
+
+void UndoManager::trim(std::vector<Group>& stack) const
+{
+    if (_levels > 0 && stack.size() > size_t(_levels))
+        stack.erase(stack.begin(), stack.begin() + qsizetype(stack.size() - size_t(_levels)));
+}
+
+void UndoManager::enableUndoRegistration()
+{
+    if (_disabled == 0) {
+        reportMisuse("enableUndoRegistration without disableUndoRegistration");
+        return;
+    }
+    --_disabled;
+}
+
+} // namespace ziv

@@ -1,0 +1,33 @@
+// Attributed strings to Qt's rich text and back, for measuring, drawing and editing.
+//
+// Qt shows what it can of each attribute; every run's exact attributes and every paragraph's
+// exact style also travel in user properties of the formats, so a round trip loses nothing.
+// On the way back, a property that Qt shows and that an edit changed wins over the stored value.
+#pragma once
+
+#include "platform/text/AttributedString.h"
+
+#include <QList>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextLayout>
+#include <QTextOption>
+
+class QTextDocument;
+
+namespace ziv {
+
+class ParagraphStyle;
+
+// Replaces the document's contents by the text.
+void setTextDocumentFromAttributedString(QTextDocument& document, const AttributedString& text);
+Ref<AttributedString> attributedStringFromTextDocument(const QTextDocument& document);
+
+QTextCharFormat charFormatFromAttributes(const Dictionary& attributes);
+QTextBlockFormat blockFormatFromParagraphStyle(const ParagraphStyle* style);
+// For a QTextLayout of one paragraph of the text (or all of it): formats of the runs in range,
+// located relative to range.location.
+QList<QTextLayout::FormatRange> textLayoutFormatRanges(const AttributedString& text, Range range);
+QTextOption textOptionFromParagraphStyle(const ParagraphStyle* style);
+
+} // namespace ziv

@@ -1,0 +1,792 @@
+#include "platform/values/Archiver.h"
+
+#include "platform/values/Array.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
+#include "platform/values/Dictionary.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/Font.h"
+#include "platform/values/Image.h"
+#include "platform/text/ParagraphStyle.h"
+#include "platform/text/Shadow.h"
+#include "platform/text/TextAttachment.h"
+
+#include <QMutex>
+#include <cstring>
+#include <map>
+
+namespace ziv {
+
+namespace {
+
+constexpr char Magic[8] = {'Z', 'I', 'V', 'A', 'R', 'C', 'H', '\0'};
+constexpr std::uint16_t FormatVersion = 1;
+constexpr qsizetype HeaderSize = 10;
+// Deeper graphs than this are refused on both sides, so that a hostile file cannot exhaust the
+// stack; an outline nests two levels per item level, far below it.
+constexpr int MaxDepth = 5000;
+
+enum Tag : std::uint8_t {
+    TagNil = 0,
+    TagNull = 1,
+    TagFalse = 2,
+    TagTrue = 3,
+    TagInt = 4, // kind byte, zigzag varint
+    TagUInt = 5, // kind byte, varint
+    TagFloat = 6, // 4 bytes
+    TagDouble = 7, // 8 bytes
+    TagDecimal = 8, // string
+    TagStringLatin1 = 9, // varint length, bytes; defines the next string number
+    TagStringUtf16 = 10, // varint units, 2 bytes each; defines the next string number
+    TagStringRef = 11, // varint string number
+    TagData = 12, // varint length, bytes
+    TagDate = 13, // 8 bytes
+    TagPoint = 14,
+    TagSize = 15,
+    TagRange = 16, // two zigzag varints
+    TagLongLatin1 = 18, // as TagStringLatin1, but defines no string number
+    TagLongUtf16 = 19, // as TagStringUtf16, but defines no string number
+    TagRect = 17, // four doubles
+    TagArray = 20, // flags, varint count, values; defines the next object number
+    TagDictionary = 21, // flags, varint count, (string key, value) pairs; defines the next object number
+    TagObject = 22, // flags, class name string, body; defines the next object number
+    TagObjectRef = 23, // varint object number
+};
+
+constexpr std::uint8_t FlagMutable = 1;
+// Keys and short values repeat across an outline and are written once; longer texts rarely
+// repeat, and looking each one up would cost more than writing it.
+constexpr qsizetype MaxSharedStringLength = 16;
+
+std::uint64_t zigzag(std::int64_t v)
+{
+    return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63);
+}
+
+std::int64_t unzigzag(std::uint64_t v)
+{
+    return std::int64_t(v >> 1) ^ -std::int64_t(v & 1);
+}
+
+using ClassTable = std::map<QString, ArchiveReader::DecodeFunction>;
+
+// The platform's own archivable kinds. Add one line per new kind.
+ClassTable builtinClasses()
+{
+    return {
+        {QStringLiteral("FileWrapper"), &FileWrapper::decode},
+        {QStringLiteral("AttributedString"), &AttributedString::decode},
+        {QStringLiteral("Font"), &Font::decode},
+        {QStringLiteral("Color"), &Color::decode},
+        {QStringLiteral("ParagraphStyle"), &ParagraphStyle::decode},
+        {QStringLiteral("TextTab"), &TextTab::decode},
+        {QStringLiteral("TextBlock"), &TextBlock::decode},
+        {QStringLiteral("TextTable"), &TextTable::decode},
+        {QStringLiteral("TextTableBlock"), &TextTableBlock::decode},
+        {QStringLiteral("TextList"), &TextList::decode},
+        {QStringLiteral("Shadow"), &Shadow::decode},
+        {QStringLiteral("TextAttachment"), &TextAttachment::decode},
+        {QStringLiteral("Image"), &Image::decode},
+    };
+}
+
+QMutex& classTableMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+ClassTable& classTable()
+{
+    static ClassTable table = builtinClasses();
+    return table;
+}
+
+ArchiveReader::DecodeFunction decoderFor(const QString& name)
+{
+    QMutexLocker lock(&classTableMutex());
+    auto it = classTable().find(name);
+    return it == classTable().end() ? ArchiveReader::DecodeFunction() : it->second;
+}
+
+bool isLatin1(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---- writing ----
+
+QByteArray archivedDataWithRootObject(const Value& root, QString* error)
+{
+    ArchiveWriter writer;
+    writer.encodeValue(root);
+    if (!writer.ok()) {
+        if (error)
+            *error = writer.error();
+        return {};
+    }
+    if (error)
+        error->clear();
+    return writer.takeData();
+}
+
+bool isArchiveData(const QByteArray& data)
+{
+    return data.size() >= HeaderSize && std::memcmp(data.constData(), Magic, sizeof Magic) == 0;
+}
+
+ArchiveWriter::ArchiveWriter()
+{
+    _out.reserve(4096);
+    _out.append(Magic, sizeof Magic);
+    _out.append(char(FormatVersion & 0xFF));
+    _out.append(char(FormatVersion >> 8));
+}
+
+void ArchiveWriter::fail(const QString& message)
+{
+    if (_error.isEmpty())
+        _error = message;
+}
+
+void ArchiveWriter::putVarint(std::uint64_t v)
+{
+    char buffer[10];
+    int n = 0;
+    while (v >= 0x80) {
+        buffer[n++] = char((v & 0x7F) | 0x80);
+        v >>= 7;
+    }
+    buffer[n++] = char(v);
+    _out.append(buffer, n);
+}
+
+void ArchiveWriter::putFixed64(std::uint64_t v)
+{
+    char buffer[8];
+    for (int i = 0; i < 8; ++i)
+        buffer[i] = char((v >> (8 * i)) & 0xFF);
+    _out.append(buffer, 8);
+}
+
+void ArchiveWriter::encodeInt(std::int64_t v)
+{
+    putVarint(zigzag(v));
+}
+
+void ArchiveWriter::encodeUInt(std::uint64_t v)
+{
+    putVarint(v);
+}
+
+void ArchiveWriter::encodeDouble(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    putFixed64(bits);
+}
+
+void ArchiveWriter::encodeBytes(const QByteArray& bytes)
+{
+    putVarint(std::uint64_t(bytes.size()));
+    _out.append(bytes);
+}
+
+ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, bool& found)
+{
+    auto slotFor = [](const std::vector<ObjectSlot>& table, const Object* o) {
+        return (std::hash<const void*>()(o) * 0x9E3779B97F4A7C15ull >> 20) & (table.size() - 1);
+    };
+    if ((_objectCount + 1) * 2 > _objectSlots.size()) {
+        std::vector<ObjectSlot> old = std::move(_objectSlots);
+        _objectSlots.assign(std::max<size_t>(1024, old.size() * 2), ObjectSlot());
+        size_t mask = _objectSlots.size() - 1;
+        for (const ObjectSlot& slot : old)
+            if (slot.object) {
+                size_t i = slotFor(_objectSlots, slot.object);
+                while (_objectSlots[i].object)
+                    i = (i + 1) & mask;
+                _objectSlots[i] = slot;
+            }
+    }
+    size_t mask = _objectSlots.size() - 1;
+    size_t i = slotFor(_objectSlots, object);
+    while (_objectSlots[i].object) {
+        if (_objectSlots[i].object == object) {
+            found = true;
+            return &_objectSlots[i];
+        }
+        i = (i + 1) & mask;
+    }
+    _objectSlots[i] = ObjectSlot { object, _objectCount++, false };
+    found = false;
+    return &_objectSlots[i];
+}
+
+bool ArchiveWriter::findOrAddString(const QString& s, std::uint64_t& number)
+{
+    if ((_strings.size() + 1) * 2 > _stringSlots.size()) {
+        std::vector<StringSlot> old = std::move(_stringSlots);
+        _stringSlots.assign(std::max<size_t>(1024, old.size() * 2), StringSlot());
+        size_t mask = _stringSlots.size() - 1;
+        for (const StringSlot& slot : old)
+            if (slot.used) {
+                size_t i = slot.hash & mask;
+                while (_stringSlots[i].used)
+                    i = (i + 1) & mask;
+                _stringSlots[i] = slot;
+            }
+    }
+    size_t mask = _stringSlots.size() - 1;
+    size_t hash = qHash(s, 0x5A17);
+    size_t i = hash & mask;
+    while (_stringSlots[i].used) {
+        if (_stringSlots[i].hash == hash && _strings[_stringSlots[i].number] == s) {
+            number = _stringSlots[i].number;
+            return true;
+        }
+        i = (i + 1) & mask;
+    }
+    _stringSlots[i] = StringSlot { hash, std::uint32_t(_strings.size()), true };
+    number = _strings.size();
+    _strings.push_back(s);
+    return false;
+}
+
+void ArchiveWriter::encodeString(const QString& s)
+{
+    writeString(s, true);
+}
+
+void ArchiveWriter::writeString(const QString& s, bool share)
+{
+    std::uint64_t number;
+    if (share && findOrAddString(s, number)) {
+        putByte(TagStringRef);
+        putVarint(number);
+        return;
+    }
+    if (isLatin1(s)) {
+        putByte(share ? TagStringLatin1 : TagLongLatin1);
+        putVarint(std::uint64_t(s.size()));
+        qsizetype at = _out.size();
+        _out.resize(at + s.size());
+        char* p = _out.data() + at;
+        for (QChar c : s)
+            *p++ = char(c.unicode());
+    } else {
+        // Raw UTF-16 keeps every unit, unpaired surrogates included, exactly.
+        putByte(share ? TagStringUtf16 : TagLongUtf16);
+        putVarint(std::uint64_t(s.size()));
+        qsizetype at = _out.size();
+        _out.resize(at + 2 * s.size());
+        char* p = _out.data() + at;
+        for (QChar c : s) {
+            *p++ = char(c.unicode() & 0xFF);
+            *p++ = char(c.unicode() >> 8);
+        }
+    }
+}
+
+void ArchiveWriter::encodeValue(const Value& value)
+{
+    if (!ok())
+        return;
+    switch (value.type()) {
+    case Value::Type::Nil:
+        putByte(TagNil);
+        return;
+    case Value::Type::Null:
+        putByte(TagNull);
+        return;
+    case Value::Type::Bool:
+        putByte(value.toBool() ? TagTrue : TagFalse);
+        return;
+    case Value::Type::Integer: {
+        NumberKind k = value.numberKind();
+        bool isUnsigned = k == NumberKind::UInt8 || k == NumberKind::UInt16 || k == NumberKind::UInt32
+            || k == NumberKind::UInt64;
+        putByte(isUnsigned ? TagUInt : TagInt);
+        putByte(std::uint8_t(k));
+        if (isUnsigned)
+            putVarint(value.toUInt64());
+        else
+            putVarint(zigzag(value.toInt64()));
+        return;
+    }
+    case Value::Type::Real:
+        if (value.numberKind() == NumberKind::Float) {
+            putByte(TagFloat);
+            float f = value.toFloat();
+            std::uint32_t bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+                putByte(std::uint8_t(bits >> (8 * i)));
+        } else {
+            putByte(TagDouble);
+            encodeDouble(value.toDouble());
+        }
+        return;
+    case Value::Type::Decimal:
+        putByte(TagDecimal);
+        encodeString(value.decimalText());
+        return;
+    case Value::Type::String:
+        writeString(value.toString(), value.toString().size() <= MaxSharedStringLength);
+        return;
+    case Value::Type::Data:
+        putByte(TagData);
+        encodeBytes(value.toData());
+        return;
+    case Value::Type::Date:
+        putByte(TagDate);
+        encodeDouble(value.toDateSeconds());
+        return;
+    case Value::Type::Point:
+        putByte(TagPoint);
+        encodeDouble(value.toPoint().x());
+        encodeDouble(value.toPoint().y());
+        return;
+    case Value::Type::Size:
+        putByte(TagSize);
+        encodeDouble(value.toSize().width());
+        encodeDouble(value.toSize().height());
+        return;
+    case Value::Type::Range:
+        putByte(TagRange);
+        encodeInt(value.toRange().location);
+        encodeInt(value.toRange().length);
+        return;
+    case Value::Type::Rect: {
+        QRectF r = value.toRect();
+        putByte(TagRect);
+        encodeDouble(r.x());
+        encodeDouble(r.y());
+        encodeDouble(r.width());
+        encodeDouble(r.height());
+        return;
+    }
+    case Value::Type::Pointer:
+        fail(QStringLiteral("a reference to an outside object cannot be archived"));
+        return;
+    case Value::Type::Array:
+    case Value::Type::Dictionary:
+    case Value::Type::Object:
+        break;
+    }
+
+    const Object* object = value.toObjectPointer();
+    // An object held only once cannot be met again in this walk, so it needs no table entry;
+    // in an outline that is nearly every object.
+    bool tracked = object->referenceCount() > 1;
+    if (!tracked) {
+        ++_objectCount;
+    } else {
+        bool found = false;
+        ObjectSlot* slot = findOrAddObject(object, found);
+        if (found) {
+            if (!slot->done) {
+                fail(QStringLiteral("the value contains itself"));
+                return;
+            }
+            putByte(TagObjectRef);
+            putVarint(slot->number);
+            return;
+        }
+    }
+    if (_depth >= MaxDepth) {
+        fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxDepth));
+        return;
+    }
+    ++_depth;
+    std::uint8_t flags = object->isMutable() ? FlagMutable : 0;
+    if (value.type() == Value::Type::Array) {
+        const Array& array = static_cast<const Array&>(*object);
+        putByte(TagArray);
+        putByte(flags);
+        putVarint(std::uint64_t(array.count()));
+        for (const Value& v : array)
+            encodeValue(v);
+    } else if (value.type() == Value::Type::Dictionary) {
+        const Dictionary& dictionary = static_cast<const Dictionary&>(*object);
+        putByte(TagDictionary);
+        putByte(flags);
+        putVarint(std::uint64_t(dictionary.count()));
+        dictionary.forEach([&](const QString& key, const Value& v) {
+            encodeString(key);
+            encodeValue(v);
+        });
+    } else {
+        putByte(TagObject);
+        putByte(flags);
+        encodeString(object->className());
+        object->encode(*this);
+    }
+    --_depth;
+    if (tracked) {
+        // The table may have grown while the contents were written: look the slot up again.
+        bool found = false;
+        findOrAddObject(object, found)->done = true;
+    }
+}
+
+// ---- reading ----
+
+Value unarchiveObjectWithData(const QByteArray& data, QString* error)
+{
+    auto failWith = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return Value();
+    };
+    if (data.size() < HeaderSize || std::memcmp(data.constData(), Magic, sizeof Magic) != 0)
+        return failWith(QStringLiteral("not an archive"));
+    std::uint16_t version = std::uint16_t(std::uint8_t(data[8]) | (std::uint8_t(data[9]) << 8));
+    if (version != FormatVersion)
+        return failWith(QStringLiteral("unsupported archive version %1").arg(version));
+    ArchiveReader reader(data, HeaderSize);
+    Value root = reader.decodeValue();
+    if (reader.ok() && !reader.atEnd())
+        reader.fail(QStringLiteral("unexpected bytes after the archived value"));
+    if (!reader.ok())
+        return failWith(reader.error());
+    if (error)
+        error->clear();
+    return root;
+}
+
+ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)
+    : _data(data.constData())
+    , _pos(offset)
+    , _end(data.size())
+{
+}
+
+void ArchiveReader::registerClass(const QString& className, DecodeFunction decode)
+{
+    QMutexLocker lock(&classTableMutex());
+    classTable()[className] = std::move(decode);
+}
+
+void ArchiveReader::fail(const QString& message)
+{
+    if (_error.isEmpty())
+        _error = QStringLiteral("%1 (at byte %2)").arg(message).arg(_pos);
+}
+
+bool ArchiveReader::need(qsizetype n)
+{
+    if (!ok())
+        return false;
+    if (n < 0 || _end - _pos < n) {
+        fail(QStringLiteral("the archive is truncated"));
+        return false;
+    }
+    return true;
+}
+
+std::uint8_t ArchiveReader::getByte()
+{
+    if (!need(1))
+        return 0;
+    return std::uint8_t(_data[_pos++]);
+}
+
+std::uint64_t ArchiveReader::getVarint()
+{
+    std::uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (!need(1))
+            return 0;
+        std::uint8_t b = std::uint8_t(_data[_pos++]);
+        v |= std::uint64_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+    fail(QStringLiteral("a number is too long"));
+    return 0;
+}
+
+std::uint64_t ArchiveReader::getFixed64()
+{
+    if (!need(8))
+        return 0;
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t(std::uint8_t(_data[_pos + i])) << (8 * i);
+    _pos += 8;
+    return v;
+}
+
+bool ArchiveReader::decodeBool()
+{
+    std::uint8_t b = getByte();
+    if (b > 1)
+        fail(QStringLiteral("a boolean is neither 0 nor 1"));
+    return b == 1;
+}
+
+std::int64_t ArchiveReader::decodeInt()
+{
+    return unzigzag(getVarint());
+}
+
+std::uint64_t ArchiveReader::decodeUInt()
+{
+    return getVarint();
+}
+
+double ArchiveReader::decodeDouble()
+{
+    std::uint64_t bits = getFixed64();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+qsizetype ArchiveReader::decodeCount()
+{
+    std::uint64_t n = getVarint();
+    if (!ok())
+        return 0;
+    if (n > std::uint64_t(_end - _pos)) {
+        fail(QStringLiteral("a count of %1 exceeds the archive").arg(n));
+        return 0;
+    }
+    return qsizetype(n);
+}
+
+QByteArray ArchiveReader::decodeBytes()
+{
+    qsizetype n = decodeCount();
+    if (!ok() || !need(n))
+        return {};
+    QByteArray bytes(_data + _pos, n);
+    _pos += n;
+    return bytes;
+}
+
+QString ArchiveReader::decodeString()
+{
+    std::uint8_t tag = getByte();
+    if (!ok())
+        return {};
+    switch (tag) {
+    case TagStringLatin1:
+    case TagLongLatin1: {
+        qsizetype n = decodeCount();
+        if (!need(n))
+            return {};
+        QString s = QString::fromLatin1(_data + _pos, n);
+        _pos += n;
+        if (tag == TagStringLatin1)
+            _strings.push_back(s);
+        return s;
+    }
+    case TagStringUtf16:
+    case TagLongUtf16: {
+        std::uint64_t units = getVarint();
+        if (!ok())
+            return {};
+        if (units > std::uint64_t(_end - _pos) / 2) {
+            fail(QStringLiteral("a string exceeds the archive"));
+            return {};
+        }
+        qsizetype n = qsizetype(units);
+        QString s(n, Qt::Uninitialized);
+        QChar* out = s.data();
+        const auto* p = reinterpret_cast<const std::uint8_t*>(_data + _pos);
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
+        _pos += 2 * n;
+        if (tag == TagStringUtf16)
+            _strings.push_back(s);
+        return s;
+    }
+    case TagStringRef: {
+        std::uint64_t index = getVarint();
+        if (ok() && index >= _strings.size()) {
+            fail(QStringLiteral("a reference to an unknown string"));
+            return {};
+        }
+        return ok() ? _strings[size_t(index)] : QString();
+    }
+    default:
+        fail(QStringLiteral("a string was expected"));
+        return {};
+    }
+}
+
+Value ArchiveReader::decodeValue()
+{
+    std::uint8_t tag = getByte();
+    if (!ok())
+        return {};
+    switch (tag) {
+    case TagNil:
+        return {};
+    case TagNull:
+        return Value::null();
+    case TagFalse:
+        return Value(false);
+    case TagTrue:
+        return Value(true);
+    case TagInt:
+    case TagUInt: {
+        std::uint8_t kind = getByte();
+        if (kind > std::uint8_t(NumberKind::UInt64)) {
+            fail(QStringLiteral("unknown number kind %1").arg(kind));
+            return {};
+        }
+        std::uint64_t raw = getVarint();
+        if (!ok())
+            return {};
+        if (tag == TagUInt)
+            return Value::unsignedInteger(raw, NumberKind(kind));
+        return Value::integer(unzigzag(raw), NumberKind(kind));
+    }
+    case TagFloat: {
+        if (!need(4))
+            return {};
+        std::uint32_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= std::uint32_t(std::uint8_t(_data[_pos + i])) << (8 * i);
+        _pos += 4;
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return Value(f);
+    }
+    case TagDouble:
+        return Value(decodeDouble());
+    case TagDecimal: {
+        QString text = decodeString();
+        if (!ok())
+            return {};
+        Value v = Value::decimal(text);
+        if (v.isNil())
+            fail(QStringLiteral("a malformed decimal number"));
+        return v;
+    }
+    case TagStringLatin1:
+    case TagStringUtf16:
+    case TagStringRef:
+    case TagLongLatin1:
+    case TagLongUtf16:
+        --_pos;
+        return Value(decodeString());
+    case TagData:
+        return Value::data(decodeBytes());
+    case TagDate:
+        return Value::date(decodeDouble());
+    case TagPoint: {
+        double x = decodeDouble(), y = decodeDouble();
+        return Value::point(QPointF(x, y));
+    }
+    case TagSize: {
+        double w = decodeDouble(), h = decodeDouble();
+        return Value::size(QSizeF(w, h));
+    }
+    case TagRange: {
+        std::int64_t location = decodeInt(), length = decodeInt();
+        return Value::range(Range {qsizetype(location), qsizetype(length)});
+    }
+    case TagRect: {
+        double x = decodeDouble(), y = decodeDouble(), w = decodeDouble(), h = decodeDouble();
+        return Value::rect(QRectF(x, y, w, h));
+    }
+    case TagObjectRef: {
+        std::uint64_t index = getVarint();
+        if (!ok())
+            return {};
+        if (index >= _objects.size() || _objects[size_t(index)].isNil()) {
+            fail(QStringLiteral("a reference to an unknown object"));
+            return {};
+        }
+        return _objects[size_t(index)];
+    }
+    case TagArray:
+    case TagDictionary:
+    case TagObject: {
+        if (_depth >= MaxDepth) {
+            fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
+            return {};
+        }
+        ++_depth;
+        Value v = decodeObjectBody(tag);
+        --_depth;
+        return ok() ? v : Value();
+    }
+    default:
+        fail(QStringLiteral("unknown value tag %1").arg(tag));
+        return {};
+    }
+}
+
+Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
+{
+    std::uint8_t flags = getByte();
+    if (!ok())
+        return {};
+    size_t slot = _objects.size();
+    _objects.emplace_back();
+
+    if (tag == TagArray) {
+        qsizetype n = decodeCount();
+        Ref<Array> array = makeRef<Array>();
+        array->setMutable(flags & FlagMutable);
+        array->reserve(n);
+        for (qsizetype i = 0; i < n && ok(); ++i) {
+            Value element = decodeValue();
+            if (element.isNil() && ok()) {
+                fail(QStringLiteral("an array holds no value"));
+                break;
+            }
+            array->addObject(element);
+        }
+        // Registered only when complete: a reference from inside would make a cycle.
+        _objects[slot] = Value(array);
+        return _objects[slot];
+    }
+    if (tag == TagDictionary) {
+        qsizetype n = decodeCount();
+        Ref<Dictionary> dictionary = makeRef<Dictionary>();
+        dictionary->setMutable(flags & FlagMutable);
+        for (qsizetype i = 0; i < n && ok(); ++i) {
+            QString key = decodeString();
+            Value value = decodeValue();
+            if (value.isNil() && ok()) {
+                fail(QStringLiteral("a dictionary entry holds no value"));
+                break;
+            }
+            dictionary->setObject(value, key);
+        }
+        _objects[slot] = Value(dictionary);
+        return _objects[slot];
+    }
+
+    QString className = decodeString();
+    if (!ok())
+        return {};
+    DecodeFunction decode = decoderFor(className);
+    if (!decode) {
+        fail(QStringLiteral("unknown archived class \"%1\"").arg(className.left(64)));
+        return {};
+    }
+    Ref<Object> object = decode(*this);
+    if (!ok())
+        return {};
+    if (!object) {
+        fail(QStringLiteral("a damaged \"%1\"").arg(className));
+        return {};
+    }
+    object->setMutable(flags & FlagMutable);
+    _objects[slot] = Value(object);
+    return _objects[slot];
+}
+
+} // namespace ziv

@@ -1,0 +1,118 @@
+// The keyless archiver: the whole value graph to bytes and back, in our own versioned format.
+//
+// Layout: the magic "ZIVARCH" plus a zero byte, a little-endian 16-bit format version, then the
+// root value. A shared object (array, dictionary, any Object kind) is written once and later
+// referred to by number, so it is restored shared; keys and short strings are written once per
+// distinct text. A value that contains itself cannot be archived: property lists have no cycles,
+// and a cycle restored from a hostile file would never be freed.
+//
+// The reader accepts any bytes. Truncated, damaged or foreign input gives nil and an error text,
+// never a crash, a hang or an allocation larger than the input can justify.
+#pragma once
+
+#include "platform/values/Value.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace ziv {
+
+QByteArray archivedDataWithRootObject(const Value& root, QString* error = nullptr);
+Value unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
+// True when the bytes start with the archive's magic (a cheap test before a full read).
+bool isArchiveData(const QByteArray& data);
+
+class ArchiveWriter {
+public:
+    ArchiveWriter();
+
+    // For Object kinds' encode(): the primitives their bodies are made of.
+    void encodeValue(const Value& value);
+    void encodeBool(bool v) { putByte(v ? 1 : 0); }
+    void encodeInt(std::int64_t v);
+    void encodeUInt(std::uint64_t v);
+    void encodeDouble(double v);
+    void encodeString(const QString& s);
+    void encodeBytes(const QByteArray& bytes);
+    // Marks the archive as failed (a kind that cannot be written); the first error is kept.
+    void fail(const QString& message);
+
+    bool ok() const { return _error.isEmpty(); }
+    const QString& error() const { return _error; }
+    QByteArray takeData() { return std::move(_out); }
+
+private:
+    void writeString(const QString& s, bool share);
+    void putByte(std::uint8_t b) { _out.append(char(b)); }
+    void putVarint(std::uint64_t v);
+    void putFixed64(std::uint64_t v);
+
+    // Open-addressing tables: an outline archives a million objects and strings, and a node per
+    // entry would cost more than the writing itself.
+    struct ObjectSlot {
+        const Object* object = nullptr;
+        std::uint64_t number = 0;
+        bool done = false; // false while its contents are being written
+    };
+    struct StringSlot {
+        std::size_t hash = 0;
+        std::uint32_t number = 0;
+        bool used = false;
+    };
+    ObjectSlot* findOrAddObject(const Object* object, bool& found);
+    bool findOrAddString(const QString& s, std::uint64_t& number);
+
+    QByteArray _out;
+    QString _error;
+    std::vector<ObjectSlot> _objectSlots;
+    std::uint64_t _objectCount = 0;
+    std::vector<StringSlot> _stringSlots;
+    std::vector<QString> _strings;
+    int _depth = 0;
+};
+
+class ArchiveReader {
+public:
+    explicit ArchiveReader(const QByteArray& data, qsizetype offset = 0);
+
+    // For Object kinds' decode functions. After a failure every call answers an empty value
+    // and ok() is false; callers may read on and check once at the end.
+    Value decodeValue();
+    bool decodeBool();
+    std::int64_t decodeInt();
+    std::uint64_t decodeUInt();
+    double decodeDouble();
+    QString decodeString();
+    QByteArray decodeBytes();
+    // A count of items that each take at least one byte: refused when the rest cannot hold it.
+    qsizetype decodeCount();
+    void fail(const QString& message);
+
+    bool ok() const { return _error.isEmpty(); }
+    const QString& error() const { return _error; }
+    bool atEnd() const { return _pos >= _end; }
+
+    using DecodeFunction = std::function<Ref<Object>(ArchiveReader&)>;
+    // Kinds outside the platform may add themselves; the platform's own are built in.
+    static void registerClass(const QString& className, DecodeFunction decode);
+
+private:
+    bool need(qsizetype n);
+    std::uint8_t getByte();
+    std::uint64_t getVarint();
+    std::uint64_t getFixed64();
+    Value decodeObjectBody(std::uint8_t tag);
+
+    const char* _data;
+    qsizetype _pos;
+    qsizetype _end;
+    QString _error;
+    std::vector<Value> _objects;
+    std::vector<QString> _strings;
+    int _depth = 0;
+};
+
+} // namespace ziv
