@@ -21,11 +21,11 @@ QRectF shifted(const QRectF& rect, qreal dx, qreal dy)
     return rect.translated(dx, dy);
 }
 
+// The platform's test of two rectangles having area in common (a zero-width or zero-height
+// rectangle inside the other counts; edges that only touch do not).
 bool meets(const QRectF& a, const QRectF& b)
 {
-    // Edges that touch count as meeting, as the platform's intersection test of rectangles did
-    // for the redisplay decisions.
-    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+    return a.left() < b.right() && a.right() > b.left() && a.top() < b.bottom() && a.bottom() > b.top();
 }
 } // namespace
 

@@ -64,6 +64,12 @@ public:
     virtual void setMapViewNeedsDisplay() { }
     virtual void beep() { }
 
+    // The shared progress panel: a message ("Updating Statistics") and a rate from 0 to 1; the
+    // panel shows itself once work has run for a while.
+    virtual void setProgressMessage(const QString& message) { (void)message; }
+    virtual void setProgressRate(double rate) { (void)rate; }
+    virtual void hideProgress() { }
+
     // Whether the current event (a press) lies inside the comment pane's visible rectangle.
     virtual bool isCurrentEventInNoteView() const { return false; }
 

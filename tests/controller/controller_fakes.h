@@ -161,21 +161,14 @@ public:
     {
         maxCheckboxAttributes[item] = width;
     }
-    // Numbers the item and its following siblings from the number given, and their children
-    // from 1.
-    void recursiveUpdateLabelSize(ControllerItem* item, int number, const QString&, bool) override
+    // Numbers the item's family by position among siblings (the number given is not needed).
+    void recursiveUpdateLabelSize(ControllerItem* item, int, const QString&, bool) override
     {
         ++labelPasses;
-        std::vector<std::pair<OutlineItem*, int>> pending {{item, number}};
-        while (!pending.empty()) {
-            auto [current, previous] = pending.back();
-            pending.pop_back();
-            for (OutlineItem* sibling = current; sibling; sibling = sibling->lower()) {
-                headingNumbers[static_cast<ControllerItem*>(sibling)] = ++previous;
-                if (sibling->child())
-                    pending.push_back({sibling->child(), 0});
-            }
-        }
+        item->walkFamilies(item, false, [this](OutlineItem* member, bool) {
+            headingNumbers[static_cast<ControllerItem*>(member)] = member->childNo() + 1;
+            return OutlineItem::WalkStep::Continue;
+        });
     }
     QRectF rectForIdentifier(const QString& identifier) const override
     {
