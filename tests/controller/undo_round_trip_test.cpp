@@ -36,6 +36,24 @@ void numberSelectionMarks(const Ref<Dictionary>& itemDictionary, QHash<std::uint
     });
 }
 
+// Kept out of the comparison: the editor state an item stores (where its text was selected when
+// an edit ended) and the modification date, which undo stamps anew as any change does.
+void dropEditorState(const Ref<Dictionary>& itemDictionary)
+{
+    itemDictionary->removeObjectForKey(ColumnModificationDate);
+    QStringList emptied;
+    itemDictionary->forEach([&emptied](const QString& name, const Value& fieldValue) {
+        Ref<Dictionary> field = fieldValue.toDictionary();
+        if (!field || !field->containsKey(KeySelectedRanges))
+            return;
+        field->removeObjectForKey(KeySelectedRanges);
+        if (field->isEmpty())
+            emptied.append(name);
+    });
+    for (const QString& name : emptied)
+        itemDictionary->removeObjectForKey(name);
+}
+
 void describe(OutlineItem* item, std::string& out)
 {
     item->walkFamilies(item, true, [&out](OutlineItem* member, bool) {
@@ -63,6 +81,7 @@ DocumentSnapshot DocumentSnapshot::of(ControllerFixture& fixture)
     QHash<std::uint64_t, int> markNumbers;
     for (OutlineItem* item : outline.items()) {
         Ref<Dictionary> copy = Value(item->itemRawDictionary()).deepCopy().toDictionary();
+        dropEditorState(copy);
         numberSelectionMarks(copy, markNumbers);
         snapshot.items->setObject(copy, QString::number(item->uniqueIdValue()));
     }
