@@ -5,7 +5,9 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
+#include "model/ModelServices.h"
 #include "model/Outline.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserEvent.h"
@@ -109,6 +111,13 @@ ControllerItem* ControllerDocument::ownItemWithPointer(const Ref<Dictionary>& po
     const Value id = pointer->objectForKey(PointerID);
     if (id.isNil())
         return nullptr;
+    // A pointer that names the file of another open document belongs to it, even when an item
+    // here has the same id (a copy of that document).
+    if (Ref<Dictionary> fileInfo = pointer->dictionaryForKey(PointerFileInfo))
+        if (const QString path = model_services::pathFromResourceLocation(fileInfo); !path.isEmpty())
+            if (auto lookup = ModelHooks::openDocumentOutline())
+                if (Outline* other = lookup(path); other && other != &outline())
+                    return nullptr;
     OutlineItem* item = outline().itemWithUniqueID(id.toUInt64());
     return item ? static_cast<ControllerItem*>(item) : nullptr;
 }
