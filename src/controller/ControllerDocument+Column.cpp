@@ -70,6 +70,14 @@ double drawnWidth(const QString& text, const Ref<Dictionary>& attributes)
     return metrics.horizontalAdvance(text);
 }
 
+// After a column's rules came or went (the top item's field for it), every compiled stylesheet
+// must be rebuilt: the column's field is compiled into all of them.
+void reapplyStylesheets(const std::vector<OutlineItem*>& items, Columns* columns)
+{
+    for (OutlineItem* item : items)
+        static_cast<ControllerItem*>(item)->applyStylesheetArrayWithColumns(columns);
+}
+
 struct BuiltInColumn {
     QString identifier;
     float width; // < 0: computed
@@ -354,8 +362,7 @@ void ControllerDocument::setColumnsWithDictionary(const Ref<Dictionary>& state)
     // Columns that came or went change what the compiled stylesheets hold for them.
     if (QStringList after = columns.identifiers(); before.size() != after.size() || !removals->isEmpty()
         || !std::all_of(after.begin(), after.end(), [&before](const QString& id) { return before.contains(id); }))
-        for (OutlineItem* item : items())
-            static_cast<ControllerItem*>(item)->applyStylesheetArrayWithColumns(&columns);
+        reapplyStylesheets(items(), &columns);
     constructMenusForColumn();
     updateColumnHeaderState();
     if (_outliner_document)
@@ -823,6 +830,7 @@ void ControllerDocument::pasteColumnFromPasteboard(const Pasteboard& pasteboard)
         }
         ++position;
     }
+    reapplyStylesheets(items(), &columns);
     setSelectedColumnIdentifiersForUndo(selection, _firstSelectedColumnIdentifier);
     constructMenusForColumn();
     updateColumnHeaderState();
@@ -945,8 +953,7 @@ void ControllerDocument::addColumn(int type)
         }
     }
     updateColumnHeaderState();
-    for (OutlineItem* item : items())
-        static_cast<ControllerItem*>(item)->applyStylesheetArrayWithColumns(&columns);
+    reapplyStylesheets(items(), &columns);
     if (_outliner_document)
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, false);
     constructMenusForColumn();
@@ -997,8 +1004,10 @@ void ControllerDocument::removeColumn()
             columns.setColumnVisible(false, column);
         }
     }
-    if (!removals->isEmpty())
+    if (!removals->isEmpty()) {
         setCellObjectWithPointersAndObjects(removals);
+        reapplyStylesheets(items(), &columns);
+    }
     deselectAllColumns();
     if (!_selectedFields->isEmpty()) {
         Ref<Array> displayed = displayedSelectedObjects();

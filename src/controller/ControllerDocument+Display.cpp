@@ -10,6 +10,8 @@
 #include "platform/services/UndoManager.h"
 #include "platform/text/Color.h"
 
+#include <functional>
+
 namespace ziv {
 
 namespace {
@@ -128,11 +130,26 @@ void ControllerDocument::toggleRootItemShown()
     setUndoActionName(show ? QStringLiteral("Show Root Item") : QStringLiteral("Hide Root Item"));
 }
 
+namespace {
+// Undo puts back the stored value itself, absent included, not a BOOL read from it.
+void storeSwitch(ControllerDocument& controller, const Value& value, const QString& key,
+    const std::function<void(const Value&)>& again, const std::function<void(std::function<void()>)>& registerUndo)
+{
+    const Value previous = controller.documentAttributes()->objectForKey(key);
+    registerUndo([again, previous] { again(previous); });
+    controller.documentAttributes()->setObject(value, key);
+}
+} // namespace
+
 void ControllerDocument::setRootItemShow(bool show)
 {
-    const bool current = documentAttributes()->objectForKey(kShowRootItem).toBool();
-    registerUndo([this, current] { setRootItemShow(current); });
-    documentAttributes()->setObject(show, kShowRootItem);
+    setRootItemShowValue(show);
+}
+
+void ControllerDocument::setRootItemShowValue(const Value& show)
+{
+    storeSwitch(*this, show, kShowRootItem, [this](const Value& v) { setRootItemShowValue(v); },
+        [this](std::function<void()> f) { registerUndo(std::move(f)); });
     if (_outliner_document) {
         for (DrawingView* view : _outliner_document->drawingBaseViews())
             view->onScreenItems().clear();
@@ -149,9 +166,13 @@ void ControllerDocument::toggleStatusIndicatorsShown()
 
 void ControllerDocument::setStatusIndicatorsShow(bool show)
 {
-    const bool current = documentAttributes()->objectForKey(kShowStatusIndicators).toBool();
-    registerUndo([this, current] { setStatusIndicatorsShow(current); });
-    documentAttributes()->setObject(show, kShowStatusIndicators);
+    setStatusIndicatorsShowValue(show);
+}
+
+void ControllerDocument::setStatusIndicatorsShowValue(const Value& show)
+{
+    storeSwitch(*this, show, kShowStatusIndicators, [this](const Value& v) { setStatusIndicatorsShowValue(v); },
+        [this](std::function<void()> f) { registerUndo(std::move(f)); });
     if (_outliner_document) {
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, true);
         _outliner_document->setBaseSplitViewNeedsDisplay();

@@ -612,10 +612,17 @@ void ControllerDocument::setHiddenItemsAppearance(bool show)
 
 void ControllerDocument::setHiddenItemsShown(bool show)
 {
-    const bool current = documentAttributes()->objectForKey(kShowInvisibleItems).toBool();
-    if (show == current)
+    const Value current = documentAttributes()->objectForKey(kShowInvisibleItems);
+    if (show == current.toBool())
         return;
-    registerUndo([this, current] { setHiddenItemsShown(current); });
+    // Undo puts back the stored value itself, an absent one included.
+    registerUndo([this, current] {
+        const Value now = documentAttributes()->objectForKey(kShowInvisibleItems);
+        registerUndo([this, now] { setHiddenItemsShown(now.toBool()); });
+        documentAttributes()->setObject(current, kShowInvisibleItems);
+        if (_outliner_document)
+            _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    });
     documentAttributes()->setObject(show, kShowInvisibleItems);
     if (_outliner_document) {
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, true);

@@ -99,7 +99,8 @@ QString marginFormatForSide(int side)
 void ControllerDocument::changeFieldType(int tag)
 {
     Ref<Array> pointers = Array::create();
-    for (const Value& entry : *selectedFieldsIncludingCursor())
+    const Ref<Array> selection = selectedFieldsIncludingCursor();
+    for (const Value& entry : *selection)
         if (Ref<Dictionary> pointer = entry.toDictionary())
             pointers->addObject(pointer->mutableCopy());
     if (pointers->isEmpty())
@@ -195,7 +196,8 @@ void ControllerDocument::setMultipleBGColor(const Ref<Color>& color)
         format = QStringLiteral("background-color-descendants");
     const bool rowFieldsOnly = format != QStringLiteral("background-color");
     Ref<Array> pointers = Array::create();
-    for (const Value& entry : *selectedFieldsIncludingCursor()) {
+    const Ref<Array> selection = selectedFieldsIncludingCursor();
+    for (const Value& entry : *selection) {
         Ref<Dictionary> pointer = entry.toDictionary();
         if (!pointer)
             continue;
@@ -549,7 +551,8 @@ void ControllerDocument::selectLabel(int number, bool toHandle)
     }
     Ref<Array> pointers = Array::create();
     if (!toHandle) {
-        for (const Value& value : *selectedFieldsIncludingCursor()) {
+        const Ref<Array> selection = selectedFieldsIncludingCursor();
+        for (const Value& value : *selection) {
             Ref<Dictionary> entry = value.toDictionary();
             ControllerItem* item = ownItemWithPointer(entry);
             if (!item)

@@ -357,8 +357,12 @@ bool ControllerDocument::changeStyleSheetRules(
             const int from = int(rule->objectForKey(kLevelFrom).toInt64());
             const int to = int(rule->objectForKey(kLevelTo).toInt64());
             const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
+            // Attribute items are compiled from the ordinary rules too: both kinds in the range
+            // get the format applied again, or they would keep the look of the old rules.
             std::vector<OutlineItem*> reached;
             target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, forAttribute, target.item);
+            if (!forAttribute)
+                target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, true, target.item);
             const Progress applying(_outliner_document, reached.size());
             for (size_t i = 0; i < reached.size(); ++i) {
                 auto* member = static_cast<ControllerItem*>(reached[i]);

@@ -260,6 +260,9 @@ public:
     void setRootItemShow(bool show);
     void toggleStatusIndicatorsShown();
     void setStatusIndicatorsShow(bool show);
+    // The undo forms: the stored value, absent (nil) included.
+    void setRootItemShowValue(const Value& show);
+    void setStatusIndicatorsShowValue(const Value& show);
     void setWindowOpacity(double opacity);
 
     // ===================================================================================
