@@ -153,9 +153,11 @@ public:
     {
         return ziv::test::ownRule(*this, name, field, format);
     }
+    // Selects, and forgets the selection's undo: the tests undo the commands that follow.
     void select(const std::vector<std::string>& names, const QString& field = QString())
     {
         selectItems(*this, names, field);
+        owner.undo.removeAllActions();
     }
     FakeStylingServices services;
 };
