@@ -203,6 +203,8 @@ void ControllerDocument::setColumnVisible(bool visible, const QString& identifie
             for (OutlineItem* item : items())
                 layout->updateCheckboxSize(static_cast<ControllerItem*>(item));
     updateColumnHeaderState();
+    if (isUserColumnIdentifier(identifier))
+        constructMenusForColumn(); // the items' check marks
     if (_outliner_document)
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, false);
     if (editedPointer) {
