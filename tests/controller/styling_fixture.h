@@ -13,7 +13,6 @@
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <map>
