@@ -386,7 +386,8 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
         outline.markAllItemsAsModified();
 
     bool outcome = false;
-    if (!newPath.isEmpty() && !refusesToReplaceDamagedPackage(newPath, error)) {
+    const bool refused = !newPath.isEmpty() && refusesToReplaceDamagedPackage(newPath, error);
+    if (!newPath.isEmpty() && !refused) {
         if (Ref<FileWrapper> wrapper = fileWrapperOfType(type, error)) {
             QString writeError;
             outcome = wrapper->writeToPath(newPath, &writeError);
@@ -410,7 +411,8 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
         _shouldCreatePreviewForWholeDocument = true;
     else {
         outline.markAllItemsAsModified();
-        setError(error);
+        if (!refused)
+            setError(error);
     }
     _window->hideProgressionMessage();
     _isSavingDocument = false;
@@ -453,6 +455,11 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
             continue;
         const QString source = QDir(previousPath).filePath(name);
         const QString target = QDir(newPath).filePath(name);
+        const QFileInfo sourceInfo(source);
+        if (!sourceInfo.isSymLink() && !sourceInfo.isDir() && !sourceInfo.isFile()) {
+            ADVANCED_LOG("*** OD: wtu: skipped %@: not a regular file", source);
+            continue;
+        }
         if (move) {
             if (linkFile(source, target))
                 continue;
