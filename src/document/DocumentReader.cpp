@@ -213,15 +213,17 @@ DocumentError::Cause causeOfUnreadableFile(
     if (failure != DecodedDataFile::Failure::Decrypt && failure != DecodedDataFile::Failure::Unarchive)
         return DocumentError::Cause::Damaged;
     bool enciphered = false;
-    for (const Entry& entry : entries) {
-        const QString extension = dataFileExtension(entry.name);
-        if (!extensionIsEncrypted(extension))
-            continue;
-        enciphered = true;
-        if (decodePackageDataFile(contentsOf(entry), extension, keyText).failure
-            == DecodedDataFile::Failure::None)
-            return DocumentError::Cause::Damaged;
-    }
+    // The small files first: the item files are deciphered only when they are the last witness.
+    for (const bool items : {false, true})
+        for (const Entry& entry : entries) {
+            const QString extension = dataFileExtension(entry.name);
+            if ((entry.kind == DataKind::Items) != items || !extensionIsEncrypted(extension))
+                continue;
+            enciphered = true;
+            if (decodePackageDataFile(contentsOf(entry), extension, keyText).failure
+                == DecodedDataFile::Failure::None)
+                return DocumentError::Cause::Damaged;
+        }
     return enciphered ? DocumentError::Cause::WrongPassword : DocumentError::Cause::Damaged;
 }
 

@@ -76,6 +76,11 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
             "*** failed to uncompress attributes."},
         {"truncated enciphered outline", false, true, "outline",
             [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to decrypt outlines."},
+        // With the right password, damage is damage: told apart from a wrong password.
+        {"truncated enciphered attributes", true, true, "attributes",
+            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to uncompress attributes."},
+        {"enciphered attributes cut inside a block", false, true, "attributes",
+            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to decrypt attributes."},
         {"foreign attributes", false, false, "attributes",
             [](QByteArray) { return QByteArray("<?xml version=\"1.0\"?>"); }, false,
             "*** failed to unarchive attributes."},
