@@ -3,6 +3,7 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
+#include "platform/values/Archiver.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 #include "stylesheet/FontAttributes.h"
@@ -89,29 +90,38 @@ void applyLabelAlignment(const Dictionary& fieldRules, Dictionary& attributes)
 // Composing fonts dominates compiling, and the items of an outline share a few combinations of
 // text rules; so the composed attributes are kept per thread, keyed by what they are made of.
 // They are frozen and shared by identity, like the compiled stylesheets that hold them.
+// The key is the archived bytes of the rule values: a description leaves out properties (a
+// paragraph style's spacing, colours beyond six digits) and would hand one item another's font.
 class ComposedAttributesMemo {
 public:
     static constexpr qsizetype Limit = 512;
 
     Ref<Dictionary> attributes(const Dictionary& formats, const Ref<Dictionary>& base, bool isLabel)
     {
-        QString key = QString::number(quintptr(base.get()), 16) + (isLabel ? u'L' : u'T');
+        auto madeOf = Dictionary::create();
         for (const QString& format : keyFormats()) {
             Ref<Dictionary> rule = formats.dictionaryForKey(format);
             if (!rule)
                 continue;
-            key += u'\x1f' + format + u'=' + rule->objectForKey(RuleValue).description();
-            if (rule->containsKey(RuleDescriptor))
-                key += u'~' + rule->objectForKey(RuleDescriptor).description();
+            auto used = Dictionary::create();
+            for (const QString& key : {RuleValue, RuleDescriptor})
+                if (const Value& value = rule->objectForKey(key); !value.isNil())
+                    used->setObject(value, key);
+            madeOf->setObject(Value(used), format);
         }
+        QString error;
+        QByteArray key = archivedDataWithRootObject(Value(madeOf), &error);
+        if (!error.isEmpty() || key.isEmpty())
+            return compose(formats, base, isLabel); // a value the archiver cannot write is not kept
+        key.prepend(QByteArray::number(quintptr(base.get()), 16) + (isLabel ? "L" : "T"));
         auto it = _entries.constFind(key);
         if (it != _entries.constEnd())
             return it->attributes;
         if (_entries.size() >= Limit)
             _entries.clear();
-        Ref<Dictionary> made = compose(formats, base, isLabel);
-        _entries.insert(key, Entry {base, made});
-        return made;
+        Ref<Dictionary> attributes = compose(formats, base, isLabel);
+        _entries.insert(key, Entry {base, attributes});
+        return attributes;
     }
 
 private:
@@ -138,7 +148,7 @@ private:
         attributes->setMutable(false);
         return attributes;
     }
-    QHash<QString, Entry> _entries;
+    QHash<QByteArray, Entry> _entries;
 };
 
 ComposedAttributesMemo& composedAttributesMemo()
