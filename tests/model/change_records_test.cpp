@@ -84,7 +84,8 @@ TEST(ChangeRecords, EveryChangedItemIsReportedModifiedAndEveryShownChangeValueCh
         {"field stylesheet shared by the group",
             [](ItemTree& t) {
                 t["a"]->setFieldStylesheet(
-                    Array::create({Dictionary::create({{QStringLiteral("format"), "font-size"}})}), FieldText);
+                    Array::create({Dictionary::create({{QStringLiteral("format"), "font-size"}})}),
+                    FieldText);
             }},
         {"checkbox", [](ItemTree& t) { t["b"]->setHasCheckbox(true); }},
         {"new member joins a group", [](ItemTree& t) { t["a"]->registerNewCloneToClones(t["d"]); }},
@@ -122,7 +123,8 @@ TEST(ChangeRecords, EveryChangedItemIsReportedModifiedAndEveryShownChangeValueCh
                 t["d"]->reconstructCloneDatabeseWithLinks(true, t["d"]);
             }},
         {"move under another item", [](ItemTree& t) { t.outline->moveItemAsChildOf(t["d"], t["b1"], true); }},
-        {"move before the first child", [](ItemTree& t) { t.outline->moveItemAsUpperOf(t["d"], t["a"], true); }},
+        {"move before the first child",
+            [](ItemTree& t) { t.outline->moveItemAsUpperOf(t["d"], t["a"], true); }},
         {"move out of a family", [](ItemTree& t) { t.outline->moveItemAsLowerOf(t["b1"], t["c"], true); }},
         {"move as attribute", [](ItemTree& t) { t.outline->moveItemAsAttributeOf(t["d"], t["a"], true); }},
         {"swap siblings", [](ItemTree& t) { t.outline->swapSibling(t["a"], t["c"], true); }},

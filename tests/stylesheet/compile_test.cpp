@@ -290,7 +290,8 @@ TEST(StylesheetCompile, CascadesDifferingInOneValueGetTheirOwnAttributes)
         Ref<ParagraphStyle> style = ParagraphStyle::create();
         set(*style);
         style->setMutable(false);
-        return rule(FormatTextStyle, Value(Dictionary::create({{ParagraphStyleAttributeName, Value(style)}})));
+        return rule(
+            FormatTextStyle, Value(Dictionary::create({{ParagraphStyleAttributeName, Value(style)}})));
     };
     auto paragraphOf = [](const Dictionary& attributes) {
         return attributes.objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
@@ -303,7 +304,9 @@ TEST(StylesheetCompile, CascadesDifferingInOneValueGetTheirOwnAttributes)
     };
     const std::vector<Case> cases = {
         {"paragraph spacing",
-            [&](int v) { return paragraphRule([v](ParagraphStyle& s) { s.setParagraphSpacing(10 + 10 * v); }); },
+            [&](int v) {
+                return paragraphRule([v](ParagraphStyle& s) { s.setParagraphSpacing(10 + 10 * v); });
+            },
             [&](const Dictionary& a) { return paragraphOf(a)->paragraphSpacing(); }, {10, 20}},
         {"minimum line height",
             [&](int v) { return paragraphRule([v](ParagraphStyle& s) { s.setMinimumLineHeight(4 + v); }); },
@@ -323,11 +326,14 @@ TEST(StylesheetCompile, CascadesDifferingInOneValueGetTheirOwnAttributes)
             [&](const Dictionary& a) { return double(paragraphOf(a)->lineBreakMode()); },
             {double(LineBreakMode::ByCharWrapping), double(LineBreakMode::ByTruncatingTail)}},
         {"hyphenation",
-            [&](int v) { return paragraphRule([v](ParagraphStyle& s) { s.setHyphenationFactor(v ? 0.9f : 0.5f); }); },
+            [&](int v) {
+                return paragraphRule([v](ParagraphStyle& s) { s.setHyphenationFactor(v ? 0.9f : 0.5f); });
+            },
             [&](const Dictionary& a) { return double(paragraphOf(a)->hyphenationFactor()); }, {0.5, 0.9f}},
         {"colour beyond six digits",
             [](int v) {
-                return rule(FormatTextColor, Value(Color::colorWithCalibratedRed(0.1234561 + 0.0000003 * v, 0, 0, 1)));
+                return rule(FormatTextColor,
+                    Value(Color::colorWithCalibratedRed(0.1234561 + 0.0000003 * v, 0, 0, 1)));
             },
             [](const Dictionary& a) {
                 return a.objectForKey(ForegroundColorAttributeName).as<Color>()->redComponent();
@@ -336,7 +342,8 @@ TEST(StylesheetCompile, CascadesDifferingInOneValueGetTheirOwnAttributes)
         {"font size beyond six digits",
             [](int v) {
                 return rule(FormatTextStyle,
-                    Value(Dictionary::create({{FontAttributeName, Value(Font::userFontOfSize(11.000001 + 0.000002 * v))}})));
+                    Value(Dictionary::create(
+                        {{FontAttributeName, Value(Font::userFontOfSize(11.000001 + 0.000002 * v))}})));
             },
             [](const Dictionary& a) { return a.objectForKey(FontAttributeName).as<Font>()->pointSize(); },
             {11.000001, 11.000003}},
