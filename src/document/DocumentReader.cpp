@@ -106,7 +106,7 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
     const DecodedDataFile decoded = decodePackageDataFile(data, extension, keyText);
     if (failure)
         *failure = decoded.failure == DecodedDataFile::Failure::None ? DecodedDataFile::Failure::Unarchive
-                                                                    : decoded.failure;
+                                                                     : decoded.failure;
     switch (decoded.failure) {
     case DecodedDataFile::Failure::None:
         // A foreign archive of the wrong kind is as unreadable as a damaged one.
@@ -326,7 +326,8 @@ Ref<Dictionary> readDocumentWithFilenameWithPassword(
         return {};
     }
     QString error;
-    return readDocumentWithFileWrapperWIthPassword(packageWrapperAtPath(path, &error), keyText, nullptr, report);
+    return readDocumentWithFileWrapperWIthPassword(
+        packageWrapperAtPath(path, &error), keyText, nullptr, report);
 }
 
 Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
@@ -369,7 +370,8 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));
     const Ref<Array> outline
-        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure).toArray();
+        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure)
+              .toArray();
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "document/PackageFormat.h"
+#include "platform/files/FileWrapper.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
-#include "platform/files/FileWrapper.h"
 
 #include <QString>
 
@@ -31,8 +31,8 @@ Ref<FileWrapper> packageWrapperAtPath(const QString& path, QString* error = null
 // A null key text means: ask through the prompt (the installed one when none is given).
 Ref<Dictionary> readDocumentWithFilenameWithPassword(
     const QString& path, const QString& keyText, PackageReadReport* report = nullptr);
-Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper, const QString& keyText,
-    PasswordPrompt* prompt = nullptr, PackageReadReport* report = nullptr);
+Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
+    const QString& keyText, PasswordPrompt* prompt = nullptr, PackageReadReport* report = nullptr);
 
 Ref<Dictionary> readDocumentWithFilename(const QString& path);
 Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper);

@@ -265,6 +265,8 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
     if (differential) {
         name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
         const QFileInfo package(_fileName);
+        // Attachments link to the package itself, not through a link the document was opened by.
+        const QString packagePath = resolvedDocumentPath(_fileName);
         const bool inPlace = !isFileLocked() && !_fileName.isEmpty() && _fileType == kZivDocumentType
             && package.exists() && package.isDir() && package.isWritable();
         Ref<Dictionary> collected = Dictionary::create();
@@ -275,7 +277,7 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
                 return;
             }
             if (inPlace)
-                _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, _fileName);
+                _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, packagePath);
             collected->setObject(item->itemRawDictionary(), idText);
         });
         if (collected->isEmpty())
@@ -571,8 +573,8 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     report.failure = DocumentError::Cause::Damaged;
     if (extension == kZivDocumentExtension || extension == kQurDocumentExtension) {
         QString wrapperError;
-        dictionary
-            = readDocumentWithFileWrapperWIthPassword(packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report);
+        dictionary = readDocumentWithFileWrapperWIthPassword(
+            packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report);
     }
     if (!dictionary) {
         setError(error, report.failure);

@@ -118,7 +118,8 @@ QString permittedDestination(const Ref<FileWrapper>& link, const QString& packag
     const QString resolved = QFileInfo(destination).canonicalFilePath();
     if (resolved.isEmpty())
         return {};
-    const QString folders[] = {package.canonicalFilePath(), QFileInfo(package.absolutePath()).canonicalFilePath()};
+    const QString folders[]
+        = {package.canonicalFilePath(), QFileInfo(package.absolutePath()).canonicalFilePath()};
     for (const QString& folder : folders)
         if (!folder.isEmpty() && resolved.startsWith(folder + u'/'))
             return resolved;

@@ -196,7 +196,8 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
     const bool hasGzipHeader = offset >= 0;
     if (!hasGzipHeader) {
         if (hasBadHeaderCrc(bytes, length)) {
-            ADVANCED_LOG("%@", QStringLiteral("*** uncompressedDataWithData: gzip header CRC does not match"));
+            ADVANCED_LOG(
+                "%@", QStringLiteral("*** uncompressedDataWithData: gzip header CRC does not match"));
             return std::nullopt;
         }
         ADVANCED_LOG("%@", QStringLiteral("*** bad Gzip format"));
@@ -279,8 +280,9 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
             break;
         const qsizetype next = GzipHeaderCheck(bytes + consumed, length - consumed);
         if (next < 0)
-            return fail(QStringLiteral("*** uncompressedDataWithData: %1 bytes of garbage after the gzip data")
-                            .arg(length - consumed));
+            return fail(
+                QStringLiteral("*** uncompressedDataWithData: %1 bytes of garbage after the gzip data")
+                    .arg(length - consumed));
         consumed += next;
         inflateReset(&stream);
     }

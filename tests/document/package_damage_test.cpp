@@ -145,7 +145,8 @@ TEST(PackageDamage, PasswordsWrongOrCancelled)
     const Case cases[] = {
         // A wrong key usually breaks the padding; now and then the padding happens to check and the
         // garbage then fails to unarchive. Either way nothing opens.
-        {QStringLiteral("wrong"), false, "*** failed to decrypt attributes.|*** failed to unarchive attributes.",
+        {QStringLiteral("wrong"), false,
+            "*** failed to decrypt attributes.|*** failed to unarchive attributes.",
             DocumentError::Cause::WrongPassword},
         {QString(), false, "*** failed to get password.", DocumentError::Cause::PasswordCancelled},
         {QStringLiteral("pw"), true, "", DocumentError::Cause::Unspecified},

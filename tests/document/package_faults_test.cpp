@@ -29,7 +29,10 @@ public:
     {
         return Dictionary::create({{"text", textOf(item)}});
     }
-    void reportLostPackageParts(const std::vector<LostPackagePart>& parts) override { reports.push_back(parts); }
+    void reportLostPackageParts(const std::vector<LostPackagePart>& parts) override
+    {
+        reports.push_back(parts);
+    }
 };
 
 struct Saved {
@@ -119,7 +122,8 @@ TEST(PackageFaults, LostItemFilesAreReportedAndGuardTheDamagedPackage)
         ASSERT_TRUE(s.save(s.owner));
         setText(s.items[3], QStringLiteral("latest edit"));
         ASSERT_TRUE(s.save(s.owner));
-        const QString damaged = c.full ? kItemsFileName + dataSuffix(c.compress, c.encrypt) : s.entry("items_");
+        const QString damaged
+            = c.full ? kItemsFileName + dataSuffix(c.compress, c.encrypt) : s.entry("items_");
         ASSERT_FALSE(damaged.isEmpty());
         s.write(damaged, c.damage(s.bytes(damaged)));
         const QStringList before = packageEntries(s.path);
@@ -154,7 +158,8 @@ TEST(PackageFaults, LostItemFilesAreReportedAndGuardTheDamagedPackage)
 
         // Saved elsewhere, the copy is whole and the damaged package stays as it was.
         const QString copy = s.dir.filePath(QStringLiteral("copy.ziv2"));
-        EXPECT_TRUE(reader->saveToURL(QUrl::fromLocalFile(copy), kZivDocumentType, SaveOperation::SaveTo, nullptr));
+        EXPECT_TRUE(
+            reader->saveToURL(QUrl::fromLocalFile(copy), kZivDocumentType, SaveOperation::SaveTo, nullptr));
         EXPECT_EQ(s.bytes(damaged), damagedBytes);
         auto fromCopy = s.open(copy);
         ASSERT_TRUE(fromCopy);
@@ -282,8 +287,8 @@ TEST(PackageFaults, StaleStagingFoldersAreRemoved)
     Saved s(false, false);
     ASSERT_TRUE(s.save(s.owner));
     const QStringList stale = {".d.ziv2.saving-a1B2c3", ".d.ziv2.saving-zzzzzz"};
-    const QStringList kept = {".d.ziv2.saving-toolong1", ".e.ziv2.saving-a1B2c3", "d.ziv2.saving-a1B2c3",
-        ".d.ziv2.saving-"};
+    const QStringList kept
+        = {".d.ziv2.saving-toolong1", ".e.ziv2.saving-a1B2c3", "d.ziv2.saving-a1B2c3", ".d.ziv2.saving-"};
     auto plant = [&] {
         for (const QString& name : stale + kept) {
             ASSERT_TRUE(QDir().mkpath(s.dir.filePath(name + "/d.ziv2")));

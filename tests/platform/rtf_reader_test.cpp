@@ -317,9 +317,12 @@ TEST(RtfDefaultFont, RunsWithoutTheirOwnFontTakeTheDefault)
         const char* label;
         const char* rtf;
     } cases[] = {
-        {"plain and bold", "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}plain {\\b bold}\\par}"},
-        {"plain and sized", "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}plain {\\fs30 bold}}"},
-        {"after plain", "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\f0 x}\\plain plain bold}"},
+        {"plain and bold",
+            "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}plain {\\b bold}\\par}"},
+        {"plain and sized",
+            "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}plain {\\fs30 bold}}"},
+        {"after plain",
+            "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\f0 x}\\plain plain bold}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

@@ -223,8 +223,7 @@ TEST(Gzip, ConcatenatedMembersTrailingBytesAndHeaderCrc)
         {"trailing garbage", first + "trailing", std::nullopt, "garbage after the gzip data"},
         {"trailing zeros", first + QByteArray(16, '\0'), std::nullopt, "garbage after the gzip data"},
         {"a damaged second member", first + damagedSecond, std::nullopt, ""},
-        {"a second member cut short", first + second.left(second.size() - 3), std::nullopt,
-            "gzip trailer"},
+        {"a second member cut short", first + second.left(second.size() - 3), std::nullopt, "gzip trailer"},
         {"a header CRC that does not match", badHeaderCrc, std::nullopt, "gzip header CRC does not match"},
         {"the same in a second member", first + badHeaderCrc, std::nullopt, "garbage after the gzip data"},
     };
@@ -235,8 +234,8 @@ TEST(Gzip, ConcatenatedMembersTrailingBytesAndHeaderCrc)
         if (*c.logged)
             EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.lines.join('\n').toStdString();
     }
-    EXPECT_EQ(GzipHeaderCheck(reinterpret_cast<const unsigned char*>(badHeaderCrc.constData()),
-                  badHeaderCrc.size()),
+    EXPECT_EQ(GzipHeaderCheck(
+                  reinterpret_cast<const unsigned char*>(badHeaderCrc.constData()), badHeaderCrc.size()),
         -1);
 }
 
