@@ -237,6 +237,7 @@ TEST(PackageFaults, PipesAreSkippedAndLinksKeepTheirText)
     s.write(QStringLiteral("_0123456789abcdef_a.txt"), "attached");
     ASSERT_TRUE(QFile::link(QStringLiteral("_0123456789abcdef_a.txt"), QDir(s.path).filePath("relative")));
 
+    AdvancedLog::sharedAdvancedLog(); // which takes the platform's log lines
     LogLines log;
     auto reader = s.open(); // hung for ever before
     ASSERT_TRUE(reader);
