@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,8 +50,12 @@ bool syncTree(const QString& path)
             ok = syncTree(path + u'/' + name) && ok;
     }
     const int fd = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        // A file the user may not read (an attachment kept with its odd permissions) cannot be
+        // flushed from here; that alone must not make every save fail.
+        ADVANCED_LOG("*** cannot open %@ to sync it: %@", path, QString::fromLocal8Bit(std::strerror(errno)));
+        return ok;
+    }
     ok = ::fsync(fd) == 0 && ok;
     ::close(fd);
     if (syncObserver())

@@ -13,7 +13,8 @@ namespace ziv {
 QString linkText(const QString& path);
 
 // Flushes every regular file and folder of the tree to the disk, each folder after its contents;
-// links are not followed and other kinds of files are left alone. False when one could not be.
+// links are not followed and other kinds of files are left alone. False when the disk reported a
+// failure to flush; a file that cannot be opened is logged and left.
 bool syncTree(const QString& path);
 // Told of every path syncTree flushes (tests watch the order of a save with it).
 void setSyncObserver(std::function<void(const QString& path)> observer);
