@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -364,6 +365,10 @@ protected:
     Ref<Array> _connectionDescriptionArray;
     Ref<Dictionary> _connectionSerialDict;
     Ref<Array> _connectionSerialArray;
+
+    // Not among the fields above: an index of _selectedFields by item and field, built on the
+    // first query of a large selection and dropped whenever the selection changes.
+    mutable QSet<QString> _selectedFieldKeys;
 };
 
 } // namespace ziv
