@@ -170,7 +170,7 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
     std::vector<OutlineItem*> parents;
     const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
     if (top && std::find(topmost.begin(), topmost.end(), top) != topmost.end()) {
-        layout->recursiveUpdateLabelSize(top, 0, QString(), true);
+        layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
     } else {
         std::unordered_set<std::uint64_t> handled;
         for (ControllerItem* item : topmost) {
@@ -179,7 +179,7 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
             for (OutlineItem* sibling = item; sibling && handled.insert(sibling->uniqueIdValue()).second;
                  sibling = sibling->lower()) {
                 const auto* previous = static_cast<StyledItem*>(sibling->upper());
-                layout->recursiveUpdateLabelSize(
+                layout->recursiveUpdateLabelSizeWithNumber(
                     static_cast<ControllerItem*>(sibling), previous ? previous->headingNumber() : 0, prefix, true);
             }
             if (parent)

@@ -147,7 +147,8 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
         // Membership of the derived item lists, kept beside them so that selecting every item
         // of a large outline stays linear.
         std::unordered_set<const ControllerItem*> inItems, inRows;
-        QString previousField = fieldOrItem(*list->firstObject().toDictionary());
+        const Ref<Dictionary> firstEntry = list->firstObject().toDictionary();
+        QString previousField = firstEntry ? fieldOrItem(*firstEntry) : FieldItem;
         for (const Value& value : *list) {
             Ref<Dictionary> entry = value.toDictionary();
             ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
