@@ -80,11 +80,12 @@ bool Application::isFirstDelivery(QObject* receiver, QEvent* event)
         QWidget* focus = QApplication::focusWidget();
         return focus ? receiver == focus : static_cast<QWidget*>(receiver)->isWindow();
     }
-    const quint64 timestamp = static_cast<QInputEvent*>(event)->timestamp();
-    if (event == _lastEvent && timestamp == _lastTimestamp)
+    // A parent is handed a copy of the event, with the same time stamp and global position.
+    const auto* pointer = static_cast<QMouseEvent*>(event);
+    const SeenPointerEvent seen {event->type(), pointer->timestamp(), pointer->globalPosition()};
+    if (_lastPointerEvent && *_lastPointerEvent == seen)
         return false;
-    _lastEvent = event;
-    _lastTimestamp = timestamp;
+    _lastPointerEvent = seen;
     return true;
 }
 

@@ -11,6 +11,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QEvent>
+#include <QPointF>
 #include <QRect>
 
 #include <cstdint>
@@ -104,8 +106,13 @@ private:
     };
     std::optional<DecidedKey> _decidedKey;
     // Events travel up the widget tree and pass here once per widget; only the first counts.
-    const QEvent* _lastEvent = nullptr;
-    quint64 _lastTimestamp = 0;
+    struct SeenPointerEvent {
+        QEvent::Type type;
+        quint64 timestamp;
+        QPointF globalPosition;
+        bool operator==(const SeenPointerEvent&) const = default;
+    };
+    std::optional<SeenPointerEvent> _lastPointerEvent;
 };
 
 } // namespace ziv

@@ -1,0 +1,172 @@
+// The application-wide event filter: real key events reach the key-sequence machine once, bound
+// keys are taken from the focused view, a failed sequence lets its last key through, the snooper
+// swallows every keystroke, composing text bypasses the bindings, clicks are announced.
+#include "app/Application.h"
+#include "app/ShortcutManager.h"
+#include "platform/actions/KeyCodes.h"
+#include "platform/services/UserDefaults.h"
+#include "toolbox/NotificationBus.h"
+#include "toolbox_widgets/WindowHelpers.h"
+#include "support/qt_printers.h"
+#include "app_test_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ziv;
+using ziv::test::RecordingResponder;
+
+namespace {
+
+class KeyRecordingView : public QWidget {
+public:
+    KeyRecordingView(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QList<int> pressed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { pressed.append(event->key()); }
+};
+
+class Snooper : public KeySnooper {
+public:
+    void keyEventWithType(int type, const QString& characters, std::uint16_t, std::uint32_t modifierFlags) override
+    {
+        events.append({type, characters, modifierFlags});
+    }
+    struct Event {
+        int type;
+        QString characters;
+        std::uint32_t modifiers;
+    };
+    QList<Event> events;
+};
+
+Ref<Dictionary> stroke(std::uint32_t modifiers, char16_t unit = 0)
+{
+    Ref<Dictionary> s = Dictionary::create({{QStringLiteral("modifiers"), Value(modifiers)}});
+    if (unit) {
+        s->setObject(QString(QChar(unit)), QStringLiteral("key"));
+        s->setObject(Value(unsigned(unit)), QStringLiteral("unichar"));
+    }
+    return s;
+}
+
+class EventInterceptionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("test.defaults")));
+        shortcuts = std::make_unique<ShortcutManager>(defaults.get());
+        QMenu* file = mainMenu.addMenu(QStringLiteral("File"));
+        QAction* save = file->addAction(QStringLiteral("Save"));
+        setMenuItemAction(save, QStringLiteral("saveDocument:"));
+        shortcuts->setMainMenu(&mainMenu);
+        shortcuts->createDefaultMenuDictionary();
+        // [Control, x, Control, s] saves.
+        Ref<Dictionary> menu = Dictionary::create({{QStringLiteral("[saveDocument:] [] [0]"),
+            Dictionary::create({{QStringLiteral("key sequences"),
+                Array::create({Array::create({stroke(ControlKeyMask), stroke(ControlKeyMask, u'x'),
+                    stroke(ControlKeyMask), stroke(ControlKeyMask, u's')})})}})}});
+        shortcuts->applyMenuDictionary(menu);
+
+        document.implement(QStringLiteral("moveToParent:"));
+        document.implement(QStringLiteral("saveDocument:"));
+        window.resize(300, 200);
+        view = new KeyRecordingView(&window);
+        setWindowDelegate(&window, &document);
+        chain.install();
+        application = std::make_unique<Application>(shortcuts.get());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        view->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), view);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ShortcutManager> shortcuts;
+    QMenu mainMenu;
+    RecordingResponder document {QStringLiteral("OutlinerDocument")};
+    QWidget window;
+    KeyRecordingView* view = nullptr;
+    WidgetFocusChain chain;
+    std::unique_ptr<Application> application;
+};
+
+TEST_F(EventInterceptionTest, CommandOptionLeftReachesTheDocumentAndNotTheView)
+{
+    QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(document.performed, QStringList {QStringLiteral("moveToParent:")});
+    EXPECT_FALSE(view->pressed.contains(Qt::Key_Left));
+    // An unbound key goes on to the view, once.
+    QTest::keyClick(view, Qt::Key_Q);
+    EXPECT_EQ(view->pressed.count(Qt::Key_Q), 1);
+    EXPECT_EQ(document.performed.size(), 1);
+}
+
+TEST_F(EventInterceptionTest, TwoKeyMenuBindingAndAFailedSequence)
+{
+    QTest::keyClick(view, Qt::Key_X, Qt::MetaModifier);
+    EXPECT_FALSE(view->pressed.contains(Qt::Key_X));
+    QTest::keyClick(view, Qt::Key_S, Qt::MetaModifier);
+    EXPECT_EQ(document.performed, QStringList {QStringLiteral("saveDocument:")});
+    EXPECT_FALSE(view->pressed.contains(Qt::Key_S));
+
+    QTest::keyClick(view, Qt::Key_X, Qt::MetaModifier);
+    QTest::keyClick(view, Qt::Key_A, Qt::MetaModifier);
+    view->pressed.removeAll(Qt::Key_Meta);
+    EXPECT_EQ(view->pressed, QList<int>({Qt::Key_A}));
+    EXPECT_EQ(document.performed.size(), 1);
+    EXPECT_TRUE(application->keySequences().keyLog().empty());
+}
+
+TEST_F(EventInterceptionTest, TheSnooperTakesEveryKeystroke)
+{
+    Snooper snooper;
+    application->setSnooper(&snooper);
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    application->setSnooper(nullptr);
+    EXPECT_TRUE(view->pressed.isEmpty());
+    ASSERT_EQ(snooper.events.size(), 4);
+    EXPECT_EQ(snooper.events[0].type, FlagsChangedEventType);
+    EXPECT_EQ(snooper.events[0].modifiers, std::uint32_t(CommandKeyMask));
+    EXPECT_EQ(snooper.events[1].type, KeyDownEventType);
+    EXPECT_EQ(snooper.events[1].characters, QStringLiteral("q"));
+    EXPECT_EQ(snooper.events[2].type, KeyUpEventType);
+    EXPECT_EQ(snooper.events[3].type, FlagsChangedEventType);
+    EXPECT_EQ(snooper.events[3].modifiers, 0u);
+}
+
+TEST_F(EventInterceptionTest, ComposingTextBypassesTheBindings)
+{
+    view->setProperty("hasMarkedText", true);
+    QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(document.performed.isEmpty());
+    EXPECT_TRUE(view->pressed.contains(Qt::Key_Left));
+    EXPECT_TRUE(application->keySequences().keyLog().empty());
+}
+
+TEST_F(EventInterceptionTest, ClicksAndModifierChangesAreAnnounced)
+{
+    QStringList heard;
+    for (const QString& name : {ZiVMouseDownNotification, ZiVFlagsChangedNotification})
+        NotificationCenter::defaultCenter().addObserver(
+            &heard, [&heard](const Notification& n) { heard.append(n.name); }, name, Value());
+    QTest::mouseClick(view, Qt::LeftButton);
+    QTest::keyClick(view, Qt::Key_Shift);
+    NotificationCenter::defaultCenter().removeObserver(&heard);
+    EXPECT_EQ(heard.count(ZiVMouseDownNotification), 1);
+    EXPECT_GE(heard.count(ZiVFlagsChangedNotification), 1);
+}
+
+} // namespace
