@@ -225,11 +225,42 @@ bool Application::isItemLevelResponder() const
         || name == QLatin1String("QUR_columnHeaderView");
 }
 
+Responder* Application::editorActionTarget(const QString& action) const
+{
+    const ActionDispatcher& dispatcher = ActionDispatcher::sharedDispatcher();
+    std::vector<Responder*> visited;
+    auto accepts = [&action](Responder* responder) { return responder && responder->respondsToAction(action); };
+    auto walk = [&](const WindowResponders& window) -> Responder* {
+        for (Responder* responder = window.firstResponder; responder; responder = responder->nextResponder()) {
+            if (Responder* replacement = responder->eventPathResponder())
+                responder = replacement;
+            // A chain that comes back on itself ends there.
+            if (std::find(visited.begin(), visited.end(), responder) != visited.end())
+                break;
+            visited.push_back(responder);
+            if (accepts(responder))
+                return responder;
+        }
+        if (accepts(window.window))
+            return window.window;
+        return accepts(window.delegate) ? window.delegate : nullptr;
+    };
+    if (FocusChain* chain = dispatcher.focusChain()) {
+        if (Responder* target = walk(chain->keyWindowResponders()))
+            return target;
+        if (Responder* target = walk(chain->mainWindowResponders()))
+            return target;
+    }
+    if (accepts(dispatcher.application()))
+        return dispatcher.application();
+    return accepts(dispatcher.applicationDelegate()) ? dispatcher.applicationDelegate() : nullptr;
+}
+
 bool Application::sendEditorActions(const QStringList& actions)
 {
     if (actions.isEmpty())
         return false;
-    Responder* target = ActionDispatcher::sharedDispatcher().targetForAction(actions.first());
+    Responder* target = editorActionTarget(actions.first());
     if (!target)
         return false;
     for (const QString& action : actions)

@@ -85,6 +85,9 @@ private:
     void handleMouseDown(QMouseEvent* event);
     bool isComposing() const;
     bool isFirstDelivery(QObject* receiver, QEvent* event);
+    // The first object along the chains that implements the action, each responder replaced by
+    // the one it routes key bindings to.
+    Responder* editorActionTarget(const QString& action) const;
 
     // KeySequenceHost
     bool hasDocumentKeyWindow() const override;

@@ -3,6 +3,7 @@
 // swallows every keystroke, composing text bypasses the bindings, clicks are announced.
 #include "app/Application.h"
 #include "app/ShortcutManager.h"
+#include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/KeyCodes.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/NotificationBus.h"
@@ -167,6 +168,111 @@ TEST_F(EventInterceptionTest, ClicksAndModifierChangesAreAnnounced)
     NotificationCenter::defaultCenter().removeObserver(&heard);
     EXPECT_EQ(heard.count(ZiVMouseDownNotification), 1);
     EXPECT_GE(heard.count(ZiVFlagsChangedNotification), 1);
+}
+
+class FakePicker : public PopUpPicker {
+public:
+    FakePicker(Kind kind, QRect frame)
+        : kind(kind)
+        , frame(frame)
+    {
+    }
+    Kind pickerKind() const override { return kind; }
+    bool isWindowVisible() const override { return visible; }
+    QRect windowFrame() const override { return frame; }
+    void mouseDown(QMouseEvent*) override { ++mouseDowns; }
+    Kind kind;
+    QRect frame;
+    bool visible = true;
+    int mouseDowns = 0;
+};
+
+TEST_F(EventInterceptionTest, ClicksCloseOrReachTheFirstVisiblePicker)
+{
+    const QRect inside(view->mapToGlobal(QPoint(0, 0)), QSize(50, 50));
+    const QRect elsewhere(inside.topLeft() + QPoint(1000, 1000), QSize(50, 50));
+    struct Case {
+        PopUpPicker::Kind kind;
+        bool visible;
+        bool clickInside;
+        QString expected; // notification heard; empty: none
+        int pickerMouseDowns;
+    };
+    const Case cases[] = {
+        {PopUpPicker::Kind::ColorMenu, true, false, ZiVHideMenuPanelNotification, 0},
+        {PopUpPicker::Kind::ColorMenu, true, true, ZiVMouseDownToMenuPanelNotification, 0},
+        {PopUpPicker::Kind::DatePicker, true, true, QString(), 1},
+        {PopUpPicker::Kind::BoxMenu, true, true, QString(), 0},
+        {PopUpPicker::Kind::DatePicker, false, true, ZiVMouseDownNotification, 0},
+    };
+    for (const Case& c : cases) {
+        FakePicker picker(c.kind, c.clickInside ? inside : elsewhere);
+        picker.visible = c.visible;
+        application->addPopUpPicker(&picker);
+        QStringList heard;
+        for (const QString& name : {ZiVHideMenuPanelNotification, ZiVMouseDownToMenuPanelNotification, ZiVMouseDownNotification})
+            NotificationCenter::defaultCenter().addObserver(
+                &heard, [&heard](const Notification& n) { heard.append(n.name); }, name, Value());
+        QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));
+        NotificationCenter::defaultCenter().removeObserver(&heard);
+        application->removePopUpPicker(&picker);
+        EXPECT_EQ(heard, c.expected.isEmpty() ? QStringList() : QStringList {c.expected}) << int(c.kind);
+        EXPECT_EQ(picker.mouseDowns, c.pickerMouseDowns) << int(c.kind);
+    }
+}
+
+} // namespace
+
+namespace {
+
+class FixedFocusChain : public FocusChain {
+public:
+    WindowResponders keyWindowResponders() const override { return key; }
+    WindowResponders mainWindowResponders() const override { return {}; }
+    WindowResponders key;
+};
+
+// The hidden text view that holds the focus while items are selected.
+class HiddenSelectionView : public RecordingResponder {
+public:
+    HiddenSelectionView(Responder* textView)
+        : RecordingResponder(QStringLiteral("YX_fontAttrConfTextView"))
+        , _textView(textView)
+    {
+    }
+    Responder* eventPathResponder() const override { return _textView; }
+
+private:
+    Responder* _textView;
+};
+
+TEST(EditorActionTargetTest, TheHiddenSelectionViewPassesBoundActionsToItsTextView)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("test.defaults")));
+    ShortcutManager shortcuts(&defaults);
+    shortcuts.createDefaultMenuDictionary();
+    RecordingResponder textView(QStringLiteral("YX_textView"));
+    textView.implement(QStringLiteral("moveToParent:"));
+    HiddenSelectionView hidden(&textView);
+    hidden.implement(QStringLiteral("moveToParent:"));
+    RecordingResponder document(QStringLiteral("OutlinerDocument"));
+    document.implement(QStringLiteral("moveToParent:"));
+    FixedFocusChain chain;
+    chain.key = {&hidden, nullptr, &document};
+    ActionDispatcher::sharedDispatcher().setFocusChain(&chain);
+    {
+        Application application(&shortcuts);
+        QWidget window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.setFocus();
+        QTest::keyClick(&window, Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
+    }
+    ActionDispatcher::sharedDispatcher().setFocusChain(nullptr);
+    EXPECT_EQ(textView.performed, QStringList {QStringLiteral("moveToParent:")});
+    EXPECT_TRUE(hidden.performed.isEmpty());
+    EXPECT_TRUE(document.performed.isEmpty());
 }
 
 } // namespace
