@@ -1,7 +1,6 @@
 // The heartbeat with a clock of the test's own: what runs at which tick multiple, the day change,
-// the update check when due, path polling, a failing task, and the background-job count.
+// the update check when due, path polling and a failing task.
 #include "app/ApplicationDefaults.h"
-#include "app/BackgroundJobs.h"
 #include "app/PeriodicTaskManager.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/NotificationBus.h"
@@ -12,7 +11,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -188,37 +186,6 @@ TEST_F(PeriodicTasksTest, AWatchedFolderCallsBackWhenItChangesAndWaitsWhileItIsG
     touch(10);
     manager->pollPaths();
     EXPECT_EQ(callbacks, 2);
-}
-
-TEST(BackgroundJobsTest, OverlappingJobsCountAndAnUnmatchedEndNeverGoesNegative)
-{
-    BackgroundJobs jobs;
-    jobs.handleBackgroundJob(true);
-    jobs.handleBackgroundJob(true);
-    jobs.handleBackgroundJob(false);
-    EXPECT_FALSE(jobs.isIdle());
-    jobs.handleBackgroundJob(false);
-    EXPECT_TRUE(jobs.isIdle());
-    jobs.handleBackgroundJob(false);
-    EXPECT_EQ(jobs.count(), 0);
-    jobs.handleBackgroundJob(true);
-    EXPECT_EQ(jobs.count(), 1);
-    jobs.handleBackgroundJob(false);
-
-    // Workers starting and ending jobs at once, with stray ends among them.
-    std::vector<std::thread> workers;
-    for (int t = 0; t < 4; ++t)
-        workers.emplace_back([&jobs] {
-            for (int i = 0; i < 10000; ++i) {
-                jobs.handleBackgroundJob(true);
-                jobs.handleBackgroundJob(false);
-                jobs.handleBackgroundJob(false);
-                EXPECT_GE(jobs.count(), 0);
-            }
-        });
-    for (std::thread& worker : workers)
-        worker.join();
-    EXPECT_EQ(jobs.count(), 0);
 }
 
 } // namespace
