@@ -66,7 +66,8 @@ Ref<Dictionary> documentGroup()
     group->setObject(-1, QStringLiteral("global.columnHeaderDisplayMode"));
     group->setObject(5, QStringLiteral("global.autoSaveInterval"));
     group->setObject(0, QStringLiteral("global.autoSaveLevel"));
-    group->setObject(0, QStringLiteral("global.autoSaveLocation"));
+    // "global.autoSaveLocation" (0) is registered where the backup folder is decided, beside
+    // `pathForAutoSave`, and only there.
     group->setObject(Array::create({QStringLiteral("[1.0000] [1.0000] [1.0000] [1.0000]"),
                          QStringLiteral("[0.784314] [0.854902] [1.0000] [1.0000]")}),
         QStringLiteral("global.alternating_row_colors"));

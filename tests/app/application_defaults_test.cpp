@@ -46,8 +46,8 @@ TEST_F(ApplicationDefaultsTest, AFreshUserSeesEveryFactoryDefaultThroughTheSnaps
             ++keys;
         }
     }
-    EXPECT_EQ(groups->dictionaryForKey(QStringLiteral("document"))->count(), 45);
-    EXPECT_EQ(keys, 106);
+    EXPECT_EQ(groups->dictionaryForKey(QStringLiteral("document"))->count(), 44);
+    EXPECT_EQ(keys, 105);
     EXPECT_EQ(snapshot->integerForKey(kObjectAccessHistoryLengthKey), 50);
     EXPECT_EQ(snapshot->integerForKey(QStringLiteral("global.autoSaveInterval")), 5);
     EXPECT_DOUBLE_EQ(snapshot->doubleForKey(QStringLiteral("global.GuiDelayTime")), 0.4);
