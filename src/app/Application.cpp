@@ -133,7 +133,13 @@ bool Application::isComposing() const
 // keeps the shortcut from firing.
 bool Application::handleShortcutOverride(QKeyEvent* event)
 {
-    if (modifierFlagOfKey(event->key()) || _snoopTarget || isComposing() || !characterOfEvent(event))
+    // While the recorder listens, no key may fire a menu command: the key press then comes here
+    // and goes to the recorder.
+    if (_snoopTarget) {
+        event->accept();
+        return true;
+    }
+    if (modifierFlagOfKey(event->key()) || isComposing() || !characterOfEvent(event))
         return false;
     const KeyDecision decision = runMachine(event);
     const bool swallow = decision != KeyDecision::Dispatch;
@@ -170,6 +176,10 @@ bool Application::handleKey(QKeyEvent* event)
 
 bool Application::handleModifierKey(QKeyEvent* event)
 {
+    // A held modifier key repeats on some desktops; only a real change counts, or holding
+    // Control through X and S would log it twice.
+    if (event->isAutoRepeat())
+        return _snoopTarget != nullptr;
     const std::uint32_t own = modifierFlagOfKey(event->key());
     std::uint32_t flags = modifierFlagsFromQt(event->modifiers());
     flags = event->type() == QEvent::KeyPress ? flags | own : flags & ~own;

@@ -131,12 +131,37 @@ TEST_F(EventInterceptionTest, TwoKeyMenuBindingAndAFailedSequence)
     EXPECT_TRUE(application->keySequences().keyLog().empty());
 }
 
+TEST_F(EventInterceptionTest, AHeldModifierThatRepeatsIsLoggedOnce)
+{
+    auto send = [this](int key, bool autoRepeat = false) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::MetaModifier, QString(), autoRepeat);
+        QApplication::sendEvent(view, &event);
+    };
+    QTest::keyPress(view, Qt::Key_Meta);
+    send(Qt::Key_X);
+    send(Qt::Key_Meta, true); // Control held, repeating
+    send(Qt::Key_S);
+    QTest::keyRelease(view, Qt::Key_Meta, Qt::MetaModifier);
+    EXPECT_TRUE(document.performed.isEmpty());
+    EXPECT_TRUE(view->pressed.contains(Qt::Key_S));
+}
+
 TEST_F(EventInterceptionTest, TheSnooperTakesEveryKeystroke)
 {
+    QAction quit(QStringLiteral("Quit"));
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    window.addAction(&quit);
+    int quits = 0;
+    QObject::connect(&quit, &QAction::triggered, [&quits] { ++quits; });
+    QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(quits, 1); // the shortcut works at all
+    view->pressed.clear();
+
     Snooper snooper;
     application->setSnooper(&snooper);
     QTest::keyClick(view, Qt::Key_Q, Qt::ControlModifier);
     application->setSnooper(nullptr);
+    EXPECT_EQ(quits, 1);
     EXPECT_TRUE(view->pressed.isEmpty());
     ASSERT_EQ(snooper.events.size(), 4);
     EXPECT_EQ(snooper.events[0].type, FlagsChangedEventType);
