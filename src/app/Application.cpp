@@ -55,7 +55,8 @@ Application::Application(ShortcutManager* shortcuts, QObject* parent)
     , _shortcuts(shortcuts)
 {
     if (_shortcuts)
-        _machine.setTables(&_shortcuts->customizedEditorLookupArray(), &_shortcuts->customizedMenuLookupArray());
+        _machine.setTables(
+            &_shortcuts->customizedEditorLookupArray(), &_shortcuts->customizedMenuLookupArray());
     if (qApp)
         qApp->installEventFilter(this);
 }
@@ -239,9 +240,11 @@ Responder* Application::editorActionTarget(const QString& action) const
 {
     const ActionDispatcher& dispatcher = ActionDispatcher::sharedDispatcher();
     std::vector<Responder*> visited;
-    auto accepts = [&action](Responder* responder) { return responder && responder->respondsToAction(action); };
+    auto accepts
+        = [&action](Responder* responder) { return responder && responder->respondsToAction(action); };
     auto walk = [&](const WindowResponders& window) -> Responder* {
-        for (Responder* responder = window.firstResponder; responder; responder = responder->nextResponder()) {
+        for (Responder* responder = window.firstResponder; responder;
+             responder = responder->nextResponder()) {
             if (Responder* replacement = responder->eventPathResponder())
                 responder = replacement;
             // A chain that comes back on itself ends there.

@@ -9,10 +9,10 @@
 #include "app/KeySequenceMachine.h"
 #include "platform/actions/Responder.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QEvent>
+#include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 
 #include <cstdint>

@@ -44,22 +44,24 @@ Ref<Dictionary> generalGroup()
 Ref<Dictionary> documentGroup()
 {
     Ref<Dictionary> group = Dictionary::create();
-    for (const char* key : {"global.closeNote", "global.noteVertical", "global.isStatusbarShown",
-             "global.isLinkToolbarShown", "global.hoistAfterJumpWhenClickingLinkToolbar", "global.isLinkSidebarShown",
-             "global.hoistAfterJumpWhenClickingLinkSidebar", "global.isMapSidebarShown", "global.isTopPaneShown",
-             "global.useColorsForStatusIndicator", "global.isCharCountShownOnColumn",
-             "global.isWordCountShownOnColumn", "global.isHiddenItemsShownOnColumn",
-             "global.isCreatedDateShownOnColumn", "global.isModifiedDateShownOnColumn",
-             "global.isLineNumberShownOnColumn", "global.isParagraphNumberShownOnColumn",
-             "global.isItemNumberShownOnColumn", "global.isIndentLevelShownOnColumn",
-             "global.isCheckboxShownOnColumn", "global.isTagShownOnColumn", "global.isValueShownOnColumn",
-             "global.isHorizontalGridOnColumnShown", "global.isRootItemShown", "global.use_striped_bg_color",
-             "global.isAutoSave", "global.isFileCompressed", "global.isFileEncrypted"})
+    for (const char* key :
+        {"global.closeNote", "global.noteVertical", "global.isStatusbarShown", "global.isLinkToolbarShown",
+            "global.hoistAfterJumpWhenClickingLinkToolbar", "global.isLinkSidebarShown",
+            "global.hoistAfterJumpWhenClickingLinkSidebar", "global.isMapSidebarShown",
+            "global.isTopPaneShown", "global.useColorsForStatusIndicator", "global.isCharCountShownOnColumn",
+            "global.isWordCountShownOnColumn", "global.isHiddenItemsShownOnColumn",
+            "global.isCreatedDateShownOnColumn", "global.isModifiedDateShownOnColumn",
+            "global.isLineNumberShownOnColumn", "global.isParagraphNumberShownOnColumn",
+            "global.isItemNumberShownOnColumn", "global.isIndentLevelShownOnColumn",
+            "global.isCheckboxShownOnColumn", "global.isTagShownOnColumn", "global.isValueShownOnColumn",
+            "global.isHorizontalGridOnColumnShown", "global.isRootItemShown", "global.use_striped_bg_color",
+            "global.isAutoSave", "global.isFileCompressed", "global.isFileEncrypted"})
         group->setObject(false, QString::fromLatin1(key));
-    for (const char* key : {"global.isStatusIndicatorsShown", "global.showHandlesAndStatusIndicatorsWhileMouseInOn",
-             "global.hoverClickableStatusIndicatorsWhileMouseInOn", "global.isConnectionLineShown",
-             "global.isVerticalGridOnColumnShown", "global.useRootTextAsFilename", "global.isFilePackage",
-             "global.previewImage", "global.previewImageFirstPageOnly"})
+    for (const char* key :
+        {"global.isStatusIndicatorsShown", "global.showHandlesAndStatusIndicatorsWhileMouseInOn",
+            "global.hoverClickableStatusIndicatorsWhileMouseInOn", "global.isConnectionLineShown",
+            "global.isVerticalGridOnColumnShown", "global.useRootTextAsFilename", "global.isFilePackage",
+            "global.previewImage", "global.previewImageFirstPageOnly"})
         group->setObject(true, QString::fromLatin1(key));
     group->setObject(1, QStringLiteral("global.comment_show_inline"));
     group->setObject(-1, QStringLiteral("global.hoveringHandleMode"));
@@ -142,23 +144,23 @@ Ref<Dictionary> favoriteFontsGroup()
 
 Ref<Dictionary> backgroundColorsGroup()
 {
-    static const char* const colors[32] = {"[1.0000] [0.8706] [0.7412] [1.0000]",
-        "[1.0000] [0.7490] [0.7490] [1.0000]", "[1.0000] [0.7490] [1.0000] [1.0000]",
-        "[0.7490] [1.0000] [1.0000] [1.0000]", "[0.7490] [0.7490] [1.0000] [1.0000]",
-        "[0.3765] [0.5000] [0.3765] [1.0000]", "[0.6000] [0.5255] [0.4510] [1.0000]",
-        "[0.5000] [0.5000] [0.5000] [1.0000]", "[0.8471] [0.8549] [0.6000] [1.0000]",
-        "[1.0000] [0.8000] [0.4000] [1.0000]", "[0.7137] [0.8392] [1.0000] [1.0000]",
-        "[0.8588] [0.7373] [0.9961] [1.0000]", "[0.8784] [0.6824] [0.9961] [1.0000]",
-        "[0.6039] [0.9059] [0.7294] [1.0000]", "[0.7255] [0.6824] [0.5020] [1.0000]",
-        "[0.8235] [0.8235] [0.8235] [1.0000]", "[0.9059] [0.8941] [0.4314] [1.0000]",
-        "[0.9961] [0.8824] [0.7647] [1.0000]", "[0.5490] [0.8078] [1.0000] [1.0000]",
-        "[0.4392] [0.5647] [0.7922] [1.0000]", "[0.9843] [0.6902] [0.9961] [1.0000]",
-        "[0.8353] [1.0000] [0.5176] [1.0000]", "[0.9294] [0.8235] [0.6510] [1.0000]",
-        "[0.6392] [0.6392] [0.6392] [1.0000]", "[1.0000] [1.0000] [0.0000] [1.0000]",
-        "[0.9961] [0.7373] [0.4745] [1.0000]", "[0.4627] [0.7137] [1.0000] [1.0000]",
-        "[0.5961] [0.6078] [0.9961] [1.0000]", "[0.9843] [0.6157] [0.8039] [1.0000]",
-        "[0.6353] [1.0000] [0.6353] [1.0000]", "[0.8078] [0.6588] [0.4353] [1.0000]",
-        "[0.5490] [0.5490] [0.5490] [1.0000]"};
+    static const char* const colors[32]
+        = {"[1.0000] [0.8706] [0.7412] [1.0000]", "[1.0000] [0.7490] [0.7490] [1.0000]",
+            "[1.0000] [0.7490] [1.0000] [1.0000]", "[0.7490] [1.0000] [1.0000] [1.0000]",
+            "[0.7490] [0.7490] [1.0000] [1.0000]", "[0.3765] [0.5000] [0.3765] [1.0000]",
+            "[0.6000] [0.5255] [0.4510] [1.0000]", "[0.5000] [0.5000] [0.5000] [1.0000]",
+            "[0.8471] [0.8549] [0.6000] [1.0000]", "[1.0000] [0.8000] [0.4000] [1.0000]",
+            "[0.7137] [0.8392] [1.0000] [1.0000]", "[0.8588] [0.7373] [0.9961] [1.0000]",
+            "[0.8784] [0.6824] [0.9961] [1.0000]", "[0.6039] [0.9059] [0.7294] [1.0000]",
+            "[0.7255] [0.6824] [0.5020] [1.0000]", "[0.8235] [0.8235] [0.8235] [1.0000]",
+            "[0.9059] [0.8941] [0.4314] [1.0000]", "[0.9961] [0.8824] [0.7647] [1.0000]",
+            "[0.5490] [0.8078] [1.0000] [1.0000]", "[0.4392] [0.5647] [0.7922] [1.0000]",
+            "[0.9843] [0.6902] [0.9961] [1.0000]", "[0.8353] [1.0000] [0.5176] [1.0000]",
+            "[0.9294] [0.8235] [0.6510] [1.0000]", "[0.6392] [0.6392] [0.6392] [1.0000]",
+            "[1.0000] [1.0000] [0.0000] [1.0000]", "[0.9961] [0.7373] [0.4745] [1.0000]",
+            "[0.4627] [0.7137] [1.0000] [1.0000]", "[0.5961] [0.6078] [0.9961] [1.0000]",
+            "[0.9843] [0.6157] [0.8039] [1.0000]", "[0.6353] [1.0000] [0.6353] [1.0000]",
+            "[0.8078] [0.6588] [0.4353] [1.0000]", "[0.5490] [0.5490] [0.5490] [1.0000]"};
     Ref<Array> texts = Array::create();
     Ref<Array> titles = Array::create();
     for (int i = 0; i < 32; ++i) {
@@ -173,22 +175,23 @@ Ref<Dictionary> colorLabelsGroup()
 {
     static const char* const named[8][2] = {{"None", "[0.5000] [0.5000] [0.5000] [1.0000]"},
         {"Essential", "[1.0000] [0.3921] [0.0117] [1.0000]"}, {"Hot", "[0.8666] [0.0352] [0.0274] [1.0000]"},
-        {"In Progress", "[0.9490] [0.0313] [0.5176] [1.0000]"}, {"Cool", "[0.0071] [0.6705] [0.9176] [1.0000]"},
-        {"Personal", "[0.0000] [0.0000] [0.8274] [1.0000]"}, {"Project 1", "[0.0000] [0.3921] [0.0705] [1.0000]"},
+        {"In Progress", "[0.9490] [0.0313] [0.5176] [1.0000]"},
+        {"Cool", "[0.0071] [0.6705] [0.9176] [1.0000]"}, {"Personal", "[0.0000] [0.0000] [0.8274] [1.0000]"},
+        {"Project 1", "[0.0000] [0.3921] [0.0705] [1.0000]"},
         {"Project 2", "[0.3372] [0.1725] [0.0196] [1.0000]"}};
-    static const double options[24][3] = {{0.6, 1, 1}, {1, 0.2, 0.2}, {0.6, 0, 0}, {0.6, 0.6, 0.4},
-        {1, 0.8, 0.4}, {0.8, 0.2, 0}, {0.8, 0.8, 0}, {0.2, 0.8, 0.2}, {0.2, 1, 0.2}, {0.2, 1, 0.6},
-        {0.2, 0.6, 0}, {0.2, 0.6, 0.4}, {0, 1, 0.8}, {0.2, 0.8, 0.8}, {0, 0.8, 1}, {0, 0.2, 0.4},
-        {0.8, 0.2, 0.8}, {0, 0.2, 0.8}, {0.2, 0.2, 1}, {0.6, 0.2, 1}, {0.8, 0, 0.6}, {1, 0.2, 0.6},
-        {0.6, 0, 0.8}, {0.8, 0, 0.6}};
+    static const double options[24][3]
+        = {{0.6, 1, 1}, {1, 0.2, 0.2}, {0.6, 0, 0}, {0.6, 0.6, 0.4}, {1, 0.8, 0.4}, {0.8, 0.2, 0},
+            {0.8, 0.8, 0}, {0.2, 0.8, 0.2}, {0.2, 1, 0.2}, {0.2, 1, 0.6}, {0.2, 0.6, 0}, {0.2, 0.6, 0.4},
+            {0, 1, 0.8}, {0.2, 0.8, 0.8}, {0, 0.8, 1}, {0, 0.2, 0.4}, {0.8, 0.2, 0.8}, {0, 0.2, 0.8},
+            {0.2, 0.2, 1}, {0.6, 0.2, 1}, {0.8, 0, 0.6}, {1, 0.2, 0.6}, {0.6, 0, 0.8}, {0.8, 0, 0.6}};
     Ref<Array> labels = Array::create();
     for (const auto& entry : named)
-        labels->addObject(Dictionary::create(
-            {{QStringLiteral("color"), QString::fromLatin1(entry[1])}, {QStringLiteral("label"), localized(entry[0])}}));
+        labels->addObject(Dictionary::create({{QStringLiteral("color"), QString::fromLatin1(entry[1])},
+            {QStringLiteral("label"), localized(entry[0])}}));
     for (int i = 0; i < 24; ++i)
         labels->addObject(Dictionary::create({{QStringLiteral("color"),
-                                                  QString::asprintf("[%.4f] [%.4f] [%.4f] [1.0]", options[i][0],
-                                                      options[i][1], options[i][2])},
+                                                  QString::asprintf("[%.4f] [%.4f] [%.4f] [1.0]",
+                                                      options[i][0], options[i][1], options[i][2])},
             {QStringLiteral("label"), QStringLiteral("%1 %2").arg(localized("Option")).arg(i + 1)}}));
     return Dictionary::create({{QStringLiteral("global.label"), labels}});
 }
@@ -198,7 +201,9 @@ Ref<Dictionary> dateAndTimeGroup()
     Ref<Array> stampFormats = Array::create();
     for (int i = 0; i < 10; ++i)
         stampFormats->addObject(QStringLiteral("%c"));
-    auto style = [](std::initializer_list<std::pair<QString, Value>> entries) { return Dictionary::create(entries); };
+    auto style = [](std::initializer_list<std::pair<QString, Value>> entries) {
+        return Dictionary::create(entries);
+    };
     const Ref<Dictionary> calendar = Dictionary::create({
         {QStringLiteral("background"), style({{QStringLiteral("background color"), Color::clearColor()}})},
         {QStringLiteral("saturday"),

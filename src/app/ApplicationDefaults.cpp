@@ -86,9 +86,10 @@ void ApplicationDefaults::doInitialization()
     loadCalendarStyles();
     preferenceChanged();
     observeChanges();
-    _qt_common_types = {QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("avi"),
-        QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("mkv"), QStringLiteral("webm"),
-        QStringLiteral("ogv"), QStringLiteral("3gp"), QStringLiteral("wmv"), QStringLiteral("flv")};
+    _qt_common_types
+        = {QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4v"), QStringLiteral("avi"),
+            QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("mkv"), QStringLiteral("webm"),
+            QStringLiteral("ogv"), QStringLiteral("3gp"), QStringLiteral("wmv"), QStringLiteral("flv")};
 }
 
 void ApplicationDefaults::observeChanges()
@@ -118,12 +119,14 @@ void ApplicationDefaults::preferenceChanged()
 
 void ApplicationDefaults::loadDefaultFont()
 {
-    Ref<Dictionary> font = unarchived(_userDefaults.objectForKey(QStringLiteral("global.defaultFont"))).toDictionary();
+    Ref<Dictionary> font
+        = unarchived(_userDefaults.objectForKey(QStringLiteral("global.defaultFont"))).toDictionary();
     _defaultFontDict = font ? textAttributesRestoringTypography(font->mutableCopy()) : nullptr;
     if (!_defaultFontDict)
         return;
     const int lineBreakingMode = int(_userDefaults.integerForKey(QStringLiteral("global.lineBreakingMode")));
-    const Ref<ParagraphStyle> style = _defaultFontDict->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
+    const Ref<ParagraphStyle> style
+        = _defaultFontDict->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
     if (style || lineBreakingMode != 0) {
         Ref<ParagraphStyle> copy = style ? style->mutableCopy() : ParagraphStyle::create();
         if (lineBreakingMode >= 0 && lineBreakingMode <= int(LineBreakMode::ByTruncatingMiddle))
@@ -134,21 +137,26 @@ void ApplicationDefaults::loadDefaultFont()
 
 void ApplicationDefaults::loadFavoriteFonts()
 {
-    _favoriteFontArray = mutableArrayOf(_userDefaults.objectForKey(QStringLiteral("global.favorite_text_attributes")));
+    _favoriteFontArray
+        = mutableArrayOf(_userDefaults.objectForKey(QStringLiteral("global.favorite_text_attributes")));
 }
 
 void ApplicationDefaults::loadControlCharacterColor()
 {
     const QString text = _userDefaults.stringForKey(QStringLiteral("global.controlCharactersColor"));
-    _controlCharacterColor = text.isEmpty() ? Color::colorWithCalibratedWhite(1.0 / 3.0, 1) : colorFromString(text);
+    _controlCharacterColor
+        = text.isEmpty() ? Color::colorWithCalibratedWhite(1.0 / 3.0, 1) : colorFromString(text);
 }
 
 void ApplicationDefaults::loadColors()
 {
-    _alternatingRowColors = colorsFromTexts(_userDefaults.arrayForKey(QStringLiteral("global.alternating_row_colors")));
-    _backgroundColorsArray = colorsFromTexts(_userDefaults.arrayForKey(QStringLiteral("global.background_colors")));
+    _alternatingRowColors
+        = colorsFromTexts(_userDefaults.arrayForKey(QStringLiteral("global.alternating_row_colors")));
+    _backgroundColorsArray
+        = colorsFromTexts(_userDefaults.arrayForKey(QStringLiteral("global.background_colors")));
     _titleForColorArray = Array::create();
-    if (const Ref<Array> titles = _userDefaults.arrayForKey(QStringLiteral("global.titles_for_background_colors")))
+    if (const Ref<Array> titles
+        = _userDefaults.arrayForKey(QStringLiteral("global.titles_for_background_colors")))
         for (const Value& title : *titles)
             _titleForColorArray->addObject(title.toString());
 }
@@ -166,8 +174,9 @@ void ApplicationDefaults::loadLabels()
 
 void ApplicationDefaults::loadCalendarStyles()
 {
-    _calendarStyles = MakePlistMutable(unarchived(_userDefaults.objectForKey(QStringLiteral("global.calendar_styles"))))
-                          .toDictionary();
+    _calendarStyles
+        = MakePlistMutable(unarchived(_userDefaults.objectForKey(QStringLiteral("global.calendar_styles"))))
+              .toDictionary();
 }
 
 void ApplicationDefaults::savePreferences(const Ref<Dictionary>& changedGroups)
@@ -188,7 +197,8 @@ void ApplicationDefaults::savePreferences(const Ref<Dictionary>& changedGroups)
 
     // The caches and the snapshot are renewed before anyone hears of the change, so that the
     // observers read the new values.
-    auto has = [&changed](const char* group) { return !changed->objectForKey(QString::fromLatin1(group)).isNil(); };
+    auto has = [&changed](
+                   const char* group) { return !changed->objectForKey(QString::fromLatin1(group)).isNil(); };
     if (has("background colors") || has("document"))
         loadColors();
     if (has("editor")) {

@@ -33,8 +33,8 @@ public:
     GlobalHotKeyService* service() const { return _service; }
 
     // Replaces the hot key: the registered one is removed first; a null target only removes it.
-    void setHotKeyWithCode(std::uint16_t keyCode, std::uint32_t modifierFlags, Responder* target,
-        const QString& action);
+    void setHotKeyWithCode(
+        std::uint16_t keyCode, std::uint32_t modifierFlags, Responder* target, const QString& action);
     // The desktop reports a hot key: its action goes to its target, if both are still there.
     void hotKeyPressed(std::uint32_t id);
 

@@ -21,7 +21,8 @@ void KeySequenceMachine::flagsChanged(std::uint32_t modifierFlags)
     _shouldStoreModifiers = (modifierFlags & modifierMask) != 0;
 }
 
-KeyDecision KeySequenceMachine::keyDown(std::uint32_t modifierFlags, char16_t character, KeySequenceHost& host)
+KeyDecision KeySequenceMachine::keyDown(
+    std::uint32_t modifierFlags, char16_t character, KeySequenceHost& host)
 {
     const std::uint32_t modifiers = modifierFlags & modifierMask;
     // A modifier enters the log only at the start of a sequence or after a modifier key went

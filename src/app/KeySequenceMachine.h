@@ -16,7 +16,6 @@
 #include <optional>
 #include <vector>
 
-
 namespace ziv {
 
 using KeyCodes = std::vector<std::uint32_t>;

@@ -30,7 +30,8 @@ QString startLaunchLog(const QDateTime& launchTime, int descriptor)
         return QString();
     const QString path = absolute + QLatin1Char('/') + logFileNameForLaunch(launchTime);
     // Appending: two launches within one second share the file, the second after the first.
-    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int file
+        = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (file < 0)
         return QString();
     const bool attached = ::dup2(file, descriptor) >= 0;

@@ -17,6 +17,7 @@ QString logFileNameForLaunch(const QDateTime& launchTime);
 // descriptor (standard error unless a test gives another) to the launch's log file. Answers the
 // file's path, or an empty string when the folder cannot be made or written: the descriptor then
 // stays as it was.
-QString startLaunchLog(const QDateTime& launchTime = QDateTime::currentDateTime(), int descriptor = STDERR_FILENO);
+QString startLaunchLog(
+    const QDateTime& launchTime = QDateTime::currentDateTime(), int descriptor = STDERR_FILENO);
 
 } // namespace ziv

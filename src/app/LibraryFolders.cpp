@@ -64,7 +64,8 @@ bool moveItem(const QString& source, const QString& destination, QString* error)
 
 QString configFolderFor(const QString& identifier)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + identifier;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+        + identifier;
 }
 
 } // namespace
@@ -85,9 +86,10 @@ bool checkAndCreateLibraryFolder(const QString& runningIdentifier)
 
     const QString standard = bundleIdentifier();
     if (!runningIdentifier.isEmpty() && runningIdentifier != standard) {
-        const QString preferences = configFolderFor(standard) + QLatin1Char('/') + standard + QStringLiteral(".defaults");
-        const QString runningPreferences
-            = configFolderFor(runningIdentifier) + QLatin1Char('/') + runningIdentifier + QStringLiteral(".defaults");
+        const QString preferences
+            = configFolderFor(standard) + QLatin1Char('/') + standard + QStringLiteral(".defaults");
+        const QString runningPreferences = configFolderFor(runningIdentifier) + QLatin1Char('/')
+            + runningIdentifier + QStringLiteral(".defaults");
         if (exists(preferences) && !exists(runningPreferences)) {
             QString error;
             if (copyItem(preferences, runningPreferences, &error))

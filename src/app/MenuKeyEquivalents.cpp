@@ -45,8 +45,8 @@ void setMenuItemKeyEquivalent(QAction* item, const QString& key, std::uint32_t m
     }
     // Backspace is the Mac's delete key under either character.
     if (key.at(0).unicode() == BackspaceCharacter) {
-        item->setShortcut(QKeySequence(QKeyCombination(
-            qtModifiersFromModifierFlags(modifierMask), Qt::Key_Backspace)));
+        item->setShortcut(
+            QKeySequence(QKeyCombination(qtModifiersFromModifierFlags(modifierMask), Qt::Key_Backspace)));
         return;
     }
     item->setShortcut(keySequenceFromKeyEquivalent(key, modifierMask));

@@ -128,7 +128,8 @@ void PeriodicTaskManager::checkUpdateWhenDue(const QDateTime& current)
         return;
     // The next date goes to the user defaults when a check starts, and only then: kept in the
     // snapshot alone it was lost at the next refresh, and moved ahead every hour it was never due.
-    const std::int64_t frequency = _defaults.copiedDefaults()->integerForKey(QStringLiteral("global.updateCheckingFrequency"));
+    const std::int64_t frequency
+        = _defaults.copiedDefaults()->integerForKey(QStringLiteral("global.updateCheckingFrequency"));
     _defaults.defaults().setObject(
         Value::date(current.addSecs(updateCheckInterval(frequency))), kNextDateToCheckForUpdateKey);
     _defaults.defaults().synchronize();
@@ -136,7 +137,8 @@ void PeriodicTaskManager::checkUpdateWhenDue(const QDateTime& current)
         _hooks.checkForUpdate();
 }
 
-void PeriodicTaskManager::setPolledPath(const QString& path, const void* owner, std::function<void()> callback)
+void PeriodicTaskManager::setPolledPath(
+    const QString& path, const void* owner, std::function<void()> callback)
 {
     if (path.isEmpty() || !callback || !pathExists(path))
         return;

@@ -49,29 +49,68 @@ QString actionForName(const QString& name)
 
 const char* const plainBindings[] = {
     // Movement
-    "Move Forward", "Move Backward", "Move Word Forward", "Move Word Backward", "Move Up",
-    "Move Up And Modify Selection", "Move Down", "Move Down And Modify Selection", "Move To Beginning Of Line",
-    "Move To End Of Line", "Move To Beginning Of Paragraph", "Move To End Of Paragraph",
-    "Move To End Of Document", "Move To Beginning Of Document", "Move Backward And Modify Selection",
-    "Move Forward And Modify Selection", "Move Word Forward And Modify Selection",
+    "Move Forward",
+    "Move Backward",
+    "Move Word Forward",
+    "Move Word Backward",
+    "Move Up",
+    "Move Up And Modify Selection",
+    "Move Down",
+    "Move Down And Modify Selection",
+    "Move To Beginning Of Line",
+    "Move To End Of Line",
+    "Move To Beginning Of Paragraph",
+    "Move To End Of Paragraph",
+    "Move To End Of Document",
+    "Move To Beginning Of Document",
+    "Move Backward And Modify Selection",
+    "Move Forward And Modify Selection",
+    "Move Word Forward And Modify Selection",
     "Move Word Backward And Modify Selection",
     // Scrolling
-    "Center Selection In Visible Area", "Scroll Page Up", "Scroll Page Down", "Scroll Line Up",
-    "Scroll Line Down", "Scroll To Beginning Of Document", "Scroll To End Of Document",
+    "Center Selection In Visible Area",
+    "Scroll Page Up",
+    "Scroll Page Down",
+    "Scroll Line Up",
+    "Scroll Line Down",
+    "Scroll To Beginning Of Document",
+    "Scroll To End Of Document",
     // Selection and text changes
-    "Transpose", "Select Paragraph", "Select Line", "Select Word", "Uppercase Word", "Lowercase Word",
+    "Transpose",
+    "Select Paragraph",
+    "Select Line",
+    "Select Word",
+    "Uppercase Word",
+    "Lowercase Word",
     "Capitalize Word",
     // Insertion
-    "Insert Tab", "Insert Backtab", "Insert Newline", "Insert Paragraph Separator",
-    "Insert Newline Ignoring Field Editor", "Insert Tab Ignoring Field Editor",
+    "Insert Tab",
+    "Insert Backtab",
+    "Insert Newline",
+    "Insert Paragraph Separator",
+    "Insert Newline Ignoring Field Editor",
+    "Insert Tab Ignoring Field Editor",
     // Deletion
-    "Delete", "Delete Forward", "Delete Backward", "Delete Backward By Decomposing Previous Character",
-    "Delete Word Forward", "Delete Word Backward", "Delete To Beginning Of Line", "Delete To End Of Line",
-    "Delete To Beginning Of Paragraph", "Delete To End Of Paragraph",
+    "Delete",
+    "Delete Forward",
+    "Delete Backward",
+    "Delete Backward By Decomposing Previous Character",
+    "Delete Word Forward",
+    "Delete Word Backward",
+    "Delete To Beginning Of Line",
+    "Delete To End Of Line",
+    "Delete To Beginning Of Paragraph",
+    "Delete To End Of Paragraph",
     // Mark and yank
-    "Yank", "Set Mark", "Delete To Mark", "Select To Mark", "Swap With Mark",
+    "Yank",
+    "Set Mark",
+    "Delete To Mark",
+    "Select To Mark",
+    "Swap With Mark",
     // Field movement
-    "Move To Previous Field", "Move To First Field", "Move To Last Field",
+    "Move To Previous Field",
+    "Move To First Field",
+    "Move To Last Field",
 };
 
 } // namespace
@@ -93,20 +132,25 @@ Ref<Dictionary> ShortcutManager::editorKeyBindingsDictionary()
     };
 
     Ref<Dictionary> table = Dictionary::create();
-    auto add = [&](const char* name, const Ref<Array>& keys, const Value& action, const QString& context = {}) {
-        table->setObject(keyBindingDictionaryWithModifiersAndkeys(keys, action, context), QString::fromLatin1(name));
-    };
+    auto add
+        = [&](const char* name, const Ref<Array>& keys, const Value& action, const QString& context = {}) {
+              table->setObject(
+                  keyBindingDictionaryWithModifiersAndkeys(keys, action, context), QString::fromLatin1(name));
+          };
     add("Delete Item", sequences({single(BackspaceCharacter), single(DeleteCharacter)}),
         QStringLiteral("deleteItem:"), item);
     add("Issue Single Click Action", sequences({single(SpaceCharacter)}),
         QStringLiteral("doSingleClickActionViaShortcut:"), item);
     add("Issue Right Click Action", sequences({chord(Ctl, SpaceCharacter)}),
         QStringLiteral("doRightClickActionViaShortcut:"), item);
-    add("Move To Parent", sequences({chord(Cmd | Opt, LeftArrowFunctionKey)}), QStringLiteral("moveToParent:"));
+    add("Move To Parent", sequences({chord(Cmd | Opt, LeftArrowFunctionKey)}),
+        QStringLiteral("moveToParent:"));
     add("Move To Upper", sequences({chord(Cmd | Opt, UpArrowFunctionKey)}), QStringLiteral("moveToUpper:"));
     add("Move To Lower", sequences({chord(Cmd | Opt, DownArrowFunctionKey)}), QStringLiteral("moveToLower:"));
-    add("Move To Child", sequences({chord(Cmd | Opt, RightArrowFunctionKey)}), QStringLiteral("moveToChild:"));
-    add("Insert Line Break", sequences({chord(Sft, CarriageReturnCharacter)}), QStringLiteral("insertSoftReturn:"));
+    add("Move To Child", sequences({chord(Cmd | Opt, RightArrowFunctionKey)}),
+        QStringLiteral("moveToChild:"));
+    add("Insert Line Break", sequences({chord(Sft, CarriageReturnCharacter)}),
+        QStringLiteral("insertSoftReturn:"));
     add("Add New Item", sequences({single(EnterCharacter)}), QStringLiteral("addNewItem:"));
     add("Move To Next Editor", sequences({chord(Cmd | Opt, u'o')}), QStringLiteral("moveToNextEditor:"));
     add("Select Column", sequences({chord(Opt, HomeFunctionKey)}), QStringLiteral("selectColumn:"));
@@ -116,7 +160,8 @@ Ref<Dictionary> ShortcutManager::editorKeyBindingsDictionary()
         actions({"insertNewlineIgnoringFieldEditor:", "moveBackward:"}));
     add("Move Backward And Move To Beginning Of Paragraph", nullptr,
         actions({"moveBackward:", "moveToBeginningOfParagraph:"}));
-    add("Move Forward And Move To End Of Paragraph", nullptr, actions({"moveForward:", "moveToEndOfParagraph:"}));
+    add("Move Forward And Move To End Of Paragraph", nullptr,
+        actions({"moveForward:", "moveToEndOfParagraph:"}));
     add("Delete Line", nullptr, actions({"moveToBeginningOfLine:", "deleteToEndOfLine:"}));
     // The name is spelt so in every stored set.
     add("Move To Next FIeld", nullptr, QStringLiteral("moveToNextField:"));
@@ -144,9 +189,11 @@ Ref<Dictionary> ShortcutManager::keyBindingDictionaryWithModifiersAndkeys(
                     stroke->setObject(QString(QChar(char16_t(unit))), QStringLiteral("key"));
                     stroke->setObject(Value(unit), QStringLiteral("unichar"));
                     if (!given->objectForKey(QStringLiteral("modifiers")).isNil())
-                        stroke->setObject(given->objectForKey(QStringLiteral("modifiers")), QStringLiteral("modifiers"));
+                        stroke->setObject(
+                            given->objectForKey(QStringLiteral("modifiers")), QStringLiteral("modifiers"));
                 } else if (given && !given->objectForKey(QStringLiteral("modifiers")).isNil()) {
-                    stroke->setObject(given->objectForKey(QStringLiteral("modifiers")), QStringLiteral("modifiers"));
+                    stroke->setObject(
+                        given->objectForKey(QStringLiteral("modifiers")), QStringLiteral("modifiers"));
                 }
                 strokes->addObject(stroke);
             }

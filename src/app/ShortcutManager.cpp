@@ -152,7 +152,8 @@ void ShortcutManager::applyMenuItem(QAction* item, const Ref<Dictionary>& custom
         if (!hasNative && sequence->count() == 2) {
             const Ref<Dictionary> first = sequence->objectAtIndex(0).toDictionary();
             const Ref<Dictionary> second = sequence->objectAtIndex(1).toDictionary();
-            const std::uint32_t firstModifiers = first ? std::uint32_t(first->objectForKey(kModifiers).toUInt64()) : 0;
+            const std::uint32_t firstModifiers
+                = first ? std::uint32_t(first->objectForKey(kModifiers).toUInt64()) : 0;
             QString key = second ? second->stringForKey(kKey) : QString();
             if (first && !hasValue(first, kKey) && (firstModifiers & CommandKeyMask) && !key.isEmpty()
                 && key.at(0).unicode() != BackTabCharacter) {
@@ -171,7 +172,8 @@ void ShortcutManager::applyMenuItem(QAction* item, const Ref<Dictionary>& custom
         descriptions.append(stringFromKeySequence(sequence));
     }
     if (builtInEntry && !descriptions.isEmpty())
-        setMenuItemTitle(item, builtInTitle + QString(15, QLatin1Char(' ')) + descriptions.join(QStringLiteral(" , ")));
+        setMenuItemTitle(
+            item, builtInTitle + QString(15, QLatin1Char(' ')) + descriptions.join(QStringLiteral(" , ")));
 }
 
 KeyCodes ShortcutManager::codesForSequence(const Ref<Array>& sequence, bool menuStyle)
@@ -239,7 +241,8 @@ Ref<Dictionary> ShortcutManager::createLookupDictionaryForEditor()
     }
     // Context entries first, so they win over equal plain ones.
     _customizedEditorLookupArray = std::move(contextGroup);
-    _customizedEditorLookupArray.insert(_customizedEditorLookupArray.end(), plainGroup.begin(), plainGroup.end());
+    _customizedEditorLookupArray.insert(
+        _customizedEditorLookupArray.end(), plainGroup.begin(), plainGroup.end());
     return editor;
 }
 
@@ -247,15 +250,18 @@ void ShortcutManager::setHotKeyWithSequence(const Ref<Dictionary>& menuDictionar
 {
     if (!_hotKeyCenter)
         return;
-    const Ref<Dictionary> entry = menuDictionary ? menuDictionary->dictionaryForKey(kBringToFrontIdentifier) : nullptr;
+    const Ref<Dictionary> entry
+        = menuDictionary ? menuDictionary->dictionaryForKey(kBringToFrontIdentifier) : nullptr;
     const Ref<Array> sequences = entry ? entry->arrayForKey(kKeySequences) : nullptr;
-    const Ref<Array> sequence = sequences && sequences->count() ? sequences->objectAtIndex(0).toArray() : nullptr;
+    const Ref<Array> sequence
+        = sequences && sequences->count() ? sequences->objectAtIndex(0).toArray() : nullptr;
     if (sequence && sequence->count() == 2) {
         const Ref<Dictionary> first = sequence->objectAtIndex(0).toDictionary();
         const Ref<Dictionary> second = sequence->objectAtIndex(1).toDictionary();
         if (first && !hasValue(first, kKey) && hasValue(second, kCode)) {
             _hotKeyCenter->setHotKeyWithCode(std::uint16_t(second->objectForKey(kCode).toUInt64()),
-                std::uint32_t(first->objectForKey(kModifiers).toUInt64()), _hotKeyTarget, kBringToFrontAction);
+                std::uint32_t(first->objectForKey(kModifiers).toUInt64()), _hotKeyTarget,
+                kBringToFrontAction);
             return;
         }
     } else if (sequence && sequence->count() == 1) {
@@ -289,7 +295,8 @@ void ShortcutManager::removeBogusEntriesFromDict(const Ref<Dictionary>& set) con
     };
     if (const int removed = prune(set->dictionaryForKey(kMenu), _keyDict))
         ADVANCED_LOG("*** Remove bogus menu entries. (%d)", removed);
-    if (const int removed = prune(set->dictionaryForKey(kEditor), _originalMenuDict->dictionaryForKey(kEditor)))
+    if (const int removed
+        = prune(set->dictionaryForKey(kEditor), _originalMenuDict->dictionaryForKey(kEditor)))
         ADVANCED_LOG("*** Remove bogus editor shortcuts. (%d)", removed);
 }
 

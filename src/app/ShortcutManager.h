@@ -20,7 +20,6 @@
 
 #include <vector>
 
-
 namespace ziv {
 
 class HotKeyCenter;
@@ -52,7 +51,10 @@ public:
 
     // The built-in set {"menu", "editor", "name"}.
     const Ref<Dictionary>& defaultMenuDictionary() const { return _originalMenuDict; }
-    const std::vector<MenuLookupEntry>& customizedMenuLookupArray() const { return _customizedMenuLookupArray; }
+    const std::vector<MenuLookupEntry>& customizedMenuLookupArray() const
+    {
+        return _customizedMenuLookupArray;
+    }
     const std::vector<EditorLookupEntry>& customizedEditorLookupArray() const
     {
         return _customizedEditorLookupArray;

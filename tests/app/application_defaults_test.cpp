@@ -4,8 +4,8 @@
 #include "platform/services/UserDefaults.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
-#include "toolbox/NotificationBus.h"
 #include "support/qt_printers.h"
+#include "toolbox/NotificationBus.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -87,17 +87,20 @@ TEST_F(ApplicationDefaultsTest, SavingReloadsOnlyTheChangedGroupsAndAnnouncesThe
     first->setObject(QStringLiteral("Nothing"), QStringLiteral("label"));
     labels->replaceObjectAtIndex(0, first);
     defaults->setObject(labels, QStringLiteral("global.label"));
-    defaults->setObject(Array::create({QStringLiteral("[0.0] [0.0] [0.0] [1.0]")}), QStringLiteral("global.background_colors"));
+    defaults->setObject(Array::create({QStringLiteral("[0.0] [0.0] [0.0] [1.0]")}),
+        QStringLiteral("global.background_colors"));
 
     Value announced;
     QStringList heard;
     NotificationCenter::defaultCenter().addObserver(
-        this, [&](const Notification& n) {
+        this,
+        [&](const Notification& n) {
             heard.append(n.name);
             if (n.name == ZiVPreferenceChangedNotification) {
                 announced = n.object;
                 // Observers already read the new labels.
-                EXPECT_EQ(registry->labelArray()->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("label")),
+                EXPECT_EQ(registry->labelArray()->objectAtIndex(0).toDictionary()->stringForKey(
+                              QStringLiteral("label")),
                     QStringLiteral("Nothing"));
             }
         },
@@ -110,18 +113,21 @@ TEST_F(ApplicationDefaultsTest, SavingReloadsOnlyTheChangedGroupsAndAnnouncesThe
     EXPECT_EQ(announced.toDictionary()->allKeys(), QStringList {QStringLiteral("color labels")});
     // The background colours were not among the changed groups: their cache stays.
     EXPECT_EQ(registry->backgroundColorsArray()->count(), 32);
-    EXPECT_EQ(registry->copiedDefaults()->arrayForKey(QStringLiteral("global.background_colors"))->count(), 1);
+    EXPECT_EQ(
+        registry->copiedDefaults()->arrayForKey(QStringLiteral("global.background_colors"))->count(), 1);
 }
 
 TEST_F(ApplicationDefaultsTest, StyleLibrariesArePersistedAndAnEmptyOneRemovesItsKey)
 {
-    registry->customBoxStyles()->addObject(Dictionary::create(
-        {{QStringLiteral("style"), Dictionary::create()}, {QStringLiteral("description"), QStringLiteral("Box")}}));
+    registry->customBoxStyles()->addObject(
+        Dictionary::create({{QStringLiteral("style"), Dictionary::create()},
+            {QStringLiteral("description"), QStringLiteral("Box")}}));
     registry->savePreferences(nullptr);
     EXPECT_FALSE(defaults->objectForKey(QStringLiteral("global.customBoxStyles")).isNil());
     makeDefaults();
     ASSERT_EQ(registry->customBoxStyles()->count(), 1);
-    EXPECT_EQ(registry->customBoxStyles()->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("description")),
+    EXPECT_EQ(registry->customBoxStyles()->objectAtIndex(0).toDictionary()->stringForKey(
+                  QStringLiteral("description")),
         QStringLiteral("Box"));
 
     registry->customBoxStyles()->removeAllObjects();
@@ -139,7 +145,8 @@ TEST_F(ApplicationDefaultsTest, TheOpenDocumentListKeepsOneEntryPerPathAndLeaves
     EXPECT_EQ(defaults->arrayForKey(kLastOpenedDocumentsKey)->count(), 1);
     EXPECT_TRUE(registry->copiedDefaults()->objectForKey(kLastOpenedDocumentsKey).isNil());
 
-    defaults->setObject(Array::create({QStringLiteral("/b.ziv2"), QStringLiteral("/a.ziv2"), QStringLiteral("/b.ziv2")}),
+    defaults->setObject(
+        Array::create({QStringLiteral("/b.ziv2"), QStringLiteral("/a.ziv2"), QStringLiteral("/b.ziv2")}),
         kLastOpenedDocumentsKey);
     EXPECT_EQ(registry->copiedDefaults()->arrayForKey(kLastOpenedDocumentsKey)->count(), 3);
     registry->unregisterOpenDocument(QStringLiteral("/b.ziv2"));

@@ -3,13 +3,13 @@
 // swallows every keystroke, composing text bypasses the bindings, clicks are announced.
 #include "app/Application.h"
 #include "app/ShortcutManager.h"
+#include "app_test_support.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/KeyCodes.h"
 #include "platform/services/UserDefaults.h"
+#include "support/qt_printers.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/WindowHelpers.h"
-#include "support/qt_printers.h"
-#include "app_test_support.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -40,7 +40,8 @@ protected:
 
 class Snooper : public KeySnooper {
 public:
-    void keyEventWithType(int type, const QString& characters, std::uint16_t, std::uint32_t modifierFlags) override
+    void keyEventWithType(
+        int type, const QString& characters, std::uint16_t, std::uint32_t modifierFlags) override
     {
         events.append({type, characters, modifierFlags});
     }
@@ -235,7 +236,8 @@ TEST_F(EventInterceptionTest, ClicksCloseOrReachTheFirstVisiblePicker)
         picker.visible = c.visible;
         application->addPopUpPicker(&picker);
         QStringList heard;
-        for (const QString& name : {ZiVHideMenuPanelNotification, ZiVMouseDownToMenuPanelNotification, ZiVMouseDownNotification})
+        for (const QString& name :
+            {ZiVHideMenuPanelNotification, ZiVMouseDownToMenuPanelNotification, ZiVMouseDownNotification})
             NotificationCenter::defaultCenter().addObserver(
                 &heard, [&heard](const Notification& n) { heard.append(n.name); }, name, Value());
         QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(10, 10));

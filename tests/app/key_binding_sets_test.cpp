@@ -4,11 +4,11 @@
 #include "app/GlobalHotKey.h"
 #include "app/MenuKeyEquivalents.h"
 #include "app/ShortcutManager.h"
+#include "app_test_support.h"
 #include "platform/actions/KeyCodes.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/UserDefaults.h"
 #include "support/qt_printers.h"
-#include "app_test_support.h"
 
 #include <QMenu>
 #include <QTemporaryDir>
@@ -94,7 +94,8 @@ protected:
         Ref<Dictionary> sets = defaults->dictionaryForKey(kKeyBindingsSetsKey);
         if (!sets)
             sets = Dictionary::create();
-        Ref<Dictionary> set = Dictionary::create({{QStringLiteral("name"), QStringLiteral("mine")}, {QStringLiteral("menu"), menu}});
+        Ref<Dictionary> set = Dictionary::create(
+            {{QStringLiteral("name"), QStringLiteral("mine")}, {QStringLiteral("menu"), menu}});
         if (editor)
             set->setObject(editor, QStringLiteral("editor"));
         sets->setObject(set, QString::number(number));
@@ -144,7 +145,8 @@ TEST_F(KeyBindingSetsTest, ANativeCommandChordBecomesTheKeyEquivalentAndOthersGo
     EXPECT_EQ(menuItemKeyEquivalent(save).key, QStringLiteral("s"));
     EXPECT_EQ(menuItemKeyEquivalent(save).modifierMask, Cmd);
     ASSERT_EQ(manager->customizedMenuLookupArray().size(), 1u);
-    EXPECT_EQ(manager->customizedMenuLookupArray()[0].codes, (KeyCodes {0x40000, 0x780000, 0x40000, 0x730000}));
+    EXPECT_EQ(
+        manager->customizedMenuLookupArray()[0].codes, (KeyCodes {0x40000, 0x780000, 0x40000, 0x730000}));
     EXPECT_EQ(manager->customizedMenuLookupArray()[0].sender, save);
     EXPECT_TRUE(menuItemTitle(save).startsWith(QStringLiteral("Save") + QString(15, QLatin1Char(' '))));
     EXPECT_GT(menuItemTitle(save).size(), 19);
@@ -159,11 +161,13 @@ TEST_F(KeyBindingSetsTest, ANativeCommandChordBecomesTheKeyEquivalentAndOthersGo
 TEST_F(KeyBindingSetsTest, BackTabIsNeverNativeDeleteBecomesBackspaceAndBogusModifiersAreDropped)
 {
     Ref<Dictionary> menu = Dictionary::create();
-    menu->setObject(menuEntry({Array::create({modifiers(Cmd), key(BackTabCharacter, Cmd)})}), saveIdentifier());
+    menu->setObject(
+        menuEntry({Array::create({modifiers(Cmd), key(BackTabCharacter, Cmd)})}), saveIdentifier());
     manager->applyMenuDictionary(menu);
     EXPECT_TRUE(menuItemKeyEquivalent(save).key.isEmpty());
     ASSERT_EQ(manager->customizedMenuLookupArray().size(), 1u);
-    EXPECT_EQ(manager->customizedMenuLookupArray()[0].codes, (KeyCodes {Cmd, std::uint32_t(BackTabCharacter) << 16}));
+    EXPECT_EQ(manager->customizedMenuLookupArray()[0].codes,
+        (KeyCodes {Cmd, std::uint32_t(BackTabCharacter) << 16}));
 
     // The built-in set re-applied: the captured Command-Delete comes back as Command-Backspace.
     manager->applyMenuDictionary(manager->defaultMenuDictionary()->dictionaryForKey(QStringLiteral("menu")));
@@ -172,16 +176,18 @@ TEST_F(KeyBindingSetsTest, BackTabIsNeverNativeDeleteBecomesBackspaceAndBogusMod
 
     // A recorded modifier stroke with none of the four modifiers is dropped from the codes.
     EXPECT_EQ(ShortcutManager::codesForSequence(
-                  Array::create({modifiers(AlphaShiftKeyMask), key(u'q', 0), modifiers(Ctl), key(u'w', Ctl)}), true),
+                  Array::create({modifiers(AlphaShiftKeyMask), key(u'q', 0), modifiers(Ctl), key(u'w', Ctl)}),
+                  true),
         (KeyCodes {0x710000, Ctl, 0x770000}));
 }
 
 TEST_F(KeyBindingSetsTest, ASetChangesOnlyTheKeysOfEditorBindingsAndContextEntriesComeFirst)
 {
     Ref<Dictionary> editor = Dictionary::create();
-    editor->setObject(Dictionary::create({{QStringLiteral("key sequences"),
-                          Array::create({Array::create({modifiers(Ctl), key(u'p', Ctl)})})},
-                          {QStringLiteral("action"), Array::create({QStringLiteral("somethingElse:")})}}),
+    editor->setObject(
+        Dictionary::create({{QStringLiteral("key sequences"),
+                                Array::create({Array::create({modifiers(Ctl), key(u'p', Ctl)})})},
+            {QStringLiteral("action"), Array::create({QStringLiteral("somethingElse:")})}}),
         QStringLiteral("Move To Parent"));
     editor->setObject(Dictionary::create({{QStringLiteral("key sequences"),
                           Array::create({Array::create({key(u'd', 0)})})}}),
@@ -199,9 +205,11 @@ TEST_F(KeyBindingSetsTest, ASetChangesOnlyTheKeysOfEditorBindingsAndContextEntri
     EXPECT_EQ(table[1].codes, (KeyCodes {Ctl, 0x700000}));
 
     // Pruning removes what the built-in set lacks.
-    Ref<Dictionary> set = Dictionary::create({{QStringLiteral("menu"),
-        Dictionary::create({{saveIdentifier(), Dictionary::create()}, {QStringLiteral("[gone:] [] [0]"), Dictionary::create()}})},
-        {QStringLiteral("editor"), editor->mutableCopy()}});
+    Ref<Dictionary> set
+        = Dictionary::create({{QStringLiteral("menu"),
+                                  Dictionary::create({{saveIdentifier(), Dictionary::create()},
+                                      {QStringLiteral("[gone:] [] [0]"), Dictionary::create()}})},
+            {QStringLiteral("editor"), editor->mutableCopy()}});
     manager->removeBogusEntriesFromDict(set);
     EXPECT_EQ(set->dictionaryForKey(QStringLiteral("menu"))->count(), 1);
     EXPECT_EQ(set->dictionaryForKey(QStringLiteral("editor"))->count(), 2);
@@ -210,7 +218,8 @@ TEST_F(KeyBindingSetsTest, ASetChangesOnlyTheKeysOfEditorBindingsAndContextEntri
 TEST_F(KeyBindingSetsTest, SwitchingSetsRegistersAndRemovesTheHotKey)
 {
     Ref<Dictionary> menu = Dictionary::create();
-    menu->setObject(menuEntry({Array::create({modifiers(Cmd | Ctl), key(u'z', Cmd | Ctl, 52)})}), kBringToFrontIdentifier);
+    menu->setObject(menuEntry({Array::create({modifiers(Cmd | Ctl), key(u'z', Cmd | Ctl, 52)})}),
+        kBringToFrontIdentifier);
     storeSet(1, menu);
 
     manager->setCustomizedMenuWithNumber(1);

@@ -77,8 +77,9 @@ TEST_F(KeySequenceTest, CommandOptionLeftMovesToParentWhereverTheFocusIs)
     }
     // The log the entry matched.
     const auto& table = shortcuts->customizedEditorLookupArray();
-    const auto entry = std::find_if(table.begin(), table.end(),
-        [](const EditorLookupEntry& e) { return e.actions == QStringList {QStringLiteral("moveToParent:")}; });
+    const auto entry = std::find_if(table.begin(), table.end(), [](const EditorLookupEntry& e) {
+        return e.actions == QStringList {QStringLiteral("moveToParent:")};
+    });
     ASSERT_NE(entry, table.end());
     EXPECT_EQ(entry->codes, (KeyCodes {0x180000, 0xF7020000}));
 }

@@ -60,7 +60,8 @@ TEST_F(LibraryFoldersTest, ThePredecessorsFolderIsCopiedThenMovedIntoTheLibrary)
     writeFile(support() + QStringLiteral("/kovrani/QUR/Outlines/old.ziv2_outlines"), "outline");
     EXPECT_TRUE(checkAndCreateLibraryFolder());
     EXPECT_EQ(readFile(library() + QStringLiteral("/Outlines/old.ziv2_outlines")), QByteArray("outline"));
-    EXPECT_EQ(readFile(support() + QStringLiteral("/kovrani/QUR/Outlines/old.ziv2_outlines")), QByteArray("outline"));
+    EXPECT_EQ(readFile(support() + QStringLiteral("/kovrani/QUR/Outlines/old.ziv2_outlines")),
+        QByteArray("outline"));
     EXPECT_FALSE(QFileInfo::exists(support() + QStringLiteral("/kovrani/ZiV")));
 }
 
@@ -124,7 +125,8 @@ TEST_F(LibraryFoldersTest, AReadOnlyLogFolderLeavesTheDescriptorAlone)
     const int descriptor = ::open("/dev/null", O_WRONLY);
     EXPECT_TRUE(startLaunchLog(QDateTime::currentDateTime(), descriptor).isEmpty());
     ::close(descriptor);
-    QFile::setPermissions(library() + QStringLiteral("/Logs"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        library() + QStringLiteral("/Logs"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 #include "app/ApplicationDefaults.h"
 #include "app/PeriodicTaskManager.h"
 #include "platform/services/UserDefaults.h"
-#include "toolbox/NotificationBus.h"
 #include "support/qt_printers.h"
+#include "toolbox/NotificationBus.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -65,7 +65,8 @@ TEST_F(PeriodicTasksTest, TasksRunAtTheirTickMultiples)
         int beats;
         int expectedAutoSaves;
     };
-    for (const Case& c : {Case {true, 59, 0}, Case {true, 60, 1}, Case {true, 3600, 60}, Case {false, 3600, 0}}) {
+    for (const Case& c :
+        {Case {true, 59, 0}, Case {true, 60, 1}, Case {true, 3600, 60}, Case {false, 3600, 0}}) {
         defaults->setBool(c.autoSave, QStringLiteral("global.isAutoSave"));
         autoSaves = queuedJobRuns = 0;
         auto manager = makeManager();
@@ -163,7 +164,8 @@ TEST_F(PeriodicTasksTest, AWatchedFolderCallsBackWhenItChangesAndWaitsWhileItIsG
     manager->setPolledPath(folder, this, [&] { ++callbacks; });
     const auto native = std::filesystem::path(folder.toStdString());
     auto touch = [&](int secondsAgo) {
-        std::filesystem::last_write_time(native, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
+        std::filesystem::last_write_time(
+            native, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
     };
 
     manager->pollPaths();

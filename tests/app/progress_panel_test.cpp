@@ -35,8 +35,7 @@ TEST_F(ProgressPanelTest, ABurstShowsThePanelOnlyAfterThreeWholeSeconds)
     const Step burst[] = {
         {1000, 0.1, false, 0.0}, // only starts the clock
         {1002, 0.5, false, 0.5}, // hidden, but the bar is set
-        {1003, 0.6, false, 0.6},
-        {1004, 0.7, true, 0.7}, // 4 s after the first
+        {1003, 0.6, false, 0.6}, {1004, 0.7, true, 0.7}, // 4 s after the first
     };
     for (const Step& step : burst) {
         now = step.at;
