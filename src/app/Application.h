@@ -3,6 +3,10 @@
 // the shortcut manager's tables); while the key-binding recorder of the preferences is open, raw
 // keystrokes go to it instead; pointer and modifier activity is announced as notifications, and
 // clicks outside an open pop-up picker close it. The one global hot key is kept here too.
+//
+// Start-up, in order: the launch's log file (startLaunchLog), the library folders
+// (checkAndCreateLibraryFolder), then this object; the shortcut manager is given hotKeys() and
+// the application delegate as the hot key's target before the first set is applied.
 #pragma once
 
 #include "app/GlobalHotKey.h"
