@@ -11,10 +11,13 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace ziv {
 
 KeySnooper::~KeySnooper() = default;
 PopUpPicker::~PopUpPicker() = default;
+PointerTracking::~PointerTracking() = default;
 
 namespace {
 
@@ -115,7 +118,7 @@ bool Application::eventFilter(QObject* receiver, QEvent* event)
             handleMouseDown(static_cast<QMouseEvent*>(event));
         return false;
     case QEvent::MouseMove:
-        postNotificationNameOnMainThread(ZiVMouseMovedNotification, Value::pointer(event));
+        handleMouseMoved(static_cast<QMouseEvent*>(event));
         return false;
     default:
         return false;
@@ -216,6 +219,15 @@ void Application::handleMouseDown(QMouseEvent* event)
         return;
     }
     postNotificationNameOnMainThread(ZiVMouseDownNotification, Value::pointer(event));
+}
+
+void Application::handleMouseMoved(QMouseEvent* event)
+{
+    const bool pickerOpen = std::any_of(
+        _pickers.begin(), _pickers.end(), [](PopUpPicker* picker) { return picker->isWindowVisible(); });
+    if (!pickerOpen && _pointerTracking)
+        _pointerTracking->pointerMoved(event);
+    postNotificationNameOnMainThread(ZiVMouseMovedNotification, Value::pointer(event));
 }
 
 bool Application::hasDocumentKeyWindow() const

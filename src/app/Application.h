@@ -62,6 +62,14 @@ public:
     virtual void mouseDown(QMouseEvent*) { }
 };
 
+// The document windows' side of pointer movement: the document whose window is main and under
+// the pointer sets its cursor and shows or hides its hover handles.
+class PointerTracking {
+public:
+    virtual ~PointerTracking();
+    virtual void pointerMoved(QMouseEvent* event) = 0;
+};
+
 class Application : public QObject, public Responder, private KeySequenceHost {
 public:
     // Installs itself as the application's event filter.
@@ -78,6 +86,8 @@ public:
     // Pickers in the order they are examined.
     void addPopUpPicker(PopUpPicker* picker) { _pickers.push_back(picker); }
     void removePopUpPicker(PopUpPicker* picker);
+    // Not owned; null for none. Not told while a picker is open.
+    void setPointerTracking(PointerTracking* tracking) { _pointerTracking = tracking; }
 
     bool eventFilter(QObject* receiver, QEvent* event) override;
 
@@ -87,6 +97,7 @@ private:
     bool handleModifierKey(QKeyEvent* event);
     KeyDecision runMachine(QKeyEvent* event);
     void handleMouseDown(QMouseEvent* event);
+    void handleMouseMoved(QMouseEvent* event);
     bool isComposing() const;
     bool isFirstDelivery(QObject* receiver, QEvent* event);
     // The first object along the chains that implements the action, each responder replaced by
@@ -104,6 +115,7 @@ private:
     KeySequenceMachine _machine;
     KeySnooper* _snoopTarget = nullptr;
     std::vector<PopUpPicker*> _pickers;
+    PointerTracking* _pointerTracking = nullptr;
     // The key whose shortcut override was decided: its key press then follows with the same
     // decision, so one keystroke runs the machine once.
     struct DecidedKey {

@@ -248,6 +248,31 @@ TEST_F(EventInterceptionTest, ClicksCloseOrReachTheFirstVisiblePicker)
     }
 }
 
+TEST_F(EventInterceptionTest, PointerMovesReachTheDocumentsUnlessAPickerIsOpen)
+{
+    struct Tracking : PointerTracking {
+        void pointerMoved(QMouseEvent*) override { ++moves; }
+        int moves = 0;
+    } tracking;
+    application->setPointerTracking(&tracking);
+    int announced = 0;
+    NotificationCenter::defaultCenter().addObserver(
+        &announced, [&announced](const Notification&) { ++announced; }, ZiVMouseMovedNotification, Value());
+    view->setMouseTracking(true);
+    QTest::mouseMove(view, QPoint(5, 5));
+    QTest::mouseMove(view, QPoint(20, 20));
+    const int tracked = tracking.moves;
+    EXPECT_GE(tracked, 1);
+    FakePicker picker(PopUpPicker::Kind::ColorMenu, QRect());
+    application->addPopUpPicker(&picker);
+    QTest::mouseMove(view, QPoint(30, 30));
+    application->removePopUpPicker(&picker);
+    application->setPointerTracking(nullptr);
+    NotificationCenter::defaultCenter().removeObserver(&announced);
+    EXPECT_EQ(tracking.moves, tracked);
+    EXPECT_EQ(announced, tracked + 1);
+}
+
 } // namespace
 
 namespace {
