@@ -62,12 +62,15 @@ Application::Application(ShortcutManager* shortcuts, QObject* parent)
             &_shortcuts->customizedEditorLookupArray(), &_shortcuts->customizedMenuLookupArray());
     if (qApp)
         qApp->installEventFilter(this);
+    ActionDispatcher::sharedDispatcher().setApplication(this);
 }
 
 Application::~Application()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    if (ActionDispatcher::sharedDispatcher().application() == this)
+        ActionDispatcher::sharedDispatcher().setApplication(nullptr);
 }
 
 void Application::removePopUpPicker(PopUpPicker* picker)

@@ -72,7 +72,8 @@ public:
 
 class Application : public QObject, public Responder, private KeySequenceHost {
 public:
-    // Installs itself as the application's event filter.
+    // Installs itself as the application's event filter and takes its place in the responder
+    // chain, before the application delegate.
     explicit Application(ShortcutManager* shortcuts, QObject* parent = nullptr);
     ~Application() override;
 
