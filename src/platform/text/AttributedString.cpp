@@ -216,6 +216,7 @@ template<class F> void AttributedString::changeRuns(Range range, F&& change)
     range = clip(range);
     if (range.length == 0)
         return;
+    ++_changeCount;
     qsizetype i = splitAt(range.location);
     qsizetype j = splitAt(range.end());
     // Runs that shared one dictionary share the changed one too.
@@ -362,6 +363,7 @@ void AttributedString::setAttributes(const Ref<Dictionary>& attributes, Range ra
         return;
     qsizetype i = splitAt(range.location);
     qsizetype j = splitAt(range.end());
+    ++_changeCount;
     Ref<Dictionary> d
         = attributes && !attributes->isEmpty() ? frozen(attributes->mutableCopy()) : emptyAttributes();
     _runs.erase(_runs.begin() + i + 1, _runs.begin() + j);
@@ -409,6 +411,7 @@ void AttributedString::replaceCharactersInRange(Range range, const AttributedStr
         return;
     }
     range = clip(range);
+    ++_changeCount;
     qsizetype i = splitAt(range.location);
     qsizetype j = splitAt(range.end());
     _runs.erase(_runs.begin() + i, _runs.begin() + j);
