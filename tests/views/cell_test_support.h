@@ -34,9 +34,9 @@ inline Ref<Dictionary> rule(const Value& value, int origin = 0)
 }
 
 // A compiled stylesheet with DejaVu fonts for text and comment, plus the given formats of
-// "_field_item" and "_field_comment".
+// "_field_item" and "_field_comment"; a numbering system other than 0 labels the item (2: "1.").
 inline Ref<Dictionary> compiledStylesheet(const Ref<Dictionary>& itemFormats = nullptr,
-    const Ref<Dictionary>& commentFormats = nullptr, double fontSize = 12)
+    const Ref<Dictionary>& commentFormats = nullptr, double fontSize = 12, int numberingSystem = 0)
 {
     auto font = Dictionary::create({{KeyValue, fontAttributes(fontSize)}});
     auto item = itemFormats ? itemFormats->mutableCopy() : Dictionary::create();
@@ -44,7 +44,14 @@ inline Ref<Dictionary> compiledStylesheet(const Ref<Dictionary>& itemFormats = n
     auto comment = commentFormats ? commentFormats->mutableCopy() : Dictionary::create();
     comment->setObject(font, QStringLiteral("font"));
     auto label = Dictionary::create({{QStringLiteral("font"), font}});
+    if (numberingSystem != 0)
+        label->setObject(Dictionary::create({{KeyValue, numberingSystem}}), QStringLiteral("list-style-type"));
     return Dictionary::create({{FieldItem, item}, {FieldText, textEntry}, {FieldComment, comment}, {FieldLabel, label}});
+}
+
+inline Ref<Dictionary> labelled()
+{
+    return compiledStylesheet(nullptr, nullptr, 12, 2);
 }
 
 class FakeHost : public OutlineCellHost {

@@ -216,7 +216,6 @@ template<class F> void AttributedString::changeRuns(Range range, F&& change)
     range = clip(range);
     if (range.length == 0)
         return;
-    ++_changeCount;
     qsizetype i = splitAt(range.location);
     qsizetype j = splitAt(range.end());
     // Runs that shared one dictionary share the changed one too.
@@ -230,8 +229,12 @@ template<class F> void AttributedString::changeRuns(Range range, F&& change)
         }
         lastOld = attributes.get();
         Ref<Dictionary> changed = change(attributes);
-        if (changed)
+        if (changed) {
+            // Setting what a run already holds (an equal font made afresh) changes nothing.
+            if (!changed->isEqual(*attributes))
+                ++_changeCount;
             attributes = changed;
+        }
         lastNew = attributes;
     }
     joinRuns(i - 1, j);
