@@ -12,6 +12,7 @@
 namespace ziv {
 
 class Columns;
+class OutlineCellController;
 class OutlineItem;
 
 class OutlineCellHost : public TextDrawingDocument {
@@ -44,6 +45,40 @@ public:
     virtual bool isItemHoisted(OutlineItem*) const { return false; }
     // The colour labels: entry n is {"color", "label"}; entry 0 stands for no label.
     virtual Ref<Array> labelArray() const;
+
+    // --- drawing
+    // The print manager's offset of the outline column on the page (used without status indicators).
+    virtual double minOffsetToOutline() const { return 0; }
+    // The pane being drawn wants hover handles and status indicators (never in the preview).
+    virtual bool shouldDrawHandlesAndStatusIndicators() const { return false; }
+    // The last mouse position over the focused pane, in its coordinates.
+    virtual QPointF onMousePoint() const { return {}; }
+    // The focused pane's visible rectangle and frame (page-break markers span them).
+    virtual QRectF focusedVisibleRect() const { return {}; }
+    virtual QRectF focusedFrame() const { return focusedVisibleRect(); }
+    // A rubber-band selection under way in the pane being drawn, and its rectangle.
+    virtual bool isSelectingByDragging() const { return false; }
+    virtual QRectF rectForSelectingByDragging() const { return {}; }
+    // Bit 1: the item's field is the source of a whole-field connection; bit 2: a destination.
+    virtual int connectionTypeForItem(OutlineItem*, const QString&) const { return 0; }
+    // The comment is being edited and holds text; the speaker's note window shows the item.
+    virtual bool shouldDrawIndicatorForComment(OutlineItem*) const { return false; }
+    virtual bool shouldDrawIndicatorForSpeakersNote(OutlineItem*) const { return false; }
+    virtual OutlineItem* itemAtCursor() const { return nullptr; }
+    // The field editor's live text while it edits the item's field in another pane than the one
+    // being drawn; null when the cell draws the stored text. Set drawsNothing when the editor sits
+    // in the pane being drawn (it shows the text itself).
+    virtual Ref<AttributedString> liveFieldText(OutlineItem*, const QString&, bool* drawsNothing) const
+    {
+        *drawsNothing = false;
+        return nullptr;
+    }
+    // The editing controller's commands the cell's clicks run; null where there is none.
+    virtual OutlineCellController* controller() const { return nullptr; }
+    // The document-level lock ("document.is_locked").
+    virtual bool isDocumentLocked() const;
+    // A preference of the snapshot ("global.useColorsForStatusIndicator", ...).
+    virtual Value preference(const QString& key) const;
 
     // Text drawing: by default nothing limits drawing, there are no marks, no control characters.
     std::optional<QRectF> visibleDrawingRect() const override { return std::nullopt; }

@@ -11,6 +11,7 @@
 #include "platform/text/ParagraphStyle.h"
 #include "toolbox/Numbers.h"
 #include "toolbox/TextAttributes.h"
+#include "views/outline/FieldValues.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
 
@@ -23,13 +24,6 @@ namespace {
 int g_measurementCount = 0;
 
 const QString KeyTypingAttributes = QStringLiteral("typing attributes");
-
-Ref<Dictionary> fieldTypeRule(const ControllerItem* item, const QString& field)
-{
-    const Ref<Dictionary>& cache = item->stylesheetArrayCache();
-    Ref<Dictionary> formats = cache ? cache->dictionaryForKey(field) : nullptr;
-    return formats ? formats->dictionaryForKey(QStringLiteral("field-type")) : nullptr;
-}
 
 // A copy in which no paragraph's tail indent reaches the width, or the text itself when none
 // does. Clamping the stored text would change the user's formatting each time a column is
@@ -82,39 +76,6 @@ bool sameFormat(const Value& a, const Value& b)
     return a == b;
 }
 
-// The text a typed field shows, null for no text.
-Ref<AttributedString> displayedText(const QString& type, const Ref<AttributedString>& string, const Value& format,
-    const Ref<Dictionary>& attributes)
-{
-    if (!string || string->length() == 0)
-        return string;
-    const QString text = string->string();
-    if (type == QLatin1String("date")) {
-        std::optional<QDateTime> date = dateWithNaturalLanguageString(text);
-        if (!date)
-            return nullptr;
-        const QString shown = stringWithCalendarFormat(*date, format.toString());
-        return shown.isNull() ? nullptr : AttributedString::create(shown, attributes);
-    }
-    if (type == QLatin1String("number")) {
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
-        if (!ok)
-            return string;
-        NumberFormatter formatter;
-        formatter.setFormat(QStringLiteral("#,###.00;0.00;(#,##0.00)"));
-        if (Ref<Dictionary> properties = format.toDictionary())
-            setNumberFormatterWithDictionary(formatter, properties);
-        const FormattedText shown = formatter.attributedStringForObjectValue(number, attributes);
-        return shown.string.isEmpty() ? nullptr : AttributedString::create(shown.string, shown.attributes);
-    }
-    if (type == QLatin1String("duration")) {
-        const QString shown = durationStringFromString(text, Dictionary::create());
-        return shown.isEmpty() ? nullptr : AttributedString::create(shown, attributes);
-    }
-    return string;
-}
-
 } // namespace
 
 int OutlineViewItemCell::measurementCount()
@@ -147,15 +108,7 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
         return QSizeF(width, _tabSize);
     }
 
-    Value format;
-    if (type == QLatin1String("date")) {
-        const Value properties = typeRule ? typeRule->objectForKey(QStringLiteral("properties")) : Value();
-        format = properties.isString() ? properties : Value(QStringLiteral("%Y/%m/%d %H:%M:%S"));
-    } else if (type == QLatin1String("number")) {
-        format = typeRule ? typeRule->objectForKey(QStringLiteral("properties")) : Value();
-        if (!format.isDictionary())
-            format = Value(QStringLiteral("#,###.00;0.00;(#,##0.00)"));
-    }
+    const Value format = fieldFormat(type, typeRule);
 
     const bool folded = field != FieldComment && item->boolForKey(QStringLiteral("fold"), FieldItem);
     const Value value = item->objectForKey(KeyValue, field);
@@ -223,7 +176,7 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
             _lineFragmentsArray = std::move(paragraphs);
         }
     } else {
-        const Ref<AttributedString> shown = displayedText(type, string, format, attributes);
+        const Ref<AttributedString> shown = displayedFieldText(type, string, format, attributes, true);
         LineFragments fragments;
         height = pool.requiredSize(shown.get(), container, rowSegments ? &fragments : nullptr, false, hyphenation,
                          attributes.get())

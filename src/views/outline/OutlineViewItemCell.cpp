@@ -60,6 +60,24 @@ Ref<Array> OutlineCellHost::labelArray() const
     return model_defaults::labelArray();
 }
 
+bool OutlineCellHost::isDocumentLocked() const
+{
+    Ref<Dictionary> attributes = documentAttributes();
+    return attributes && attributes->boolForKey(QStringLiteral("document.is_locked"));
+}
+
+Value OutlineCellHost::preference(const QString& key) const
+{
+    // Registered defaults of the preferences the cell reads, until the application registers them.
+    static const Ref<Dictionary> fallback = Dictionary::create({
+        {QStringLiteral("global.showHandlesAndStatusIndicatorsWhileMouseInOn"), true},
+        {QStringLiteral("global.hoveringHandleMode"), -1},
+        {QStringLiteral("global.hoverClickableStatusIndicatorsWhileMouseInOn"), true},
+    });
+    const Value value = model_defaults::copiedDefaults()->objectForKey(key);
+    return value.isNil() ? fallback->objectForKey(key) : value;
+}
+
 bool OutlineCellHost::showsControlCharacters() const
 {
     Ref<Dictionary> attributes = documentAttributes();

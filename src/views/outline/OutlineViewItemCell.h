@@ -12,15 +12,21 @@
 #include "views/text/TextDrawingManager.h"
 #include "views/text/TextSystem.h"
 
+#include <QPainterPath>
 #include <QRectF>
+#include <QUrl>
 #include <QSizeF>
+#include <Qt>
 
 #include <functional>
 #include <utility>
 #include <vector>
 
+class QPainter;
+
 namespace ziv {
 
+class Color;
 class ControllerItem;
 class OutlineCellHost;
 class OutlineItem;
@@ -53,6 +59,34 @@ public:
     virtual ~OutlineCellCarrier() = default;
     virtual OutlineViewItemCell* outlineCell() const = 0;
 };
+
+// A rectangle the cell fills, and one it draws a border around (drawing coordinates).
+struct CellFill {
+    QRectF rect;
+    Ref<Color> color;
+};
+struct CellBorder {
+    QRectF rect;
+    Ref<Dictionary> border;
+};
+
+// The cursor over a field.
+enum class CellCursor { Arrow, IBeam, Link, Popup, PointingHand, Rev, Select, Deselect };
+
+// What a click on a link of a locked item does.
+enum class LinkAction { None, OpenInBrowser, OpenDocument, RevealInFileManager };
+struct LinkDecision {
+    LinkAction action = LinkAction::None;
+    QUrl url;
+    QString path;
+};
+// Web and mail addresses go to the browser; of files, only our own documents are opened, every
+// other file is shown in the file manager, never launched.
+LinkDecision linkDecisionForLink(const Value& link);
+
+// Where a picker opens: above the field editor, below it when there is no room above, pulled left
+// inside the screen's width.
+QPointF pickerOrigin(const QRectF& editorOnScreen, QSizeF panelSize, const QRectF& screen);
 
 class OutlineViewItemCell {
 public:
@@ -191,6 +225,40 @@ public:
     QString handleShape() const;
     // 1 checked, -1 mixed (some of the checkboxes below are checked), 0 otherwise.
     int checkboxState() const;
+
+    // --- backgrounds and borderlines (OutlineViewItemCell+Backgrounds.cpp); p is the outline
+    // column's left edge and the row's top in the drawing.
+    std::vector<CellFill> backgroundFills(QPointF p, bool inPrinting) const;
+    std::vector<CellFill> familyBandFills(QPointF p, bool inPrinting) const;
+    std::vector<CellBorder> familyBorders(QPointF p, bool inPrinting) const;
+    // Borders keep antialiasing only in a document window zoomed to other than 100 %.
+    bool bordersKeepAntialiasing() const;
+    void drawOutlineCellBgAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    void drawOutlineBGforFamilyAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    void drawOutlineBorderlineAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    // The colour of a colour-label number; null for 0 and for a number the list does not hold.
+    Ref<Color> labelColor(int number) const;
+
+    // --- handle, status indicators, the cell and its fields (+Handle.cpp, +Indicators.cpp,
+    // +Drawing.cpp)
+    void drawHandleAtPoint(QPainter& painter, QPointF p, float size, float opacity, bool regular, bool inPrinting);
+    // The handle's outline for its shape, at p of size s.
+    QPainterPath handlePath(QPointF p, float size, bool inPrinting) const;
+    void drawStatusIndicatorsAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    void drawOutlineCellAt(QPainter& painter, QPointF p, bool inPrinting);
+    void drawField(QPainter& painter, const QString& field, const QRectF& rect, bool inPrinting);
+    // 0.4 for an item hidden by its filter or made invisible, else 1.
+    float opacity() const;
+
+    // --- clicks and cursor (+Clicks.cpp); points are cell-local
+    void clickField(const QString& field, QPointF point, const Ref<Dictionary>& columnDict,
+        Qt::KeyboardModifiers modifiers);
+    void doubleClickField(const QString&, QPointF, const Ref<Dictionary>&, Qt::KeyboardModifiers) { }
+    void setPopupItem(int tag);
+    CellCursor mouseCursorForField(const QString& field, QPointF point, Qt::KeyboardModifiers modifiers) const;
+    // The hit square of a "bool" field in its column.
+    QRectF boolSquare(const QString& field, const Ref<Dictionary>& columnDict) const;
+    bool isPopupOpen() const { return !_field_clickedCellIdentifier.isNull(); }
 
 private:
     OutlineViewItemCell* ownerCell() const;
