@@ -333,7 +333,7 @@ void OutlineViewItemCell::drawField(QPainter& painter, const QString& field, con
             option("top edge").toDouble(), option("bottom edge").toDouble());
     else
         drawer.drawText(painter, s.get(), {0, s->length()}, r.size(), r.topLeft(), inlined, hyphenation, host,
-            &_bigTextViewDictionary, item, field);
+            &bigTextViewDictionary(), item, field);
 }
 
 } // namespace ziv

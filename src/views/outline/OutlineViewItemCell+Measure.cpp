@@ -90,6 +90,8 @@ FieldMeasurement& OutlineViewItemCell::recordForField(const QString& field, floa
             return record;
     FieldMeasurement record;
     record.lastWidth = width;
+    // Exactly as many records as fields: a new field is measured once, and every item keeps them.
+    _workingDictionary.reserve(_workingDictionary.size() + 1);
     _workingDictionary.emplace_back(field, record);
     return _workingDictionary.back().second;
 }
@@ -137,7 +139,8 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
     record.attributesChangeCount = storedAttributes ? storedAttributes->changeCount() : 0;
     record.folded = folded;
     record.format = format;
-    _bigTextViewDictionary.erase(field);
+    if (_bigTextViewDictionary)
+        _bigTextViewDictionary->erase(field);
 
     TextGeometryManagerCluster& pool = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
     const QSizeF container(width, UnlimitedContainerHeight);

@@ -120,6 +120,13 @@ OutlineViewItemCell* OutlineViewItemCell::ownerCell() const
     return cellOf(owner());
 }
 
+BigTextCache& OutlineViewItemCell::bigTextViewDictionary()
+{
+    if (!_bigTextViewDictionary)
+        _bigTextViewDictionary = std::make_unique<BigTextCache>();
+    return *_bigTextViewDictionary;
+}
+
 const FieldMeasurement* OutlineViewItemCell::measurementForField(const QString& field) const
 {
     for (const auto& [name, record] : _workingDictionary)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/values/Dictionary.h"
+#include "views/outline/FrameF.h"
 #include "views/text/TextDrawingManager.h"
 #include "views/text/TextSystem.h"
 
@@ -19,6 +20,7 @@
 #include <Qt>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -160,7 +162,7 @@ public:
     const FieldMeasurements& workingDictionary() const { return _workingDictionary; }
     // The record of a field, null when it was never measured.
     const FieldMeasurement* measurementForField(const QString& field) const;
-    BigTextCache& bigTextViewDictionary() { return _bigTextViewDictionary; }
+    BigTextCache& bigTextViewDictionary();
     int startLineNumber() const { return _startLineNumber; }
 
     // The indicator squares inside the status-indicator frame.
@@ -270,7 +272,7 @@ private:
     OutlineCellHost* _theDocument; // not owned
     ControllerItem* _theItem; // not owned
     FieldMeasurements _workingDictionary;
-    BigTextCache _bigTextViewDictionary;
+    std::unique_ptr<BigTextCache> _bigTextViewDictionary; // made on first use: most texts are short
     int _draggedCount = 0;
     bool _isExpandedByDragged = false;
     float _tabSize = 0;
@@ -286,12 +288,12 @@ private:
     int _rightInsetModeForComment = 0;
     float _spaceBeforeForComment = 0;
     float _spaceAfterForComment = 0;
-    QRectF _itemFrame {0, -5000, 512, 16};
-    QRectF _descendantsFrame;
-    QRectF _cellFrame {0, -5000, 512, 16};
-    QRectF _statusIndicatorFrame, _handleFrame {0, -5000, 16, 16}, _checkboxFrame, _labelFrame,
+    FrameF _itemFrame {0, -5000, 512, 16};
+    FrameF _descendantsFrame;
+    FrameF _cellFrame {0, -5000, 512, 16};
+    FrameF _statusIndicatorFrame, _handleFrame {0, -5000, 16, 16}, _checkboxFrame, _labelFrame,
         _textFrame {16, 0, 496, 16}, _commentFrame;
-    QRectF _cellFrameNoBias, _statusIndicatorFrameNoBias, _handleFrameNoBias {0, -5000, 16, 16},
+    FrameF _cellFrameNoBias, _statusIndicatorFrameNoBias, _handleFrameNoBias {0, -5000, 16, 16},
         _checkboxFrameNoBias, _labelFrameNoBias, _textFrameNoBias {16, 0, 496, 16}, _commentFrameNoBias;
     float _minWidthOfOutline = 0;
     float _minOutlineOrigin = 0;
