@@ -15,7 +15,7 @@ namespace ziv {
 
 QString TextDrawingDocument::fieldTypeForItem(OutlineItem* item, const QString& field) const
 {
-    return ModelHooks::fieldType(item, field);
+    return item ? ModelHooks::fieldType(item, field) : QStringLiteral("text");
 }
 
 TextDrawingManager& TextDrawingManager::sharedInstance()
