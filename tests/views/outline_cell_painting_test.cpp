@@ -315,3 +315,39 @@ TEST(OutlineCellPainting, StatusIndicatorsShowBySettingAndHover)
     tree.host.preferences->setBool(false, QStringLiteral("global.showHandlesAndStatusIndicatorsWhileMouseInOn"));
     EXPECT_EQ(bookmarkInk(), 0);
 }
+
+TEST(OutlineCellPainting, PrintedRowsFollowTheirFirstLineAndGiveHandleRoomToText)
+{
+    CellTree tree;
+    OutlineCellItem* item = tree.child("root", "a");
+    item->setHasCheckbox(true);
+    item->setObject(text(QStringLiteral("one\ntwo\nthree")), KeyValue, FieldText);
+    tree.layout(200);
+    OutlineViewItemCell* cell = item->outlineCell();
+    const QRectF box = cell->checkboxFrame();
+    ASSERT_GT(box.width(), 0);
+    auto printedBoxInk = [&](double topEdge, double bottomEdge) {
+        tree.host.options = Dictionary::create({{QStringLiteral("items"), true}, {QStringLiteral("level to"), 999},
+            {QStringLiteral("handles"), true}, {QStringLiteral("top edge"), topEdge},
+            {QStringLiteral("bottom edge"), bottomEdge}});
+        QImage image = blank(200, 80);
+        {
+            QPainter painter(&image);
+            cell->drawOutlineCellAt(painter, {0, 0}, true);
+        }
+        return inked(image, box.toAlignedRect());
+    };
+    EXPECT_GT(printedBoxInk(0, 500), 0) << "the page that holds the first line";
+    EXPECT_EQ(printedBoxInk(cell->textFrame().y() + 16, 500), 0) << "continued on the next page without the box";
+
+    // Without printed handles, a handle item's text takes the handle's room.
+    item->setObjectDirectly(Value(rgb(1, 1, 0)), QStringLiteral("background-color"), FieldText);
+    tree.host.options = Dictionary::create({{QStringLiteral("items"), true}, {QStringLiteral("level to"), 999},
+        {QStringLiteral("handles"), false}});
+    const std::vector<CellFill> printed = cell->backgroundFills({0, 0}, true);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].rect.left(), cell->textFrame().x() - cell->labelFrame().width());
+    EXPECT_EQ(printed[0].rect.right(), cell->textFrame().right());
+    tree.host.options->setBool(false, QStringLiteral("items"));
+    EXPECT_TRUE(cell->backgroundFills({0, 0}, true).empty()) << "rows not printed paint no background";
+}
