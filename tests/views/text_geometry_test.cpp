@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -162,4 +164,14 @@ TEST(TextGeometry, PoolHandsOutTheSameFreeManagerAndMovesOnlyPastBusyOnes)
     pool.managerAt(0).setBusy(false);
     EXPECT_EQ(pool.indexOfManager(), 1) << "the hand-out stays where it moved";
     EXPECT_FALSE(pool.managerAt(1).busy()) << "a measurement leaves its manager free";
+}
+
+TEST(TextGeometry, MeasuringOffTheMainThreadIsRefusedNotWaitedFor)
+{
+    const Ref<AttributedString> string = text(QStringLiteral("measured"));
+    QSizeF size(1, 1);
+    std::thread worker([&] { size = manager().requiredSize(string.get(), QSizeF(300, 0), nullptr, false, false, nullptr); });
+    worker.join();
+    EXPECT_EQ(size, QSizeF());
+    EXPECT_GT(manager().requiredSize(string.get(), QSizeF(300, 0), nullptr, false, false, nullptr).width(), 10);
 }

@@ -29,13 +29,15 @@ bool isEmpty(const AttributedString* string)
     return !string || string->length() == 0;
 }
 
+// Measuring runs on the main thread only. A worker that waited for the main thread to measure
+// would deadlock whenever the main thread waits for that worker, so such a request is refused
+// (logged, answered empty) instead of blocking.
 template<class Result> Result onMainThread(const std::function<Result()>& work)
 {
     if (isMainThread())
         return work();
-    Result result {};
-    runOnMainThread([&] { result = work(); }, true);
-    return result;
+    ADVANCED_LOG("*** TextGeometryManager: measuring refused off the main thread");
+    return Result {};
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Measuring of item text: sizes, laid-out lines, caret positions and rectangles of ranges, by a
 // process-wide pool of measuring objects. Callers always go through the pool. Measuring runs on
-// the main thread; a request from another thread waits for it there.
+// the main thread only; a request from another thread is refused and answered empty.
 #pragma once
 
 #include "views/text/TextSystem.h"
