@@ -4,6 +4,7 @@
 #include "cell_test_support.h"
 
 #include "model/ModelKeys.h"
+#include "views/outline/OutlineCellFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,33 @@ TEST(OutlineCellLayout, PrintingWithoutItemsKeepsOnlyTheComment)
     EXPECT_EQ(cell->handleFrame().height(), 0);
     EXPECT_GT(cell->commentFrame().height(), 10);
     EXPECT_FALSE(segments.empty());
+}
+
+TEST(OutlineCellLayout, TheControllersLayoutInterfaceReadsTheCells)
+{
+    struct Frames : OutlineCellFrames {
+        QRectF rectForIdentifier(const QString&) const override { return {}; }
+        bool hasColumnCell(const QString&) const override { return false; }
+        QRectF cellRectForIdentifier(const QString&, const QString&, ControllerItem*) const override { return {}; }
+    } frames;
+    CellTree tree;
+    OutlineCellItem* a = tree.child("root", "a", labelled());
+    tree.child("root", "b", labelled());
+    tree.layout(300);
+    EXPECT_EQ(frames.textFrame(a), a->outlineCell()->textFrame());
+    EXPECT_EQ(frames.itemFrame(a), a->outlineCell()->itemFrame());
+    EXPECT_EQ(frames.dragFrame(a), a->outlineCell()->labelFrame()) << "a labelled item is dragged by its label";
+
+    // The controller's rescan after a change: the parent's widest label from its children again.
+    frames.setMaxLabelWidth(tree.root, 0);
+    for (OutlineItem* child = tree.root->child(); child; child = child->lower())
+        frames.updateMaxLabelWidth(tree.root, float(frames.labelFrame(static_cast<ControllerItem*>(child)).width()));
+    EXPECT_EQ(frames.maxLabelWidth(tree.root), float(a->outlineCell()->labelFrame().width()));
+    frames.recursiveUpdateLabelSizeWithNumber(a, 4, QString(), true);
+    EXPECT_EQ(a->objectForKeyDirectly(KeyValue, FieldLabel).as<AttributedString>()->string(), QStringLiteral("5."));
+
+    // An item without a cell answers nothing.
+    Ref<ControllerItem> plain = ControllerItem::initWithDocument(tree.document.get());
+    EXPECT_EQ(frames.textFrame(plain.get()), QRectF());
+    EXPECT_EQ(frames.maxLabelWidth(plain.get()), 0.0f);
 }
