@@ -45,8 +45,10 @@ inline Ref<Dictionary> compiledStylesheet(const Ref<Dictionary>& itemFormats = n
     comment->setObject(font, QStringLiteral("font"));
     auto label = Dictionary::create({{QStringLiteral("font"), font}});
     if (numberingSystem != 0)
-        label->setObject(Dictionary::create({{KeyValue, numberingSystem}}), QStringLiteral("list-style-type"));
-    return Dictionary::create({{FieldItem, item}, {FieldText, textEntry}, {FieldComment, comment}, {FieldLabel, label}});
+        label->setObject(
+            Dictionary::create({{KeyValue, numberingSystem}}), QStringLiteral("list-style-type"));
+    return Dictionary::create(
+        {{FieldItem, item}, {FieldText, textEntry}, {FieldComment, comment}, {FieldLabel, label}});
 }
 
 inline Ref<Dictionary> labelled()
@@ -74,7 +76,8 @@ public:
     OutlineCellController* controller() const override { return commands; }
     Value preference(const QString& key) const override
     {
-        return preferences->containsKey(key) ? preferences->objectForKey(key) : OutlineCellHost::preference(key);
+        return preferences->containsKey(key) ? preferences->objectForKey(key)
+                                             : OutlineCellHost::preference(key);
     }
 
     Ref<Dictionary> attributes = Dictionary::create();

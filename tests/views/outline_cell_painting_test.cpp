@@ -100,7 +100,8 @@ TEST(OutlineCellPainting, ItemBackgroundsWithColourLabelsAndComments)
     } cases[] = {
         {"labels of 0 fall back to the field colours", 0, 0, QColor(0, 255, 0), QColor(255, 255, 0)},
         {"labels win", 1, 2, QColor(255, 0, 0), QColor(0, 0, 255)},
-        {"a label the user's list does not hold draws as no label", 7, 9, QColor(0, 255, 0), QColor(255, 255, 0)},
+        {"a label the user's list does not hold draws as no label", 7, 9, QColor(0, 255, 0),
+            QColor(255, 255, 0)},
     };
     for (const Case& c : cases) {
         item->setObjectDirectly(Value(c.outlineLabel), QStringLiteral("color-label"), ColumnOutline);
@@ -142,8 +143,8 @@ TEST(OutlineCellPainting, FamilyBandsAndBordersWithPrintShifts)
     const double bx = cell->checkboxFrame().x();
     const std::vector<QRectF> screen {QRectF(0, p.y(), std::max(D.right(), R), h + D.height()),
         QRectF(0, p.y() + h, D.right(), D.height()),
-        QRectF(std::max(0.0, std::min(bx, D.x())), p.y(), std::max(D.right(), R) - std::max(0.0, std::min(bx, D.x())),
-            h + D.height()),
+        QRectF(std::max(0.0, std::min(bx, D.x())), p.y(),
+            std::max(D.right(), R) - std::max(0.0, std::min(bx, D.x())), h + D.height()),
         QRectF(D.x(), p.y() + h, D.width(), D.height())};
     EXPECT_EQ(rects(cell->familyBandFills(p, false)), screen);
 
@@ -159,7 +160,8 @@ TEST(OutlineCellPainting, FamilyBandsAndBordersWithPrintShifts)
     EXPECT_EQ(printed[1].rect, QRectF(12, p.y() + h, D.right() - 12, D.height()));
     EXPECT_EQ(printed[3].rect, QRectF(D.x() + 16, p.y() + h, D.width() - 16, D.height()));
     f.tree.host.options->setBool(true, QStringLiteral("status indicators"));
-    EXPECT_EQ(cell->familyBandFills(p, true)[0].rect.left(), 0) << "with status indicators the column starts at p";
+    EXPECT_EQ(cell->familyBandFills(p, true)[0].rect.left(), 0)
+        << "with status indicators the column starts at p";
 
     // Borders: descendants borders need the item expanded, also in print.
     const Ref<Dictionary> line = Dictionary::create(
@@ -177,8 +179,10 @@ TEST(OutlineCellPainting, FamilyBandsAndBordersWithPrintShifts)
 
     // A leaf's family rules cover its own row only.
     OutlineViewItemCell* leaf = f.tree.cell("leaf");
-    f.tree["leaf"]->setObjectDirectly(Value(rgb(1, 0, 0)), QStringLiteral("background-color-family"), ColumnOutline);
-    f.tree["leaf"]->setObjectDirectly(Value(rgb(1, 0, 0)), QStringLiteral("background-color-descendants"), ColumnOutline);
+    f.tree["leaf"]->setObjectDirectly(
+        Value(rgb(1, 0, 0)), QStringLiteral("background-color-family"), ColumnOutline);
+    f.tree["leaf"]->setObjectDirectly(
+        Value(rgb(1, 0, 0)), QStringLiteral("background-color-descendants"), ColumnOutline);
     const QPointF lp(0, leaf->itemFrame().y());
     EXPECT_EQ(rects(leaf->familyBandFills(lp, false)),
         std::vector<QRectF>({QRectF(0, lp.y(), leaf->cellFrame().right(), leaf->itemFrame().height())}));
@@ -214,10 +218,12 @@ TEST(OutlineCellPainting, HandleShapes)
     const QList<QPolygonF> hoisted = branch->handlePath({0, 0}, 16, false).toSubpathPolygons();
     ASSERT_EQ(hoisted.size(), 2);
     EXPECT_EQ(hoisted[1], QPolygonF({{5.6, 6.4}, {5.6, 9.6}, {8.8, 8}, {5.6, 6.4}}));
-    EXPECT_EQ(branch->handlePath({0, 0}, 16, true).toSubpathPolygons().size(), 1) << "printed: a full triangle";
+    EXPECT_EQ(branch->handlePath({0, 0}, 16, true).toSubpathPolygons().size(), 1)
+        << "printed: a full triangle";
     tree.host.options = Dictionary::create({{QStringLiteral("expand all items"), true}});
     EXPECT_EQ(polygon(branch->handlePath({0, 0}, 16, true)), QPolygonF({{4, 4}, {12, 4}, {8, 12}, {4, 4}}));
-    EXPECT_EQ(tree.cell("attribute")->handlePath({0, 0}, 16, false).boundingRect(), QRectF(5.6, 5.6, 4.8, 4.8));
+    EXPECT_EQ(
+        tree.cell("attribute")->handlePath({0, 0}, 16, false).boundingRect(), QRectF(5.6, 5.6, 4.8, 4.8));
 
     // Rendered: a red-labelled hollow triangle shows red around an empty middle; a label the
     // list does not hold draws in the no-label colour.
@@ -312,7 +318,8 @@ TEST(OutlineCellPainting, StatusIndicatorsShowBySettingAndHover)
     tree.host.mouse = QPointF(5, 5);
     const int faded = bookmarkInk();
     EXPECT_GT(faded, 0) << "shown while the pane wants hover marks and the mouse is on the row";
-    tree.host.preferences->setBool(false, QStringLiteral("global.showHandlesAndStatusIndicatorsWhileMouseInOn"));
+    tree.host.preferences->setBool(
+        false, QStringLiteral("global.showHandlesAndStatusIndicatorsWhileMouseInOn"));
     EXPECT_EQ(bookmarkInk(), 0);
 }
 
@@ -327,9 +334,9 @@ TEST(OutlineCellPainting, PrintedRowsFollowTheirFirstLineAndGiveHandleRoomToText
     const QRectF box = cell->checkboxFrame();
     ASSERT_GT(box.width(), 0);
     auto printedBoxInk = [&](double topEdge, double bottomEdge) {
-        tree.host.options = Dictionary::create({{QStringLiteral("items"), true}, {QStringLiteral("level to"), 999},
-            {QStringLiteral("handles"), true}, {QStringLiteral("top edge"), topEdge},
-            {QStringLiteral("bottom edge"), bottomEdge}});
+        tree.host.options = Dictionary::create({{QStringLiteral("items"), true},
+            {QStringLiteral("level to"), 999}, {QStringLiteral("handles"), true},
+            {QStringLiteral("top edge"), topEdge}, {QStringLiteral("bottom edge"), bottomEdge}});
         QImage image = blank(200, 80);
         {
             QPainter painter(&image);
@@ -338,12 +345,13 @@ TEST(OutlineCellPainting, PrintedRowsFollowTheirFirstLineAndGiveHandleRoomToText
         return inked(image, box.toAlignedRect());
     };
     EXPECT_GT(printedBoxInk(0, 500), 0) << "the page that holds the first line";
-    EXPECT_EQ(printedBoxInk(cell->textFrame().y() + 16, 500), 0) << "continued on the next page without the box";
+    EXPECT_EQ(printedBoxInk(cell->textFrame().y() + 16, 500), 0)
+        << "continued on the next page without the box";
 
     // Without printed handles, a handle item's text takes the handle's room.
     item->setObjectDirectly(Value(rgb(1, 1, 0)), QStringLiteral("background-color"), FieldText);
-    tree.host.options = Dictionary::create({{QStringLiteral("items"), true}, {QStringLiteral("level to"), 999},
-        {QStringLiteral("handles"), false}});
+    tree.host.options = Dictionary::create({{QStringLiteral("items"), true},
+        {QStringLiteral("level to"), 999}, {QStringLiteral("handles"), false}});
     const std::vector<CellFill> printed = cell->backgroundFills({0, 0}, true);
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].rect.left(), cell->textFrame().x() - cell->labelFrame().width());

@@ -37,8 +37,8 @@ Value fieldFormat(const QString& type, const Ref<Dictionary>& rule)
     return {};
 }
 
-Ref<AttributedString> displayedFieldText(const QString& type, const Ref<AttributedString>& string, const Value& format,
-    const Ref<Dictionary>& attributes, bool asTextWhenUnreadable)
+Ref<AttributedString> displayedFieldText(const QString& type, const Ref<AttributedString>& string,
+    const Value& format, const Ref<Dictionary>& attributes, bool asTextWhenUnreadable)
 {
     if (!string || string->length() == 0)
         return string;
@@ -55,7 +55,8 @@ Ref<AttributedString> displayedFieldText(const QString& type, const Ref<Attribut
         const QString trimmed = text.trimmed();
         qsizetype end = 0;
         while (end < trimmed.size()
-            && (trimmed[end].isDigit() || trimmed[end] == u'.' || ((trimmed[end] == u'-' || trimmed[end] == u'+') && end == 0)))
+            && (trimmed[end].isDigit() || trimmed[end] == u'.'
+                || ((trimmed[end] == u'-' || trimmed[end] == u'+') && end == 0)))
             ++end;
         bool ok = false;
         const double number = trimmed.left(end).toDouble(&ok);

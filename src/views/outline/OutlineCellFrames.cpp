@@ -8,7 +8,8 @@ namespace ziv {
 namespace {
 
 // An item without a cell answers empty frames and zero widths, and ignores changes.
-template<class F> auto withCell(ControllerItem* item, F&& f) -> decltype(f(*static_cast<OutlineViewItemCell*>(nullptr)))
+template<class F>
+auto withCell(ControllerItem* item, F&& f) -> decltype(f(*static_cast<OutlineViewItemCell*>(nullptr)))
 {
     using Result = decltype(f(*static_cast<OutlineViewItemCell*>(nullptr)));
     OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
@@ -101,7 +102,8 @@ void OutlineCellFrames::setMaxCheckboxWidthForAttributes(ControllerItem* item, f
 void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
     ControllerItem* item, int number, const QString& prefix, bool)
 {
-    withCell(item, [&](OutlineViewItemCell& c) { c.recursiveUpdateLabelSizeWithNumber(number, prefix, item); });
+    withCell(
+        item, [&](OutlineViewItemCell& c) { c.recursiveUpdateLabelSizeWithNumber(number, prefix, item); });
 }
 
 } // namespace ziv

@@ -76,7 +76,8 @@ QSizeF TextGeometryManager::requiredSize(const AttributedString* string, QSizeF 
 QRectF TextGeometryManager::boundingRectForString(
     const AttributedString* string, QSizeF size, Range range, bool allowHyphenation)
 {
-    return onMainThread<QRectF>([&] { return boundingRectForStringImpl(string, size, range, allowHyphenation); });
+    return onMainThread<QRectF>(
+        [&] { return boundingRectForStringImpl(string, size, range, allowHyphenation); });
 }
 
 int TextGeometryManager::cursorLocWithString(
@@ -88,13 +89,15 @@ int TextGeometryManager::cursorLocWithString(
 QRectF TextGeometryManager::cursorRectWithString(
     const AttributedString* string, QSizeF size, int index, bool allowHyphenation)
 {
-    return onMainThread<QRectF>([&] { return cursorRectWithStringImpl(string, size, index, allowHyphenation); });
+    return onMainThread<QRectF>(
+        [&] { return cursorRectWithStringImpl(string, size, index, allowHyphenation); });
 }
 
 QRectF TextGeometryManager::lineRectWithString(
     const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation)
 {
-    return onMainThread<QRectF>([&] { return lineRectWithStringImpl(string, size, point, allowHyphenation); });
+    return onMainThread<QRectF>(
+        [&] { return lineRectWithStringImpl(string, size, point, allowHyphenation); });
 }
 
 double TextGeometryManager::baselineOffsetForString(
@@ -144,7 +147,8 @@ QRectF TextGeometryManager::requiredRectImpl(const AttributedString* string, QSi
 QSizeF TextGeometryManager::requiredSizeImpl(const AttributedString* string, QSizeF containerSize,
     LineFragments* fragments, bool isInlined, bool allowHyphenation, const Dictionary* defaultFont)
 {
-    return requiredRectImpl(string, containerSize, fragments, isInlined, allowHyphenation, defaultFont).size();
+    return requiredRectImpl(string, containerSize, fragments, isInlined, allowHyphenation, defaultFont)
+        .size();
 }
 
 QRectF TextGeometryManager::boundingRectForStringImpl(
