@@ -32,10 +32,12 @@ Ref<AttributedString> richText(int n)
 std::unique_ptr<CellTree> makeOutline(int count)
 {
     auto tree = std::make_unique<CellTree>();
+    const Ref<Dictionary> sheet = handled(); // rows with handles, as the default stylesheets give
     std::string parent;
     for (int i = 0; i < count; ++i) {
         const std::string name = std::to_string(i);
-        OutlineCellItem* item = (i % 100 == 0) ? tree->child("root", name) : tree->child(parent, name);
+        OutlineCellItem* item
+            = (i % 100 == 0) ? tree->child("root", name, sheet) : tree->child(parent, name, sheet);
         if (i % 100 == 0)
             parent = name;
         item->setObject(richText(i), KeyValue, FieldText);

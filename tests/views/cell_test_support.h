@@ -56,6 +56,12 @@ inline Ref<Dictionary> labelled()
     return compiledStylesheet(nullptr, nullptr, 12, 2);
 }
 
+// The default stylesheets' numbering: a handle in place of a list label.
+inline Ref<Dictionary> handled()
+{
+    return compiledStylesheet(nullptr, nullptr, 12, -1000);
+}
+
 class FakeHost : public OutlineCellHost {
 public:
     Ref<Dictionary> documentAttributes() const override { return attributes; }

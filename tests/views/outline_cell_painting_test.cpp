@@ -359,3 +359,42 @@ TEST(OutlineCellPainting, PrintedRowsFollowTheirFirstLineAndGiveHandleRoomToText
     tree.host.options->setBool(false, QStringLiteral("items"));
     EXPECT_TRUE(cell->backgroundFills({0, 0}, true).empty()) << "rows not printed paint no background";
 }
+
+TEST(OutlineCellPainting, CellRectanglesWithPrintShifts)
+{
+    CellTree tree;
+    OutlineCellItem* item = tree.child("root", "a", handled());
+    item->setHasCheckbox(true);
+    tree.layout(300);
+    OutlineViewItemCell* cell = item->outlineCell();
+    tree.host.minOffset = 20;
+    const QPointF p(5, 50);
+    const QRectF text = cell->textFrame().translated(p);
+    const double labelWidth = cell->labelFrame().width();
+    const double right = cell->cellFrame().right(), h = cell->itemFrame().height();
+    const QRectF itemBorder(cell->checkboxFrame().x() + 5, 50, right - cell->checkboxFrame().x(), h);
+    struct Case {
+        const char* name;
+        bool printing;
+        Ref<Dictionary> options;
+        QRectF text, columnBorder;
+    } cases[] = {
+        {"screen", false, nullptr, text, QRectF(5, 50, right, h)},
+        {"printed with handles and indicators", true,
+            Dictionary::create({{QStringLiteral("handles"), true}, {QStringLiteral("status indicators"), true}}), text,
+            QRectF(5, 50, right, h)},
+        {"printed without handles: the text takes their room", true,
+            Dictionary::create({{QStringLiteral("status indicators"), true}}),
+            text.adjusted(-labelWidth, 0, 0, 0), QRectF(5, 50, right, h)},
+        {"printed without indicators: the column starts at the printed column", true,
+            Dictionary::create({{QStringLiteral("handles"), true}}), text, QRectF(25, 50, right - 20, h)},
+    };
+    ASSERT_GT(labelWidth, 0) << "a handle item's label frame is the handle's square";
+    for (const Case& c : cases) {
+        tree.host.options = c.options;
+        const OutlineViewItemCell::CellRects r = cell->cellRects(p, c.printing);
+        EXPECT_EQ(r.text, c.text) << c.name;
+        EXPECT_EQ(r.columnBorder, c.columnBorder) << c.name;
+        EXPECT_EQ(r.itemBorder, itemBorder) << c.name;
+    }
+}

@@ -53,6 +53,31 @@ bool nonEmpty(const Value& value)
 
 } // namespace
 
+OutlineViewItemCell::CellRects OutlineViewItemCell::cellRects(QPointF P, bool inPrinting) const
+{
+    CellRects r;
+    r.text = _textFrame.translated(P);
+    r.comment = _commentFrame.translated(P);
+    r.label = _labelFrame.translated(P);
+    r.checkbox = _checkboxFrame.translated(P);
+    r.drag = dragFrame().translated(P);
+    const Ref<Dictionary> options = inPrinting && _theDocument ? _theDocument->printOptions() : nullptr;
+    auto option = [&](const char* key) { return options && options->boolForKey(QString::fromLatin1(key)); };
+    // Printed without handles, a handle item's text and comment take the handle's room.
+    if (inPrinting && _theItem && _theItem->numberingSystem() == -1000 && !option("handles")) {
+        if (_leftIndentModeForItem != -1)
+            r.text.adjust(-_labelFrame.width(), 0, 0, 0);
+        if (_leftIndentModeForComment != -1)
+            r.comment.adjust(-_labelFrame.width(), 0, 0, 0);
+    }
+    const double right = _cellFrame.x() + _cellFrame.width();
+    r.itemBorder = QRectF(r.checkbox.x(), P.y(), right - _checkboxFrame.x(), _itemFrame.height());
+    r.columnBorder = QRectF(P.x(), P.y(), right, _itemFrame.height());
+    if (inPrinting && !option("status indicators"))
+        r.columnBorder.adjust(_theDocument ? _theDocument->minOffsetToOutline() : 0, 0, 0, 0);
+    return r;
+}
+
 void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool inPrinting)
 {
     ControllerItem* item = _theItem;
@@ -75,15 +100,9 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
         labelQ.setAlphaF(float(labelQ.alphaF() * a));
 
     // 1. Absolute rectangles; printed without handles, the handle's room goes to the text.
-    QRectF text = _textFrame.translated(P), comment = _commentFrame.translated(P);
-    const QRectF labelRect = _labelFrame.translated(P), checkbox = _checkboxFrame.translated(P);
-    const QRectF drag = dragFrame().translated(P);
-    if (inPrinting && item->numberingSystem() == -1000 && !option("handles").toBool()) {
-        if (_leftIndentModeForItem != -1)
-            text.adjust(-_labelFrame.width(), 0, 0, 0);
-        if (_leftIndentModeForComment != -1)
-            comment.adjust(-_labelFrame.width(), 0, 0, 0);
-    }
+    const CellRects rects = cellRects(P, inPrinting);
+    const QRectF &text = rects.text, &comment = rects.comment, &labelRect = rects.label, &checkbox = rects.checkbox,
+                 &drag = rects.drag;
 
     if (!inPrinting) {
         // 2. Markers left of a labelled item's text.
@@ -218,20 +237,12 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
         drawField(painter, FieldText, text, inPrinting);
         if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldText).toDictionary())
             drawLinesAroundRect(painter, text, border, smooth);
-        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldItem).toDictionary()) {
-            const QRectF r(checkbox.x(), P.y(), _cellFrame.x() + _cellFrame.width() - _checkboxFrame.x(),
-                _itemFrame.height());
-            if (r.width() > 0 && r.height() > 0)
-                drawLinesAroundRect(painter, r, border, smooth);
-        }
-        if (Ref<Dictionary> border
-            = item->objectForKey(QStringLiteral("border"), ColumnOutline).toDictionary()) {
-            QRectF r(P.x(), P.y(), _cellFrame.x() + _cellFrame.width(), _itemFrame.height());
-            if (inPrinting && !option("status indicators").toBool())
-                r.adjust(host ? host->minOffsetToOutline() : 0, 0, 0, 0);
-            if (r.width() > 0 && r.height() > 0)
-                drawLinesAroundRect(painter, r, border, smooth);
-        }
+        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldItem).toDictionary())
+            if (rects.itemBorder.width() > 0 && rects.itemBorder.height() > 0)
+                drawLinesAroundRect(painter, rects.itemBorder, border, smooth);
+        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), ColumnOutline).toDictionary())
+            if (rects.columnBorder.width() > 0 && rects.columnBorder.height() > 0)
+                drawLinesAroundRect(painter, rects.columnBorder, border, smooth);
     }
 
     // 12. Comment.

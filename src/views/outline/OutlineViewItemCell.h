@@ -250,6 +250,12 @@ public:
     // The handle's outline for its shape, at p of size s.
     QPainterPath handlePath(QPointF p, float size, bool inPrinting) const;
     void drawStatusIndicatorsAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    // The rectangles the cell's own drawing uses, moved to p, with the print shifts.
+    struct CellRects {
+        QRectF text, comment, label, checkbox, drag;
+        QRectF itemBorder, columnBorder; // the "border" of "_field_item" and of "_column_outline"
+    };
+    CellRects cellRects(QPointF p, bool inPrinting) const;
     void drawOutlineCellAt(QPainter& painter, QPointF p, bool inPrinting);
     void drawField(QPainter& painter, const QString& field, const QRectF& rect, bool inPrinting);
     // 0.4 for an item hidden by its filter or made invisible, else 1.
