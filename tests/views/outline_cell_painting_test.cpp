@@ -381,8 +381,9 @@ TEST(OutlineCellPainting, CellRectanglesWithPrintShifts)
     } cases[] = {
         {"screen", false, nullptr, text, QRectF(5, 50, right, h)},
         {"printed with handles and indicators", true,
-            Dictionary::create({{QStringLiteral("handles"), true}, {QStringLiteral("status indicators"), true}}), text,
-            QRectF(5, 50, right, h)},
+            Dictionary::create(
+                {{QStringLiteral("handles"), true}, {QStringLiteral("status indicators"), true}}),
+            text, QRectF(5, 50, right, h)},
         {"printed without handles: the text takes their room", true,
             Dictionary::create({{QStringLiteral("status indicators"), true}}),
             text.adjusted(-labelWidth, 0, 0, 0), QRectF(5, 50, right, h)},
@@ -396,5 +397,42 @@ TEST(OutlineCellPainting, CellRectanglesWithPrintShifts)
         EXPECT_EQ(r.text, c.text) << c.name;
         EXPECT_EQ(r.columnBorder, c.columnBorder) << c.name;
         EXPECT_EQ(r.itemBorder, itemBorder) << c.name;
+    }
+}
+
+TEST(OutlineCellPainting, TypedFieldsDrawWhatTheyCanRead)
+{
+    const QString column = QStringLiteral("column_1");
+    auto sheetOf = [&](const QString& type) {
+        auto sheet = compiledStylesheet();
+        sheet->setObject(
+            Dictionary::create({{QStringLiteral("field-type"), Dictionary::create({{KeyValue, type}})},
+                {QStringLiteral("font"), Dictionary::create({{KeyValue, fontAttributes()}})}}),
+            column);
+        return sheet;
+    };
+    struct Case {
+        const char* type;
+        const char* value;
+        bool drawn;
+    } cases[] = {
+        {"number", "  12.5 kg", true},
+        {"number", "abc", false},
+        {"date", "2024/03/05", true},
+        {"date", "not a date at all", false},
+        {"bool", "true", true},
+        {"text", "words", true},
+    };
+    for (const Case& c : cases) {
+        CellTree tree;
+        OutlineCellItem* item = tree.child("root", "a", sheetOf(QString::fromLatin1(c.type)));
+        item->setObject(text(QString::fromLatin1(c.value)), KeyValue, column);
+        tree.layout(200);
+        QImage image = blank(160, 30);
+        {
+            QPainter painter(&image);
+            item->outlineCell()->drawField(painter, column, QRectF(0, 0, 160, 30), false);
+        }
+        EXPECT_EQ(inked(image, image.rect()) > 0, c.drawn) << c.type << " " << c.value;
     }
 }

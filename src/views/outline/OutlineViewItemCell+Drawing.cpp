@@ -101,8 +101,8 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
 
     // 1. Absolute rectangles; printed without handles, the handle's room goes to the text.
     const CellRects rects = cellRects(P, inPrinting);
-    const QRectF &text = rects.text, &comment = rects.comment, &labelRect = rects.label, &checkbox = rects.checkbox,
-                 &drag = rects.drag;
+    const QRectF &text = rects.text, &comment = rects.comment, &labelRect = rects.label,
+                 &checkbox = rects.checkbox, &drag = rects.drag;
 
     if (!inPrinting) {
         // 2. Markers left of a labelled item's text.
@@ -240,7 +240,8 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
         if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldItem).toDictionary())
             if (rects.itemBorder.width() > 0 && rects.itemBorder.height() > 0)
                 drawLinesAroundRect(painter, rects.itemBorder, border, smooth);
-        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), ColumnOutline).toDictionary())
+        if (Ref<Dictionary> border
+            = item->objectForKey(QStringLiteral("border"), ColumnOutline).toDictionary())
             if (rects.columnBorder.width() > 0 && rects.columnBorder.height() > 0)
                 drawLinesAroundRect(painter, rects.columnBorder, border, smooth);
     }
