@@ -24,6 +24,13 @@ TextDrawingManager& TextDrawingManager::sharedInstance()
     return manager;
 }
 
+TextSystem& TextDrawingManager::system()
+{
+    if (!_system)
+        _system = std::make_unique<TextSystem>();
+    return *_system;
+}
+
 void TextDrawingManager::drawText(QPainter& painter, const AttributedString* string, Range range,
     QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation,
     TextDrawingDocument* document, BigTextCache* bigTexts, OutlineItem* item, const QString& field)
@@ -65,7 +72,7 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
     const QRectF container(atPoint, containerSize);
 
     // The text system: a big text's own, kept per field, or the manager's.
-    TextSystem* system = &_system;
+    TextSystem* system = &this->system();
     std::unique_ptr<TextSystem> transient;
     if (string->length() > BigTextThreshold) {
         BigTextEntry* entry = nullptr;
@@ -96,9 +103,9 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
         system->setString(*string);
         _bigTextLayouts += system->layoutCount() - before;
     } else {
-        _system.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
-        _system.setContainerWidth(width);
-        _system.setString(*string);
+        system->setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
+        system->setContainerWidth(width);
+        system->setString(*string);
         if (bigTexts && !field.isNull())
             bigTexts->erase(field);
     }
@@ -173,10 +180,11 @@ void TextDrawingManager::drawTextForPrintImpl(QPainter& painter, const Attribute
 {
     if (!string || string->length() == 0 || !painter.isActive())
         return;
-    _system.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
-    _system.setContainerWidth(containerSize.width());
-    _system.setString(*string);
-    LineFragments lines = _system.lineFragments(isInlined);
+    TextSystem& own = system();
+    own.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
+    own.setContainerWidth(containerSize.width());
+    own.setString(*string);
+    LineFragments lines = own.lineFragments(isInlined);
     for (LineFragment& line : lines)
         line.rect.translate(0, atPoint.y());
     const std::optional<Range> printed = printRangeForLines(lines, topEdge, bottomEdge);
@@ -195,7 +203,7 @@ void TextDrawingManager::drawTextForPrintImpl(QPainter& painter, const Attribute
                 return;
             }
             // Pictures print from the file they were made from, at the size they show.
-            QRectF place = _system.boundingRectForRange(run).translated(0, atPoint.y());
+            QRectF place = own.boundingRectForRange(run).translated(0, atPoint.y());
             const QImage image = imageWithFileWrapper(file);
             if (image.isNull())
                 return;
@@ -206,7 +214,7 @@ void TextDrawingManager::drawTextForPrintImpl(QPainter& painter, const Attribute
             if (shown.height() > 0) {
                 width = shown.width();
                 height = shown.height();
-                y += place.height() - _system.baselineOffsetAtIndex(int(run.location)) - height;
+                y += place.height() - own.baselineOffsetAtIndex(int(run.location)) - height;
             } else if (image.width() > 0) {
                 height = place.width() * image.height() / image.width();
             }

@@ -79,7 +79,10 @@ public:
     int bigTextLayouts() const { return _bigTextLayouts; }
 
 private:
-    TextSystem _system;
+    TextSystem& system();
+
+    // Made on the first drawing, so on the main thread whichever thread asked for the manager.
+    std::unique_ptr<TextSystem> _system;
     int _bigTextLayouts = 0;
 };
 

@@ -52,9 +52,11 @@ TextGeometryManager::~TextGeometryManager() = default;
 
 void TextGeometryManager::prepare(const AttributedString& string, double width, bool allowHyphenation)
 {
-    _system.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
-    _system.setContainerWidth(width);
-    _system.setString(string);
+    if (!_system)
+        _system = std::make_unique<TextSystem>();
+    _system->setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
+    _system->setContainerWidth(width);
+    _system->setString(string);
 }
 
 QRectF TextGeometryManager::requiredRect(const AttributedString* string, QSizeF containerSize,
@@ -121,14 +123,14 @@ QRectF TextGeometryManager::requiredRectImpl(const AttributedString* string, QSi
     }
     prepare(*string, containerSize.width(), allowHyphenation);
 
-    const LineFragments lines = _system.lineFragments(isInlined && !fragments);
+    const LineFragments lines = _system->lineFragments(isInlined && !fragments);
     QRectF result;
     if (isInlined) {
         if (!lines.empty())
             result = lines.front().rect;
     } else if (!lines.empty()) {
         // From the container's top, so space before the first paragraph counts.
-        const QRectF used = _system.usedRect();
+        const QRectF used = _system->usedRect();
         result = QRectF(used.x(), 0, used.width(), used.bottom());
     }
     if (dummy)
@@ -158,7 +160,7 @@ QRectF TextGeometryManager::boundingRectForStringImpl(
     if (isEmpty(string))
         return QRectF(0, 0, 0, size.height());
     prepare(*string, size.width(), allowHyphenation);
-    return _system.boundingRectForRange(range);
+    return _system->boundingRectForRange(range);
 }
 
 int TextGeometryManager::cursorLocWithStringImpl(
@@ -168,7 +170,7 @@ int TextGeometryManager::cursorLocWithStringImpl(
     if (isEmpty(string))
         return 0;
     prepare(*string, size.width(), allowHyphenation);
-    return _system.indexAtPoint(at);
+    return _system->indexAtPoint(at);
 }
 
 QRectF TextGeometryManager::cursorRectWithStringImpl(
@@ -178,7 +180,7 @@ QRectF TextGeometryManager::cursorRectWithStringImpl(
     if (isEmpty(string))
         return QRectF(0, 0, 1, size.height());
     prepare(*string, size.width(), allowHyphenation);
-    return _system.caretRectAtIndex(index);
+    return _system->caretRectAtIndex(index);
 }
 
 QRectF TextGeometryManager::lineRectWithStringImpl(
@@ -188,7 +190,7 @@ QRectF TextGeometryManager::lineRectWithStringImpl(
     if (isEmpty(string))
         return QRectF(QPointF(0, 0), size);
     prepare(*string, size.width(), allowHyphenation);
-    return _system.lineRectAtPoint(point);
+    return _system->lineRectAtPoint(point);
 }
 
 double TextGeometryManager::baselineOffsetForStringImpl(
@@ -198,7 +200,7 @@ double TextGeometryManager::baselineOffsetForStringImpl(
     if (isEmpty(string))
         return 0;
     prepare(*string, size.width(), allowHyphenation);
-    return _system.baselineOffsetAtIndex(index);
+    return _system->baselineOffsetAtIndex(index);
 }
 
 // --- the pool

@@ -60,7 +60,8 @@ private:
     void prepare(const AttributedString& string, double width, bool allowHyphenation);
 
     Ref<AttributedString> _dummyStr;
-    TextSystem _system;
+    // Made on the first measurement, so on the main thread whichever thread made the manager.
+    std::unique_ptr<TextSystem> _system;
     bool _busy = true;
 };
 
