@@ -6,6 +6,7 @@
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Archiver.h"
+#include "platform/services/BackgroundJobs.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
@@ -99,14 +100,25 @@ const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items
 
 } // namespace
 
-OutlinerDocument::OutlinerDocument(StorageWindow* window)
+OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifecycle)
     : _window(window ? window : &_noWindow)
-    , _document(std::make_unique<Document>(this))
+    , _lifecycle(lifecycle ? lifecycle : &_noLifecycle)
+    , _document(std::make_unique<Document>(this, Document::ColumnsFactory(),
+          [this](Document&) { return Ref<OutlineItem>(OutlineViewItem::initWithDocument(this)); }))
     , _documentAttributes(std::make_unique<DocumentAttributes>(*_document))
 {
+    setFileType(kZivDocumentType);
+    _document->setUndoManager(&undoManager());
+    installStorageHooks();
 }
 
-OutlinerDocument::~OutlinerDocument() = default;
+OutlinerDocument::~OutlinerDocument()
+{
+    waitForBackupRotation();
+    _lifeToken.reset();
+    if (_isUpdatingLinks)
+        BackgroundJobs::shared().handleBackgroundJob(false);
+}
 
 bool OutlinerDocument::defaultBool(const QString& key) const
 {
@@ -122,12 +134,14 @@ Ref<Dictionary> OutlinerDocument::dictionaryFromDocument()
 
 bool OutlinerDocument::isFileLocked() const
 {
-    const QFileInfo info(_fileName);
+    const QFileInfo info(fileName());
     return info.exists() && !info.isWritable();
 }
 
 bool OutlinerDocument::setSavePassword()
 {
+    if (_questionsForbidden)
+        return !_document->attributes()->stringForKey(kPasswordDigestKey).isEmpty();
     PasswordPrompt* prompt = _passwordPrompt ? _passwordPrompt : passwordPrompt();
     const auto entries = prompt ? prompt->runSavePasswordSheet() : std::nullopt;
     const Ref<Dictionary>& attributes = _document->attributes();
@@ -155,7 +169,7 @@ QString OutlinerDocument::freshTimeStamp(const QString& prefix) const
     QString stamp = packageTimeStamp(QDateTime::currentDateTime());
     QString latest = lastStamp;
     bool ok = false;
-    for (const QString& name : directoryEntries(_fileName, &ok))
+    for (const QString& name : directoryEntries(fileName(), &ok))
         if (name.startsWith(prefix) && name.size() >= prefix.size() + 17) {
             const QString existing = name.mid(prefix.size(), 17);
             if (existing > latest)
@@ -259,8 +273,9 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
     QByteArray data;
     if (differential) {
         name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
-        const QFileInfo package(_fileName);
-        const bool inPlace = !isFileLocked() && !_fileName.isEmpty() && _fileType == kZivDocumentType
+        const QString packagePath = fileName();
+        const QFileInfo package(packagePath);
+        const bool inPlace = !isFileLocked() && !packagePath.isEmpty() && fileType() == kZivDocumentType
             && package.exists() && package.isDir() && package.isWritable();
         Ref<Dictionary> collected = Dictionary::create();
         modified->forEach([&](const QString& idText, const Value& id) {
@@ -270,7 +285,7 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
                 return;
             }
             if (inPlace)
-                _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, _fileName);
+                _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, packagePath);
             collected->setObject(item->itemRawDictionary(), idText);
         });
         if (collected->isEmpty())
@@ -309,8 +324,8 @@ void OutlinerDocument::addPreviewData(const Ref<FileWrapper>& wrapper, const QSt
     if (!pdf.isEmpty())
         wrapper->addRegularFileWithContents(pdf, kPreviewFileName);
 
-    const bool differential = !_fileName.isEmpty()
-        && QFileInfo::exists(QDir(_fileName).filePath(kViewItemsFileName + suffix))
+    const bool differential = !fileName().isEmpty()
+        && QFileInfo::exists(QDir(fileName()).filePath(kViewItemsFileName + suffix))
         && int(modified->count()) < 3 * registered / 4;
     Ref<Dictionary> previews = Dictionary::create();
     QString name;
@@ -422,7 +437,7 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
             stringWithFormat(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Moving %d files")),
                 int(previousEntries.size())));
     }
-    const bool move = operation == SaveOperation::Save && !_fileName.isEmpty();
+    const bool move = operation == SaveOperation::Save && !fileName().isEmpty();
     for (const QString& name : previousEntries) {
         if (newEntries.contains(name) || name.startsWith(u"attributes") || name.startsWith(u"outline")
             || name == kPreviewFileName || name == kBusyFileName || (fullItems && name.startsWith(u"items"))
@@ -482,7 +497,7 @@ bool OutlinerDocument::saveToURL(
         return false;
     }
     const QString staged = stage.filePath(info.fileName());
-    const QString original = QFileInfo(_fileName).isDir() ? QFileInfo(_fileName).absoluteFilePath()
+    const QString original = QFileInfo(fileName()).isDir() ? QFileInfo(fileName()).absoluteFilePath()
         : info.isDir()                                    ? path
                                                           : QString();
     const QUrl originalURL = original.isEmpty() ? QUrl() : QUrl::fromLocalFile(original);
@@ -497,8 +512,9 @@ bool OutlinerDocument::saveToURL(
     }
     syncPath(info.absolutePath());
     if (operation == SaveOperation::Save || operation == SaveOperation::SaveAs) {
-        _fileName = path;
-        _fileType = type;
+        setFileName(path);
+        setFileType(type);
+        setFileModificationDate(modificationDateOfPath(path));
     }
     return true;
 }
@@ -523,18 +539,31 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
         setError(error);
         return false;
     }
+    // The read replaces the contents of an open window: a revert.
+    if (_windowFrameInitFlag && _isDocumentAlive)
+        handleRevertDocumentInitializer();
+    if (type == kQurDocumentType)
+        convertQurItemsToZiV(dictionary);
     if (!restoreDocumentWithDictionary(dictionary)) {
         setError(error);
         return false;
     }
     if (type == kZivDocumentType)
         _document->outline().clearModifiedItemsList();
+    else
+        _lifecycle->updateConnectionLineNumber();
+    setFileName(path);
+    setFileType(type);
+    const Value version = _document->attributeForKey(QStringLiteral("document.format_version"));
+    if (version.toDouble() < 2.0)
+        preProcessObsoletedData();
     const QFileInfo info(path);
     if (!info.exists())
         ADVANCED_LOG("*** OD: rff: attributesOfItemAtPath: %@", path);
-    _fileModificationDate = info.lastModified();
-    _fileName = path;
-    _fileType = type;
+    setFileModificationDate(modificationDateOfPath(path));
+    rememberDocumentFileAttributes();
+    reportUnreadableAttachments(path);
+    doUpdateLinksAndConnections();
     return true;
 }
 
@@ -545,14 +574,24 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     const Ref<Dictionary> items = dictionary->dictionaryForKey(QStringLiteral("items"));
     if (!attributes || !outlineArray || !items)
         return false;
-    _document = std::make_unique<Document>(this);
-    _documentAttributes = std::make_unique<DocumentAttributes>(*_document);
+    // The document object, its undo manager and whoever holds them stay; only the contents go.
+    _document->resetContents();
     _document->setAttributes(attributes);
     _documentAttributes->setDocumentAttributes(_document->attributes());
-    _document->itemsFromItemsDictionary(items);
-    _document->outlinesFromOutlineArray(outlineArray);
-    _document->outline().updateLevelTable();
+    restoreModelFromDictionary(items, outlineArray);
     return true;
+}
+
+bool OutlinerDocument::writeDocumentToURL(const QUrl& url, const QString& type, SaveOperation operation)
+{
+    _lastError = DocumentError();
+    return saveToURL(url, type, operation, &_lastError);
+}
+
+bool OutlinerDocument::readDocumentFromURL(const QUrl& url, const QString& type)
+{
+    _lastError = DocumentError();
+    return readFromURL(url, type, &_lastError);
 }
 
 } // namespace ziv
