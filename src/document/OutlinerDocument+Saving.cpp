@@ -69,6 +69,8 @@ bool OutlinerDocument::compactAndSaveDocument()
     _window->showProgressionMessage();
     _window->setProgressionMessage(guiString(QStringLiteral("Separating attachments in texts")));
     convertRegularAttachmentsToSymbolicOnes();
+    // The files just written are this document's own change, not another program's.
+    setFileModificationDate(modificationDateOfPath(fileName()));
     Outline& outline = _document->outline();
     if (outline.modifiedItems()->count() < outline.count())
         outline.markAllItemsAsModified();
