@@ -149,7 +149,8 @@ void OutlinerDocument::restoreModelFromDictionary(const Ref<Dictionary>& items, 
         const Ref<Dictionary> defaults = defaultStylesheets();
         for (const QString& field : defaults->allKeys()) {
             const Ref<Array> own = top->objectForKeyDirectly(KeyStylesheet, field).toArray();
-            const Ref<Array> rules = defaults->arrayForKey(field);
+            const Ref<Dictionary> entry = defaults->dictionaryForKey(field);
+            const Ref<Array> rules = entry ? entry->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
             if ((own && own->count() > 0) || !rules || rules->count() == 0)
                 continue;
             top->setObjectNoValueChange(Value(rules).deepCopy(), KeyStylesheet, field);
@@ -413,7 +414,8 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
     const Ref<Dictionary> merged = stylesheetsForItem(top, columnsDictionary, true);
     if (restored && merged) {
         restored->forEach([&](const QString& field, const Value& entry) {
-            const Ref<Array> rules = entry.toArray();
+            const Ref<Array> rules
+                = entry.toDictionary() ? entry.toDictionary()->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
             if (!rules)
                 return;
             for (qsizetype i = rules->count() - 1; i >= 0; --i)

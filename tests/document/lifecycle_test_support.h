@@ -134,7 +134,7 @@ public:
         OutlineItem* top = document.document().outline().topItem();
         for (OutlineItem* item : document.document().outline().items())
             if (item != top && item->parentStored() == top)
-                texts.append(textOf(item));
+                texts.append(anyTextOf(item));
         return texts;
     }
     QStringList texts() { return textsBelowTop(*doc); }
