@@ -293,3 +293,33 @@ TEST(DocumentLifecycle, WindowChangeIsHeardByObserversOfTheDocumentObject)
     EXPECT_TRUE(life.doc->isDocumentLocked());
     EXPECT_FALSE(life.doc->isFileAndDocumentLocked()) << "the file itself is not locked";
 }
+
+TEST(DocumentLifecycle, AnAttachedFileThatCannotBeReadLeavesOnlyItselfOut)
+{
+    Life life;
+    life.add(QStringLiteral("a"));
+    const QString path = life.path(QStringLiteral("doc.ziv2"));
+    life.questions.savePath = path;
+    ASSERT_TRUE(life.doc->saveDocument());
+    // A pipe blocks whoever reads it, and a file without permissions cannot be read: opening
+    // reads neither, since attached files are read only when used.
+    const QString pipe = QDir(path).filePath(QStringLiteral("_0123456789abcdef_pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString locked = QDir(path).filePath(QStringLiteral("_fedcba9876543210_locked.txt"));
+    {
+        QFile file(locked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("secret");
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0);
+    LogLines log;
+    auto reopened = life.reopen(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(Life::textsBelowTop(*reopened), (QStringList {"a"}));
+    EXPECT_TRUE(QFileInfo(locked).exists()) << "the file stays in the package";
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(log.contains(QStringLiteral("attached file cannot be read")));
+        EXPECT_EQ(life.questions.problems.size(), 1);
+    }
+    ::chmod(QFile::encodeName(locked).constData(), 0600);
+}
