@@ -45,7 +45,9 @@ void OutlineViewItem::doInitialization()
     setShow(false);
     _needUpdatingLinks = true;
     _isUpdatingLinks = false;
-    const QDateTime now = QDateTime::currentDateTime();
+    // In universal time: converting a local time to an instant consults the time-zone files,
+    // and every item read from a package is made here first.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     Item::setObject(Value::date(now), KeyValue, ColumnCreationDate);
     Item::setObject(Value::date(now), KeyValue, ColumnModificationDate);
     setCreatedDate(now);
