@@ -3,6 +3,7 @@
 #include "lifecycle_test_support.h"
 
 #include "document/DocumentAttributes.h"
+#include "platform/services/BackgroundJobs.h"
 #include "platform/text/Font.h"
 
 #include <gtest/gtest.h>
@@ -228,4 +229,31 @@ TEST(DocumentRestoring, AStoredDocumentMissingAFieldsStylesheetGetsTheDefaultRul
     ASSERT_TRUE(rules);
     EXPECT_GT(rules->count(), 0);
     EXPECT_EQ(log.lines.filter(QStringLiteral("*** add default style sheet to _field_comment")).size(), 1);
+}
+
+TEST(DocumentLinkRefresh, RunsInSlicesOnTheMainThreadAndSurvivesAShrinkingOutline)
+{
+    Life life;
+    std::vector<OutlineItem*> items;
+    for (int i = 0; i < 9; ++i)
+        items.push_back(life.add(QStringLiteral("item %1").arg(i)));
+    auto* untouched = static_cast<OutlineViewItem*>(items[0]);
+    untouched->updateLinksAndConnections(); // already refreshed: its flag is clear
+    ASSERT_FALSE(untouched->needUpdatingLinks());
+    const int jobs = BackgroundJobs::shared().count();
+
+    life.doc->updateLinksAndConnections(2);
+    EXPECT_TRUE(life.doc->isUpdatingLinks()) << "the first slice ran; the rest wait for the event loop";
+    EXPECT_EQ(BackgroundJobs::shared().count(), jobs + 1);
+    // An item leaves the outline between two slices.
+    OutlineItem* removed = items[8];
+    removed->unlinkItem();
+    life.doc->document().outline().removeItem(removed, true, true);
+    for (int turn = 0; turn < 20 && life.doc->isUpdatingLinks(); ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(life.doc->isUpdatingLinks());
+    EXPECT_EQ(BackgroundJobs::shared().count(), jobs);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_FALSE(static_cast<OutlineViewItem*>(items[size_t(i)])->needUpdatingLinks()) << i;
+    EXPECT_TRUE(static_cast<OutlineViewItem*>(removed)->needUpdatingLinks()) << "a removed item is not refreshed";
 }
