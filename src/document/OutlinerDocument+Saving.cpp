@@ -218,7 +218,8 @@ QString OutlinerDocument::proposedSavePath()
         = root ? root->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>() : nullptr;
     QString line;
     if (text) {
-        line = attributedStringRemovingAttachments(attributedStringInLimitedLength(text, 251))->string();
+        const Ref<AttributedString> plain = attributedStringRemovingAttachments(attributedStringInLimitedLength(text, 251));
+        line = plain ? plain->string() : QString();
     } else if (root) {
         line = root->objectForKeyDirectly(KeyValue, FieldText).toString();
         if (line.size() > 251)
