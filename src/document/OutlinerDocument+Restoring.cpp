@@ -129,8 +129,8 @@ void OutlinerDocument::installStorageHooks()
     installItemStylesheetService();
     // Text that leaves its package (copies, the clipboard, undo's copies) carries the bytes of
     // its attached files instead of links into the package.
-    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = [](AttributedString& text) {
-        convertSymbolicLinkFileWrapperToRegularOnes(Ref<AttributedString>(&text));
+    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = [](AttributedString& text, const QString& packagePath) {
+        convertSymbolicLinkFileWrapperToRegularOnes(Ref<AttributedString>(&text), packagePath);
     };
 }
 
@@ -200,11 +200,12 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
     if (!items)
         return;
     // Dates: plain dates to the second.
-    items->forEach([](const QString&, const Value& stored) {
+    const QString packagePath = fileName();
+    items->forEach([&packagePath](const QString&, const Value& stored) {
         const Ref<Dictionary> item = stored.toDictionary();
         if (!item)
             return;
-        item->forEach([](const QString&, const Value& fieldValue) {
+        item->forEach([&packagePath](const QString&, const Value& fieldValue) {
             const Ref<Dictionary> field = fieldValue.toDictionary();
             if (!field)
                 return;
@@ -215,7 +216,7 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
                                      date.date().day(), date.time().hour(), date.time().minute(), date.time().second())),
                     KeyValue);
             } else if (auto text = value.as<AttributedString>(); text && text->isMutable()) {
-                convertSymbolicLinkFileWrapperToRegularOnes(text);
+                convertSymbolicLinkFileWrapperToRegularOnes(text, packagePath);
             }
         });
     });

@@ -21,6 +21,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace ziv {
 
@@ -65,6 +66,12 @@ public:
 
     // Reading. A read into a document whose window is up is a revert.
     bool readFromURL(const QUrl& url, const QString& type, DocumentError* error);
+    // The item files the last read had to leave out; their items hold older contents or none.
+    // Until the user has been told (the window calls acknowledgeLostPackageParts once it has shown
+    // them), no save may replace the damaged package; after that the next save is a full one.
+    const std::vector<LostPackagePart>& lostPackageParts() const { return _lostPackageParts; }
+    bool hasUnacknowledgedLostParts() const { return !_lostPackageParts.empty() && !_lostPartsAcknowledged; }
+    void acknowledgeLostPackageParts() { _lostPartsAcknowledged = true; }
     // The model's items and tree rebuilt from a document dictionary. The full restore (default
     // stylesheets, caches, links) overrides this.
     virtual bool restoreDocumentWithDictionary(const Ref<Dictionary>& dictionary);
@@ -173,6 +180,7 @@ private:
     void addPreviewData(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
         const Ref<Dictionary>& modified, int registered);
     bool carryOver(const QString& newPath, const QString& previousPath, SaveOperation operation);
+    bool refusesToReplaceDamagedPackage(const QString& path, DocumentError* error);
     bool isDifferentialDue(int modifiedCount, int registered) const;
     QString freshTimeStamp(const QString& prefix) const;
 
@@ -204,6 +212,8 @@ private:
     std::future<void> _rotation;
     // Expires with the document: a link refresh still queued then stops.
     std::shared_ptr<bool> _lifeToken = std::make_shared<bool>(true);
+    std::vector<LostPackagePart> _lostPackageParts;
+    bool _lostPartsAcknowledged = true;
 };
 
 } // namespace ziv
