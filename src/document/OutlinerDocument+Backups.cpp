@@ -63,11 +63,8 @@ QString autoSaveLibraryFolder()
 }
 
 // The rotation itself; touches only files, so it may run on a worker thread.
-void rotate(const QString& path, int level, const QStringList& openPaths, const QString& locationPath,
-    int location, const std::function<QString(int)>& numbered)
+void rotate(const QString& path, int level, const QStringList& openPaths, const std::function<QString(int)>& numbered)
 {
-    Q_UNUSED(locationPath);
-    Q_UNUSED(location);
     const auto isOpen = [&openPaths](const QString& p) {
         return openPaths.contains(QFileInfo(p).absoluteFilePath());
     };
@@ -238,7 +235,7 @@ void OutlinerDocument::rotateBackupFilesWithPath(const QString& path)
     for (const QString& p : _lifecycle->openDocumentPaths())
         open.append(QFileInfo(p).absoluteFilePath());
     try {
-        rotate(path, level, open, {}, 0, [this, &path](int g) { return numberedBackupPath(path, g); });
+        rotate(path, level, open, [this, &path](int g) { return numberedBackupPath(path, g); });
     } catch (const std::exception& e) {
         ADVANCED_LOG("saveToURL: Caught %@: %@", QStringLiteral("std::exception"), QString::fromLocal8Bit(e.what()));
     }
@@ -270,7 +267,7 @@ void OutlinerDocument::rotateBackupFilesInBackground(const QString& path)
     ADVANCED_LOG("rotate backup files: bigan");
     _rotation = std::async(std::launch::async, [this, path, level, open, names] {
         try {
-            rotate(path, level, open, {}, 0, [&names](int g) { return names[size_t(g)]; });
+            rotate(path, level, open, [&names](int g) { return names[size_t(g)]; });
         } catch (const std::exception& e) {
             ADVANCED_LOG("rotate backup files: Caught %@: %@", QStringLiteral("std::exception"),
                 QString::fromLocal8Bit(e.what()));

@@ -323,3 +323,37 @@ TEST(DocumentLifecycle, AnAttachedFileThatCannotBeReadLeavesOnlyItselfOut)
     }
     ::chmod(QFile::encodeName(locked).constData(), 0600);
 }
+
+TEST(DocumentLifecycle, TheWholeDocumentPreviewIsMadeAtCloseOnlyForAnUnencryptedSavedDocument)
+{
+    class PreviewWindow : public FakeLifecycleWindow {
+    public:
+        int previews = 0;
+        bool createPreviewForWholeDocument() override
+        {
+            ++previews;
+            return true;
+        }
+    };
+    struct Case {
+        bool encrypted;
+        bool saved;
+        int previews;
+    };
+    for (const Case& c : {Case {false, true, 1}, Case {true, true, 0}, Case {false, false, 0}}) {
+        PreviewWindow window;
+        Life life(Dictionary::create({{QStringLiteral("global.previewImage"), true}}));
+        auto document = std::make_unique<OutlinerDocument>(nullptr, &window);
+        document->setCopiedDefaults(life.defaults);
+        document->setQuestions(&life.questions);
+        document->setPasswordPrompt(&life.prompt);
+        document->makeNewDocument();
+        document->document().setAttribute(Value(c.encrypted), kUseEncryptionKey);
+        life.prompt.saveAnswer = PasswordPrompt::SaveEntries {QStringLiteral("pw"), QStringLiteral("pw")};
+        life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
+        if (c.saved)
+            ASSERT_TRUE(document->saveDocument());
+        ASSERT_TRUE(document->closeDocument());
+        EXPECT_EQ(window.previews, c.previews) << c.encrypted << c.saved;
+    }
+}

@@ -257,3 +257,24 @@ TEST(DocumentLinkRefresh, RunsInSlicesOnTheMainThreadAndSurvivesAShrinkingOutlin
         EXPECT_FALSE(static_cast<OutlineViewItem*>(items[size_t(i)])->needUpdatingLinks()) << i;
     EXPECT_TRUE(static_cast<OutlineViewItem*>(removed)->needUpdatingLinks()) << "a removed item is not refreshed";
 }
+
+TEST(DocumentRestoring, AnImportedColumnThatExistsOnlyChangesWidthAndVisibility)
+{
+    Life life;
+    auto document = freshDocument(life);
+    Columns& columns = document->document().columns();
+    columns.addColumnWithIdentifier(QStringLiteral("column_x"), 50, QStringLiteral("date"), true, false, QString(),
+        QStringLiteral("_column_outline"), Value(QStringLiteral("Mine")));
+    ASSERT_FALSE(columns.isColumnForIdentifierVisible(QStringLiteral("column_x")));
+    Ref<Dictionary> imported = importOf({{501, "a"}, {502, "b"}});
+    imported->setObject(Dictionary::create({{QStringLiteral("column_x"),
+                            Dictionary::create({{QStringLiteral("width"), 91.6}, {QStringLiteral("title"), QStringLiteral("Theirs")}})}}),
+        QStringLiteral("columns"));
+    ASSERT_TRUE(document->restoreDocumentWithImportedDictionary(imported, false, nullptr));
+    const Ref<Dictionary> column = document->document().columns().columnsDictionary()->dictionaryForKey(QStringLiteral("column_x"));
+    ASSERT_TRUE(column);
+    EXPECT_DOUBLE_EQ(column->objectForKey(QStringLiteral("width")).toDouble(), 92.0);
+    EXPECT_TRUE(document->document().columns().isColumnForIdentifierVisible(QStringLiteral("column_x")));
+    const Value title = column->objectForKey(QStringLiteral("title"));
+    EXPECT_EQ(title.as<AttributedString>() ? title.as<AttributedString>()->string() : title.toString(), QStringLiteral("Mine"));
+}
