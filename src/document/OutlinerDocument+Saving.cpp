@@ -45,6 +45,12 @@ bool OutlinerDocument::saveDocument(bool interactive)
     const int n = int(_document->attributes()->integerForKey(kSavedTimesKey));
     const int k = compactionInterval();
     ADVANCED_LOG("[%p] saveDocument: %d / %d", static_cast<const void*>(this), n, k);
+    // A timer never asks for a password, and an encrypted document is never written in the clear.
+    if (!interactive && isExactlyYes(_document->attributeForKey(kUseEncryptionKey))
+        && _document->attributes()->stringForKey(kPasswordDigestKey).isEmpty()) {
+        ADVANCED_LOG("*** auto-save skipped: the encrypted document has no password yet: %@", fileName());
+        return false;
+    }
     const bool before = _questionsForbidden;
     _questionsForbidden = !interactive;
     bool saved = false;

@@ -108,6 +108,24 @@ TEST(DocumentBackups, AutoSaveAsksNothingAndNeverWritesAnEncryptedDocumentInTheC
     EXPECT_EQ(life.prompt.saveAsked, 0);
 }
 
+TEST(DocumentBackups, AutoSaveOfATitledDocumentSwitchedToEncryptionWaitsForItsPassword)
+{
+    Life life(autoSavePreferences(1));
+    OutlineItem* a = life.add(QStringLiteral("a"));
+    const QString path = life.path(QStringLiteral("doc.ziv2"));
+    life.questions.savePath = path;
+    ASSERT_TRUE(life.doc->saveDocument());
+    life.doc->setDocumentFileFormat(false, true);
+    life.edit(a, QStringLiteral("secret"));
+    LogLines log;
+    life.doc->doAutoSave();
+    EXPECT_EQ(life.prompt.saveAsked, 0);
+    EXPECT_TRUE(life.doc->isDocumentEdited());
+    EXPECT_TRUE(log.contains(QStringLiteral("auto-save skipped")));
+    for (const QString& name : packageEntries(path))
+        EXPECT_FALSE(name.startsWith(QStringLiteral("items_"))) << "nothing new was written: " << qPrintable(name);
+}
+
 TEST(DocumentBackups, DoNotAutosaveAndLockedDocumentsAreLeftAlone)
 {
     Life life(autoSavePreferences(1));
