@@ -41,7 +41,8 @@ std::vector<OutlineItem*> fill(OutlinerDocument& document, int count)
     items.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         Ref<OutlineItem> item = document.document().newItem();
-        item->setObject(Value(QStringLiteral("item number %1 with some words of text").arg(i)), KeyValue, FieldText);
+        item->setObject(
+            Value(QStringLiteral("item number %1 with some words of text").arg(i)), KeyValue, FieldText);
         if (i % 101 == 0) {
             // A heading: the next sibling of the previous heading.
             if (lastHeading)
@@ -116,8 +117,10 @@ void BM_DocumentLifecycle(benchmark::State& state)
         const bool backedUp = QFileInfo::exists(untitled.backupPathForUnsavedDocument());
         untitled.removeBackupForUnsavedDocument();
 
-        std::printf("life cycle, %d items: new document filled %.3f s, save %.3f s (%s), open %.3f s (%s, %d items), "
-                    "100 edits + differential save %.3f s (%s), auto-save backup of an untitled document %.3f s (%s)\n",
+        std::printf(
+            "life cycle, %d items: new document filled %.3f s, save %.3f s (%s), open %.3f s (%s, %d items), "
+            "100 edits + differential save %.3f s (%s), auto-save backup of an untitled document %.3f s "
+            "(%s)\n",
             count, made, save, saved ? "ok" : "FAILED", open, read ? "ok" : "FAILED",
             opened.document().outline().count(), incremental, differential ? "ok" : "FAILED", backup,
             backedUp ? "ok" : "FAILED");

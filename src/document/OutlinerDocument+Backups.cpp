@@ -63,11 +63,11 @@ QString autoSaveLibraryFolder()
 }
 
 // The rotation itself; touches only files, so it may run on a worker thread.
-void rotate(const QString& path, int level, const QStringList& openPaths, const std::function<QString(int)>& numbered)
+void rotate(
+    const QString& path, int level, const QStringList& openPaths, const std::function<QString(int)>& numbered)
 {
-    const auto isOpen = [&openPaths](const QString& p) {
-        return openPaths.contains(QFileInfo(p).absoluteFilePath());
-    };
+    const auto isOpen
+        = [&openPaths](const QString& p) { return openPaths.contains(QFileInfo(p).absoluteFilePath()); };
     for (int g = level; g >= 1; --g) {
         const QString dst = numbered(g);
         const QString src = g == 1 ? path : numbered(g - 1);
@@ -87,8 +87,10 @@ void rotate(const QString& path, int level, const QStringList& openPaths, const 
         }
         if (g == level && QFileInfo::exists(dst) && !moveFileToTrash(dst))
             ADVANCED_LOG("*** failed to remove backup file %@", dst);
-        if (QFileInfo::exists(src) && ::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) != 0)
-            ADVANCED_LOG("*** failed to rotate backup file %@ to %@ [%@]", src, dst, QString::fromLocal8Bit(strerror(errno)));
+        if (QFileInfo::exists(src)
+            && ::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) != 0)
+            ADVANCED_LOG("*** failed to rotate backup file %@ to %@ [%@]", src, dst,
+                QString::fromLocal8Bit(strerror(errno)));
     }
 }
 
@@ -161,7 +163,9 @@ void OutlinerDocument::saveBackupForUnsavedDocument()
     Ref<FileWrapper> wrapper = fileWrapperOfType(kZivDocumentType, nullptr);
     _questionsForbidden = before;
     outline.clearModifiedItemsList();
-    keptModified->forEach([&outline](const QString& idText, const Value& id) { outline.modifiedItems()->setObject(id, idText); });
+    keptModified->forEach([&outline](const QString& idText, const Value& id) {
+        outline.modifiedItems()->setObject(id, idText);
+    });
     if (keptSavedTimes.isNil())
         attributes->removeObjectForKey(kSavedTimesKey);
     else
@@ -170,7 +174,8 @@ void OutlinerDocument::saveBackupForUnsavedDocument()
         return;
 
     const QFileInfo info(path);
-    QTemporaryDir stage(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-XXXXXX"));
+    QTemporaryDir stage(
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-XXXXXX"));
     const QString staged = stage.isValid() ? stage.filePath(info.fileName()) : QString();
     bool written = !staged.isEmpty() && wrapper->writeToPath(staged);
     if (written) {
@@ -217,7 +222,10 @@ QString OutlinerDocument::numberedBackupPath(const QString& path, int generation
         base = chosen.absoluteFilePath() + u'/' + stem;
     else
         base = autoSaveLibraryFolder() + u'/' + stem;
-    return QStringLiteral("%1_%2_%3.%4").arg(base, tag).arg(generation, 2, 10, QLatin1Char('0')).arg(info.suffix());
+    return QStringLiteral("%1_%2_%3.%4")
+        .arg(base, tag)
+        .arg(generation, 2, 10, QLatin1Char('0'))
+        .arg(info.suffix());
 }
 
 void OutlinerDocument::rotateBackupFilesWithPath(const QString& path)
@@ -230,14 +238,16 @@ void OutlinerDocument::rotateBackupFilesWithPath(const QString& path)
     _window->showProgressionMessage();
     _window->showProgressionRate();
     _window->setProgressionRate(0.0);
-    _window->setProgressionMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Backing up")));
+    _window->setProgressionMessage(
+        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Backing up")));
     QStringList open;
     for (const QString& p : _lifecycle->openDocumentPaths())
         open.append(QFileInfo(p).absoluteFilePath());
     try {
         rotate(path, level, open, [this, &path](int g) { return numberedBackupPath(path, g); });
     } catch (const std::exception& e) {
-        ADVANCED_LOG("saveToURL: Caught %@: %@", QStringLiteral("std::exception"), QString::fromLocal8Bit(e.what()));
+        ADVANCED_LOG(
+            "saveToURL: Caught %@: %@", QStringLiteral("std::exception"), QString::fromLocal8Bit(e.what()));
     }
     _window->setProgressionRate(1.0);
     _window->hideProgressionRate();

@@ -173,7 +173,8 @@ void OutlinerDocument::handleWindowCloseEvent()
             for (const QString& path : std::as_const(_temporarilyCreatedFiles)) {
                 if (!QFileInfo::exists(path))
                     continue;
-                const bool removed = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+                const bool removed
+                    = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
                 ADVANCED_LOG("Remove temporal file: %@ (%d)", path, removed ? 1 : 0);
                 if (!removed)
                     ADVANCED_LOG("*** OD: wwc2: removeItemAtPath: %@", path);
@@ -185,7 +186,8 @@ void OutlinerDocument::handleWindowCloseEvent()
         for (const QString& path : std::as_const(_temporarilyCreatedFiles)) {
             if (!QFileInfo::exists(path))
                 continue;
-            const bool removed = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+            const bool removed
+                = QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
             ADVANCED_LOG("Remove temporal file: %@ (%d)", path, removed ? 1 : 0);
         }
         _temporarilyCreatedFiles.clear();
@@ -206,9 +208,9 @@ void OutlinerDocument::reportUnreadableAttachments(const QString& path)
         if (info.isReadable())
             continue;
         ADVANCED_LOG("*** attached file cannot be read and is left out: %@", info.filePath());
-        questions().reportProblem(
-            QStringLiteral("The attached file \"%1\" of \"%2\" cannot be read; the document opens without it.")
-                .arg(name, displayName()));
+        questions().reportProblem(QStringLiteral(
+            "The attached file \"%1\" of \"%2\" cannot be read; the document opens without it.")
+                                      .arg(name, displayName()));
     }
 }
 

@@ -47,7 +47,8 @@ Ref<Dictionary> baseStylesheets(const Ref<Dictionary>& defaults)
         QFile file(path);
         if (file.open(QIODevice::ReadOnly)) {
             const Ref<Dictionary> stored = unarchiveObjectWithData(file.readAll()).toDictionary();
-            if (Ref<Dictionary> set = stored ? stored->dictionaryForKey(QStringLiteral("stylesheet")) : nullptr)
+            if (Ref<Dictionary> set
+                = stored ? stored->dictionaryForKey(QStringLiteral("stylesheet")) : nullptr)
                 return set;
         }
     }
@@ -61,12 +62,13 @@ bool isKnownTextAttribute(const QString& name)
         QSet<QString> names;
         for (const QString& key : standardTextAttributes()->allKeys())
             names.insert(key);
-        for (const QString& key : {FontAttributeName, ForegroundColorAttributeName, BackgroundColorAttributeName,
-                 KernAttributeName, LigatureAttributeName, ObliquenessAttributeName, SuperscriptAttributeName,
-                 ExpansionAttributeName, BaselineOffsetAttributeName, UnderlineStyleAttributeName,
-                 ShadowAttributeName, StrikethroughColorAttributeName, StrikethroughStyleAttributeName,
-                 StrokeColorAttributeName, StrokeWidthAttributeName, UnderlineColorAttributeName,
-                 ParagraphStyleAttributeName, LinkAttributeName})
+        for (const QString& key :
+            {FontAttributeName, ForegroundColorAttributeName, BackgroundColorAttributeName, KernAttributeName,
+                LigatureAttributeName, ObliquenessAttributeName, SuperscriptAttributeName,
+                ExpansionAttributeName, BaselineOffsetAttributeName, UnderlineStyleAttributeName,
+                ShadowAttributeName, StrikethroughColorAttributeName, StrikethroughStyleAttributeName,
+                StrokeColorAttributeName, StrokeWidthAttributeName, UnderlineColorAttributeName,
+                ParagraphStyleAttributeName, LinkAttributeName})
             names.insert(key);
         return names;
     }();
@@ -81,8 +83,9 @@ void applyPostProcessEntry(AttributedString& text, const Ref<Dictionary>& entry,
     if (range.location < 0 || range.location + range.length > text.length())
         return;
     FontManager& fonts = FontManager::sharedFontManager();
-    const bool isFontEntry = name == u"ziv font name for post process" || name == u"ziv text size for post process"
-        || name == u"ziv bold font for post process" || name == u"ziv italic font for post process";
+    const bool isFontEntry = name == u"ziv font name for post process"
+        || name == u"ziv text size for post process" || name == u"ziv bold font for post process"
+        || name == u"ziv italic font for post process";
     if (!isFontEntry) {
         // An import names the attribute: only attributes the text system knows are set.
         if (!isKnownTextAttribute(name)) {
@@ -129,12 +132,14 @@ void OutlinerDocument::installStorageHooks()
     installItemStylesheetService();
     // Text that leaves its package (copies, the clipboard, undo's copies) carries the bytes of
     // its attached files instead of links into the package.
-    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = [](AttributedString& text, const QString& packagePath) {
-        convertSymbolicLinkFileWrapperToRegularOnes(Ref<AttributedString>(&text), packagePath);
-    };
+    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()
+        = [](AttributedString& text, const QString& packagePath) {
+              convertSymbolicLinkFileWrapperToRegularOnes(Ref<AttributedString>(&text), packagePath);
+          };
 }
 
-void OutlinerDocument::restoreModelFromDictionary(const Ref<Dictionary>& items, const Ref<Array>& outlineArray)
+void OutlinerDocument::restoreModelFromDictionary(
+    const Ref<Dictionary>& items, const Ref<Array>& outlineArray)
 {
     std::uint64_t counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Items")));
@@ -196,7 +201,8 @@ void OutlinerDocument::makeNewDocument()
 
 void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
 {
-    const Ref<Dictionary> items = dictionary ? dictionary->dictionaryForKey(QStringLiteral("items")) : nullptr;
+    const Ref<Dictionary> items
+        = dictionary ? dictionary->dictionaryForKey(QStringLiteral("items")) : nullptr;
     if (!items)
         return;
     // Dates: plain dates to the second.
@@ -212,8 +218,9 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
             const Value value = field->objectForKey(KeyValue);
             if (value.type() == Value::Type::Date) {
                 const QDateTime date = value.toDateTime().toLocalTime();
-                field->setObject(Value::date(dateWithYearMonthDayHourMinuteSecond(date.date().year(), date.date().month(),
-                                     date.date().day(), date.time().hour(), date.time().minute(), date.time().second())),
+                field->setObject(
+                    Value::date(dateWithYearMonthDayHourMinuteSecond(date.date().year(), date.date().month(),
+                        date.date().day(), date.time().hour(), date.time().minute(), date.time().second())),
                     KeyValue);
             } else if (auto text = value.as<AttributedString>(); text && text->isMutable()) {
                 convertSymbolicLinkFileWrapperToRegularOnes(text, packagePath);
@@ -237,7 +244,8 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
                 return;
             const bool itemRow = fieldName == FieldItem;
             const auto destinationFor = [itemRow](const Value& pointer) {
-                Ref<Dictionary> destination = pointer.toDictionary() ? pointer.toDictionary()->mutableCopy() : nullptr;
+                Ref<Dictionary> destination
+                    = pointer.toDictionary() ? pointer.toDictionary()->mutableCopy() : nullptr;
                 if (destination && itemRow)
                     destination->removeObjectForKey(QStringLiteral("field"));
                 return destination;
@@ -255,7 +263,8 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
                     Ref<Dictionary> request = Dictionary::create({{QStringLiteral("direction"), 1},
                         {QStringLiteral("source"), source}, {QStringLiteral("destination"), destination}});
                     requests->addObject(request);
-                    ADVANCED_LOG("\n\tfield [%d: %d,\t%@]\t%@", itemIndex, linkIndex, fieldName, Value(request));
+                    ADVANCED_LOG(
+                        "\n\tfield [%d: %d,\t%@]\t%@", itemIndex, linkIndex, fieldName, Value(request));
                 }
             }
             field->removeObjectForKey(QStringLiteral("links"));
@@ -264,35 +273,41 @@ void OutlinerDocument::convertQurItemsToZiV(const Ref<Dictionary>& dictionary)
             if (!text || !text->isMutable() || text->length() == 0)
                 return;
             int linkIndex = 0;
-            text->enumerateAttribute(kTextLinkKey, Range {0, text->length()}, [&](const Value& run, Range range, bool*) {
-                const Ref<Dictionary> textLink = run.toDictionary();
-                const Ref<Array> links = textLink ? textLink->arrayForKey(QStringLiteral("links")) : nullptr;
-                if (!links || links->count() == 0)
-                    return;
-                const Value textId = textLink->objectForKey(QStringLiteral("text ID"));
-                for (const Value& link : *links) {
-                    Ref<Dictionary> destination = destinationFor(link);
-                    ++linkIndex;
-                    if (!destination)
-                        continue;
-                    Ref<Dictionary> source = Dictionary::create({{QStringLiteral("ID"), uniqueId}});
-                    if (!itemRow)
-                        source->setObject(Value(fieldName), QStringLiteral("field"));
-                    source->setObject(textId, QStringLiteral("text ID"));
-                    Ref<Dictionary> request = Dictionary::create({{QStringLiteral("direction"), 1},
-                        {QStringLiteral("source"), source}, {QStringLiteral("destination"), destination}});
-                    requests->addObject(request);
-                    ADVANCED_LOG("\n\ttext [%d: %@,\t%@]\t%@", linkIndex, Value::range(range), fieldName, Value(request));
-                }
-            });
+            text->enumerateAttribute(
+                kTextLinkKey, Range {0, text->length()}, [&](const Value& run, Range range, bool*) {
+                    const Ref<Dictionary> textLink = run.toDictionary();
+                    const Ref<Array> links
+                        = textLink ? textLink->arrayForKey(QStringLiteral("links")) : nullptr;
+                    if (!links || links->count() == 0)
+                        return;
+                    const Value textId = textLink->objectForKey(QStringLiteral("text ID"));
+                    for (const Value& link : *links) {
+                        Ref<Dictionary> destination = destinationFor(link);
+                        ++linkIndex;
+                        if (!destination)
+                            continue;
+                        Ref<Dictionary> source = Dictionary::create({{QStringLiteral("ID"), uniqueId}});
+                        if (!itemRow)
+                            source->setObject(Value(fieldName), QStringLiteral("field"));
+                        source->setObject(textId, QStringLiteral("text ID"));
+                        Ref<Dictionary> request = Dictionary::create(
+                            {{QStringLiteral("direction"), 1}, {QStringLiteral("source"), source},
+                                {QStringLiteral("destination"), destination}});
+                        requests->addObject(request);
+                        ADVANCED_LOG("\n\ttext [%d: %@,\t%@]\t%@", linkIndex, Value::range(range), fieldName,
+                            Value(request));
+                    }
+                });
             // The anchors stay as connection anchors once the links are gone.
             std::vector<std::pair<Range, Value>> anchors;
-            text->enumerateAttribute(kTextLinkKey, Range {0, text->length()}, [&](const Value& run, Range range, bool*) {
-                const Ref<Dictionary> textLink = run.toDictionary();
-                const Ref<Array> links = textLink ? textLink->arrayForKey(QStringLiteral("links")) : nullptr;
-                if (links && links->count() > 0)
-                    anchors.emplace_back(range, textLink->objectForKey(QStringLiteral("text ID")));
-            });
+            text->enumerateAttribute(
+                kTextLinkKey, Range {0, text->length()}, [&](const Value& run, Range range, bool*) {
+                    const Ref<Dictionary> textLink = run.toDictionary();
+                    const Ref<Array> links
+                        = textLink ? textLink->arrayForKey(QStringLiteral("links")) : nullptr;
+                    if (links && links->count() > 0)
+                        anchors.emplace_back(range, textLink->objectForKey(QStringLiteral("text ID")));
+                });
             for (const auto& [range, textId] : anchors)
                 text->addAttribute(TextConnectionAttributeName, textId, range);
             text->removeAttribute(kTextLinkKey, Range {0, text->length()});
@@ -311,7 +326,8 @@ void OutlinerDocument::storeConnectionRequests(const Ref<Array>& requests)
     connections = connections ? connections->mutableCopy() : Array::create();
     for (const Value& request : *requests) {
         Ref<Dictionary> record = request.toDictionary()->mutableCopy();
-        record->setObject(Value::unsignedInteger(randomIdWithObject(record.get(), std::rand())), attribute_keys::kConnectionUniqueId);
+        record->setObject(Value::unsignedInteger(randomIdWithObject(record.get(), std::rand())),
+            attribute_keys::kConnectionUniqueId);
         connections->addObject(record);
     }
     attributes->setObject(connections, attribute_keys::kConnectionDescription);
@@ -352,8 +368,9 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
     dictionary->setObject(attributes, QStringLiteral("attributes"));
     const Ref<Array> topNodes = imported->arrayForKey(QStringLiteral("outline"));
     if (topNodes && topNodes->count() > 1)
-        dictionary->setObject(Array::create({Dictionary::create({{QStringLiteral("ID"), root->uniqueIdValue()},
-                                  {QStringLiteral("descendants"), topNodes}})}),
+        dictionary->setObject(
+            Array::create({Dictionary::create(
+                {{QStringLiteral("ID"), root->uniqueIdValue()}, {QStringLiteral("descendants"), topNodes}})}),
             QStringLiteral("outline"));
     Ref<Dictionary> items = imported->dictionaryForKey(QStringLiteral("items"));
     dictionary->setObject(items ? items->mutableCopy() : Dictionary::create(), QStringLiteral("items"));
@@ -362,13 +379,15 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
     if (Ref<Dictionary> importedColumns = imported->dictionaryForKey(QStringLiteral("columns"))) {
         attributes->setObject(Value(-1), QStringLiteral("document.column_display_mode"));
         importedColumns->forEach([&](const QString& identifier, const Value& value) {
-            const Ref<Dictionary> description = value.toDictionary() ? value.toDictionary() : Dictionary::create();
+            const Ref<Dictionary> description
+                = value.toDictionary() ? value.toDictionary() : Dictionary::create();
             if (columns.columnsDictionary()->containsKey(identifier)) {
                 const Ref<Dictionary> column = columns.columnsDictionary()->dictionaryForKey(identifier);
                 if (!column)
                     return;
                 if (description->containsKey(QStringLiteral("width")))
-                    column->setObject(Value(std::round(description->objectForKey(QStringLiteral("width")).toDouble())),
+                    column->setObject(
+                        Value(std::round(description->objectForKey(QStringLiteral("width")).toDouble())),
                         QStringLiteral("width"));
                 columns.setColumnVisible(true, column);
                 return;
@@ -385,9 +404,11 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
             if (auto attributed = titleValue.as<AttributedString>(); attributed && attributed->length() > 0)
                 title = attributed;
             else
-                title = AttributedString::create(!titleValue.toString().isEmpty() ? titleValue.toString() : identifier,
+                title = AttributedString::create(
+                    !titleValue.toString().isEmpty() ? titleValue.toString() : identifier,
                     defaultTextAttributesForColumnTitle());
-            columns.addColumnWithIdentifier(identifier, float(width), QStringLiteral("text"), true, true, right, left, Value(title));
+            columns.addColumnWithIdentifier(
+                identifier, float(width), QStringLiteral("text"), true, true, right, left, Value(title));
             root->setObjectNoValueChange(
                 Value(defaultStylesheetForType(QStringLiteral("text"))), KeyStylesheet, identifier);
             if (Ref<Dictionary> column = columns.columnsDictionary()->dictionaryForKey(identifier))
@@ -403,8 +424,8 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
     // The root made above stays registered as the top item: the tree is read onto it.
     _document->setAttributes(dictionary->dictionaryForKey(QStringLiteral("attributes")));
     _documentAttributes->setDocumentAttributes(_document->attributes());
-    restoreModelFromDictionary(
-        dictionary->dictionaryForKey(QStringLiteral("items")), dictionary->arrayForKey(QStringLiteral("outline")));
+    restoreModelFromDictionary(dictionary->dictionaryForKey(QStringLiteral("items")),
+        dictionary->arrayForKey(QStringLiteral("outline")));
     OutlineItem* top = outline.topItem();
     if (!top)
         return false;
@@ -415,8 +436,9 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
     const Ref<Dictionary> merged = stylesheetsForItem(top, columnsDictionary, true);
     if (restored && merged) {
         restored->forEach([&](const QString& field, const Value& entry) {
-            const Ref<Array> rules
-                = entry.toDictionary() ? entry.toDictionary()->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
+            const Ref<Array> rules = entry.toDictionary()
+                ? entry.toDictionary()->arrayForKey(QStringLiteral("stylesheet"))
+                : nullptr;
             if (!rules)
                 return;
             for (qsizetype i = rules->count() - 1; i >= 0; --i)
@@ -437,15 +459,17 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
         if (postProcessing->containsKey(QStringLiteral("text attributes"))) {
             for (OutlineItem* item : outline.items()) {
                 auto* styled = static_cast<StyledItem*>(item);
-                for (const QString& field : {FieldText, FieldComment, QStringLiteral("_field_speakers_note")}) {
+                for (const QString& field :
+                    {FieldText, FieldComment, QStringLiteral("_field_speakers_note")}) {
                     auto text = item->objectForKeyDirectly(KeyValue, field).as<AttributedString>();
                     if (!text || !text->isMutable() || text->length() == 0)
                         continue;
                     const Ref<Array> entries = text->attributeAtIndex(kPostProcessKey, 0).toArray();
                     if (entries) {
                         Ref<Dictionary> fieldAttributes = styled->textAttributesForField(field);
-                        const Ref<Font> fieldFont
-                            = fieldAttributes ? fieldAttributes->objectForKey(FontAttributeName).as<Font>() : nullptr;
+                        const Ref<Font> fieldFont = fieldAttributes
+                            ? fieldAttributes->objectForKey(FontAttributeName).as<Font>()
+                            : nullptr;
                         for (const Value& entry : *entries)
                             if (Ref<Dictionary> record = entry.toDictionary())
                                 applyPostProcessEntry(*text, record, fieldFont);
@@ -458,9 +482,11 @@ bool OutlinerDocument::restoreDocumentWithImportedDictionary(
             Ref<Dictionary> options = _documentAttributes->printOptions();
             options = options ? options : Dictionary::create();
             if (headers->containsKey(QStringLiteral("headers string")))
-                options->setObject(headers->objectForKey(QStringLiteral("headers string")), QStringLiteral("headers string"));
+                options->setObject(headers->objectForKey(QStringLiteral("headers string")),
+                    QStringLiteral("headers string"));
             if (headers->containsKey(QStringLiteral("footers string")))
-                options->setObject(headers->objectForKey(QStringLiteral("footers string")), QStringLiteral("footers string"));
+                options->setObject(headers->objectForKey(QStringLiteral("footers string")),
+                    QStringLiteral("footers string"));
             _documentAttributes->setPrintOptions(options);
         }
     }

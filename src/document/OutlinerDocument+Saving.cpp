@@ -92,7 +92,8 @@ bool OutlinerDocument::compactAndSaveDocument()
     if (undoManager().canUndo() || undoManager().canRedo()) {
         for (const Ref<OutlineItem>& item : outline.removedItemsKept())
             if (item)
-                reachable->setObject(item->itemRawDictionary(), QStringLiteral("removed %1").arg(item->uniqueIdValue()));
+                reachable->setObject(
+                    item->itemRawDictionary(), QStringLiteral("removed %1").arg(item->uniqueIdValue()));
     }
     removeUnlinkedFilesFromPackage(reachable, fileName());
     _window->hideProgressionMessage();
@@ -196,8 +197,8 @@ bool OutlinerDocument::libraryNameInputSheetDidEnd(const QString& name, int retu
     fileNameInLibrary.replace(u'/', u'_');
     const QString folder = libraryDocumentsFolder();
     QDir().mkpath(folder);
-    const bool saved = saveToURL(
-        QUrl::fromLocalFile(QDir(folder).filePath(fileNameInLibrary)), kZivDocumentType, SaveOperation::SaveTo);
+    const bool saved = saveToURL(QUrl::fromLocalFile(QDir(folder).filePath(fileNameInLibrary)),
+        kZivDocumentType, SaveOperation::SaveTo);
     if (saved) {
         ADVANCED_LOG("updateDocumentLibraryListAfterSaving");
         setDocumentBusy(true);
@@ -224,7 +225,8 @@ QString OutlinerDocument::proposedSavePath()
         = root ? root->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>() : nullptr;
     QString line;
     if (text) {
-        const Ref<AttributedString> plain = attributedStringRemovingAttachments(attributedStringInLimitedLength(text, 251));
+        const Ref<AttributedString> plain
+            = attributedStringRemovingAttachments(attributedStringInLimitedLength(text, 251));
         line = plain ? plain->string() : QString();
     } else if (root) {
         line = root->objectForKeyDirectly(KeyValue, FieldText).toString();

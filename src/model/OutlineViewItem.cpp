@@ -117,7 +117,8 @@ void OutlineViewItem::updateLinksAndConnectionsInMainThread()
     while (_isUpdatingLinks) {
         if (microsecond() - start > 0.5)
             return;
-        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        if (QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         else
             QThread::msleep(1);

@@ -49,7 +49,10 @@ public:
     OutlineViewItemOwner* document() const { return _theDocument; }
     // The cell of the document's current view mode; never null.
     OutlineViewItemCell& currentCell();
-    OutlineViewItemCell* viewCell(int mode) const { return mode >= 0 && mode < 2 ? _viewCell[size_t(mode)].get() : nullptr; }
+    OutlineViewItemCell* viewCell(int mode) const
+    {
+        return mode >= 0 && mode < 2 ? _viewCell[size_t(mode)].get() : nullptr;
+    }
 
     bool needUpdatingLinks() const { return _needUpdatingLinks; }
     void setNeedUpdatingLinks(bool value) { _needUpdatingLinks = value; }

@@ -20,9 +20,12 @@ public:
     virtual ~OutlineViewItemCell() = default;
 
     // Layout.
-    virtual QSizeF sizeOfField(const QString& /*field*/, float /*width*/, const Value& /*rowSegments*/) { return {}; }
-    virtual QSizeF layoutOutlineCellWithWidth(float /*width*/, const Value& /*rowSegments*/, bool /*inPrinting*/,
-        OutlineItem* /*topItem*/, OutlineItem* /*rootItem*/)
+    virtual QSizeF sizeOfField(const QString& /*field*/, float /*width*/, const Value& /*rowSegments*/)
+    {
+        return {};
+    }
+    virtual QSizeF layoutOutlineCellWithWidth(float /*width*/, const Value& /*rowSegments*/,
+        bool /*inPrinting*/, OutlineItem* /*topItem*/, OutlineItem* /*rootItem*/)
     {
         return {};
     }
@@ -38,8 +41,12 @@ public:
     virtual void drawOutlineCellAt(const QPointF& /*point*/, bool /*inPrinting*/) { }
 
     // Hit testing and dragging.
-    virtual void clickField(const QString& /*field*/, const QPointF& /*point*/, const Ref<Dictionary>& /*column*/) { }
-    virtual void doubleClickField(const QString& /*field*/, const QPointF& /*point*/, const Ref<Dictionary>& /*column*/)
+    virtual void clickField(
+        const QString& /*field*/, const QPointF& /*point*/, const Ref<Dictionary>& /*column*/)
+    {
+    }
+    virtual void doubleClickField(
+        const QString& /*field*/, const QPointF& /*point*/, const Ref<Dictionary>& /*column*/)
     {
     }
     virtual void prepareDragging() { }

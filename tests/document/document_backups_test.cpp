@@ -32,7 +32,8 @@ TEST(DocumentBackups, ABackupOfAnUntitledDocumentStillAsksAtCloseAndGoesOnlyAfte
     life.add(QStringLiteral("unsaved work"));
     life.doc->doAutoSave();
     const QString backup = life.doc->backupPathForUnsavedDocument();
-    ASSERT_TRUE(backup.startsWith(life.dir.filePath(QStringLiteral("data/ZiV/Auto Save/")))) << qPrintable(backup);
+    ASSERT_TRUE(backup.startsWith(life.dir.filePath(QStringLiteral("data/ZiV/Auto Save/"))))
+        << qPrintable(backup);
     ASSERT_TRUE(QFileInfo(backup).isDir());
     EXPECT_TRUE(life.doc->isDocumentEdited()) << "a backup is not a save of the document";
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(backup)), (QStringList {"unsaved work"}));
@@ -123,7 +124,8 @@ TEST(DocumentBackups, AutoSaveOfATitledDocumentSwitchedToEncryptionWaitsForItsPa
     EXPECT_TRUE(life.doc->isDocumentEdited());
     EXPECT_TRUE(log.contains(QStringLiteral("auto-save skipped")));
     for (const QString& name : packageEntries(path))
-        EXPECT_FALSE(name.startsWith(QStringLiteral("items_"))) << "nothing new was written: " << qPrintable(name);
+        EXPECT_FALSE(name.startsWith(QStringLiteral("items_")))
+            << "nothing new was written: " << qPrintable(name);
 }
 
 TEST(DocumentBackups, DoNotAutosaveAndLockedDocumentsAreLeftAlone)
@@ -168,7 +170,8 @@ TEST(DocumentBackups, GenerationsRotateAfterEachSave)
         for (int g = 1; g <= int(c.generations.size()); ++g) {
             auto backup = life.reopen(life.doc->numberedBackupPath(path, g));
             ASSERT_TRUE(backup);
-            EXPECT_EQ(Life::textsBelowTop(*backup), QStringList {QStringLiteral("save %1").arg(c.saves + 1 - g)});
+            EXPECT_EQ(
+                Life::textsBelowTop(*backup), QStringList {QStringLiteral("save %1").arg(c.saves + 1 - g)});
         }
     }
 }
@@ -187,7 +190,8 @@ TEST(DocumentBackups, AGenerationOpenInAWindowIsNeitherMovedNorReplaced)
     life.window.open = {second};
     life.edit(a, QStringLiteral("c"));
     ASSERT_TRUE(life.doc->saveDocument());
-    EXPECT_EQ(Life::textsBelowTop(*life.reopen(second)), (QStringList {"a"})) << "generation 02 stays as it was";
+    EXPECT_EQ(Life::textsBelowTop(*life.reopen(second)), (QStringList {"a"}))
+        << "generation 02 stays as it was";
     EXPECT_FALSE(QFileInfo::exists(life.doc->numberedBackupPath(path, 3))) << "nothing was shifted onto it";
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(life.doc->numberedBackupPath(path, 1))), (QStringList {"c"}));
 }
@@ -202,7 +206,8 @@ TEST(DocumentBackups, DocumentsNamedAlikeInDifferentFoldersKeepSeparateSeries)
     EXPECT_TRUE(one.endsWith(QStringLiteral("_01.ziv2")));
     const Ref<Dictionary> beside = Dictionary::create({{QStringLiteral("global.autoSaveLocation"), 1}});
     life.doc->setCopiedDefaults(beside);
-    EXPECT_TRUE(life.doc->numberedBackupPath(QStringLiteral("/tmp/one/Notes.ziv2"), 2).startsWith(QStringLiteral("/tmp/one/Notes_")));
+    EXPECT_TRUE(life.doc->numberedBackupPath(QStringLiteral("/tmp/one/Notes.ziv2"), 2)
+                    .startsWith(QStringLiteral("/tmp/one/Notes_")));
 }
 
 TEST(DocumentBackups, RotationWhileTheWindowIsOpenRunsBesideTheSavesNeverUnderThem)

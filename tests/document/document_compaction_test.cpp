@@ -19,10 +19,11 @@ Ref<FileWrapper> attachmentWrapperOf(OutlineItem* item)
     if (!text)
         return {};
     Ref<FileWrapper> found;
-    text->enumerateAttribute(AttachmentAttributeName, Range {0, text->length()}, [&](const Value& value, Range, bool*) {
-        if (auto attachment = value.as<TextAttachment>())
-            found = attachment->fileWrapper();
-    });
+    text->enumerateAttribute(
+        AttachmentAttributeName, Range {0, text->length()}, [&](const Value& value, Range, bool*) {
+            if (auto attachment = value.as<TextAttachment>())
+                found = attachment->fileWrapper();
+        });
     return found;
 }
 
@@ -31,7 +32,8 @@ void setTextWithAttachment(OutlineItem* item, const QByteArray& bytes)
     Ref<FileWrapper> file = FileWrapper::regularFileWithContents(bytes);
     file->setPreferredFilename(QStringLiteral("note.txt"));
     Ref<AttributedString> text = AttributedString::create(QStringLiteral("see "));
-    text->appendAttributedString(*AttributedString::attributedStringWithAttachment(TextAttachment::create(file)));
+    text->appendAttributedString(
+        *AttributedString::attributedStringWithAttachment(TextAttachment::create(file)));
     item->setObject(Value(text), KeyValue, FieldText);
 }
 
@@ -115,10 +117,11 @@ TEST(DocumentCompaction, ADifferentialSaveMovesAttachmentsIntoThePackageAndCopie
     auto copied = data->dictionaryForKey(FieldText)->objectForKey(KeyValue).as<AttributedString>();
     ASSERT_TRUE(copied);
     Ref<FileWrapper> copiedWrapper;
-    copied->enumerateAttribute(AttachmentAttributeName, Range {0, copied->length()}, [&](const Value& value, Range, bool*) {
-        if (auto attachment = value.as<TextAttachment>())
-            copiedWrapper = attachment->fileWrapper();
-    });
+    copied->enumerateAttribute(
+        AttachmentAttributeName, Range {0, copied->length()}, [&](const Value& value, Range, bool*) {
+            if (auto attachment = value.as<TextAttachment>())
+                copiedWrapper = attachment->fileWrapper();
+        });
     ASSERT_TRUE(copiedWrapper);
     EXPECT_TRUE(copiedWrapper->isRegularFile());
     EXPECT_EQ(copiedWrapper->regularFileContents(), QByteArray("attached bytes"));
@@ -142,7 +145,7 @@ TEST(DocumentCompaction, AttachedFilesStayWhileUndoCanBringTheirItemBack)
     Outline& outline = life.doc->document().outline();
     holder->unlinkItem();
     outline.removeItem(holder, true, true);
-    life.doc->undoManager().registerUndo(holder, [] { });
+    life.doc->undoManager().registerUndo(holder, [] {});
     life.endEvent();
     ASSERT_TRUE(life.doc->saveDocument());
     EXPECT_EQ(attachedFiles(path).size(), 1) << "undo can still bring the item back";

@@ -30,7 +30,12 @@ int editedIndex(int round, int edit)
 // The state number is the top item's text.
 int stateOf(OutlinerDocument& document)
 {
-    return document.document().outline().topItem()->objectForKeyDirectly(KeyValue, FieldText).toString().toInt();
+    return document.document()
+        .outline()
+        .topItem()
+        ->objectForKeyDirectly(KeyValue, FieldText)
+        .toString()
+        .toInt();
 }
 
 // What every item holds in state k.
@@ -67,18 +72,22 @@ TEST(DocumentCrashChild, DISABLED_SavesUntilKilled)
     } else {
         items = fillDocument(document, kItems);
         document.document().outline().topItem()->setObject(Value(QStringLiteral("0")), KeyValue, FieldText);
-        ASSERT_TRUE(document.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        ASSERT_TRUE(
+            document.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
     }
     ASSERT_EQ(int(items.size()), kItems);
     std::printf("ready\n");
     std::fflush(stdout);
     for (int round = state + 1;; ++round) {
         for (int edit = 0; edit < kEditsPerRound; ++edit)
-            items[size_t(editedIndex(round, edit))]->setObject(Value(QStringLiteral("round %1").arg(round)), KeyValue, FieldText);
-        document.document().outline().topItem()->setObject(Value(QString::number(round)), KeyValue, FieldText);
+            items[size_t(editedIndex(round, edit))]->setObject(
+                Value(QStringLiteral("round %1").arg(round)), KeyValue, FieldText);
+        document.document().outline().topItem()->setObject(
+            Value(QString::number(round)), KeyValue, FieldText);
         if (round % 2 == 0)
             document.document().outline().markAllItemsAsModified();
-        ASSERT_TRUE(document.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        ASSERT_TRUE(
+            document.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
     }
 }
 
@@ -117,11 +126,13 @@ TEST(DocumentCrash, APackageKilledWhileSavingOpensWithOneWholeState)
             OutlinerDocument reopened;
             reopened.setCopiedDefaults(Dictionary::create());
             DocumentError error;
-            ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error)) << "run " << run;
+            ASSERT_TRUE(reopened.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error))
+                << "run " << run;
             ASSERT_EQ(reopened.document().outline().count(), kItems + 1);
         }
         const Ref<Dictionary> items = stored->dictionaryForKey(QStringLiteral("items"));
-        const Ref<Dictionary> topNode = stored->arrayForKey(QStringLiteral("outline"))->objectAtIndex(0).toDictionary();
+        const Ref<Dictionary> topNode
+            = stored->arrayForKey(QStringLiteral("outline"))->objectAtIndex(0).toDictionary();
         const auto textOfId = [&items](const Value& id) {
             const Ref<Dictionary> item = items->dictionaryForKey(idTextForValue(id));
             return item ? item->dictionaryForKey(FieldText)->objectForKey(KeyValue).toString() : QString();
@@ -135,7 +146,8 @@ TEST(DocumentCrash, APackageKilledWhileSavingOpensWithOneWholeState)
         ASSERT_EQ(children->count(), kItems) << "run " << run;
         int wrong = 0;
         for (int index = 0; index < kItems; ++index)
-            wrong += textOfId(children->objectAtIndex(index).toDictionary()->objectForKey(QStringLiteral("ID")))
+            wrong
+                += textOfId(children->objectAtIndex(index).toDictionary()->objectForKey(QStringLiteral("ID")))
                     == expected[size_t(index)]
                 ? 0
                 : 1;

@@ -54,7 +54,8 @@ TEST(DocumentLifecycle, NewEditSaveEditDifferentialSaveCloseReopenHoldsEveryEdit
     life.add(QStringLiteral("c"));
     ASSERT_TRUE(life.doc->saveDocument());
     EXPECT_EQ(life.questions.saveAsked, 1) << "a titled document saves without the panel";
-    EXPECT_EQ(countEntriesStartingWith(path, QStringLiteral("items_")), 1) << "the second save is differential";
+    EXPECT_EQ(countEntriesStartingWith(path, QStringLiteral("items_")), 1)
+        << "the second save is differential";
 
     ASSERT_TRUE(life.doc->closeDocument());
     EXPECT_EQ(life.questions.closeAsked, 0) << "a saved document closes without asking";
@@ -286,8 +287,10 @@ TEST(DocumentLifecycle, WindowChangeIsHeardByObserversOfTheDocumentObject)
     Life life;
     int heard = 0;
     NotificationCenter::defaultCenter().addObserver(
-        &heard, [&](const Notification&) { ++heard; }, ZiVWindowChangeNotification, life.doc->notificationObject());
-    setDocumentAttribute(life.doc->document(), Value(true), QStringLiteral("document.is_locked"), QStringLiteral("Lock"));
+        &heard, [&](const Notification&) { ++heard; }, ZiVWindowChangeNotification,
+        life.doc->notificationObject());
+    setDocumentAttribute(
+        life.doc->document(), Value(true), QStringLiteral("document.is_locked"), QStringLiteral("Lock"));
     NotificationCenter::defaultCenter().removeObserver(&heard);
     EXPECT_EQ(heard, 1);
     EXPECT_TRUE(life.doc->isDocumentLocked());

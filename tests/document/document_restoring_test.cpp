@@ -46,13 +46,14 @@ TEST(DocumentRestoring, AnImportWithSeveralTopItemsAndUserColumnsGoesUnderANewRo
     Life life;
     auto document = freshDocument(life);
     Ref<Dictionary> imported = importOf({{101, "first"}, {102, "second"}, {103, "third"}});
-    imported->setObject(
-        Dictionary::create({
-            {QStringLiteral("column_due"),
-                Dictionary::create({{QStringLiteral("title"), QStringLiteral("Due")}, {QStringLiteral("width"), 80.4}})},
-            {QStringLiteral("column_bare"), Dictionary::create()},
-            {QStringLiteral("column_empty_title"), Dictionary::create({{QStringLiteral("title"), QString()}})},
-        }),
+    imported->setObject(Dictionary::create({
+                            {QStringLiteral("column_due"),
+                                Dictionary::create({{QStringLiteral("title"), QStringLiteral("Due")},
+                                    {QStringLiteral("width"), 80.4}})},
+                            {QStringLiteral("column_bare"), Dictionary::create()},
+                            {QStringLiteral("column_empty_title"),
+                                Dictionary::create({{QStringLiteral("title"), QString()}})},
+                        }),
         QStringLiteral("columns"));
     imported->setObject(Dictionary::create({{QStringLiteral("document.title"), QStringLiteral("Imported")}}),
         QStringLiteral("attributes"));
@@ -64,8 +65,10 @@ TEST(DocumentRestoring, AnImportWithSeveralTopItemsAndUserColumnsGoesUnderANewRo
     EXPECT_EQ(anyTextOf(top), QStringLiteral("Root"));
     EXPECT_EQ(Life::textsBelowTop(*document), (QStringList {"first", "second", "third"}));
     EXPECT_EQ(outline.modifiedItems()->count(), outline.count()) << "the first save writes everything";
-    EXPECT_EQ(document->document().attributes()->stringForKey(QStringLiteral("document.title")), QStringLiteral("Imported"));
-    EXPECT_EQ(document->document().attributes()->integerForKey(QStringLiteral("document.column_display_mode")), -1);
+    EXPECT_EQ(document->document().attributes()->stringForKey(QStringLiteral("document.title")),
+        QStringLiteral("Imported"));
+    EXPECT_EQ(
+        document->document().attributes()->integerForKey(QStringLiteral("document.column_display_mode")), -1);
 
     Columns& columns = document->document().columns();
     const Ref<Dictionary> due = columns.columnsDictionary()->dictionaryForKey(QStringLiteral("column_due"));
@@ -85,7 +88,8 @@ TEST(DocumentRestoring, AnImportWithSeveralTopItemsAndUserColumnsGoesUnderANewRo
     const QStringList visible = columns.visibleColumnsIdentifiers();
     EXPECT_TRUE(visible.contains(QStringLiteral("column_due")));
     EXPECT_TRUE(visible.contains(QStringLiteral("column_bare")));
-    EXPECT_GT(visible.indexOf(QStringLiteral("column_bare")), visible.indexOf(QStringLiteral("_column_outline")));
+    EXPECT_GT(
+        visible.indexOf(QStringLiteral("column_bare")), visible.indexOf(QStringLiteral("_column_outline")));
     EXPECT_TRUE(top->objectForKeyDirectly(KeyStylesheet, QStringLiteral("column_due")).toArray());
 
     // Saved and read back whole.
@@ -96,7 +100,8 @@ TEST(DocumentRestoring, AnImportWithSeveralTopItemsAndUserColumnsGoesUnderANewRo
     auto reopened = life.reopen(path);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(Life::textsBelowTop(*reopened), (QStringList {"first", "second", "third"}));
-    EXPECT_TRUE(reopened->document().columns().columnsDictionary()->containsKey(QStringLiteral("column_due")));
+    EXPECT_TRUE(
+        reopened->document().columns().columnsDictionary()->containsKey(QStringLiteral("column_due")));
 }
 
 TEST(DocumentRestoring, AnImportWithOneTopItemKeepsItAtTheTop)
@@ -104,10 +109,14 @@ TEST(DocumentRestoring, AnImportWithOneTopItemKeepsItAtTheTop)
     Life life;
     auto document = freshDocument(life);
     Ref<Dictionary> imported = importOf({{201, "only"}});
-    imported->dictionaryForKey(QStringLiteral("items"))->setObject(itemDictionary(202, "child"), QStringLiteral("202"));
-    imported->arrayForKey(QStringLiteral("outline"))->objectAtIndex(0).toDictionary()->setObject(
-        Array::create({Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(202)}})}),
-        QStringLiteral("descendants"));
+    imported->dictionaryForKey(QStringLiteral("items"))
+        ->setObject(itemDictionary(202, "child"), QStringLiteral("202"));
+    imported->arrayForKey(QStringLiteral("outline"))
+        ->objectAtIndex(0)
+        .toDictionary()
+        ->setObject(
+            Array::create({Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(202)}})}),
+            QStringLiteral("descendants"));
     ASSERT_TRUE(document->restoreDocumentWithImportedDictionary(imported, false, nullptr));
     OutlineItem* top = document->document().outline().topItem();
     ASSERT_TRUE(top);
@@ -127,8 +136,8 @@ TEST(DocumentRestoring, ImportPostProcessingSetsOnlyKnownAttributesAndTogglesBol
                     .as<AttributedString>();
     text->addAttribute(FontAttributeName, Value(Font::boldSystemFontOfSize(12)), Range {0, 4});
     const auto entry = [](const QString& name, const Value& value, Range range) {
-        return Dictionary::create(
-            {{QStringLiteral("name"), name}, {QStringLiteral("value"), value}, {QStringLiteral("range"), Value::range(range)}});
+        return Dictionary::create({{QStringLiteral("name"), name}, {QStringLiteral("value"), value},
+            {QStringLiteral("range"), Value::range(range)}});
     };
     text->addAttribute(QStringLiteral("ziv text attributes for post process"),
         Array::create({
@@ -152,7 +161,8 @@ TEST(DocumentRestoring, ImportPostProcessingSetsOnlyKnownAttributesAndTogglesBol
     EXPECT_TRUE(restored->attributeAtIndex(QStringLiteral("ziv private switch"), 0).isNil())
         << "an attribute name the import invents is not set";
     EXPECT_TRUE(restored->attributeAtIndex(QStringLiteral("NSUnderline"), 9).isNil());
-    EXPECT_TRUE(restored->attributeAtIndex(QStringLiteral("ziv text attributes for post process"), 0).isNil());
+    EXPECT_TRUE(
+        restored->attributeAtIndex(QStringLiteral("ziv text attributes for post process"), 0).isNil());
     EXPECT_TRUE(log.contains(QStringLiteral("ziv private switch")));
 }
 
@@ -162,22 +172,26 @@ TEST(DocumentRestoring, OlderFormatDatesBecomePlainSecondsAndLinksBecomeConnecti
     auto document = freshDocument(life);
     const QDateTime when = QDateTime(QDate(2009, 3, 14), QTime(9, 26, 53, 420));
     Ref<Dictionary> source = itemDictionary(401, "source text");
-    source->setObject(Dictionary::create({{KeyValue, Value::date(when)}}), QStringLiteral("_column_creation_date"));
-    const Ref<Dictionary> target = Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(402)},
-        {QStringLiteral("field"), FieldText}});
+    source->setObject(
+        Dictionary::create({{KeyValue, Value::date(when)}}), QStringLiteral("_column_creation_date"));
+    const Ref<Dictionary> target = Dictionary::create(
+        {{QStringLiteral("ID"), Value::unsignedInteger(402)}, {QStringLiteral("field"), FieldText}});
     source->dictionaryForKey(FieldText)->setObject(Array::create({target, target}), QStringLiteral("links"));
     source->dictionaryForKey(FieldText)->setObject(Array::create(), QStringLiteral("referrers"));
     source->dictionaryForKey(FieldItem)->setObject(Array::create({target}), QStringLiteral("links"));
     auto text = source->dictionaryForKey(FieldText)->objectForKey(KeyValue).as<AttributedString>();
     text->addAttribute(QStringLiteral("ziv text link"),
-        Dictionary::create({{QStringLiteral("links"), Array::create({target})}, {QStringLiteral("text ID"), 77}}),
+        Dictionary::create(
+            {{QStringLiteral("links"), Array::create({target})}, {QStringLiteral("text ID"), 77}}),
         Range {0, 6});
     Ref<Dictionary> stored = importOf({{402, "target"}});
     stored->dictionaryForKey(QStringLiteral("items"))->setObject(source, QStringLiteral("401"));
 
     document->convertQurItemsToZiV(stored);
 
-    const QDateTime converted = source->dictionaryForKey(QStringLiteral("_column_creation_date"))->objectForKey(KeyValue).toDateTime();
+    const QDateTime converted = source->dictionaryForKey(QStringLiteral("_column_creation_date"))
+                                    ->objectForKey(KeyValue)
+                                    .toDateTime();
     EXPECT_EQ(converted.toLocalTime(), QDateTime(QDate(2009, 3, 14), QTime(9, 26, 53)));
     EXPECT_FALSE(source->dictionaryForKey(FieldText)->containsKey(QStringLiteral("links")));
     EXPECT_FALSE(source->dictionaryForKey(FieldText)->containsKey(QStringLiteral("referrers")));
@@ -224,8 +238,11 @@ TEST(DocumentRestoring, AStoredDocumentMissingAFieldsStylesheetGetsTheDefaultRul
     LogLines log;
     auto reopened = life.reopen(path);
     ASSERT_TRUE(reopened);
-    const Ref<Array> rules
-        = reopened->document().outline().topItem()->objectForKeyDirectly(KeyStylesheet, FieldComment).toArray();
+    const Ref<Array> rules = reopened->document()
+                                 .outline()
+                                 .topItem()
+                                 ->objectForKeyDirectly(KeyStylesheet, FieldComment)
+                                 .toArray();
     ASSERT_TRUE(rules);
     EXPECT_GT(rules->count(), 0);
     EXPECT_EQ(log.lines.filter(QStringLiteral("*** add default style sheet to _field_comment")).size(), 1);
@@ -255,7 +272,8 @@ TEST(DocumentLinkRefresh, RunsInSlicesOnTheMainThreadAndSurvivesAShrinkingOutlin
     EXPECT_EQ(BackgroundJobs::shared().count(), jobs);
     for (int i = 1; i < 8; ++i)
         EXPECT_FALSE(static_cast<OutlineViewItem*>(items[size_t(i)])->needUpdatingLinks()) << i;
-    EXPECT_TRUE(static_cast<OutlineViewItem*>(removed)->needUpdatingLinks()) << "a removed item is not refreshed";
+    EXPECT_TRUE(static_cast<OutlineViewItem*>(removed)->needUpdatingLinks())
+        << "a removed item is not refreshed";
 }
 
 TEST(DocumentRestoring, AnImportedColumnThatExistsOnlyChangesWidthAndVisibility)
@@ -263,18 +281,21 @@ TEST(DocumentRestoring, AnImportedColumnThatExistsOnlyChangesWidthAndVisibility)
     Life life;
     auto document = freshDocument(life);
     Columns& columns = document->document().columns();
-    columns.addColumnWithIdentifier(QStringLiteral("column_x"), 50, QStringLiteral("date"), true, false, QString(),
-        QStringLiteral("_column_outline"), Value(QStringLiteral("Mine")));
+    columns.addColumnWithIdentifier(QStringLiteral("column_x"), 50, QStringLiteral("date"), true, false,
+        QString(), QStringLiteral("_column_outline"), Value(QStringLiteral("Mine")));
     ASSERT_FALSE(columns.isColumnForIdentifierVisible(QStringLiteral("column_x")));
     Ref<Dictionary> imported = importOf({{501, "a"}, {502, "b"}});
     imported->setObject(Dictionary::create({{QStringLiteral("column_x"),
-                            Dictionary::create({{QStringLiteral("width"), 91.6}, {QStringLiteral("title"), QStringLiteral("Theirs")}})}}),
+                            Dictionary::create({{QStringLiteral("width"), 91.6},
+                                {QStringLiteral("title"), QStringLiteral("Theirs")}})}}),
         QStringLiteral("columns"));
     ASSERT_TRUE(document->restoreDocumentWithImportedDictionary(imported, false, nullptr));
-    const Ref<Dictionary> column = document->document().columns().columnsDictionary()->dictionaryForKey(QStringLiteral("column_x"));
+    const Ref<Dictionary> column
+        = document->document().columns().columnsDictionary()->dictionaryForKey(QStringLiteral("column_x"));
     ASSERT_TRUE(column);
     EXPECT_DOUBLE_EQ(column->objectForKey(QStringLiteral("width")).toDouble(), 92.0);
     EXPECT_TRUE(document->document().columns().isColumnForIdentifierVisible(QStringLiteral("column_x")));
     const Value title = column->objectForKey(QStringLiteral("title"));
-    EXPECT_EQ(title.as<AttributedString>() ? title.as<AttributedString>()->string() : title.toString(), QStringLiteral("Mine"));
+    EXPECT_EQ(title.as<AttributedString>() ? title.as<AttributedString>()->string() : title.toString(),
+        QStringLiteral("Mine"));
 }

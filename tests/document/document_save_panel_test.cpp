@@ -23,7 +23,8 @@ TEST(DocumentSavePanel, ProposesAFileNameFromTheRootText)
     };
     for (const Case& c : cases) {
         Life life(Dictionary::create({{QStringLiteral("global.useRootTextAsFilename"), true}}));
-        life.doc->document().outline().topItem()->setObject(Value(AttributedString::create(c.rootText)), KeyValue, FieldText);
+        life.doc->document().outline().topItem()->setObject(
+            Value(AttributedString::create(c.rootText)), KeyValue, FieldText);
         EXPECT_EQ(life.doc->proposedSavePath(), c.proposal) << qPrintable(c.rootText.left(20));
         life.questions.savePath.clear(); // the user cancels the panel
         EXPECT_FALSE(life.doc->saveDocument());
@@ -31,7 +32,8 @@ TEST(DocumentSavePanel, ProposesAFileNameFromTheRootText)
         EXPECT_TRUE(life.doc->isUntitled()) << "a proposal alone gives no file name";
     }
     Life off;
-    off.doc->document().outline().topItem()->setObject(Value(AttributedString::create(QStringLiteral("Plans"))), KeyValue, FieldText);
+    off.doc->document().outline().topItem()->setObject(
+        Value(AttributedString::create(QStringLiteral("Plans"))), KeyValue, FieldText);
     EXPECT_TRUE(off.doc->proposedSavePath().isEmpty()) << "only while the preference is on";
 }
 

@@ -112,7 +112,7 @@ public:
             top->insertChildItem(item.get());
         outline.addItem(item.get(), true, true);
         outline.reconstructSerializedItemsIDs();
-        doc->undoManager().registerUndo(item.get(), [] { });
+        doc->undoManager().registerUndo(item.get(), [] {});
         endEvent();
         return item.get();
     }

@@ -69,7 +69,10 @@ std::vector<OutlineViewItem*> tree(Owner& owner, int count)
 }
 
 struct FactoryScope {
-    explicit FactoryScope(OutlineViewItem::CellFactory factory) { OutlineViewItem::cellFactory() = std::move(factory); }
+    explicit FactoryScope(OutlineViewItem::CellFactory factory)
+    {
+        OutlineViewItem::cellFactory() = std::move(factory);
+    }
     ~FactoryScope() { OutlineViewItem::cellFactory() = nullptr; }
 };
 
@@ -98,7 +101,8 @@ TEST(OutlineViewItem, IsMadeWithDatesACellPerViewModeAndItsLinksToCheck)
 
     owner.mode = 1;
     item->drawField(FieldText, {}, false);
-    EXPECT_EQ(static_cast<CountingCell*>(item->viewCell(1))->draws, 1) << "forwarded to the current mode's cell";
+    EXPECT_EQ(static_cast<CountingCell*>(item->viewCell(1))->draws, 1)
+        << "forwarded to the current mode's cell";
     EXPECT_EQ(owner.connectionChecks, 1) << "the first drawing refreshes the links";
     item->drawField(FieldText, {}, false);
     item->sizeOfField(FieldText, 100, Value());
@@ -160,7 +164,8 @@ TEST(OutlineViewItem, AStopItemBoundsTheLabelWalk)
     });
     auto items = tree(owner, 4);
     items[2]->recursiveUpdateLabelSizeWithNumber(0, QString(), items[2], true);
-    EXPECT_EQ(labelled, (std::vector<int> {items[2]->serialNumber()})) << "its lower siblings are not visited";
+    EXPECT_EQ(labelled, (std::vector<int> {items[2]->serialNumber()}))
+        << "its lower siblings are not visited";
     labelled.clear();
     items[0]->recursiveUpdateLabelSizeWithNumber(0, QString(), items[0], true);
     EXPECT_EQ(labelled.size(), 5u) << "from the root: the whole outline";

@@ -16,7 +16,10 @@ public:
     // The document has unsaved changes and is about to close.
     virtual CloseAnswer askToSaveChanges(const QString& /*displayName*/) { return CloseAnswer::Cancel; }
     // The save panel: the path chosen, or empty when cancelled. The proposal may be empty.
-    virtual QString askSavePath(const QString& /*displayName*/, const QString& /*proposedPath*/) { return {}; }
+    virtual QString askSavePath(const QString& /*displayName*/, const QString& /*proposedPath*/)
+    {
+        return {};
+    }
     // The file on disk changed since it was read or saved: true overwrites it anyway.
     virtual bool askToOverwriteChangedFile(const QString& /*displayName*/) { return false; }
     // The file cannot be written: true goes on to save it elsewhere (the save panel follows).

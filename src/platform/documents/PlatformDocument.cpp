@@ -45,7 +45,8 @@ QString PlatformDocument::displayName() const
         return QFileInfo(_fileName).completeBaseName();
     if (_untitledNumber == 0)
         _untitledNumber = ++g_untitledCount;
-    return _untitledNumber == 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled %1").arg(_untitledNumber);
+    return _untitledNumber == 1 ? QStringLiteral("Untitled")
+                                : QStringLiteral("Untitled %1").arg(_untitledNumber);
 }
 
 bool PlatformDocument::isReadOnly() const
@@ -121,7 +122,8 @@ bool PlatformDocument::saveDocument(bool interactive)
     }
     if (fileChangedOnDisk()) {
         if (!interactive) {
-            platformLog(QStringLiteral("*** the file was changed by another program; not saved: ") + _fileName);
+            platformLog(
+                QStringLiteral("*** the file was changed by another program; not saved: ") + _fileName);
             return false;
         }
         if (!questions().askToOverwriteChangedFile(displayName()))
@@ -138,14 +140,16 @@ bool PlatformDocument::saveDocumentAs()
     const QString extension = fileExtension();
     if (!extension.isEmpty() && QFileInfo(path).suffix() != extension)
         path += u'.' + extension;
-    return saveToURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), _fileType, SaveOperation::SaveAs);
+    return saveToURL(
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), _fileType, SaveOperation::SaveAs);
 }
 
 bool PlatformDocument::saveDocumentTo(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    return saveToURL(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), _fileType, SaveOperation::SaveTo);
+    return saveToURL(
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()), _fileType, SaveOperation::SaveTo);
 }
 
 bool PlatformDocument::revertDocumentToSaved()
