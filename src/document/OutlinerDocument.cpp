@@ -640,8 +640,10 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     const Ref<Dictionary> items = dictionary->dictionaryForKey(QStringLiteral("items"));
     if (!attributes || !outlineArray || !items)
         return false;
-    // The document object, its undo manager and whoever holds them stay; only the contents go.
+    // The document object, its undo manager and whoever holds them stay; only the contents go,
+    // and with them every undo step, which could only reach items that no longer exist.
     _document->resetContents();
+    undoManager().removeAllActions();
     _document->setAttributes(attributes);
     _documentAttributes->setDocumentAttributes(_document->attributes());
     restoreModelFromDictionary(items, outlineArray);

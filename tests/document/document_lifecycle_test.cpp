@@ -153,6 +153,20 @@ TEST(DocumentLifecycle, RevertDropsUnsavedEditsAndKeepsTheDocumentObject)
     EXPECT_TRUE(heard->boolForKey(QStringLiteral("close")));
 }
 
+TEST(DocumentLifecycle, RevertWithoutAWindowLeavesNoUndoStepToItemsThatAreGone)
+{
+    Life life;
+    OutlineItem* a = life.add(QStringLiteral("a"));
+    life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
+    ASSERT_TRUE(life.doc->saveDocument());
+    life.edit(a, QStringLiteral("unsaved"));
+    ASSERT_TRUE(life.doc->revertDocumentToSaved());
+    EXPECT_FALSE(life.doc->undoManager().canUndo());
+    life.doc->undoManager().undo(); // nothing to replay, nothing to crash on
+    EXPECT_EQ(life.texts(), (QStringList {"a"}));
+    EXPECT_FALSE(life.doc->isDocumentEdited());
+}
+
 TEST(DocumentLifecycle, ClosingAnEditedUntitledDocumentAsks)
 {
     struct Case {
