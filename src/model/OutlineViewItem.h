@@ -77,12 +77,26 @@ public:
     void recursiveUpdateLabelSizeWithNumber(
         int number, const QString& prefix, OutlineItem* stopItem, bool displayedItemsOnly);
 
-    // Forwarded (measuring and drawing refresh links first).
+    // Forwarded to the current cell; measuring and drawing a field refresh the links first. The
+    // rest of the cell's operations are reached through currentCell().
     QSizeF sizeOfField(const QString& field, float width, const Value& rowSegments);
     void drawField(const QString& field, const QRectF& rect, bool inPrinting);
     Ref<Dictionary> dictionaryForPreview() { return currentCell().dictionaryForPreview(); }
     QRectF cellFrame() override { return currentCell().cellFrame(); }
     QRectF commentFrame() override { return currentCell().commentFrame(); }
+    QRectF textFrame() { return currentCell().textFrame(); }
+    QRectF itemFrame() { return currentCell().itemFrame(); }
+    QRectF descendantsFrame() { return currentCell().descendantsFrame(); }
+    QSizeF layoutOutlineCellWithWidth(
+        float width, const Value& rowSegments, bool inPrinting, OutlineItem* topItem, OutlineItem* rootItem)
+    {
+        return currentCell().layoutOutlineCellWithWidth(width, rowSegments, inPrinting, topItem, rootItem);
+    }
+    void drawOutlineCellAt(const QPointF& point, bool inPrinting)
+    {
+        currentCell().drawOutlineCellAt(point, inPrinting);
+    }
+    QRectF rectOfField(const QString& field, Range range) { return currentCell().rectOfField(field, range); }
 
 private:
     void doInitialization();
