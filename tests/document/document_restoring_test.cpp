@@ -299,3 +299,19 @@ TEST(DocumentRestoring, AnImportedColumnThatExistsOnlyChangesWidthAndVisibility)
     EXPECT_EQ(title.as<AttributedString>() ? title.as<AttributedString>()->string() : title.toString(),
         QStringLiteral("Mine"));
 }
+
+TEST(DocumentRestoring, AnImportMissingItsPartsGivesADocumentWithItsRootOnly)
+{
+    Life life;
+    for (const Ref<Dictionary>& imported :
+        {Dictionary::create(), Dictionary::create({{QStringLiteral("outline"), Value(QStringLiteral("not an array"))}}),
+            Dictionary::create({{QStringLiteral("items"), Dictionary::create()},
+                {QStringLiteral("outline"), Array::create({Value(7), Dictionary::create()})}})}) {
+        auto document = freshDocument(life);
+        ASSERT_TRUE(document->restoreDocumentWithImportedDictionary(imported, true, nullptr));
+        ASSERT_TRUE(document->document().outline().topItem());
+        EXPECT_EQ(anyTextOf(document->document().outline().topItem()), QStringLiteral("Root"));
+        EXPECT_TRUE(Life::textsBelowTop(*document).isEmpty());
+    }
+    EXPECT_FALSE(freshDocument(life)->restoreDocumentWithImportedDictionary(nullptr, true, nullptr));
+}
