@@ -2,7 +2,8 @@
 // group by group in reverse order of registration.
 //
 // Grouping: a registration (or a beginUndoGrouping) while no group is open opens the event
-// group, which closes by itself when control returns to the event loop; explicit groups nest
+// group, which closes by itself when the handling of the user event under way returns (see
+// UserEventScope), or, outside any user event, when control returns to the event loop; explicit groups nest
 // inside it and inside each other, and everything registered within one event group is one
 // step of undo. Registrations made while undoing form the redo step, those made while redoing
 // the undo step, so undo and redo alternate without the callers knowing which one runs them.
@@ -92,7 +93,7 @@ private:
     };
 
     void openEventGroup();
-    void eventEnded(std::uint64_t serial);
+    void eventEnded(std::uint64_t serial, bool userEventOver);
     void closeOutermost(Group group);
     void replay(std::vector<Group>& from, State state);
     void trim(std::vector<Group>& stack) const;
