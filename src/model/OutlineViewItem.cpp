@@ -3,12 +3,8 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
-#include "toolbox/Utilities.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
-#include <QThread>
 
 namespace ziv {
 
@@ -113,16 +109,12 @@ void OutlineViewItem::updateLinksAndConnectionsInMainThread()
 {
     if (!_needUpdatingLinks)
         return;
-    const double start = microsecond();
-    while (_isUpdatingLinks) {
-        if (microsecond() - start > 0.5)
-            return;
-        if (QCoreApplication::instance()
-            && QThread::currentThread() == QCoreApplication::instance()->thread())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        else
-            QThread::msleep(1);
-    }
+    // The document-wide refresh runs on the main thread too, so a refresh of this item that is in
+    // progress is one that called into this drawing: waiting could only stall the window (and
+    // running the event loop inside a paint is unsafe). The drawing goes ahead with the links as
+    // they are, and the flags stay for a later attempt.
+    if (_isUpdatingLinks)
+        return;
     updateLinksAndConnections();
 }
 

@@ -68,8 +68,7 @@ public:
     // Re-resolves attachment and link paths and drops connections that lead nowhere, once per
     // setting of the flag; a change marks the item modified so that it is saved.
     void updateLinksAndConnections();
-    // Before measuring or drawing: waits up to half a second for a refresh of this item running
-    // elsewhere, then runs the update itself.
+    // Before measuring or drawing: runs the update unless one of this item is in progress.
     void updateLinksAndConnectionsInMainThread();
     // Applies the stylesheets to the item, its attribute items, children and following siblings
     // up to the stop item's lower sibling; answers whether any application changed something.

@@ -108,7 +108,7 @@ TEST(OutlineViewItem, IsMadeWithDatesACellPerViewModeAndItsLinksToCheck)
     item->sizeOfField(FieldText, 100, Value());
     EXPECT_EQ(owner.connectionChecks, 1) << "only once";
     item->setNeedUpdatingLinks(true);
-    item->setIsUpdatingLinks(true); // a refresh elsewhere that never ends: the drawing gives up
+    item->setIsUpdatingLinks(true); // a refresh in progress: the drawing does not wait for it
     item->drawField(FieldText, {}, false);
     EXPECT_EQ(owner.connectionChecks, 1);
     EXPECT_TRUE(item->needUpdatingLinks());
