@@ -63,12 +63,15 @@ QString autoSaveLibraryFolder()
 }
 
 // The rotation itself; touches only files, so it may run on a worker thread.
-void rotate(
-    const QString& path, int level, const QStringList& openPaths, const std::function<QString(int)>& numbered)
+// `progress` is told each generation's message before it is rotated.
+void rotate(const QString& path, int level, const QStringList& openPaths,
+    const std::function<QString(int)>& numbered, const std::function<void(const QString&)>& progress)
 {
     const auto isOpen
         = [&openPaths](const QString& p) { return openPaths.contains(QFileInfo(p).absoluteFilePath()); };
+    const QString backingUp = localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Backing up"));
     for (int g = level; g >= 1; --g) {
+        progress(QStringLiteral("%1 (%2/%3)").arg(backingUp).arg(level + 1 - g).arg(level));
         const QString dst = numbered(g);
         const QString src = g == 1 ? path : numbered(g - 1);
         // A backup opened in a window is never moved, replaced or deleted.
@@ -244,7 +247,9 @@ void OutlinerDocument::rotateBackupFilesWithPath(const QString& path)
     for (const QString& p : _lifecycle->openDocumentPaths())
         open.append(QFileInfo(p).absoluteFilePath());
     try {
-        rotate(path, level, open, [this, &path](int g) { return numberedBackupPath(path, g); });
+        rotate(
+            path, level, open, [this, &path](int g) { return numberedBackupPath(path, g); },
+            [this](const QString& message) { _window->setProgressionMessage(message); });
     } catch (const std::exception& e) {
         ADVANCED_LOG(
             "saveToURL: Caught %@: %@", QStringLiteral("std::exception"), QString::fromLocal8Bit(e.what()));
@@ -275,13 +280,41 @@ void OutlinerDocument::rotateBackupFilesInBackground(const QString& path)
     _isSavingBackups = true;
     BackgroundJobs::shared().handleBackgroundJob(true);
     ADVANCED_LOG("rotate backup files: bigan");
-    _rotation = std::async(std::launch::async, [this, path, level, open, names] {
+    // The progress display belongs to the main thread: the worker queues its messages there and
+    // never waits for them (the main thread may be waiting for the worker), and a message that
+    // arrives after the document has gone is dropped.
+    StorageWindow* window = _window;
+    std::weak_ptr<bool> alive = _lifeToken;
+    const auto onMainThread = [window, alive](std::function<void(StorageWindow&)> step) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, alive, step] {
+                if (!alive.expired())
+                    step(*window);
+            },
+            Qt::QueuedConnection);
+    };
+    onMainThread([](StorageWindow& w) {
+        w.showProgressionMessage();
+        w.showProgressionRate();
+        w.setProgressionRate(0.0);
+    });
+    _rotation = std::async(std::launch::async, [this, path, level, open, names, onMainThread] {
         try {
-            rotate(path, level, open, [&names](int g) { return names[size_t(g)]; });
+            rotate(
+                path, level, open, [&names](int g) { return names[size_t(g)]; },
+                [&onMainThread](const QString& message) {
+                    onMainThread([message](StorageWindow& w) { w.setProgressionMessage(message); });
+                });
         } catch (const std::exception& e) {
             ADVANCED_LOG("rotate backup files: Caught %@: %@", QStringLiteral("std::exception"),
                 QString::fromLocal8Bit(e.what()));
         }
+        onMainThread([](StorageWindow& w) {
+            w.setProgressionRate(1.0);
+            w.hideProgressionRate();
+            w.hideProgressionMessage();
+        });
         BackgroundJobs::shared().handleBackgroundJob(false);
         ADVANCED_LOG("rotate backup files: finished");
         _isSavingBackups = false;

@@ -4,6 +4,8 @@
 
 #include "platform/services/BackgroundJobs.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -227,4 +229,33 @@ TEST(DocumentBackups, RotationWhileTheWindowIsOpenRunsBesideTheSavesNeverUnderTh
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(life.doc->numberedBackupPath(path, 1))), (QStringList {"v4"}));
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(life.doc->numberedBackupPath(path, 2))), (QStringList {"v3"}));
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(path)), (QStringList {"v4"}));
+}
+
+TEST(DocumentBackups, TheBackgroundRotationShowsItsProgressOnTheMainThread)
+{
+    class RecordingWindow : public StorageWindow {
+    public:
+        QStringList messages;
+        bool offMainThread = false;
+        void setProgressionMessage(const QString& message) override
+        {
+            offMainThread
+                = offMainThread || QThread::currentThread() != QCoreApplication::instance()->thread();
+            messages.append(message);
+        }
+    };
+    RecordingWindow window;
+    Life life(autoSavePreferences(0, 2));
+    auto document = std::make_unique<OutlinerDocument>(&window, &life.window);
+    document->setCopiedDefaults(life.defaults);
+    document->setQuestions(&life.questions);
+    document->makeNewDocument();
+    document->setDocumentAlive(true);
+    life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
+    ASSERT_TRUE(document->saveDocument());
+    document->waitForBackupRotation();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.offMainThread);
+    EXPECT_TRUE(window.messages.contains(QStringLiteral("Backing up (1/2)")));
+    EXPECT_TRUE(window.messages.contains(QStringLiteral("Backing up (2/2)")));
 }

@@ -303,10 +303,10 @@ TEST(DocumentRestoring, AnImportedColumnThatExistsOnlyChangesWidthAndVisibility)
 TEST(DocumentRestoring, AnImportMissingItsPartsGivesADocumentWithItsRootOnly)
 {
     Life life;
-    for (const Ref<Dictionary>& imported :
-        {Dictionary::create(), Dictionary::create({{QStringLiteral("outline"), Value(QStringLiteral("not an array"))}}),
-            Dictionary::create({{QStringLiteral("items"), Dictionary::create()},
-                {QStringLiteral("outline"), Array::create({Value(7), Dictionary::create()})}})}) {
+    for (const Ref<Dictionary>& imported : {Dictionary::create(),
+             Dictionary::create({{QStringLiteral("outline"), Value(QStringLiteral("not an array"))}}),
+             Dictionary::create({{QStringLiteral("items"), Dictionary::create()},
+                 {QStringLiteral("outline"), Array::create({Value(7), Dictionary::create()})}})}) {
         auto document = freshDocument(life);
         ASSERT_TRUE(document->restoreDocumentWithImportedDictionary(imported, true, nullptr));
         ASSERT_TRUE(document->document().outline().topItem());
