@@ -42,6 +42,10 @@ public:
     virtual QStringList openDocumentPaths() { return {}; }
     virtual void registerOpenDocument(const QString& /*path*/) { }
     virtual void updateDocumentLibraryList() { }
+    // Quitting: a document closed now with "global.openSavedDoc" on is named here, so that it
+    // reopens at the next launch (the application keeps the list under "global.savedFiles").
+    virtual bool isApplicationTerminating() { return false; }
+    virtual void rememberDocumentForNextLaunch(const QString& /*path*/) { }
     // Print options of an import's headers and footers.
     virtual void setPrintHeadersAndFooters(const QString& /*headers*/, const QString& /*footers*/) { }
 };

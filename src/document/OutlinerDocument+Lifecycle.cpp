@@ -5,6 +5,7 @@
 #include "document/DocumentAttributes.h"
 #include "model/ModelDefaults.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QDir>
@@ -163,6 +164,10 @@ void OutlinerDocument::handleWindowCloseEvent()
     _isDocumentAlive = false;
     postNotificationNameOnMainThread(ZiVValidatePanelResetNotification, Value());
     _lifecycle->windowWillClose();
+    if (_lifecycle->isApplicationTerminating() && !fileName().isEmpty()
+        && isNativeFileExtention(QFileInfo(fileName()).suffix())
+        && defaults->boolForKey(QStringLiteral("global.openSavedDoc")))
+        _lifecycle->rememberDocumentForNextLaunch(fileName());
 
     // Files made for the document go unless it was written since it was read: a save keeps them.
     if (!_temporarilyCreatedFiles.isEmpty() && !fileName().isEmpty()) {

@@ -374,3 +374,35 @@ TEST(DocumentLifecycle, TheWholeDocumentPreviewIsMadeAtCloseOnlyForAnUnencrypted
         EXPECT_EQ(window.previews, c.previews) << c.encrypted << c.saved;
     }
 }
+
+TEST(DocumentLifecycle, ADocumentClosedWhileQuittingIsRememberedForTheNextLaunch)
+{
+    class QuittingWindow : public FakeLifecycleWindow {
+    public:
+        bool quitting = false;
+        QStringList remembered;
+        bool isApplicationTerminating() override { return quitting; }
+        void rememberDocumentForNextLaunch(const QString& path) override { remembered.append(path); }
+    };
+    struct Case {
+        bool quitting;
+        bool openSavedDoc;
+        bool saved;
+        bool remembered;
+    };
+    for (const Case& c : {Case {true, true, true, true}, Case {false, true, true, false},
+             Case {true, false, true, false}, Case {true, true, false, false}}) {
+        QuittingWindow window;
+        window.quitting = c.quitting;
+        Life life(Dictionary::create({{QStringLiteral("global.openSavedDoc"), c.openSavedDoc}}));
+        auto document = std::make_unique<OutlinerDocument>(nullptr, &window);
+        document->setCopiedDefaults(life.defaults);
+        document->setQuestions(&life.questions);
+        document->makeNewDocument();
+        life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
+        if (c.saved)
+            ASSERT_TRUE(document->saveDocument());
+        ASSERT_TRUE(document->closeDocument());
+        EXPECT_EQ(window.remembered.size(), c.remembered ? 1 : 0);
+    }
+}
