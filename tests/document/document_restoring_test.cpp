@@ -315,3 +315,25 @@ TEST(DocumentRestoring, AnImportMissingItsPartsGivesADocumentWithItsRootOnly)
     }
     EXPECT_FALSE(freshDocument(life)->restoreDocumentWithImportedDictionary(nullptr, true, nullptr));
 }
+
+TEST(DocumentRestoring, PicturesAreConvertedForDocumentsUpToFormatVersionOnePointThirteen)
+{
+    struct Case {
+        Value version;
+        bool converted;
+    };
+    for (const Case& c : {Case {Value(1.13), true}, Case {Value(2.0), false}, Case {Value(), true}}) {
+        Life life;
+        life.add(QStringLiteral("a"));
+        life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
+        ASSERT_TRUE(life.doc->saveDocument());
+        if (c.version.isNil())
+            life.doc->document().attributes()->removeObjectForKey(QStringLiteral("document.format_version"));
+        else
+            life.doc->document().setAttribute(c.version, QStringLiteral("document.format_version"));
+        LogLines log;
+        life.doc->preProcessObsoletedData();
+        EXPECT_EQ(log.contains(QStringLiteral("Converting PICT images to PNG")), c.converted)
+            << c.version.toDouble();
+    }
+}
