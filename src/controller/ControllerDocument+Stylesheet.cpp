@@ -398,10 +398,12 @@ bool ControllerDocument::changeStyleSheetRules(
 
     if (!record->isEmpty())
         registerUndo([this, record] { restorePreviousFieldValues(record); });
-    if (layoutChanged || displayedChanged)
+    if (layoutChanged || displayedChanged) {
         refreshChangedItems(applied, displayedChanged);
-    else if (!applied.empty())
-        register_.addChangedItems(std::vector<OutlineItem*>(applied.begin(), applied.end())), register_.clearChangedItemsList();
+    } else if (!applied.empty()) {
+        register_.addChangedItems(std::vector<OutlineItem*>(applied.begin(), applied.end()));
+        register_.clearChangedItemsList();
+    }
     resumeFieldEditing(pause);
     if (_outliner_document) {
         _outliner_document->hideProgress();
@@ -512,13 +514,12 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     // again, so the looks and the filtered flags (and with them the displayed rows) follow.
     Columns* columns = &columnManager();
     std::vector<ControllerItem*> reapplied;
-    bool filteredChanged = false;
     for (ControllerItem* item : removeRedundantEntriesFrom(restored)) {
         std::vector<OutlineItem*> family;
         item->recursiveCollectFamilyIDsInArray(family, item);
         for (OutlineItem* member : family) {
             auto* styled = static_cast<ControllerItem*>(member);
-            filteredChanged |= styled->applyStylesheetArrayWithColumns(columns);
+            styled->applyStylesheetArrayWithColumns(columns);
             reapplied.push_back(styled);
         }
     }
@@ -535,7 +536,6 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     updateBookmarksList();
     postNotification(QStringLiteral("ZiV bookmark list change"));
     refreshChangedItems(reapplied, true);
-    (void)filteredChanged;
     if (_outliner_document) {
         _outliner_document->hideProgress();
         _outliner_document->setBaseSplitViewNeedsDisplay();
@@ -604,7 +604,6 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     if (_outliner_document)
         _outliner_document->setProgressMessage(
             localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
-    bool anyChanged = false;
     for (const Value& value : *pointers) {
         Ref<Dictionary> pointer = value.toDictionary();
         ControllerItem* item = ownItemWithPointer(pointer);
@@ -625,7 +624,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             std::vector<OutlineItem*> family;
             root->recursiveCollectFamilyIDsInArray(family, root);
             for (OutlineItem* member : family)
-                anyChanged |= applyCompiledStylesheet(static_cast<ControllerItem*>(member));
+                applyCompiledStylesheet(static_cast<ControllerItem*>(member));
         }
     }
     for (ControllerItem* item : affected)
@@ -633,7 +632,8 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     // The after-record shares nothing with the items: a later edit in place must not reach it.
     const Ref<Array> after = recordOf(true);
     registerUndo([this, before, after] { setItemValues(before, after); });
-    refreshChangedItems(affected, anyChanged || true);
+    // Every affected item was rewritten: lay them out and rebuild the displayed rows.
+    refreshChangedItems(affected, true);
     resumeFieldEditing(pause);
     if (_outliner_document) {
         _outliner_document->hideProgress();

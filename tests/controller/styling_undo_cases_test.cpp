@@ -229,6 +229,21 @@ std::vector<UndoCase> stylingCases()
                 f.owner.undo.removeAllActions();
             },
             [](ControllerFixture& f) { f.controller->setBackgroundColorForSelectedColumnHeaders(Color::blackColor()); }},
+        {"ColumnTitleAttributes", [](ControllerFixture& f) { buildStyledOutline(f); },
+            [](ControllerFixture& f) {
+                Ref<Dictionary> attributes = Dictionary::create();
+                attributes->setObject(Color::blackColor(), ForegroundColorAttributeName);
+                f.controller->setTextAttributes(attributes, f.document->columns().columnsDictionary());
+            }},
+        {"HideSelectedColumns",
+            [](ControllerFixture& f) {
+                buildStyledOutline(f);
+                f.controller->setSelectedColumnAt(QPointF(450, 0));
+                f.owner.undo.removeAllActions();
+            },
+            [](ControllerFixture& f) { f.controller->hideSelectedColumn(); }},
+        {"ToggleUserColumnFromItsMenuItem", [](ControllerFixture& f) { withUserColumn(f); },
+            [](ControllerFixture& f) { f.controller->toggleCustomColumn(0); }},
         {"CheckAnItem",
             [](ControllerFixture& f) {
                 withCheckboxes(f);
