@@ -560,10 +560,9 @@ std::vector<QStringList> ControllerDocument::selectedColumnsClusters() const
 
 void ControllerDocument::updateColumnHeaderState()
 {
-    const Value mode = documentAttributes()->objectForKey(kDisplayMode);
-    const std::int64_t value = mode.toInt64();
-    const bool shown = value == 0 ? false : (value == 1 ? true : columnManager().numberOfColumns() >= 2);
-    setColumnHeaderStatus(mode.isNil() ? columnManager().numberOfColumns() >= 2 : shown);
+    // A document gets the automatic mode when it is made or opened; a missing one reads as 0.
+    const std::int64_t mode = documentAttributes()->objectForKey(kDisplayMode).toInt64();
+    setColumnHeaderStatus(mode == 0 ? false : (mode == 1 ? true : columnManager().numberOfColumns() >= 2));
     if (StylingServices* services = stylingServices())
         services->setDocumentViewNeedsDisplay();
     postNotification(QStringLiteral("ZiV window change"));
