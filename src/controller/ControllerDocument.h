@@ -333,7 +333,7 @@ public:
 
     // ===================================================================================
     // Column set, column selection, header, menus and column commands
-    // (ControllerDocument+Column.cpp).
+    // (ControllerDocument+Column.cpp, +ColumnCommands.cpp).
     // ===================================================================================
     bool isColumnHeaderShown() const { return _isColumnHeaderShown; }
     const Ref<Dictionary>& selectedColumnIdentifiers() const { return _selectedColumnIdentifiers; }

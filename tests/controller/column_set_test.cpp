@@ -177,7 +177,7 @@ TEST_F(ColumnSet, DisplayModeDecidesTheHeader)
     f.userEvent([&] { f.controller->setColumnHeaderDisplayModeFromToolbar(); });
     EXPECT_EQ(f.document->attributeForKey(QStringLiteral("document.column_display_mode")).toInt(), 0);
     f.userEvent([&] { f.controller->setColumnHeaderDisplayModeFromToolbar(); },
-        EventState {EventType::LeftMouseUp, ModifierFlag::Option});
+        eventOf(EventType::LeftMouseUp, ModifierFlag::Option));
     EXPECT_EQ(f.document->attributeForKey(QStringLiteral("document.column_display_mode")).toInt(), -1);
 }
 

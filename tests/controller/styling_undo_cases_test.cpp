@@ -94,7 +94,7 @@ std::vector<UndoCase> stylingCases()
         {"BackgroundColourOfFamilies", select({"a"}, ColumnOutline),
             [](ControllerFixture& f) {
                 f.userEvent([&] { f.controller->setMultipleBGColor(Color::colorWithCalibratedRed(0, 1, 0, 1)); },
-                    EventState {EventType::LeftMouseDown, ModifierFlag::Option});
+                    eventOf(EventType::LeftMouseDown, ModifierFlag::Option));
             }},
         {"RowBackgroundFromTheRowNumberColumn", select({"a2", "c"}, ColumnSerialNumber),
             [](ControllerFixture& f) { f.controller->setMultipleBGColor(Color::blackColor()); }},
