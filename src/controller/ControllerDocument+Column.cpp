@@ -341,7 +341,13 @@ void ControllerDocument::setColumnsWithDictionary(const Ref<Dictionary>& state)
 
 void ControllerDocument::selectColumnAt(const QPointF& point)
 {
-    Ref<Dictionary> column = columnDictionaryAtX(columnManager(), point.x());
+    if (Ref<Dictionary> column = columnDictionaryAtX(columnManager(), point.x()))
+        selectColumnWithIdentifier(column->stringForKey(kIdentifier));
+}
+
+void ControllerDocument::selectColumnWithIdentifier(const QString& identifier)
+{
+    Ref<Dictionary> column = columnManager().columnsDictionary()->dictionaryForKey(identifier);
     if (!column)
         return;
     if (editingItem())
@@ -350,7 +356,6 @@ void ControllerDocument::selectColumnAt(const QPointF& point)
         deselectAllObjects();
     if (itemAtCursor())
         setCursoredItemPointer(nullptr, false);
-    const QString identifier = column->stringForKey(kIdentifier);
     Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
     const QString anchor = _firstSelectedColumnIdentifier;
     registerUndo([this, previous, anchor] { setSelectedColumnIdentifiersForUndo(previous, anchor); });

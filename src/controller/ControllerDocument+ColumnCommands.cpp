@@ -275,7 +275,9 @@ void ControllerDocument::addColumn(int type)
         Ref<Dictionary> added = columns.columnsDictionary()->dictionaryForKey(identifier);
         const double location = added ? added->doubleForKey(kLocation) : 0.0;
         if (type == 4) {
-            setSelectedColumnAt(QPointF(location, 0.0));
+            // By identifier: the new column's location is known only after the views' layout.
+            selectColumnWithIdentifier(identifier);
+            setUndoActionName(QStringLiteral("Select Column"));
             configureSelectedColumn();
         }
         services->editColumnTitleAt(location, true);

@@ -359,6 +359,8 @@ public:
 
     // Column selection, header and menus.
     void selectColumnAt(const QPointF& point);
+    // As a click on the column's title; nothing for an unknown identifier.
+    void selectColumnWithIdentifier(const QString& identifier);
     void setSelectedColumnAt(const QPointF& point);
     void addSelectedColumnAt(const QPointF& point);
     void rangeSelectedColumnAt(const QPointF& point);

@@ -384,3 +384,28 @@ TEST_F(ColumnSet, CancelledValueTypeEditorChangesNothing)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+TEST_F(ColumnSet, PopUpColumnWithTheHeaderShownOpensTheValueTypeEditorThenTheTitleEdit)
+{
+    f.controller->setColumnHeaderShown(true);
+    f.document->setAttribute(1, QStringLiteral("document.column_display_mode"));
+    f.services.ruleAnswers = {std::nullopt};
+    const QString id = addColumn(4);
+    ASSERT_FALSE(id.isNull());
+    ASSERT_EQ(f.services.rulesShown.size(), 1u);
+    EXPECT_EQ(f.services.rulesShown[0]->stringForKey(QStringLiteral("value")), QStringLiteral("button"));
+    ASSERT_EQ(f.services.titleEdits.size(), 1u);
+    EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Add Column")));
+}
+
+TEST_F(ColumnSet, UserColumnsAreListedByTheirCharactersNotTheirNumbers)
+{
+    for (const char* id : {"column_9", "column_10", "Column_2x", "_column_other", "column_"})
+        columns().addColumnWithIdentifier(QString::fromLatin1(id), 40, QStringLiteral("text"), true, false, QString(),
+            QString(), Value());
+    EXPECT_EQ(f.controller->customColumnIdentifiers(), (QStringList {QStringLiteral("column_10"), QStringLiteral("column_9")}));
+}
+
+} // namespace ziv::test
