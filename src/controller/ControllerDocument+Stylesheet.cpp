@@ -293,6 +293,16 @@ bool ControllerDocument::changeStyleSheetRules(
         _outliner_document->setProgressMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
     Outline& register_ = outline();
     std::vector<OutlineItem*> changed;
+    // Targets come in document order: one inside a subtree already collected adds nothing.
+    std::unordered_set<OutlineItem*> inChanged;
+    auto collectFamily = [&changed, &inChanged](OutlineItem* item) {
+        if (inChanged.count(item))
+            return;
+        const size_t from = changed.size();
+        item->recursiveCollectFamilyIDsInArray(changed, item);
+        for (size_t i = from; i < changed.size(); ++i)
+            inChanged.insert(changed[i]);
+    };
     QSet<QString> written;
     for (const Target& target : targets) {
         if (written.contains(target.key))
@@ -310,7 +320,7 @@ bool ControllerDocument::changeStyleSheetRules(
         }
         setStylesheetsIgnoringClones(set, target.item);
         register_.addModifiedItem(target.item);
-        target.item->recursiveCollectFamilyIDsInArray(changed, target.item);
+        collectFamily(target.item);
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
             const QString memberKey = keyOf(member);
             if (written.contains(memberKey))
@@ -320,10 +330,11 @@ bool ControllerDocument::changeStyleSheetRules(
                 storeFieldValueToDictionary(member, memberKey, field, *record);
             setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
             register_.addModifiedItem(member);
-            member->recursiveCollectFamilyIDsInArray(changed, member);
+            collectFamily(member);
         }
     }
     std::vector<ControllerItem*> recompiled;
+    recompiled.reserve(changed.size());
     {
         std::unordered_set<OutlineItem*> seen;
         for (OutlineItem* item : changed)
