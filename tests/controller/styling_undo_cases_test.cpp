@@ -7,6 +7,7 @@
 #include "model/Columns.h"
 #include "platform/values/Archiver.h"
 #include "stylesheet/DefaultStylesheets.h"
+#include "stylesheet/FilterKeys.h"
 
 namespace ziv::test {
 
@@ -40,6 +41,13 @@ Ref<Dictionary> request(const Ref<Dictionary>& rule, const QString& field)
     if (!field.isNull())
         entry->setObject(field, PointerField);
     return entry;
+}
+
+Ref<Array> array1(const Value& value)
+{
+    Ref<Array> result = Array::create();
+    result->addObject(value);
+    return result;
 }
 
 Ref<Dictionary> makeRule(const QString& format, int from, int to, const Value& value)
@@ -121,6 +129,25 @@ std::vector<UndoCase> stylingCases()
                 Ref<Array> pointers = Array::create();
                 pointers->addObject(f.root->pointerDictionary());
                 f.controller->applyStyleSheetRules(requests, pointers, nullptr);
+            }},
+        {"FilterHidingDeeperRows", [](ControllerFixture& f) { buildStyledOutline(f); },
+            [](ControllerFixture& f) {
+                Ref<Dictionary> condition = Dictionary::create();
+                condition->setObject(TypeLevel, FilterRuleType);
+                condition->setObject(ConditionEqual, FilterRuleCondition);
+                condition->setObject(1, FilterRuleValue);
+                Ref<Dictionary> conditions = Dictionary::create();
+                conditions->setObject(array1(condition), QStringLiteral("rules"));
+                Ref<Dictionary> filter = makeRule(QStringLiteral("filter"), 1, 999, conditions);
+                filter->setObject(1, QStringLiteral("mode"));
+                Ref<Array> requests = Array::create();
+                requests->addObject(request(filter, FieldItem));
+                Ref<Array> pointers = Array::create();
+                pointers->addObject(f.root->pointerDictionary());
+                const size_t before = f.controller->displayedItemsArray().size();
+                f.controller->applyStyleSheetRules(requests, pointers, nullptr);
+                f.relayout();
+                EXPECT_LT(f.controller->displayedItemsArray().size(), before) << "the filter hid nothing";
             }},
         {"WholeSetReplacesTheOwnRules",
             [](ControllerFixture& f) {
