@@ -5,6 +5,8 @@
 #include "../tests/views/cell_test_support.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -113,8 +115,47 @@ void BM_FirstScreen(benchmark::State& state)
     state.counters["items"] = count;
 }
 
+// One screen of 60 rows in three columns painted into a picture, then the same screen scrolled by
+// one row (painted whole again, as an expose of the full view would).
+void BM_PaintScreen(benchmark::State& state)
+{
+    std::unique_ptr<CellTree> tree = makeOutline(1000);
+    tree->layout(400);
+    measureColumns(*tree);
+    const std::vector<OutlineCellItem*> items = tree->displayed();
+    QImage image(400 + 2 * 120, 60 * 40, QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&](size_t first) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const double top = items[first]->outlineCell()->itemFrame().y();
+        painter.translate(0, -top);
+        for (size_t i = first; i < first + 60 && i < items.size(); ++i) {
+            OutlineViewItemCell* cell = items[i]->outlineCell();
+            const QPointF origin(0, cell->itemFrame().y());
+            cell->drawOutlineCellBgAt(painter, origin, false);
+            cell->drawOutlineCellAt(painter, origin, false);
+            for (int c = 0; c < 2; ++c) {
+                const QString field = c == 0 ? Column1 : Column2;
+                cell->drawField(painter, field, QRectF(400 + c * 120, origin.y() + cell->spaceBefore(), 120,
+                                                     cell->itemFrame().height()), false);
+            }
+        }
+    };
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        paint(0);
+        state.counters["screen_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        start = Clock::now();
+        paint(1);
+        state.counters["scrolled_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    state.counters["rows"] = 60;
+}
+
 } // namespace
 
+BENCHMARK(BM_PaintScreen)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LayoutPasses)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreen)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -68,6 +68,14 @@ public:
     OutlineItem* destItem() const override { return destination; }
     bool isItemHoisted(OutlineItem* item) const override { return item && item == hoisted; }
     Ref<Array> labelArray() const override { return labels ? labels : OutlineCellHost::labelArray(); }
+    double minOffsetToOutline() const override { return minOffset; }
+    bool shouldDrawHandlesAndStatusIndicators() const override { return hover; }
+    QPointF onMousePoint() const override { return mouse; }
+    OutlineCellController* controller() const override { return commands; }
+    Value preference(const QString& key) const override
+    {
+        return preferences->containsKey(key) ? preferences->objectForKey(key) : OutlineCellHost::preference(key);
+    }
 
     Ref<Dictionary> attributes = Dictionary::create();
     Ref<Dictionary> options;
@@ -81,6 +89,11 @@ public:
     double editorHeight = 0;
     OutlineItem* destination = nullptr;
     OutlineItem* hoisted = nullptr;
+    double minOffset = 0;
+    bool hover = false;
+    QPointF mouse;
+    OutlineCellController* commands = nullptr;
+    Ref<Dictionary> preferences = Dictionary::create();
 };
 
 class CellTree {
