@@ -38,7 +38,9 @@ struct PackageFileAttributes {
 
 class OutlinerDocument : public PlatformDocument, public DocumentController, public OutlineViewItemOwner {
 public:
-    explicit OutlinerDocument(StorageWindow* window = nullptr, LifecycleWindow* lifecycle = nullptr);
+    // The window supplies its column class (the outline view's) through the factory.
+    explicit OutlinerDocument(StorageWindow* window = nullptr, LifecycleWindow* lifecycle = nullptr,
+        Document::ColumnsFactory columns = {});
     ~OutlinerDocument() override;
 
     Document& document() { return *_document; }
