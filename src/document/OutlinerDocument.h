@@ -26,6 +26,7 @@
 namespace ziv {
 
 class DocumentAttributes;
+class DocumentAttributesWindow;
 class PasswordPrompt;
 
 // The file-system attributes of the package that the storage puts back after touching it.
@@ -40,7 +41,7 @@ class OutlinerDocument : public PlatformDocument, public DocumentController, pub
 public:
     // The window supplies its column class (the outline view's) through the factory.
     explicit OutlinerDocument(StorageWindow* window = nullptr, LifecycleWindow* lifecycle = nullptr,
-        Document::ColumnsFactory columns = {});
+        Document::ColumnsFactory columns = {}, DocumentAttributesWindow* attributesWindow = nullptr);
     ~OutlinerDocument() override;
 
     Document& document() { return *_document; }

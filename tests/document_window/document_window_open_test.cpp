@@ -1,0 +1,2 @@
+#include "document_window/DocumentWindow.h"
+int placeholder_window_test = 0;
