@@ -3,6 +3,7 @@
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/WindowItemCell.h"
+#include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "toolbox/AdvancedLog.h"
@@ -153,6 +154,8 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _controller = std::make_unique<ControllerDocument>(&_outlinerDocument->document(), this);
     _view = std::make_unique<ControllerOutlinerView>(_controller.get(), this, &_host);
     _host.setControllers(_controller.get(), _view.get());
+    if (OutlineViewColumns* columns = _view->columnManager())
+        columns->setViewController(_view.get());
     buildWindow();
     buildMenus();
     registerActions();
@@ -214,6 +217,9 @@ void DocumentWindow::buildWindow()
     editorColumn->addWidget(_barArea);
     editorColumn->addWidget(_ruler);
     editorColumn->addWidget(_documentSplit, 1);
+    _documentSplit->addWidget(_view->baseSplitView());
+    _documentSplit->addWidget(_noteView);
+    _documentSplit->setCollapsible(0, false);
     _editorBaseSplit->addWidget(_editorBase);
     _windowSplit->addWidget(_editorBaseSplit);
     _windowSplit->setCollapsible(0, false);
@@ -314,6 +320,17 @@ void DocumentWindow::ensureTopItem()
     outline.reconstructSerializedItemsIDs();
 }
 
+// A document written without a window (a test, an import, a script) may have no outline
+// column: the outline is shown in one all the same.
+void DocumentWindow::registerSpecialColumnDictionaries()
+{
+    Columns& columns = _outlinerDocument->document().columns();
+    if (columns.columnsDictionary() && columns.columnsDictionary()->containsKey(ColumnOutline))
+        return;
+    columns.addColumnWithIdentifier(
+        ColumnOutline, 400, QStringLiteral("outline"), true, true, QString(), QString(), Value(tr("Topic")));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Make-up
 // ---------------------------------------------------------------------------------------------
@@ -364,12 +381,13 @@ void DocumentWindow::doMakeUpWindow()
     if (!existing)
         ensureTopItem();
     Outline& outline = _outlinerDocument->document().outline();
+    // Reading a package makes the document's column manager anew.
+    if (OutlineViewColumns* columns = _view->columnManager())
+        columns->setViewController(_view.get());
+    registerSpecialColumnDictionaries();
 
     // The first editor pane.
     if (_view->drawingBaseViews().empty()) {
-        _documentSplit->insertWidget(0, _view->baseSplitView());
-        _documentSplit->addWidget(_noteView);
-        _documentSplit->setCollapsible(0, false);
         _view->splitEditor();
         _view->setFocusedBaseView(_view->drawingBaseViews().front());
     }
@@ -396,6 +414,10 @@ void DocumentWindow::doMakeUpWindow()
     }
     _windowSplit->show();
     _windowFrameInitFlag = true;
+    // The layout pass measures rows for the panes' widths: the panes get their sizes first.
+    centralWidget()->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _view->baseSplitView()->refresh();
     if (OutlineItem* top = outline.topItem())
         if (auto* cell = OutlineViewItemCell::cellOf(top))
             cell->recursiveUpdateCheckboxSizeWithItem(nullptr);

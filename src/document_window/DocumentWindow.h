@@ -163,6 +163,7 @@ public:
 
     // LifecycleWindow
     void windowWillClose() override;
+    void registerSpecialColumnDictionaries() override;
     void registerOpenDocument(const QString& path) override;
 
     // DocumentAttributesWindow
