@@ -10,6 +10,7 @@
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QApplication>
@@ -423,6 +424,7 @@ void DocumentWindow::doMakeUpWindow()
             cell->recursiveUpdateCheckboxSizeWithItem(nullptr);
     _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
     _view->updateSplitViewsSizes();
+    scrollPanesToStoredOrigins();
 
     outline.clearChangedItemsList();
     _outlinerDocument->setDocumentAlive(true);
@@ -456,14 +458,20 @@ void DocumentWindow::restoreEditedState()
 
 std::optional<QRect> DocumentWindow::restorableFrame(const QRectF& stored, const QList<QRect>& screens)
 {
-    if (stored.isEmpty())
+    if (stored.isEmpty() || screens.isEmpty())
         return std::nullopt;
     // The title band: a window whose top lies on a screen can be dragged back into view.
     const QRect band = QRectF(stored.x(), stored.y(), stored.width(), 40).toAlignedRect();
     for (const QRect& screen : screens)
         if (screen.intersects(band))
             return stored.toAlignedRect();
-    return std::nullopt;
+    // A frame left on a screen that is gone comes back onto the first one, at its size where
+    // that fits.
+    const QRect screen = screens.constFirst();
+    QRect frame = stored.toAlignedRect();
+    frame.setSize(frame.size().boundedTo(screen.size()));
+    frame.moveTopLeft(screen.topLeft() + QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
+    return frame;
 }
 
 void DocumentWindow::restoreFrames()
@@ -477,6 +485,7 @@ void DocumentWindow::restoreFrames()
         if (const std::optional<QRect> frame = restorableFrame(frameValue.toRect(), screens))
             setGeometry(*frame);
     tileWindowContents();
+    centralWidget()->layout()->activate();
     if (attributes()->integerForKey(kDisplayMode) == 0)
         setCommentPaneOpened(boolAttribute(kOpenPane));
 
@@ -484,8 +493,9 @@ void DocumentWindow::restoreFrames()
     const Value documentPane = attributes()->objectForKey(kDocumentPaneFrame);
     const Value commentPane = attributes()->objectForKey(kCommentPaneFrame);
     (void)before;
-    if (!documentPane.isNull() && !commentPane.isNull() && !frameValue.isNull()
-        && frameValue.toRect().size().toSize() == size()) {
+    const bool restored = !documentPane.isNull() && !commentPane.isNull() && !frameValue.isNull()
+        && frameValue.toRect().size().toSize() == size();
+    if (restored && isCommentPaneOpened()) {
         const bool vertical = boolAttribute(kVerticalPane);
         const QRectF editor = documentPane.toRect();
         const QRectF comment = commentPane.toRect();
@@ -494,6 +504,65 @@ void DocumentWindow::restoreFrames()
         else
             _documentSplit->setSizes({int(editor.height()), int(comment.height())});
     }
+
+    // The editor panes, each scrolled where it was, the focused one focused.
+    const Ref<Dictionary> split = attributes()->objectForKey(QStringLiteral("window.frame_split_editors")).toDictionary();
+    if (!split)
+        return;
+    const int panes = split->integerForKey(QStringLiteral("number of panes"));
+    for (int i = 1; i < panes && i < 16; ++i)
+        _view->splitEditor();
+    const Ref<Array> infos = split->objectForKey(QStringLiteral("pane info")).toArray();
+    const std::vector<YX_baseView*>& views = _view->drawingBaseViews();
+    if (!infos || infos->count() < qsizetype(views.size()))
+        return;
+    _pendingPaneInfos = infos;
+    QList<int> sizes;
+    for (size_t i = 0; i < views.size(); ++i) {
+        const Ref<Dictionary> info = infos->objectAtIndex(qsizetype(i)).toDictionary();
+        if (!info)
+            continue;
+        sizes.append(int(info->objectForKey(QStringLiteral("frame rect")).toRect().height()));
+        if (info->boolForKey(QStringLiteral("focused view")))
+            _view->setFocusedBaseView(views[i]);
+    }
+    if (restored)
+        _view->baseSplitView()->setSizes(sizes);
+}
+
+void DocumentWindow::scrollPanesToStoredOrigins()
+{
+    const Ref<Array> infos = std::exchange(_pendingPaneInfos, nullptr);
+    if (!infos)
+        return;
+    const std::vector<YX_baseView*>& views = _view->drawingBaseViews();
+    for (size_t i = 0; i < views.size() && qsizetype(i) < infos->count(); ++i)
+        if (const Ref<Dictionary> info = infos->objectAtIndex(qsizetype(i)).toDictionary())
+            views[i]->directScrollPoint(info->objectForKey(QStringLiteral("visible rect")).toRect().topLeft());
+}
+
+std::vector<EditorPaneState> DocumentWindow::editorPanes()
+{
+    std::vector<EditorPaneState> panes;
+    for (YX_baseView* view : _view->drawingBaseViews()) {
+        EditorPaneState pane;
+        QWidget* column = _view->paneOf(view) ? static_cast<QWidget*>(_view->paneOf(view)) : view;
+        pane.frameRect = QRectF(column->geometry());
+        pane.visibleRect = view->visibleRect();
+        pane.focused = view == _view->focusedBaseView();
+        panes.push_back(pane);
+    }
+    return panes;
+}
+
+QRectF DocumentWindow::sidePaneFrame()
+{
+    return QRectF(_sidePane->geometry());
+}
+
+QRectF DocumentWindow::topPaneFrame()
+{
+    return QRectF(_topPane->geometry());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,15 +672,23 @@ void DocumentWindow::setCommentPaneOpened(bool open)
     const QList<int> sizes = _documentSplit->sizes();
     const int total = vertical ? _documentSplit->width() : _documentSplit->height();
     const double divider = _documentSplit->handleWidth();
-    double& remembered = vertical ? _splitEditorVerticalLength : _splitEditorHorizontalLength;
+    DocumentAttributes& stored = _outlinerDocument->documentAttributes();
+    const double remembered
+        = vertical ? stored.splitEditorVerticalFrame().width() : stored.splitEditorHorizontalFrame().height();
     if (open) {
         attributes()->setObject(Value(remembered <= 0), QStringLiteral("comment.closed_by_default"));
         const int pane = int(commentPaneLengthForOpening(remembered, total, divider));
         _noteView->show();
         _documentSplit->setSizes({std::max(0, total - int(divider) - pane), pane});
     } else {
-        if (sizes.value(1) > 0)
-            remembered = sizes.value(1);
+        if (sizes.value(1) > 0) {
+            // The size at closing is what the next opening in this orientation uses.
+            const QRectF frame = QRectF(_noteView->geometry());
+            if (vertical)
+                stored.setSplitEditorVerticalFrame(frame);
+            else
+                stored.setSplitEditorHorizontalFrame(frame);
+        }
         _documentSplit->setSizes({total, 0});
     }
     if (_windowFrameInitFlag)

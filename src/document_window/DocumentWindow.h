@@ -13,6 +13,7 @@
 #include "document/StorageWindow.h"
 #include "platform/actions/Responder.h"
 #include "platform/documents/DocumentQuestions.h"
+#include "platform/values/Array.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -170,6 +171,9 @@ public:
     QRectF windowFrame() override;
     QRectF documentPaneFrame() override;
     QRectF commentPaneFrame() override;
+    QRectF sidePaneFrame() override;
+    QRectF topPaneFrame() override;
+    std::vector<EditorPaneState> editorPanes() override;
     QString displayName() override;
 
     // The preference snapshot; tests give their own.
@@ -187,6 +191,7 @@ private:
     void doMakeUpWindow();
     void ensureTopItem();
     void restoreFrames();
+    void scrollPanesToStoredOrigins();
     void restoreEditedState();
     void updateEditedMark();
     void validateToolbar();
@@ -219,9 +224,7 @@ private:
     QPointer<QWidget> _bars[6];
     QTimer* _toolbarTimer = nullptr;
 
-    // The comment pane's last open thickness below the editor and beside it (0: none yet).
-    double _splitEditorHorizontalLength = 0;
-    double _splitEditorVerticalLength = 0;
+    Ref<Array> _pendingPaneInfos;
 
     bool _windowFrameInitFlag = false;
     bool _isMakingUpWindow = false;
