@@ -3,6 +3,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
+#include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Outline.h"
 #include "platform/actions/ActionDispatcher.h"
@@ -253,9 +254,8 @@ void DocumentWindow::saveDocumentCommand(bool saveAs)
 {
     const bool saved = saveAs ? _outlinerDocument->saveDocumentAs() : _outlinerDocument->saveDocument(true);
     if (saved) {
-        // Registered for reopening only once a file exists at the path.
+        // The storage registers the saved path for reopening, once a file exists there.
         _convertedAtOpening = false;
-        registerOpenDocument(_outlinerDocument->fileName());
         setWindowFilePath(_outlinerDocument->fileName());
     }
     updateEditedMark();
@@ -293,7 +293,7 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     for (const char* always : {"exportFile:", "changeFileFormat:", "printDocument:", "runPageLayout:",
              "showPrintOptionsSheet:", "selectAll:", "openFindPanel:", "openFindPanelOnToolbar:", "expandAllItems:",
              "collapseAllItems:", "placeWindowOnHelfOfScreen:", "splitEditor:", "toggleShowSpeakersNote:",
-             "foldAll:", "unfoldAll:", "accessToSelectedConnection:", "focusSelectedBookmarkedItem:",
+             "foldAll:", "unfoldAll:", "focusSelectedBookmarkedItem:",
              "focusSelectedCloneItem:"})
         if (action == QLatin1String(always))
             return true;
@@ -346,6 +346,28 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         if (!history || history->count() == 0)
             return false;
         return std::nullopt;
+    }
+
+    if (action == QLatin1String("accessToSelectedConnection:")) {
+        const Ref<Array> history = attrs->objectForKey(QStringLiteral("document.object_access_history")).toArray();
+        return tag >= 0 && history && tag < history->count();
+    }
+    if (action == QLatin1String("focusSelectedConnectedObject:")) {
+        // The destinations of the cursor item's connections are counted by the connection
+        // commands, which are not here yet: no list, nothing to go to.
+        return false;
+    }
+    if (action == QLatin1String("toggleCustomColumn:")) {
+        const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();
+        int userColumns = 0;
+        if (columns)
+            columns->forEach([&userColumns](const QString& identifier, const Value&) {
+                if (!identifier.startsWith(QLatin1Char('_')))
+                    ++userColumns;
+            });
+        if (tag < 0 || tag >= userColumns)
+            return false;
+        return true;
     }
 
     // 2. A locked document refuses everything not decided yet.

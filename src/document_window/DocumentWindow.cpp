@@ -286,17 +286,18 @@ Value DocumentWindow::preference(const QString& key) const
 // Opening
 // ---------------------------------------------------------------------------------------------
 
-bool DocumentWindow::openDocument(const QString& path)
+bool DocumentWindow::openDocument(const QString& path, const QString& type)
 {
     DocumentError error;
     const QUrl url = QUrl::fromLocalFile(path);
-    if (!_outlinerDocument->readFromURL(url, _outlinerDocument->fileType(), &error)) {
-        _questions.reportProblem(tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()));
+    const QString fileType = !type.isEmpty() ? type
+        : QFileInfo(path).suffix() == kQurDocumentExtension ? kQurDocumentType
+                                                           : kZivDocumentType;
+    if (!_outlinerDocument->readFromURL(url, fileType, &error)) {
+        _outlinerDocument->questions().reportProblem(tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()));
         return false;
     }
-    _outlinerDocument->setFileName(path);
-    _convertedAtOpening = _outlinerDocument->fileType() != kZivDocumentType;
-    setWindowFilePath(path);
+    setWindowFilePath(_outlinerDocument->fileName());
     return true;
 }
 
@@ -366,7 +367,7 @@ void DocumentWindow::makeUpWindow()
         _windowFrameInitFlag = true;
         _windowSplit->show();
         setWindowOpacity(1.0);
-        _questions.reportProblem(tr("The window of this document could not be fully set up."));
+        _outlinerDocument->questions().reportProblem(tr("The window of this document could not be fully set up."));
     }
 }
 
@@ -379,6 +380,7 @@ void DocumentWindow::doMakeUpWindow()
     _isMakingUpWindow = true;
     const QString path = _outlinerDocument->fileName();
     const bool existing = !path.isEmpty() && QFileInfo::exists(path);
+    _convertedAtOpening = existing && _outlinerDocument->fileType() != kZivDocumentType;
     if (!existing)
         ensureTopItem();
     Outline& outline = _outlinerDocument->document().outline();
@@ -431,9 +433,20 @@ void DocumentWindow::doMakeUpWindow()
     if (existing) {
         if (ControllerItem* cursor = _controller->itemAtCursor())
             _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
-        registerOpenDocument(path);
+        // A converted document's new path has no file until it is saved.
+        if (!_convertedAtOpening)
+            registerOpenDocument(path);
         _outlinerDocument->rememberDocumentFileAttributes();
         _outlinerDocument->setDocumentBusy(true);
+    }
+    if (_convertedAtOpening) {
+        // An older-format document is saved in the present format beside the old one, never
+        // over it.
+        _outlinerDocument->setFileType(kZivDocumentType);
+        const QFileInfo info(path);
+        _outlinerDocument->setFileName(info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
+            + kZivDocumentExtension);
+        setWindowFilePath(_outlinerDocument->fileName());
     }
     hideProgressionRate();
     hideProgressionMessage();
@@ -838,7 +851,8 @@ void DocumentWindow::windowWillClose()
 
 void DocumentWindow::registerOpenDocument(const QString& path)
 {
-    (void)path;
+    if (!path.isEmpty() && _openDocumentRegistry)
+        _openDocumentRegistry(path);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -74,7 +75,15 @@ public:
     ~DocumentWindow() override;
 
     // Opens a package; false (with the error reported) when it cannot be read.
-    bool openDocument(const QString& path);
+    // The type follows the extension unless given.
+    bool openDocument(const QString& path, const QString& type = {});
+    // Where the paths of opened and saved documents are registered for reopening at the next
+    // launch (the application's list).
+    void setOpenDocumentRegistry(std::function<void(const QString&)> registry)
+    {
+        _openDocumentRegistry = std::move(registry);
+    }
+    bool wasConvertedAtOpening() const { return _convertedAtOpening; }
     // A new untitled document.
     void newDocument();
 
@@ -207,6 +216,7 @@ private:
     WindowQuestions _questions {this};
     Ref<Dictionary> _preferences;
     WindowBarFactory* _barFactory = nullptr;
+    std::function<void(const QString&)> _openDocumentRegistry;
 
     QSplitter* _windowSplit = nullptr;
     QSplitter* _editorBaseSplit = nullptr;

@@ -55,13 +55,13 @@ inline QString writePackage(const QString& folder, int count, const Ref<Dictiona
 
 // A window over a package, shown and made up.
 struct OpenWindow {
-    explicit OpenWindow(const QString& path)
+    explicit OpenWindow(const QString& path, const QString& type = {})
     {
         window = std::make_unique<DocumentWindow>();
         window->setPreferences(Dictionary::create());
         window->outlinerDocument().setCopiedDefaults(Dictionary::create());
         window->outlinerDocument().setQuestions(&questions);
-        opened = path.isEmpty() ? (window->newDocument(), true) : window->openDocument(path);
+        opened = path.isEmpty() ? (window->newDocument(), true) : window->openDocument(path, type);
     }
     void show()
     {
