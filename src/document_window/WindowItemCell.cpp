@@ -12,7 +12,7 @@ WindowItemCell::WindowItemCell(OutlineCellHost* host, ControllerItem* item)
 void WindowItemCell::install(std::function<OutlineCellHost*(OutlineViewItemOwner*)> hostOfOwner)
 {
     OutlineViewItem::cellFactory() = [hostOfOwner](OutlineViewItemOwner* owner, OutlineViewItem* item,
-                                         int viewMode) -> std::unique_ptr<ItemViewCell> {
+                                         int viewMode) -> std::unique_ptr<ItemCell> {
         OutlineCellHost* host = hostOfOwner ? hostOfOwner(owner) : nullptr;
         // The tree mode has no cell of its own yet; a document without a window draws nothing.
         if (viewMode != 0 || !host)

@@ -2,7 +2,7 @@
 // outline view's cell, so the items that storage reads are laid out and drawn by the view.
 #pragma once
 
-#include "model/ItemViewCell.h"
+#include "model/ItemCell.h"
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <functional>
@@ -14,7 +14,7 @@ class ControllerItem;
 class OutlineCellHost;
 class OutlineViewItemOwner;
 
-class WindowItemCell final : public ItemViewCell {
+class WindowItemCell final : public ItemCell {
 public:
     WindowItemCell(OutlineCellHost* host, ControllerItem* item);
     OutlineViewItemCell& viewCell() { return *_cell; }

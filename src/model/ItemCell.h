@@ -25,9 +25,9 @@ struct ItemCellFrames {
     QRectF statusIndicator, handle, checkbox, label, text, comment;
 };
 
-class ItemViewCell {
+class ItemCell {
 public:
-    virtual ~ItemViewCell() = default;
+    virtual ~ItemCell() = default;
 
     // Mouse.
     virtual QCursor mouseCursorForField(
