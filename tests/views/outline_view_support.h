@@ -25,8 +25,25 @@
 
 namespace ziv::test {
 
+// A field editor that only knows which item it edits.
+class StubFieldEditor : public FieldEditor {
+public:
+    ControllerItem* editing = nullptr;
+    ControllerItem* editingItem() const override { return editing; }
+    void setEditingItem(ControllerItem* item) override { editing = item; }
+    Ref<AttributedString> textStorage() const override { return nullptr; }
+    std::vector<Range> selectedRanges() const override { return {{0, 0}}; }
+    void setSelectedRanges(const std::vector<Range>&) override { }
+    void setSelectedRangesWithoutScroll(const std::vector<Range>&) override { }
+    void setSelectedRangeWithoutScroll(Range) override { }
+    Ref<Dictionary> typingAttributes() const override { return Dictionary::create(); }
+    void setTypingAttributes(const Ref<Dictionary>&) override { }
+    void insertAttributedString(const Ref<AttributedString>&) override { }
+};
+
 class TestWindow : public ControllerOwner, public OutlineViewDocument {
 public:
+    FieldEditor* textview() const override { return withEditor ? &editor : nullptr; }
     // ControllerOwner
     UndoManager* undoManager() const override { return &undo; }
     OutlineLayout* outlineLayout() const override { return view; }
@@ -93,6 +110,8 @@ public:
         bool after;
     };
     mutable UndoManager undo;
+    mutable StubFieldEditor editor;
+    bool withEditor = false;
     ControllerOutlinerView* view = nullptr;
     ControllerDocument* controller = nullptr;
     Ref<Dictionary> preferences = Dictionary::create();
