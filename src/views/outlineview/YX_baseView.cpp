@@ -185,17 +185,22 @@ void YX_baseView::paintEvent(QPaintEvent* event)
     if (controller && !controller->isDrawingDisabled()) {
         // Rows coming into view are measured now; what moved above them is given back to the
         // scroll position so the rows already on screen keep their place.
-        const double shift = controller->layOutRowsInRect(visible);
-        const double needed = controller->documentHeight() * s;
-        if (needed > _frameSize.height() || shift != 0)
-            setFrameSize(QSizeF(_frameSize.width(), std::max<double>(height(), needed)));
-        if (shift != 0)
-            if (QUR_docScrollView* scroll = scrollView()) {
-                QScrollBar* bar = scroll->verticalScrollBar();
-                const QSignalBlocker blocker(bar);
-                bar->setValue(bar->value() + int(std::lround(shift * s)));
-            }
-        visible = visibleRect();
+        // A scroll that keeps rows in place can bring more estimated rows into view.
+        for (int round = 0; round < 4; ++round) {
+            const double shift = controller->layOutRowsInRect(visible);
+            const double needed = controller->documentHeight() * s;
+            if (needed > _frameSize.height() || shift != 0)
+                setFrameSize(QSizeF(_frameSize.width(), std::max<double>(height(), needed)));
+            if (shift != 0)
+                if (QUR_docScrollView* scroll = scrollView()) {
+                    QScrollBar* bar = scroll->verticalScrollBar();
+                    const QSignalBlocker blocker(bar);
+                    bar->setValue(bar->value() + int(std::lround(shift * s)));
+                }
+            visible = visibleRect();
+            if (shift == 0)
+                break;
+        }
     }
     if (visible.x() != _prevVisibleRect.x())
         if (QUR_columnView* pane = controller ? controller->paneOf(this) : nullptr)
