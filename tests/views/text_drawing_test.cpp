@@ -2,6 +2,7 @@
 // laid-out systems kept for big texts.
 #include "cell_test_support.h"
 
+#include "model/ModelHooks.h"
 #include "views/text/TextDrawingManager.h"
 
 #include <QImage>
@@ -29,7 +30,8 @@ QImage drawn(const AttributedString& string, bool inlined)
     QImage image(200, 120, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    TextDrawingManager::sharedInstance().drawText(painter, &string, QSizeF(200, 120), QPointF(0, 0), inlined, false);
+    TextDrawingManager::sharedInstance().drawText(
+        painter, &string, QSizeF(200, 120), QPointF(0, 0), inlined, false);
     return image;
 }
 
@@ -75,8 +77,8 @@ TEST(TextDrawing, BigTextsKeepTheirLayoutUntilTheirTextChanges)
     const QString field = FieldText;
     auto draw = [&](const AttributedString& string, double width) {
         const int before = manager.bigTextLayouts();
-        manager.drawText(painter, &string, {0, string.length()}, QSizeF(width, 200), QPointF(), false, false, nullptr,
-            &cache, nullptr, field);
+        manager.drawText(painter, &string, {0, string.length()}, QSizeF(width, 200), QPointF(), false, false,
+            nullptr, &cache, nullptr, field);
         return manager.bigTextLayouts() - before;
     };
     const Ref<AttributedString> big = text(QString(2501, QLatin1Char('x')));
@@ -93,4 +95,43 @@ TEST(TextDrawing, BigTextsKeepTheirLayoutUntilTheirTextChanges)
     EXPECT_EQ(draw(*other, 250), 1) << "another text object";
     draw(*limit, 250);
     EXPECT_FALSE(cache.count(field)) << "2500 characters use the shared system and drop the entry";
+}
+
+TEST(TextDrawing, ControlCharacterMarksOnlyForTextFieldsWhenAsked)
+{
+    CellTree tree;
+    OutlineCellItem* item = tree.child("root", "a");
+    const Ref<AttributedString> spaces = text(QStringLiteral("      \n      "));
+    auto ink = [&](const QString& field) {
+        QImage image(200, 60, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            TextDrawingManager::sharedInstance().drawText(painter, spaces.get(), {0, spaces->length()},
+                QSizeF(200, 60), QPointF(), false, false, &tree.host, nullptr, item, field);
+        }
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) != QColor(Qt::white);
+        return count;
+    };
+    EXPECT_EQ(ink(FieldText), 0) << "spaces draw nothing";
+    tree.host.attributes->setBool(true, QStringLiteral("editor.show_control_characters"));
+    EXPECT_GT(ink(FieldText), 0) << "marks over the spaces and the line break";
+    auto sheet = compiledStylesheet();
+    sheet->setObject(Dictionary::create({{QStringLiteral("field-type"),
+                         Dictionary::create({{KeyValue, QStringLiteral("number")}})}}),
+        QStringLiteral("column_1"));
+    OutlineCellItem* numbered = tree.child("root", "b", sheet);
+    item = numbered;
+    const auto installed = ModelHooks::fieldTypeForItem();
+    ModelHooks::fieldTypeForItem() = [](OutlineItem* it, const QString& field) {
+        auto* styled = static_cast<StyledItem*>(it);
+        Ref<Dictionary> entry = styled->stylesheetArrayCache()->dictionaryForKey(field);
+        Ref<Dictionary> rule = entry ? entry->dictionaryForKey(QStringLiteral("field-type")) : nullptr;
+        return rule ? rule->stringForKey(KeyValue) : QStringLiteral("text");
+    };
+    EXPECT_EQ(ink(QStringLiteral("column_1")), 0) << "no marks in a number field";
+    ModelHooks::fieldTypeForItem() = installed;
 }

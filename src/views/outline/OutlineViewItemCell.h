@@ -9,16 +9,18 @@
 #pragma once
 
 #include "platform/values/Dictionary.h"
+#include "views/outline/FrameF.h"
 #include "views/text/TextDrawingManager.h"
 #include "views/text/TextSystem.h"
 
 #include <QPainterPath>
 #include <QRectF>
-#include <QUrl>
 #include <QSizeF>
+#include <QUrl>
 #include <Qt>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@ class QPainter;
 namespace ziv {
 
 class Color;
+class Columns;
 class ControllerItem;
 class OutlineCellHost;
 class OutlineItem;
@@ -160,7 +163,7 @@ public:
     const FieldMeasurements& workingDictionary() const { return _workingDictionary; }
     // The record of a field, null when it was never measured.
     const FieldMeasurement* measurementForField(const QString& field) const;
-    BigTextCache& bigTextViewDictionary() { return _bigTextViewDictionary; }
+    BigTextCache& bigTextViewDictionary();
     int startLineNumber() const { return _startLineNumber; }
 
     // The indicator squares inside the status-indicator frame.
@@ -175,7 +178,7 @@ public:
     QRectF filterIndicatorFrame() const;
 
     // Rereads the layout metrics from the item's compiled stylesheet (the argument is ignored).
-    void updateStylesheetArrayCacheWithColumns(const void* columns = nullptr);
+    void updateStylesheetArrayCacheWithColumns(Columns* columns = nullptr);
     void setHasCheckbox(bool value);
     // Whether the item shows a checkbox of its own in the outline column.
     bool showsOwnCheckbox() const;
@@ -194,9 +197,10 @@ public:
     struct PartFrames {
         QRectF statusIndicator, handle, checkbox, label, text, comment;
     };
-    QSizeF layoutOutlineCellWithWidth(
-        float width, std::vector<QRectF>* rowSegments, bool inPrinting, OutlineItem* topItem, OutlineItem* rootItem);
-    void layoutOutlineCellWithBias(bool bias, OutlineItem* topItem, OutlineItem* rootItem, PartFrames& frames);
+    QSizeF layoutOutlineCellWithWidth(float width, std::vector<QRectF>* rowSegments, bool inPrinting,
+        OutlineItem* topItem, OutlineItem* rootItem);
+    void layoutOutlineCellWithBias(
+        bool bias, OutlineItem* topItem, OutlineItem* rootItem, PartFrames& frames);
     void updateLayoutOfCellWithoutBias();
     // Whether the item counts as labelled (a label text, a handle in place of a label, or an
     // attribute item).
@@ -241,10 +245,17 @@ public:
 
     // --- handle, status indicators, the cell and its fields (+Handle.cpp, +Indicators.cpp,
     // +Drawing.cpp)
-    void drawHandleAtPoint(QPainter& painter, QPointF p, float size, float opacity, bool regular, bool inPrinting);
+    void drawHandleAtPoint(
+        QPainter& painter, QPointF p, float size, float opacity, bool regular, bool inPrinting);
     // The handle's outline for its shape, at p of size s.
     QPainterPath handlePath(QPointF p, float size, bool inPrinting) const;
     void drawStatusIndicatorsAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    // The rectangles the cell's own drawing uses, moved to p, with the print shifts.
+    struct CellRects {
+        QRectF text, comment, label, checkbox, drag;
+        QRectF itemBorder, columnBorder; // the "border" of "_field_item" and of "_column_outline"
+    };
+    CellRects cellRects(QPointF p, bool inPrinting) const;
     void drawOutlineCellAt(QPainter& painter, QPointF p, bool inPrinting);
     void drawField(QPainter& painter, const QString& field, const QRectF& rect, bool inPrinting);
     // 0.4 for an item hidden by its filter or made invisible, else 1.
@@ -255,7 +266,8 @@ public:
         Qt::KeyboardModifiers modifiers);
     void doubleClickField(const QString&, QPointF, const Ref<Dictionary>&, Qt::KeyboardModifiers) { }
     void setPopupItem(int tag);
-    CellCursor mouseCursorForField(const QString& field, QPointF point, Qt::KeyboardModifiers modifiers) const;
+    CellCursor mouseCursorForField(
+        const QString& field, QPointF point, Qt::KeyboardModifiers modifiers) const;
     // The hit square of a "bool" field in its column.
     QRectF boolSquare(const QString& field, const Ref<Dictionary>& columnDict) const;
     bool isPopupOpen() const { return !_field_clickedCellIdentifier.isNull(); }
@@ -270,7 +282,7 @@ private:
     OutlineCellHost* _theDocument; // not owned
     ControllerItem* _theItem; // not owned
     FieldMeasurements _workingDictionary;
-    BigTextCache _bigTextViewDictionary;
+    std::unique_ptr<BigTextCache> _bigTextViewDictionary; // made on first use: most texts are short
     int _draggedCount = 0;
     bool _isExpandedByDragged = false;
     float _tabSize = 0;
@@ -286,12 +298,12 @@ private:
     int _rightInsetModeForComment = 0;
     float _spaceBeforeForComment = 0;
     float _spaceAfterForComment = 0;
-    QRectF _itemFrame {0, -5000, 512, 16};
-    QRectF _descendantsFrame;
-    QRectF _cellFrame {0, -5000, 512, 16};
-    QRectF _statusIndicatorFrame, _handleFrame {0, -5000, 16, 16}, _checkboxFrame, _labelFrame,
+    FrameF _itemFrame {0, -5000, 512, 16};
+    FrameF _descendantsFrame;
+    FrameF _cellFrame {0, -5000, 512, 16};
+    FrameF _statusIndicatorFrame, _handleFrame {0, -5000, 16, 16}, _checkboxFrame, _labelFrame,
         _textFrame {16, 0, 496, 16}, _commentFrame;
-    QRectF _cellFrameNoBias, _statusIndicatorFrameNoBias, _handleFrameNoBias {0, -5000, 16, 16},
+    FrameF _cellFrameNoBias, _statusIndicatorFrameNoBias, _handleFrameNoBias {0, -5000, 16, 16},
         _checkboxFrameNoBias, _labelFrameNoBias, _textFrameNoBias {16, 0, 496, 16}, _commentFrameNoBias;
     float _minWidthOfOutline = 0;
     float _minOutlineOrigin = 0;
