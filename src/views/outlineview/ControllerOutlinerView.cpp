@@ -145,7 +145,7 @@ void ControllerOutlinerView::setMaxCheckboxWidthForAttributes(ControllerItem* it
     if (OutlineViewItemCell* cell = cellOf(item))
         cell->setMaxCheckboxWidthForAttributes(width);
 }
-void ControllerOutlinerView::recursiveUpdateLabelSize(ControllerItem* item, int number, const QString& prefix, bool)
+void ControllerOutlinerView::recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int number, const QString& prefix, bool)
 {
     if (OutlineViewItemCell* cell = cellOf(item))
         cell->recursiveUpdateLabelSizeWithNumber(number, prefix, item);

@@ -136,7 +136,7 @@ public:
     void setMaxCheckboxWidth(ControllerItem* item, float width) override;
     float maxCheckboxWidthForAttributes(ControllerItem* item) const override;
     void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) override;
-    void recursiveUpdateLabelSize(
+    void recursiveUpdateLabelSizeWithNumber(
         ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly) override;
     QRectF rectForIdentifier(const QString& identifier) const override;
     float frontColumnsWidth() const override;
