@@ -118,20 +118,39 @@ void run(int count)
     paintNow(o);
     std::printf("  scroll to the top:         %8.2f ms\n", msSince(start));
 
+    // As the controller runs it after an expansion change: the changed parents, the display
+    // rebuilt.
+    std::vector<OutlineItem*> changed(o.parents.begin(), o.parents.end());
+    o.f.document->outline().clearChangedItemsList();
     start = Clock::now();
     for (OutlineCellItem* parent : o.parents)
         parent->setObject(Value(false), QStringLiteral("expand"), FieldItem);
-    o.f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    o.f.document->outline().addChangedItems(changed);
+    o.f.view->recalculateOutlineLayoutOnlyForChangedItems(true, true);
     paintNow(o);
     std::printf("  collapse all:              %8.1f ms (%zu rows shown)\n", msSince(start),
         o.f.controller->displayedItemsArray().size());
+    o.f.document->outline().clearChangedItemsList();
     start = Clock::now();
     for (OutlineCellItem* parent : o.parents)
         parent->setObject(Value(true), QStringLiteral("expand"), FieldItem);
-    o.f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    o.f.document->outline().addChangedItems(changed);
+    o.f.view->recalculateOutlineLayoutOnlyForChangedItems(true, true);
     paintNow(o);
     std::printf("  expand all:                %8.1f ms (%zu rows shown)\n", msSince(start),
         o.f.controller->displayedItemsArray().size());
+
+    // One parent collapsed and expanded again.
+    OutlineCellItem* one = o.parents.at(o.parents.size() / 2);
+    for (bool expand : {false, true}) {
+        o.f.document->outline().clearChangedItemsList();
+        start = Clock::now();
+        one->setObject(Value(expand), QStringLiteral("expand"), FieldItem);
+        o.f.document->outline().addChangedItems({one});
+        o.f.view->recalculateOutlineLayoutOnlyForChangedItems(true, true);
+        paintNow(o);
+        std::printf("  %s one parent:       %8.1f ms\n", expand ? "expand  " : "collapse", msSince(start));
+    }
 
     // Typing: one character more in a row on screen, the row measured again and repainted; then
     // a character that breaks the line, which moves every row below.

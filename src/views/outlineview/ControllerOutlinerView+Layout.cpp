@@ -43,9 +43,9 @@ bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
 
 double ControllerOutlinerView::estimatedHeight(const ControllerItem* item) const
 {
-    // A row measured before keeps its height; the others take the average of the measured rows.
+    // A row stacked before keeps its height; the others take the average of the measured rows.
     OutlineViewItemCell* cell = cellOf(item);
-    if (cell && _measuredLayout.count(item))
+    if (cell && cell->itemFrame().y() != UnstackedY)
         return cell->itemFrame().height();
     return averageRowHeight();
 }
@@ -297,11 +297,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     OutlineViewItemCell* rootCell = cellOf(root);
     const double hoistShift = (hoist && hoist->count() > 0 && rootCell) ? rootCell->minOutlineOrigin() - _minOutlineOrigin : 0;
 
-    // Widths.
+    // Widths; the rows' cells are looked up once for the whole pass.
+    std::vector<OutlineViewItemCell*> cells;
+    cells.reserve(displayed.size());
     _outlineMinWidth = 0;
-    for (ControllerItem* item : displayed)
-        if (OutlineViewItemCell* cell = cellOf(item))
-            _outlineMinWidth = std::max(_outlineMinWidth, cell->minWidthOfOutline());
+    for (ControllerItem* item : displayed) {
+        cells.push_back(cellOf(item));
+        if (cells.back())
+            _outlineMinWidth = std::max(_outlineMinWidth, cells.back()->minWidthOfOutline());
+    }
     _documentMinWidth = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
     const double s = scalingFactor();
     const double printable = window ? window->printableWidth() : 1.0e9;
@@ -366,17 +370,25 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     } else {
         ++_layoutGeneration;
     }
+    // A document's first rows give the estimate its first value.
+    if (_measuredRows == 0) {
+        const double enough = std::max(paneVisibleRect(_focusedBaseView).height(), 1.0);
+        double measured = 0;
+        for (size_t i = 0; i < displayed.size() && measured < enough; ++i)
+            measured += measureRow(displayed[i], _layoutWidth);
+    }
     // Stack every row (exact, last measured or estimated height), reporting progress for long
     // outlines. The step is only taken for 1000 rows or more: below that n / 50 is 0.
-    const double averageBefore = averageRowHeight();
+    const double average = averageRowHeight();
     const size_t n = displayed.size();
     const size_t step = n > 999 ? n / 50 : 0;
     double y = 0;
     for (size_t i = 0; i < n; ++i) {
-        OutlineViewItemCell* cell = cellOf(displayed[i]);
+        OutlineViewItemCell* cell = cells[i];
         if (!cell)
             continue;
-        const double height = estimatedHeight(displayed[i]);
+        const QRectF stacked = cell->itemFrame();
+        const double height = stacked.y() != UnstackedY ? stacked.height() : average;
         cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
         y += height;
         if (step > 0 && i % step == 0) {
@@ -388,15 +400,9 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     }
     _documentHeight = float(y + 0.5 * paneVisibleRect(_focusedBaseView).height());
     renumberLinesFrom(0);
-    // The rows on screen are measured now; the rest as they come into view. When those rows
-    // change the average much (the first pass of a document), the estimates follow it.
+    // The rows on screen are measured now; the rest as they come into view.
     for (YX_baseView* view : _drawingBaseViews)
         layOutRowsInRect(view->visibleRect());
-    if (std::abs(averageRowHeight() - averageBefore) > 0.1 * averageBefore) {
-        restackFrom(0);
-        for (YX_baseView* view : _drawingBaseViews)
-            layOutRowsInRect(view->visibleRect());
-    }
 
     updateSplitViewsSizes();
     if (editingItem)
