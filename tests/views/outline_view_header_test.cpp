@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 namespace ziv::test {
 namespace {
 
@@ -125,6 +127,30 @@ TEST(OutlineViewHeader, DraggingABoundaryResizesWithinTheLimits)
     EXPECT_EQ(f.window.resizes, 1);
     EXPECT_EQ(f.columns()->serializedColumnsArrayForResizing()->count(), 0);
     EXPECT_EQ(f.header()->draggingMode(), QUR_columnHeaderView::NoDrag);
+}
+
+TEST(OutlineViewHeader, DoubleClickEditsTheTitleOfAnEditableColumnInPlace)
+{
+    HeaderFixture f;
+    // The serial-number column is not editable.
+    QTest::mouseDClick(f.header(), Qt::LeftButton, {}, f.at(f.x(ColumnSerialNumber.toLatin1().constData()) + 20));
+    EXPECT_FALSE(f.header()->editingColumnDict());
+    EXPECT_FALSE(f.header()->titleEditor()->isVisible());
+    QTest::mouseDClick(f.header(), Qt::LeftButton, {}, f.at(f.x("a") + 50));
+    ASSERT_TRUE(f.header()->editingColumnDict());
+    EXPECT_EQ(f.header()->editingColumnDict()->stringForKey(ColumnKeyIdentifier), QStringLiteral("a"));
+    EXPECT_EQ(f.header()->titleEditor()->geometry(),
+        QRectF(f.x("a"), 1, 100, f.columns()->headerHeight() - 2).toAlignedRect());
+    EXPECT_EQ(f.header()->titleEditor()->text(), QStringLiteral("A"));
+    f.header()->titleEditor()->setText(QStringLiteral("Amount"));
+    f.header()->endEditColumnTitle();
+    EXPECT_EQ(f.window.titleChanges, 1);
+    Ref<AttributedString> title = f.columns()->columnsDictionary()->dictionaryForKey(QStringLiteral("a"))
+                                      ->objectForKey(ColumnKeyTitle)
+                                      .as<AttributedString>();
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->string(), QStringLiteral("Amount"));
+    EXPECT_FALSE(f.header()->editingColumnDict());
 }
 
 TEST(OutlineViewHeader, RendersTitlesAndSelectedColumns)

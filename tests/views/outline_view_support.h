@@ -98,6 +98,11 @@ public:
         moves.push_back({column, destination, after});
     }
     void resizeColumns() override { ++resizes; }
+    void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title) override
+    {
+        column->setObject(title, ColumnKeyTitle);
+        ++titleChanges;
+    }
     void showContextualMenuForColumnAt(QPointF point) override { columnCall("menu", point); }
 
     void columnCall(const char* kind, QPointF point)
@@ -122,6 +127,7 @@ public:
     std::vector<Move> moves;
     std::vector<double> rates;
     int resizes = 0;
+    int titleChanges = 0;
 };
 
 // A document of items that carry cells, shown in one pane of the given size.

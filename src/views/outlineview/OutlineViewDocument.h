@@ -71,6 +71,12 @@ public:
     virtual void deselectAllColumns() = 0;
     virtual void moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after)
         = 0;
+    // Sets the column's title, with undo.
+    virtual void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title)
+    {
+        (void)column;
+        (void)title;
+    }
     // Applies the widths and locations of the column manager's resizing array.
     virtual void resizeColumns() = 0;
     virtual void showContextualMenuForColumnAt(QPointF point) { popUpMenu(OutlineMenu::Column, point); }
