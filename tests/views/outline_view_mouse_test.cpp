@@ -185,6 +185,33 @@ TEST(OutlineViewMouse, DeferredClickWhileEditingReachesTheCellOutsideTheFieldEdi
     EXPECT_EQ(f.selected(), (std::vector<ControllerItem*> {f["4"]}));
 }
 
+TEST(OutlineViewMouse, StatusIndicatorsActOrFallBackToSelection)
+{
+    ViewFixture f(QSize(500, 300));
+    f.document->setAttribute(Value(true), QStringLiteral("document.show_status_indicators"));
+    for (int i = 0; i < 3; ++i)
+        f.child("root", std::to_string(i));
+    f["1"]->setObject(Value(true), KeyLock, FieldItem);
+    f.show();
+    OutlineViewItemCell* cell = f["1"]->outlineCell();
+    ASSERT_GT(cell->statusIndicatorFrame().width(), 0);
+    const double outlineX = f.columns()->rectForIdentifier(ColumnOutline).x();
+    auto press = [&](const QRectF& indicator) {
+        const QPointF at = indicator.center() + QPointF(outlineX, cell->itemFrame().y());
+        QTest::mouseClick(f.pane(), Qt::LeftButton, {}, f.widgetPoint(at));
+    };
+    press(cell->lockIndicatorFrame());
+    press(cell->bookmarkIndicatorFrame());
+    press(cell->speakersNoteIndicatorFrame());
+    EXPECT_EQ(f.window.flagCalls,
+        (std::vector<QString> {QStringLiteral("unlock"), QStringLiteral("bookmark Bookmark"), QStringLiteral("speaker's note")}));
+    EXPECT_EQ(f.window.actionNames, (std::vector<QString> {QStringLiteral("Unlock")}));
+    // An item without attribute items: the attribute indicator selects the row.
+    press(cell->attributeIndicatorFrame());
+    EXPECT_EQ(f.window.flagCalls.size(), 3u);
+    EXPECT_EQ(f.controller->selectedItems(), (std::vector<ControllerItem*> {f["1"]}));
+}
+
 TEST(OutlineViewMouse, ControlClickOpensTheMenuOfWhatIsUnderThePointer)
 {
     MouseFixture f;

@@ -98,6 +98,19 @@ public:
         moves.push_back({column, destination, after});
     }
     void resizeColumns() override { ++resizes; }
+    void setLocked(bool locked, const std::vector<ControllerItem*>&) override
+    {
+        flagCalls.push_back(locked ? QStringLiteral("lock") : QStringLiteral("unlock"));
+    }
+    void setBookmark(bool bookmarked, const std::vector<ControllerItem*>&, const QString& undoKey) override
+    {
+        flagCalls.push_back((bookmarked ? QStringLiteral("bookmark ") : QStringLiteral("unbookmark ")) + undoKey);
+    }
+    void setShowAttributes(bool shown, const std::vector<ControllerItem*>&) override
+    {
+        flagCalls.push_back(shown ? QStringLiteral("show attributes") : QStringLiteral("hide attributes"));
+    }
+    void toggleShowSpeakersNote() override { flagCalls.push_back(QStringLiteral("speaker's note")); }
     void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title) override
     {
         column->setObject(title, ColumnKeyTitle);
@@ -127,6 +140,7 @@ public:
     std::vector<Move> moves;
     std::vector<double> rates;
     int resizes = 0;
+    std::vector<QString> flagCalls;
     int titleChanges = 0;
 };
 
