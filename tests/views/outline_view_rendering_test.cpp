@@ -93,5 +93,39 @@ TEST(OutlineViewRendering, SelectedRowsAreBandedAndTheCursorIsFramed)
     after.save(QStringLiteral("/tmp/outline_view_selection.png"));
 }
 
+TEST(OutlineViewRendering, QueuedJobsRunOnceDrawingHasSettled)
+{
+    ViewFixture f(QSize(400, 200));
+    f.child("root", "one");
+    f.show();
+    QTest::qWait(150);
+    const int before = f.window.queuedJobRuns;
+    f.pane()->repaint();
+    f.pane()->repaint();
+    EXPECT_EQ(f.window.queuedJobRuns, before);
+    QTest::qWait(150);
+    EXPECT_EQ(f.window.queuedJobRuns, before + 1);
+}
+
+TEST(OutlineViewRendering, HeaderFollowsHorizontalScrollingOnly)
+{
+    ViewFixture f(QSize(400, 200));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("wide"), 900, QStringLiteral("text"), true, true, QString(),
+        ColumnOutline, Value(QStringLiteral("Wide")));
+    f.columns()->showColumnHeader(true);
+    for (int i = 0; i < 30; ++i)
+        f.child("root", std::to_string(i));
+    f.show();
+    QUR_columnHeaderView* header = f.view->paneOf(f.pane())->columnHeaderView();
+    QScrollBar* horizontal = f.pane()->scrollView()->horizontalScrollBar();
+    ASSERT_GT(horizontal->maximum(), 0);
+    horizontal->setValue(120);
+    f.pane()->repaint();
+    EXPECT_EQ(header->scrollX(), 120);
+    f.pane()->scrollView()->verticalScrollBar()->setValue(100);
+    f.pane()->repaint();
+    EXPECT_EQ(header->scrollX(), 120);
+}
+
 } // namespace
 } // namespace ziv::test

@@ -62,6 +62,7 @@ public:
             view->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstruct);
     }
     void setProgressRate(double rate) override { rates.push_back(rate); }
+    void processQueuedJobs() override { ++queuedJobRuns; }
 
     // OutlineViewDocument
     Value preference(const QString& key) const override { return preferences->objectForKey(key); }
@@ -140,6 +141,7 @@ public:
     std::vector<Move> moves;
     std::vector<double> rates;
     int resizes = 0;
+    int queuedJobRuns = 0;
     std::vector<QString> flagCalls;
     int titleChanges = 0;
 };

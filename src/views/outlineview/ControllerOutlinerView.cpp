@@ -10,6 +10,7 @@
 #include "views/outlineview/YX_baseView.h"
 
 #include <QSplitter>
+#include <QTimer>
 
 namespace ziv {
 

@@ -19,11 +19,13 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class QPainter;
 class QSplitter;
+class QTimer;
 class QWidget;
 
 namespace ziv {
@@ -184,6 +186,7 @@ private:
     YX_baseView* _focusedBaseView = nullptr;
     YX_baseView* _drawingBaseView = nullptr;
     bool _isNoteBeingCollapsed = false;
+    std::unique_ptr<QTimer> _queuedJobsTimer;
 };
 
 } // namespace ziv
