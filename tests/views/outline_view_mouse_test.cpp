@@ -39,12 +39,6 @@ struct MouseFixture : ViewFixture {
         QApplication::processEvents();
     }
     std::vector<ControllerItem*> selected() const { return controller->selectedItems(); }
-    // A drag step with modifiers held (QtTest's moves carry none).
-    void dragTo(QPoint at, Qt::KeyboardModifiers modifiers)
-    {
-        QMouseEvent move(QEvent::MouseMove, at, pane()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
-        QApplication::sendEvent(pane(), &move);
-    }
     // The platform's double click: press, release, double-click press, release.
     void doubleClick(QPoint at)
     {
@@ -116,6 +110,29 @@ TEST(OutlineViewMouse, DraggingARectangleSelectsTheRowsItMeets)
     EXPECT_NE(std::find(selected.begin(), selected.end(), f["5"]), selected.end());
     EXPECT_NE(std::find(selected.begin(), selected.end(), f["7"]), selected.end());
     EXPECT_EQ(std::find(selected.begin(), selected.end(), f["4"]), selected.end());
+}
+
+TEST(OutlineViewMouse, RectangleDraggedToTheBottomEdgeScrollsAndGrowsAcrossTheScrolledRows)
+{
+    ViewFixture f(QSize(400, 200));
+    for (int i = 0; i < 60; ++i)
+        f.child("root", std::to_string(i));
+    f.show();
+    QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+    const QPoint start(200, 20);
+    QTest::mousePress(f.pane(), Qt::LeftButton, Qt::ShiftModifier, start);
+    f.dragTo(QPoint(200, 60), Qt::ShiftModifier);
+    ASSERT_TRUE(f.pane()->isSelectingByDragging());
+    const QPoint edge(200, f.pane()->height() - 4);
+    for (int i = 0; i < 5; ++i)
+        f.dragTo(edge, Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), 5 * 4 * 10);
+    QTest::mouseRelease(f.pane(), Qt::LeftButton, {}, edge);
+    // Rows from the start point down to the pointer in the scrolled view are selected.
+    const QRectF band = f.pane()->rectForSelectingByDragging();
+    EXPECT_NEAR(band.top(), 20, 0.5);
+    EXPECT_NEAR(band.bottom(), bar->value() + edge.y(), 0.5);
+    EXPECT_GT(f.controller->selectedItems().size(), 15u);
 }
 
 TEST(OutlineViewMouse, ElevenPointsIsStillAClickAndShiftDragOnARowDrawsARectangle)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSplitterHandle>
 #include <QToolButton>
 
 namespace ziv::test {
@@ -62,7 +63,8 @@ TEST(OutlineViewPanes, DividerDraggedToNothingOrDoubleClickedRemovesThePaneBelow
     ASSERT_EQ(f.view->drawingBaseViews().size(), 2u);
     EXPECT_EQ(std::count(f.view->drawingBaseViews().begin(), f.view->drawingBaseViews().end(), middle), 0);
     YX_baseView* lower = f.pane(1);
-    f.view->collapsePaneForDoubleClickOnDivider(1);
+    QSplitterHandle* divider = f.split()->handle(1);
+    QTest::mouseDClick(divider, Qt::LeftButton, {}, divider->rect().center());
     f.settle();
     ASSERT_EQ(f.view->drawingBaseViews().size(), 1u);
     EXPECT_NE(f.pane(), lower);

@@ -210,6 +210,12 @@ public:
         view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
         QApplication::processEvents();
     }
+    // A drag step with modifiers held (QtTest's moves carry none).
+    void dragTo(QPoint at, Qt::KeyboardModifiers modifiers, size_t i = 0)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, pane(i)->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(pane(i), &move);
+    }
     QImage render(size_t i = 0) const
     {
         QImage image(pane(i)->size(), QImage::Format_ARGB32);

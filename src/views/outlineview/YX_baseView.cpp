@@ -380,7 +380,25 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (_isSelectingByDragging) {
-        _selectingByDraggingCP = p;
+        // Near an edge the pane scrolls, by four times the pointer's depth into the band; the
+        // start point stays put in the view, so the rectangle grows across scrolled content.
+        if (QUR_docScrollView* scroll = scrollView()) {
+            const QPointF w = event->position();
+            auto depth = [](double position, double extent) {
+                if (position < AutoScrollBand)
+                    return -(AutoScrollBand - position);
+                if (position > extent - AutoScrollBand)
+                    return position - (extent - AutoScrollBand);
+                return 0.0;
+            };
+            const double dy = depth(w.y(), height());
+            const double dx = depth(w.x(), width());
+            if (dy != 0)
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + int(std::lround(4 * dy)));
+            if (dx != 0)
+                scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->value() + int(std::lround(4 * dx)));
+        }
+        _selectingByDraggingCP = convertPoint(event->position());
         update();
         return;
     }

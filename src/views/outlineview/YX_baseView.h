@@ -57,6 +57,8 @@ public:
 
     // Drawing distance from the press at which a gesture stops being a click.
     static constexpr double DragThreshold = 12.0;
+    // Width of the edge bands in which a rubber band scrolls the pane.
+    static constexpr double AutoScrollBand = 14.0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
