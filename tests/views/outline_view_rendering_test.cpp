@@ -93,6 +93,39 @@ TEST(OutlineViewRendering, SelectedRowsAreBandedAndTheCursorIsFramed)
     after.save(QStringLiteral("/tmp/outline_view_selection.png"));
 }
 
+TEST(OutlineViewRendering, SelectedFieldIsOutlinedInsideItsCellAndHiddenOnesUnderTheirParent)
+{
+    ViewFixture f(QSize(500, 300));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true, QString(),
+        ColumnOutline, Value(QStringLiteral("Notes")));
+    for (int i = 0; i < 5; ++i)
+        f.child("root", std::to_string(i));
+    f.child("2", "2.a");
+    f.show();
+    f.window.setExpansionState(false, {f["2"]});
+    const QImage before = f.render();
+    f.controller->selectFieldOneByOne(QStringLiteral("notes"), f["1"]);
+    f.controller->selectFieldOneByOne(QStringLiteral("notes"), f["2.a"]);
+    f.pane()->repaint();
+    const QImage after = f.render();
+    auto changedIn = [&](const QRectF& viewRect) {
+        const QRect r = QRect(f.widgetPoint(viewRect.topLeft()), f.widgetPoint(viewRect.bottomRight())).intersected(after.rect());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += before.pixel(x, y) != after.pixel(x, y);
+        return n;
+    };
+    const QRectF column = f.columns()->rectForIdentifier(QStringLiteral("notes"));
+    const QRectF one = f.view->itemFrame(f["1"]);
+    // A dashed frame 2 points inside the cell: its top edge changes, its middle does not.
+    EXPECT_GT(changedIn(QRectF(column.x() + 2, one.y() + 2, column.width() - 4, 1)), 40);
+    EXPECT_EQ(changedIn(QRectF(column.x() + 10, one.y() + 5, column.width() - 20, one.height() - 10)), 0);
+    // The field of a row hidden in a collapsed parent is marked by a line under the parent's row.
+    const QRectF two = f.view->itemFrame(f["2"]);
+    EXPECT_GT(changedIn(QRectF(column.x(), two.bottom() - 1, column.width(), 2)), 20);
+}
+
 TEST(OutlineViewRendering, QueuedJobsRunOnceDrawingHasSettled)
 {
     ViewFixture f(QSize(400, 200));

@@ -62,8 +62,9 @@ QColor selectionColor(double level, double alpha)
 
 QPen hairline(const QColor& color, QList<qreal> dashes = {})
 {
+    // The thinnest line the device draws (Qt draws a zero-width pen one device pixel wide).
     QPen pen(color);
-    pen.setWidthF(0.01);
+    pen.setWidthF(0);
     pen.setCosmetic(true);
     if (!dashes.isEmpty())
         pen.setDashPattern(dashes);
