@@ -167,6 +167,30 @@ TEST(OutlineViewMouse, RowsAreFoundAtTheirEdges)
     }
 }
 
+TEST(OutlineViewMouse, HitTestForDropsFindsTheFieldAndTheCharacter)
+{
+    MouseFixture f;
+    OutlineViewItemCell* cell = f["4"]->outlineCell();
+    const QRectF text = cell->textFrame().translated(0, cell->itemFrame().y());
+    YX_baseView::HitResult hit;
+    // Right of the single character "4": index 1, caret one point wide at the text's end.
+    EXPECT_EQ(f.pane()->itemAtPoint(QPointF(text.x() + 60, text.center().y()), hit), f["4"]);
+    EXPECT_EQ(hit.field, FieldText);
+    EXPECT_EQ(hit.column, ColumnOutline);
+    EXPECT_EQ(hit.characterIndex, 1);
+    EXPECT_EQ(f.pane()->dragDestCursorRect().width(), 1);
+    EXPECT_GT(f.pane()->dragDestCursorRect().x(), text.x());
+    // Left of the text (the handle) names no field; the row's bottom edge still answers the row.
+    YX_baseView::HitResult beside;
+    EXPECT_EQ(f.pane()->itemAtPoint(QPointF(cell->handleFrame().x() + 1, cell->itemFrame().bottom()), beside), f["4"]);
+    EXPECT_TRUE(beside.field.isNull());
+    EXPECT_EQ(beside.characterIndex, -1);
+    EXPECT_EQ(beside.rect, cell->itemFrame());
+    YX_baseView::HitResult nothing;
+    const QRectF last = f.view->itemFrame(f.controller->displayedItemsArray().back());
+    EXPECT_EQ(f.pane()->itemAtPoint(QPointF(10, last.bottom() + 10), nothing), nullptr);
+}
+
 TEST(OutlineViewMouse, HandleExpandsAndCollapses)
 {
     MouseFixture f;

@@ -12,6 +12,8 @@
 #include "views/outlineview/QUR_columnHeaderView.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_docScrollView.h"
+#include "views/text/TextGeometryManager.h"
+#include "platform/text/AttributedString.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -163,6 +165,65 @@ ControllerItem* YX_baseView::itemAtY(double y, bool includeBottom) const
             return item;
     }
     return nullptr;
+}
+
+ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
+{
+    ControllerItem* item = itemAtY(p.y(), true);
+    if (!item || !_theDocument)
+        return item;
+    OutlineViewColumns* columns = _theDocument->columnManager();
+    Ref<Dictionary> column = _theDocument->columnDictionaryAtX(float(p.x()));
+    if (!column || !columns) {
+        result.characterIndex = 0;
+        result.column = QString();
+        result.field = QString();
+        return item;
+    }
+    result.column = column->stringForKey(ColumnKeyIdentifier);
+    result.field = QString();
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    const double L = column->doubleForKey(ColumnKeyLocation);
+    const double T = cell->itemFrame().y();
+    QRectF rect;
+    if (column->stringForKey(ColumnKeyCell) == QLatin1String("outline")) {
+        const QRectF text = cell->textFrame().translated(L, T);
+        if (text.contains(p)) {
+            result.field = FieldText;
+            rect = text;
+        } else if (_theDocument->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1
+            && item->boolForKey(QStringLiteral("show"), FieldComment)) {
+            const QRectF comment = cell->commentFrame().translated(L, T);
+            if (!comment.contains(p))
+                return item;
+            result.field = FieldComment;
+            rect = comment;
+        } else {
+            result.rect = cell->itemFrame();
+            return item;
+        }
+    } else {
+        QUR_column_cell* columnCell = columns->columnCellForIdentifier(result.column);
+        rect = columnCell ? columnCell->cellRectForIdentifier(result.column, item).translated(L, T) : QRectF();
+        result.field = result.column;
+        result.rect = rect;
+        if (!rect.contains(p))
+            return item;
+    }
+    result.rect = rect;
+    Ref<AttributedString> text = item->attributedStringForIdentifier(result.field);
+    const bool hyphenation = item->boolForKey(QStringLiteral("hyphenation"), result.field);
+    auto& geometry = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
+    const int index = text ? geometry.cursorLocWithString(text.get(), rect.size(), p - rect.topLeft(), hyphenation) : 0;
+    result.characterIndex = index;
+    _dragDestCellRect = rect;
+    if (text && text->length() > 0) {
+        const QRectF caret = geometry.cursorRectWithString(text.get(), rect.size(), index, hyphenation);
+        _dragDestCursorRect = QRectF(caret.x() + rect.x(), caret.y() + rect.y(), 1, caret.height());
+    } else {
+        _dragDestCursorRect = QRectF(rect.x(), rect.y(), 1, rect.height());
+    }
+    return item;
 }
 
 void YX_baseView::resizeEvent(QResizeEvent* event)
