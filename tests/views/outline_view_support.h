@@ -25,8 +25,25 @@
 
 namespace ziv::test {
 
+// A field editor that only knows which item it edits.
+class StubFieldEditor : public FieldEditor {
+public:
+    ControllerItem* editing = nullptr;
+    ControllerItem* editingItem() const override { return editing; }
+    void setEditingItem(ControllerItem* item) override { editing = item; }
+    Ref<AttributedString> textStorage() const override { return nullptr; }
+    std::vector<Range> selectedRanges() const override { return {{0, 0}}; }
+    void setSelectedRanges(const std::vector<Range>&) override { }
+    void setSelectedRangesWithoutScroll(const std::vector<Range>&) override { }
+    void setSelectedRangeWithoutScroll(Range) override { }
+    Ref<Dictionary> typingAttributes() const override { return Dictionary::create(); }
+    void setTypingAttributes(const Ref<Dictionary>&) override { }
+    void insertAttributedString(const Ref<AttributedString>&) override { }
+};
+
 class TestWindow : public ControllerOwner, public OutlineViewDocument {
 public:
+    FieldEditor* textview() const override { return withEditor ? &editor : nullptr; }
     // ControllerOwner
     UndoManager* undoManager() const override { return &undo; }
     OutlineLayout* outlineLayout() const override { return view; }
@@ -45,6 +62,7 @@ public:
             view->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstruct);
     }
     void setProgressRate(double rate) override { rates.push_back(rate); }
+    void processQueuedJobs() override { ++queuedJobRuns; }
 
     // OutlineViewDocument
     Value preference(const QString& key) const override { return preferences->objectForKey(key); }
@@ -81,6 +99,24 @@ public:
         moves.push_back({column, destination, after});
     }
     void resizeColumns() override { ++resizes; }
+    void setLocked(bool locked, const std::vector<ControllerItem*>&) override
+    {
+        flagCalls.push_back(locked ? QStringLiteral("lock") : QStringLiteral("unlock"));
+    }
+    void setBookmark(bool bookmarked, const std::vector<ControllerItem*>&, const QString& undoKey) override
+    {
+        flagCalls.push_back((bookmarked ? QStringLiteral("bookmark ") : QStringLiteral("unbookmark ")) + undoKey);
+    }
+    void setShowAttributes(bool shown, const std::vector<ControllerItem*>&) override
+    {
+        flagCalls.push_back(shown ? QStringLiteral("show attributes") : QStringLiteral("hide attributes"));
+    }
+    void toggleShowSpeakersNote() override { flagCalls.push_back(QStringLiteral("speaker's note")); }
+    void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title) override
+    {
+        column->setObject(title, ColumnKeyTitle);
+        ++titleChanges;
+    }
     void showContextualMenuForColumnAt(QPointF point) override { columnCall("menu", point); }
 
     void columnCall(const char* kind, QPointF point)
@@ -93,6 +129,8 @@ public:
         bool after;
     };
     mutable UndoManager undo;
+    mutable StubFieldEditor editor;
+    bool withEditor = false;
     ControllerOutlinerView* view = nullptr;
     ControllerDocument* controller = nullptr;
     Ref<Dictionary> preferences = Dictionary::create();
@@ -103,6 +141,9 @@ public:
     std::vector<Move> moves;
     std::vector<double> rates;
     int resizes = 0;
+    int queuedJobRuns = 0;
+    std::vector<QString> flagCalls;
+    int titleChanges = 0;
 };
 
 // A document of items that carry cells, shown in one pane of the given size.
@@ -168,6 +209,12 @@ public:
         QTest::qWaitForWindowExposed(split());
         view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
         QApplication::processEvents();
+    }
+    // A drag step with modifiers held (QtTest's moves carry none).
+    void dragTo(QPoint at, Qt::KeyboardModifiers modifiers, size_t i = 0)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, pane(i)->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(pane(i), &move);
     }
     QImage render(size_t i = 0) const
     {

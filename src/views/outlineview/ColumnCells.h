@@ -33,6 +33,8 @@ private:
     void rowSelection(ControllerItem* item, const QString& field);
     void modifierSelection(ControllerItem* item, const QString& field, Qt::KeyboardModifiers modifiers);
     void toggleExpansion(ControllerItem* item, Qt::KeyboardModifiers modifiers);
+    // A press on a status indicator; NO when the indicator has nothing to act on.
+    bool pressIndicator(ControllerItem* item, QPointF point);
 };
 
 class QUR_column_cell_text : public QUR_column_cell {

@@ -62,8 +62,9 @@ QColor selectionColor(double level, double alpha)
 
 QPen hairline(const QColor& color, QList<qreal> dashes = {})
 {
+    // The thinnest line the device draws (Qt draws a zero-width pen one device pixel wide).
     QPen pen(color);
-    pen.setWidthF(0.01);
+    pen.setWidthF(0);
     pen.setCosmetic(true);
     if (!dashes.isEmpty())
         pen.setDashPattern(dashes);
@@ -112,16 +113,13 @@ void ControllerOutlinerView::drawRect(QPainter& painter, const QRectF& rect)
     drawContentsInRect(painter, rect, *items, visible);
     drawSelectionsInRect(painter, rect, *items, visible);
     if (!_drawWholeRect && _ns_document) {
-        // The queued jobs run once drawing has settled.
-        OutlineViewDocument* window = _ns_document;
-        static QTimer* timer = nullptr;
-        if (!timer) {
-            timer = new QTimer(QCoreApplication::instance());
-            timer->setSingleShot(true);
+        // The queued jobs run once drawing has settled: every drawing starts the wait again.
+        if (!_queuedJobsTimer) {
+            _queuedJobsTimer = std::make_unique<QTimer>();
+            _queuedJobsTimer->setSingleShot(true);
+            QObject::connect(_queuedJobsTimer.get(), &QTimer::timeout, [window = _ns_document] { window->processQueuedJobs(); });
         }
-        timer->disconnect();
-        QObject::connect(timer, &QTimer::timeout, [window] { window->processQueuedJobs(); });
-        timer->start(100);
+        _queuedJobsTimer->start(100);
     }
 }
 

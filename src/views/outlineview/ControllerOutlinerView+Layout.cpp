@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ziv {
 
@@ -42,9 +43,15 @@ bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
 
 double ControllerOutlinerView::estimatedHeight(const ControllerItem* item) const
 {
+    // A row stacked before keeps its height; the others take the average of the measured rows.
     OutlineViewItemCell* cell = cellOf(item);
     if (cell && cell->itemFrame().y() != UnstackedY)
         return cell->itemFrame().height();
+    return averageRowHeight();
+}
+
+double ControllerOutlinerView::averageRowHeight() const
+{
     return _measuredRows > 0 ? _measuredHeightSum / double(_measuredRows) : DefaultRowEstimate;
 }
 
@@ -117,6 +124,51 @@ void ControllerOutlinerView::renumberLinesFrom(size_t index)
             n = cell->setLineNumberWith(n);
 }
 
+void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
+{
+    // Rows below a row whose height changed move by the change, up to the estimated rows below
+    // every pane's visible rectangle that take it: their estimates are as good as any, and the
+    // rows after them keep their places. What no estimated row nearby can take moves every row
+    // below.
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    double lowestVisible = 0;
+    for (YX_baseView* view : _drawingBaseViews)
+        lowestVisible = std::max(lowestVisible, view->visibleRect().bottom());
+    double remaining = delta;
+    int shallowest = std::numeric_limits<int>::max();
+    size_t i = index + 1;
+    const size_t window = std::min(displayed.size(), index + 1 + MaxRowsToAbsorbAcross);
+    for (; i < window && remaining != 0; ++i) {
+        OutlineViewItemCell* cell = cellOf(displayed[i]);
+        if (!cell)
+            continue;
+        const QRectF frame = cell->itemFrame();
+        shallowest = std::min(shallowest, displayed[i]->indentLevel());
+        double take = 0;
+        if (frame.y() + std::min(0.0, remaining) > lowestVisible && !isLaidOutExactly(displayed[i]))
+            take = remaining < 0 ? remaining : std::clamp(frame.height() - MinimumAbsorbingHeight, 0.0, remaining);
+        cell->setItemFrame(QRectF(frame.x(), frame.y() + remaining, frame.width(), frame.height() - take));
+        remaining -= take;
+    }
+    if (remaining == 0) {
+        // The rows set again had their descendants frames reset: the rows after them that
+        // descend from them extend those frames again.
+        for (; i < displayed.size() && i < window + MaxRowsToAbsorbAcross; ++i) {
+            OutlineViewItemCell* next = cellOf(displayed[i]);
+            if (!next || displayed[i]->indentLevel() <= shallowest)
+                break;
+            next->setItemFrame(next->itemFrame());
+        }
+        return;
+    }
+    for (; i < displayed.size(); ++i)
+        if (OutlineViewItemCell* below = cellOf(displayed[i]))
+            below->setItemFrame(below->itemFrame().translated(0, remaining));
+    _documentHeight += float(remaining);
+    if (displayed.size() - index > 1)
+        ++_rowsMovedToTheEnd;
+}
+
 double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
 {
     if (!_document_controller)
@@ -131,36 +183,31 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
             const QRectF f = cellOf(item)->itemFrame();
             return f.y() + f.height() < top;
         });
-        size_t firstChanged = displayed.size();
+        bool changed = false;
         bool anchored = false;
-        double anchorShift = 0;
-        double pending = 0;
         for (auto it = first; it != displayed.end(); ++it) {
             OutlineViewItemCell* cell = cellOf(*it);
             const QRectF frame = cell->itemFrame();
-            if (frame.y() + pending > rect.bottom())
+            if (frame.y() > rect.bottom())
                 break;
             if (isLaidOutExactly(*it)) {
-                if (!anchored && frame.y() >= rect.top()) {
-                    // The first exact row keeps its place on screen: what moved above it is
-                    // given back to the scroll position.
-                    anchored = true;
-                    anchorShift = pending;
-                }
+                anchored = anchored || frame.y() >= rect.top();
                 continue;
             }
             const double before = frame.height();
             const double after = measureRow(*it, _layoutWidth);
-            if (after != before) {
-                firstChanged = std::min(firstChanged, size_t(it - displayed.begin()));
-                pending += after - before;
-            }
+            if (after == before)
+                continue;
+            changed = true;
+            // What moves above the first exact row on screen is given back to the scroll
+            // position, so the rows already seen keep their place.
+            if (!anchored && frame.y() < rect.top() + 1)
+                shiftAbove += after - before;
+            shiftRowsAfter(size_t(it - displayed.begin()), after - before);
         }
-        if (firstChanged == displayed.size())
+        if (!changed)
             break;
-        restackFrom(firstChanged);
-        renumberLinesFrom(firstChanged);
-        shiftAbove += anchored ? anchorShift : 0;
+        renumberLinesFrom(size_t(first - displayed.begin()));
     }
     return shiftAbove;
 }
@@ -250,11 +297,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     OutlineViewItemCell* rootCell = cellOf(root);
     const double hoistShift = (hoist && hoist->count() > 0 && rootCell) ? rootCell->minOutlineOrigin() - _minOutlineOrigin : 0;
 
-    // Widths.
+    // Widths; the rows' cells are looked up once for the whole pass.
+    std::vector<OutlineViewItemCell*> cells;
+    cells.reserve(displayed.size());
     _outlineMinWidth = 0;
-    for (ControllerItem* item : displayed)
-        if (OutlineViewItemCell* cell = cellOf(item))
-            _outlineMinWidth = std::max(_outlineMinWidth, cell->minWidthOfOutline());
+    for (ControllerItem* item : displayed) {
+        cells.push_back(cellOf(item));
+        if (cells.back())
+            _outlineMinWidth = std::max(_outlineMinWidth, cells.back()->minWidthOfOutline());
+    }
     _documentMinWidth = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
     const double s = scalingFactor();
     const double printable = window ? window->printableWidth() : 1.0e9;
@@ -319,16 +370,25 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     } else {
         ++_layoutGeneration;
     }
+    // A document's first rows give the estimate its first value.
+    if (_measuredRows == 0) {
+        const double enough = std::max(paneVisibleRect(_focusedBaseView).height(), 1.0);
+        double measured = 0;
+        for (size_t i = 0; i < displayed.size() && measured < enough; ++i)
+            measured += measureRow(displayed[i], _layoutWidth);
+    }
     // Stack every row (exact, last measured or estimated height), reporting progress for long
     // outlines. The step is only taken for 1000 rows or more: below that n / 50 is 0.
+    const double average = averageRowHeight();
     const size_t n = displayed.size();
     const size_t step = n > 999 ? n / 50 : 0;
     double y = 0;
     for (size_t i = 0; i < n; ++i) {
-        OutlineViewItemCell* cell = cellOf(displayed[i]);
+        OutlineViewItemCell* cell = cells[i];
         if (!cell)
             continue;
-        const double height = estimatedHeight(displayed[i]);
+        const QRectF stacked = cell->itemFrame();
+        const double height = stacked.y() != UnstackedY ? stacked.height() : average;
         cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
         y += height;
         if (step > 0 && i % step == 0) {
@@ -360,21 +420,17 @@ void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const 
         return;
     const double oldHeight = cell->itemFrame().height();
     const double newHeight = measureRow(item, _layoutWidth);
-    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
     const int index = item->visibleSerialNumber();
     if (field == FieldText && index >= 0)
         renumberLinesFrom(size_t(index));
     const double delta = newHeight - oldHeight;
-    if (delta == 0)
+    if (delta == 0 || index < 0)
         return;
-    _documentHeight += float(delta);
-    for (YX_baseView* view : _drawingBaseViews)
-        view->setFrameSize(QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
-    if (index < 0)
-        return;
-    for (size_t i = size_t(index) + 1; i < displayed.size(); ++i)
-        if (OutlineViewItemCell* below = cellOf(displayed[i]))
-            below->setItemFrame(below->itemFrame().translated(0, delta));
+    const float heightBefore = _documentHeight;
+    shiftRowsAfter(size_t(index), delta);
+    if (_documentHeight != heightBefore)
+        for (YX_baseView* view : _drawingBaseViews)
+            view->setFrameSize(QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
 }
 
 } // namespace ziv

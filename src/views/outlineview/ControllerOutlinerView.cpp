@@ -8,8 +8,10 @@
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/YX_baseView.h"
+#include "views/outlineview/YX_docSplitView.h"
 
 #include <QSplitter>
+#include <QTimer>
 
 namespace ziv {
 
@@ -22,9 +24,10 @@ ControllerOutlinerView::ControllerOutlinerView(
 {
     if (OutlineViewColumns* columns = columnManager())
         columns->setViewController(this);
-    auto* split = new QSplitter(Qt::Vertical);
+    auto* split = new YX_docSplitView;
     split->setChildrenCollapsible(true);
     split->setHandleWidth(3);
+    split->dividerDoubleClicked = [this](int index) { collapsePaneForDoubleClickOnDivider(index); };
     _baseSplitView = split;
     QObject::connect(split, &QSplitter::splitterMoved, split, [this](int, int) { updateSplitViewsSizes(); });
 }

@@ -19,11 +19,13 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class QPainter;
 class QSplitter;
+class QTimer;
 class QWidget;
 
 namespace ziv {
@@ -76,6 +78,8 @@ public:
     bool isLaidOutExactly(const ControllerItem* item) const;
     // Rows measured since creation (for tests and benchmarks).
     std::uint64_t measuredRowCount() const { return _measuredRows; }
+    // How often a change of a row's height moved every row below it (no estimated row took it).
+    std::uint64_t rowsMovedToTheEnd() const { return _rowsMovedToTheEnd; }
     // The progress rates the last pass reported.
     const std::vector<double>& reportedProgress() const { return _reportedProgress; }
 
@@ -145,7 +149,11 @@ public:
 private:
     double measureRow(ControllerItem* item, float width);
     void restackFrom(size_t index);
+    void shiftRowsAfter(size_t index, double delta);
+    static constexpr size_t MaxRowsToAbsorbAcross = 4096;
+    static constexpr double MinimumAbsorbingHeight = 4;
     double estimatedHeight(const ControllerItem* item) const;
+    double averageRowHeight() const;
     void renumberLinesFrom(size_t index);
     QRectF paneVisibleRect(YX_baseView* view) const;
 
@@ -169,6 +177,7 @@ private:
     float _layoutWidth = 0;
     double _measuredHeightSum = 0;
     std::uint64_t _measuredRows = 0;
+    std::uint64_t _rowsMovedToTheEnd = 0;
     std::vector<double> _reportedProgress;
     QStringList _loggedLines;
 
@@ -177,6 +186,7 @@ private:
     YX_baseView* _focusedBaseView = nullptr;
     YX_baseView* _drawingBaseView = nullptr;
     bool _isNoteBeingCollapsed = false;
+    std::unique_ptr<QTimer> _queuedJobsTimer;
 };
 
 } // namespace ziv

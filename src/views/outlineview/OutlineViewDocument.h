@@ -61,6 +61,42 @@ public:
     virtual void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) = 0;
     virtual void setChecked(bool checked, const std::vector<ControllerItem*>& items) = 0;
     virtual void setInlined(bool folded, const std::vector<ControllerItem*>& items) = 0;
+    virtual void setLocked(bool locked, const std::vector<ControllerItem*>& items)
+    {
+        (void)locked;
+        (void)items;
+    }
+    virtual void setBookmark(bool bookmarked, const std::vector<ControllerItem*>& items, const QString& undoKey)
+    {
+        (void)bookmarked;
+        (void)items;
+        (void)undoKey;
+    }
+    virtual void setShowAttributes(bool shown, const std::vector<ControllerItem*>& items)
+    {
+        (void)shown;
+        (void)items;
+    }
+    // Shows or hides the items' comments ("show" of "_field_comment"), with undo.
+    virtual void setNoteShow(bool shown, const std::vector<ControllerItem*>& items, const QString& undoKey)
+    {
+        (void)shown;
+        (void)items;
+        (void)undoKey;
+    }
+    virtual bool isCommentPaneOpened() const { return false; }
+    virtual void setCommentPaneOpened(bool opened) { (void)opened; }
+    // The stylesheet panel showing the item's stylesheet or its named styles, opened if needed.
+    virtual void showItemStylesheet(ControllerItem* item) { (void)item; }
+    virtual void showNamedStyles(ControllerItem* item) { (void)item; }
+    virtual void toggleShowSpeakersNote() { }
+    // Whether the item (no field) has connection ends, whose menu then pops up at the point.
+    virtual bool popUpConnectionsOf(ControllerItem* item, QPointF point)
+    {
+        (void)item;
+        (void)point;
+        return false;
+    }
     // Names the last undo action with a key of "UndoStrings".
     virtual void setActionName(const QString& undoKey) { (void)undoKey; }
 
@@ -71,6 +107,12 @@ public:
     virtual void deselectAllColumns() = 0;
     virtual void moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after)
         = 0;
+    // Sets the column's title, with undo.
+    virtual void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title)
+    {
+        (void)column;
+        (void)title;
+    }
     // Applies the widths and locations of the column manager's resizing array.
     virtual void resizeColumns() = 0;
     virtual void showContextualMenuForColumnAt(QPointF point) { popUpMenu(OutlineMenu::Column, point); }

@@ -12,6 +12,8 @@
 #include "views/text/TextDrawingManager.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,7 +33,16 @@ QColor colorOfValue(const Value& value)
 
 QUR_columnHeaderView::QUR_columnHeaderView(QWidget* parent)
     : QWidget(parent)
+    , TEXT_text(new QLineEdit(this))
 {
+    TEXT_text->hide();
+    TEXT_text->setFrame(false);
+    QObject::connect(TEXT_text, &QLineEdit::editingFinished, this, [this] {
+        saveValue();
+        TEXT_text->hide();
+        _editingColumnDict = {};
+        update();
+    });
     setMouseTracking(true);
     setToolTip(QStringLiteral(
         "Click to select column. Double-click to edit title for column. Contol+Click to show menu for clumn."));
@@ -237,9 +248,60 @@ void QUR_columnHeaderView::mouseReleaseEvent(QMouseEvent* event)
 
 void QUR_columnHeaderView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Title editing in place belongs to the window's title editor.
     _pressed = false;
-    (void)event;
+    if (event->button() == Qt::LeftButton)
+        editColumnTitleAt(convertPoint(event->position()).x(), false);
+}
+
+void QUR_columnHeaderView::editColumnTitleAt(double x, bool selectAll)
+{
+    if (!_columnManager || (TEXT_text->isVisible() && TEXT_text->hasFocus()))
+        return;
+    Ref<Dictionary> column = _columnManager->columnDictionaryAtX(float(x));
+    if (!column || !column->boolForKey(ColumnKeyEditable))
+        return;
+    if (_editingColumnDict && TEXT_text->isVisible())
+        saveValue();
+    _editingColumnDict = column;
+    Ref<AttributedString> title = column->objectForKey(ColumnKeyTitle).as<AttributedString>();
+    TEXT_text->setText(title ? title->string() : column->stringForKey(ColumnKeyTitle));
+    OutlineViewDocument* window = _theDocument ? _theDocument->nsDocument() : nullptr;
+    if (window)
+        window->deselectAllColumns();
+    const double s = scale();
+    const double location = column->doubleForKey(ColumnKeyLocation);
+    TEXT_text->setGeometry(QRectF((location - _scrollX) * s, 1 * s, column->doubleForKey(ColumnKeyWidth) * s,
+                               (_columnManager->headerHeight() - 2) * s)
+                               .toAlignedRect());
+    TEXT_text->show();
+    const double delay = (window ? window->preference(QStringLiteral("global.GuiDelayTime")).toDouble() : 0) + 0.1;
+    QTimer::singleShot(int(delay * 1000), TEXT_text, [this, selectAll] {
+        TEXT_text->setFocus();
+        if (selectAll)
+            TEXT_text->selectAll();
+    });
+    setCursor(Qt::IBeamCursor);
+}
+
+void QUR_columnHeaderView::endEditColumnTitle()
+{
+    if (TEXT_text->isVisible()) {
+        saveValue();
+        TEXT_text->hide();
+        _editingColumnDict = {};
+        setFocus();
+    }
+}
+
+void QUR_columnHeaderView::saveValue()
+{
+    OutlineViewDocument* window = _theDocument ? _theDocument->nsDocument() : nullptr;
+    if (!window || !_editingColumnDict)
+        return;
+    Ref<AttributedString> old = _editingColumnDict->objectForKey(ColumnKeyTitle).as<AttributedString>();
+    Ref<AttributedString> title = old ? old->mutableCopy() : AttributedString::create(QString(), Dictionary::create());
+    title->replaceCharactersInRange({0, title->length()}, TEXT_text->text());
+    window->setColumnTitleTo(_editingColumnDict, Value(title));
 }
 
 void QUR_columnHeaderView::paintEvent(QPaintEvent*)
@@ -290,7 +352,10 @@ void QUR_columnHeaderView::paintEvent(QPaintEvent*)
             painter.setPen(gridPen);
             painter.drawLine(QPointF(x, 0), QPointF(x, H));
         }
-        TextDrawingManager::sharedInstance().drawText(painter, titleOf(column).get(), QSizeF(w, H), QPointF(x, 1), false, false);
+        if (!_editingColumnDict
+            || _editingColumnDict->stringForKey(ColumnKeyIdentifier) != column->stringForKey(ColumnKeyIdentifier))
+            TextDrawingManager::sharedInstance().drawText(
+                painter, titleOf(column).get(), QSizeF(w, H), QPointF(x, 1), false, false);
         if (selected && selected->containsKey(column->stringForKey(ColumnKeyIdentifier))) {
             QColor mark = QGuiApplication::palette().color(QPalette::Highlight).darker(200);
             mark.setAlphaF(0.3f);

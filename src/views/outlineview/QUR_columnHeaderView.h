@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QLineEdit;
+
 namespace ziv {
 
 class ControllerOutlinerView;
@@ -27,6 +29,12 @@ public:
     // Zone of an x in header coordinates (unzoomed), with the column it falls in.
     Zone zoneAtX(double x, Ref<Dictionary>* column = nullptr) const;
     ViewCursor changeMouseCursorAt(QPointF point);
+    // In-place editing of the title of the editable column at x; the editor takes the keyboard
+    // after "global.GuiDelayTime" + 0.1 seconds.
+    void editColumnTitleAt(double x, bool selectAll);
+    void endEditColumnTitle();
+    QLineEdit* titleEditor() const { return TEXT_text; }
+    const Ref<Dictionary>& editingColumnDict() const { return _editingColumnDict; }
     int draggingMode() const { return _draggingMode; }
     const Ref<Dictionary>& moveDestColumnDict() const { return _moveDestColumnDict; }
     bool moveToBackOfColumn() const { return _moveToBackOfColumn; }
@@ -47,8 +55,12 @@ private:
     void click(QPointF point, Qt::KeyboardModifiers modifiers, int clickCount);
     void endDrag(bool asClick, QPointF pressPoint, Qt::KeyboardModifiers modifiers);
 
+    void saveValue();
+
     ControllerOutlinerView* _theDocument = nullptr; // not owned
     OutlineViewColumns* _columnManager = nullptr; // not owned
+    QLineEdit* TEXT_text = nullptr;
+    Ref<Dictionary> _editingColumnDict;
     double _scrollX = 0;
     int _draggingMode = NoDrag;
     bool _pressed = false;

@@ -203,6 +203,11 @@ void QUR_column_cell_outline::clickItem(
         finish();
         return;
     }
+    if (window && cell->statusIndicatorFrame().width() > 0 && containsPoint(cell->statusIndicatorFrame(), p)
+        && pressIndicator(item, p)) {
+        finish();
+        return;
+    }
     if (containsPoint(cell->labelFrame(), p) || containsPoint(cell->handleFrame(), p)) {
         const bool doubleToExpand
             = window && window->preference(QStringLiteral("global.doubleClickToExpandParent")).toBool();
@@ -227,6 +232,81 @@ void QUR_column_cell_outline::clickItem(
     else
         rowSelection(item, field);
     finish();
+}
+
+bool QUR_column_cell_outline::pressIndicator(ControllerItem* item, QPointF p)
+{
+    OutlineViewItemCell* cell = cellOf(item);
+    ControllerDocument* controller = _theDocument->documentController();
+    OutlineViewDocument* window = _theDocument->nsDocument();
+    const bool hasSelection = controller->selectedObjects() && controller->selectedObjects()->count() > 0;
+    if (containsPoint(cell->linkIndicatorFrame(), p))
+        return window->popUpConnectionsOf(item, p + QPointF(0, cell->itemFrame().y()));
+    if (containsPoint(cell->commentIndicatorFrame(), p)) {
+        const bool onComment = controller->itemAtCursor() == item && controller->cursoredField() == FieldComment;
+        if (controller->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1) {
+            if (onComment && item->boolForKey(QStringLiteral("show"), FieldComment)) {
+                controller->changeActiveTextTo(item, FieldText);
+                window->setNoteShow(false, {item}, QStringLiteral("Hide Comment"));
+            } else {
+                if (!item->boolForKey(QStringLiteral("show"), FieldComment))
+                    window->setNoteShow(true, {item}, QStringLiteral("Show Comment"));
+                if (hasSelection)
+                    controller->deselectAllObjects();
+                controller->changeActiveTextTo(item, FieldComment);
+            }
+        } else if (onComment && window->isCommentPaneOpened()) {
+            controller->changeActiveTextTo(item, FieldText);
+            if (controller->documentAttributes()->boolForKey(QStringLiteral("comment.closed_by_default")))
+                window->setCommentPaneOpened(false);
+        } else {
+            if (hasSelection)
+                controller->deselectAllObjects();
+            if (!window->isCommentPaneOpened())
+                window->setCommentPaneOpened(true);
+            controller->changeActiveTextTo(item, FieldComment);
+        }
+        return true;
+    }
+    if (containsPoint(cell->lockIndicatorFrame(), p)) {
+        const bool locked = item->boolForKey(KeyLock, FieldItem);
+        window->setLocked(!locked, {item});
+        if (locked)
+            controller->reactivatePreviousEditingText();
+        window->setActionName(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
+        return true;
+    }
+    if (containsPoint(cell->attributeIndicatorFrame(), p)) {
+        if (!item->attribute())
+            return false;
+        const bool shown = item->boolForKey(QStringLiteral("show attributes"), FieldItem);
+        window->setShowAttributes(!shown, {item});
+        controller->reactivatePreviousEditingText();
+        window->setActionName(shown ? QStringLiteral("Hide Attributes") : QStringLiteral("Show Attributes"));
+        return true;
+    }
+    if (containsPoint(cell->bookmarkIndicatorFrame(), p)) {
+        controller->reactivatePreviousEditingText();
+        const bool bookmarked = item->boolForKey(KeyBookmark, FieldItem);
+        window->setBookmark(!bookmarked, {item}, bookmarked ? QStringLiteral("Unbookmark") : QStringLiteral("Bookmark"));
+        return true;
+    }
+    if (containsPoint(cell->styleSheetIndicatorFrame(), p)) {
+        controller->reactivatePreviousEditingText();
+        window->showItemStylesheet(item);
+        return true;
+    }
+    if (containsPoint(cell->namedStyleIndicatorFrame(), p)) {
+        controller->reactivatePreviousEditingText();
+        window->showNamedStyles(item);
+        return true;
+    }
+    if (containsPoint(cell->speakersNoteIndicatorFrame(), p)) {
+        controller->reactivatePreviousEditingText();
+        window->toggleShowSpeakersNote();
+        return true;
+    }
+    return false;
 }
 
 void QUR_column_cell_outline::doubleClick(ControllerItem* item, QPointF p, const Ref<Dictionary>&, const CellEvent& event)

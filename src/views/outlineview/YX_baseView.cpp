@@ -12,6 +12,8 @@
 #include "views/outlineview/QUR_columnHeaderView.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_docScrollView.h"
+#include "views/text/TextGeometryManager.h"
+#include "platform/text/AttributedString.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -165,6 +167,65 @@ ControllerItem* YX_baseView::itemAtY(double y, bool includeBottom) const
     return nullptr;
 }
 
+ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
+{
+    ControllerItem* item = itemAtY(p.y(), true);
+    if (!item || !_theDocument)
+        return item;
+    OutlineViewColumns* columns = _theDocument->columnManager();
+    Ref<Dictionary> column = _theDocument->columnDictionaryAtX(float(p.x()));
+    if (!column || !columns) {
+        result.characterIndex = 0;
+        result.column = QString();
+        result.field = QString();
+        return item;
+    }
+    result.column = column->stringForKey(ColumnKeyIdentifier);
+    result.field = QString();
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    const double L = column->doubleForKey(ColumnKeyLocation);
+    const double T = cell->itemFrame().y();
+    QRectF rect;
+    if (column->stringForKey(ColumnKeyCell) == QLatin1String("outline")) {
+        const QRectF text = cell->textFrame().translated(L, T);
+        if (text.contains(p)) {
+            result.field = FieldText;
+            rect = text;
+        } else if (_theDocument->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1
+            && item->boolForKey(QStringLiteral("show"), FieldComment)) {
+            const QRectF comment = cell->commentFrame().translated(L, T);
+            if (!comment.contains(p))
+                return item;
+            result.field = FieldComment;
+            rect = comment;
+        } else {
+            result.rect = cell->itemFrame();
+            return item;
+        }
+    } else {
+        QUR_column_cell* columnCell = columns->columnCellForIdentifier(result.column);
+        rect = columnCell ? columnCell->cellRectForIdentifier(result.column, item).translated(L, T) : QRectF();
+        result.field = result.column;
+        result.rect = rect;
+        if (!rect.contains(p))
+            return item;
+    }
+    result.rect = rect;
+    Ref<AttributedString> text = item->attributedStringForIdentifier(result.field);
+    const bool hyphenation = item->boolForKey(QStringLiteral("hyphenation"), result.field);
+    auto& geometry = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
+    const int index = text ? geometry.cursorLocWithString(text.get(), rect.size(), p - rect.topLeft(), hyphenation) : 0;
+    result.characterIndex = index;
+    _dragDestCellRect = rect;
+    if (text && text->length() > 0) {
+        const QRectF caret = geometry.cursorRectWithString(text.get(), rect.size(), index, hyphenation);
+        _dragDestCursorRect = QRectF(caret.x() + rect.x(), caret.y() + rect.y(), 1, caret.height());
+    } else {
+        _dragDestCursorRect = QRectF(rect.x(), rect.y(), 1, rect.height());
+    }
+    return item;
+}
+
 void YX_baseView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -185,17 +246,22 @@ void YX_baseView::paintEvent(QPaintEvent* event)
     if (controller && !controller->isDrawingDisabled()) {
         // Rows coming into view are measured now; what moved above them is given back to the
         // scroll position so the rows already on screen keep their place.
-        const double shift = controller->layOutRowsInRect(visible);
-        const double needed = controller->documentHeight() * s;
-        if (needed > _frameSize.height() || shift != 0)
-            setFrameSize(QSizeF(_frameSize.width(), std::max<double>(height(), needed)));
-        if (shift != 0)
-            if (QUR_docScrollView* scroll = scrollView()) {
-                QScrollBar* bar = scroll->verticalScrollBar();
-                const QSignalBlocker blocker(bar);
-                bar->setValue(bar->value() + int(std::lround(shift * s)));
-            }
-        visible = visibleRect();
+        // A scroll that keeps rows in place can bring more estimated rows into view.
+        for (int round = 0; round < 4; ++round) {
+            const double shift = controller->layOutRowsInRect(visible);
+            const double needed = controller->documentHeight() * s;
+            if (needed > _frameSize.height() || shift != 0)
+                setFrameSize(QSizeF(_frameSize.width(), std::max<double>(height(), needed)));
+            if (shift != 0)
+                if (QUR_docScrollView* scroll = scrollView()) {
+                    QScrollBar* bar = scroll->verticalScrollBar();
+                    const QSignalBlocker blocker(bar);
+                    bar->setValue(bar->value() + int(std::lround(shift * s)));
+                }
+            visible = visibleRect();
+            if (shift == 0)
+                break;
+        }
     }
     if (visible.x() != _prevVisibleRect.x())
         if (QUR_columnView* pane = controller ? controller->paneOf(this) : nullptr)
@@ -375,7 +441,25 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (_isSelectingByDragging) {
-        _selectingByDraggingCP = p;
+        // Near an edge the pane scrolls, by four times the pointer's depth into the band; the
+        // start point stays put in the view, so the rectangle grows across scrolled content.
+        if (QUR_docScrollView* scroll = scrollView()) {
+            const QPointF w = event->position();
+            auto depth = [](double position, double extent) {
+                if (position < AutoScrollBand)
+                    return -(AutoScrollBand - position);
+                if (position > extent - AutoScrollBand)
+                    return position - (extent - AutoScrollBand);
+                return 0.0;
+            };
+            const double dy = depth(w.y(), height());
+            const double dx = depth(w.x(), width());
+            if (dy != 0)
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + int(std::lround(4 * dy)));
+            if (dx != 0)
+                scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->value() + int(std::lround(4 * dx)));
+        }
+        _selectingByDraggingCP = convertPoint(event->position());
         update();
         return;
     }

@@ -52,11 +52,25 @@ public:
 
     // The row under a point (top <= y < bottom), or with the bottom edge included.
     ControllerItem* itemAtY(double y, bool includeBottom) const;
+    // What lies under a point for drags and drops: the row (bottom edge included), the character
+    // index in the field under the point (untouched without one), the column and the field, and
+    // the field's rectangle; null without a row.
+    struct HitResult {
+        int characterIndex = -1;
+        QString column;
+        QString field;
+        QRectF rect;
+    };
+    ControllerItem* itemAtPoint(QPointF point, HitResult& result);
+    QRectF dragDestCellRect() const { return _dragDestCellRect; }
+    QRectF dragDestCursorRect() const { return _dragDestCursorRect; }
     // Hover tracking and the cursor for a point in view coordinates.
     void changeMouseCursor(QPointF point);
 
     // Drawing distance from the press at which a gesture stops being a click.
     static constexpr double DragThreshold = 12.0;
+    // Width of the edge bands in which a rubber band scrolls the pane.
+    static constexpr double AutoScrollBand = 14.0;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -95,6 +109,8 @@ private:
     QPointF _selectingByDraggingSP;
     QPointF _selectingByDraggingCP;
     QSizeF _frameSize;
+    QRectF _dragDestCellRect;
+    QRectF _dragDestCursorRect;
     ViewCursor _cursor = ViewCursor::Arrow;
 };
 
