@@ -9,6 +9,7 @@
 #pragma once
 
 #include "controller/ControllerOwner.h"
+#include "platform/text/AttributedString.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
@@ -96,6 +97,22 @@ public:
     // ===================================================================================
     // Swapping fields (ControllerDocument+Swap.cpp).
     // ===================================================================================
+    // The fields the swap sheet offers, in order: text, comment, then the added columns sorted
+    // case-insensitively; and their titles, each unique (see swapFieldTitlesForPopUp).
+    QStringList swapFieldIdentifiers() const;
+    QStringList swapFieldTitles() const;
+    // Asks the owner for the two fields and the action, then applies it to the scope's items
+    // (1: the selection with the cursored item and their clones, their families with Option).
+    void swapTwoFields(int scope);
+    std::vector<ControllerItem*> itemsForSwapScope(int scope, bool withFamilies) const;
+    // Action 1 copies the first field into the second, 2 moves it, any other exchanges them.
+    void swapFieldForField(
+        const QString& field1, const QString& field2, int mode, const std::vector<ControllerItem*>& items, bool dontSwapEmpty);
+    void swapFieldOfItemForFieldOfItem(
+        const QString& field1, ControllerItem* item1, const QString& field2, ControllerItem* item2);
+    void swapSelectedFields();
+    bool canSwapSelectedFields() const;
+
 
     // ===================================================================================
     // Selection model (ControllerDocument+Selection.cpp).
@@ -186,8 +203,35 @@ public:
     bool addSelectedItem(ControllerItem* item);
 
     // ===================================================================================
-    // Focus and object-access history (ControllerDocument+Focus.cpp).
+    // Focus and object-access history (ControllerDocument+History.cpp).
     // ===================================================================================
+    void focusItem(ControllerItem* item);
+    // A range with location NotFound selects nothing.
+    void focusItemFieldHilightRange(ControllerItem* item, const QString& field, Range range);
+    void focusItemHilightRange(ControllerItem* item, Range range) { focusItemFieldHilightRange(item, QString(), range); }
+    // Focus of a link target: unhoists everything first and may hoist the target.
+    void focusItemFieldRange(ControllerItem* item, const QString& field, Range range);
+    void selectItemWithID(const Ref<Dictionary>& pointer);
+    void selectItemWithIDFieldRange(const Ref<Dictionary>& pointer, const QString& field, Range range);
+    // Follows a link or connection end; YES when an item was focused.
+    bool focusSelectedConnection(const Ref<Dictionary>& pointer);
+    void activateNextTargetForSpellCheckWithItem(ControllerItem* item, const QString& field);
+
+    Ref<Array> objectAccessHistory() const;
+    int objectAccessIndex() const;
+    void saveObjectAccessToHistory(const Ref<Dictionary>& pointer);
+    void goPreviousObjectAccessHistory();
+    void goNextObjectAccessHistory();
+    bool canGoPreviousObjectAccessHistory() const;
+    bool canGoNextObjectAccessHistory() const;
+    bool canClearObjectAccessHistory() const;
+    void clearObjectAccessHistory();
+    // The alert for a link whose file cannot be opened.
+    void fixLinkedFileWithDict(const Ref<Dictionary>& pointer, const QString& path, const QString& message);
+    // Removes, undoably, every link and connection end that is this pointer, and its history
+    // entries.
+    void removeLinkWithPointer(const Ref<Dictionary>& pointer);
+
 
     // ===================================================================================
     // Field geometry, scrolling and redisplay (ControllerDocument+Geometry.cpp).
@@ -217,14 +261,69 @@ public:
     // ===================================================================================
     // Joining, combining and dividing items (ControllerDocument+Join.cpp).
     // ===================================================================================
+    void combine(int padMode);
+    bool canCombine() const;
+    void joinMultipleItems(const std::vector<ControllerItem*>& items, ControllerItem* destination, const QString& padString);
+    void divideIntoUpper();
+    void divideIntoLower();
+    void divideIntoChild();
+    void divideIntoParent();
+    bool canDivideIntoItem() const;
+    bool canDivideIntoChild() const;
+    bool canDivideIntoParent() const;
+    void insertStringToItemWithPointer(
+        const Ref<Dictionary>& pointer, const Ref<AttributedString>& string, Range range, const QString& field);
+    void cutStringOfItemWithPointer(const Ref<Dictionary>& pointer, Range range, const QString& field);
+
 
     // ===================================================================================
     // Gathering and grouping items (ControllerDocument+Gather.cpp).
     // ===================================================================================
+    // Asks the owner for the mode and the place, then gathers the selection at the cursor.
+    void gatherSelectedItems();
+    void gatherSheetDidEnd(int returnCode, int mode, int destination);
+    bool canGather() const;
+    // Destination codes: 0 after, 1 into (after the last child), 2 into a new item after,
+    // 3 before. Mode codes: 0 copy, 1 move, 2 clone.
+    void gatherItemsToDestinationMode(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode, int mode);
+    void gatherItemsToModeDest(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int mode, int destinationCode);
+    void gatherSelectedItemsTo(ControllerItem* destination, int mode, int destinationCode);
+    void copyItemsTo(const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode);
+    // The selection without the destination, its ancestors and what cannot go there.
+    std::vector<ControllerItem*> removeInvalidEntriesToMoveItems(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode) const;
+    void groupSelectedItems();
+    bool canGroupSelectedItems() const;
+
 
     // ===================================================================================
-    // Clones (ControllerDocument+Clone.cpp).
+    // Clones (ControllerDocument+Clones.cpp).
     // ===================================================================================
+    void cloneSelectedItems();
+    bool canClone() const;
+    void uncloneSelectedItems();
+    bool canUnclone() const;
+    void makeCloneSelectedItems();
+    int clonedState() const;
+    int clonedEnableState() const;
+    // Types: 0 stylesheets ("clone stylesheets"), 102 check state ("clone check").
+    void setClonedAttribute(int type);
+    struct ClonedAttributeCondition {
+        int sharing = 0;
+        int roots = 0;
+        bool allShare = false;
+    };
+    ClonedAttributeCondition getValidateConditionForClonedAttribute(int type, const Ref<Array>& targets) const;
+    void changeCloneAttributeForItems(const Ref<Array>& entries, bool state, int type);
+    void uncloneMultipleItems(const Ref<Array>& pointers);
+    void uncloneAllMultipleItems(const Ref<Array>& pointers);
+    void undoUncloneMultipleItems(const Ref<Array>& records);
+    // Entries: pointer dictionaries with "field", "value" (absent: no value) and optionally
+    // "character count" and "word count".
+    void setFieldValueWithPointers(const Ref<Array>& entries);
+
 
     // ===================================================================================
     // Expansion and level display (ControllerDocument+Expansion.cpp).
@@ -236,10 +335,49 @@ public:
     const Ref<Array>& hoistHistoryArray() const { return _hoistHistoryArray; }
     int hoistItemIndentLevel() const { return _hoistItemIndentLevel; }
     void setHoistItemIndentLevel(int level) { _hoistItemIndentLevel = level; }
+    void hoist();
+    void hoistItem();
+    void unhoistItemForUndo();
+    void unhoist();
+    void unhoistItemWithPointer(const Ref<Dictionary>& pointer, bool remove);
+    void unhoistAll();
+    void unhoistAllItems(const Ref<Array>& pointers, bool remove);
+    bool canHoist() const;
+    bool isItemHoisted(const ControllerItem* item) const;
+    ControllerItem* hoistedItem() const;
+    void flushOnScreenItems();
 
     // ===================================================================================
     // Keyboard navigation and click shortcuts (ControllerDocument+Navigation.cpp).
     // ===================================================================================
+    void moveUp();
+    void moveDown();
+    void moveForward();
+    void moveToNextField() { moveForward(); }
+    void moveBackward();
+    void moveToPreviousField() { moveBackward(); }
+    void moveToFirstField();
+    void moveToLastField();
+    void moveUpAndModifySelection();
+    void moveDownAndModifySelection();
+    void moveForwardAndModifySelection();
+    void moveBackwardAndModifySelection();
+    void moveToLower() { changeSelectionTo(0); }
+    void moveToUpper() { changeSelectionTo(1); }
+    void moveToChild() { changeSelectionTo(2); }
+    void moveToParent() { changeSelectionTo(3); }
+    // 1 upper, 2 last displayed child, 3 parent, any other the lower sibling.
+    void changeSelectionTo(int direction);
+    void scrollPageUp();
+    void scrollPageDown();
+    void scrollToBeginningOfDocument();
+    void scrollToEndOfDocument();
+    void selectColumn();
+    void moveToNextEditor();
+    void doSingleClickActionViaShortcut();
+    void doOptionClickActionViaShortcut();
+    void doRightClickActionViaShortcut();
+
 
     // ===================================================================================
     // Document attribute changes and display switches (ControllerDocument+Display.cpp).
@@ -296,6 +434,35 @@ public:
     const Ref<Array>& connectionSerialArray() const { return _connectionSerialArray; }
 
 protected:
+    // Tree edits of the commands that rebuild items (ControllerDocument+TreeEdits.cpp), each
+    // registering its own inverse; small so that they can move onto the structure bracket.
+    // Insertion modes: 1 after, 2 first child, 3 before, 4 after the parent, 6 after the last
+    // child (first child when there is none).
+    ControllerItem* addItemAt(ControllerItem* destination, int mode);
+    std::vector<ControllerItem*> createItemsFromCopyArray(
+        const Ref<Array>& nodes, ControllerItem* destination, int mode, bool makeClone);
+    void moveItemsTo(const std::vector<ControllerItem*>& items, ControllerItem* destination, int mode);
+    void restorePlaces(const Ref<Array>& places);
+    void deleteItemsWithPointers(const Ref<Array>& pointers);
+    void restoreItemsFromRecords(const Ref<Array>& records);
+    void beginTreeEdit();
+    void endTreeEdit();
+    // The "expand" flag of the items, undoably (expansion of hidden branches by focus and hoist).
+    void setItemsFlagWithUndo(const Ref<Array>& pointers, const QString& key, bool value);
+    void restoreItemFlags(const Ref<Array>& records, const QString& key);
+    // Restores the clone state of items ("_field_item" and the membership flags); undoable.
+    void restoreCloneStates(const Ref<Array>& records);
+    Ref<Array> cloneStatesOf(const std::vector<ControllerItem*>& items) const;
+    // Column selection by the keyboard.
+    void selectOnlyColumnAt(qsizetype index);
+    void rangeSelectColumnsTo(qsizetype index);
+    void deselectAllColumnsForNavigation();
+    void setSelectedColumnIdentifiers(const Ref<Dictionary>& identifiers);
+    void finishNavigation();
+    bool commentStopAt(ControllerItem* item) const;
+    void hoistItemWithPointer(const Ref<Dictionary>& pointer);
+    void layoutAfterHoist();
+
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.
     void registerUndo(std::function<void()> action) const;
