@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -93,6 +94,12 @@ public:
     void setCheckedForUndoWithPointers(const Ref<Array>& entries);
     // YES when the list is empty or when further displayed items had to be laid out again.
     bool updateLayoutForChangedItems(const std::vector<ControllerItem*>& items);
+    // The parent rule, the one every command that changes checks follows: an item with a
+    // checkbox and children is checked exactly when all its children are, one with a checkbox
+    // and no children is unchecked; an item without a checkbox is left alone. A change stamps
+    // the date and appends the undo record (pointer with "flag", the previous state). Answers
+    // whether the item changed.
+    bool applyParentCheckRule(ControllerItem* item, const QDateTime& date, const Ref<Array>& records);
 
     // ===================================================================================
     // Swapping fields (ControllerDocument+Swap.cpp).
@@ -531,6 +538,10 @@ protected:
     Ref<Array> _connectionDescriptionArray;
     Ref<Dictionary> _connectionSerialDict;
     Ref<Array> _connectionSerialArray;
+
+    // Not among the fields above: an index of _selectedFields by item and field, built on the
+    // first query of a large selection and dropped whenever the selection changes.
+    mutable QSet<QString> _selectedFieldKeys;
 };
 
 } // namespace ziv
