@@ -100,6 +100,45 @@ void ControllerDocument::restoreCloneStates(const Ref<Array>& states)
     }
 }
 
+ControllerItem* ControllerDocument::endEditingForStructureChange()
+{
+    ControllerItem* edited = editingItem();
+    if (edited)
+        setEditing(false, edited->pointerDictionary());
+    return edited;
+}
+
+void ControllerDocument::resumeEditingAfterStructureChange(ControllerItem* item, bool scrolling)
+{
+    if (!item || item->isDeleted())
+        return;
+    setEditing(true, item->pointerDictionary());
+    FieldEditor* editor = textview();
+    if (!editor || editor->editingItem() != item || _cursoredField.isNull())
+        return;
+    std::vector<Range> ranges;
+    for (const Value& value : *item->selectedRangesForIdentifier(_cursoredField))
+        ranges.push_back(value.toRange());
+    if (scrolling)
+        editor->setSelectedRanges(ranges);
+    else
+        editor->setSelectedRangesWithoutScroll(ranges);
+}
+
+void ControllerDocument::runStructureCommand(const QString& undoKey, const std::function<void()>& moves)
+{
+    const bool flushDisabled = disableFlushWindowIfNeeded();
+    ControllerItem* edited = endEditingForStructureChange();
+    const Ref<Dictionary> editedPointer = edited ? edited->pointerDictionary() : nullptr;
+    beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    moves();
+    endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    if (editedPointer)
+        resumeEditingAfterStructureChange(itemWithPointer(editedPointer), true);
+    enableFlushWindowIf(flushDisabled);
+    setUndoActionName(undoKey);
+}
+
 // --- The bracket ---
 
 void ControllerDocument::beginChangeOutlineStructureOnlyLayoutChangedItems(

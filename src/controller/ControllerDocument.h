@@ -389,7 +389,14 @@ protected:
     Ref<Array> cloneStatesOf(const std::vector<CloneItem*>& items) const;
     void restoreCloneStates(const Ref<Array>& states);
     bool placeByPosition(const Ref<Dictionary>& record, ControllerItem*& destination, int& mode) const;
+    bool demoteList(std::vector<ControllerItem*>& items, int& movable) const;
+    std::vector<Ref<Dictionary>> outdentCandidates() const;
+    std::vector<ControllerItem*> movableItems() const;
+    bool isDeepEnoughToMoveLeft(const OutlineItem* item) const;
+    ControllerItem* displayedUpperOfParent(ControllerItem* item) const;
+    ControllerItem* displayedLowerOfParent(ControllerItem* item) const;
     bool isReplayingUndo() const;
+    void refreshMapAfterExpansion();
     ControllerItem* hoistedItem() const;
     // Ends editing of the edited item (when there is one), answering it.
     ControllerItem* endEditingForStructureChange();

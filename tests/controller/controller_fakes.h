@@ -117,6 +117,10 @@ public:
     void setTypingAttributes(const Ref<Dictionary>& attributes) override { typing = attributes; }
     qsizetype glyphCountOfFirstLine() const override { return firstLineGlyphs; }
     void insertAttributedString(const Ref<AttributedString>& string) override { inserted.push_back(string); }
+    int newlines = 0;
+    int pasteboardReads = 0;
+    void insertNewline() override { ++newlines; }
+    void readSelectionFromPasteboard() override { ++pasteboardReads; }
 };
 
 // Rows of 20 points, one per displayed item; the outline column starts at x 40, after a column
@@ -217,6 +221,10 @@ public:
     int beeps = 0;
     int fontConfigurerFocus = 0;
     std::vector<std::pair<bool, bool>> layoutPasses;
+    // Called when the controller asks for the displayed items to be rebuilt (the fixture's
+    // relayout, for tests that need the rows to follow structure changes).
+    std::function<void()> onReconstructDisplayedItems;
+    FieldEditor* speakersNotes = nullptr;
 
     UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
     bool isDocumentLocked() const override { return locked; }
@@ -241,7 +249,10 @@ public:
     void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override
     {
         layoutPasses.emplace_back(onlyChanged, reconstruct);
+        if (reconstruct && onReconstructDisplayedItems)
+            onReconstructDisplayedItems();
     }
+    FieldEditor* keySpeakersNoteTextView() const override { return speakersNotes; }
 };
 
 // An outline of named items under a root, expanded, with a controller whose owner is a fake;
