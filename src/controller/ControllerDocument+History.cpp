@@ -78,11 +78,11 @@ void ControllerDocument::focusItem(ControllerItem* item)
     OutlineItem* ancestor = item->parentStored();
     for (int level = item->indentLevel(); level > 0 && ancestor; --level, ancestor = ancestor->parentStored())
         if (!ancestor->boolForKey(kExpand, FieldItem)) {
-            setItemsFlagWithUndo(Array::create({Value(ancestor->pointerDictionary())}), kExpand, true);
+            setExpanded(true, Array::create({Value(ancestor->pointerDictionary())}));
             relayout = true;
         }
     if (OutlineItem* owner = item->attributeParentStored(); owner && !owner->boolForKey(kShowAttributes, FieldItem)) {
-        setItemsFlagWithUndo(Array::create({Value(owner->pointerDictionary())}), kShowAttributes, true);
+        setItemFlagWithUndo(static_cast<ControllerItem*>(owner), kShowAttributes, true);
         relayout = true;
     }
     if (relayout && _outliner_document)
@@ -104,7 +104,7 @@ void ControllerDocument::focusItemFieldHilightRange(ControllerItem* item, const 
         relayout = true;
     }
     if (item->boolForKey(kFold, FieldItem)) {
-        setItemsFlagWithUndo(Array::create({Value(item->pointerDictionary())}), kFold, false);
+        setItemFlagWithUndo(item, kFold, false);
         relayout = true;
     }
     if (ControllerItem* hoisted = hoistedItem(); hoisted && item != hoisted && !item->isLinkedBelow(hoisted))
@@ -112,11 +112,11 @@ void ControllerDocument::focusItemFieldHilightRange(ControllerItem* item, const 
     OutlineItem* ancestor = item->parentStored();
     for (int level = item->indentLevel(); level > 0 && ancestor; --level, ancestor = ancestor->parentStored())
         if (!ancestor->boolForKey(kExpand, FieldItem)) {
-            setItemsFlagWithUndo(Array::create({Value(ancestor->pointerDictionary())}), kExpand, true);
+            setExpanded(true, Array::create({Value(ancestor->pointerDictionary())}));
             relayout = true;
         }
     if (OutlineItem* owner = item->attributeParentStored(); owner && !owner->boolForKey(kShowAttributes, FieldItem)) {
-        setItemsFlagWithUndo(Array::create({Value(owner->pointerDictionary())}), kShowAttributes, true);
+        setItemFlagWithUndo(static_cast<ControllerItem*>(owner), kShowAttributes, true);
         relayout = true;
     }
     if (relayout && _outliner_document)

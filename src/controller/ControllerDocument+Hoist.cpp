@@ -23,11 +23,6 @@ void removeEqualEntries(const Ref<Array>& history, const Ref<Dictionary>& pointe
 }
 } // namespace
 
-ControllerItem* ControllerDocument::hoistedItem() const
-{
-    return _hoistHistoryArray->isEmpty() ? nullptr : itemWithPointer(_hoistHistoryArray->lastObject().toDictionary());
-}
-
 bool ControllerDocument::isItemHoisted(const ControllerItem* item) const
 {
     return item && hoistedItem() == item;
@@ -92,10 +87,8 @@ void ControllerDocument::hoistItemWithPointer(const Ref<Dictionary>& pointer)
                 view->scrollRectToVisible(layout->itemFrame(item));
     if (edited && edited->isShown())
         setEditingWoUndo(true, edited, true);
-    if (!item->boolForKey(kExpand, FieldItem)) {
-        setItemsFlagWithUndo(Array::create({Value(item->pointerDictionary())}), kExpand, true);
-        layoutAfterHoist();
-    }
+    if (!item->boolForKey(kExpand, FieldItem))
+        setExpansionState(true, std::vector<ControllerItem*> {item});
     enableFlushWindowIf(flushDisabled);
     if (_outliner_document)
         _outliner_document->setBaseSplitViewNeedsDisplay();

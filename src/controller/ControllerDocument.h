@@ -25,6 +25,7 @@
 
 namespace ziv {
 
+class CloneItem;
 class Columns;
 class ControllerItem;
 class Document;
@@ -80,11 +81,44 @@ public:
 
     // ===================================================================================
     // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
+    // Insertion modes: 1 after the destination, 2 its first child, 3 before it, 4 after its
+    // parent, 5 its first attribute item.
     // ===================================================================================
+    // The bracket around every change of the outline's shape; each half registers the other.
+    void beginChangeOutlineStructureOnlyLayoutChangedItems(bool onlyLayoutChangedItems, bool reconstructDisplayedItems);
+    void endChangeOutlineStructureOnlyLayoutChangedItems(bool onlyLayoutChangedItems, bool reconstructDisplayedItems);
+    // Pointers of the top-level items of a deletion, in document order; registers the re-insertion.
+    void deleteMultipleItems(const Ref<Array>& pointers);
+    // Position records of deleteMultipleItems. False (and, while replaying, the undo step rolled
+    // back) when a record names no place left in the tree.
+    bool insertMultipleItems(const Ref<Array>& records);
+    // The items with the clone counterparts that must go with them, in document order.
+    std::vector<ControllerItem*> deleteItems(const std::vector<ControllerItem*>& items) const;
+    // One new empty item (one per clone of the destination where the clone set takes part); the
+    // pointers of all created go into createdPointers; registers nothing.
+    ControllerItem* addItemTo(ControllerItem* destination, const Ref<Array>& createdPointers, int mode);
+    void copyBordersAndBackgroundColorFromUpperItem(ControllerItem* item);
+    // Items from copy nodes, placed by the first of parent, sibling (after it), upper (before it),
+    // attribute owner; a skipped node leaves the place to the next one.
+    void recursiveCreateItemWithEnumerator(const Ref<Array>& nodes, std::vector<ControllerItem*>* resultedItems,
+        OutlineItem* parent, OutlineItem* sibling, OutlineItem* upper, OutlineItem* attributeParent, bool updateID,
+        bool makeClone);
 
     // ===================================================================================
     // Pasting and moving items (ControllerDocument+Paste.cpp).
     // ===================================================================================
+    // Creates the copy nodes at the destination (without one: after the last top-level item);
+    // answers the top-level items created and registers their deletion.
+    std::vector<ControllerItem*> pasteItemsFromArray(const Ref<Array>& nodes, ControllerItem* destination, int mode);
+    // Move records {"item", "destination", "mode"}; answers the moved items in document order and
+    // registers the records that move them back.
+    std::vector<ControllerItem*> moveItemsWithPointers(const Ref<Array>& records);
+    // Moves the items one after the other to the destination, relinking where clones allow and
+    // by copy, delete and paste otherwise; answers the items at the new place.
+    std::vector<ControllerItem*> moveMultipleItems(std::vector<ControllerItem*> items, ControllerItem* destination, int mode);
+    // gatherMode 1: the items are to become children of the destination; else its siblings.
+    std::vector<ControllerItem*> removeInvalidEntriesToMoveItems(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int gatherMode) const;
 
     // ===================================================================================
     // Statistics and layout of changed items (ControllerDocument+Outline.cpp).
@@ -256,14 +290,42 @@ public:
     // ===================================================================================
     // Adding items (ControllerDocument+Add.cpp).
     // ===================================================================================
+    void addItemInMode(int mode, const QString& undoKey);
+    void addChild();
+    void addLower();
+    void addUpper();
+    void addParent();
+    // The "Add New Item" key: a child or a lower sibling, or a line break in a note being edited.
+    void addNewItem();
+    bool canAddChild() const;
+    bool canAddItem() const;
+    bool canAddParent() const;
+    // Services: a string or an attributed string; nil reads the pasteboard into the edited text.
+    void insertObjectToTextInNewItem(const Value& object);
+    void insertObjectToEditingText(const Value& object);
 
     // ===================================================================================
     // Promote, demote, indent and outdent (ControllerDocument+Indent.cpp).
     // ===================================================================================
+    void promote();
+    bool canPromote() const;
+    void demote();
+    bool canDemote() const;
+    void indentItems();
+    void outdentItems();
+    bool canOutdentItems() const;
 
     // ===================================================================================
     // Moving items up, down, left and right (ControllerDocument+Move.cpp).
     // ===================================================================================
+    void moveItemToLeft();
+    bool canMoveItemToLeft() const;
+    void moveItemToRight();
+    bool canMoveItemToRight() const;
+    void moveItemToAbove();
+    bool canMoveItemToAbove() const;
+    void moveItemToBelow();
+    bool canMoveItemToBelow() const;
 
     // ===================================================================================
     // Joining, combining and dividing items (ControllerDocument+Join.cpp).
@@ -298,9 +360,6 @@ public:
         const std::vector<ControllerItem*>& items, ControllerItem* destination, int mode, int destinationCode);
     void gatherSelectedItemsTo(ControllerItem* destination, int mode, int destinationCode);
     void copyItemsTo(const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode);
-    // The selection without the destination, its ancestors and what cannot go there.
-    std::vector<ControllerItem*> removeInvalidEntriesToMoveItems(
-        const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode) const;
     void groupSelectedItems();
     bool canGroupSelectedItems() const;
 
@@ -335,6 +394,28 @@ public:
     // ===================================================================================
     // Expansion and level display (ControllerDocument+Expansion.cpp).
     // ===================================================================================
+    // The undoable primitive; the caller names the action.
+    void setExpanded(bool state, const Ref<Array>& pointers);
+    void setExpansionState(bool state, const std::vector<ControllerItem*>& items);
+    void setExpansionState(bool state, bool family, const QString& undoKey);
+    void expandSelectedItems();
+    void expandSelectedItemsAndFamily();
+    void expandSelectedItemsWithFamily(bool family);
+    void collapseSelectedItems();
+    void collapseSelectedItemsAndFamily();
+    void collapseSelectedItemsWithFamily(bool family);
+    void toggleExpansionStateOfSelectedItems(int tag);
+    void setExpansionStateOfAll(bool state, const QString& undoKey);
+    void collapseAllItems();
+    void expandAllItems();
+    void collapseToParent();
+    void showNthLevel(int level, bool relative);
+    int expansionStateWithFamily(bool family) const;
+    bool canExpansionState(bool state, bool family) const;
+    bool canExpansionState(bool state) const;
+    bool canExpandSelectedItems() const { return canExpansionState(false); }
+    bool canCollapseSelectedItems() const { return canExpansionState(true); }
+    bool canCollapseToParent() const;
 
     // ===================================================================================
     // Hoisting (ControllerDocument+Hoist.cpp).
@@ -351,6 +432,7 @@ public:
     void unhoistAllItems(const Ref<Array>& pointers, bool remove);
     bool canHoist() const;
     bool isItemHoisted(const ControllerItem* item) const;
+    // The innermost hoisted item; null when nothing is hoisted.
     ControllerItem* hoistedItem() const;
     void flushOnScreenItems();
 
@@ -441,32 +523,38 @@ public:
     const Ref<Array>& connectionSerialArray() const { return _connectionSerialArray; }
 
 protected:
-    // Tree edits of the commands that rebuild items (ControllerDocument+TreeEdits.cpp), each
-    // registering its own inverse; small so that they can move onto the structure bracket.
-    // Insertion modes: 1 after, 2 first child, 3 before, 4 after the parent, 6 after the last
-    // child (first child when there is none).
-    ControllerItem* addItemAt(ControllerItem* destination, int mode);
-    std::vector<ControllerItem*> createItemsFromCopyArray(
-        const Ref<Array>& nodes, ControllerItem* destination, int mode, bool makeClone);
-    void moveItemsTo(const std::vector<ControllerItem*>& items, ControllerItem* destination, int mode);
-    void restorePlaces(const Ref<Array>& places);
-    void deleteItemsWithPointers(const Ref<Array>& pointers);
-    void restoreItemsFromRecords(const Ref<Array>& records);
-    void beginTreeEdit();
-    void endTreeEdit();
-    // The "expand" flag of the items, undoably (expansion of hidden branches by focus and hoist).
-    void setItemsFlagWithUndo(const Ref<Array>& pointers, const QString& key, bool value);
-    void restoreItemFlags(const Ref<Array>& records, const QString& key);
-    // Restores the clone state of items ("_field_item" and the membership flags); undoable.
-    void restoreCloneStates(const Ref<Array>& records);
-    Ref<Array> cloneStatesOf(const std::vector<ControllerItem*>& items) const;
-    // Column selection by the keyboard.
+    // Helpers of the structure groups (ControllerDocument+Structure.cpp).
+    // Sets a flag of "_field_item" and registers setting it back.
+    void setItemFlagWithUndo(ControllerItem* item, const QString& key, bool value);
+    void setItemValueWithUndo(const Ref<Dictionary>& pointer, const QString& key, const Value& value);
+    // The clone lists and root marks of the items, and putting them back (registering the
+    // opposite): restoring deleted items appends to their groups' lists, this gives the order back.
+    Ref<Array> cloneStatesOf(const std::vector<CloneItem*>& items) const;
+    void restoreCloneStates(const Ref<Array>& states);
+    bool placeByPosition(const Ref<Dictionary>& record, ControllerItem*& destination, int& mode) const;
+    bool demoteList(std::vector<ControllerItem*>& items, int& movable) const;
+    std::vector<Ref<Dictionary>> outdentCandidates() const;
+    std::vector<ControllerItem*> movableItems() const;
+    bool isDeepEnoughToMoveLeft(const OutlineItem* item) const;
+    ControllerItem* displayedUpperOfParent(ControllerItem* item) const;
+    ControllerItem* displayedLowerOfParent(ControllerItem* item) const;
+    bool isReplayingUndo() const;
+    void refreshMapAfterExpansion();
+    // Ends editing of the edited item (when there is one), answering it.
+    ControllerItem* endEditingForStructureChange();
+    // Resumes editing of the item with its stored selection for the cursored field.
+    void resumeEditingAfterStructureChange(ControllerItem* item, bool scrolling);
+    // The common frame of the level commands: flushing, editing, the bracket, the action name.
+    void runStructureCommand(const QString& undoKey, const std::function<void()>& moves);
+    // Keyboard navigation helpers (ControllerDocument+Navigation.cpp): the column selection moved
+    // by keys, and the end of every navigation.
     void selectOnlyColumnAt(qsizetype index);
     void rangeSelectColumnsTo(qsizetype index);
     void deselectAllColumnsForNavigation();
     void setSelectedColumnIdentifiers(const Ref<Dictionary>& identifiers);
     void finishNavigation();
     bool commentStopAt(ControllerItem* item) const;
+    // Hoisting helpers (ControllerDocument+Hoist.cpp).
     void hoistItemWithPointer(const Ref<Dictionary>& pointer);
     void layoutAfterHoist();
 
@@ -543,5 +631,12 @@ protected:
     // first query of a large selection and dropped whenever the selection changes.
     mutable QSet<QString> _selectedFieldKeys;
 };
+
+// Whether the destination's clone group takes part when items go there in the insertion mode.
+bool becomeCloneTo(OutlineItem* destination, int mode);
+// Whether the item may be relinked (rather than copied) to the destination.
+bool canMoveItemWithoutCopy(OutlineItem* item, OutlineItem* destination, bool cloneContext, int mode);
+// Whether moving the item to the target would break the clone structure or its own family.
+bool cantMoveItemTo(OutlineItem* item, OutlineItem* target, int mode);
 
 } // namespace ziv

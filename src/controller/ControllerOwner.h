@@ -93,6 +93,9 @@ public:
     virtual void setProgressRate(double rate) { (void)rate; }
     virtual void hideProgress() { }
 
+    // The speaker's-note window while it is the key window: its text takes a typed line break.
+    virtual FieldEditor* keySpeakersNoteTextView() const { return nullptr; }
+
     // Whether the current event (a press) lies inside the comment pane's visible rectangle.
     virtual bool isCurrentEventInNoteView() const { return false; }
 

@@ -119,6 +119,10 @@ public:
     void setTypingAttributes(const Ref<Dictionary>& attributes) override { typing = attributes; }
     qsizetype glyphCountOfFirstLine() const override { return firstLineGlyphs; }
     void insertAttributedString(const Ref<AttributedString>& string) override { inserted.push_back(string); }
+    int newlines = 0;
+    int pasteboardReads = 0;
+    void insertNewline() override { ++newlines; }
+    void readSelectionFromPasteboard() override { ++pasteboardReads; }
 };
 
 // Rows of 20 points, one per displayed item; the outline column starts at x 40, after a column
@@ -219,8 +223,10 @@ public:
     int beeps = 0;
     int fontConfigurerFocus = 0;
     std::vector<std::pair<bool, bool>> layoutPasses;
-    // Run after each layout pass (the fixture rebuilds the displayed items there).
-    std::function<void()> onLayout;
+    // Called when the controller asks for the displayed items to be rebuilt (the fixture's
+    // relayout, for tests that need the rows to follow structure changes).
+    std::function<void()> onReconstructDisplayedItems;
+    FieldEditor* speakersNotes = nullptr;
     DrawingView* focused = nullptr;
     struct Click {
         ControllerItem* item;
@@ -304,9 +310,10 @@ public:
     void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override
     {
         layoutPasses.emplace_back(onlyChanged, reconstruct);
-        if (onLayout)
-            onLayout();
+        if (reconstruct && onReconstructDisplayedItems)
+            onReconstructDisplayedItems();
     }
+    FieldEditor* keySpeakersNoteTextView() const override { return speakersNotes; }
 };
 
 // An outline of named items under a root, expanded, with a controller whose owner is a fake;
@@ -331,7 +338,7 @@ public:
         document->outline().addItem(root, false, false);
         controller = std::make_unique<ControllerDocument>(document.get(), &owner);
         owner.editor.controller = controller.get();
-        owner.onLayout = [this] { relayout(); };
+        owner.onReconstructDisplayedItems = [this] { relayout(); };
     }
     ~ControllerFixture()
     {
