@@ -45,16 +45,6 @@ Range clipped(Range range, qsizetype length)
     return {range.location, std::min(range.length, length - range.location)};
 }
 
-// Puts the connection list back as it was, registering the list it replaces.
-void replaceConnections(ControllerDocument* controller, const Ref<Array>& entries)
-{
-    const Ref<Array>& connections = controller->connectionDescriptionArray();
-    const Ref<Array> previous = connections->mutableCopy();
-    if (UndoManager* manager = controller->undoManager())
-        manager->registerUndo(controller, [controller, previous] { replaceConnections(controller, previous); });
-    connections->removeAllObjects();
-    connections->addObjectsFromArray(*entries);
-}
 } // namespace
 
 // --- Focus ---
@@ -271,7 +261,7 @@ void ControllerDocument::removeLinkWithPointer(const Ref<Dictionary>& pointer)
             kept->addObject(each);
     }
     if (removedConnection)
-        replaceConnections(this, kept);
+        replaceConnectionDescriptionsWithUndo(kept);
     // Link marks in the texts of the items.
     Ref<Array> entries = Array::create();
     for (OutlineItem* item : items()) {
@@ -313,6 +303,15 @@ void ControllerDocument::removeLinkWithPointer(const Ref<Dictionary>& pointer)
             setDocumentAttribute(Value(int(std::max<qsizetype>(0, remaining->count() - 1))), kHistoryIndex);
         }
     }
+}
+
+void ControllerDocument::replaceConnectionDescriptionsWithUndo(const Ref<Array>& connections)
+{
+    const Ref<Array> previous = _connectionDescriptionArray->mutableCopy();
+    registerUndo([this, previous] { replaceConnectionDescriptionsWithUndo(previous); });
+    _connectionDescriptionArray->removeAllObjects();
+    if (connections)
+        _connectionDescriptionArray->addObjectsFromArray(*connections);
 }
 
 // --- The object-access history ---

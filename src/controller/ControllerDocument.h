@@ -554,6 +554,11 @@ protected:
     void setSelectedColumnIdentifiers(const Ref<Dictionary>& identifiers);
     void finishNavigation();
     bool commentStopAt(ControllerItem* item) const;
+    // The split commands' shared body (ControllerDocument+Join.cpp).
+    void divideTextInto(int mode, const QString& undoKey);
+    void storeTextWithUndoOfClones(ControllerItem* item, const Ref<AttributedString>& text, const QString& field);
+    // Replaces the connection list, registering the list it replaces (ControllerDocument+History.cpp).
+    void replaceConnectionDescriptionsWithUndo(const Ref<Array>& connections);
     // Hoisting helpers (ControllerDocument+Hoist.cpp).
     void hoistItemWithPointer(const Ref<Dictionary>& pointer);
     void layoutAfterHoist();
