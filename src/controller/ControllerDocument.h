@@ -139,7 +139,7 @@ public:
     // Swapping fields (ControllerDocument+Swap.cpp).
     // ===================================================================================
     // The fields the swap sheet offers, in order: text, comment, then the added columns sorted
-    // case-insensitively; and their titles, each unique (see swapFieldTitlesForPopUp).
+    // case-insensitively; and their titles in the same order, each one distinct.
     QStringList swapFieldIdentifiers() const;
     QStringList swapFieldTitles() const;
     // Asks the owner for the two fields and the action, then applies it to the scope's items

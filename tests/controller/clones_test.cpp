@@ -49,6 +49,16 @@ void threeClonesOfB(ControllerFixture& f)
 ZIV_UNDO_CASES(clones)
 {
     return {
+        {"MakeCloneTogglesToUnclone",
+            [](ControllerFixture& f) { threeClonesOfB(f); },
+            [](ControllerFixture& f) { f.controller->makeCloneSelectedItems(); }},
+        {"SetClonedAttributeStylesheets",
+            [](ControllerFixture& f) {
+                threeClonesOfB(f);
+                for (CloneItem* member : f["b"]->cloneItems())
+                    member->setObjectDirectly(false, KeyCloneStylesheets, FieldItem);
+            },
+            [](ControllerFixture& f) { f.controller->setClonedAttribute(0); }},
         {"CloneAFamily", [](ControllerFixture& f) { buildOutline(f); select(f, {"a"}); },
             [](ControllerFixture& f) { f.controller->cloneSelectedItems(); }},
         {"CloneInsideAClonedFamily",

@@ -52,6 +52,19 @@ void buildOutline(ControllerFixture& f)
 ZIV_UNDO_CASES(focus)
 {
     return {
+        {"FocusALinkTargetWithHoistingInALockedDocument",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                f.owner.locked = true;
+                f["b1"]->setObjectDirectly(true, QStringLiteral("fold"), FieldItem);
+            },
+            [](ControllerFixture& f) {
+                EventState option;
+                option.modifierFlags = ModifierFlag::Option;
+                CurrentEvent::set(option);
+                f.controller->focusItemFieldRange(f["b1"], FieldText, {0, 1});
+                CurrentEvent::clear();
+            }},
         {"FocusIntoCollapsedBranches", [](ControllerFixture& f) { buildOutline(f); },
             [](ControllerFixture& f) { f.controller->focusItem(f["b1y"]); }},
         {"FocusOutsideTheHoistOfAnInvisibleItem",

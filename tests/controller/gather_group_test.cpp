@@ -58,6 +58,18 @@ void gather(ControllerFixture& f, int mode, int destination)
 ZIV_UNDO_CASES(gather)
 {
     return {
+        {"DropGatherCloneIntoAClonedFamily",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                select(f, {"b"});
+                cursorAt(f, "b");
+                f.controller->cloneSelectedItems();
+                f.controller->deselectAllObjects();
+            },
+            [](ControllerFixture& f) { f.controller->gatherItemsToModeDest({f["d"]}, f["b1"], 2, 0); }},
+        {"CopyItemsFromAnotherDocument",
+            [](ControllerFixture& f) { buildOutline(f); },
+            [](ControllerFixture& f) { f.controller->copyItemsTo({f["a1"], f["b"]}, f["c"], 3); }},
         {"GatherMoveIntoACollapsedItemFromDifferentParents",
             [](ControllerFixture& f) { buildOutline(f); select(f, {"a1", "b2"}); cursorAt(f, "c"); },
             [](ControllerFixture& f) { gather(f, 1, 1); }},

@@ -49,11 +49,14 @@ ZIV_UNDO_CASES(hoist)
                 hoistAt(f, "a2");
                 f["a2x"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
             },
+            [](ControllerFixture& f) { f.controller->unhoistAll(); }},
+        {"UnhoistTheInnermost",
             [](ControllerFixture& f) {
-                f.controller->unhoistAll();
-                // Something the harness can see besides the history.
-                f.controller->setDocumentAttribute(true, QStringLiteral("window.show_map"));
-            }},
+                buildOutline(f);
+                hoistAt(f, "a");
+                hoistAt(f, "a2");
+            },
+            [](ControllerFixture& f) { f.controller->unhoist(); }},
     };
 }
 

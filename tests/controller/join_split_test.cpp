@@ -56,6 +56,21 @@ void editAt(ControllerFixture& f, const char* name, Range range)
 ZIV_UNDO_CASES(joinSplit)
 {
     return {
+        {"SplitToUpperSiblingOfAClone",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                setText(f["p1"], QStringLiteral("top bottom"));
+                setText(f["s"], QStringLiteral("top bottom"));
+                editAt(f, "p1", {3, 0});
+            },
+            [](ControllerFixture& f) { f.controller->divideIntoUpper(); }},
+        {"JoinInALockedDocumentByTheDeleteKey",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                editAt(f, "s", {0, 0});
+                f.owner.locked = true;
+            },
+            [](ControllerFixture& f) { f.controller->combine(1); }},
         {"JoinItemsWithChildrenAndClones", [](ControllerFixture& f) { buildOutline(f); select(f, {"p", "q"}); },
             [](ControllerFixture& f) { f.controller->combine(3); }},
         {"JoinByTheDeleteKey", [](ControllerFixture& f) { buildOutline(f); editAt(f, "q", {0, 0}); },

@@ -42,6 +42,34 @@ struct MoveCase {
 
 } // namespace
 
+ZIV_UNDO_CASES(navigation)
+{
+    return {
+        {"MoveToChildInAHoistedOutline",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                f.controller->changeActiveTextTo(f["a2"]);
+                f.controller->hoist();
+            },
+            [](ControllerFixture& f) { f.controller->moveToChild(); }},
+        {"CheckByTheKeyboardInALockedDocument",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                f["a1"]->setHasCheckbox(true);
+                // Unchecked as stored (undo puts back NO, not an absent key).
+                f["a1"]->setObjectDirectly(false, KeyCheck, FieldItem);
+                f.controller->changeActiveTextTo(f["a1"], QString());
+                f.owner.locked = true;
+            },
+            [](ControllerFixture& f) { f.controller->doSingleClickActionViaShortcut(); }},
+        {"ColumnSelectionByTheKeyboard", [](ControllerFixture& f) { buildOutline(f); },
+            [](ControllerFixture& f) {
+                f.controller->moveForward();
+                f.controller->moveForwardAndModifySelection();
+            }},
+    };
+}
+
 TEST(KeyboardNavigation, RowMovesSkipCollapsedHiddenAndOutOfHoistRows)
 {
     using C = ControllerDocument;
