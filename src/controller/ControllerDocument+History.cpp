@@ -121,11 +121,20 @@ void ControllerDocument::focusItemFieldHilightRange(ControllerItem* item, const 
             editor->scrollRangeToVisible(selected);
         }
     } else if (DrawingView* view = _outliner_document ? _outliner_document->focusedBaseView() : nullptr) {
-        // Not edited: the field is scrolled to when it lies outside the visible rectangle.
+        // Not edited: the range is scrolled to, half a page down, when it lies out of sight.
         const QRectF visible = view->visibleRect();
         const QRectF fieldRect = rectForField(field, item);
-        if (visible.y() > fieldRect.y() || fieldRect.bottom() > visible.bottom())
-            view->directScrollPoint(QPointF(visible.x(), std::max(0.0, fieldRect.y() - visible.height() * 0.5)));
+        Ref<AttributedString> text = item->attributedStringForIdentifier(field);
+        const Range inText = clipped(range, text ? text->length() : 0);
+        QRectF bounds = outlineLayout() && text
+            ? outlineLayout()->boundingRectForString(
+                text, fieldRect.size(), inText, item->boolForKey(KeyHyphenation, field))
+            : QRectF();
+        if (bounds.isNull())
+            bounds = QRectF(0.0, 0.0, fieldRect.width(), fieldRect.height());
+        const qreal y = fieldRect.y() + bounds.y();
+        if (visible.y() > y || y + bounds.height() > visible.y() + visible.height())
+            view->directScrollPoint(QPointF(visible.x(), std::max(0.0, y - visible.height() * 0.5)));
     }
     enableFlushWindowIf(flushDisabled);
 }

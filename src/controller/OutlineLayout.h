@@ -4,10 +4,12 @@
 // tests use fakes. All rectangles are in the editor panes' flipped coordinates (y down).
 #pragma once
 
+#include "platform/text/AttributedString.h"
 #include "platform/values/Dictionary.h"
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <vector>
@@ -112,6 +114,14 @@ public:
     virtual bool hasColumnCell(const QString& identifier) const = 0;
     virtual QRectF cellRectForIdentifier(const QString& identifier, const QString& field, ControllerItem* item) const
         = 0;
+    // The rectangle a range of the text occupies when laid out in the size (the shared text
+    // measuring pool); empty when it cannot be measured.
+    virtual QRectF boundingRectForString(
+        const Ref<AttributedString>& string, QSizeF size, Range range, bool allowHyphenation) const
+    {
+        (void)string, (void)size, (void)range, (void)allowHyphenation;
+        return {};
+    }
 };
 
 } // namespace ziv

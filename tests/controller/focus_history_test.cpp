@@ -342,3 +342,40 @@ TEST(SpellCheck, MovesToTheNextFieldWithAMisspelledWordOrBeeps)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+// A locked item is not edited: the view scrolls so that the range stands half a page down.
+TEST(Focus, ALockedTargetOutOfSightIsScrolledTo)
+{
+    ControllerFixture f;
+    f.children("root", "r", 30);
+    f.relayout();
+    f["r25"]->setObjectDirectly(true, KeyLock, FieldItem);
+    f.owner.pane.visible = QRectF(0.0, 0.0, RowWidth, 200.0);
+    f.controller->focusItemFieldHilightRange(f["r25"], FieldText, {0, 2});
+    EXPECT_EQ(f.controller->itemAtCursor(), f["r25"]);
+    EXPECT_EQ(f.owner.editor.editingItem(), nullptr);
+    const QRectF field = f.controller->rectForField(FieldText, f["r25"]);
+    EXPECT_TRUE(f.owner.pane.visible.contains(field.topLeft())) << "scrolled to " << f.owner.pane.visible.y();
+    EXPECT_NEAR(f.owner.pane.visible.y(), field.y() - 100.0, 0.5);
+}
+
+TEST(Focus, ALinkToThisDocumentsOwnFileOpensNothing)
+{
+    QTemporaryDir folder;
+    ControllerFixture f;
+    buildOutline(f);
+    f.owner.fileName = folder.filePath(QStringLiteral("this.ziv2"));
+    QFile file(f.owner.fileName);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    Ref<Dictionary> pointer = f.pointer("c", FieldText);
+    pointer->setObject(resourceLocationDictionaryWithPathAndBasePath(f.owner.fileName, f.owner.fileName), PointerFileInfo);
+    EXPECT_TRUE(f.controller->focusSelectedConnection(pointer));
+    EXPECT_EQ(f.controller->itemAtCursor(), f["c"]);
+    EXPECT_TRUE(f.owner.openRequests.isEmpty());
+}
+
+} // namespace ziv::test
