@@ -38,6 +38,7 @@ struct MoveCase {
     const char* hoist; // "" for none
     void (ControllerDocument::*command)();
     const char* expected;
+    const char* field = nullptr; // the cursored field at the start; none: the row
 };
 
 } // namespace
@@ -92,6 +93,15 @@ TEST(KeyboardNavigation, RowMovesSkipCollapsedHiddenAndOutOfHoistRows)
         {"a", "a", &C::scrollToEndOfDocument, "a3"},
         {"a2x", "a2", &C::moveDown, "a2x"},
         {"a2x", "a2", &C::moveToParent, "a2"},
+        // Field moves wrap to the next or previous displayed row.
+        {"b", "", &C::moveForward, "d", "_column_note"},
+        {"d", "", &C::moveBackward, "b", "_column_front"},
+        {"a3", "a", &C::moveForward, "a3", "_column_note"},
+        {"a", "a", &C::moveBackward, "a", "_column_front"},
+        // Pages: the row at the new top, else the first or last displayed row.
+        {"d", "", &C::scrollPageUp, "a"},
+        {"a", "", &C::scrollPageDown, "d"},
+        {"a", "a", &C::scrollPageDown, "a3"},
     };
     for (const MoveCase& c : cases) {
         ControllerFixture f;
@@ -100,7 +110,11 @@ TEST(KeyboardNavigation, RowMovesSkipCollapsedHiddenAndOutOfHoistRows)
             f.controller->changeActiveTextTo(f[c.hoist]);
             f.controller->hoist();
         }
-        f.controller->changeActiveTextTo(f[c.start]);
+        if (c.field)
+            f.controller->changeActiveTextTo(f[c.start], QString::fromLatin1(c.field));
+        else
+            f.controller->changeActiveTextTo(f[c.start]);
+        f.owner.pane.visible = QRectF(0.0, 0.0, RowWidth, 200.0);
         (f.controller.get()->*c.command)();
         EXPECT_EQ(nameOf(f, f.controller->itemAtCursor()), c.expected) << "from " << c.start << " hoist " << c.hoist;
     }
