@@ -39,15 +39,18 @@ void ControllerDocument::setExpanded(bool state, const Ref<Array>& pointers)
     if (!pointers || pointers->isEmpty())
         return;
     ControllerItem* top = rootItem();
+    // Only flags that changed are recorded: the top item, always listed so that the whole
+    // outline is laid out, would otherwise be set to the opposite state by undo whatever it was.
     Ref<Array> recorded = Array::create();
     std::vector<ControllerItem*> changed;
+    bool topListed = false;
     for (const Value& value : *pointers) {
         Ref<Dictionary> pointer = value.toDictionary();
         ControllerItem* item = itemWithPointer(pointer);
         if (!item)
             continue; // names no item any more: nothing to set
-        if (item == top) {
-            recorded->addObject(pointer);
+        if (item == top && !topListed) {
+            topListed = true;
             changed.push_back(item);
         }
         if (item->boolForKey(kExpand, FieldItem) != state) {
@@ -69,9 +72,10 @@ void ControllerDocument::setExpanded(bool state, const Ref<Array>& pointers)
     } else {
         toLayOut.assign(changed.begin(), changed.end());
     }
-    if (recorded->isEmpty())
+    if (recorded->isEmpty() && !topListed)
         return;
-    registerUndo([this, state, recorded] { setExpanded(!state, recorded); });
+    if (!recorded->isEmpty())
+        registerUndo([this, state, recorded] { setExpanded(!state, recorded); });
     if (!toLayOut.empty())
         outline().addAddedItems(toLayOut);
     if (_outliner_document)

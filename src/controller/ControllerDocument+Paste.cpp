@@ -162,7 +162,11 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
     // one new group. The destination keeps the copied ids, the other members get fresh ones.
     const std::vector<CloneItem*> members = destination->cloneItems();
     const int position = indexAmongSiblings(destination);
-    std::vector<ControllerItem*> reference;
+    struct MemberItems {
+        size_t index;
+        std::vector<ControllerItem*> items;
+    };
+    std::vector<MemberItems> pairable;
     std::vector<ControllerItem*> result;
     for (size_t i = 0; i < members.size(); ++i) {
         auto* member = asController(members[i]);
@@ -175,20 +179,25 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
         if (!created.empty())
             expand(member);
         Ref<Array> ownList = created.empty() ? nullptr : created.front()->cloneItemPointers();
-        if (!created.empty() && (!ownList || ownList->isEmpty())) {
-            if (i == 0 || reference.empty()) {
-                reference = created;
-                for (ControllerItem* item : created)
-                    item->registerNewCloneToClones(item);
-            } else {
-                for (size_t j = 0; j < created.size() && j < reference.size(); ++j)
-                    reference[j]->registerNewCloneToClones(created[j]);
-            }
-        }
+        if (!created.empty() && (!ownList || ownList->isEmpty()))
+            pairable.push_back({i, created});
         result.insert(result.end(), created.begin(), created.end());
     }
     register_.reconstructSerializedItemsIDs();
     rebuildCloneLinks(result, columns, [destination](ControllerItem* item) { return item->isUnderSameRootOf(destination); });
+    // Paired after the links are rebuilt, which would otherwise clear the lists of copies that
+    // carried no clone lists of their own.
+    std::vector<ControllerItem*> reference;
+    for (const MemberItems& member : pairable) {
+        if (member.index == 0 || reference.empty()) {
+            reference = member.items;
+            for (ControllerItem* item : member.items)
+                item->registerNewCloneToClones(item);
+        } else {
+            for (size_t j = 0; j < member.items.size() && j < reference.size(); ++j)
+                reference[j]->registerNewCloneToClones(member.items[j]);
+        }
+    }
     sortBySerial(result);
     registerDeletion(result);
     return result;
