@@ -179,7 +179,7 @@ void ControllerDocument::gatherItemsToModeDest(
         return;
     Ref<Array> pointers = Array::create();
     for (ControllerItem* item : given)
-        pointers->addObject(item->pointerDictionaryWithField(ColumnSerialNumber));
+        pointers->addObject(item->pointerDictionary());
     gatherItemsToDestinationMode(items, destination, destinationCode, mode);
     if (mode != 1)
         unselectObjectsWithPointers(pointers);

@@ -251,3 +251,22 @@ TEST(Group, TwoLevelsOrALockedDocumentDoNothing)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+// A drop that copies or clones unselects the dragged items; a move leaves them selected.
+TEST(Gather, DropsUnselectCopiedItemsAndKeepMovedOnesSelected)
+{
+    for (int mode : {0, 1, 2}) {
+        ControllerFixture f;
+        buildOutline(f);
+        // Whole items (the fixture shows no serial-number column, whose row entries a
+        // structure change would drop as not displayed).
+        f.controller->setSelectedObjectsWithUndo(Array::create({Value(f.pointer("a1")), Value(f.pointer("b1"))}));
+        f.controller->gatherSelectedItemsTo(f["d"], mode, 0);
+        EXPECT_EQ(f.controller->selectedItems().size(), mode == 1 ? 2u : 0u) << "mode " << mode;
+        EXPECT_EQ(childTexts(f.root).size(), 6) << "mode " << mode;
+    }
+}
+
+} // namespace ziv::test
