@@ -93,7 +93,8 @@ void ControllerDocument::cloneSelectedItems()
         if (auto* parent = static_cast<CloneItem*>(source->parentStored()); parent && parent->isClone())
             for (CloneItem* member : source->cloneItems())
                 if (member != source && member->childNo() == source->childNo())
-                    recursiveCreateItemWithEnumerator(nodes, &made, nullptr, member, nullptr, nullptr, true, true);
+                    recursiveCreateItemWithEnumerator(
+                        nodes, &made, nullptr, member, nullptr, nullptr, true, true);
         outline().reconstructSerializedItemsIDs();
         for (ControllerItem* item : removeRedundantEntriesFrom(made)) {
             created->addObject(item->pointerDictionary());
@@ -117,7 +118,8 @@ bool ControllerDocument::canClone() const
     excludeTopAndHoist(list);
     if (list.empty() || _isMultiLevelItemsSelected)
         return false;
-    return std::none_of(list.begin(), list.end(), [](ControllerItem* item) { return item->isAttributeItem(); });
+    return std::none_of(
+        list.begin(), list.end(), [](ControllerItem* item) { return item->isAttributeItem(); });
 }
 
 // --- Unclone ---
@@ -159,7 +161,8 @@ bool ControllerDocument::canUnclone() const
 
 namespace {
 // Detaches the roots' families from their groups; answers the roots detached.
-std::vector<ControllerItem*> resolveRoots(ControllerDocument& controller, const Ref<Array>& pointers, bool wholeGroups)
+std::vector<ControllerItem*> resolveRoots(
+    ControllerDocument& controller, const Ref<Array>& pointers, bool wholeGroups)
 {
     std::vector<ControllerItem*> roots;
     if (!pointers)
@@ -262,7 +265,8 @@ void ControllerDocument::makeCloneSelectedItems()
 int ControllerDocument::clonedState() const
 {
     const std::vector<ControllerItem*> items = selectedItemsFamilyIncludingItemAtCursor();
-    const auto cloned = std::count_if(items.begin(), items.end(), [](ControllerItem* item) { return item->isCloned(); });
+    const auto cloned
+        = std::count_if(items.begin(), items.end(), [](ControllerItem* item) { return item->isCloned(); });
     if (cloned == 0)
         return 0;
     return cloned == qsizetype(items.size()) ? 1 : -1;
@@ -287,7 +291,8 @@ ControllerDocument::ClonedAttributeCondition ControllerDocument::getValidateCond
         ++condition.roots;
         if (targets)
             targets->addObject(item->pointerDictionary());
-        if ((type == kTypeStylesheets && item->cloneStylesheets()) || (type == kTypeCheck && item->cloneCheckedState()))
+        if ((type == kTypeStylesheets && item->cloneStylesheets())
+            || (type == kTypeCheck && item->cloneCheckedState()))
             ++condition.sharing;
     }
     condition.allShare = condition.roots >= 1 && condition.sharing == condition.roots;
@@ -345,7 +350,8 @@ void ControllerDocument::changeCloneAttributeForItems(const Ref<Array>& entries,
         changed.push_back(item);
     }
     if (!collected->isEmpty()) {
-        registerUndo([this, collected, state, type] { changeCloneAttributeForItems(collected, !state, type); });
+        registerUndo(
+            [this, collected, state, type] { changeCloneAttributeForItems(collected, !state, type); });
         if (_outliner_document)
             _outliner_document->recalculateOutlineLayoutWithItems(changed);
     }

@@ -61,7 +61,8 @@ void ControllerDocument::gatherSheetDidEnd(int returnCode, int mode, int destina
     ControllerItem* destination = itemAtCursor();
     if (returnCode == 0 || !destination)
         return;
-    const std::vector<ControllerItem*> items = removeInvalidEntriesToMoveItems(_selectedItems, destination, destinationCode);
+    const std::vector<ControllerItem*> items
+        = removeInvalidEntriesToMoveItems(_selectedItems, destination, destinationCode);
     if (items.empty())
         return;
     const bool flushDisabled = disableFlushWindowIfNeeded();
@@ -147,7 +148,8 @@ void ControllerDocument::gatherItemsToDestinationMode(
         if (auto* owner = static_cast<CloneItem*>(place->parentStored()); owner && owner->isClone())
             for (CloneItem* member : place->cloneItems())
                 if (member != place && (!place->isCloned() || member->childNo() == place->childNo()))
-                    recursiveCreateItemWithEnumerator(nodes, &beside, nullptr, member, nullptr, nullptr, true, true);
+                    recursiveCreateItemWithEnumerator(
+                        nodes, &beside, nullptr, member, nullptr, nullptr, true, true);
         outline().reconstructSerializedItemsIDs();
         Ref<Array> pointers = Array::create();
         for (const std::vector<ControllerItem*>* list : {&placed, &beside})
@@ -174,7 +176,8 @@ void ControllerDocument::gatherItemsToDestinationMode(
 void ControllerDocument::gatherItemsToModeDest(
     const std::vector<ControllerItem*>& given, ControllerItem* destination, int mode, int destinationCode)
 {
-    const std::vector<ControllerItem*> items = removeInvalidEntriesToMoveItems(given, destination, destinationCode);
+    const std::vector<ControllerItem*> items
+        = removeInvalidEntriesToMoveItems(given, destination, destinationCode);
     if (items.empty())
         return;
     Ref<Array> pointers = Array::create();
@@ -194,7 +197,8 @@ void ControllerDocument::copyItemsTo(
     const std::vector<ControllerItem*>& given, ControllerItem* destination, int destinationCode)
 {
     ControllerItem* edited = editingItem();
-    const std::vector<ControllerItem*> items = removeInvalidEntriesToMoveItems(given, destination, destinationCode);
+    const std::vector<ControllerItem*> items
+        = removeInvalidEntriesToMoveItems(given, destination, destinationCode);
     if (items.empty())
         return;
     const bool flushDisabled = disableFlushWindowIfNeeded();
@@ -213,8 +217,10 @@ namespace {
 bool onOneLevel(const std::vector<ControllerItem*>& items)
 {
     return items.empty()
-        || std::all_of(items.begin(), items.end(),
-            [level = items.front()->indentLevel()](ControllerItem* item) { return item->indentLevel() == level; });
+        || std::all_of(
+            items.begin(), items.end(), [level = items.front()->indentLevel()](ControllerItem* item) {
+                return item->indentLevel() == level;
+            });
 }
 } // namespace
 

@@ -49,51 +49,18 @@ Range clipped(Range range, qsizetype length)
 
 // --- Focus ---
 
-void ControllerDocument::focusItem(ControllerItem* item)
+// Undoes what hides the item: hidden items shown, folding (when asked), the hoist left when the
+// item lies outside it, each collapsed ancestor expanded on its own (so that undo folds back
+// exactly those), attribute rows shown; then lays the outline out again when anything changed.
+void ControllerDocument::revealItemForFocus(ControllerItem* item, bool unfold)
 {
-    if (!item || item == itemAtCursor())
-        return;
-    const bool flushDisabled = disableFlushWindowIfNeeded();
-    if (ControllerItem* edited = editingItem())
-        setEditing(false, edited->pointerDictionary());
     bool relayout = false;
     if ((item->shouldBeHiddenByFilter() || item->boolForKey(KeyInvisible, FieldItem))
         && !documentAttributes()->boolForKey(kShowInvisibleItems)) {
         setDocumentAttribute(true, kShowInvisibleItems);
         relayout = true;
     }
-    if (ControllerItem* hoisted = hoistedItem(); hoisted && item != hoisted && !item->isLinkedBelow(hoisted))
-        unhoistAllItems(_hoistHistoryArray->mutableCopy(), true);
-    // Each collapsed ancestor is expanded on its own, so undo folds back exactly those.
-    OutlineItem* ancestor = item->parentStored();
-    for (int level = item->indentLevel(); level > 0 && ancestor; --level, ancestor = ancestor->parentStored())
-        if (!ancestor->boolForKey(kExpand, FieldItem)) {
-            setExpanded(true, Array::create({Value(ancestor->pointerDictionary())}));
-            relayout = true;
-        }
-    if (OutlineItem* owner = item->attributeParentStored(); owner && !owner->boolForKey(kShowAttributes, FieldItem)) {
-        setItemFlagWithUndo(static_cast<ControllerItem*>(owner), kShowAttributes, true);
-        relayout = true;
-    }
-    if (relayout && _outliner_document)
-        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-    changeActiveTextTo(item);
-    enableFlushWindowIf(flushDisabled);
-}
-
-void ControllerDocument::focusItemFieldHilightRange(ControllerItem* item, const QString& fieldGiven, Range range)
-{
-    if (!item)
-        return;
-    const QString field = fieldGiven.isNull() ? _cursoredField : fieldGiven;
-    const bool flushDisabled = disableFlushWindowIfNeeded();
-    bool relayout = false;
-    if ((item->shouldBeHiddenByFilter() || item->boolForKey(KeyInvisible, FieldItem))
-        && !documentAttributes()->boolForKey(kShowInvisibleItems)) {
-        setDocumentAttribute(true, kShowInvisibleItems);
-        relayout = true;
-    }
-    if (item->boolForKey(kFold, FieldItem)) {
+    if (unfold && item->boolForKey(kFold, FieldItem)) {
         setItemFlagWithUndo(item, kFold, false);
         relayout = true;
     }
@@ -105,12 +72,35 @@ void ControllerDocument::focusItemFieldHilightRange(ControllerItem* item, const 
             setExpanded(true, Array::create({Value(ancestor->pointerDictionary())}));
             relayout = true;
         }
-    if (OutlineItem* owner = item->attributeParentStored(); owner && !owner->boolForKey(kShowAttributes, FieldItem)) {
+    if (OutlineItem* owner = item->attributeParentStored();
+        owner && !owner->boolForKey(kShowAttributes, FieldItem)) {
         setItemFlagWithUndo(static_cast<ControllerItem*>(owner), kShowAttributes, true);
         relayout = true;
     }
     if (relayout && _outliner_document)
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+}
+
+void ControllerDocument::focusItem(ControllerItem* item)
+{
+    if (!item || item == itemAtCursor())
+        return;
+    const bool flushDisabled = disableFlushWindowIfNeeded();
+    if (ControllerItem* edited = editingItem())
+        setEditing(false, edited->pointerDictionary());
+    revealItemForFocus(item, false);
+    changeActiveTextTo(item);
+    enableFlushWindowIf(flushDisabled);
+}
+
+void ControllerDocument::focusItemFieldHilightRange(
+    ControllerItem* item, const QString& fieldGiven, Range range)
+{
+    if (!item)
+        return;
+    const QString field = fieldGiven.isNull() ? _cursoredField : fieldGiven;
+    const bool flushDisabled = disableFlushWindowIfNeeded();
+    revealItemForFocus(item, true);
     changeActiveTextTo(item, field);
     FieldEditor* editor = textview();
     if (!item->boolForKey(KeyLock, FieldItem)) {
@@ -126,10 +116,9 @@ void ControllerDocument::focusItemFieldHilightRange(ControllerItem* item, const 
         const QRectF fieldRect = rectForField(field, item);
         Ref<AttributedString> text = item->attributedStringForIdentifier(field);
         const Range inText = clipped(range, text ? text->length() : 0);
-        QRectF bounds = outlineLayout() && text
-            ? outlineLayout()->boundingRectForString(
-                text, fieldRect.size(), inText, item->boolForKey(KeyHyphenation, field))
-            : QRectF();
+        QRectF bounds = outlineLayout() && text ? outlineLayout()->boundingRectForString(
+                            text, fieldRect.size(), inText, item->boolForKey(KeyHyphenation, field))
+                                                : QRectF();
         if (bounds.isNull())
             bounds = QRectF(0.0, 0.0, fieldRect.width(), fieldRect.height());
         const qreal y = fieldRect.y() + bounds.y();
@@ -169,7 +158,8 @@ void ControllerDocument::selectItemWithID(const Ref<Dictionary>& pointer)
         focusItem(itemWithPointer(pointer));
 }
 
-void ControllerDocument::selectItemWithIDFieldRange(const Ref<Dictionary>& pointer, const QString& field, Range range)
+void ControllerDocument::selectItemWithIDFieldRange(
+    const Ref<Dictionary>& pointer, const QString& field, Range range)
 {
     ControllerItem* item = pointer ? itemWithPointer(pointer) : nullptr;
     if (item && !field.isNull() && columnManager().columnsDictionaryForField(field))
@@ -188,7 +178,8 @@ bool ControllerDocument::focusSelectedConnection(const Ref<Dictionary>& pointer)
         const QString ownPath = _outliner_document ? _outliner_document->documentFileName() : QString();
         const QString path = pathFromResourceLocationDictionaryWithBasePath(fileInfo, ownPath);
         if (path.isEmpty()) {
-            fixLinkedFileWithDict(pointer, QStringLiteral("?"), localizedString(kGUIStrings, QStringLiteral("File not found:")));
+            fixLinkedFileWithDict(pointer, QStringLiteral("?"),
+                localizedString(kGUIStrings, QStringLiteral("File not found:")));
             return false;
         }
         const QFileInfo file(path);
@@ -196,13 +187,16 @@ bool ControllerDocument::focusSelectedConnection(const Ref<Dictionary>& pointer)
             // Only a document of our own, opened by our own document controller: a link naming
             // any other file would otherwise launch whatever the desktop opens it with.
             if (!file.exists()) {
-                fixLinkedFileWithDict(pointer, path, localizedString(kGUIStrings, QStringLiteral("File not found:")));
+                fixLinkedFileWithDict(
+                    pointer, path, localizedString(kGUIStrings, QStringLiteral("File not found:")));
                 return false;
             }
             const bool ours = nativeFileExtensions().contains(file.suffix(), Qt::CaseInsensitive);
-            target = ours && _outliner_document ? _outliner_document->controllerForDocumentFile(path, true) : nullptr;
+            target = ours && _outliner_document ? _outliner_document->controllerForDocumentFile(path, true)
+                                                : nullptr;
             if (!target) {
-                fixLinkedFileWithDict(pointer, path, localizedString(kGUIStrings, QStringLiteral("Can't open file:")));
+                fixLinkedFileWithDict(
+                    pointer, path, localizedString(kGUIStrings, QStringLiteral("Can't open file:")));
                 return false;
             }
         }
@@ -227,7 +221,8 @@ bool ControllerDocument::focusSelectedConnection(const Ref<Dictionary>& pointer)
     return true;
 }
 
-void ControllerDocument::fixLinkedFileWithDict(const Ref<Dictionary>& pointer, const QString& path, const QString& message)
+void ControllerDocument::fixLinkedFileWithDict(
+    const Ref<Dictionary>& pointer, const QString& path, const QString& message)
 {
     if (!_outliner_document || !pointer)
         return;
@@ -264,7 +259,8 @@ void ControllerDocument::removeLinkWithPointer(const Ref<Dictionary>& pointer)
     bool removedConnection = false;
     for (const Value& each : *_connectionDescriptionArray) {
         Ref<Dictionary> connection = each.toDictionary();
-        if (connection && (connection->objectForKey(kSource) == link || connection->objectForKey(kDestination) == link))
+        if (connection
+            && (connection->objectForKey(kSource) == link || connection->objectForKey(kDestination) == link))
             removedConnection = true;
         else
             kept->addObject(each);
@@ -281,14 +277,16 @@ void ControllerDocument::removeLinkWithPointer(const Ref<Dictionary>& pointer)
             if (!text || text->length() == 0)
                 return;
             std::vector<Range> runs;
-            text->enumerateAttribute(kTextLink, {0, text->length()}, [&](const Value& value, Range range, bool*) {
-                if (value == link)
-                    runs.push_back(range);
-            });
+            text->enumerateAttribute(
+                kTextLink, {0, text->length()}, [&](const Value& value, Range range, bool*) {
+                    if (value == link)
+                        runs.push_back(range);
+                });
             if (runs.empty())
                 return;
             Ref<Dictionary> changed = Value(fieldDictionary).deepCopy().toDictionary();
-            Ref<AttributedString> changedText = changed->objectForKey(KeyValue).as<AttributedString>()->mutableCopy();
+            Ref<AttributedString> changedText
+                = changed->objectForKey(KeyValue).as<AttributedString>()->mutableCopy();
             for (const Range& range : runs) {
                 changedText->removeAttribute(kTextLink, range);
                 changedText->removeAttribute(PointerFileInfo, range);
@@ -410,11 +408,13 @@ void ControllerDocument::clearObjectAccessHistory()
 
 // --- Spell checking onward ---
 
-void ControllerDocument::activateNextTargetForSpellCheckWithItem(ControllerItem* startItem, const QString& startField)
+void ControllerDocument::activateNextTargetForSpellCheckWithItem(
+    ControllerItem* startItem, const QString& startField)
 {
     if (!startItem || !_outliner_document)
         return;
-    const bool displayedOnly = _outliner_document->findOptions()->boolForKey(QStringLiteral("only displayed item"));
+    const bool displayedOnly
+        = _outliner_document->findOptions()->boolForKey(QStringLiteral("only displayed item"));
     std::vector<ControllerItem*> walked;
     if (displayedOnly)
         walked = _displayedItemsArray;

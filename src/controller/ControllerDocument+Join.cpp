@@ -58,7 +58,8 @@ void ControllerDocument::combine(int padMode)
         const qsizetype length = upperText ? upperText->length() : 0;
         joinMultipleItems({upper, edited}, upper, pad);
         if (editor && editor->editingItem()) {
-            qsizetype caret = length + position + (pad == QStringLiteral("\n") || pad == QStringLiteral(" ") ? 1 : 0);
+            qsizetype caret
+                = length + position + (pad == QStringLiteral("\n") || pad == QStringLiteral(" ") ? 1 : 0);
             Ref<AttributedString> text = editor->textStorage();
             caret = std::min(caret, text ? text->length() : 0);
             editor->setSelectedRange({caret, 0});
@@ -94,8 +95,8 @@ void ControllerDocument::joinMultipleItems(
     if (edited)
         setEditing(false, edited->pointerDictionary());
     const int level = items.front()->indentLevel();
-    const bool mixedLevels
-        = std::any_of(items.begin() + 1, items.end(), [level](ControllerItem* item) { return item->indentLevel() != level; });
+    const bool mixedLevels = std::any_of(items.begin() + 1, items.end(),
+        [level](ControllerItem* item) { return item->indentLevel() != level; });
     beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
 
     // The joined item: the first item without its children, which follow below.
@@ -159,8 +160,9 @@ void ControllerDocument::joinMultipleItems(
         }
         Ref<Dictionary> rewritten = Value(connection).deepCopy().toDictionary();
         for (const QString& end : {kSource, kDestination})
-            if (Ref<Dictionary> pointer = rewritten->dictionaryForKey(end);
-                pointer && !pointer->containsKey(PointerFileInfo) && joinedIds.count(pointer->objectForKey(PointerID).toUInt64())) {
+            if (Ref<Dictionary> pointer = rewritten->dictionaryForKey(end); pointer
+                && !pointer->containsKey(PointerFileInfo)
+                && joinedIds.count(pointer->objectForKey(PointerID).toUInt64())) {
                 pointer->setObject(joined->uniqueId(), PointerID);
                 changed = true;
             }
@@ -225,7 +227,8 @@ void ControllerDocument::divideTextInto(int mode, const QString& undoKey)
     if (text) {
         const qsizetype after = text->length() - (selected.location + selected.length);
         if (after > 0) {
-            Ref<AttributedString> rest = text->attributedSubstringFromRange({selected.location + selected.length, after});
+            Ref<AttributedString> rest
+                = text->attributedSubstringFromRange({selected.location + selected.length, after});
             insertStringToItemWithPointer(made->pointerDictionary(), rest, {0, 0}, field);
             cutStringOfItemWithPointer(
                 edited->pointerDictionary(), {selected.location, text->length() - selected.location}, field);
@@ -307,8 +310,9 @@ void ControllerDocument::insertStringToItemWithPointer(
     if (!item || !string)
         return;
     Ref<AttributedString> current = textIn(item, field);
-    Ref<AttributedString> text = current ? current->mutableCopy()
-                                         : AttributedString::create(QString(), item->textAttributesForField(field))->mutableCopy();
+    Ref<AttributedString> text = current
+        ? current->mutableCopy()
+        : AttributedString::create(QString(), item->textAttributesForField(field))->mutableCopy();
     const qsizetype at = std::min(range.location, text->length());
     // The inverse cuts what was inserted: a range given empty would make undo cut nothing.
     const Range inserted {at, std::max(range.length, string->length())};
@@ -318,20 +322,23 @@ void ControllerDocument::insertStringToItemWithPointer(
     storeTextWithUndoOfClones(item, text, field);
 }
 
-void ControllerDocument::cutStringOfItemWithPointer(const Ref<Dictionary>& pointer, Range range, const QString& field)
+void ControllerDocument::cutStringOfItemWithPointer(
+    const Ref<Dictionary>& pointer, Range range, const QString& field)
 {
     ControllerItem* item = itemWithPointer(pointer);
     if (!item)
         return;
     Ref<AttributedString> current = textIn(item, field);
-    Ref<AttributedString> text = current ? current->mutableCopy()
-                                         : AttributedString::create(QString(), item->textAttributesForField(field))->mutableCopy();
+    Ref<AttributedString> text = current
+        ? current->mutableCopy()
+        : AttributedString::create(QString(), item->textAttributesForField(field))->mutableCopy();
     if (range.location > text->length())
         return;
     range.length = std::min(range.length, text->length() - range.location);
     const Ref<AttributedString> removed = text->attributedSubstringFromRange(range);
     const Ref<Dictionary> held = pointer->mutableCopy();
-    registerUndo([this, held, removed, range, field] { insertStringToItemWithPointer(held, removed, range, field); });
+    registerUndo(
+        [this, held, removed, range, field] { insertStringToItemWithPointer(held, removed, range, field); });
     text->deleteCharactersInRange(range);
     storeTextWithUndoOfClones(item, text, field);
 }

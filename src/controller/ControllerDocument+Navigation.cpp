@@ -117,7 +117,8 @@ void ControllerDocument::moveUp()
         if (!view)
             return;
         const QRectF visible = view->visibleRect();
-        view->directScrollPoint(QPointF(visible.x(), std::max(0.0, visible.y() - 2.0 * view->verticalLineScroll())));
+        view->directScrollPoint(
+            QPointF(visible.x(), std::max(0.0, visible.y() - 2.0 * view->verticalLineScroll())));
         return;
     }
     const int position = item->visibleSerialNumber();
@@ -150,7 +151,8 @@ void ControllerDocument::moveDown()
             return;
         const QRectF visible = view->visibleRect();
         const qreal limit = std::max(0.0, view->frameHeight() - visible.height());
-        view->directScrollPoint(QPointF(visible.x(), std::min(limit, visible.y() + 2.0 * view->verticalLineScroll())));
+        view->directScrollPoint(
+            QPointF(visible.x(), std::min(limit, visible.y() + 2.0 * view->verticalLineScroll())));
         return;
     }
     const int position = item->visibleSerialNumber();
@@ -416,8 +418,8 @@ void ControllerDocument::changeSelectionTo(int direction)
 namespace {
 // The row whose frame spans the new top, walking from the cursor toward the start or the end;
 // the first or last row when none does.
-ControllerItem* rowAtTop(const std::vector<ControllerItem*>& displayed, int from, bool upward, qreal top,
-    OutlineLayout* layout)
+ControllerItem* rowAtTop(
+    const std::vector<ControllerItem*>& displayed, int from, bool upward, qreal top, OutlineLayout* layout)
 {
     if (displayed.empty())
         return nullptr;
@@ -509,7 +511,8 @@ void ControllerDocument::moveToNextEditor()
     if (views.size() < 2)
         return;
     auto focused = std::find(views.begin(), views.end(), _outliner_document->focusedBaseView());
-    DrawingView* next = (focused == views.end() || focused + 1 == views.end()) ? views.front() : *(focused + 1);
+    DrawingView* next
+        = (focused == views.end() || focused + 1 == views.end()) ? views.front() : *(focused + 1);
     const QRectF visible = next->visibleRect();
     OutlineLayout* layout = outlineLayout();
     ControllerItem* found = nullptr;
@@ -553,8 +556,8 @@ void ControllerDocument::doSingleClickActionViaShortcut()
             return;
         // The check mark of every selected item goes with the cursored one, in one step.
         std::vector<ControllerItem*> targets = selectedItemsIncludingItemAtCursor();
-        const bool allChecked = std::all_of(
-            targets.begin(), targets.end(), [](ControllerItem* each) { return each->boolForKey(KeyCheck, FieldItem); });
+        const bool allChecked = std::all_of(targets.begin(), targets.end(),
+            [](ControllerItem* each) { return each->boolForKey(KeyCheck, FieldItem); });
         Ref<Array> entries = Array::create();
         for (ControllerItem* each : targets) {
             Ref<Dictionary> entry = each->pointerDictionary();
@@ -575,7 +578,8 @@ void ControllerDocument::doSingleClickActionViaShortcut()
     QPointF pointInCell(1.0, 1.0);
     if (ModelHooks::fieldType(item, _cursoredField) != QStringLiteral("bool")) {
         const float tab = layout->tabSize(item);
-        pointInCell = QPointF((column->doubleForKey(kWidth) - tab) * 0.5 + 1.0, layout->spaceBefore(item) + tab * 0.5);
+        pointInCell = QPointF(
+            (column->doubleForKey(kWidth) - tab) * 0.5 + 1.0, layout->spaceBefore(item) + tab * 0.5);
     }
     const QRectF frame = layout->itemFrame(item);
     _outliner_document->clickField(
@@ -604,9 +608,11 @@ void ControllerDocument::doRightClickActionViaShortcut()
     ControllerItem* item = itemAtCursor();
     OutlineLayout* layout = outlineLayout();
     if (item && layout) {
-        const QRectF columnRect = layout->rectForIdentifier(Columns::columnIdentifierForField(_cursoredField));
+        const QRectF columnRect
+            = layout->rectForIdentifier(Columns::columnIdentifierForField(_cursoredField));
         const QRectF frame = layout->itemFrame(item);
-        _outliner_document->popUpContextMenu(_cursoredField.isNull() ? ContextMenuKind::Tab : ContextMenuKind::Item,
+        _outliner_document->popUpContextMenu(
+            _cursoredField.isNull() ? ContextMenuKind::Tab : ContextMenuKind::Item,
             QPointF(columnRect.x() + 32.0, frame.y() + 32.0));
         return;
     }

@@ -167,7 +167,8 @@ void ControllerDocument::swapTwoFields(int scope)
     const SwapFieldsChoice choice = _outliner_document->runSwapFieldsSheet(swapFieldTitles());
     // The sheet's OK button is off while both pop-ups show the same entry.
     if (choice.accepted && choice.firstIndex != choice.secondIndex && choice.firstIndex >= 0
-        && choice.secondIndex >= 0 && choice.firstIndex < identifiers.size() && choice.secondIndex < identifiers.size()) {
+        && choice.secondIndex >= 0 && choice.firstIndex < identifiers.size()
+        && choice.secondIndex < identifiers.size()) {
         swapFieldForField(identifiers[choice.firstIndex], identifiers[choice.secondIndex], choice.action,
             itemsForSwapScope(scope, choice.withFamilies), choice.dontSwapEmpty);
         setUndoActionName(QStringLiteral("Move Fields"));
@@ -175,8 +176,8 @@ void ControllerDocument::swapTwoFields(int scope)
     _outliner_document->setBaseSplitViewNeedsDisplay();
 }
 
-void ControllerDocument::swapFieldForField(
-    const QString& field1, const QString& field2, int mode, const std::vector<ControllerItem*>& targets, bool dontSwapEmpty)
+void ControllerDocument::swapFieldForField(const QString& field1, const QString& field2, int mode,
+    const std::vector<ControllerItem*>& targets, bool dontSwapEmpty)
 {
     if (field1.isEmpty() || field2.isEmpty())
         return;
@@ -188,7 +189,8 @@ void ControllerDocument::swapFieldForField(
     beginChangeOutlineStructureOnlyLayoutChangedItems(true, false);
     const auto progress = [this](const char* key) {
         if (_outliner_document)
-            _outliner_document->setProgressMessage(localizedString(QStringLiteral("GUIStrings"), QLatin1String(key)));
+            _outliner_document->setProgressMessage(
+                localizedString(QStringLiteral("GUIStrings"), QLatin1String(key)));
     };
     const auto rate = [this](size_t index, size_t count) {
         if (_outliner_document && count > 999 && (index % std::max<size_t>(1, count / 50)) == 0)
@@ -228,7 +230,8 @@ void ControllerDocument::swapFieldForField(
     endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
     if (_outliner_document)
         _outliner_document->hideProgress();
-    if (ControllerItem* again = editedPointer ? itemWithPointer(editedPointer) : nullptr; again && again->isShown()) {
+    if (ControllerItem* again = editedPointer ? itemWithPointer(editedPointer) : nullptr;
+        again && again->isShown()) {
         setEditing(true, editedPointer);
         FieldEditor* editor = textview();
         if (editor && !_cursoredField.isNull() && editor->editingItem() == again) {
@@ -277,7 +280,8 @@ void ControllerDocument::swapFieldOfItemForFieldOfItem(
         for (ControllerItem* member : second)
             updateStylesheetForSwappedFields(member, field1, field2);
     endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
-    if (ControllerItem* again = editedPointer ? itemWithPointer(editedPointer) : nullptr; again && again->isShown())
+    if (ControllerItem* again = editedPointer ? itemWithPointer(editedPointer) : nullptr;
+        again && again->isShown())
         setEditing(true, editedPointer);
     enableFlushWindowIf(flushDisabled);
 }
@@ -309,8 +313,8 @@ void ControllerDocument::swapSelectedFields()
         return;
     Ref<Dictionary> a = _selectedFields->objectAtIndex(0).toDictionary();
     Ref<Dictionary> b = _selectedFields->objectAtIndex(1).toDictionary();
-    swapFieldOfItemForFieldOfItem(a->stringForKey(PointerField), itemWithPointer(a), b->stringForKey(PointerField),
-        itemWithPointer(b));
+    swapFieldOfItemForFieldOfItem(
+        a->stringForKey(PointerField), itemWithPointer(a), b->stringForKey(PointerField), itemWithPointer(b));
     setUndoActionName(QStringLiteral("Move Fields"));
 }
 

@@ -49,8 +49,7 @@ void threeClonesOfB(ControllerFixture& f)
 ZIV_UNDO_CASES(clones)
 {
     return {
-        {"MakeCloneTogglesToUnclone",
-            [](ControllerFixture& f) { threeClonesOfB(f); },
+        {"MakeCloneTogglesToUnclone", [](ControllerFixture& f) { threeClonesOfB(f); },
             [](ControllerFixture& f) { f.controller->makeCloneSelectedItems(); }},
         {"SetClonedAttributeStylesheets",
             [](ControllerFixture& f) {
@@ -59,7 +58,11 @@ ZIV_UNDO_CASES(clones)
                     member->setObjectDirectly(false, KeyCloneStylesheets, FieldItem);
             },
             [](ControllerFixture& f) { f.controller->setClonedAttribute(0); }},
-        {"CloneAFamily", [](ControllerFixture& f) { buildOutline(f); select(f, {"a"}); },
+        {"CloneAFamily",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                select(f, {"a"});
+            },
             [](ControllerFixture& f) { f.controller->cloneSelectedItems(); }},
         {"CloneInsideAClonedFamily",
             [](ControllerFixture& f) {
@@ -78,11 +81,9 @@ ZIV_UNDO_CASES(clones)
                 select(f, {"a1", "a2"});
             },
             [](ControllerFixture& f) { f.controller->cloneSelectedItems(); }},
-        {"UncloneOneOfThree",
-            [](ControllerFixture& f) { threeClonesOfB(f); },
+        {"UncloneOneOfThree", [](ControllerFixture& f) { threeClonesOfB(f); },
             [](ControllerFixture& f) { f.controller->uncloneSelectedItems(); }},
-        {"UncloneAllOfThree",
-            [](ControllerFixture& f) { threeClonesOfB(f); },
+        {"UncloneAllOfThree", [](ControllerFixture& f) { threeClonesOfB(f); },
             [](ControllerFixture& f) {
                 EventState option;
                 option.modifierFlags = ModifierFlag::Option;
@@ -98,8 +99,7 @@ ZIV_UNDO_CASES(clones)
                 f.owner.locked = true;
             },
             [](ControllerFixture& f) { f.controller->setClonedAttribute(102); }},
-        {"SetFieldValueWithPointers",
-            [](ControllerFixture& f) { buildOutline(f); },
+        {"SetFieldValueWithPointers", [](ControllerFixture& f) { buildOutline(f); },
             [](ControllerFixture& f) {
                 Ref<Dictionary> set = f.pointer("a");
                 set->setObject(FieldText, PointerField);
@@ -126,7 +126,8 @@ TEST(Clones, CloneMakesOneCopyOfTheFamilyBelowTheSourceAndUndoClearsTheMarks)
     EXPECT_TRUE(static_cast<CloneItem*>(copy->child()->lower())->isCloneOf(f["a2"]));
     EXPECT_TRUE(f["a"]->isCloned());
     EXPECT_TRUE(copy->isCloned());
-    EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Clone")));
+    EXPECT_EQ(f.owner.undo.undoActionName(),
+        localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Clone")));
 
     f.userEvent([&] { f.owner.undo.undo(); });
     EXPECT_EQ(f["a"]->lower(), f["b"]);
@@ -187,7 +188,8 @@ TEST(Clones, SetClonedAttributeForTheCheckState)
     f["b"]->setObjectDirectly(true, KeyCheck, FieldItem);
     second->setObjectDirectly(false, KeyCheck, FieldItem);
     select(f, {"b"});
-    f.controller->selectObjectsWithPointers(Array::create({Value(second->pointerDictionaryWithField(ColumnSerialNumber))}));
+    f.controller->selectObjectsWithPointers(
+        Array::create({Value(second->pointerDictionaryWithField(ColumnSerialNumber))}));
     EXPECT_FALSE(f.controller->getValidateConditionForClonedAttribute(102, nullptr).allShare);
     f.userEvent([&] { f.controller->setClonedAttribute(102); }); // on for all
     EXPECT_TRUE(f["b"]->cloneCheckedState());
@@ -248,15 +250,25 @@ TEST(Clones, FieldValueRecordsAreCopiesBothWays)
     f.userEvent([&] { f.controller->setFieldValueWithPointers(Array::create({Value(entry)})); });
     fresh->replaceCharactersInRange({0, 3}, QStringLiteral("changed in the entry"));
     EXPECT_EQ(textOf(f["a"]), "new");
-    f["a"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()->replaceCharactersInRange({0, 3}, QStringLiteral("typed"));
+    f["a"]
+        ->objectForKeyDirectly(KeyValue, FieldText)
+        .as<AttributedString>()
+        ->replaceCharactersInRange({0, 3}, QStringLiteral("typed"));
     f.userEvent([&] { f.owner.undo.undo(); });
     EXPECT_EQ(textOf(f["a"]), "a");
-    f["a"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()->replaceCharactersInRange({0, 1}, QStringLiteral("edited"));
+    f["a"]
+        ->objectForKeyDirectly(KeyValue, FieldText)
+        .as<AttributedString>()
+        ->replaceCharactersInRange({0, 1}, QStringLiteral("edited"));
     f.userEvent([&] { f.owner.undo.redo(); });
     EXPECT_EQ(textOf(f["a"]), "typed");
-    f["a"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()->replaceCharactersInRange({0, 5}, QStringLiteral("later"));
+    f["a"]
+        ->objectForKeyDirectly(KeyValue, FieldText)
+        .as<AttributedString>()
+        ->replaceCharactersInRange({0, 5}, QStringLiteral("later"));
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_EQ(textOf(f["a"]), "edited") << "the text as it was when redo recorded it, not as it was changed since";
+    EXPECT_EQ(textOf(f["a"]), "edited")
+        << "the text as it was when redo recorded it, not as it was changed since";
 
     // Without a value: the field's value goes and its counts are zero.
     Ref<Dictionary> clear = f.pointer("b");

@@ -79,18 +79,22 @@ ZIV_UNDO_CASES(focus)
             [](ControllerFixture& f) {
                 buildOutline(f);
                 Ref<Dictionary> link = f.pointer("c");
-                link->setObject(Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}),
+                link->setObject(
+                    Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}),
                     PointerFileInfo);
-                Ref<AttributedString> text = AttributedString::create(QStringLiteral("see there"))->mutableCopy();
+                Ref<AttributedString> text
+                    = AttributedString::create(QStringLiteral("see there"))->mutableCopy();
                 text->addAttribute(QStringLiteral("ziv text link"), Value(link).deepCopy(), {4, 5});
                 f["a"]->setObjectDirectly(text, KeyValue, FieldText);
                 f.document->attributes()->setObject(
-                    Array::create({Value(f.pointer("a")), Value(link).deepCopy()}), QStringLiteral("document.object_access_history"));
+                    Array::create({Value(f.pointer("a")), Value(link).deepCopy()}),
+                    QStringLiteral("document.object_access_history"));
                 f.owner.linkChoice = BrokenLinkChoice::RemoveLink;
             },
             [](ControllerFixture& f) {
                 Ref<Dictionary> link = f.pointer("c");
-                link->setObject(Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}),
+                link->setObject(
+                    Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}),
                     PointerFileInfo);
                 EXPECT_FALSE(f.controller->focusSelectedConnection(link));
             }},
@@ -189,21 +193,23 @@ TEST(Focus, LinksIntoOtherFilesOpenOnlyOurOwnDocuments)
     f.owner.openable[ours] = other.controller.get();
 
     Ref<Dictionary> toOther = other.pointer("t", FieldText);
-    toOther->setObject(resourceLocationDictionaryWithPathAndBasePath(ours, f.owner.fileName), PointerFileInfo);
+    toOther->setObject(
+        resourceLocationDictionaryWithPathAndBasePath(ours, f.owner.fileName), PointerFileInfo);
     EXPECT_TRUE(f.controller->focusSelectedConnection(toOther));
     EXPECT_EQ(other.controller->itemAtCursor(), other["t"]) << "focused by the other document's controller";
     EXPECT_EQ(f.controller->itemAtCursor(), nullptr);
 
     Ref<Dictionary> toScript = other.pointer("t");
-    toScript->setObject(resourceLocationDictionaryWithPathAndBasePath(script, f.owner.fileName), PointerFileInfo);
+    toScript->setObject(
+        resourceLocationDictionaryWithPathAndBasePath(script, f.owner.fileName), PointerFileInfo);
     EXPECT_FALSE(f.controller->focusSelectedConnection(toScript));
     EXPECT_EQ(f.owner.openRequests, QStringList {ours}) << "the script was never handed to anyone to open";
     ASSERT_EQ(f.owner.alerts.size(), 1u);
     EXPECT_EQ(f.owner.alerts[0].second, script);
 
     Ref<Dictionary> missing = other.pointer("t");
-    missing->setObject(resourceLocationDictionaryWithPathAndBasePath(folder.filePath(QStringLiteral("gone.ziv2")),
-                           f.owner.fileName),
+    missing->setObject(resourceLocationDictionaryWithPathAndBasePath(
+                           folder.filePath(QStringLiteral("gone.ziv2")), f.owner.fileName),
         PointerFileInfo);
     EXPECT_FALSE(f.controller->focusSelectedConnection(missing));
     EXPECT_EQ(f.owner.alerts.size(), 2u);
@@ -217,11 +223,15 @@ TEST(Focus, LocateFileRewritesTheLinkAndMarksTheDocumentChanged)
     f.owner.linkChoice = BrokenLinkChoice::LocateFile;
     f.owner.chosenFile = QStringLiteral("/tmp/found.ziv2");
     Ref<Dictionary> link = f.pointer("c");
-    link->setObject(Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}), PointerFileInfo);
-    f.controller->fixLinkedFileWithDict(link, QStringLiteral("/nowhere/x.ziv2"), QStringLiteral("File not found:"));
+    link->setObject(
+        Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}), PointerFileInfo);
+    f.controller->fixLinkedFileWithDict(
+        link, QStringLiteral("/nowhere/x.ziv2"), QStringLiteral("File not found:"));
     EXPECT_EQ(f.owner.changesMarked, 1);
     EXPECT_EQ(link->dictionaryForKey(PointerFileInfo)->description(),
-        resourceLocationDictionaryWithURLAndBasePath(QUrl::fromLocalFile(f.owner.chosenFile), f.owner.fileName)->description());
+        resourceLocationDictionaryWithURLAndBasePath(
+            QUrl::fromLocalFile(f.owner.chosenFile), f.owner.fileName)
+            ->description());
 }
 
 TEST(Focus, RemoveLinkDropsTheConnectionsWithThatEndAndUndoPutsThemBack)
@@ -229,20 +239,23 @@ TEST(Focus, RemoveLinkDropsTheConnectionsWithThatEndAndUndoPutsThemBack)
     ControllerFixture f;
     buildOutline(f);
     Ref<Dictionary> link = f.pointer("c");
-    link->setObject(Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}), PointerFileInfo);
+    link->setObject(
+        Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}), PointerFileInfo);
     const Ref<Array>& connections = f.controller->connectionDescriptionArray();
     connections->addObject(Dictionary::create({{QStringLiteral("source"), Value(f.pointer("a"))},
         {QStringLiteral("destination"), Value(link).deepCopy()}}));
-    connections->addObject(Dictionary::create(
-        {{QStringLiteral("source"), Value(f.pointer("a"))}, {QStringLiteral("destination"), Value(f.pointer("b"))}}));
+    connections->addObject(Dictionary::create({{QStringLiteral("source"), Value(f.pointer("a"))},
+        {QStringLiteral("destination"), Value(f.pointer("b"))}}));
     Ref<AttributedString> text = AttributedString::create(QStringLiteral("see there"))->mutableCopy();
     text->addAttribute(QStringLiteral("ziv text link"), Value(link).deepCopy(), {4, 5});
     f["a"]->setObjectDirectly(text, KeyValue, FieldText);
     f.document->attributes()->setObject(Array::create({Value(f.pointer("a")), Value(link).deepCopy()}),
         QStringLiteral("document.object_access_history"));
     const auto linkMarkAt = [&](qsizetype index) {
-        return f["a"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>()->attributeAtIndex(
-            QStringLiteral("ziv text link"), index);
+        return f["a"]
+            ->objectForKeyDirectly(KeyValue, FieldText)
+            .as<AttributedString>()
+            ->attributeAtIndex(QStringLiteral("ziv text link"), index);
     };
     f.owner.linkChoice = BrokenLinkChoice::RemoveLink;
     f.userEvent([&] { EXPECT_FALSE(f.controller->focusSelectedConnection(link)); });
@@ -331,7 +344,8 @@ TEST(SpellCheck, MovesToTheNextFieldWithAMisspelledWordOrBeeps)
     ControllerFixture f;
     buildOutline(f);
     f["c"]->setObjectDirectly(AttributedString::create(QStringLiteral("a wrnog word")), KeyValue, FieldText);
-    f.owner.spelling = [](const QString& text) { return text.contains("wrnog") ? qsizetype(2) : Range::NotFound; };
+    f.owner.spelling
+        = [](const QString& text) { return text.contains("wrnog") ? qsizetype(2) : Range::NotFound; };
     f.controller->changeActiveTextTo(f["a"], FieldText);
     f.controller->activateNextTargetForSpellCheckWithItem(f["a"], FieldText);
     EXPECT_EQ(f.controller->itemAtCursor(), f["c"]);
@@ -372,7 +386,8 @@ TEST(Focus, ALinkToThisDocumentsOwnFileOpensNothing)
     file.write("x");
     file.close();
     Ref<Dictionary> pointer = f.pointer("c", FieldText);
-    pointer->setObject(resourceLocationDictionaryWithPathAndBasePath(f.owner.fileName, f.owner.fileName), PointerFileInfo);
+    pointer->setObject(
+        resourceLocationDictionaryWithPathAndBasePath(f.owner.fileName, f.owner.fileName), PointerFileInfo);
     EXPECT_TRUE(f.controller->focusSelectedConnection(pointer));
     EXPECT_EQ(f.controller->itemAtCursor(), f["c"]);
     EXPECT_TRUE(f.owner.openRequests.isEmpty());

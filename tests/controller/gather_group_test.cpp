@@ -35,7 +35,8 @@ void cursorAt(ControllerFixture& f, const char* name)
 
 QString textOf(OutlineItem* item)
 {
-    Ref<AttributedString> text = item ? item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>() : nullptr;
+    Ref<AttributedString> text
+        = item ? item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>() : nullptr;
     return text ? text->string() : QStringLiteral("<none>");
 }
 
@@ -67,17 +68,30 @@ ZIV_UNDO_CASES(gather)
                 f.controller->deselectAllObjects();
             },
             [](ControllerFixture& f) { f.controller->gatherItemsToModeDest({f["d"]}, f["b1"], 2, 0); }},
-        {"CopyItemsFromAnotherDocument",
-            [](ControllerFixture& f) { buildOutline(f); },
-            [](ControllerFixture& f) { f.controller->copyItemsTo({f["a1"], f["b"]}, f["c"], 3); }},
+        {"CopyItemsFromAnotherDocument", [](ControllerFixture& f) { buildOutline(f); },
+            [](ControllerFixture& f) {
+                f.controller->copyItemsTo({f["a1"], f["b"]}, f["c"], 3);
+            }},
         {"GatherMoveIntoACollapsedItemFromDifferentParents",
-            [](ControllerFixture& f) { buildOutline(f); select(f, {"a1", "b2"}); cursorAt(f, "c"); },
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                select(f, {"a1", "b2"});
+                cursorAt(f, "c");
+            },
             [](ControllerFixture& f) { gather(f, 1, 1); }},
         {"GatherCopyIntoANewItem",
-            [](ControllerFixture& f) { buildOutline(f); select(f, {"a1", "b"}); cursorAt(f, "d"); },
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                select(f, {"a1", "b"});
+                cursorAt(f, "d");
+            },
             [](ControllerFixture& f) { gather(f, 0, 2); }},
         {"GatherCloneBeforeAnItem",
-            [](ControllerFixture& f) { buildOutline(f); select(f, {"a2", "b1"}); cursorAt(f, "d"); },
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                select(f, {"a2", "b1"});
+                cursorAt(f, "d");
+            },
             [](ControllerFixture& f) { gather(f, 2, 3); }},
         {"GatherInAHoistedOutline",
             [](ControllerFixture& f) {
@@ -88,7 +102,11 @@ ZIV_UNDO_CASES(gather)
                 cursorAt(f, "a1");
             },
             [](ControllerFixture& f) { gather(f, 1, 1); }},
-        {"GroupItemsUnderDifferentParents", [](ControllerFixture& f) { buildOutline(f); select(f, {"a2", "b1"}); },
+        {"GroupItemsUnderDifferentParents",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                select(f, {"a2", "b1"});
+            },
             [](ControllerFixture& f) { f.controller->groupSelectedItems(); }},
     };
 }
@@ -198,7 +216,8 @@ TEST(Gather, Refusals)
             selection->addObject(g.pointer(name, ColumnSerialNumber));
         g.controller->setSelectedObjectsWithUndo(selection);
         g.controller->setCursoredItemPointer(
-            std::string(c.cursor) == "root" ? g.root->pointerDictionary() : g[c.cursor]->pointerDictionary(), false);
+            std::string(c.cursor) == "root" ? g.root->pointerDictionary() : g[c.cursor]->pointerDictionary(),
+            false);
         EXPECT_EQ(g.controller->canGather(), c.expected) << c.name;
     }
 }
@@ -262,7 +281,8 @@ TEST(Gather, DropsUnselectCopiedItemsAndKeepMovedOnesSelected)
         buildOutline(f);
         // Whole items (the fixture shows no serial-number column, whose row entries a
         // structure change would drop as not displayed).
-        f.controller->setSelectedObjectsWithUndo(Array::create({Value(f.pointer("a1")), Value(f.pointer("b1"))}));
+        f.controller->setSelectedObjectsWithUndo(
+            Array::create({Value(f.pointer("a1")), Value(f.pointer("b1"))}));
         f.controller->gatherSelectedItemsTo(f["d"], mode, 0);
         EXPECT_EQ(f.controller->selectedItems().size(), mode == 1 ? 2u : 0u) << "mode " << mode;
         EXPECT_EQ(childTexts(f.root).size(), 6) << "mode " << mode;

@@ -68,7 +68,8 @@ TEST(Hoisting, HoistAndUnhoistWithUndoAndRedo)
     hoistAt(f, "a");
     ASSERT_EQ(c.hoistHistoryArray()->count(), 1);
     EXPECT_TRUE(c.isItemHoisted(f["a"]));
-    EXPECT_EQ(displayed(f), (std::vector<ControllerItem*> {f["a"], f["a1"], f["a2"], f["a2x"], f["a2y"], f["a3"]}));
+    EXPECT_EQ(
+        displayed(f), (std::vector<ControllerItem*> {f["a"], f["a1"], f["a2"], f["a2x"], f["a2y"], f["a3"]}));
     EXPECT_EQ(f.owner.pane.onScreen, std::vector<ControllerItem*> {f["a"]});
 
     hoistAt(f, "a2");
@@ -116,8 +117,7 @@ TEST(Hoisting, CanHoist)
         bool expected;
     };
     const Case cases[] = {
-        {"a", "", true},
-        {"a1", "", false}, // no children
+        {"a", "", true}, {"a1", "", false}, // no children
         {"root", "", false}, // the top item
         {"a2", "a", true}, // nested
         {"a", "a", false}, // the innermost hoisted item again
@@ -171,7 +171,8 @@ TEST(Hoisting, SelectedFieldsOutsideTheHoistedBranchLeaveTheSelectionUndoably)
     ControllerFixture f;
     buildOutline(f);
     ControllerDocument& c = *f.controller;
-    c.setSelectedObjectsWithUndo(Array::create({Value(f.pointer("a1", FieldText)), Value(f.pointer("b1", FieldText))}));
+    c.setSelectedObjectsWithUndo(
+        Array::create({Value(f.pointer("a1", FieldText)), Value(f.pointer("b1", FieldText))}));
     c.setCursoredItemPointer(f["a"]->pointerDictionary(), false);
     ASSERT_EQ(c.selectedFields()->count(), 2);
     f.owner.undo.removeAllActions();

@@ -39,9 +39,11 @@ void buildOutline(ControllerFixture& f)
     f["p1"]->setClonedState(true);
     f["s"]->setClonedState(true);
     f.controller->connectionDescriptionArray()->addObject(
-        Dictionary::create({{QStringLiteral("source"), Value(f.pointer("r"))}, {QStringLiteral("destination"), Value(f.pointer("q1"))}}));
+        Dictionary::create({{QStringLiteral("source"), Value(f.pointer("r"))},
+            {QStringLiteral("destination"), Value(f.pointer("q1"))}}));
     f.controller->connectionDescriptionArray()->addObject(
-        Dictionary::create({{QStringLiteral("source"), Value(f.pointer("r"))}, {QStringLiteral("destination"), Value(f.pointer("q"))}}));
+        Dictionary::create({{QStringLiteral("source"), Value(f.pointer("r"))},
+            {QStringLiteral("destination"), Value(f.pointer("q"))}}));
     f.relayout();
 }
 
@@ -71,9 +73,17 @@ ZIV_UNDO_CASES(joinSplit)
                 f.owner.locked = true;
             },
             [](ControllerFixture& f) { f.controller->combine(1); }},
-        {"JoinItemsWithChildrenAndClones", [](ControllerFixture& f) { buildOutline(f); select(f, {"p", "q"}); },
+        {"JoinItemsWithChildrenAndClones",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                select(f, {"p", "q"});
+            },
             [](ControllerFixture& f) { f.controller->combine(3); }},
-        {"JoinByTheDeleteKey", [](ControllerFixture& f) { buildOutline(f); editAt(f, "q", {0, 0}); },
+        {"JoinByTheDeleteKey",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                editAt(f, "q", {0, 0});
+            },
             [](ControllerFixture& f) { f.controller->combine(2); }},
         {"SplitToLowerSibling",
             [](ControllerFixture& f) {
@@ -138,7 +148,8 @@ TEST(Join, ChildrenKeepTheirIdsCloneGroupsAndConnections)
 {
     ControllerFixture f;
     buildOutline(f);
-    const std::uint64_t ids[] = {f["p1"]->uniqueIdValue(), f["p2"]->uniqueIdValue(), f["q1"]->uniqueIdValue()};
+    const std::uint64_t ids[]
+        = {f["p1"]->uniqueIdValue(), f["p2"]->uniqueIdValue(), f["q1"]->uniqueIdValue()};
     select(f, {"p", "q"});
     f.userEvent([&] { f.controller->combine(3); });
     OutlineItem* joined = f.root->child();
@@ -152,9 +163,17 @@ TEST(Join, ChildrenKeepTheirIdsCloneGroupsAndConnections)
     EXPECT_TRUE(f["s"]->isCloneOf(f["p1"]));
     const Ref<Array>& connections = f.controller->connectionDescriptionArray();
     ASSERT_EQ(connections->count(), 2);
-    EXPECT_EQ(connections->objectAtIndex(0).toDictionary()->dictionaryForKey(QStringLiteral("destination"))->objectForKey(PointerID).toUInt64(),
+    EXPECT_EQ(connections->objectAtIndex(0)
+                  .toDictionary()
+                  ->dictionaryForKey(QStringLiteral("destination"))
+                  ->objectForKey(PointerID)
+                  .toUInt64(),
         ids[2]);
-    EXPECT_EQ(connections->objectAtIndex(1).toDictionary()->dictionaryForKey(QStringLiteral("destination"))->objectForKey(PointerID).toUInt64(),
+    EXPECT_EQ(connections->objectAtIndex(1)
+                  .toDictionary()
+                  ->dictionaryForKey(QStringLiteral("destination"))
+                  ->objectForKey(PointerID)
+                  .toUInt64(),
         joined->uniqueIdValue());
 
     // The joined items come back with their ids (as new objects), their children under them.
@@ -164,7 +183,11 @@ TEST(Join, ChildrenKeepTheirIdsCloneGroupsAndConnections)
     Outline& outline = f.document->outline();
     EXPECT_EQ(f["p1"]->parentStored(), outline.itemWithUniqueID(pId));
     EXPECT_EQ(f["q1"]->parentStored(), outline.itemWithUniqueID(qId));
-    EXPECT_EQ(connections->objectAtIndex(1).toDictionary()->dictionaryForKey(QStringLiteral("destination"))->objectForKey(PointerID).toUInt64(),
+    EXPECT_EQ(connections->objectAtIndex(1)
+                  .toDictionary()
+                  ->dictionaryForKey(QStringLiteral("destination"))
+                  ->objectForKey(PointerID)
+                  .toUInt64(),
         qId);
 }
 
@@ -229,9 +252,9 @@ TEST(Split, TextsAndPlaces)
         EXPECT_EQ(f["q1"]->uniqueIdValue(), id) << c.name;
         EXPECT_EQ(f.owner.editor.selectedRange(), (Range {0, 0})) << c.name;
         OutlineItem* expectedPlace = c.where == 1 ? f["q1"]->lower()
-            : c.where == 2                       ? f["q1"]->child()
-            : c.where == 3                       ? f["q1"]->upper()
-                                                 : f["q"]->lower();
+            : c.where == 2                        ? f["q1"]->child()
+            : c.where == 3                        ? f["q1"]->upper()
+                                                  : f["q"]->lower();
         EXPECT_EQ(expectedPlace, made) << c.name;
         f.userEvent([&] { f.owner.undo.undo(); });
         EXPECT_EQ(textOf(f["q1"]), c.text) << c.name;

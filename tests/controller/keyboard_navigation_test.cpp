@@ -116,7 +116,8 @@ TEST(KeyboardNavigation, RowMovesSkipCollapsedHiddenAndOutOfHoistRows)
             f.controller->changeActiveTextTo(f[c.start]);
         f.owner.pane.visible = QRectF(0.0, 0.0, RowWidth, 200.0);
         (f.controller.get()->*c.command)();
-        EXPECT_EQ(nameOf(f, f.controller->itemAtCursor()), c.expected) << "from " << c.start << " hoist " << c.hoist;
+        EXPECT_EQ(nameOf(f, f.controller->itemAtCursor()), c.expected)
+            << "from " << c.start << " hoist " << c.hoist;
     }
 }
 
@@ -179,7 +180,8 @@ TEST(KeyboardNavigation, BackwardIntoAFoldedItemPutsTheCaretAtTheEndOfItsFirstLi
     ControllerFixture f;
     buildOutline(f);
     ControllerDocument& c = *f.controller;
-    f["a1"]->setObjectDirectly(AttributedString::create(QStringLiteral("first line\nsecond")), KeyValue, FieldText);
+    f["a1"]->setObjectDirectly(
+        AttributedString::create(QStringLiteral("first line\nsecond")), KeyValue, FieldText);
     c.changeActiveTextTo(f["a1"], FieldText);
     c.changeActiveTextTo(f["a1"], QStringLiteral("_column_note"));
     f.owner.editor.firstLineGlyphs = 11;
@@ -338,7 +340,8 @@ TEST(KeyboardNavigation, SingleClickOnARowWithACheckboxTogglesTheCheckAsOneStep)
     f.owner.undo.removeAllActions();
     f.userEvent([&] { f.controller->doSingleClickActionViaShortcut(); });
     EXPECT_TRUE(f["a1"]->boolForKey(KeyCheck, FieldItem));
-    EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Check")));
+    EXPECT_EQ(f.owner.undo.undoActionName(),
+        localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Check")));
     f.userEvent([&] { f.controller->doSingleClickActionViaShortcut(); });
     EXPECT_FALSE(f["a1"]->boolForKey(KeyCheck, FieldItem));
     f.userEvent([&] { f.owner.undo.undo(); });
@@ -356,7 +359,8 @@ TEST(KeyboardNavigation, MovesToRelativesNameTheirStep)
     f.controller->changeActiveTextTo(f["a"]);
     f.owner.undo.removeAllActions();
     f.userEvent([&] { f.controller->moveToChild(); });
-    EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Move To Child")));
+    EXPECT_EQ(f.owner.undo.undoActionName(),
+        localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Move To Child")));
     f.userEvent([&] { f.owner.undo.undo(); });
     EXPECT_EQ(f.controller->itemAtCursor(), f["a"]);
 }

@@ -22,8 +22,8 @@ QString valueOf(ControllerItem* item, const QString& field)
 
 void addUserColumn(ControllerFixture& f, const QString& identifier, const QString& title)
 {
-    f.document->columns().addColumnWithIdentifier(
-        identifier, 60.0f, QStringLiteral("text"), true, true, QString(), QString(), title.isNull() ? Value() : Value(title));
+    f.document->columns().addColumnWithIdentifier(identifier, 60.0f, QStringLiteral("text"), true, true,
+        QString(), QString(), title.isNull() ? Value() : Value(title));
     f.placeColumns();
 }
 
@@ -91,8 +91,9 @@ TEST(SwapFields, TheSheetOffersTextCommentAndAddedColumnsWithDistinctTitles)
     // Choosing the same entry twice changes nothing.
     f.owner.swapChoice = {true, 2, 2, 0, false, false};
     f.controller->swapTwoFields(0);
-    EXPECT_FALSE(f.owner.undo.canUndo() && f.owner.undo.undoActionName()
-        == localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Move Fields")));
+    EXPECT_FALSE(f.owner.undo.canUndo()
+        && f.owner.undo.undoActionName()
+            == localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Move Fields")));
 }
 
 TEST(SwapFields, ActionsOverManyItems)
@@ -117,7 +118,10 @@ TEST(SwapFields, ActionsOverManyItems)
     for (const Case& c : cases) {
         ControllerFixture f;
         buildOutline(f);
-        f.userEvent([&] { f.controller->swapFieldForField(FieldText, FieldComment, c.action, {f["a"], f["b"]}, c.dontSwapEmpty); });
+        f.userEvent([&] {
+            f.controller->swapFieldForField(
+                FieldText, FieldComment, c.action, {f["a"], f["b"]}, c.dontSwapEmpty);
+        });
         EXPECT_EQ(valueOf(f["a"], FieldText), c.aText) << c.name;
         EXPECT_EQ(valueOf(f["a"], FieldComment), c.aComment) << c.name;
         EXPECT_EQ(valueOf(f["b"], FieldText), c.bText) << c.name;
@@ -134,7 +138,9 @@ TEST(SwapFields, UndoOfACopyIntoAMissingFieldRemovesTheField)
     ControllerFixture f;
     buildOutline(f);
     addUserColumn(f, QStringLiteral("column_x"), QStringLiteral("X"));
-    f.userEvent([&] { f.controller->swapFieldForField(FieldComment, QStringLiteral("column_x"), 1, {f["a"]}, false); });
+    f.userEvent([&] {
+        f.controller->swapFieldForField(FieldComment, QStringLiteral("column_x"), 1, {f["a"]}, false);
+    });
     EXPECT_EQ(valueOf(f["a"], QStringLiteral("column_x")), "note a");
     EXPECT_EQ(valueOf(f["a"], FieldComment), "note a");
     f.userEvent([&] { f.owner.undo.undo(); });
@@ -146,7 +152,8 @@ TEST(SwapFields, TwoFieldsOfOneItemAndOfAClone)
     ControllerFixture f;
     buildOutline(f);
     ControllerDocument& c = *f.controller;
-    c.setSelectedObjectsWithUndo(Array::create({Value(f.pointer("b", FieldText)), Value(f.pointer("b", FieldComment))}));
+    c.setSelectedObjectsWithUndo(
+        Array::create({Value(f.pointer("b", FieldText)), Value(f.pointer("b", FieldComment))}));
     f.userEvent([&] { c.swapSelectedFields(); });
     EXPECT_EQ(valueOf(f["b"], FieldText), "note b");
     EXPECT_EQ(valueOf(f["b"], FieldComment), "");
@@ -155,7 +162,8 @@ TEST(SwapFields, TwoFieldsOfOneItemAndOfAClone)
     EXPECT_EQ(valueOf(f["b"], FieldComment), "note b");
 
     // A field of a clone changes in every member of its group.
-    c.setSelectedObjectsWithUndo(Array::create({Value(f.pointer("a", FieldText)), Value(f.pointer("b", FieldComment))}));
+    c.setSelectedObjectsWithUndo(
+        Array::create({Value(f.pointer("a", FieldText)), Value(f.pointer("b", FieldComment))}));
     f.userEvent([&] { c.swapSelectedFields(); });
     EXPECT_EQ(valueOf(f["a"], FieldText), "note b");
     EXPECT_EQ(valueOf(f["c"], FieldText), "note b");
