@@ -557,6 +557,8 @@ protected:
     // The split commands' shared body (ControllerDocument+Join.cpp).
     void divideTextInto(int mode, const QString& undoKey);
     void storeTextWithUndoOfClones(ControllerItem* item, const Ref<AttributedString>& text, const QString& field);
+    void moveConnectionEndsBetweenFields(
+        const std::vector<ControllerItem*>& items, const QString& field1, const QString& field2);
     // Undoes what hides an item before it is focused (ControllerDocument+History.cpp).
     void revealItemForFocus(ControllerItem* item, bool unfold);
     // Replaces the connection list, registering the list it replaces (ControllerDocument+History.cpp).

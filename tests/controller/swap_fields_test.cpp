@@ -198,3 +198,28 @@ TEST(SwapFields, CanSwapSelectedFields)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+// A connection anchored in one of the exchanged fields follows its text into the other field.
+TEST(SwapFields, ConnectionEndsFollowTheirText)
+{
+    ControllerFixture f;
+    buildOutline(f);
+    const Ref<Array>& connections = f.controller->connectionDescriptionArray();
+    connections->addObject(
+        Dictionary::create({{QStringLiteral("source"), Value(f.pointer("b", FieldComment))},
+            {QStringLiteral("destination"), Value(f.pointer("a"))}}));
+    const auto sourceField = [&] {
+        return connections->objectAtIndex(0)
+            .toDictionary()
+            ->dictionaryForKey(QStringLiteral("source"))
+            ->stringForKey(PointerField);
+    };
+    f.userEvent([&] { f.controller->swapFieldForField(FieldText, FieldComment, 0, {f["b"]}, false); });
+    EXPECT_EQ(sourceField(), FieldText);
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(sourceField(), FieldComment);
+}
+
+} // namespace ziv::test
