@@ -64,6 +64,29 @@ void BM_SelectAllItems(benchmark::State& state)
     state.counters["items"] = count;
 }
 
+// Select All step by step from the field at the cursor: its siblings, its whole level (99,000
+// items), then the whole outline, each step adding to what is selected.
+void BM_SelectAllSteps(benchmark::State& state)
+{
+    ControllerFixture f;
+    buildOutline(f, int(state.range(0)) / 100, 99);
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.controller->deselectAllObjects();
+        f.controller->setCursoredItemPointer(f.pointer("p0c0"), false);
+        f.controller->setCursoredField(FieldText);
+        f.owner.undo.removeAllActions();
+        state.ResumeTiming();
+        for (int step = 1; step <= 4; ++step) {
+            const auto start = std::chrono::steady_clock::now();
+            f.controller->selectAll();
+            const double seconds = secondsSince(start);
+            std::printf("select all, step %d: %zu items selected in %.1f ms\n", step,
+                f.controller->selectedItems().size(), seconds * 1e3);
+        }
+    }
+}
+
 void BM_MoveCursorOverItems(benchmark::State& state)
 {
     ControllerFixture f;
@@ -108,6 +131,7 @@ void BM_ChangedItemsPass(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SelectAllItems)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectAllSteps)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveCursorOverItems)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangedItemsPass)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -95,21 +95,7 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
     });
 
     Ref<Array> records = Array::create();
-    // One rule everywhere: only an item that shows a checkbox follows its children's checks, so
-    // a parent without one keeps its state and its modification date.
-    auto applyParentRule = [&](ControllerItem* item) {
-        if (!item->hasCheckbox())
-            return;
-        const bool current = item->boolForKey(KeyCheck, FieldItem);
-        const bool wanted = checkStateByChildren(item);
-        if (wanted == current)
-            return;
-        item->setChecked(wanted);
-        item->setModifiedDate(now);
-        Ref<Dictionary> record = item->pointerDictionary();
-        record->setObject(current, kFlag);
-        records->addObject(record);
-    };
+    auto applyParentRule = [&](ControllerItem* item) { applyParentCheckRule(item, now, records); };
     const Progress parentProgress(_outliner_document, chain.size(), 0.7, 0.3);
     for (size_t i = 0; i < chain.size(); ++i) {
         auto* item = static_cast<ControllerItem*>(chain[i]);
@@ -123,6 +109,25 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
     }
     if (!records->isEmpty())
         registerUndo([this, records] { setCheckedForUndoWithPointers(records); });
+}
+
+bool ControllerDocument::applyParentCheckRule(ControllerItem* item, const QDateTime& date, const Ref<Array>& records)
+{
+    // One rule everywhere: only an item that shows a checkbox follows its children's checks, so
+    // a parent without one keeps its state and its modification date.
+    if (!item || !item->hasCheckbox())
+        return false;
+    const bool current = item->boolForKey(KeyCheck, FieldItem);
+    const bool wanted = checkStateByChildren(item);
+    if (wanted == current)
+        return false;
+    item->setChecked(wanted);
+    item->setModifiedDate(date);
+    Ref<Dictionary> record = item->pointerDictionary();
+    record->setObject(current, kFlag);
+    if (records)
+        records->addObject(record);
+    return true;
 }
 
 void ControllerDocument::setCheckedForUndoWithPointers(const Ref<Array>& entries)
@@ -165,7 +170,7 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
     std::vector<OutlineItem*> parents;
     const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
     if (top && std::find(topmost.begin(), topmost.end(), top) != topmost.end()) {
-        layout->recursiveUpdateLabelSize(top, 0, QString(), true);
+        layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
     } else {
         std::unordered_set<std::uint64_t> handled;
         for (ControllerItem* item : topmost) {
@@ -174,7 +179,7 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
             for (OutlineItem* sibling = item; sibling && handled.insert(sibling->uniqueIdValue()).second;
                  sibling = sibling->lower()) {
                 const auto* previous = static_cast<StyledItem*>(sibling->upper());
-                layout->recursiveUpdateLabelSize(
+                layout->recursiveUpdateLabelSizeWithNumber(
                     static_cast<ControllerItem*>(sibling), previous ? previous->headingNumber() : 0, prefix, true);
             }
             if (parent)

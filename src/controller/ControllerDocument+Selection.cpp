@@ -27,8 +27,18 @@ void sortBySerialNumber(std::vector<ControllerItem*>& items)
 {
     if (items.size() < 2)
         return;
-    std::stable_sort(items.begin(), items.end(),
-        [](ControllerItem* a, ControllerItem* b) { return a->serialNumber() < b->serialNumber(); });
+    // Each serial number read once: a selection of every item is sorted without asking the
+    // register a million times, and one in outline order already is not sorted at all.
+    std::vector<std::pair<int, ControllerItem*>> keyed;
+    keyed.reserve(items.size());
+    for (ControllerItem* item : items)
+        keyed.emplace_back(item->serialNumber(), item);
+    const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (std::is_sorted(keyed.begin(), keyed.end(), bySerial))
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), bySerial);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = keyed[i].second;
 }
 
 // The field's "value" when it is a mutable attributed string, which is where marks live.
@@ -88,8 +98,11 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
         Ref<Dictionary> entry = value.toDictionary();
         if (!entry)
             continue;
-        Ref<Dictionary> copy = entry->mutableCopy();
         const Value textId = entry->objectForKey(PointerTextID);
+        // Only an entry of a text run is rewritten (its mark becomes a range here, and a range a
+        // mark again when undo sets it); the others are never changed once set, so the record
+        // shares them, which keeps undoing a selection of every item cheap.
+        Ref<Dictionary> copy = textId.isNil() ? entry : entry->mutableCopy();
         if (!textId.isNil()) {
             ControllerItem* item = itemWithPointer(entry);
             const QString field = fieldOrItem(*entry);
@@ -124,6 +137,7 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
     _selectedObjects->addObjectsFromArray(*list);
     _isMultiFieldsSelected = false;
     _selectedFields->removeAllObjects();
+    _selectedFieldKeys.clear();
     _selectedItems.clear();
     _selectedItemFields.clear();
     _selectedTexts->removeAllObjects();
@@ -133,7 +147,8 @@ void ControllerDocument::setSelectedObjectsWithUndo(const Ref<Array>& objects)
         // Membership of the derived item lists, kept beside them so that selecting every item
         // of a large outline stays linear.
         std::unordered_set<const ControllerItem*> inItems, inRows;
-        QString previousField = fieldOrItem(*list->firstObject().toDictionary());
+        const Ref<Dictionary> firstEntry = list->firstObject().toDictionary();
+        QString previousField = firstEntry ? fieldOrItem(*firstEntry) : FieldItem;
         for (const Value& value : *list) {
             Ref<Dictionary> entry = value.toDictionary();
             ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
@@ -214,20 +229,21 @@ bool ControllerDocument::selectObjectsWithPointers(const Ref<Array>& pointers)
     };
     // Rows and fields never mix: switching from one to the other replaces the selection.
     Ref<Array> result = hasRows(*pointers) == hasRows(*_selectedObjects) ? _selectedObjects->mutableCopy() : Array::create();
+    // The whole-field entries present, by item and field, so that adding many stays linear.
+    QSet<QString> present;
+    for (const Value& held : *result)
+        if (Ref<Dictionary> entry = held.toDictionary(); entry && !hasTextId(*entry) && !entry->containsKey(TextRange))
+            present.insert(entryKey(idOf(*entry), fieldOf(*entry)));
     for (const Value& value : *pointers) {
         Ref<Dictionary> pointer = value.toDictionary();
         if (!pointer)
             continue;
         if (!pointer->containsKey(TextRange)) {
-            const std::uint64_t id = idOf(*pointer);
-            const QString field = fieldOf(*pointer);
-            const bool present = std::any_of(result->begin(), result->end(), [&](const Value& held) {
-                Ref<Dictionary> entry = held.toDictionary();
-                return entry && !hasTextId(*entry) && !entry->containsKey(TextRange) && idOf(*entry) == id
-                    && sameOptionalField(fieldOf(*entry), field);
-            });
-            if (present)
+            const QString key = entryKey(idOf(*pointer), fieldOf(*pointer));
+            if (present.contains(key))
                 continue;
+            if (!hasTextId(*pointer))
+                present.insert(key);
         }
         result->addObject(pointer->mutableCopy());
     }
@@ -248,25 +264,35 @@ bool ControllerDocument::unselectObjectsWithPointers(const Ref<Array>& pointers)
 {
     if (!pointers || pointers->isEmpty())
         return false;
-    Ref<Array> result = _selectedObjects->mutableCopy();
+    // Positions of the entries by item, field and text id, first occurrence first.
+    QHash<QString, std::vector<qsizetype>> positions;
+    auto keyOf = [](const Dictionary& entry) {
+        const Value textId = entry.objectForKey(PointerTextID);
+        return entryKey(idOf(entry), fieldOf(entry)) + QLatin1Char('\t')
+            + (textId.isNil() ? QString() : QString::number(textId.toUInt64()));
+    };
+    for (qsizetype i = _selectedObjects->count() - 1; i >= 0; --i)
+        if (Ref<Dictionary> entry = _selectedObjects->objectAtIndex(i).toDictionary())
+            positions[keyOf(*entry)].push_back(i);
+    std::vector<bool> removed(size_t(_selectedObjects->count()), false);
+    qsizetype removedCount = 0;
     for (const Value& value : *pointers) {
         Ref<Dictionary> pointer = value.toDictionary();
         if (!pointer)
             continue;
-        const std::uint64_t id = idOf(*pointer);
-        const QString field = fieldOf(*pointer);
-        const Value textId = pointer->objectForKey(PointerTextID);
-        for (qsizetype i = 0; i < result->count(); ++i) {
-            Ref<Dictionary> entry = result->objectAtIndex(i).toDictionary();
-            if (entry && idOf(*entry) == id && sameOptionalField(fieldOf(*entry), field)
-                && sameOptionalTextId(entry->objectForKey(PointerTextID), textId)) {
-                result->removeObjectAtIndex(i);
-                break;
-            }
-        }
+        auto found = positions.find(keyOf(*pointer));
+        if (found == positions.end() || found->empty())
+            continue;
+        removed[size_t(found->back())] = true;
+        found->pop_back();
+        ++removedCount;
     }
-    if (result->count() >= _selectedObjects->count())
+    if (removedCount == 0)
         return false;
+    Ref<Array> result = Array::create();
+    for (qsizetype i = 0; i < _selectedObjects->count(); ++i)
+        if (!removed[size_t(i)])
+            result->addObject(_selectedObjects->objectAtIndex(i));
     setSelectedObjectsWithUndo(result);
     return true;
 }
@@ -301,6 +327,14 @@ int ControllerDocument::isFieldSelected(const QString& field, const ControllerIt
 {
     if (!item)
         return 0;
+    // A large selection answers from an index built once per selection.
+    if (_selectedFields->count() > 32) {
+        if (_selectedFieldKeys.isEmpty())
+            for (const Value& value : *_selectedFields)
+                if (Ref<Dictionary> entry = value.toDictionary())
+                    _selectedFieldKeys.insert(entryKey(idOf(*entry), fieldOf(*entry)));
+        return _selectedFieldKeys.contains(entryKey(item->uniqueIdValue(), field)) ? 1 : 0;
+    }
     const std::uint64_t id = item->uniqueIdValue();
     for (const Value& value : *_selectedFields) {
         Ref<Dictionary> entry = value.toDictionary();

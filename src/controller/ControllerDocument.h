@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -126,6 +127,12 @@ public:
     void setCheckedForUndoWithPointers(const Ref<Array>& entries);
     // YES when the list is empty or when further displayed items had to be laid out again.
     bool updateLayoutForChangedItems(const std::vector<ControllerItem*>& items);
+    // The parent rule, the one every command that changes checks follows: an item with a
+    // checkbox and children is checked exactly when all its children are, one with a checkbox
+    // and no children is unchecked; an item without a checkbox is left alone. A change stamps
+    // the date and appends the undo record (pointer with "flag", the previous state). Answers
+    // whether the item changed.
+    bool applyParentCheckRule(ControllerItem* item, const QDateTime& date, const Ref<Array>& records);
 
     // ===================================================================================
     // Swapping fields (ControllerDocument+Swap.cpp).
@@ -473,6 +480,10 @@ protected:
     Ref<Array> _connectionDescriptionArray;
     Ref<Dictionary> _connectionSerialDict;
     Ref<Array> _connectionSerialArray;
+
+    // Not among the fields above: an index of _selectedFields by item and field, built on the
+    // first query of a large selection and dropped whenever the selection changes.
+    mutable QSet<QString> _selectedFieldKeys;
 };
 
 // Whether the destination's clone group takes part when items go there in the insertion mode.

@@ -78,7 +78,7 @@ public:
     }
     // Heading numbers and label sizes of the item, its family and its following siblings,
     // starting from the number (the previous sibling's) and the prefix (the parent's label).
-    virtual void recursiveUpdateLabelSize(
+    virtual void recursiveUpdateLabelSizeWithNumber(
         ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly)
         = 0;
 

@@ -43,6 +43,11 @@ inline bool sameOptionalTextId(const Value& a, const Value& b)
 {
     return a.isNil() ? b.isNil() : (!b.isNil() && a.toUInt64() == b.toUInt64());
 }
+// Item and field as one key; an absent field and a present one never share a key.
+inline QString entryKey(std::uint64_t id, const QString& field)
+{
+    return QString::number(id) + (field.isNull() ? QStringLiteral("\t-") : QStringLiteral("\t+") + field);
+}
 inline bool isRowEntry(const Dictionary& entry)
 {
     return fieldOf(entry) == ColumnSerialNumber;

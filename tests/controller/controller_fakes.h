@@ -166,7 +166,7 @@ public:
         maxCheckboxAttributes[item] = width;
     }
     // Numbers the item's family by position among siblings (the number given is not needed).
-    void recursiveUpdateLabelSize(ControllerItem* item, int, const QString&, bool) override
+    void recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int, const QString&, bool) override
     {
         ++labelPasses;
         item->walkFamilies(item, false, [this](OutlineItem* member, bool) {

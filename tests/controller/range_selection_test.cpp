@@ -40,6 +40,31 @@ ZIV_UNDO_CASES(rangeSelection)
                 f.controller->selectFieldOneByOne(FieldText, f["a2"]);
             },
             [](ControllerFixture& f) { f.controller->rangeSelectTo(f["a5"], FieldText); }},
+        {"RubberBandAppending",
+            [](ControllerFixture& f) {
+                f.children("root", "a", 4);
+                f.relayout();
+                f.controller->setSelectedObjectsWithUndo(Array::create({f.pointer("a4", FieldText)}));
+            },
+            [](ControllerFixture& f) { f.controller->selectFieldsInRect(QRectF(60.0, 5.0, 500.0, 20.0), true); }},
+        {"UnselectAllTwice",
+            [](ControllerFixture& f) {
+                f.children("root", "a", 2);
+                f.relayout();
+                f.controller->changeActiveTextTo(f["a1"], FieldText);
+                f.controller->setSelectedObjectsWithUndo(Array::create({f.pointer("a2", FieldText)}));
+            },
+            [](ControllerFixture& f) {
+                f.controller->unselectAll();
+                f.controller->unselectAll();
+            }},
+        {"OneItemAsTheSelection",
+            [](ControllerFixture& f) {
+                f.children("root", "a", 3);
+                f.relayout();
+                f.controller->setSelectedObjectsWithUndo(Array::create({f.pointer("a1"), f.pointer("a2")}));
+            },
+            [](ControllerFixture& f) { f.controller->setSelectedItem(f["a3"]); }},
         {"SelectAllStep",
             [](ControllerFixture& f) {
                 f.children("root", "a", 3);

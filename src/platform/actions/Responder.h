@@ -33,6 +33,10 @@ public:
     virtual QString responderClassName() const = 0;
     // The next object of the chain: a view's enclosing view that is a responder, and so on.
     virtual Responder* nextResponder() const { return nullptr; }
+    // The responder that takes key bindings' actions in this one's place, null for itself: the
+    // hidden text view that holds the focus while whole items are selected answers its text view.
+    // The walk goes on from the replacement's next responder.
+    virtual Responder* eventPathResponder() const { return nullptr; }
 
     bool respondsToAction(const QString& action) const;
     // Runs the action; false when this object does not implement it.

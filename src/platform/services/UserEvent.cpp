@@ -1,5 +1,11 @@
 #include "platform/services/UserEvent.h"
 
+#include "platform/actions/KeyCodes.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
 #include <utility>
 #include <vector>
 
@@ -15,6 +21,48 @@ struct EndWork {
 };
 std::vector<EndWork> gEndWork;
 } // namespace
+
+EventState eventStateFromQtEvent(const QEvent* event)
+{
+    EventState state;
+    if (!event)
+        return state;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        state.type = event->type() == QEvent::KeyPress ? EventType::KeyDown : EventType::KeyUp;
+        state.isARepeat = key->isAutoRepeat();
+        state.modifierFlags = modifierFlagsFromQt(key->modifiers());
+        return state;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        const bool right = mouse->button() == Qt::RightButton;
+        if (event->type() == QEvent::MouseButtonRelease)
+            state.type = right ? EventType::RightMouseUp : EventType::LeftMouseUp;
+        else if (event->type() == QEvent::MouseMove)
+            state.type = (mouse->buttons() & Qt::LeftButton) ? EventType::LeftMouseDragged : EventType::MouseMoved;
+        else
+            state.type = right ? EventType::RightMouseDown : EventType::LeftMouseDown;
+        state.modifierFlags = modifierFlagsFromQt(mouse->modifiers());
+        state.locationInWindow = mouse->scenePosition();
+        return state;
+    }
+    case QEvent::Wheel: {
+        const auto* wheel = static_cast<const QWheelEvent*>(event);
+        state.type = EventType::ScrollWheel;
+        state.modifierFlags = modifierFlagsFromQt(wheel->modifiers());
+        state.locationInWindow = wheel->scenePosition();
+        return state;
+    }
+    default:
+        return state;
+    }
+}
 
 const EventState& CurrentEvent::state()
 {

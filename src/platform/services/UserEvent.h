@@ -9,6 +9,8 @@
 
 #include <QPointF>
 
+class QEvent;
+
 #include <cstdint>
 #include <functional>
 
@@ -58,6 +60,10 @@ struct EventState {
     unsigned commandKeys() const { return modifierFlags & ModifierFlag::CommandKeys; }
     bool isRepeatingKeyDown() const { return type == EventType::KeyDown && isARepeat; }
 };
+
+// The state of a Qt input event as the platform described it (Ctrl, Alt and Meta read as Command,
+// Option and Control); the empty state for events that are not input.
+EventState eventStateFromQtEvent(const QEvent* event);
 
 class CurrentEvent {
 public:
