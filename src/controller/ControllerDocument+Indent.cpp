@@ -9,6 +9,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace ziv {
@@ -239,15 +240,32 @@ std::vector<Ref<Dictionary>> ControllerDocument::outdentCandidates() const
         if (parent && item->indentLevel() > minimum && !cantMoveItemTo(item, parent, 1))
             candidates.push_back(item);
     }
+    // A candidate stays when a sibling after it that is no candidate could not become its child.
+    // Each chain of siblings is walked once from its end, so a long run costs one pass.
     const std::unordered_set<const OutlineItem*> chosen(candidates.begin(), candidates.end());
-    std::vector<Ref<Dictionary>> pointers;
+    std::unordered_set<const OutlineItem*> blocked;
+    std::unordered_set<const OutlineItem*> walkedParents;
     for (ControllerItem* item : candidates) {
-        bool blocked = false;
-        for (OutlineItem* sibling = item->lower(); sibling && !blocked; sibling = sibling->lower())
-            blocked = !chosen.count(sibling) && cantMoveItemTo(sibling, item, 2);
-        if (!blocked)
-            pointers.push_back(item->pointerDictionary());
+        OutlineItem* parent = item->parentStored();
+        if (!walkedParents.insert(parent).second)
+            continue;
+        std::vector<OutlineItem*> others;
+        for (OutlineItem* sibling = parent->bottomChild(); sibling; sibling = sibling->upper()) {
+            if (!chosen.count(sibling)) {
+                others.push_back(sibling);
+                continue;
+            }
+            for (OutlineItem* other : others)
+                if (cantMoveItemTo(other, sibling, 2)) {
+                    blocked.insert(sibling);
+                    break;
+                }
+        }
     }
+    std::vector<Ref<Dictionary>> pointers;
+    for (ControllerItem* item : candidates)
+        if (!blocked.count(item))
+            pointers.push_back(item->pointerDictionary());
     return pointers;
 }
 
@@ -257,14 +275,15 @@ void ControllerDocument::outdentItems()
     if (candidates.empty())
         return;
     runStructureCommand(QStringLiteral("Outdent"), [&] {
-        std::unordered_set<size_t> grouped;
+        std::vector<bool> done(candidates.size(), false);
         for (size_t i = candidates.size(); i-- > 0;) {
-            if (grouped.count(i))
+            if (done[i])
                 continue;
             ControllerItem* item = itemWithPointer(candidates[i]);
             if (!item || !item->parentStored())
                 continue;
             auto* parent = asController(item->parentStored());
+            // The siblings that followed it become its last children.
             if (item->lower()) {
                 std::vector<ControllerItem*> following;
                 for (OutlineItem* sibling = item->lower(); sibling; sibling = sibling->lower())
@@ -274,11 +293,16 @@ void ControllerDocument::outdentItems()
                 else
                     moveMultipleItems(following, item, 2);
             }
+            // Candidates right above it go with it: each would only take the ones below as
+            // children and follow the parent in turn, so the run moves as one, in its order.
             std::vector<ControllerItem*> group {item};
-            if (i > 0 && item->upper() && itemWithPointer(candidates[i - 1]) == item->upper()) {
-                group.push_back(asController(item->upper()));
-                grouped.insert(i - 1);
+            size_t j = i;
+            while (j > 0 && group.back()->upper() && itemWithPointer(candidates[j - 1]) == group.back()->upper()) {
+                --j;
+                done[j] = true;
+                group.push_back(asController(group.back()->upper()));
             }
+            std::reverse(group.begin(), group.end());
             moveMultipleItems(group, parent, 1);
         }
     });

@@ -289,6 +289,8 @@ std::vector<ControllerItem*> ControllerDocument::moveItemsWithPointers(const Ref
         if (ownerOf(item) == previousOwner[item])
             continue;
         ownerChanged = true;
+        if (!previousCache[item])
+            continue; // never compiled: compiled when it is first styled
         item->updateStylesheetArrayCacheWithColumns(columns);
         if (item->stylesheetArrayCache().get() != previousCache[item]) {
             applyCompiledStylesheet(item);

@@ -292,24 +292,6 @@ TEST(CurrentEvent, AUserEventSetsTheCurrentEventAndRestoresThePreviousOne)
     EXPECT_EQ(CurrentEvent::state().type, EventType::None);
 }
 
-TEST(CurrentEvent, QtInputEventsReadAsThePlatformsEvents)
-{
-    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, QString(), true);
-    const EventState key = eventStateFromQtEvent(&repeat);
-    EXPECT_TRUE(key.isRepeatingKeyDown());
-    EXPECT_EQ(key.commandKeys(), ModifierFlag::Option | ModifierFlag::Shift);
-
-    const QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(3, 4), QPointF(3, 4), Qt::LeftButton,
-        Qt::LeftButton, Qt::ControlModifier);
-    const EventState mouse = eventStateFromQtEvent(&press);
-    EXPECT_EQ(mouse.type, EventType::LeftMouseDown);
-    EXPECT_EQ(mouse.commandKeys(), ModifierFlag::Command);
-    EXPECT_EQ(mouse.locationInWindow, QPointF(3, 4));
-
-    const QEvent other(QEvent::Show);
-    EXPECT_EQ(eventStateFromQtEvent(&other).type, EventType::None);
-}
-
 // An action that cannot replay stops the replay: the actions replayed before it are taken back
 // and the step stays undoable as it was; redo is not touched.
 TEST(UndoManager, AFailedReplayRollsTheStepBackAndKeepsIt)
@@ -339,4 +321,22 @@ TEST(UndoManager, AFailedReplayRollsTheStepBackAndKeepsIt)
     EXPECT_EQ(model.items, QStringList({"a"}));
     model.undo.redo();
     EXPECT_EQ(model.items, QStringList({"a", "b", "c"}));
+}
+
+TEST(CurrentEvent, QtInputEventsReadAsThePlatformsEvents)
+{
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, QString(), true);
+    const EventState key = eventStateFromQtEvent(&repeat);
+    EXPECT_TRUE(key.isRepeatingKeyDown());
+    EXPECT_EQ(key.commandKeys(), ModifierFlag::Option | ModifierFlag::Shift);
+
+    const QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(3, 4), QPointF(3, 4), Qt::LeftButton,
+        Qt::LeftButton, Qt::ControlModifier);
+    const EventState mouse = eventStateFromQtEvent(&press);
+    EXPECT_EQ(mouse.type, EventType::LeftMouseDown);
+    EXPECT_EQ(mouse.commandKeys(), ModifierFlag::Command);
+    EXPECT_EQ(mouse.locationInWindow, QPointF(3, 4));
+
+    const QEvent other(QEvent::Show);
+    EXPECT_EQ(eventStateFromQtEvent(&other).type, EventType::None);
 }
