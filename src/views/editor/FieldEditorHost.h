@@ -1,0 +1,55 @@
+// What the field editor asks of the window it belongs to: the pane it is placed on while a field
+// is edited (and how pane coordinates map onto that widget), the comment pane, and the window
+// services around editing. The document window implements it; before the outline view exists a
+// plain widget serves as the pane, and the tests use a fake.
+#pragma once
+
+#include <QRect>
+#include <QRectF>
+#include <QString>
+
+class QScrollArea;
+class QWidget;
+
+namespace ziv {
+
+class ControllerItem;
+class YX_noteView;
+
+class FieldEditorHost {
+public:
+    virtual ~FieldEditorHost() = default;
+
+    // The focused editor pane's widget, on which the editor sits over the edited cell; null when
+    // the window has no pane.
+    virtual QWidget* fieldEditorPane() const = 0;
+    // A rectangle of the pane (its flipped, unzoomed layout coordinates) in the coordinates of the
+    // pane widget. A pane that scrolls by moving its whole widget needs only the zoom; a pane that
+    // paints with an offset subtracts it. The pane calls YX_textView::updatePlacement after it
+    // scrolled or zoomed, so the editor follows its cell.
+    virtual QRect paneRectToWidget(const QRectF& rect) const { return rect.toAlignedRect(); }
+    // The pane's zoom ("editor.scaling_factor"), 1.0 for 100 %.
+    virtual double paneScale() const { return 1.0; }
+
+    // The comment pane: its scroll area and the note view it normally shows; null without one.
+    virtual QScrollArea* notePaneScrollArea() const { return nullptr; }
+    virtual YX_noteView* noteView() const { return nullptr; }
+    virtual void setNotePaneHighlighted(bool highlighted) { (void)highlighted; }
+
+    // Whether the document is writing itself or its backups now (the caret does not scroll then).
+    virtual bool isSavingDocument() const { return false; }
+    // Opens one of our own documents (a link to a ".ziv2" or ".qur1" file).
+    virtual void openDocument(const QString& path) { (void)path; }
+    // The mouse cursor for what lies under the pointer now.
+    virtual void changeMouseCursor() { }
+    // The editor's frame changed height while editing in a pane: the rows below must move.
+    virtual void fieldEditorFrameDidChange() { }
+    // A "_column_tag" field was left with a new text: the item's named styles follow it.
+    virtual void setTagString(const QString& text, ControllerItem* item)
+    {
+        (void)text;
+        (void)item;
+    }
+};
+
+} // namespace ziv

@@ -1,0 +1,269 @@
+// Typing into an item field with the field editor: what is stored when the field is left, with
+// how many undo steps, with which attributes, in typed date fields, in clones and after switching
+// fields; and the editor parked where there is nothing to edit.
+#include "field_editor_test_support.h"
+
+#include "model/ModelKeys.h"
+#include "platform/formats/CalendarFormat.h"
+#include "toolbox/TextAttributes.h"
+
+#include <gtest/gtest.h>
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorEditing, TypingAndLeavingStoresTheTextAsOneUndoStep)
+{
+    EditorFixture f;
+    f.edit("a", FieldText, {1, 0});
+    ASSERT_EQ(f.editor->editingItem(), f["a"]);
+    EXPECT_EQ(f.editor->parentWidget(), f.paneWidget);
+    EXPECT_TRUE(f.editor->isVisible());
+    f.owner.undo.removeAllActions();
+    f.type("xy");
+    // Typing registers nothing of its own with the document: the field's text is one change.
+    EXPECT_FALSE(f.owner.undo.canUndo());
+    EXPECT_TRUE(f.owner.edited) << "the first typing marks the document changed";
+    f.leave();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("axy"));
+    EXPECT_EQ(f.editor->editingItem(), nullptr);
+    EXPECT_FALSE(f.editor->isVisible()) << "parked once the field is left";
+    EXPECT_EQ(f.editor->textStorage()->length(), 0);
+
+    f.owner.undo.undo();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("a"));
+    EXPECT_FALSE(f.owner.undo.canUndo()) << "one step";
+    f.owner.undo.redo();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("axy"));
+}
+
+TEST(FieldEditorEditing, TypingAttributesOfTheFieldAreKept)
+{
+    EditorFixture f;
+    const QString note = QStringLiteral("_column_note");
+    // An empty field takes the typing attributes it kept when it was last left empty.
+    f["b"]->setObjectDirectly(Value(), KeyValue, note);
+    f.edit("b", note);
+    f.editor->setTypingAttributes(EditorFixture::font(20));
+    f.leave();
+    const Value kept = f["b"]->objectForKeyDirectly(QStringLiteral("typing attributes"), note);
+    ASSERT_TRUE(kept.isDictionary()) << "leaving an empty field keeps its typing attributes";
+
+    f.edit("b", note);
+    f.type("hi");
+    f.leave();
+    const Ref<AttributedString> stored = f["b"]->attributedStringForIdentifier(note);
+    ASSERT_TRUE(stored);
+    const Ref<Font> typed = stored->attributeAtIndex(FontAttributeName, 0).as<Font>();
+    ASSERT_TRUE(typed);
+    EXPECT_DOUBLE_EQ(typed->pointSize(), 20.0);
+    EXPECT_TRUE(f["b"]->objectForKeyDirectly(QStringLiteral("typing attributes"), note).isNil())
+        << "a field with text keeps no typing attributes";
+
+    // Text typed at the end of a run takes that run's own attributes, marks of the system included.
+    Ref<AttributedString> marked = AttributedString::create(QStringLiteral("ab"), EditorFixture::font(16));
+    marked->addAttribute(QStringLiteral("ziv custom mark"), 7, {0, 2});
+    f["c"]->setObjectDirectly(marked, KeyValue, FieldText);
+    f.edit("c", FieldText, {2, 0});
+    f.type("z");
+    f.leave();
+    const Ref<AttributedString> extended = f["c"]->attributedStringForIdentifier(FieldText);
+    EXPECT_EQ(extended->string(), QStringLiteral("abz"));
+    EXPECT_EQ(extended->attributeAtIndex(QStringLiteral("ziv custom mark"), 2).toInt(), 7);
+}
+
+TEST(FieldEditorEditing, TextTypedAfterALinkIsPlain)
+{
+    EditorFixture f;
+    Ref<AttributedString> linked = AttributedString::create(QStringLiteral("see"), EditorFixture::font());
+    linked->addAttribute(LinkAttributeName, QStringLiteral("https://example.org"), {0, 3});
+    f["a"]->setObjectDirectly(linked, KeyValue, FieldText);
+    f.edit("a", FieldText, {3, 0});
+    f.type("x");
+    // Between two linked characters the link goes on.
+    f.editor->setSelectedRangeWithoutScroll({1, 0});
+    f.type("y");
+    f.leave();
+    const Ref<AttributedString> stored = f["a"]->attributedStringForIdentifier(FieldText);
+    ASSERT_EQ(stored->string(), QStringLiteral("syeex"));
+    EXPECT_TRUE(stored->attributeAtIndex(LinkAttributeName, 4).isNil());
+    EXPECT_FALSE(stored->attributeAtIndex(LinkAttributeName, 1).isNil());
+}
+
+TEST(FieldEditorEditing, DateFieldsReadWhatIsTyped)
+{
+    struct Case {
+        const char* name;
+        Value format;
+        QString typed;
+        QString expected; // empty: the value is removed
+    };
+    const QDateTime tomorrow = QDateTime::currentDateTime().addDays(1);
+    const Case cases[] = {
+        {"tomorrow in the rule's format", QStringLiteral("%Y-%m-%d"), QStringLiteral("tomorrow"),
+            stringWithCalendarFormat(tomorrow, QStringLiteral("%Y-%m-%d"), QLocale())},
+        {"without a format", Value(), QStringLiteral("2024/03/05"), QStringLiteral("2024/03/05 00:00:00")},
+        {"no date is stored as typed", QStringLiteral("%Y-%m-%d"), QStringLiteral("someday"),
+            QStringLiteral("someday")},
+        {"clearing removes the value", QStringLiteral("%Y-%m-%d"), QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        const QString field = QStringLiteral("_column_note");
+        f.setFieldType("b", field, QStringLiteral("date"), c.format);
+        f.edit("b", field);
+        f.editor->selectAll();
+        f.key(Qt::Key_Delete);
+        f.type(c.typed);
+        f.leave();
+        EXPECT_EQ(f.textOf("b", field), c.expected);
+        EXPECT_FALSE(f.owner.relayouts.empty()) << "leaving a date field lays its row out again";
+    }
+}
+
+TEST(FieldEditorEditing, AnEditInOneCloneShowsInEveryClone)
+{
+    EditorFixture f;
+    ControllerItem* twin = f.child("twin");
+    twin->setObjectDirectly(AttributedString::create(QStringLiteral("a"), EditorFixture::font()), KeyValue, FieldText);
+    f["a"]->registerClone(twin);
+    twin->registerClone(f["a"]);
+    f["a"]->setCloneState(true);
+    twin->setCloneState(true);
+    f.relayout();
+
+    f.edit("a", FieldText, {1, 0});
+    f.type("b");
+    // Stored at once, before the field is left, so the other row shows it.
+    EXPECT_EQ(f.textOf("twin"), QStringLiteral("ab"));
+    f.type("c");
+    f.leave();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("abc"));
+    EXPECT_EQ(f.textOf("twin"), QStringLiteral("abc"));
+
+    while (f.owner.undo.canUndo() && f.textOf("twin") != QStringLiteral("a"))
+        f.owner.undo.undo();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("a"));
+    EXPECT_EQ(f.textOf("twin"), QStringLiteral("a"));
+}
+
+TEST(FieldEditorEditing, UndoAfterSwitchingFieldsRestoresTheRightField)
+{
+    EditorFixture f;
+    f.edit("a", FieldText, {1, 0});
+    f.type("1");
+    f.key(Qt::Key_Down); // on to b's text, storing a's
+    ASSERT_EQ(f.editor->editingItem(), f["b"]);
+    f.editor->setSelectedRangeWithoutScroll({1, 0});
+    f.type("2");
+    f.leave();
+    ASSERT_EQ(f.textOf("a"), QStringLiteral("a1"));
+    ASSERT_EQ(f.textOf("b"), QStringLiteral("b2"));
+
+    f.owner.undo.undo();
+    EXPECT_EQ(f.textOf("b"), QStringLiteral("b"));
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("a1"));
+    EXPECT_EQ(f.editor->editingItem(), f["b"]) << "undo takes the user back into the field it changed";
+    EXPECT_EQ(f.editor->textStorage()->string(), QStringLiteral("b"));
+
+    f.owner.undo.undo();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("a"));
+    EXPECT_EQ(f.textOf("b"), QStringLiteral("b"));
+    EXPECT_EQ(f.editor->editingItem(), f["a"]);
+
+    f.owner.undo.redo();
+    f.owner.undo.redo();
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("a1"));
+    EXPECT_EQ(f.textOf("b"), QStringLiteral("b2"));
+}
+
+// A field that cannot be edited as text must not leave the editor showing, and taking typing for,
+// the field edited before.
+TEST(FieldEditorEditing, NothingToEditParksTheEditor)
+{
+    struct Case {
+        const char* name;
+        bool boolField;
+    };
+    for (const Case& c : {Case {"no field at the cursor", false}, Case {"a bool field", true}}) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        QStringList log;
+        setPlatformLogSink([&](const QString& line) { log.append(line); });
+        f.edit("a", FieldText, {1, 0});
+        f.type("q");
+        if (c.boolField) {
+            f.setFieldType("b", QStringLiteral("_column_note"), QStringLiteral("bool"));
+            f.event([&] { f.controller->setCursoredField(QStringLiteral("_column_note")); });
+        } else {
+            f.event([&] { f.controller->setCursoredField(QString()); });
+        }
+        f.event([&] { f.editor->setEditingItem(f["b"]); });
+        setPlatformLogSink(nullptr);
+
+        EXPECT_EQ(f.textOf("a"), QStringLiteral("aq")) << "the pending edit is stored first";
+        EXPECT_EQ(f.editor->editingItem(), nullptr);
+        EXPECT_FALSE(f.editor->isVisible());
+        EXPECT_EQ(f.editor->parentWidget(), nullptr);
+        EXPECT_EQ(f.editor->textStorage()->length(), 0);
+        if (!c.boolField) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Empty identifier for editing column.\t")));
+            EXPECT_EQ(f.owner.beeps, 1);
+        }
+        f.type("zz");
+        f.event([&] { f.editor->forceStoreCurrentEditingTextToItem(); });
+        EXPECT_EQ(f.textOf("a"), QStringLiteral("aq"));
+        EXPECT_EQ(f.textOf("b", QStringLiteral("_column_note")), QStringLiteral("n-b"));
+    }
+}
+
+TEST(FieldEditorEditing, SwitchingWithAPendingChangeStoresItAndLogs)
+{
+    EditorFixture f;
+    QStringList log;
+    setPlatformLogSink([&](const QString& line) { log.append(line); });
+    f.edit("a", FieldText, {1, 0});
+    f.type("!");
+    // Put straight on another item, without ending the first edit.
+    f.event([&] {
+        f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false);
+        f.editor->setEditingItem(f["b"]);
+    });
+    setPlatformLogSink(nullptr);
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("a!"));
+    EXPECT_TRUE(log.contains(QStringLiteral("*** setEditingItem: try to activate text editor while editing another text.")));
+    EXPECT_EQ(f.editor->textStorage()->string(), QStringLiteral("b"));
+}
+
+TEST(FieldEditorEditing, MarkedTextIsShownAsAPropertyUntilCommitted)
+{
+    EditorFixture f;
+    f.edit("a", FieldText, {1, 0});
+    EXPECT_FALSE(f.editor->property("hasMarkedText").toBool());
+    QInputMethodEvent composing(QStringLiteral("ka"), {});
+    QApplication::sendEvent(f.editor.get(), &composing);
+    EXPECT_TRUE(f.editor->hasMarkedText());
+    EXPECT_TRUE(f.editor->property("hasMarkedText").toBool()) << "auto-save reads it to wait";
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xe3\x81\x8b"));
+    QApplication::sendEvent(f.editor.get(), &commit);
+    EXPECT_FALSE(f.editor->property("hasMarkedText").toBool());
+    f.leave();
+    EXPECT_EQ(f.textOf("a"), QString::fromUtf8("a\xe3\x81\x8b"));
+}
+
+TEST(FieldEditorEditing, ALockedDocumentRefusesToBeginEditing)
+{
+    EditorFixture f;
+    EXPECT_TRUE(f.controller->textShouldBeginEditing());
+    struct LockedOwner : EditorOwner {
+        bool isDocumentLocked() const override { return true; }
+    };
+    LockedOwner locked;
+    ControllerDocument other(f.document.get(), &locked);
+    EXPECT_FALSE(other.textShouldBeginEditing());
+}
+
+} // namespace
+} // namespace ziv::test
