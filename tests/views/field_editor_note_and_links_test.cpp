@@ -1,0 +1,145 @@
+// The comment pane edited through the field editor, the pane's scroll position restored with a
+// bounded number of tries, links followed by their kind, and pictures dropped as data.
+#include "field_editor_test_support.h"
+
+#include "model/ModelKeys.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace ziv::test {
+namespace {
+
+TEST(NoteView, EditsTheCommentInThePaneStoresAndUndoes)
+{
+    EditorFixture f;
+    f["b"]->setObjectDirectly(AttributedString::create(QStringLiteral("old"), EditorFixture::font()), KeyValue,
+        FieldComment);
+    f.event([&] { f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false); });
+    f.note->setClient(f["b"]);
+    f.note->setAttributedText(f["b"]->attributedStringForIdentifier(FieldComment));
+
+    f.event([&] { QTest::mouseClick(f.note->viewport(), Qt::LeftButton, {}, QPoint(2, 4)); }, EventType::LeftMouseDown);
+    ASSERT_EQ(f.editor->editingItem(), f["b"]);
+    EXPECT_EQ(f.editor->editingField(), FieldComment);
+    EXPECT_TRUE(f.editor->isEditingInNotePane());
+    EXPECT_EQ(f.noteArea->widget(), f.editor.get()) << "the editor sits in the pane in the note view's place";
+    EXPECT_TRUE(f.host.highlighted);
+
+    f.editor->setSelectedRangeWithoutScroll({3, 0});
+    f.type("er");
+    f.key(Qt::Key_Return); // a line break inside the comment, not a new item
+    EXPECT_TRUE(f.recorder.performed.isEmpty());
+    f.leave();
+    EXPECT_EQ(f.textOf("b", FieldComment), QStringLiteral("older\n"));
+    EXPECT_EQ(f.noteArea->widget(), f.note) << "the note view is back";
+    EXPECT_FALSE(f.host.highlighted);
+    EXPECT_TRUE(f.note->toPlainText().startsWith(QStringLiteral("older")));
+    EXPECT_TRUE(f["b"]->objectForKeyDirectly(QStringLiteral("visible rects"), FieldComment).isDictionary());
+
+    f.owner.undo.undo();
+    EXPECT_EQ(f.textOf("b", FieldComment), QStringLiteral("old"));
+    f.owner.undo.redo();
+    EXPECT_TRUE(f.textOf("b", FieldComment).startsWith(QStringLiteral("older")));
+}
+
+TEST(NoteView, IgnoresClicksOnTheNoteOfAnotherItemThanTheCursors)
+{
+    EditorFixture f;
+    f.event([&] { f.controller->setCursoredItemPointer(f["a"]->pointerDictionary(), false); });
+    f.note->setClient(f["b"]);
+    f.event([&] { QTest::mouseClick(f.note->viewport(), Qt::LeftButton, {}, QPoint(2, 4)); }, EventType::LeftMouseDown);
+    EXPECT_EQ(f.editor->editingItem(), nullptr);
+    EXPECT_EQ(f.noteArea->widget(), f.note);
+}
+
+TEST(NoteView, ScrollPositionRetriesAreBounded)
+{
+    EditorFixture f;
+    QStringList log;
+    setPlatformLogSink([&](const QString& line) { log.append(line); });
+    // The pane's contents are shorter than the position asked for: it can never be reached.
+    f.editor->synchronizeScrollRect(QRectF(0, 5000, 100, 100));
+    QTest::qWait(250 * (YX_textView::MaxScrollSyncAttempts + 3));
+    setPlatformLogSink(nullptr);
+    EXPECT_EQ(log.count(QStringLiteral("*** failed to update scroll clip view.")), 1);
+    EXPECT_EQ(f.editor->scrollSyncAttempts(), 0) << "given up, nothing pending";
+}
+
+struct LinkCase {
+    const char* name;
+    Value link;
+    QString documentFile;
+    QString opened; // the address handed to the desktop, if any
+    QString openedDocument;
+    bool beeps;
+};
+
+TEST(FieldEditorLinks, FollowedByTheirKindNeverLaunched)
+{
+    const LinkCase cases[] = {
+        {"web", QStringLiteral("https://example.org/a%20b"), {}, QStringLiteral("https://example.org/a%20b"), {}, false},
+        {"plain web", QStringLiteral("http://example.org"), {}, QStringLiteral("http://example.org"), {}, false},
+        {"mail", QStringLiteral("mailto:someone@example.org"), {}, QStringLiteral("mailto:someone@example.org"), {},
+            false},
+        {"our own document", QStringLiteral("file:///home/u/plan.ziv2"), {}, {}, QStringLiteral("/home/u/plan.ziv2"),
+            false},
+        {"a program is shown, not run", QStringLiteral("file:///home/u/run.sh"), {}, QStringLiteral("file:///home/u"),
+            {}, false},
+        {"a relative path against the document's folder", QStringLiteral("notes/x.txt"),
+            QStringLiteral("/home/u/doc.ziv2"), QStringLiteral("file:///home/u/notes"), {}, false},
+        {"any other scheme", QStringLiteral("javascript:alert(1)"), {}, {}, {}, true},
+        {"ftp", QStringLiteral("ftp://example.org/x"), {}, {}, {}, true},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        f.owner.fileName = c.documentFile;
+        QStringList opened;
+        auto saved = YX_textView::desktopOpener();
+        YX_textView::desktopOpener() = [&](const QUrl& url) {
+            opened.append(url.toString(QUrl::FullyEncoded));
+            return true;
+        };
+        f.edit("a", FieldText);
+        f.editor->clickedOnLink(c.link, 0);
+        YX_textView::desktopOpener() = saved;
+        EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList() : QStringList {c.opened});
+        EXPECT_EQ(f.host.openedDocuments, c.openedDocument.isEmpty() ? QStringList() : QStringList {c.openedDocument});
+        EXPECT_EQ(f.owner.beeps, c.beeps ? 1 : 0);
+    }
+}
+
+TEST(FieldEditorPictures, APastedPictureTravelsInsideItsAttachment)
+{
+    EditorFixture f;
+    const QStringList before = QDir::temp().entryList({QStringLiteral("YX_image*")});
+    f.edit("a", FieldText, {1, 0});
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    auto* data = new QMimeData;
+    data->setImageData(picture);
+    QGuiApplication::clipboard()->setMimeData(data);
+    f.event([&] { f.editor->paste(); });
+    f.leave();
+
+    const Ref<AttributedString> stored = f["a"]->attributedStringForIdentifier(FieldText);
+    ASSERT_EQ(stored->length(), 2);
+    const Ref<TextAttachment> attachment = stored->attributeAtIndex(AttachmentAttributeName, 1).as<TextAttachment>();
+    ASSERT_TRUE(attachment);
+    ASSERT_TRUE(attachment->fileWrapper());
+    QImage read;
+    EXPECT_TRUE(read.loadFromData(attachment->fileWrapper()->regularFileContents(), "PNG"));
+    EXPECT_EQ(read.size(), picture.size());
+    EXPECT_EQ(QDir::temp().entryList({QStringLiteral("YX_image*")}), before) << "no file in the shared folder";
+}
+
+} // namespace
+} // namespace ziv::test
