@@ -21,8 +21,10 @@ const QString Column2 = QStringLiteral("column_2");
 
 Ref<AttributedString> richText(int n)
 {
-    Ref<AttributedString> t = text(QStringLiteral("Item %1 with a first line of words\nand a second line").arg(n));
-    t->addAttribute(FontAttributeName, Value(Font::fontWithName(QStringLiteral("DejaVu Sans Bold"), 12)), {0, 4});
+    Ref<AttributedString> t
+        = text(QStringLiteral("Item %1 with a first line of words\nand a second line").arg(n));
+    t->addAttribute(
+        FontAttributeName, Value(Font::fontWithName(QStringLiteral("DejaVu Sans Bold"), 12)), {0, 4});
     return t;
 }
 
@@ -30,10 +32,12 @@ Ref<AttributedString> richText(int n)
 std::unique_ptr<CellTree> makeOutline(int count)
 {
     auto tree = std::make_unique<CellTree>();
+    const Ref<Dictionary> sheet = handled(); // rows with handles, as the default stylesheets give
     std::string parent;
     for (int i = 0; i < count; ++i) {
         const std::string name = std::to_string(i);
-        OutlineCellItem* item = (i % 100 == 0) ? tree->child("root", name) : tree->child(parent, name);
+        OutlineCellItem* item
+            = (i % 100 == 0) ? tree->child("root", name, sheet) : tree->child(parent, name, sheet);
         if (i % 100 == 0)
             parent = name;
         item->setObject(richText(i), KeyValue, FieldText);
@@ -69,7 +73,8 @@ void BM_LayoutPasses(benchmark::State& state)
     const int count = int(state.range(0));
     std::unique_ptr<CellTree> tree = makeOutline(count);
     using Clock = std::chrono::steady_clock;
-    auto seconds = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
+    auto seconds
+        = [](Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); };
     for (auto _ : state) {
         int before = OutlineViewItemCell::measurementCount();
         auto start = Clock::now();
@@ -105,7 +110,8 @@ void BM_FirstScreen(benchmark::State& state)
         const std::vector<OutlineCellItem*> items = tree->displayed();
         double y = 0;
         for (size_t i = 0; i < 60 && i < items.size(); ++i) {
-            const QSizeF size = items[i]->outlineCell()->layoutOutlineCellWithWidth(400, nullptr, false, items[0], tree->root);
+            const QSizeF size = items[i]->outlineCell()->layoutOutlineCellWithWidth(
+                400, nullptr, false, items[0], tree->root);
             items[i]->outlineCell()->setItemFrame(QRectF(0, y, 400, size.height()));
             y += size.height();
             items[i]->outlineCell()->sizeOfField(Column1, 120, nullptr);
@@ -136,8 +142,9 @@ void BM_PaintScreen(benchmark::State& state)
             cell->drawOutlineCellAt(painter, origin, false);
             for (int c = 0; c < 2; ++c) {
                 const QString field = c == 0 ? Column1 : Column2;
-                cell->drawField(painter, field, QRectF(400 + c * 120, origin.y() + cell->spaceBefore(), 120,
-                                                     cell->itemFrame().height()), false);
+                cell->drawField(painter, field,
+                    QRectF(400 + c * 120, origin.y() + cell->spaceBefore(), 120, cell->itemFrame().height()),
+                    false);
             }
         }
     };
@@ -148,7 +155,8 @@ void BM_PaintScreen(benchmark::State& state)
         state.counters["screen_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         start = Clock::now();
         paint(1);
-        state.counters["scrolled_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        state.counters["scrolled_ms"]
+            = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
     state.counters["rows"] = 60;
 }

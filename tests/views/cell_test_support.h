@@ -45,13 +45,21 @@ inline Ref<Dictionary> compiledStylesheet(const Ref<Dictionary>& itemFormats = n
     comment->setObject(font, QStringLiteral("font"));
     auto label = Dictionary::create({{QStringLiteral("font"), font}});
     if (numberingSystem != 0)
-        label->setObject(Dictionary::create({{KeyValue, numberingSystem}}), QStringLiteral("list-style-type"));
-    return Dictionary::create({{FieldItem, item}, {FieldText, textEntry}, {FieldComment, comment}, {FieldLabel, label}});
+        label->setObject(
+            Dictionary::create({{KeyValue, numberingSystem}}), QStringLiteral("list-style-type"));
+    return Dictionary::create(
+        {{FieldItem, item}, {FieldText, textEntry}, {FieldComment, comment}, {FieldLabel, label}});
 }
 
 inline Ref<Dictionary> labelled()
 {
     return compiledStylesheet(nullptr, nullptr, 12, 2);
+}
+
+// The default stylesheets' numbering: a handle in place of a list label.
+inline Ref<Dictionary> handled()
+{
+    return compiledStylesheet(nullptr, nullptr, 12, -1000);
 }
 
 class FakeHost : public OutlineCellHost {
@@ -74,7 +82,8 @@ public:
     OutlineCellController* controller() const override { return commands; }
     Value preference(const QString& key) const override
     {
-        return preferences->containsKey(key) ? preferences->objectForKey(key) : OutlineCellHost::preference(key);
+        return preferences->containsKey(key) ? preferences->objectForKey(key)
+                                             : OutlineCellHost::preference(key);
     }
 
     Ref<Dictionary> attributes = Dictionary::create();

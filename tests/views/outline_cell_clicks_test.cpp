@@ -44,7 +44,8 @@ public:
             Ref<Dictionary> d = record.toDictionary();
             const QString field = d->stringForKey(PointerField);
             Ref<Dictionary> object = d->dictionaryForKey(QStringLiteral("object"));
-            log << QStringLiteral("set %1 %2").arg(field, object->objectForKey(KeyValue).as<AttributedString>()->string());
+            log << QStringLiteral("set %1 %2")
+                       .arg(field, object->objectForKey(KeyValue).as<AttributedString>()->string());
             if (item)
                 item->setObject(object->objectForKey(KeyValue), KeyValue, field);
         }
@@ -82,7 +83,8 @@ public:
 
 const QString Column = QStringLiteral("column_1");
 
-Ref<Dictionary> typedSheet(const QString& field, const QString& type, const Ref<Dictionary>& properties = nullptr)
+Ref<Dictionary> typedSheet(
+    const QString& field, const QString& type, const Ref<Dictionary>& properties = nullptr)
 {
     auto cache = compiledStylesheet();
     auto rule = Dictionary::create({{KeyValue, type}});
@@ -96,8 +98,9 @@ Ref<Dictionary> typedSheet(const QString& field, const QString& type, const Ref<
 
 Ref<Dictionary> column(bool editable = true, const QString& identifier = Column)
 {
-    return Dictionary::create({{QStringLiteral("identifier"), identifier}, {QStringLiteral("location"), 100.0},
-        {QStringLiteral("width"), 80.0}, {QStringLiteral("editable"), editable}});
+    return Dictionary::create(
+        {{QStringLiteral("identifier"), identifier}, {QStringLiteral("location"), 100.0},
+            {QStringLiteral("width"), 80.0}, {QStringLiteral("editable"), editable}});
 }
 
 struct Clicking {
@@ -133,22 +136,28 @@ TEST(OutlineCellClicks, PressesDispatchByTypeAndModifiers)
         QStringList expected;
     } cases[] = {
         {"text", FieldText, QStringLiteral("text"), {}, true,
-            {QStringLiteral("edit _field_text"), QStringLiteral("select 5 0"), QStringLiteral("undo Edit Field")}},
+            {QStringLiteral("edit _field_text"), QStringLiteral("select 5 0"),
+                QStringLiteral("undo Edit Field")}},
         {"option-click on text forces editing", FieldText, QStringLiteral("text"), option, true,
-            {QStringLiteral("edit _field_text forced"), QStringLiteral("select 5 0"), QStringLiteral("undo Edit Field")}},
+            {QStringLiteral("edit _field_text forced"), QStringLiteral("select 5 0"),
+                QStringLiteral("undo Edit Field")}},
         {"number", Column, QStringLiteral("number"), {}, true,
-            {QStringLiteral("edit column_1"), QStringLiteral("select 0 0"), QStringLiteral("undo Edit Field")}},
+            {QStringLiteral("edit column_1"), QStringLiteral("select 0 0"),
+                QStringLiteral("undo Edit Field")}},
         {"option-click on a date of an editable column", Column, QStringLiteral("date"), option, true,
             {QStringLiteral("edit column_1"), QStringLiteral("select 0 8"),
                 QStringLiteral("picker date '3/5/2024' at 100,142")}},
-        {"option-click on a date of a fixed column only activates", Column, QStringLiteral("date"), option, false,
-            {QStringLiteral("edit column_1"), QStringLiteral("select 0 0"), QStringLiteral("undo Edit Field")}},
+        {"option-click on a date of a fixed column only activates", Column, QStringLiteral("date"), option,
+            false,
+            {QStringLiteral("edit column_1"), QStringLiteral("select 0 0"),
+                QStringLiteral("undo Edit Field")}},
         {"option-click on a duration", Column, QStringLiteral("duration"), option, true,
             {QStringLiteral("edit column_1"), QStringLiteral("select 0 8"),
                 QStringLiteral("picker duration '3/5/2024' at 100,142")}},
         {"a pop-up value", Column, QStringLiteral("button"), {}, true, {QStringLiteral("menu")}},
         {"option-click edits a pop-up value as text", Column, QStringLiteral("button"), option, true,
-            {QStringLiteral("edit column_1 forced"), QStringLiteral("select 0 0"), QStringLiteral("undo Edit Field")}},
+            {QStringLiteral("edit column_1 forced"), QStringLiteral("select 0 0"),
+                QStringLiteral("undo Edit Field")}},
         {"named styles", ColumnTag, QStringLiteral("text"), {}, true, {QStringLiteral("menu")}},
         {"an unknown type", Column, QStringLiteral("picture"), {}, true, {}},
     };
@@ -156,7 +165,8 @@ TEST(OutlineCellClicks, PressesDispatchByTypeAndModifiers)
         Clicking clicking(c.field, c.type);
         clicking.item->setObject(text(QStringLiteral("3/5/2024")), KeyValue, c.field);
         // The click lands 60 points into the editor: index 6 by the fake, limited to its 5 characters.
-        EXPECT_EQ(clicking.click(c.field, QPointF(0, 0), c.modifiers, column(c.editable, c.field == FieldText ? ColumnOutline : Column)),
+        EXPECT_EQ(clicking.click(c.field, QPointF(0, 0), c.modifiers,
+                      column(c.editable, c.field == FieldText ? ColumnOutline : Column)),
             c.expected)
             << c.name;
     }
@@ -169,12 +179,15 @@ TEST(OutlineCellClicks, BoolSquareTogglesWithUndoNamesAndLeavesOtherClicksAlone)
     const QRectF square = clicking.item->outlineCell()->boolSquare(Column, column());
     EXPECT_EQ(square, QRectF(28, -4, 24, 24));
     const QPointF inside = square.center();
-    EXPECT_EQ(clicking.click(Column, inside), QStringList({QStringLiteral("set column_1 false"), QStringLiteral("undo Uncheck")}));
-    EXPECT_EQ(clicking.click(Column, inside), QStringList({QStringLiteral("set column_1 true"), QStringLiteral("undo Check")}));
+    EXPECT_EQ(clicking.click(Column, inside),
+        QStringList({QStringLiteral("set column_1 false"), QStringLiteral("undo Uncheck")}));
+    EXPECT_EQ(clicking.click(Column, inside),
+        QStringList({QStringLiteral("set column_1 true"), QStringLiteral("undo Check")}));
 
     // Just outside the square: the field is activated and nothing changes (no modification date).
     const Value modified = clicking.item->objectForKey(KeyValue, ColumnModificationDate);
-    EXPECT_EQ(clicking.click(Column, QPointF(square.right() + 1, inside.y())), QStringList({QStringLiteral("edit column_1")}));
+    EXPECT_EQ(clicking.click(Column, QPointF(square.right() + 1, inside.y())),
+        QStringList({QStringLiteral("edit column_1")}));
     EXPECT_EQ(clicking.item->objectForKey(KeyValue, ColumnModificationDate), modified);
 
     // Locked: neither the item's lock nor the document's lets a click toggle.
@@ -188,21 +201,24 @@ TEST(OutlineCellClicks, BoolSquareTogglesWithUndoNamesAndLeavesOtherClicksAlone)
 TEST(OutlineCellClicks, PopUpValuesMarkTheCurrentOnesAndSpareLockedItems)
 {
     const Ref<Dictionary> properties = Dictionary::create({{QStringLiteral("list"),
-        Array::create({Value(QStringLiteral("red")), Value(QStringLiteral("green")), Value(QStringLiteral("blue"))})}});
+        Array::create(
+            {Value(QStringLiteral("red")), Value(QStringLiteral("green")), Value(QStringLiteral("blue"))})}});
     Clicking clicking(Column, QStringLiteral("button"), properties);
     clicking.item->setObject(text(QStringLiteral("red\nblue")), KeyValue, Column);
     clicking.controller.choice = 1;
-    EXPECT_EQ(clicking.click(Column, {5, 5}), QStringList({QStringLiteral("menu"), QStringLiteral("tag column_1 'green' on 1")}));
+    EXPECT_EQ(clicking.click(Column, {5, 5}),
+        QStringList({QStringLiteral("menu"), QStringLiteral("tag column_1 'green' on 1")}));
     const QList<FieldMenuEntry>& menu = clicking.controller.menu;
     ASSERT_EQ(menu.size(), 5);
     EXPECT_EQ(menu[0].tag, -1);
     EXPECT_FALSE(menu[0].checked);
     EXPECT_TRUE(menu[1].separator);
-    EXPECT_TRUE(menu[2].checked && !menu[3].checked && menu[4].checked) << "both lines of the value are marked";
+    EXPECT_TRUE(menu[2].checked && !menu[3].checked && menu[4].checked)
+        << "both lines of the value are marked";
 
     // The choice goes to the selected items and the clicked one, locked items left out.
-    std::vector<OutlineCellItem*> others {clicking.tree.child("root", "b"), clicking.tree.child("root", "c"),
-        clicking.tree.child("root", "d")};
+    std::vector<OutlineCellItem*> others {
+        clicking.tree.child("root", "b"), clicking.tree.child("root", "c"), clicking.tree.child("root", "d")};
     clicking.controller.selected = {others[0], others[1], others[2]};
     EXPECT_EQ(clicking.click(Column, {5, 5}).last(), QStringLiteral("tag column_1 'green' on 4"));
     others[1]->setBool(true, KeyLock, FieldItem);
@@ -243,7 +259,8 @@ TEST(OutlineCellClicks, LinksOfLockedItemsOpenSafely)
         clicking.item->setBool(true, KeyLock, FieldItem);
         clicking.tree.layout(300);
         const QRectF frame = clicking.item->outlineCell()->textFrame();
-        const QStringList log = clicking.click(FieldText, frame.topLeft() + QPointF(20, 5), {}, column(true, ColumnOutline));
+        const QStringList log
+            = clicking.click(FieldText, frame.topLeft() + QPointF(20, 5), {}, column(true, ColumnOutline));
         EXPECT_EQ(log.first(), QStringLiteral("edit _field_text")) << c.link;
         EXPECT_EQ(log.size() == 3 ? log[1] : QString(), c.expected) << c.link;
         EXPECT_EQ(log.last(), QStringLiteral("undo Edit Field"));
@@ -261,23 +278,26 @@ TEST(OutlineCellClicks, CursorOverFields)
         CellCursor cursor;
     } cases[] = {
         {"text", QStringLiteral("text"), {30, 8}, {}, false, false, CellCursor::IBeam},
-        {"command selects", QStringLiteral("text"), {30, 8}, Qt::ControlModifier, false, false, CellCursor::Select},
-        {"command over a selected field deselects", QStringLiteral("text"), {30, 8}, Qt::ControlModifier, false, true,
-            CellCursor::Deselect},
+        {"command selects", QStringLiteral("text"), {30, 8}, Qt::ControlModifier, false, false,
+            CellCursor::Select},
+        {"command over a selected field deselects", QStringLiteral("text"), {30, 8}, Qt::ControlModifier,
+            false, true, CellCursor::Deselect},
         {"locked text selects", QStringLiteral("text"), {30, 8}, {}, true, false, CellCursor::Select},
         {"pop-up", QStringLiteral("button"), {30, 8}, {}, false, false, CellCursor::Popup},
         {"bool square", QStringLiteral("bool"), {40, 8}, {}, false, false, CellCursor::PointingHand},
         {"beside the bool square", QStringLiteral("bool"), {75, 8}, {}, false, false, CellCursor::Rev},
     };
     Columns columns;
-    columns.addColumnWithIdentifier(Column, 80, QStringLiteral("text"), true, true, QString(), QString(), Value(QStringLiteral("C")));
+    columns.addColumnWithIdentifier(
+        Column, 80, QStringLiteral("text"), true, true, QString(), QString(), Value(QStringLiteral("C")));
     columns.columnsDictionary()->dictionaryForKey(Column)->setDouble(100, QStringLiteral("location"));
     for (const Case& c : cases) {
         Clicking clicking(Column, c.type);
         clicking.tree.host.columns = &columns;
         clicking.item->setBool(c.locked, KeyLock, FieldItem);
         clicking.controller.fieldSelected = c.selected;
-        EXPECT_EQ(clicking.item->outlineCell()->mouseCursorForField(Column, c.at, c.modifiers), c.cursor) << c.name;
+        EXPECT_EQ(clicking.item->outlineCell()->mouseCursorForField(Column, c.at, c.modifiers), c.cursor)
+            << c.name;
     }
 }
 

@@ -76,18 +76,20 @@ TEST(OutlineCellDragging, HoveringExpandsOnTheNinthHitAndFinishingCollapsesOnce)
     OutlineViewItemCell* leaf = tree.cell("leaf");
     leaf->prepareDragging();
     for (int i = 0; i < 12; ++i)
-        EXPECT_FALSE(leaf->draggingOn(QPointF(30 + leaf->dragFrame().center().x(), leaf->itemFrame().y() + 2)));
+        EXPECT_FALSE(
+            leaf->draggingOn(QPointF(30 + leaf->dragFrame().center().x(), leaf->itemFrame().y() + 2)));
 }
 
 TEST(OutlineCellPreview, RecordsFramesShapesAndCheckStates)
 {
     CellTree tree;
     Columns columns;
-    columns.addColumnWithIdentifier(QStringLiteral("column_1"), 80, QStringLiteral("text"), true, true, QString(),
-        QString(), Value(QStringLiteral("One")));
+    columns.addColumnWithIdentifier(QStringLiteral("column_1"), 80, QStringLiteral("text"), true, true,
+        QString(), QString(), Value(QStringLiteral("One")));
     tree.host.columns = &columns;
     tree.host.labels = Array::create({Value(Dictionary::create()),
-        Value(Dictionary::create({{QStringLiteral("color"), Value(Color::colorWithCalibratedRed(1, 0, 0, 1))}}))});
+        Value(Dictionary::create(
+            {{QStringLiteral("color"), Value(Color::colorWithCalibratedRed(1, 0, 0, 1))}}))});
     OutlineCellItem* branch = tree.child("root", "branch");
     tree.child("branch", "leaf");
     tree.attribute("branch", "attribute");
@@ -100,11 +102,13 @@ TEST(OutlineCellPreview, RecordsFramesShapesAndCheckStates)
     const Ref<Dictionary> item = record->dictionaryForKey(FieldItem);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->stringForKey(QStringLiteral("handle shape")), QStringLiteral("collapse"));
-    EXPECT_EQ(item->objectForKey(QStringLiteral("text frame")).toRect(), branch->outlineCell()->textFrameNoBias());
+    EXPECT_EQ(
+        item->objectForKey(QStringLiteral("text frame")).toRect(), branch->outlineCell()->textFrameNoBias());
     EXPECT_TRUE(item->objectForKey(QStringLiteral("handle color")).as<Color>());
-    EXPECT_TRUE(record->dictionaryForKey(QStringLiteral("column_1"))->containsKey(QStringLiteral("cell frame")));
+    EXPECT_TRUE(
+        record->dictionaryForKey(QStringLiteral("column_1"))->containsKey(QStringLiteral("cell frame")));
     EXPECT_FALSE(record->dictionaryForKey(ColumnCheckbox)
-            && record->dictionaryForKey(ColumnCheckbox)->containsKey(QStringLiteral("cell frame")));
+        && record->dictionaryForKey(ColumnCheckbox)->containsKey(QStringLiteral("cell frame")));
     branch->setBool(true, QStringLiteral("expand"), FieldItem);
     EXPECT_EQ(branch->outlineCell()->handleShape(), QStringLiteral("expand"));
     EXPECT_EQ(tree.cell("leaf")->handleShape(), QStringLiteral("dot"));
@@ -132,7 +136,8 @@ TEST(OutlineCellCss, RightMarginFollowsTheLaidOutCellInNarrowAndWideColumns)
             Dictionary::create({{QStringLiteral("width"), width}, {QStringLiteral("visible"), true}})}});
     };
     auto css = [&](double width) {
-        return item->cssStringForClassName(QStringLiteral("k"), item->stylesheetArrayCache(), columnsFor(width));
+        return item->cssStringForClassName(
+            QStringLiteral("k"), item->stylesheetArrayCache(), columnsFor(width));
     };
     tree.layout(400);
     EXPECT_TRUE(css(400).contains(QStringLiteral("margin-right: 30px;"))) << css(400).toStdString();

@@ -4,6 +4,7 @@
 #include "cell_test_support.h"
 
 #include "model/ModelKeys.h"
+#include "views/outline/OutlineCellFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,13 @@ TEST(OutlineCellLayout, MetricsComeFromTheStylesheetWithDefaultsAndClamping)
     } cases[] = {
         {"no rules", nullptr, 16, 16, 0, 0, 0},
         {"handle height and margins",
-            formats({{QStringLiteral("handle-height"), rule(20.0)}, {QStringLiteral("margin-left"), rule(30.0, -1)},
-                {QStringLiteral("margin-right"), rule(5.0)}, {QStringLiteral("margin-top"), rule(3.0)}}),
+            formats({{QStringLiteral("handle-height"), rule(20.0)},
+                {QStringLiteral("margin-left"), rule(30.0, -1)}, {QStringLiteral("margin-right"), rule(5.0)},
+                {QStringLiteral("margin-top"), rule(3.0)}}),
             20, 30, -1, 5, 3},
         {"negative lengths become 0",
-            formats({{QStringLiteral("margin-left"), rule(-4.0)}, {QStringLiteral("margin-right"), rule(-1.0)},
-                {QStringLiteral("margin-top"), rule(-2.0)}}),
+            formats({{QStringLiteral("margin-left"), rule(-4.0)},
+                {QStringLiteral("margin-right"), rule(-1.0)}, {QStringLiteral("margin-top"), rule(-2.0)}}),
             16, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -57,12 +59,17 @@ TEST(OutlineCellLayout, TopItemPartsStandLeftToRight)
         double s, h, hw, b, l, x;
     } cases[] = {
         // S.x, H.x, H.width, B.x, L.x, X.x
-        {"labelled, own checkbox, parent's widest label 20", true, false, false, true, true, false, 0, 24, 16, 40, 56, 76},
-        {"leaf without label keeps an empty slot", true, false, false, false, false, false, 0, 40, 16, 56, 56, 56},
-        {"branch without label has a double handle", true, false, false, false, false, true, 0, 24, 32, 56, 56, 56},
+        {"labelled, own checkbox, parent's widest label 20", true, false, false, true, true, false, 0, 24, 16,
+            40, 56, 76},
+        {"leaf without label keeps an empty slot", true, false, false, false, false, false, 0, 40, 16, 56, 56,
+            56},
+        {"branch without label has a double handle", true, false, false, false, false, true, 0, 24, 32, 56,
+            56, 56},
         {"indicators hidden", false, false, false, true, false, false, 0, 0, 16, 16, 16, 36},
-        {"connection lane only with connections", false, true, true, true, false, false, 0, 70, 16, 86, 86, 106},
-        {"lane switched on without connections", false, false, true, true, false, false, 0, 0, 16, 16, 16, 36},
+        {"connection lane only with connections", false, true, true, true, false, false, 0, 70, 16, 86, 86,
+            106},
+        {"lane switched on without connections", false, false, true, true, false, false, 0, 0, 16, 16, 16,
+            36},
     };
     for (const Case& c : cases) {
         CellTree tree;
@@ -95,7 +102,8 @@ TEST(OutlineCellLayout, TextWidthsFollowTheColumnOrTheParent)
     CellTree tree;
     tree.child("root", "top", compiledStylesheet(formats({{QStringLiteral("margin-right"), rule(10.0)}})));
     tree.child("top", "child", compiledStylesheet(formats({{QStringLiteral("margin-right"), rule(25.0)}})));
-    tree.child("top", "outer", compiledStylesheet(formats({{QStringLiteral("margin-right"), rule(5.0, -1)}})));
+    tree.child(
+        "top", "outer", compiledStylesheet(formats({{QStringLiteral("margin-right"), rule(5.0, -1)}})));
     tree.layout(300);
     const QRectF top = tree.cell("top")->textFrame();
     const QRectF child = tree.cell("child")->textFrame();
@@ -113,7 +121,8 @@ TEST(OutlineCellLayout, TextWidthsFollowTheColumnOrTheParent)
 TEST(OutlineCellLayout, ZoomDoesNotChangeTheUnzoomedFrames)
 {
     CellTree tree;
-    tree.child("root", "a")->setObject(text(QStringLiteral("a text that wraps over several lines here")), KeyValue, FieldText);
+    tree.child("root", "a")
+        ->setObject(text(QStringLiteral("a text that wraps over several lines here")), KeyValue, FieldText);
     tree.layout(120);
     const QRectF before = tree.cell("a")->textFrame();
     tree.host.attributes->setDouble(2.0, QStringLiteral("editor.scaling_factor"));
@@ -214,9 +223,9 @@ TEST(OutlineCellLayout, PrintingWithoutItemsKeepsOnlyTheComment)
     CellTree tree;
     OutlineCellItem* item = tree.child("root", "a");
     item->setObject(text(QStringLiteral("a comment")), KeyValue, FieldComment);
-    tree.host.options = Dictionary::create({{QStringLiteral("items"), false}, {QStringLiteral("comments"), true},
-        {QStringLiteral("comments level to"), 999}, {QStringLiteral("level to"), 999},
-        {QStringLiteral("show all comments"), true}});
+    tree.host.options = Dictionary::create({{QStringLiteral("items"), false},
+        {QStringLiteral("comments"), true}, {QStringLiteral("comments level to"), 999},
+        {QStringLiteral("level to"), 999}, {QStringLiteral("show all comments"), true}});
     tree.layout(300);
     std::vector<QRectF> segments;
     OutlineViewItemCell* cell = item->outlineCell();
@@ -225,4 +234,39 @@ TEST(OutlineCellLayout, PrintingWithoutItemsKeepsOnlyTheComment)
     EXPECT_EQ(cell->handleFrame().height(), 0);
     EXPECT_GT(cell->commentFrame().height(), 10);
     EXPECT_FALSE(segments.empty());
+}
+
+TEST(OutlineCellLayout, TheControllersLayoutInterfaceReadsTheCells)
+{
+    struct Frames : OutlineCellFrames {
+        QRectF rectForIdentifier(const QString&) const override { return {}; }
+        bool hasColumnCell(const QString&) const override { return false; }
+        QRectF cellRectForIdentifier(const QString&, const QString&, ControllerItem*) const override
+        {
+            return {};
+        }
+    } frames;
+    CellTree tree;
+    OutlineCellItem* a = tree.child("root", "a", labelled());
+    tree.child("root", "b", labelled());
+    tree.layout(300);
+    EXPECT_EQ(frames.textFrame(a), a->outlineCell()->textFrame());
+    EXPECT_EQ(frames.itemFrame(a), a->outlineCell()->itemFrame());
+    EXPECT_EQ(frames.dragFrame(a), a->outlineCell()->labelFrame())
+        << "a labelled item is dragged by its label";
+
+    // The controller's rescan after a change: the parent's widest label from its children again.
+    frames.setMaxLabelWidth(tree.root, 0);
+    for (OutlineItem* child = tree.root->child(); child; child = child->lower())
+        frames.updateMaxLabelWidth(
+            tree.root, float(frames.labelFrame(static_cast<ControllerItem*>(child)).width()));
+    EXPECT_EQ(frames.maxLabelWidth(tree.root), float(a->outlineCell()->labelFrame().width()));
+    frames.recursiveUpdateLabelSizeWithNumber(a, 4, QString(), true);
+    EXPECT_EQ(
+        a->objectForKeyDirectly(KeyValue, FieldLabel).as<AttributedString>()->string(), QStringLiteral("5."));
+
+    // An item without a cell answers nothing.
+    Ref<ControllerItem> plain = ControllerItem::initWithDocument(tree.document.get());
+    EXPECT_EQ(frames.textFrame(plain.get()), QRectF());
+    EXPECT_EQ(frames.maxLabelWidth(plain.get()), 0.0f);
 }

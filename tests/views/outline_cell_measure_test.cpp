@@ -23,13 +23,15 @@ template<class F> int measured(F&& call)
 Ref<Dictionary> typed(const QString& field, const QString& type)
 {
     auto cache = compiledStylesheet();
-    cache->setObject(Dictionary::create({{QStringLiteral("field-type"), Dictionary::create({{KeyValue, type}})},
-                         {QStringLiteral("font"), Dictionary::create({{KeyValue, fontAttributes()}})}}),
+    cache->setObject(
+        Dictionary::create({{QStringLiteral("field-type"), Dictionary::create({{KeyValue, type}})},
+            {QStringLiteral("font"), Dictionary::create({{KeyValue, fontAttributes()}})}}),
         field);
     return cache;
 }
 
-const QString LongText = QStringLiteral("a text long enough to wrap over more than one line in a narrow column");
+const QString LongText
+    = QStringLiteral("a text long enough to wrap over more than one line in a narrow column");
 
 } // namespace
 
@@ -56,16 +58,20 @@ TEST(OutlineCellMeasure, RecordsAnswerRepeatsAndMissOnEveryChange)
         {"wrapped text, another width", [] {}, 160, 1},
         {"the stored text edited in place",
             [&] {
-                item->objectForKey(KeyValue, FieldText).as<AttributedString>()->appendAttributedString(
-                    *text(QStringLiteral(" more")));
+                item->objectForKey(KeyValue, FieldText)
+                    .as<AttributedString>()
+                    ->appendAttributedString(*text(QStringLiteral(" more")));
             },
             160, 1},
-        {"typing attributes set", [&] { item->setObject(fontAttributes(14), QStringLiteral("typing attributes"), FieldText); }, 160, 1},
+        {"typing attributes set",
+            [&] { item->setObject(fontAttributes(14), QStringLiteral("typing attributes"), FieldText); }, 160,
+            1},
         {"typing attributes edited in place",
             [&] {
                 item->objectForKey(QStringLiteral("typing attributes"), FieldText)
                     .toDictionary()
-                    ->setObject(Value(Font::fontWithName(QStringLiteral("DejaVu Sans"), 20)), FontAttributeName);
+                    ->setObject(
+                        Value(Font::fontWithName(QStringLiteral("DejaVu Sans"), 20)), FontAttributeName);
             },
             160, 1},
         {"folded", [&] { item->setBool(true, QStringLiteral("fold"), FieldItem); }, 160, 1},
@@ -99,7 +105,11 @@ TEST(OutlineCellMeasure, NarrowingAColumnNeverRewritesTheStoredText)
     const Value after = item->objectForKey(KeyValue, FieldText);
     EXPECT_TRUE(after.isIdenticalTo(before));
     EXPECT_EQ(after.as<AttributedString>()->changeCount(), changes);
-    EXPECT_EQ(after.as<AttributedString>()->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>()->tailIndent(), 300);
+    EXPECT_EQ(after.as<AttributedString>()
+                  ->attributeAtIndex(ParagraphStyleAttributeName, 0)
+                  .as<ParagraphStyle>()
+                  ->tailIndent(),
+        300);
 }
 
 TEST(OutlineCellMeasure, FoldedEditedAndEmptyTexts)
@@ -171,10 +181,12 @@ TEST(OutlineCellMeasure, TypedFields)
     OutlineCellItem* item = tree.child("root", "a", typed(column, QStringLiteral("number")));
     item->setObject(text(QStringLiteral("12.5")), KeyValue, column);
     item->outlineCell()->sizeOfField(column, 300, nullptr);
-    EXPECT_NEAR(item->outlineCell()->measurementForField(column)->singleLineWidth, width(QStringLiteral("12.50")), 0.01);
+    EXPECT_NEAR(item->outlineCell()->measurementForField(column)->singleLineWidth,
+        width(QStringLiteral("12.50")), 0.01);
     item->setObject(text(QStringLiteral("abc")), KeyValue, column);
     item->outlineCell()->sizeOfField(column, 300, nullptr);
-    EXPECT_NEAR(item->outlineCell()->measurementForField(column)->singleLineWidth, width(QStringLiteral("abc")), 0.01);
+    EXPECT_NEAR(item->outlineCell()->measurementForField(column)->singleLineWidth,
+        width(QStringLiteral("abc")), 0.01);
 }
 
 TEST(OutlineCellMeasure, FieldRectanglesInPaneCoordinates)

@@ -100,7 +100,8 @@ TEST(OutlineCellPainting, ItemBackgroundsWithColourLabelsAndComments)
     } cases[] = {
         {"labels of 0 fall back to the field colours", 0, 0, QColor(0, 255, 0), QColor(255, 255, 0)},
         {"labels win", 1, 2, QColor(255, 0, 0), QColor(0, 0, 255)},
-        {"a label the user's list does not hold draws as no label", 7, 9, QColor(0, 255, 0), QColor(255, 255, 0)},
+        {"a label the user's list does not hold draws as no label", 7, 9, QColor(0, 255, 0),
+            QColor(255, 255, 0)},
     };
     for (const Case& c : cases) {
         item->setObjectDirectly(Value(c.outlineLabel), QStringLiteral("color-label"), ColumnOutline);
@@ -142,8 +143,8 @@ TEST(OutlineCellPainting, FamilyBandsAndBordersWithPrintShifts)
     const double bx = cell->checkboxFrame().x();
     const std::vector<QRectF> screen {QRectF(0, p.y(), std::max(D.right(), R), h + D.height()),
         QRectF(0, p.y() + h, D.right(), D.height()),
-        QRectF(std::max(0.0, std::min(bx, D.x())), p.y(), std::max(D.right(), R) - std::max(0.0, std::min(bx, D.x())),
-            h + D.height()),
+        QRectF(std::max(0.0, std::min(bx, D.x())), p.y(),
+            std::max(D.right(), R) - std::max(0.0, std::min(bx, D.x())), h + D.height()),
         QRectF(D.x(), p.y() + h, D.width(), D.height())};
     EXPECT_EQ(rects(cell->familyBandFills(p, false)), screen);
 
@@ -159,7 +160,8 @@ TEST(OutlineCellPainting, FamilyBandsAndBordersWithPrintShifts)
     EXPECT_EQ(printed[1].rect, QRectF(12, p.y() + h, D.right() - 12, D.height()));
     EXPECT_EQ(printed[3].rect, QRectF(D.x() + 16, p.y() + h, D.width() - 16, D.height()));
     f.tree.host.options->setBool(true, QStringLiteral("status indicators"));
-    EXPECT_EQ(cell->familyBandFills(p, true)[0].rect.left(), 0) << "with status indicators the column starts at p";
+    EXPECT_EQ(cell->familyBandFills(p, true)[0].rect.left(), 0)
+        << "with status indicators the column starts at p";
 
     // Borders: descendants borders need the item expanded, also in print.
     const Ref<Dictionary> line = Dictionary::create(
@@ -177,8 +179,10 @@ TEST(OutlineCellPainting, FamilyBandsAndBordersWithPrintShifts)
 
     // A leaf's family rules cover its own row only.
     OutlineViewItemCell* leaf = f.tree.cell("leaf");
-    f.tree["leaf"]->setObjectDirectly(Value(rgb(1, 0, 0)), QStringLiteral("background-color-family"), ColumnOutline);
-    f.tree["leaf"]->setObjectDirectly(Value(rgb(1, 0, 0)), QStringLiteral("background-color-descendants"), ColumnOutline);
+    f.tree["leaf"]->setObjectDirectly(
+        Value(rgb(1, 0, 0)), QStringLiteral("background-color-family"), ColumnOutline);
+    f.tree["leaf"]->setObjectDirectly(
+        Value(rgb(1, 0, 0)), QStringLiteral("background-color-descendants"), ColumnOutline);
     const QPointF lp(0, leaf->itemFrame().y());
     EXPECT_EQ(rects(leaf->familyBandFills(lp, false)),
         std::vector<QRectF>({QRectF(0, lp.y(), leaf->cellFrame().right(), leaf->itemFrame().height())}));
@@ -214,10 +218,12 @@ TEST(OutlineCellPainting, HandleShapes)
     const QList<QPolygonF> hoisted = branch->handlePath({0, 0}, 16, false).toSubpathPolygons();
     ASSERT_EQ(hoisted.size(), 2);
     EXPECT_EQ(hoisted[1], QPolygonF({{5.6, 6.4}, {5.6, 9.6}, {8.8, 8}, {5.6, 6.4}}));
-    EXPECT_EQ(branch->handlePath({0, 0}, 16, true).toSubpathPolygons().size(), 1) << "printed: a full triangle";
+    EXPECT_EQ(branch->handlePath({0, 0}, 16, true).toSubpathPolygons().size(), 1)
+        << "printed: a full triangle";
     tree.host.options = Dictionary::create({{QStringLiteral("expand all items"), true}});
     EXPECT_EQ(polygon(branch->handlePath({0, 0}, 16, true)), QPolygonF({{4, 4}, {12, 4}, {8, 12}, {4, 4}}));
-    EXPECT_EQ(tree.cell("attribute")->handlePath({0, 0}, 16, false).boundingRect(), QRectF(5.6, 5.6, 4.8, 4.8));
+    EXPECT_EQ(
+        tree.cell("attribute")->handlePath({0, 0}, 16, false).boundingRect(), QRectF(5.6, 5.6, 4.8, 4.8));
 
     // Rendered: a red-labelled hollow triangle shows red around an empty middle; a label the
     // list does not hold draws in the no-label colour.
@@ -312,7 +318,8 @@ TEST(OutlineCellPainting, StatusIndicatorsShowBySettingAndHover)
     tree.host.mouse = QPointF(5, 5);
     const int faded = bookmarkInk();
     EXPECT_GT(faded, 0) << "shown while the pane wants hover marks and the mouse is on the row";
-    tree.host.preferences->setBool(false, QStringLiteral("global.showHandlesAndStatusIndicatorsWhileMouseInOn"));
+    tree.host.preferences->setBool(
+        false, QStringLiteral("global.showHandlesAndStatusIndicatorsWhileMouseInOn"));
     EXPECT_EQ(bookmarkInk(), 0);
 }
 
@@ -327,9 +334,9 @@ TEST(OutlineCellPainting, PrintedRowsFollowTheirFirstLineAndGiveHandleRoomToText
     const QRectF box = cell->checkboxFrame();
     ASSERT_GT(box.width(), 0);
     auto printedBoxInk = [&](double topEdge, double bottomEdge) {
-        tree.host.options = Dictionary::create({{QStringLiteral("items"), true}, {QStringLiteral("level to"), 999},
-            {QStringLiteral("handles"), true}, {QStringLiteral("top edge"), topEdge},
-            {QStringLiteral("bottom edge"), bottomEdge}});
+        tree.host.options = Dictionary::create({{QStringLiteral("items"), true},
+            {QStringLiteral("level to"), 999}, {QStringLiteral("handles"), true},
+            {QStringLiteral("top edge"), topEdge}, {QStringLiteral("bottom edge"), bottomEdge}});
         QImage image = blank(200, 80);
         {
             QPainter painter(&image);
@@ -338,16 +345,94 @@ TEST(OutlineCellPainting, PrintedRowsFollowTheirFirstLineAndGiveHandleRoomToText
         return inked(image, box.toAlignedRect());
     };
     EXPECT_GT(printedBoxInk(0, 500), 0) << "the page that holds the first line";
-    EXPECT_EQ(printedBoxInk(cell->textFrame().y() + 16, 500), 0) << "continued on the next page without the box";
+    EXPECT_EQ(printedBoxInk(cell->textFrame().y() + 16, 500), 0)
+        << "continued on the next page without the box";
 
     // Without printed handles, a handle item's text takes the handle's room.
     item->setObjectDirectly(Value(rgb(1, 1, 0)), QStringLiteral("background-color"), FieldText);
-    tree.host.options = Dictionary::create({{QStringLiteral("items"), true}, {QStringLiteral("level to"), 999},
-        {QStringLiteral("handles"), false}});
+    tree.host.options = Dictionary::create({{QStringLiteral("items"), true},
+        {QStringLiteral("level to"), 999}, {QStringLiteral("handles"), false}});
     const std::vector<CellFill> printed = cell->backgroundFills({0, 0}, true);
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].rect.left(), cell->textFrame().x() - cell->labelFrame().width());
     EXPECT_EQ(printed[0].rect.right(), cell->textFrame().right());
     tree.host.options->setBool(false, QStringLiteral("items"));
     EXPECT_TRUE(cell->backgroundFills({0, 0}, true).empty()) << "rows not printed paint no background";
+}
+
+TEST(OutlineCellPainting, CellRectanglesWithPrintShifts)
+{
+    CellTree tree;
+    OutlineCellItem* item = tree.child("root", "a", handled());
+    item->setHasCheckbox(true);
+    tree.layout(300);
+    OutlineViewItemCell* cell = item->outlineCell();
+    tree.host.minOffset = 20;
+    const QPointF p(5, 50);
+    const QRectF text = cell->textFrame().translated(p);
+    const double labelWidth = cell->labelFrame().width();
+    const double right = cell->cellFrame().right(), h = cell->itemFrame().height();
+    const QRectF itemBorder(cell->checkboxFrame().x() + 5, 50, right - cell->checkboxFrame().x(), h);
+    struct Case {
+        const char* name;
+        bool printing;
+        Ref<Dictionary> options;
+        QRectF text, columnBorder;
+    } cases[] = {
+        {"screen", false, nullptr, text, QRectF(5, 50, right, h)},
+        {"printed with handles and indicators", true,
+            Dictionary::create(
+                {{QStringLiteral("handles"), true}, {QStringLiteral("status indicators"), true}}),
+            text, QRectF(5, 50, right, h)},
+        {"printed without handles: the text takes their room", true,
+            Dictionary::create({{QStringLiteral("status indicators"), true}}),
+            text.adjusted(-labelWidth, 0, 0, 0), QRectF(5, 50, right, h)},
+        {"printed without indicators: the column starts at the printed column", true,
+            Dictionary::create({{QStringLiteral("handles"), true}}), text, QRectF(25, 50, right - 20, h)},
+    };
+    ASSERT_GT(labelWidth, 0) << "a handle item's label frame is the handle's square";
+    for (const Case& c : cases) {
+        tree.host.options = c.options;
+        const OutlineViewItemCell::CellRects r = cell->cellRects(p, c.printing);
+        EXPECT_EQ(r.text, c.text) << c.name;
+        EXPECT_EQ(r.columnBorder, c.columnBorder) << c.name;
+        EXPECT_EQ(r.itemBorder, itemBorder) << c.name;
+    }
+}
+
+TEST(OutlineCellPainting, TypedFieldsDrawWhatTheyCanRead)
+{
+    const QString column = QStringLiteral("column_1");
+    auto sheetOf = [&](const QString& type) {
+        auto sheet = compiledStylesheet();
+        sheet->setObject(
+            Dictionary::create({{QStringLiteral("field-type"), Dictionary::create({{KeyValue, type}})},
+                {QStringLiteral("font"), Dictionary::create({{KeyValue, fontAttributes()}})}}),
+            column);
+        return sheet;
+    };
+    struct Case {
+        const char* type;
+        const char* value;
+        bool drawn;
+    } cases[] = {
+        {"number", "  12.5 kg", true},
+        {"number", "abc", false},
+        {"date", "2024/03/05", true},
+        {"date", "not a date at all", false},
+        {"bool", "true", true},
+        {"text", "words", true},
+    };
+    for (const Case& c : cases) {
+        CellTree tree;
+        OutlineCellItem* item = tree.child("root", "a", sheetOf(QString::fromLatin1(c.type)));
+        item->setObject(text(QString::fromLatin1(c.value)), KeyValue, column);
+        tree.layout(200);
+        QImage image = blank(160, 30);
+        {
+            QPainter painter(&image);
+            item->outlineCell()->drawField(painter, column, QRectF(0, 0, 160, 30), false);
+        }
+        EXPECT_EQ(inked(image, image.rect()) > 0, c.drawn) << c.type << " " << c.value;
+    }
 }

@@ -30,7 +30,8 @@ QImage drawn(const AttributedString& string, bool inlined)
     QImage image(200, 120, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    TextDrawingManager::sharedInstance().drawText(painter, &string, QSizeF(200, 120), QPointF(0, 0), inlined, false);
+    TextDrawingManager::sharedInstance().drawText(
+        painter, &string, QSizeF(200, 120), QPointF(0, 0), inlined, false);
     return image;
 }
 
@@ -76,8 +77,8 @@ TEST(TextDrawing, BigTextsKeepTheirLayoutUntilTheirTextChanges)
     const QString field = FieldText;
     auto draw = [&](const AttributedString& string, double width) {
         const int before = manager.bigTextLayouts();
-        manager.drawText(painter, &string, {0, string.length()}, QSizeF(width, 200), QPointF(), false, false, nullptr,
-            &cache, nullptr, field);
+        manager.drawText(painter, &string, {0, string.length()}, QSizeF(width, 200), QPointF(), false, false,
+            nullptr, &cache, nullptr, field);
         return manager.bigTextLayouts() - before;
     };
     const Ref<AttributedString> big = text(QString(2501, QLatin1Char('x')));
@@ -106,8 +107,8 @@ TEST(TextDrawing, ControlCharacterMarksOnlyForTextFieldsWhenAsked)
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            TextDrawingManager::sharedInstance().drawText(painter, spaces.get(), {0, spaces->length()}, QSizeF(200, 60),
-                QPointF(), false, false, &tree.host, nullptr, item, field);
+            TextDrawingManager::sharedInstance().drawText(painter, spaces.get(), {0, spaces->length()},
+                QSizeF(200, 60), QPointF(), false, false, &tree.host, nullptr, item, field);
         }
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -119,7 +120,8 @@ TEST(TextDrawing, ControlCharacterMarksOnlyForTextFieldsWhenAsked)
     tree.host.attributes->setBool(true, QStringLiteral("editor.show_control_characters"));
     EXPECT_GT(ink(FieldText), 0) << "marks over the spaces and the line break";
     auto sheet = compiledStylesheet();
-    sheet->setObject(Dictionary::create({{QStringLiteral("field-type"), Dictionary::create({{KeyValue, QStringLiteral("number")}})}}),
+    sheet->setObject(Dictionary::create({{QStringLiteral("field-type"),
+                         Dictionary::create({{KeyValue, QStringLiteral("number")}})}}),
         QStringLiteral("column_1"));
     OutlineCellItem* numbered = tree.child("root", "b", sheet);
     item = numbered;

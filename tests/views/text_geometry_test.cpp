@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -35,8 +37,8 @@ double lineHeight()
 TEST(TextGeometry, EmptyTextIsOneLineOfTheDefaultFontAndNothingWide)
 {
     const Ref<AttributedString> empty = text(QString());
-    for (const AttributedString* string : {static_cast<const AttributedString*>(nullptr),
-             static_cast<const AttributedString*>(empty.get())}) {
+    for (const AttributedString* string :
+        {static_cast<const AttributedString*>(nullptr), static_cast<const AttributedString*>(empty.get())}) {
         LineFragments lines;
         const Ref<Dictionary> font = fontAttributes(24);
         const QRectF r = manager().requiredRect(string, QSizeF(300, 10), &lines, false, false, font.get());
@@ -56,22 +58,26 @@ TEST(TextGeometry, WrappingTrailingLinesAndInlinedText)
 
     // The container height has no effect: a long text still measures all its lines.
     LineFragments wrapped;
-    const QRectF tall = manager().requiredRect(longText.get(), QSizeF(100, 10), &wrapped, false, false, nullptr);
+    const QRectF tall
+        = manager().requiredRect(longText.get(), QSizeF(100, 10), &wrapped, false, false, nullptr);
     EXPECT_GT(wrapped.size(), 10u);
     EXPECT_NEAR(tall.height(), wrapped.size() * h, 0.5);
     EXPECT_LE(tall.width(), 100.0);
 
     LineFragments lines;
-    const QRectF all = manager().requiredRect(threeLines.get(), QSizeF(500, 0), &lines, false, false, nullptr);
+    const QRectF all
+        = manager().requiredRect(threeLines.get(), QSizeF(500, 0), &lines, false, false, nullptr);
     EXPECT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].range, (Range {4, 4}));
     EXPECT_NEAR(all.height(), 3 * h, 0.5);
-    const QRectF first = manager().requiredRect(threeLines.get(), QSizeF(500, 0), nullptr, true, false, nullptr);
+    const QRectF first
+        = manager().requiredRect(threeLines.get(), QSizeF(500, 0), nullptr, true, false, nullptr);
     EXPECT_NEAR(first.height(), h, 0.5) << "inlined: the first line only";
     EXPECT_EQ(first.y(), 0);
 
     LineFragments trailing;
-    const QRectF withBreak = manager().requiredRect(endsInBreak.get(), QSizeF(500, 0), &trailing, false, false, nullptr);
+    const QRectF withBreak
+        = manager().requiredRect(endsInBreak.get(), QSizeF(500, 0), &trailing, false, false, nullptr);
     ASSERT_EQ(trailing.size(), 2u);
     EXPECT_EQ(trailing[1].rect.width(), 0) << "the empty last line";
     EXPECT_EQ(trailing[1].range, (Range {4, 0}));
@@ -98,7 +104,8 @@ TEST(TextGeometry, CaretsAndHitTests)
         {"before the start", -10, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(manager().cursorLocWithString(string.get(), box, QPointF(c.x, 5), false), c.index) << c.name;
+        EXPECT_EQ(manager().cursorLocWithString(string.get(), box, QPointF(c.x, 5), false), c.index)
+            << c.name;
 
     const QRectF end = manager().cursorRectWithString(string.get(), box, 4, false);
     const QRectF all = manager().boundingRectForString(string.get(), box, {0, 4}, false);
@@ -138,9 +145,11 @@ TEST(TextGeometry, TabStopsAndAttachmentsShapeTheLayout)
     auto wrapper = FileWrapper::regularFileWithContents(png);
     wrapper->setPreferredFilename(QStringLiteral("red.png"));
     Ref<AttributedString> withPicture = text(QStringLiteral("a"));
-    withPicture->appendAttributedString(*AttributedString::attributedStringWithAttachment(TextAttachment::create(wrapper)));
+    withPicture->appendAttributedString(
+        *AttributedString::attributedStringWithAttachment(TextAttachment::create(wrapper)));
     withPicture->addAttributes(*fontAttributes(), {1, 1});
-    const QRectF r = manager().requiredRect(withPicture.get(), QSizeF(500, 0), nullptr, false, false, nullptr);
+    const QRectF r
+        = manager().requiredRect(withPicture.get(), QSizeF(500, 0), nullptr, false, false, nullptr);
     EXPECT_GE(r.height(), 60);
     EXPECT_GE(r.width(), 40);
 }
@@ -162,4 +171,16 @@ TEST(TextGeometry, PoolHandsOutTheSameFreeManagerAndMovesOnlyPastBusyOnes)
     pool.managerAt(0).setBusy(false);
     EXPECT_EQ(pool.indexOfManager(), 1) << "the hand-out stays where it moved";
     EXPECT_FALSE(pool.managerAt(1).busy()) << "a measurement leaves its manager free";
+}
+
+TEST(TextGeometry, MeasuringOffTheMainThreadIsRefusedNotWaitedFor)
+{
+    const Ref<AttributedString> string = text(QStringLiteral("measured"));
+    QSizeF size(1, 1);
+    std::thread worker(
+        [&] { size = manager().requiredSize(string.get(), QSizeF(300, 0), nullptr, false, false, nullptr); });
+    worker.join();
+    EXPECT_EQ(size, QSizeF());
+    EXPECT_GT(
+        manager().requiredSize(string.get(), QSizeF(300, 0), nullptr, false, false, nullptr).width(), 10);
 }

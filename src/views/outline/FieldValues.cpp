@@ -7,6 +7,8 @@
 #include "platform/formats/NumberFormatter.h"
 #include "toolbox/Numbers.h"
 
+#include <QRegularExpression>
+
 namespace ziv {
 
 namespace {
@@ -37,8 +39,8 @@ Value fieldFormat(const QString& type, const Ref<Dictionary>& rule)
     return {};
 }
 
-Ref<AttributedString> displayedFieldText(const QString& type, const Ref<AttributedString>& string, const Value& format,
-    const Ref<Dictionary>& attributes, bool asTextWhenUnreadable)
+Ref<AttributedString> displayedFieldText(const QString& type, const Ref<AttributedString>& string,
+    const Value& format, const Ref<Dictionary>& attributes, bool asTextWhenUnreadable)
 {
     if (!string || string->length() == 0)
         return string;
@@ -51,14 +53,12 @@ Ref<AttributedString> displayedFieldText(const QString& type, const Ref<Attribut
         return shown.isNull() ? nullptr : AttributedString::create(shown, attributes);
     }
     if (type == QLatin1String("number")) {
-        // The number at the start of the text, after white space.
-        const QString trimmed = text.trimmed();
-        qsizetype end = 0;
-        while (end < trimmed.size()
-            && (trimmed[end].isDigit() || trimmed[end] == u'.' || ((trimmed[end] == u'-' || trimmed[end] == u'+') && end == 0)))
-            ++end;
+        // The number at the start of the text, after white space, as a scanner reads it.
+        static const QRegularExpression leading(
+            QStringLiteral("^\\s*([+-]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][+-]?\\d+)?)"));
+        const QRegularExpressionMatch match = leading.match(text);
         bool ok = false;
-        const double number = trimmed.left(end).toDouble(&ok);
+        const double number = match.hasMatch() ? match.captured(1).toDouble(&ok) : 0.0;
         if (!ok)
             return asTextWhenUnreadable ? string : nullptr;
         NumberFormatter formatter;

@@ -18,7 +18,7 @@ QString fieldTypeOf(const ControllerItem* item, const QString& field);
 Value fieldFormat(const QString& type, const Ref<Dictionary>& rule);
 // The text a value is shown as; null when a date, number or duration cannot be read (a number
 // that cannot be read shows as its text when asTextWhenUnreadable).
-Ref<AttributedString> displayedFieldText(const QString& type, const Ref<AttributedString>& string, const Value& format,
-    const Ref<Dictionary>& attributes, bool asTextWhenUnreadable);
+Ref<AttributedString> displayedFieldText(const QString& type, const Ref<AttributedString>& string,
+    const Value& format, const Ref<Dictionary>& attributes, bool asTextWhenUnreadable);
 
 } // namespace ziv

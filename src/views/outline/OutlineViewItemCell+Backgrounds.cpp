@@ -50,7 +50,9 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
     if (!item)
         return fills;
     const Ref<Dictionary> options = inPrinting && _theDocument ? _theDocument->printOptions() : nullptr;
-    auto option = [&](const char* key) { return options ? options->objectForKey(QString::fromLatin1(key)) : Value(); };
+    auto option = [&](const char* key) {
+        return options ? options->objectForKey(QString::fromLatin1(key)) : Value();
+    };
     const int level = item->indentLevel() - option("base level").toInt();
     const double R = _cellFrame.x() + _cellFrame.width();
     const double itemHeight = _itemFrame.height();
@@ -64,11 +66,16 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
         if (_leftIndentModeForComment != -1)
             comment.adjust(-_labelFrame.width(), 0, 0, 0);
     }
-    auto color = [&](const QString& key, const QString& field) { return item->objectForKey(key, field).as<Color>(); };
-    auto labelled = [&](const QString& field) { return labelColor(item->objectForKey(KeyColorLabelStyle, field).toInt()); };
+    auto color = [&](const QString& key, const QString& field) {
+        return item->objectForKey(key, field).as<Color>();
+    };
+    auto labelled = [&](const QString& field) {
+        return labelColor(item->objectForKey(KeyColorLabelStyle, field).toInt());
+    };
 
     const bool printsItem = !inPrinting
-        || (option("items").toBool() && option("level from").toInt() <= level && level <= option("level to").toInt());
+        || (option("items").toBool() && option("level from").toInt() <= level
+            && level <= option("level to").toInt());
     if (printsItem) {
         Ref<Color> column = labelled(ColumnOutline);
         if (!column)
@@ -92,7 +99,8 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
     }
 
     const Ref<Dictionary> attributes = this->attributes();
-    const int displayMode = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
+    const int displayMode
+        = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
     const bool shown = item->boolForKey(QStringLiteral("show"), FieldComment);
     bool commentPainted;
     if (inPrinting) {
@@ -121,7 +129,9 @@ std::vector<CellFill> OutlineViewItemCell::familyBandFills(QPointF p, bool inPri
     if (!item)
         return fills;
     const Ref<Dictionary> options = inPrinting && _theDocument ? _theDocument->printOptions() : nullptr;
-    auto option = [&](const char* key) { return options ? options->objectForKey(QString::fromLatin1(key)) : Value(); };
+    auto option = [&](const char* key) {
+        return options ? options->objectForKey(QString::fromLatin1(key)) : Value();
+    };
     const bool shiftColumn = inPrinting && !option("status indicators").toBool();
     const double m = _theDocument ? _theDocument->minOffsetToOutline() : 0;
     const double R = _cellFrame.x() + _cellFrame.width();
@@ -129,7 +139,9 @@ std::vector<CellFill> OutlineViewItemCell::familyBandFills(QPointF p, bool inPri
     const QRectF& D = _descendantsFrame;
     const bool hasDescendants = D.height() > 0;
     const double px = p.x(), py = p.y();
-    auto color = [&](const QString& key, const QString& field) { return item->objectForKey(key, field).as<Color>(); };
+    auto color = [&](const QString& key, const QString& field) {
+        return item->objectForKey(key, field).as<Color>();
+    };
     const bool descendantsShown = item->child() && hasDescendants
         && (inPrinting || item->boolForKey(QStringLiteral("expand"), FieldItem));
 
@@ -144,7 +156,8 @@ std::vector<CellFill> OutlineViewItemCell::familyBandFills(QPointF p, bool inPri
             r.adjust(m, 0, 0, 0);
         push(fills, r, c);
     }
-    if (Ref<Color> c = color(QStringLiteral("background-color-descendants"), ColumnOutline); c && descendantsShown) {
+    if (Ref<Color> c = color(QStringLiteral("background-color-descendants"), ColumnOutline);
+        c && descendantsShown) {
         QRectF r(px, py + itemHeight, D.x() + D.width(), D.height());
         if (hasArea(r) && shiftColumn)
             r.adjust(m, 0, 0, 0);
@@ -159,7 +172,8 @@ std::vector<CellFill> OutlineViewItemCell::familyBandFills(QPointF p, bool inPri
         }
         push(fills, r, c);
     }
-    if (Ref<Color> c = color(QStringLiteral("background-color-descendants"), FieldItem); c && descendantsShown) {
+    if (Ref<Color> c = color(QStringLiteral("background-color-descendants"), FieldItem);
+        c && descendantsShown) {
         QRectF r(px + D.x(), py + itemHeight, D.width(), D.height());
         if (r.x() < px)
             r.setLeft(px);
@@ -177,14 +191,16 @@ std::vector<CellBorder> OutlineViewItemCell::familyBorders(QPointF p, bool inPri
     if (!item)
         return borders;
     const Ref<Dictionary> options = inPrinting && _theDocument ? _theDocument->printOptions() : nullptr;
-    const bool shiftColumn = inPrinting && !(options && options->boolForKey(QStringLiteral("status indicators")));
+    const bool shiftColumn
+        = inPrinting && !(options && options->boolForKey(QStringLiteral("status indicators")));
     const double m = _theDocument ? _theDocument->minOffsetToOutline() : 0;
     const double R = _cellFrame.x() + _cellFrame.width();
     const double itemHeight = _itemFrame.height();
     const QRectF& D = _descendantsFrame;
     const bool hasDescendants = D.height() > 0;
     const double px = p.x(), py = p.y();
-    const bool descendantsShown = item->child() && hasDescendants && item->boolForKey(QStringLiteral("expand"), FieldItem);
+    const bool descendantsShown
+        = item->child() && hasDescendants && item->boolForKey(QStringLiteral("expand"), FieldItem);
     auto add = [&](const QString& key, const QString& field, QRectF r, bool shift) {
         Ref<Dictionary> border = item->objectForKey(key, field).toDictionary();
         if (!border || !hasArea(r))
@@ -213,8 +229,8 @@ std::vector<CellBorder> OutlineViewItemCell::familyBorders(QPointF p, bool inPri
     }
     add(QStringLiteral("border-family"), FieldItem, fieldFamily, false);
     if (descendantsShown)
-        add(QStringLiteral("border-descendants"), FieldItem, QRectF(px + D.x(), py + itemHeight, D.width(), D.height()),
-            false);
+        add(QStringLiteral("border-descendants"), FieldItem,
+            QRectF(px + D.x(), py + itemHeight, D.width(), D.height()), false);
     return borders;
 }
 
@@ -223,7 +239,8 @@ bool OutlineViewItemCell::bordersKeepAntialiasing() const
     if (!_theDocument || !_theDocument->isOutlinerDocument())
         return false;
     const Ref<Dictionary> attributes = this->attributes();
-    const Value zoom = attributes ? attributes->objectForKey(QStringLiteral("editor.scaling_factor")) : Value();
+    const Value zoom
+        = attributes ? attributes->objectForKey(QStringLiteral("editor.scaling_factor")) : Value();
     return !zoom.isNil() && zoom.toDouble() != 1.0;
 }
 

@@ -43,7 +43,8 @@ LinkDecision linkDecisionForLink(const Value& link)
         return {};
     QUrl url(text);
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")
+        || scheme == QLatin1String("mailto"))
         return {LinkAction::OpenInBrowser, url, QString()};
     QString path;
     if (scheme == QLatin1String("file"))
@@ -111,7 +112,8 @@ void OutlineViewItemCell::clickField(
         controller->setFieldEditorSelection({0, value.size()});
         const PickerKind kind = t == QLatin1String("duration") ? PickerKind::Duration : PickerKind::Date;
         controller->showPicker(kind, value,
-            pickerOrigin(controller->fieldEditorScreenRect(), controller->pickerSize(kind), controller->screenFrame()));
+            pickerOrigin(controller->fieldEditorScreenRect(), controller->pickerSize(kind),
+                controller->screenFrame()));
         return;
     }
     const bool popup = t == QLatin1String("button") || (t == QLatin1String("text") && f == ColumnTag);
@@ -126,10 +128,12 @@ void OutlineViewItemCell::clickField(
                 const QRectF editor = controller->fieldEditorFrame();
                 const double location = c ? c->doubleForKey(KeyLocation) : 0;
                 const QPointF inEditor(p.x() + location - editor.x(), p.y() + _itemFrame.y() - editor.y());
-                index = std::clamp(controller->fieldEditorIndexAtPoint(inEditor), 0, controller->fieldEditorTextLength());
+                index = std::clamp(
+                    controller->fieldEditorIndexAtPoint(inEditor), 0, controller->fieldEditorTextLength());
             }
             controller->setFieldEditorSelection({index, 0});
-        } else if (Ref<AttributedString> string = item->attributedStringForIdentifier(f); string && string->length() > 0) {
+        } else if (Ref<AttributedString> string = item->attributedStringForIdentifier(f);
+                   string && string->length() > 0) {
             // A locked item follows a link under the click, in the text's own coordinates.
             QSizeF size;
             QPointF origin;
@@ -141,10 +145,12 @@ void OutlineViewItemCell::clickField(
                 size = QSizeF(c ? c->doubleForKey(KeyWidth) : 0, _itemFrame.height());
                 origin = QPointF(0, _spaceBefore);
             }
-            const int index = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().cursorLocWithString(
-                string.get(), size, p - origin, item->boolForKey(KeyHyphenation, f));
+            const int index
+                = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().cursorLocWithString(
+                    string.get(), size, p - origin, item->boolForKey(KeyHyphenation, f));
             if (index >= 0 && index < string->length()) {
-                const LinkDecision decision = linkDecisionForLink(string->attributeAtIndex(LinkAttributeName, index));
+                const LinkDecision decision
+                    = linkDecisionForLink(string->attributeAtIndex(LinkAttributeName, index));
                 switch (decision.action) {
                 case LinkAction::OpenInBrowser:
                     controller->openURL(decision.url);
@@ -173,10 +179,13 @@ void OutlineViewItemCell::clickField(
         _field_allowMultipleSelection = false;
         if (t == QLatin1String("button")) {
             const Ref<Dictionary> rule = fieldTypeRule(item, f);
-            const Ref<Dictionary> properties = rule ? rule->dictionaryForKey(QStringLiteral("properties")) : nullptr;
-            if (Ref<Array> list = properties ? properties->arrayForKey(QStringLiteral("list")) : nullptr; list && list->count() > 0) {
+            const Ref<Dictionary> properties
+                = rule ? rule->dictionaryForKey(QStringLiteral("properties")) : nullptr;
+            if (Ref<Array> list = properties ? properties->arrayForKey(QStringLiteral("list")) : nullptr;
+                list && list->count() > 0) {
                 _field_cellPopupItems = list;
-                _field_allowMultipleSelection = properties->boolForKey(QStringLiteral("allow multiple selection"));
+                _field_allowMultipleSelection
+                    = properties->boolForKey(QStringLiteral("allow multiple selection"));
             }
         } else if (Ref<Array> tags = controller->documentTags()) {
             for (const Value& tag : *tags)
@@ -191,7 +200,8 @@ void OutlineViewItemCell::clickField(
         entries.append({QString(), 0, false, true, 9});
         for (qsizetype i = 0; i < _field_cellPopupItems->count(); ++i) {
             const Value value = _field_cellPopupItems->objectAtIndex(i);
-            const QString title = value.as<AttributedString>() ? value.as<AttributedString>()->string() : value.toString();
+            const QString title
+                = value.as<AttributedString>() ? value.as<AttributedString>()->string() : value.toString();
             if (title.isEmpty())
                 continue;
             entries.append({title, int(i), current.contains(title), false, 12});
@@ -215,8 +225,9 @@ void OutlineViewItemCell::clickField(
         const bool on = valueString(item, f) != QLatin1String("true");
         Ref<Dictionary> object = item->itemRawDictionary()->dictionaryForKey(f);
         object = object ? object->mutableCopy() : Dictionary::create();
-        object->setObject(Value(AttributedString::create(on ? QStringLiteral("true") : QStringLiteral("false"),
-                              item->textAttributesForField(f))),
+        object->setObject(
+            Value(AttributedString::create(
+                on ? QStringLiteral("true") : QStringLiteral("false"), item->textAttributesForField(f))),
             KeyValue);
         Ref<Dictionary> record = item->pointerDictionary()->mutableCopy();
         record->setObject(Value(f), PointerField);
@@ -281,8 +292,8 @@ CellCursor OutlineViewItemCell::mouseCursorForField(
         if (t == QLatin1String("button"))
             return CellCursor::Popup;
         if (t == QLatin1String("bool")) {
-            const QRectF square(std::floor(fx - 4 + (fw - T) * 0.5), std::floor(_spaceBefore - 4), std::ceil(T + 8),
-                std::ceil(T + 8));
+            const QRectF square(std::floor(fx - 4 + (fw - T) * 0.5), std::floor(_spaceBefore - 4),
+                std::ceil(T + 8), std::ceil(T + 8));
             return square.contains(p) ? CellCursor::PointingHand : CellCursor::Rev;
         }
         if (!locked)

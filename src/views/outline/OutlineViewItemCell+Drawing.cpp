@@ -53,6 +53,31 @@ bool nonEmpty(const Value& value)
 
 } // namespace
 
+OutlineViewItemCell::CellRects OutlineViewItemCell::cellRects(QPointF P, bool inPrinting) const
+{
+    CellRects r;
+    r.text = _textFrame.translated(P);
+    r.comment = _commentFrame.translated(P);
+    r.label = _labelFrame.translated(P);
+    r.checkbox = _checkboxFrame.translated(P);
+    r.drag = dragFrame().translated(P);
+    const Ref<Dictionary> options = inPrinting && _theDocument ? _theDocument->printOptions() : nullptr;
+    auto option = [&](const char* key) { return options && options->boolForKey(QString::fromLatin1(key)); };
+    // Printed without handles, a handle item's text and comment take the handle's room.
+    if (inPrinting && _theItem && _theItem->numberingSystem() == -1000 && !option("handles")) {
+        if (_leftIndentModeForItem != -1)
+            r.text.adjust(-_labelFrame.width(), 0, 0, 0);
+        if (_leftIndentModeForComment != -1)
+            r.comment.adjust(-_labelFrame.width(), 0, 0, 0);
+    }
+    const double right = _cellFrame.x() + _cellFrame.width();
+    r.itemBorder = QRectF(r.checkbox.x(), P.y(), right - _checkboxFrame.x(), _itemFrame.height());
+    r.columnBorder = QRectF(P.x(), P.y(), right, _itemFrame.height());
+    if (inPrinting && !option("status indicators"))
+        r.columnBorder.adjust(_theDocument ? _theDocument->minOffsetToOutline() : 0, 0, 0, 0);
+    return r;
+}
+
 void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool inPrinting)
 {
     ControllerItem* item = _theItem;
@@ -62,8 +87,11 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
     const double T = _tabSize;
     const float a = opacity();
     const Ref<Dictionary> options = inPrinting && host ? host->printOptions() : nullptr;
-    auto option = [&](const char* key) { return options ? options->objectForKey(QString::fromLatin1(key)) : Value(); };
-    const double F = inPrinting ? option("front column width").toDouble() : (host ? host->frontColumnsWidth() : 0);
+    auto option = [&](const char* key) {
+        return options ? options->objectForKey(QString::fromLatin1(key)) : Value();
+    };
+    const double F
+        = inPrinting ? option("front column width").toDouble() : (host ? host->frontColumnsWidth() : 0);
     const bool smooth = bordersKeepAntialiasing();
     const bool foundAntialiasing = painter.testRenderHint(QPainter::Antialiasing);
     Ref<Color> label = labelColor(item->labelNumber());
@@ -72,15 +100,9 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
         labelQ.setAlphaF(float(labelQ.alphaF() * a));
 
     // 1. Absolute rectangles; printed without handles, the handle's room goes to the text.
-    QRectF text = _textFrame.translated(P), comment = _commentFrame.translated(P);
-    const QRectF labelRect = _labelFrame.translated(P), checkbox = _checkboxFrame.translated(P);
-    const QRectF drag = dragFrame().translated(P);
-    if (inPrinting && item->numberingSystem() == -1000 && !option("handles").toBool()) {
-        if (_leftIndentModeForItem != -1)
-            text.adjust(-_labelFrame.width(), 0, 0, 0);
-        if (_leftIndentModeForComment != -1)
-            comment.adjust(-_labelFrame.width(), 0, 0, 0);
-    }
+    const CellRects rects = cellRects(P, inPrinting);
+    const QRectF &text = rects.text, &comment = rects.comment, &labelRect = rects.label,
+                 &checkbox = rects.checkbox, &drag = rects.drag;
 
     if (!inPrinting) {
         // 2. Markers left of a labelled item's text.
@@ -99,8 +121,10 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
             };
             if (item->child() && !item->boolForKey(QStringLiteral("expand"), FieldItem)) {
                 const double Y = (labelRect.height() > 0 ? ly + labelRect.height() : ly + T) - 0.5 * T;
-                mark({{tx - 0.15 * T, Y + 0.15 * T}, {tx - 0.15 * T, Y + 0.45 * T}, {tx + 0.15 * T, Y + 0.3 * T}},
-                    {{tx - 0.125 * T, Y + 0.175 * T}, {tx - 0.125 * T, Y + 0.425 * T}, {tx + 0.125 * T, Y + 0.3 * T}});
+                mark({{tx - 0.15 * T, Y + 0.15 * T}, {tx - 0.15 * T, Y + 0.45 * T},
+                         {tx + 0.15 * T, Y + 0.3 * T}},
+                    {{tx - 0.125 * T, Y + 0.175 * T}, {tx - 0.125 * T, Y + 0.425 * T},
+                        {tx + 0.125 * T, Y + 0.3 * T}});
             }
             if (host && host->isItemHoisted(item))
                 mark({{tx - 0.15 * T, ly + 0.3 * T}, {tx + 0.15 * T, ly + 0.3 * T}, {tx, ly}},
@@ -109,13 +133,15 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
         // 3. Rubber band.
         if (host && host->isSelectingByDragging()) {
             const QRectF band = host->rectForSelectingByDragging();
-            const QRectF cellArea(P.x(), P.y() + _cellFrame.y(), _labelFrame.x() + _labelFrame.width(), _cellFrame.height());
+            const QRectF cellArea(
+                P.x(), P.y() + _cellFrame.y(), _labelFrame.x() + _labelFrame.width(), _cellFrame.height());
             if (band.intersects(cellArea)) {
                 if (band.x() >= drag.x()) {
                     dashedFrame(painter, drag);
                 } else {
                     const double width = host->rectForIdentifier(ColumnOutline).width();
-                    dashedFrame(painter, QRectF(P.x() + _itemFrame.x(), _itemFrame.y(), width, _itemFrame.height()));
+                    dashedFrame(
+                        painter, QRectF(P.x() + _itemFrame.x(), _itemFrame.y(), width, _itemFrame.height()));
                 }
             }
         }
@@ -126,12 +152,14 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
     bool firstLineOnPage = true;
     if (inPrinting) {
         const int level = item->indentLevel() - option("base level").toInt();
-        printsItem = option("items").toBool() && option("level from").toInt() <= level && level <= option("level to").toInt();
+        printsItem = option("items").toBool() && option("level from").toInt() <= level
+            && level <= option("level to").toInt();
         if (printsItem) {
             firstLineOnPage = !_lineFragmentsArray.empty();
             if (firstLineOnPage) {
                 const QRectF first = _lineFragmentsArray.front().rect.translated(0, text.y());
-                firstLineOnPage = onPage(first.y(), first.bottom(), option("top edge").toDouble(), option("bottom edge").toDouble());
+                firstLineOnPage = onPage(first.y(), first.bottom(), option("top edge").toDouble(),
+                    option("bottom edge").toDouble());
             }
         }
     }
@@ -190,11 +218,15 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
                     c.setAlphaF(float(c.alphaF() * a * 0.75));
                     painter.setPen(QPen(c, 1));
                     const double y = ly + _labelFrame.height() + 1;
-                    painter.drawLine(QPointF(lx + 0.25 * _labelFrame.width(), y), QPointF(lx + 0.75 * _labelFrame.width(), y));
+                    painter.drawLine(QPointF(lx + 0.25 * _labelFrame.width(), y),
+                        QPointF(lx + 0.75 * _labelFrame.width(), y));
                 }
                 if (item->isClone() && (!inPrinting || option("status indicators").toBool())) {
-                    const bool colors = host && host->preference(QStringLiteral("global.useColorsForStatusIndicator")).toBool();
-                    QColor c = !colors ? QColor::fromRgbF(0.4f, 0.4f, 0.4f) : item->isCloned() ? QColor::fromRgbF(1, 0.5f, 0) : QColor::fromRgbF(0, 0.6f, 0.6f);
+                    const bool colors = host
+                        && host->preference(QStringLiteral("global.useColorsForStatusIndicator")).toBool();
+                    QColor c = !colors     ? QColor::fromRgbF(0.4f, 0.4f, 0.4f)
+                        : item->isCloned() ? QColor::fromRgbF(1, 0.5f, 0)
+                                           : QColor::fromRgbF(0, 0.6f, 0.6f);
                     c.setAlphaF(a);
                     painter.fillRect(QRectF(lx, ly, 0.1 * T, 0.1 * T), c);
                 }
@@ -205,23 +237,19 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
         drawField(painter, FieldText, text, inPrinting);
         if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldText).toDictionary())
             drawLinesAroundRect(painter, text, border, smooth);
-        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldItem).toDictionary()) {
-            const QRectF r(checkbox.x(), P.y(), _cellFrame.x() + _cellFrame.width() - _checkboxFrame.x(), _itemFrame.height());
-            if (r.width() > 0 && r.height() > 0)
-                drawLinesAroundRect(painter, r, border, smooth);
-        }
-        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), ColumnOutline).toDictionary()) {
-            QRectF r(P.x(), P.y(), _cellFrame.x() + _cellFrame.width(), _itemFrame.height());
-            if (inPrinting && !option("status indicators").toBool())
-                r.adjust(host ? host->minOffsetToOutline() : 0, 0, 0, 0);
-            if (r.width() > 0 && r.height() > 0)
-                drawLinesAroundRect(painter, r, border, smooth);
-        }
+        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldItem).toDictionary())
+            if (rects.itemBorder.width() > 0 && rects.itemBorder.height() > 0)
+                drawLinesAroundRect(painter, rects.itemBorder, border, smooth);
+        if (Ref<Dictionary> border
+            = item->objectForKey(QStringLiteral("border"), ColumnOutline).toDictionary())
+            if (rects.columnBorder.width() > 0 && rects.columnBorder.height() > 0)
+                drawLinesAroundRect(painter, rects.columnBorder, border, smooth);
     }
 
     // 12. Comment.
     const Ref<Dictionary> attributes = this->attributes();
-    const int displayMode = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
+    const int displayMode
+        = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
     const bool shown = item->boolForKey(QStringLiteral("show"), FieldComment);
     bool commentDrawn;
     if (inPrinting) {
@@ -236,7 +264,8 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
     }
     if (commentDrawn) {
         drawField(painter, FieldComment, comment, inPrinting);
-        if (Ref<Dictionary> border = item->objectForKey(QStringLiteral("border"), FieldComment).toDictionary())
+        if (Ref<Dictionary> border
+            = item->objectForKey(QStringLiteral("border"), FieldComment).toDictionary())
             drawLinesAroundRect(painter, comment, border, smooth);
     }
     painter.setRenderHint(QPainter::Antialiasing, foundAntialiasing);
@@ -250,8 +279,11 @@ void OutlineViewItemCell::drawField(QPainter& painter, const QString& field, con
         return;
     const double T = _tabSize;
     const Ref<Dictionary> options = inPrinting && host ? host->printOptions() : nullptr;
-    auto option = [&](const char* key) { return options ? options->objectForKey(QString::fromLatin1(key)) : Value(); };
-    const double F = inPrinting ? option("front column width").toDouble() : (host ? host->frontColumnsWidth() : 0);
+    auto option = [&](const char* key) {
+        return options ? options->objectForKey(QString::fromLatin1(key)) : Value();
+    };
+    const double F
+        = inPrinting ? option("front column width").toDouble() : (host ? host->frontColumnsWidth() : 0);
 
     // 1. Rubber band over the field.
     if (!inPrinting && host && host->isSelectingByDragging()) {
@@ -265,16 +297,19 @@ void OutlineViewItemCell::drawField(QPainter& painter, const QString& field, con
     if (attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators")) && host) {
         const int mask = host->connectionTypeForItem(item, field);
         if (mask) {
-            const bool colors = host->preference(QStringLiteral("global.useColorsForStatusIndicator")).toBool();
+            const bool colors
+                = host->preference(QStringLiteral("global.useColorsForStatusIndicator")).toBool();
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing, false);
             if (mask & 2) {
                 painter.setPen(QPen(colors ? QColor(Qt::blue) : QColor::fromRgbF(0.4f, 0.4f, 0.4f), 0));
-                painter.drawPolyline(QPolygonF({r.topLeft(), r.topLeft() + QPointF(0, 3), r.topLeft() + QPointF(3, 3)}));
+                painter.drawPolyline(
+                    QPolygonF({r.topLeft(), r.topLeft() + QPointF(0, 3), r.topLeft() + QPointF(3, 3)}));
             }
             if (mask & 1) {
                 painter.setPen(QPen(colors ? QColor(Qt::red) : QColor::fromRgbF(0.4f, 0.4f, 0.4f), 0));
-                painter.drawPolyline(QPolygonF({r.topLeft(), r.topLeft() + QPointF(3, 0), r.topLeft() + QPointF(3, 3)}));
+                painter.drawPolyline(
+                    QPolygonF({r.topLeft(), r.topLeft() + QPointF(3, 0), r.topLeft() + QPointF(3, 3)}));
             }
             painter.restore();
         }
@@ -286,13 +321,15 @@ void OutlineViewItemCell::drawField(QPainter& painter, const QString& field, con
     if (type == QLatin1String("bool")) {
         const Ref<AttributedString> value = item->attributedStringForIdentifier(field);
         const int state = value && value->string() == QLatin1String("true") ? 1 : 0;
-        if (inPrinting && !onPage(r.y(), r.y() + T, option("top edge").toDouble(), option("bottom edge").toDouble()))
+        if (inPrinting
+            && !onPage(r.y(), r.y() + T, option("top edge").toDouble(), option("bottom edge").toDouble()))
             return;
         drawCheckbox(painter, r.x() + (r.width() - T) * 0.5, r.y(), T, state);
         return;
     }
     // 5. Pop-up arrows while the mouse hovers.
-    const bool popup = type == QLatin1String("button") || (type == QLatin1String("text") && field == ColumnTag);
+    const bool popup
+        = type == QLatin1String("button") || (type == QLatin1String("text") && field == ColumnTag);
     if (popup && !inPrinting && host && host->isOutlinerDocument()) {
         const bool ownField = field == FieldText || field == FieldComment;
         const QRectF hoverRect = ownField ? r : QRectF(r.x(), _itemFrame.y(), r.width(), _itemFrame.height());
@@ -308,8 +345,8 @@ void OutlineViewItemCell::drawField(QPainter& painter, const QString& field, con
     }
     // 6. The value, or the field editor's live text in another pane.
     Ref<AttributedString> s;
-    const bool textual = type == QLatin1String("text") || type == QLatin1String("date") || type == QLatin1String("number")
-        || type == QLatin1String("duration");
+    const bool textual = type == QLatin1String("text") || type == QLatin1String("date")
+        || type == QLatin1String("number") || type == QLatin1String("duration");
     if (textual && !inPrinting && host && host->isOutlinerDocument()) {
         bool drawsNothing = false;
         s = host->liveFieldText(item, field, &drawsNothing);

@@ -62,12 +62,14 @@ void OutlineViewItemCell::drawHandleAtPoint(
         number = 0;
     QColor c = Qt::black;
     if (regular || number > 0) {
-        Ref<Dictionary> entry = labels && number < labels->count() ? labels->objectAtIndex(number).toDictionary() : nullptr;
+        Ref<Dictionary> entry
+            = labels && number < labels->count() ? labels->objectAtIndex(number).toDictionary() : nullptr;
         if (Ref<Color> color = entry ? entry->objectForKey(QStringLiteral("color")).as<Color>() : nullptr)
             c = color->toQColor();
     }
     c.setAlphaF(opacity);
-    QColor c2 = QColor::fromHsvF(c.hsvHueF() < 0 ? 0 : c.hsvHueF(), c.hsvSaturationF(), 0.75 * c.valueF(), c.alphaF());
+    QColor c2 = QColor::fromHsvF(
+        c.hsvHueF() < 0 ? 0 : c.hsvHueF(), c.hsvSaturationF(), 0.75 * c.valueF(), c.alphaF());
 
     const QPainterPath path = handlePath(p, size, inPrinting);
     painter.save();

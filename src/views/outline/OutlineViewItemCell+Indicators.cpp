@@ -45,7 +45,8 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
     const double x0 = p.x(), y0 = top + _spaceBefore;
     const double alpha = opacity();
     const Ref<Dictionary> attributes = this->attributes();
-    auto preference = [&](const char* key) { return host ? host->preference(QString::fromLatin1(key)) : Value(); };
+    auto preference
+        = [&](const char* key) { return host ? host->preference(QString::fromLatin1(key)) : Value(); };
     const bool colors = preference("global.useColorsForStatusIndicator").toBool();
     const bool hover = !inPrinting && host && host->shouldDrawHandlesAndStatusIndicators();
     const QPointF mouse = host ? host->onMousePoint() : QPointF();
@@ -88,7 +89,8 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
         if (item->boolForKey(KeyPageBreak, FieldItem))
             pageBreak(top, host ? host->focusedVisibleRect().width() : 0, 4);
         else if (collapsed && item->statistic(StatPageBreakCount, FieldItem) > 0)
-            pageBreak(top + _spaceBefore + _cellFrame.height() + _spaceAfter, host ? host->focusedFrame().width() : 0, 2);
+            pageBreak(top + _spaceBefore + _cellFrame.height() + _spaceAfter,
+                host ? host->focusedFrame().width() : 0, 2);
 
         const int hoverMode = preference("global.hoveringHandleMode").toInt();
         if (hoverMode == 1 || (hoverMode == -1 && hover)) {
@@ -104,7 +106,8 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
                     fillPolygon({e(0.25, 0.25), e(0.75, 0.25), e(0.5, 0.75)}, c);
             }
             const QRectF select = handleFrameToSelect();
-            if (select.width() > 0 && (!preference("global.doubleClickToExpandParent").toBool() || !item->child())) {
+            if (select.width() > 0
+                && (!preference("global.doubleClickToExpandParent").toBool() || !item->child())) {
                 QPainterPath dot;
                 dot.addEllipse(QRectF(p.x() + select.x() + 0.35 * t, y0 + 0.35 * t, 0.3 * t, 0.3 * t));
                 painter.fillPath(dot, c);
@@ -118,9 +121,11 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
         const Ref<Dictionary> options = host ? host->printOptions() : nullptr;
         show = options && options->boolForKey(QStringLiteral("status indicators"));
     } else {
-        const bool shown = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
+        const bool shown
+            = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
         if (!host || host->isOutlinerDocument())
-            show = shown || (preference("global.showHandlesAndStatusIndicatorsWhileMouseInOn").toBool() && hover);
+            show = shown
+                || (preference("global.showHandlesAndStatusIndicatorsWhileMouseInOn").toBool() && hover);
         else
             show = shown;
     }
@@ -152,7 +157,8 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
         QColor c = labelQColor;
         c.setAlphaF(float(c.alphaF() * alpha * 0.75));
         painter.setPen(QPen(c, 1));
-        painter.drawLine(QPointF(handleRight - 0.65 * t, top + t + 1), QPointF(handleRight - 0.35 * t, top + t + 1));
+        painter.drawLine(
+            QPointF(handleRight - 0.65 * t, top + t + 1), QPointF(handleRight - 0.35 * t, top + t + 1));
     }
     if (_labelFrame.height() == 0 && item->isClone()) {
         const bool root = item->isCloned();
@@ -175,7 +181,8 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
         }
     };
     if (connections & 1)
-        corner(at(0.3, 0.9), at(zoom > 1.0 ? 0.1 : 0.3, 0.6), at(zoom > 1.0 ? 0.3 : 0.1, 0.6), tint(grey(1), Qt::red));
+        corner(at(0.3, 0.9), at(zoom > 1.0 ? 0.1 : 0.3, 0.6), at(zoom > 1.0 ? 0.3 : 0.1, 0.6),
+            tint(grey(1), Qt::red));
     if (connections & 2)
         corner(at(0, 0.6), at(0, 0.9), at(0.2, 0.9), tint(grey(1), Qt::blue));
 
@@ -196,16 +203,19 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
         page.lineTo(X + 0.7 * w, Y + 0.3 * w);
         page.lineTo(X + w, Y + 0.3 * w);
         page.closeSubpath();
-        const int displayMode = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
-        const bool shownInline = displayMode != 0 && item->boolForKey(QStringLiteral("show"), FieldComment) && !hoverClick;
-        QColor fill = QColor::fromRgbF(shownInline ? 0.8f : 0.95f, shownInline ? 0.8f : 0.95f, shownInline ? 0.8f : 0.95f,
-            float(alpha));
+        const int displayMode
+            = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
+        const bool shownInline
+            = displayMode != 0 && item->boolForKey(QStringLiteral("show"), FieldComment) && !hoverClick;
+        QColor fill = QColor::fromRgbF(
+            shownInline ? 0.8f : 0.95f, shownInline ? 0.8f : 0.95f, shownInline ? 0.8f : 0.95f, float(alpha));
         painter.fillPath(page, fill);
         painter.setPen(QPen(grey(alpha), t / 64));
         painter.drawPath(page);
         if (hasComment)
             for (auto [dy, length] : {std::pair {0.1, 0.15}, {0.24, 0.2}, {0.36, 0.25}})
-                painter.drawLine(QPointF(X + 0.125 * t, Y + dy * t), QPointF(X + 0.125 * t + length * t, Y + dy * t));
+                painter.drawLine(
+                    QPointF(X + 0.125 * t, Y + dy * t), QPointF(X + 0.125 * t + length * t, Y + dy * t));
     }
 
     painter.setRenderHint(QPainter::Antialiasing, foundAntialiasing);
@@ -228,12 +238,14 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
     const bool note = nonEmptyText(item->objectForKey(KeyValue, FieldSpeakersNote))
         || (host && host->isOutlinerDocument() && host->shouldDrawIndicatorForSpeakersNote(item));
     if (note || hoverClick)
-        fillPolygon({at(1.0, 0), at(1.1, 0.1), at(1.1, 0.2), at(1.0, 0.3)}, tint(grey(1), rgb(0, 0.5, 0, 1), note ? 1.0 : 0.5));
+        fillPolygon({at(1.0, 0), at(1.1, 0.1), at(1.1, 0.2), at(1.0, 0.3)},
+            tint(grey(1), rgb(0, 0.5, 0, 1), note ? 1.0 : 0.5));
     // 12 sorting rules.
     const Ref<Dictionary>& cache = item->stylesheetArrayCache();
     const Ref<Dictionary> itemRules = cache ? cache->dictionaryForKey(FieldItem) : nullptr;
     if (itemRules && itemRules->containsKey(QStringLiteral("rules for sort children")))
-        fillPolygon({at(1.1, 0.3), at(1.2, 0.4), at(1.1, 0.5), at(1.0, 0.4)}, tint(grey(1), rgb(0, 0.5, 0.4, 1)));
+        fillPolygon(
+            {at(1.1, 0.3), at(1.2, 0.4), at(1.1, 0.5), at(1.0, 0.4)}, tint(grey(1), rgb(0, 0.5, 0.4, 1)));
     painter.setRenderHint(QPainter::Antialiasing, foundAntialiasing);
 }
 

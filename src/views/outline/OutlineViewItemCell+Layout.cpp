@@ -46,8 +46,8 @@ bool OutlineViewItemCell::isLabelled() const
 {
     if (!_theItem)
         return false;
-    return !textIsEmpty(_theItem->objectForKeyDirectly(KeyValue, FieldLabel)) || _theItem->labelType() == -1000
-        || _theItem->isAttributeItem();
+    return !textIsEmpty(_theItem->objectForKeyDirectly(KeyValue, FieldLabel))
+        || _theItem->labelType() == -1000 || _theItem->isAttributeItem();
 }
 
 void OutlineViewItemCell::layoutOutlineCellWithBias(
@@ -88,7 +88,8 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
         f.checkbox.setSize(QSizeF(0, 0));
     }
 
-    const bool indicators = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
+    const bool indicators
+        = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
     f.statusIndicator.setSize(QSizeF(indicators ? std::ceil(1.5 * t) : 0, t));
     f.handle.setSize(QSizeF(labelled ? t : (hasChild ? 2 * t : t), t));
 
@@ -101,7 +102,8 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
         double o = 0;
         if (bias) {
             OutlineViewItemCell* rootCell = cellOf(rootItem);
-            o = shift(!F && !item->upper() ? _minOutlineOrigin : (rootCell ? rootCell->minOutlineOrigin() : 0));
+            o = shift(
+                !F && !item->upper() ? _minOutlineOrigin : (rootCell ? rootCell->minOutlineOrigin() : 0));
         }
         f.text.moveLeft(o + lane + _leftIndent);
         f.label.moveLeft(f.text.x() - f.label.width());
@@ -113,8 +115,9 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
         if (top) {
             double o = 0;
             if (bias)
-                o = shift(!F && !item->upper() ? _minOutlineOrigin
-                                               : (ownerCell ? ownerCell->minOutlineOriginForDescendants() : 0));
+                o = shift(!F && !item->upper()
+                        ? _minOutlineOrigin
+                        : (ownerCell ? ownerCell->minOutlineOriginForDescendants() : 0));
             f.statusIndicator.moveLeft(0);
             f.handle.moveLeft(o + lane + f.statusIndicator.width() + emptySlot);
             f.checkbox.moveLeft(f.handle.x() + f.handle.width());
@@ -129,7 +132,8 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
                 (bias ? ownerCell->statusIndicatorFrame() : ownerCell->statusIndicatorFrameNoBias()).x());
         }
     }
-    f.comment.moveLeft(_leftIndentModeForComment == -1 ? _leftIndentForComment : f.text.x() + _leftIndentForComment);
+    f.comment.moveLeft(
+        _leftIndentModeForComment == -1 ? _leftIndentForComment : f.text.x() + _leftIndentForComment);
 }
 
 void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
@@ -147,8 +151,8 @@ void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
         _commentFrameNoBias.x() + 1.5 * fontSizeOfField(FieldComment)));
 }
 
-QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(
-    float width, std::vector<QRectF>* rowSegments, bool inPrinting, OutlineItem* topItem, OutlineItem* rootItem)
+QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<QRectF>* rowSegments,
+    bool inPrinting, OutlineItem* topItem, OutlineItem* rootItem)
 {
     ControllerItem* item = _theItem;
     if (!item)
@@ -157,7 +161,8 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(
     const double Tf = 1.5 * fontSizeOfField(FieldText);
     const double Cf = 1.5 * fontSizeOfField(FieldComment);
 
-    PartFrames f {_statusIndicatorFrame, _handleFrame, _checkboxFrame, _labelFrame, _textFrame, _commentFrame};
+    PartFrames f {
+        _statusIndicatorFrame, _handleFrame, _checkboxFrame, _labelFrame, _textFrame, _commentFrame};
     layoutOutlineCellWithBias(true, topItem, rootItem, f);
     QRectF &S = f.statusIndicator, &H = f.handle, &B = f.checkbox, &L = f.label, &X = f.text, &M = f.comment;
 
@@ -174,7 +179,9 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(
     Ref<Dictionary> options;
     if (inPrinting && _theDocument && _theDocument->isOutlinerDocument())
         options = _theDocument->printOptions();
-    auto option = [&](const char* key) { return options ? options->objectForKey(QString::fromLatin1(key)) : Value(); };
+    auto option = [&](const char* key) {
+        return options ? options->objectForKey(QString::fromLatin1(key)) : Value();
+    };
     const int printLevel = item->indentLevel() - option("base level").toInt();
     const bool handlesOff = inPrinting && !option("handles").toBool();
 
@@ -219,7 +226,8 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(
     M.moveTop(X.y() + X.height() + _spaceBeforeForComment);
 
     const Ref<Dictionary> attributes = this->attributes();
-    const int displayMode = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
+    const int displayMode
+        = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
     bool commentShown;
     if (inPrinting) {
         commentShown = option("comments").toBool() && !textIsEmpty(item->objectForKey(KeyValue, FieldComment))

@@ -31,17 +31,18 @@ const QString KeyTypingAttributes = QStringLiteral("typing attributes");
 Ref<AttributedString> textClampedForWidth(const Ref<AttributedString>& text, double width)
 {
     Ref<AttributedString> copy;
-    text->enumerateAttribute(ParagraphStyleAttributeName, {0, text->length()}, [&](const Value& value, Range run, bool*) {
-        auto style = value.as<ParagraphStyle>();
-        if (!style || style->tailIndent() < width)
-            return;
-        if (!copy)
-            copy = text->mutableCopy();
-        Ref<ParagraphStyle> clamped = style->mutableCopy();
-        clamped->setTailIndent(0);
-        clamped->setMutable(false);
-        copy->addAttribute(ParagraphStyleAttributeName, Value(clamped), run);
-    });
+    text->enumerateAttribute(
+        ParagraphStyleAttributeName, {0, text->length()}, [&](const Value& value, Range run, bool*) {
+            auto style = value.as<ParagraphStyle>();
+            if (!style || style->tailIndent() < width)
+                return;
+            if (!copy)
+                copy = text->mutableCopy();
+            Ref<ParagraphStyle> clamped = style->mutableCopy();
+            clamped->setTailIndent(0);
+            clamped->setMutable(false);
+            copy->addAttribute(ParagraphStyleAttributeName, Value(clamped), run);
+        });
     return copy ? copy : text;
 }
 
@@ -102,8 +103,9 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
     if (field.isNull() || !item)
         return QSizeF(width, 0);
     const Ref<Dictionary> typeRule = fieldTypeRule(item, field);
-    const QString type = typeRule && !typeRule->stringForKey(KeyValue).isEmpty() ? typeRule->stringForKey(KeyValue)
-                                                                                 : QStringLiteral("text");
+    const QString type = typeRule && !typeRule->stringForKey(KeyValue).isEmpty()
+        ? typeRule->stringForKey(KeyValue)
+        : QStringLiteral("text");
     if (type == QLatin1String("bool")) {
         if (rowSegments)
             rowSegments->push_back(QRectF((width - _tabSize) / 2, 0, _tabSize, _tabSize));
@@ -116,13 +118,14 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
     const Value value = item->objectForKey(KeyValue, field);
     // The record is keyed by the stored attributes, not by the restored copy made each time.
     Ref<Dictionary> storedAttributes = item->objectForKey(KeyTypingAttributes, field).toDictionary();
-    Ref<Dictionary> attributes = storedAttributes ? textAttributesRestoringTypography(storedAttributes) : nullptr;
+    Ref<Dictionary> attributes
+        = storedAttributes ? textAttributesRestoringTypography(storedAttributes) : nullptr;
     if (!storedAttributes)
         storedAttributes = attributes = item->textAttributesForField(field);
 
     FieldMeasurement& record = recordForField(field, width);
-    const bool hit = sameValue(record, value) && record.attributes == storedAttributes
-        && record.attributes && record.attributesChangeCount == storedAttributes->changeCount()
+    const bool hit = sameValue(record, value) && record.attributes == storedAttributes && record.attributes
+        && record.attributesChangeCount == storedAttributes->changeCount()
         && (record.multiLine ? width == record.measuredWidth : width >= record.singleLineWidth)
         && sameFormat(format, record.format) && record.folded == folded && !rowSegments;
     if (hit) {
@@ -144,15 +147,16 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
 
     TextGeometryManagerCluster& pool = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
     const QSizeF container(width, UnlimitedContainerHeight);
-    const bool edited = _theDocument && _theDocument->editingItem() == item && _theDocument->cursoredField() == field;
+    const bool edited
+        = _theDocument && _theDocument->editingItem() == item && _theDocument->cursoredField() == field;
     double height = 0;
     QSizeF singleLine;
     if (type == QLatin1String("text") && field == FieldText) {
         if (string)
             string = textClampedForWidth(string, width);
         _lineFragmentsArray.clear();
-        height = pool.requiredSize(string.get(), container, &_lineFragmentsArray, false, hyphenation,
-                         attributes.get())
+        height = pool.requiredSize(
+                         string.get(), container, &_lineFragmentsArray, false, hyphenation, attributes.get())
                      .height();
         if (edited)
             height = _theDocument->fieldEditorHeight();
@@ -165,8 +169,8 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
             for (const LineFragment& fragment : _lineFragmentsArray)
                 rowSegments->push_back(fragment.rect);
         const Ref<Dictionary> documentAttributes = this->attributes();
-        if (documentAttributes && documentAttributes->boolForKey(QStringLiteral("editor.line_number_mode")) && string
-            && string->length() > 0 && _lineFragmentsArray.size() > 1) {
+        if (documentAttributes && documentAttributes->boolForKey(QStringLiteral("editor.line_number_mode"))
+            && string && string->length() > 0 && _lineFragmentsArray.size() > 1) {
             // Line numbers count paragraphs: keep the lines that begin one.
             const QString& text = string->string();
             LineFragments paragraphs {_lineFragmentsArray.front()};
@@ -181,8 +185,8 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
     } else {
         const Ref<AttributedString> shown = displayedFieldText(type, string, format, attributes, true);
         LineFragments fragments;
-        height = pool.requiredSize(shown.get(), container, rowSegments ? &fragments : nullptr, false, hyphenation,
-                         attributes.get())
+        height = pool.requiredSize(shown.get(), container, rowSegments ? &fragments : nullptr, false,
+                         hyphenation, attributes.get())
                      .height();
         if (edited && type == QLatin1String("text"))
             height = _theDocument->fieldEditorHeight();
@@ -216,14 +220,16 @@ QRectF OutlineViewItemCell::rectOfField(const QString& field, Range range)
         if (_theDocument)
             if (Columns* columns = _theDocument->columnManager())
                 if (Ref<Dictionary> dictionary = columns->columnsDictionaryForField(field))
-                    column = _theDocument->rectForIdentifier(dictionary->stringForKey(QStringLiteral("identifier")));
+                    column = _theDocument->rectForIdentifier(
+                        dictionary->stringForKey(QStringLiteral("identifier")));
         rect = QRectF(column.x(), _itemFrame.y(), column.width(), _itemFrame.height());
     }
     if (range.location != Range::NotFound) {
         Ref<AttributedString> string = _theItem->attributedStringForIdentifier(field);
         if (string && range.end() <= string->length()) {
-            const QRectF b = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().boundingRectForString(
-                string.get(), rect.size(), range, _theItem->boolForKey(KeyHyphenation, field));
+            const QRectF b
+                = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().boundingRectForString(
+                    string.get(), rect.size(), range, _theItem->boolForKey(KeyHyphenation, field));
             rect = QRectF(rect.x() + b.x(), rect.y() + b.y(), b.width(), b.height());
         }
     }

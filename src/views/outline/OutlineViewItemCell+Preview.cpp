@@ -17,7 +17,7 @@ QString OutlineViewItemCell::handleShape() const
     if (!_theItem->child())
         return QStringLiteral("dot");
     return _theItem->boolForKey(QStringLiteral("expand"), FieldItem) ? QStringLiteral("expand")
-                                                                      : QStringLiteral("collapse");
+                                                                     : QStringLiteral("collapse");
 }
 
 int OutlineViewItemCell::checkboxState() const
@@ -47,7 +47,8 @@ Ref<Dictionary> OutlineViewItemCell::dictionaryForPreview()
             const int label = _theItem->labelNumber();
             if (labels && label >= 0 && label < labels->count())
                 if (Ref<Dictionary> entry = labels->objectAtIndex(label).toDictionary())
-                    entries->setObject(entry->objectForKey(QStringLiteral("color")), QStringLiteral("handle color"));
+                    entries->setObject(
+                        entry->objectForKey(QStringLiteral("color")), QStringLiteral("handle color"));
             entries->setObject(Value(handleShape()), QStringLiteral("handle shape"));
             entries->setObject(Value::rect(_checkboxFrameNoBias), QStringLiteral("checkbox frame"));
             entries->setObject(Value(checkboxState()), QStringLiteral("checkbox state"));
@@ -58,7 +59,8 @@ Ref<Dictionary> OutlineViewItemCell::dictionaryForPreview()
             entries->setObject(Value(description), QStringLiteral("description"));
         }
         if (field.size() > 7 && field.startsWith(QLatin1String("column_")) && _theDocument)
-            entries->setObject(Value::rect(_theDocument->rectForIdentifier(field)), QStringLiteral("cell frame"));
+            entries->setObject(
+                Value::rect(_theDocument->rectForIdentifier(field)), QStringLiteral("cell frame"));
         if (Ref<Color> background = _theItem->backgroundColorForField(field, {Range::NotFound, 0}, true))
             entries->setObject(Value(background), QStringLiteral("field background color"));
         if (!entries->isEmpty())

@@ -52,7 +52,8 @@ QRectF OutlineCellHost::rectForIdentifier(const QString& identifier) const
     Ref<Dictionary> column = columns->columnsDictionary()->dictionaryForKey(identifier);
     if (!column)
         return {};
-    return QRectF(column->doubleForKey(QStringLiteral("location")), 0, column->doubleForKey(QStringLiteral("width")), 0);
+    return QRectF(column->doubleForKey(QStringLiteral("location")), 0,
+        column->doubleForKey(QStringLiteral("width")), 0);
 }
 
 Ref<Array> OutlineCellHost::labelArray() const
@@ -207,7 +208,7 @@ QRectF OutlineViewItemCell::filterIndicatorFrame() const
 
 // --- metrics
 
-void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(const void*)
+void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 {
     const ControllerItem* item = _theItem;
     _tabSize = 16;
@@ -239,7 +240,8 @@ bool OutlineViewItemCell::showsOwnCheckbox() const
         return false;
     // With the checkbox column shown, the box is drawn there instead.
     Columns* columns = _theDocument->columnManager();
-    Ref<Dictionary> column = columns ? columns->columnsDictionary()->dictionaryForKey(ColumnCheckbox) : nullptr;
+    Ref<Dictionary> column
+        = columns ? columns->columnsDictionary()->dictionaryForKey(ColumnCheckbox) : nullptr;
     return !(column && column->boolForKey(KeyVisible));
 }
 
@@ -317,7 +319,8 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
 }
 
-void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(int number, const QString& prefix, OutlineItem* stopItem)
+void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
+    int number, const QString& prefix, OutlineItem* stopItem)
 {
     // Iterative: a chain of thousands of siblings or levels must not exhaust the stack.
     struct Step {
@@ -356,9 +359,11 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
         if (OutlineViewItemCell* cell = cellOf(item)) {
             cell->updateLayoutOfCellWithoutBias();
             cell->_minOutlineOrigin = float(cell->_statusIndicatorFrameNoBias.x());
-            cell->_minContentOrigin = float(cell->_leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x()
-                                                                                : cell->_checkboxFrameNoBias.x());
-            if (cell->_leftIndentModeForComment == -1 && cell->_commentFrameNoBias.x() < cell->_minContentOrigin)
+            cell->_minContentOrigin
+                = float(cell->_leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x()
+                                                           : cell->_checkboxFrameNoBias.x());
+            if (cell->_leftIndentModeForComment == -1
+                && cell->_commentFrameNoBias.x() < cell->_minContentOrigin)
                 cell->_minContentOrigin = float(cell->_commentFrameNoBias.x());
             cell->_minOutlineOriginForDescendants = 10000000;
             cell->_minContentOriginForDescendants = 10000000;
@@ -394,8 +399,10 @@ void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
     for (OutlineItem* first : {_theItem->child(), _theItem->attribute()})
         for (OutlineItem* item = first; item; item = item->lower())
             if (OutlineViewItemCell* cell = cellOf(item)) {
-                _minOutlineOriginForDescendants = std::min(_minOutlineOriginForDescendants, cell->minOutlineOrigin());
-                _minContentOriginForDescendants = std::min(_minContentOriginForDescendants, cell->minContentOrigin());
+                _minOutlineOriginForDescendants
+                    = std::min(_minOutlineOriginForDescendants, cell->minOutlineOrigin());
+                _minContentOriginForDescendants
+                    = std::min(_minContentOriginForDescendants, cell->minContentOrigin());
             }
     _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
     _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
@@ -409,7 +416,8 @@ void OutlineViewItemCell::setItemFrame(const QRectF& r)
     _descendantsFrame = QRectF(1000000, r.y() + r.height(), -1000000, 0);
     if (OutlineViewItemCell* parent = cellOf(_theItem ? _theItem->parentStored() : nullptr)) {
         const double left = _checkboxFrame.x();
-        parent->setDescendantsFrame(QRectF(left, r.y(), (_cellFrame.x() + _cellFrame.width()) - left, r.height()));
+        parent->setDescendantsFrame(
+            QRectF(left, r.y(), (_cellFrame.x() + _cellFrame.width()) - left, r.height()));
     }
 }
 

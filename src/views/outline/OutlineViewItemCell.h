@@ -15,8 +15,8 @@
 
 #include <QPainterPath>
 #include <QRectF>
-#include <QUrl>
 #include <QSizeF>
+#include <QUrl>
 #include <Qt>
 
 #include <functional>
@@ -29,6 +29,7 @@ class QPainter;
 namespace ziv {
 
 class Color;
+class Columns;
 class ControllerItem;
 class OutlineCellHost;
 class OutlineItem;
@@ -177,7 +178,7 @@ public:
     QRectF filterIndicatorFrame() const;
 
     // Rereads the layout metrics from the item's compiled stylesheet (the argument is ignored).
-    void updateStylesheetArrayCacheWithColumns(const void* columns = nullptr);
+    void updateStylesheetArrayCacheWithColumns(Columns* columns = nullptr);
     void setHasCheckbox(bool value);
     // Whether the item shows a checkbox of its own in the outline column.
     bool showsOwnCheckbox() const;
@@ -196,9 +197,10 @@ public:
     struct PartFrames {
         QRectF statusIndicator, handle, checkbox, label, text, comment;
     };
-    QSizeF layoutOutlineCellWithWidth(
-        float width, std::vector<QRectF>* rowSegments, bool inPrinting, OutlineItem* topItem, OutlineItem* rootItem);
-    void layoutOutlineCellWithBias(bool bias, OutlineItem* topItem, OutlineItem* rootItem, PartFrames& frames);
+    QSizeF layoutOutlineCellWithWidth(float width, std::vector<QRectF>* rowSegments, bool inPrinting,
+        OutlineItem* topItem, OutlineItem* rootItem);
+    void layoutOutlineCellWithBias(
+        bool bias, OutlineItem* topItem, OutlineItem* rootItem, PartFrames& frames);
     void updateLayoutOfCellWithoutBias();
     // Whether the item counts as labelled (a label text, a handle in place of a label, or an
     // attribute item).
@@ -243,10 +245,17 @@ public:
 
     // --- handle, status indicators, the cell and its fields (+Handle.cpp, +Indicators.cpp,
     // +Drawing.cpp)
-    void drawHandleAtPoint(QPainter& painter, QPointF p, float size, float opacity, bool regular, bool inPrinting);
+    void drawHandleAtPoint(
+        QPainter& painter, QPointF p, float size, float opacity, bool regular, bool inPrinting);
     // The handle's outline for its shape, at p of size s.
     QPainterPath handlePath(QPointF p, float size, bool inPrinting) const;
     void drawStatusIndicatorsAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    // The rectangles the cell's own drawing uses, moved to p, with the print shifts.
+    struct CellRects {
+        QRectF text, comment, label, checkbox, drag;
+        QRectF itemBorder, columnBorder; // the "border" of "_field_item" and of "_column_outline"
+    };
+    CellRects cellRects(QPointF p, bool inPrinting) const;
     void drawOutlineCellAt(QPainter& painter, QPointF p, bool inPrinting);
     void drawField(QPainter& painter, const QString& field, const QRectF& rect, bool inPrinting);
     // 0.4 for an item hidden by its filter or made invisible, else 1.
@@ -257,7 +266,8 @@ public:
         Qt::KeyboardModifiers modifiers);
     void doubleClickField(const QString&, QPointF, const Ref<Dictionary>&, Qt::KeyboardModifiers) { }
     void setPopupItem(int tag);
-    CellCursor mouseCursorForField(const QString& field, QPointF point, Qt::KeyboardModifiers modifiers) const;
+    CellCursor mouseCursorForField(
+        const QString& field, QPointF point, Qt::KeyboardModifiers modifiers) const;
     // The hit square of a "bool" field in its column.
     QRectF boolSquare(const QString& field, const Ref<Dictionary>& columnDict) const;
     bool isPopupOpen() const { return !_field_clickedCellIdentifier.isNull(); }

@@ -24,14 +24,21 @@ TextDrawingManager& TextDrawingManager::sharedInstance()
     return manager;
 }
 
+TextSystem& TextDrawingManager::system()
+{
+    if (!_system)
+        _system = std::make_unique<TextSystem>();
+    return *_system;
+}
+
 void TextDrawingManager::drawText(QPainter& painter, const AttributedString* string, Range range,
-    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation, TextDrawingDocument* document,
-    BigTextCache* bigTexts, OutlineItem* item, const QString& field)
+    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation,
+    TextDrawingDocument* document, BigTextCache* bigTexts, OutlineItem* item, const QString& field)
 {
     runOnMainThread(
         [&] {
-            drawTextImpl(painter, string, range, containerSize, atPoint, isInlined, allowHyphenation, document,
-                bigTexts, item, field);
+            drawTextImpl(painter, string, range, containerSize, atPoint, isInlined, allowHyphenation,
+                document, bigTexts, item, field);
         },
         true);
 }
@@ -44,7 +51,8 @@ void TextDrawingManager::drawText(QPainter& painter, const AttributedString* str
 }
 
 void TextDrawingManager::drawTextForPrint(QPainter& painter, const AttributedString* string,
-    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation, double topEdge, double bottomEdge)
+    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation, double topEdge,
+    double bottomEdge)
 {
     runOnMainThread(
         [&] {
@@ -55,8 +63,8 @@ void TextDrawingManager::drawTextForPrint(QPainter& painter, const AttributedStr
 }
 
 void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString* string, Range range,
-    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation, TextDrawingDocument* document,
-    BigTextCache* bigTexts, OutlineItem* item, const QString& field)
+    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation,
+    TextDrawingDocument* document, BigTextCache* bigTexts, OutlineItem* item, const QString& field)
 {
     if (!string || string->length() == 0 || !painter.isActive())
         return;
@@ -64,7 +72,7 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
     const QRectF container(atPoint, containerSize);
 
     // The text system: a big text's own, kept per field, or the manager's.
-    TextSystem* system = &_system;
+    TextSystem* system = &this->system();
     std::unique_ptr<TextSystem> transient;
     if (string->length() > BigTextThreshold) {
         BigTextEntry* entry = nullptr;
@@ -72,7 +80,8 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
             entry = &(*bigTexts)[field];
         if (entry && entry->text) {
             if (entry->width != width) {
-                ADVANCED_LOG("BT: refresh text view for %p\t%d", static_cast<const void*>(this), int(string->length()));
+                ADVANCED_LOG("BT: refresh text view for %p\t%d", static_cast<const void*>(this),
+                    int(string->length()));
                 entry->width = width;
                 entry->text->setContainerWidth(width);
             }
@@ -94,9 +103,9 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
         system->setString(*string);
         _bigTextLayouts += system->layoutCount() - before;
     } else {
-        _system.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
-        _system.setContainerWidth(width);
-        _system.setString(*string);
+        system->setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
+        system->setContainerWidth(width);
+        system->setString(*string);
         if (bigTexts && !field.isNull())
             bigTexts->erase(field);
     }
@@ -127,8 +136,8 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
     system->draw(painter, atPoint, drawRange, clip, overlays);
 
     // Movie previews stand on the baseline of their one character.
-    string->enumerateAttribute(QURMoviePreviewImageAttributeName, drawRange,
-        [&](const Value& value, Range run, bool*) {
+    string->enumerateAttribute(
+        QURMoviePreviewImageAttributeName, drawRange, [&](const Value& value, Range run, bool*) {
             auto preview = value.as<Image>();
             if (!preview || run.length != 1)
                 return;
@@ -153,7 +162,8 @@ std::optional<Range> printRangeForLines(const LineFragments& lines, double topEd
         if (bottom <= topEdge)
             continue;
         const bool whole = bottom <= bottomEdge;
-        const bool mostly = top < bottomEdge && bottomEdge < bottom && band > 0 && (bottomEdge - top) / band >= 0.1;
+        const bool mostly
+            = top < bottomEdge && bottomEdge < bottom && band > 0 && (bottomEdge - top) / band >= 0.1;
         if (!whole && !mostly)
             continue;
         from = from < 0 ? line.range.location : std::min(from, line.range.location);
@@ -165,14 +175,16 @@ std::optional<Range> printRangeForLines(const LineFragments& lines, double topEd
 }
 
 void TextDrawingManager::drawTextForPrintImpl(QPainter& painter, const AttributedString* string,
-    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation, double topEdge, double bottomEdge)
+    QSizeF containerSize, QPointF atPoint, bool isInlined, bool allowHyphenation, double topEdge,
+    double bottomEdge)
 {
     if (!string || string->length() == 0 || !painter.isActive())
         return;
-    _system.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
-    _system.setContainerWidth(containerSize.width());
-    _system.setString(*string);
-    LineFragments lines = _system.lineFragments(isInlined);
+    TextSystem& own = system();
+    own.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
+    own.setContainerWidth(containerSize.width());
+    own.setString(*string);
+    LineFragments lines = own.lineFragments(isInlined);
     for (LineFragment& line : lines)
         line.rect.translate(0, atPoint.y());
     const std::optional<Range> printed = printRangeForLines(lines, topEdge, bottomEdge);
@@ -182,36 +194,37 @@ void TextDrawingManager::drawTextForPrintImpl(QPainter& painter, const Attribute
     painter.save();
     painter.setClipRect(QRectF(atPoint, containerSize), Qt::IntersectClip);
     std::vector<Range> textRuns;
-    string->enumerateAttribute(QURImageFileAttributeName, *printed, [&](const Value& value, Range run, bool*) {
-        auto file = value.as<FileWrapper>();
-        const Value attachment = string->attributeAtIndex(AttachmentAttributeName, run.location);
-        if (!file || attachment.isNil()) {
-            textRuns.push_back(run);
-            return;
-        }
-        // Pictures print from the file they were made from, at the size they show.
-        QRectF place = _system.boundingRectForRange(run).translated(0, atPoint.y());
-        const QImage image = imageWithFileWrapper(file);
-        if (image.isNull())
-            return;
-        const QSizeF shown = attachmentSizeForAttributes(*string->attributesAtIndex(run.location));
-        double height = place.height();
-        double y = place.y();
-        double width = place.width();
-        if (shown.height() > 0) {
-            width = shown.width();
-            height = shown.height();
-            y += place.height() - _system.baselineOffsetAtIndex(int(run.location)) - height;
-        } else if (image.width() > 0) {
-            height = place.width() * image.height() / image.width();
-        }
-        painter.drawImage(QRectF(atPoint.x() + place.x(), y, width, height), image);
-    });
+    string->enumerateAttribute(
+        QURImageFileAttributeName, *printed, [&](const Value& value, Range run, bool*) {
+            auto file = value.as<FileWrapper>();
+            const Value attachment = string->attributeAtIndex(AttachmentAttributeName, run.location);
+            if (!file || attachment.isNil()) {
+                textRuns.push_back(run);
+                return;
+            }
+            // Pictures print from the file they were made from, at the size they show.
+            QRectF place = own.boundingRectForRange(run).translated(0, atPoint.y());
+            const QImage image = imageWithFileWrapper(file);
+            if (image.isNull())
+                return;
+            const QSizeF shown = attachmentSizeForAttributes(*string->attributesAtIndex(run.location));
+            double height = place.height();
+            double y = place.y();
+            double width = place.width();
+            if (shown.height() > 0) {
+                width = shown.width();
+                height = shown.height();
+                y += place.height() - own.baselineOffsetAtIndex(int(run.location)) - height;
+            } else if (image.width() > 0) {
+                height = place.width() * image.height() / image.width();
+            }
+            painter.drawImage(QRectF(atPoint.x() + place.x(), y, width, height), image);
+        });
     painter.restore();
     // Each text run is drawn as the screen drawer draws it (which lays the string out again).
     for (const Range& run : textRuns)
-        drawTextImpl(painter, string, run, containerSize, atPoint, isInlined, allowHyphenation, nullptr, nullptr,
-            nullptr, QString());
+        drawTextImpl(painter, string, run, containerSize, atPoint, isInlined, allowHyphenation, nullptr,
+            nullptr, nullptr, QString());
 }
 
 } // namespace ziv

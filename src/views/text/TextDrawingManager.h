@@ -34,7 +34,8 @@ public:
     // is made), in the drawing's coordinates; none when nothing limits the drawing.
     virtual std::optional<QRectF> visibleDrawingRect() const = 0;
     // The controller's temporary marks for the range of the item's field.
-    virtual QList<TextHighlight> temporaryHighlights(OutlineItem* item, const QString& field, Range range) = 0;
+    virtual QList<TextHighlight> temporaryHighlights(OutlineItem* item, const QString& field, Range range)
+        = 0;
     // "editor.show_control_characters" of the document attributes.
     virtual bool showsControlCharacters() const = 0;
     virtual QColor controlCharacterColor() const { return QColor(64, 64, 64); }
@@ -78,7 +79,10 @@ public:
     int bigTextLayouts() const { return _bigTextLayouts; }
 
 private:
-    TextSystem _system;
+    TextSystem& system();
+
+    // Made on the first drawing, so on the main thread whichever thread asked for the manager.
+    std::unique_ptr<TextSystem> _system;
     int _bigTextLayouts = 0;
 };
 

@@ -29,13 +29,15 @@ bool isEmpty(const AttributedString* string)
     return !string || string->length() == 0;
 }
 
+// Measuring runs on the main thread only. A worker that waited for the main thread to measure
+// would deadlock whenever the main thread waits for that worker, so such a request is refused
+// (logged, answered empty) instead of blocking.
 template<class Result> Result onMainThread(const std::function<Result()>& work)
 {
     if (isMainThread())
         return work();
-    Result result {};
-    runOnMainThread([&] { result = work(); }, true);
-    return result;
+    ADVANCED_LOG("*** TextGeometryManager: measuring refused off the main thread");
+    return Result {};
 }
 
 } // namespace
@@ -50,9 +52,11 @@ TextGeometryManager::~TextGeometryManager() = default;
 
 void TextGeometryManager::prepare(const AttributedString& string, double width, bool allowHyphenation)
 {
-    _system.setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
-    _system.setContainerWidth(width);
-    _system.setString(string);
+    if (!_system)
+        _system = std::make_unique<TextSystem>();
+    _system->setHyphenationFactor(allowHyphenation ? 0.9 : 0.0);
+    _system->setContainerWidth(width);
+    _system->setString(string);
 }
 
 QRectF TextGeometryManager::requiredRect(const AttributedString* string, QSizeF containerSize,
@@ -74,7 +78,8 @@ QSizeF TextGeometryManager::requiredSize(const AttributedString* string, QSizeF 
 QRectF TextGeometryManager::boundingRectForString(
     const AttributedString* string, QSizeF size, Range range, bool allowHyphenation)
 {
-    return onMainThread<QRectF>([&] { return boundingRectForStringImpl(string, size, range, allowHyphenation); });
+    return onMainThread<QRectF>(
+        [&] { return boundingRectForStringImpl(string, size, range, allowHyphenation); });
 }
 
 int TextGeometryManager::cursorLocWithString(
@@ -86,13 +91,15 @@ int TextGeometryManager::cursorLocWithString(
 QRectF TextGeometryManager::cursorRectWithString(
     const AttributedString* string, QSizeF size, int index, bool allowHyphenation)
 {
-    return onMainThread<QRectF>([&] { return cursorRectWithStringImpl(string, size, index, allowHyphenation); });
+    return onMainThread<QRectF>(
+        [&] { return cursorRectWithStringImpl(string, size, index, allowHyphenation); });
 }
 
 QRectF TextGeometryManager::lineRectWithString(
     const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation)
 {
-    return onMainThread<QRectF>([&] { return lineRectWithStringImpl(string, size, point, allowHyphenation); });
+    return onMainThread<QRectF>(
+        [&] { return lineRectWithStringImpl(string, size, point, allowHyphenation); });
 }
 
 double TextGeometryManager::baselineOffsetForString(
@@ -116,14 +123,14 @@ QRectF TextGeometryManager::requiredRectImpl(const AttributedString* string, QSi
     }
     prepare(*string, containerSize.width(), allowHyphenation);
 
-    const LineFragments lines = _system.lineFragments(isInlined && !fragments);
+    const LineFragments lines = _system->lineFragments(isInlined && !fragments);
     QRectF result;
     if (isInlined) {
         if (!lines.empty())
             result = lines.front().rect;
     } else if (!lines.empty()) {
         // From the container's top, so space before the first paragraph counts.
-        const QRectF used = _system.usedRect();
+        const QRectF used = _system->usedRect();
         result = QRectF(used.x(), 0, used.width(), used.bottom());
     }
     if (dummy)
@@ -142,7 +149,8 @@ QRectF TextGeometryManager::requiredRectImpl(const AttributedString* string, QSi
 QSizeF TextGeometryManager::requiredSizeImpl(const AttributedString* string, QSizeF containerSize,
     LineFragments* fragments, bool isInlined, bool allowHyphenation, const Dictionary* defaultFont)
 {
-    return requiredRectImpl(string, containerSize, fragments, isInlined, allowHyphenation, defaultFont).size();
+    return requiredRectImpl(string, containerSize, fragments, isInlined, allowHyphenation, defaultFont)
+        .size();
 }
 
 QRectF TextGeometryManager::boundingRectForStringImpl(
@@ -152,7 +160,7 @@ QRectF TextGeometryManager::boundingRectForStringImpl(
     if (isEmpty(string))
         return QRectF(0, 0, 0, size.height());
     prepare(*string, size.width(), allowHyphenation);
-    return _system.boundingRectForRange(range);
+    return _system->boundingRectForRange(range);
 }
 
 int TextGeometryManager::cursorLocWithStringImpl(
@@ -162,7 +170,7 @@ int TextGeometryManager::cursorLocWithStringImpl(
     if (isEmpty(string))
         return 0;
     prepare(*string, size.width(), allowHyphenation);
-    return _system.indexAtPoint(at);
+    return _system->indexAtPoint(at);
 }
 
 QRectF TextGeometryManager::cursorRectWithStringImpl(
@@ -172,7 +180,7 @@ QRectF TextGeometryManager::cursorRectWithStringImpl(
     if (isEmpty(string))
         return QRectF(0, 0, 1, size.height());
     prepare(*string, size.width(), allowHyphenation);
-    return _system.caretRectAtIndex(index);
+    return _system->caretRectAtIndex(index);
 }
 
 QRectF TextGeometryManager::lineRectWithStringImpl(
@@ -182,7 +190,7 @@ QRectF TextGeometryManager::lineRectWithStringImpl(
     if (isEmpty(string))
         return QRectF(QPointF(0, 0), size);
     prepare(*string, size.width(), allowHyphenation);
-    return _system.lineRectAtPoint(point);
+    return _system->lineRectAtPoint(point);
 }
 
 double TextGeometryManager::baselineOffsetForStringImpl(
@@ -192,7 +200,7 @@ double TextGeometryManager::baselineOffsetForStringImpl(
     if (isEmpty(string))
         return 0;
     prepare(*string, size.width(), allowHyphenation);
-    return _system.baselineOffsetAtIndex(index);
+    return _system->baselineOffsetAtIndex(index);
 }
 
 // --- the pool

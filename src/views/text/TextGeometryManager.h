@@ -1,6 +1,6 @@
 // Measuring of item text: sizes, laid-out lines, caret positions and rectangles of ranges, by a
 // process-wide pool of measuring objects. Callers always go through the pool. Measuring runs on
-// the main thread; a request from another thread waits for it there.
+// the main thread only; a request from another thread is refused and answered empty.
 #pragma once
 
 #include "views/text/TextSystem.h"
@@ -26,11 +26,15 @@ public:
         bool isInlined, bool allowHyphenation, const Dictionary* defaultFont);
     QSizeF requiredSize(const AttributedString* string, QSizeF containerSize, LineFragments* fragments,
         bool isInlined, bool allowHyphenation, const Dictionary* defaultFont);
-    QRectF boundingRectForString(const AttributedString* string, QSizeF size, Range range, bool allowHyphenation);
+    QRectF boundingRectForString(
+        const AttributedString* string, QSizeF size, Range range, bool allowHyphenation);
     int cursorLocWithString(const AttributedString* string, QSizeF size, QPointF at, bool allowHyphenation);
-    QRectF cursorRectWithString(const AttributedString* string, QSizeF size, int index, bool allowHyphenation);
-    QRectF lineRectWithString(const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation);
-    double baselineOffsetForString(const AttributedString* string, QSizeF size, int index, bool allowHyphenation);
+    QRectF cursorRectWithString(
+        const AttributedString* string, QSizeF size, int index, bool allowHyphenation);
+    QRectF lineRectWithString(
+        const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation);
+    double baselineOffsetForString(
+        const AttributedString* string, QSizeF size, int index, bool allowHyphenation);
 
     // The twins that do the work, on the calling thread (the main thread).
     QRectF requiredRectImpl(const AttributedString* string, QSizeF containerSize, LineFragments* fragments,
@@ -39,9 +43,12 @@ public:
         bool isInlined, bool allowHyphenation, const Dictionary* defaultFont);
     QRectF boundingRectForStringImpl(
         const AttributedString* string, QSizeF size, Range range, bool allowHyphenation);
-    int cursorLocWithStringImpl(const AttributedString* string, QSizeF size, QPointF at, bool allowHyphenation);
-    QRectF cursorRectWithStringImpl(const AttributedString* string, QSizeF size, int index, bool allowHyphenation);
-    QRectF lineRectWithStringImpl(const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation);
+    int cursorLocWithStringImpl(
+        const AttributedString* string, QSizeF size, QPointF at, bool allowHyphenation);
+    QRectF cursorRectWithStringImpl(
+        const AttributedString* string, QSizeF size, int index, bool allowHyphenation);
+    QRectF lineRectWithStringImpl(
+        const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation);
     double baselineOffsetForStringImpl(
         const AttributedString* string, QSizeF size, int index, bool allowHyphenation);
 
@@ -53,7 +60,8 @@ private:
     void prepare(const AttributedString& string, double width, bool allowHyphenation);
 
     Ref<AttributedString> _dummyStr;
-    TextSystem _system;
+    // Made on the first measurement, so on the main thread whichever thread made the manager.
+    std::unique_ptr<TextSystem> _system;
     bool _busy = true;
 };
 
@@ -84,7 +92,8 @@ public:
         return availableManager().requiredSize(
             string, containerSize, fragments, isInlined, allowHyphenation, defaultFont);
     }
-    QRectF boundingRectForString(const AttributedString* string, QSizeF size, Range range, bool allowHyphenation)
+    QRectF boundingRectForString(
+        const AttributedString* string, QSizeF size, Range range, bool allowHyphenation)
     {
         return availableManager().boundingRectForString(string, size, range, allowHyphenation);
     }
@@ -96,11 +105,13 @@ public:
     {
         return availableManager().cursorRectWithString(string, size, index, allowHyphenation);
     }
-    QRectF lineRectWithString(const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation)
+    QRectF lineRectWithString(
+        const AttributedString* string, QSizeF size, QPointF point, bool allowHyphenation)
     {
         return availableManager().lineRectWithString(string, size, point, allowHyphenation);
     }
-    double baselineOffsetForString(const AttributedString* string, QSizeF size, int index, bool allowHyphenation)
+    double baselineOffsetForString(
+        const AttributedString* string, QSizeF size, int index, bool allowHyphenation)
     {
         return availableManager().baselineOffsetForString(string, size, index, allowHyphenation);
     }

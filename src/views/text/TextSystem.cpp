@@ -161,25 +161,26 @@ void TextSystem::sizeAttachments(const AttributedString& string)
         return;
     QTextCursor cursor(_document.get());
     int serial = 0;
-    string.enumerateAttributes({0, string.length()}, [&](const Ref<Dictionary>& attributes, Range run, bool*) {
-        if (!attributes->containsKey(AttachmentAttributeName)
-            && !attributes->containsKey(QURMoviePreviewImageAttributeName))
-            return;
-        const AttachmentPicture& picture = pictureForAttributes(*attributes);
-        for (qsizetype i = run.location; i < run.end(); ++i) {
-            if (string.string()[i] != QChar(AttachmentCharacter))
-                continue;
-            const QUrl name(QStringLiteral("ziv-attachment:%1").arg(++serial));
-            _document->addResource(QTextDocument::ImageResource, name, QVariant(picture.image));
-            QTextImageFormat format;
-            format.setName(name.toString());
-            format.setWidth(picture.size.width() * qtUnitsPerPoint());
-            format.setHeight(picture.size.height() * qtUnitsPerPoint());
-            cursor.setPosition(int(i));
-            cursor.setPosition(int(i) + 1, QTextCursor::KeepAnchor);
-            cursor.mergeCharFormat(format);
-        }
-    });
+    string.enumerateAttributes(
+        {0, string.length()}, [&](const Ref<Dictionary>& attributes, Range run, bool*) {
+            if (!attributes->containsKey(AttachmentAttributeName)
+                && !attributes->containsKey(QURMoviePreviewImageAttributeName))
+                return;
+            const AttachmentPicture& picture = pictureForAttributes(*attributes);
+            for (qsizetype i = run.location; i < run.end(); ++i) {
+                if (string.string()[i] != QChar(AttachmentCharacter))
+                    continue;
+                const QUrl name(QStringLiteral("ziv-attachment:%1").arg(++serial));
+                _document->addResource(QTextDocument::ImageResource, name, QVariant(picture.image));
+                QTextImageFormat format;
+                format.setName(name.toString());
+                format.setWidth(picture.size.width() * qtUnitsPerPoint());
+                format.setHeight(picture.size.height() * qtUnitsPerPoint());
+                cursor.setPosition(int(i));
+                cursor.setPosition(int(i) + 1, QTextCursor::KeepAnchor);
+                cursor.mergeCharFormat(format);
+            }
+        });
 }
 
 void TextSystem::setContainerWidth(double width)
@@ -205,7 +206,8 @@ std::vector<TextSystem::Line> TextSystem::lines(bool firstOnly) const
             QTextLine line = blockLayout->lineAt(i);
             // A paragraph's last line holds the character that ends the paragraph.
             const int terminator = i == count - 1 && block.next().isValid() ? 1 : 0;
-            result.push_back({line, origin, block.position() + line.textStart(), line.textLength() + terminator});
+            result.push_back(
+                {line, origin, block.position() + line.textStart(), line.textLength() + terminator});
             if (firstOnly)
                 return result;
         }
@@ -250,7 +252,8 @@ QRectF TextSystem::boundingRectForRange(Range range) const
         const int to = int(std::min<qsizetype>(range.end(), l.start + l.length) - l.start);
         const double x1 = l.line.cursorToX(from + l.line.textStart());
         const double x2 = l.line.cursorToX(std::max(from, to) + l.line.textStart());
-        QRectF r(std::min(x1, x2) + l.origin.x(), l.line.y() + l.origin.y(), std::abs(x2 - x1), l.line.height());
+        QRectF r(
+            std::min(x1, x2) + l.origin.x(), l.line.y() + l.origin.y(), std::abs(x2 - x1), l.line.height());
         result = found ? result.united(r) : r;
         found = true;
     }
@@ -337,7 +340,8 @@ void TextSystem::draw(
     for (const Overlay& overlay : overlays) {
         QTextCursor cursor(_document.get());
         cursor.setPosition(int(std::clamp<qsizetype>(overlay.range.location, 0, _length)));
-        cursor.setPosition(int(std::clamp<qsizetype>(overlay.range.end(), 0, _length)), QTextCursor::KeepAnchor);
+        cursor.setPosition(
+            int(std::clamp<qsizetype>(overlay.range.end(), 0, _length)), QTextCursor::KeepAnchor);
         context.selections.append({cursor, overlay.format});
     }
     painter.save();
