@@ -267,3 +267,47 @@ TEST(FieldEditorEditing, ALockedDocumentRefusesToBeginEditing)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorEditing, DeletingASelectedRunDropsItFromTheSelection)
+{
+    struct Case {
+        const char* name;
+        qsizetype caret; // Backspace from here
+        bool kept;
+    };
+    for (const Case& c : {Case {"the marked character", 2, false}, Case {"another character", 3, true}}) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("abc"), EditorFixture::font()), KeyValue, FieldText);
+        Ref<Dictionary> pointer = f["a"]->pointerDictionary()->mutableCopy();
+        pointer->setObject(FieldText, PointerField);
+        pointer->setObject(Value::range({1, 1}), QStringLiteral("text range"));
+        f.event([&] { f.controller->selectObjectsWithPointers(Array::create({Value(pointer)})); });
+        ASSERT_EQ(f.controller->selectedTexts()->count(), 1);
+        f.edit("a", FieldText, {c.caret, 0});
+        f.key(Qt::Key_Backspace);
+        EXPECT_EQ(f.controller->selectedTexts()->count(), c.kept ? 1 : 0);
+        EXPECT_EQ(f.controller->selectedObjects()->count(), c.kept ? 1 : 0);
+    }
+}
+
+TEST(FieldEditorEditing, AChangeMadeByUndoDoesNotMarkTheDocumentEdited)
+{
+    EditorFixture f;
+    f.edit("a", FieldText, {1, 0});
+    f.type("x");
+    f.leave();
+    ASSERT_TRUE(f.owner.edited);
+    f.owner.edited = false;
+    f.owner.undo.undo(); // puts the editor back on the field, with the earlier text
+    EXPECT_EQ(f.editor->editingItem(), f["a"]);
+    EXPECT_FALSE(f.owner.edited);
+    f.type("y");
+    EXPECT_TRUE(f.owner.edited);
+}
+
+} // namespace
+} // namespace ziv::test

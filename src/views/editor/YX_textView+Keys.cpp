@@ -51,6 +51,7 @@ void YX_textView::keyPressEvent(QKeyEvent* event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+    noteChangeOfKey(event);
 
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Return leaves a typed field for the same field of the item below, whatever the modifiers.
@@ -106,6 +107,23 @@ void YX_textView::keyPressEvent(QKeyEvent* event)
         }
     }
     QTextEdit::keyPressEvent(event);
+}
+
+void YX_textView::noteChangeOfKey(const QKeyEvent* event)
+{
+    // The delegate must see the text an edit removes before it is gone.
+    const Range selected = selectedRange();
+    const int key = event->key();
+    Range changed {0, 0};
+    if (selected.length > 0 && (!event->text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete
+                                   || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste)))
+        changed = selected;
+    else if (key == Qt::Key_Backspace && selected.location > 0)
+        changed = {selected.location - 1, 1};
+    else if (key == Qt::Key_Delete && selected.location < textLength())
+        changed = {selected.location, 1};
+    if (changed.length > 0)
+        _controller->textShouldChangeInRange(changed);
 }
 
 void YX_textView::sendStructureAction(const QString& action)
@@ -471,6 +489,8 @@ bool YX_textView::canInsertFromMimeData(const QMimeData* source) const
 
 void YX_textView::insertFromMimeData(const QMimeData* source)
 {
+    if (_controller && _editingItem)
+        _controller->textShouldChangeInRange(selectedRange());
     if (const QImage picture = pictureFromMimeData(source); !picture.isNull()) {
         if (const Ref<AttributedString> attachment = attributedStringWithPicture(picture))
             insertAttributedString(attachment);

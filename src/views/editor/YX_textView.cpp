@@ -658,6 +658,8 @@ void YX_textView::restoreKeyboardNavigation(bool validate)
 
 void YX_textView::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (_controller && _editingItem && !_hasMarkedText && selectedRange().length > 0)
+        _controller->textShouldChangeInRange(selectedRange());
     QTextEdit::inputMethodEvent(event);
     // Open while the input method shows a text it has not committed yet.
     _hasMarkedText = !event->preeditString().isEmpty();

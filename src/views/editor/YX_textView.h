@@ -110,6 +110,7 @@ private:
     void deleteBackward();
     void selectAllEscalating();
     void sendStructureAction(const QString& action);
+    void noteChangeOfKey(const QKeyEvent* event);
     void insertLineBreak(QChar separator);
     void scrollToEnd(bool toEnd);
 
