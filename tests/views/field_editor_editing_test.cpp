@@ -311,3 +311,43 @@ TEST(FieldEditorEditing, AChangeMadeByUndoDoesNotMarkTheDocumentEdited)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorEditing, WithTwoPanesTypingStoresAtOnceAndRedrawsTheOtherPane)
+{
+    EditorFixture f;
+    FakeDrawingView other;
+    f.owner.panes.push_back(&other);
+    f.edit("b", FieldText, {1, 0});
+    f.type("q");
+    EXPECT_EQ(f.textOf("b"), QStringLiteral("bq")) << "the other pane draws the stored text";
+    ASSERT_FALSE(other.marked.empty());
+    EXPECT_EQ(other.marked.back(), f.editor->frame());
+    f.owner.panes.pop_back();
+}
+
+TEST(FieldEditorLinks, APlainClickOnALinkFollowsIt)
+{
+    EditorFixture f;
+    Ref<AttributedString> linked = AttributedString::create(QStringLiteral("web"), EditorFixture::font());
+    linked->addAttribute(LinkAttributeName, QStringLiteral("https://example.org"), {0, 3});
+    f["a"]->setObjectDirectly(linked, KeyValue, FieldText);
+    f.edit("a", FieldText);
+    QStringList opened;
+    auto saved = YX_textView::desktopOpener();
+    YX_textView::desktopOpener() = [&](const QUrl& url) {
+        opened.append(url.toString());
+        return true;
+    };
+    QTextCursor at(f.editor->document());
+    at.setPosition(1);
+    const QPoint point = f.editor->cursorRect(at).center();
+    f.event([&] { QTest::mouseClick(f.editor->viewport(), Qt::LeftButton, {}, point); }, EventType::LeftMouseDown);
+    YX_textView::desktopOpener() = saved;
+    EXPECT_EQ(opened, QStringList {QStringLiteral("https://example.org")});
+}
+
+} // namespace
+} // namespace ziv::test

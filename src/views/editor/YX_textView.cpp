@@ -199,6 +199,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
         _paneFrame = _controller->cursoredFieldRectForItem(item);
         _zoom = 1.0;
         updatePlacement();
+        fitHeightToText(false);
     }
     if (loaded->length() > 0)
         if (Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field))
@@ -299,7 +300,7 @@ void YX_textView::updatePlacement()
         setGeometry(rect);
 }
 
-void YX_textView::fitHeightToText()
+void YX_textView::fitHeightToText(bool notify)
 {
     if (_inNotePane || _paneFrame.isEmpty())
         return;
@@ -312,7 +313,7 @@ void YX_textView::fitHeightToText()
         return;
     _paneFrame.setHeight(height);
     updatePlacement();
-    if (_host)
+    if (_host && notify)
         _host->fieldEditorFrameDidChange();
 }
 
@@ -485,8 +486,9 @@ void YX_textView::onContentsChange(int position, int removed, int added)
         return;
     if (removed == 0 && added == 0)
         return;
+    // The frame first: the delegate redraws the other panes over the editor's new frame.
+    fitHeightToText(true);
     _controller->textDidChange();
-    fitHeightToText();
 }
 
 Ref<AttributedString> YX_textView::textStorage() const

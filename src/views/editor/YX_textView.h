@@ -121,7 +121,8 @@ private:
     void enterNotePane(ControllerItem* item);
     void leaveNotePane(ControllerItem* item);
     void park();
-    void fitHeightToText();
+    // The editor grows with its text; notify tells the window the rows below must move.
+    void fitHeightToText(bool notify);
     void onContentsChange(int position, int removed, int added);
     QString fieldAfter(const QString& field) const;
     QString fieldBefore(const QString& field) const;
