@@ -140,3 +140,28 @@ TEST(FieldEditorKeys, StartAndEndOfDocumentEditTheFirstAndLastItem)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorKeys, PageDownAndUpEditTheItemAPageAway)
+{
+    EditorFixture f;
+    for (int i = 0; i < 30; ++i)
+        f.child("i" + std::to_string(i));
+    f.relayout();
+    // Rows of 20 points, a pane 200 high: a page is 180 points, nine rows.
+    f.edit("a", FieldText, {0, 0});
+    f.key(Qt::Key_PageDown);
+    EXPECT_EQ(f.editor->editingItem(), f.controller->displayedItemsArray()[9]);
+    ASSERT_FALSE(f.owner.pane.scrolledTo.empty());
+    EXPECT_DOUBLE_EQ(f.owner.pane.scrolledTo.back().y(), 180.0);
+    f.key(Qt::Key_PageUp);
+    EXPECT_EQ(f.editor->editingItem(), f["a"]);
+    f.edit("i28", FieldText, {0, 0});
+    f.key(Qt::Key_PageDown);
+    EXPECT_EQ(f.editor->editingItem(), f.controller->displayedItemsArray().back()) << "no row there: the last";
+}
+
+} // namespace
+} // namespace ziv::test

@@ -94,6 +94,10 @@ void YX_textView::keyPressEvent(QKeyEvent* event)
             break;
         }
     }
+    if ((key == Qt::Key_PageDown || key == Qt::Key_PageUp) && modifiers == Qt::NoModifier && scrollPage(key == Qt::Key_PageDown)) {
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::SelectAll)) {
         selectAllEscalating();
         event->accept();
@@ -309,6 +313,51 @@ void YX_textView::handleMoveUpAndDown(bool isUp)
     const double y = isUp ? std::max(0.0, height() - 4.0) : 4.0;
     const int position = cursorForPosition(QPoint(int(x), int(y))).position();
     setSelectedRangeWithoutScroll({qsizetype(std::clamp(position, 0, textLength())), 0});
+}
+
+// --- Pages ---
+
+bool YX_textView::scrollPage(bool down)
+{
+    ControllerDocument* controller = _controller;
+    ControllerOwner* owner = controller->outlinerDocument();
+    DrawingView* pane = owner ? owner->focusedBaseView() : nullptr;
+    OutlineLayout* layout = owner ? owner->outlineLayout() : nullptr;
+    ControllerItem* item = _editingItem;
+    if (!isInPane() || !pane || !layout || !item)
+        return false;
+    const QRectF visible = pane->visibleRect();
+    // An editor taller than the pane pages through its own text first.
+    if (down ? _paneFrame.bottom() > visible.bottom() : _paneFrame.top() < visible.top())
+        return false;
+    const double caretY = textLength() == 0 ? _paneFrame.top()
+                                            : _paneFrame.top() + caretRectInEditor(caret()).center().y();
+    // One line of the old page stays in sight.
+    const double page = std::max(1.0, visible.height() - PageOverlap);
+    pane->directScrollPoint(QPointF(visible.x(), std::max(0.0, visible.y() + (down ? page : -page))));
+    const double target = caretY + (down ? page : -page);
+
+    const std::vector<ControllerItem*>& displayed = controller->displayedItemsArray();
+    const int start = displayedIndexOf(item);
+    if (start < 0 || displayed.empty())
+        return true;
+    ControllerItem* found = down ? displayed.back() : displayed.front();
+    for (int i = start; i >= 0 && i < int(displayed.size()); i += down ? 1 : -1) {
+        const QRectF frame = layout->itemFrame(displayed[size_t(i)]);
+        if (frame.top() <= target && target <= frame.bottom()) {
+            found = displayed[size_t(i)];
+            break;
+        }
+    }
+    if (found == item)
+        return true;
+    if (down && commentsInline() && _editingField == FieldText && commentShown(found))
+        controller->changeActiveTextTo(found, FieldComment);
+    else if (!down && _editingField == FieldComment && !commentShown(found))
+        controller->changeActiveTextTo(found, FieldText);
+    else
+        controller->changeActiveTextTo(found);
+    return true;
 }
 
 // --- Select All, first and last item ---

@@ -113,6 +113,9 @@ private:
     void noteChangeOfKey(const QKeyEvent* event);
     void insertLineBreak(QChar separator);
     void scrollToEnd(bool toEnd);
+    // Page Up and Page Down across items: false when the platform pages instead.
+    bool scrollPage(bool down);
+    static constexpr double PageOverlap = 20.0;
 
     // Helpers of putting on and taking off.
     void storeTypingAttributesIfEmpty(ControllerItem* item, const QString& field);
