@@ -3,6 +3,7 @@
 // fields; and the editor parked where there is nothing to edit.
 #include "field_editor_test_support.h"
 
+#include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "platform/formats/CalendarFormat.h"
 #include "toolbox/TextAttributes.h"
@@ -347,6 +348,56 @@ TEST(FieldEditorLinks, APlainClickOnALinkFollowsIt)
     f.event([&] { QTest::mouseClick(f.editor->viewport(), Qt::LeftButton, {}, point); }, EventType::LeftMouseDown);
     YX_textView::desktopOpener() = saved;
     EXPECT_EQ(opened, QStringList {QStringLiteral("https://example.org")});
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorEditing, CountsFollowTheTypingAndTheLiveTextIsShared)
+{
+    EditorFixture f;
+    f.edit("a", FieldText, {1, 0});
+    f.type(" two");
+    EXPECT_EQ(f["a"]->statistic(StatCharacterCount, FieldText), 5);
+    EXPECT_EQ(f["a"]->statistic(StatWordCount, FieldText), 2);
+    const Ref<AttributedString> live = ModelHooks::fieldEditorText()(f["a"], FieldText);
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->string(), QStringLiteral("a two"));
+    EXPECT_FALSE(ModelHooks::fieldEditorText()(f["b"], FieldText));
+}
+
+TEST(FieldEditorEditing, LosingFocusRemembersTheSelectionInTheField)
+{
+    EditorFixture f;
+    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("abcd"), EditorFixture::font()), KeyValue, FieldText);
+    f.edit("a", FieldText, {1, 2});
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(f.editor.get(), &out);
+    const Ref<Array> ranges = f["a"]->selectedRangesForIdentifier(FieldText);
+    ASSERT_EQ(ranges->count(), 1);
+    EXPECT_EQ(ranges->objectAtIndex(0).toRange(), (Range {1, 2}));
+}
+
+TEST(FieldEditorEditing, ALeftTagFieldHandsItsTextOverAsNamedStyles)
+{
+    EditorFixture f;
+    f.document->columns().addColumnWithIdentifier(ColumnTag, 80.0f, QStringLiteral("text"), true, true, QString(),
+        QStringLiteral("_column_note"), Value());
+    f.placeColumns();
+    f.event([&] { f.controller->changeActiveTextTo(f["a"], ColumnTag, true); });
+    ASSERT_EQ(f.editor->editingItem(), f["a"]);
+    f.type("red");
+    f.leave();
+    ASSERT_EQ(f.host.tagStrings.size(), 1u);
+    EXPECT_EQ(f.host.tagStrings[0].first, QStringLiteral("red"));
+    EXPECT_EQ(f.host.tagStrings[0].second, f["a"]);
+    // Undo and redo replay stored values; they never hand the text over again.
+    f.owner.undo.undo();
+    f.owner.undo.redo();
+    EXPECT_EQ(f.host.tagStrings.size(), 1u);
 }
 
 } // namespace

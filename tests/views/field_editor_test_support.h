@@ -77,6 +77,7 @@ public:
     QScrollArea* noteArea = nullptr;
     YX_noteView* note = nullptr;
     QStringList openedDocuments;
+    std::vector<std::pair<QString, ControllerItem*>> tagStrings;
     bool highlighted = false;
 
     QWidget* fieldEditorPane() const override { return paneWidget; }
@@ -84,6 +85,7 @@ public:
     YX_noteView* noteView() const override { return note; }
     void setNotePaneHighlighted(bool value) override { highlighted = value; }
     void openDocument(const QString& path) override { openedDocuments.append(path); }
+    void setTagString(const QString& text, ControllerItem* item) override { tagStrings.emplace_back(text, item); }
 };
 
 // Items "a", "b", "c" (each text its name, each note column "n-<name>") under the root, displayed
@@ -101,12 +103,7 @@ public:
             QStringLiteral("_column_front"), Value());
         columns.addColumnWithIdentifier(QStringLiteral("_column_note"), 120.0f, QStringLiteral("text"), true, true,
             QString(), ColumnOutline, Value());
-        double x = 0.0;
-        for (const Value& value : *columns.columns()) {
-            Ref<Dictionary> column = value.toDictionary();
-            column->setObject(x, QStringLiteral("location"));
-            x += column->doubleForKey(QStringLiteral("width"));
-        }
+        placeColumns();
         owner.layout.columns = &columns;
         document->setUndoManager(&owner.undo);
         root = make("root");
@@ -147,6 +144,16 @@ public:
         controller.reset();
     }
 
+    // "location" of every shown column, left to right.
+    void placeColumns()
+    {
+        double x = 0.0;
+        for (const Value& value : *document->columns().columns()) {
+            Ref<Dictionary> column = value.toDictionary();
+            column->setObject(x, QStringLiteral("location"));
+            x += column->doubleForKey(QStringLiteral("width"));
+        }
+    }
     ControllerItem* make(const std::string& name)
     {
         Ref<ControllerItem> item = ControllerItem::initWithDocument(document.get());

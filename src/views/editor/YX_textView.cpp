@@ -6,6 +6,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
+#include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/formats/CalendarFormat.h"
@@ -14,6 +15,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/text/Color.h"
 #include "platform/text/TextDocumentBridge.h"
+#include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
 #include "toolbox_widgets/TextViews.h"
 #include "views/editor/FieldEditorHost.h"
@@ -62,6 +64,27 @@ void setUpFieldEditor(YX_textView* view)
     view->setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
+// Every field editor alive, so that the model can ask for the live text of a field being edited.
+std::vector<YX_textView*>& liveEditors()
+{
+    static std::vector<YX_textView*> editors;
+    return editors;
+}
+
+void installFieldEditorTextHook()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    ModelHooks::fieldEditorText() = [](OutlineItem* item, const QString& field) -> Ref<AttributedString> {
+        for (YX_textView* editor : liveEditors())
+            if (editor->editingItem() && editor->editingItem() == item && editor->editingField() == field)
+                return editor->textStorage();
+        return nullptr;
+    };
+}
+
 } // namespace
 
 YX_textView::YX_textView(QWidget* parent)
@@ -69,6 +92,8 @@ YX_textView::YX_textView(QWidget* parent)
 {
     setUpFieldEditor(this);
     setProperty("hasMarkedText", false);
+    liveEditors().push_back(this);
+    installFieldEditorTextHook();
     connect(document(), &QTextDocument::contentsChange, this, &YX_textView::onContentsChange);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
         if (!_loading && _editingItem && _controller)
@@ -83,6 +108,7 @@ YX_textView::YX_textView(QWidget* parent)
 
 YX_textView::~YX_textView()
 {
+    std::erase(liveEditors(), this);
     if (_scrollSyncTimer)
         _scrollSyncTimer->stop();
 }
@@ -472,8 +498,17 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
 void YX_textView::setTextChanged()
 {
     _isTextChanged = true;
-    if (_editingItem && _editingItem->outline())
+    if (!_editingItem || _editingField.isNull())
+        return;
+    if (_editingItem->outline())
         _editingItem->outline()->addValueChangedItem(_editingItem);
+    // The counts follow the typing, so the statistics panel is right before the text is stored.
+    const QString plain = document()->toPlainText();
+    const bool ignoringSpaces = model_defaults::copiedDefaults()->boolForKey(
+        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+    const int characters = int(ignoringSpaces ? countCharactersInStringIgnoringSpaces(plain) : plain.size());
+    _editingItem->setStatisticsObject(characters, StatCharacterCount, _editingField);
+    _editingItem->setStatisticsObject(int(countWordsInString(plain)), StatWordCount, _editingField);
 }
 
 // --- Text, selection and typing attributes ---
