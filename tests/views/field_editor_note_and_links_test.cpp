@@ -143,3 +143,55 @@ TEST(FieldEditorPictures, APastedPictureTravelsInsideItsAttachment)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(NoteView, DropsGoToTheCommentOfAnUnlockedClient)
+{
+    struct Case {
+        const char* name;
+        bool client;
+        bool locked;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"no item shown", false, false, false},
+        {"a locked item", true, true, false},
+        {"an item", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        f.event([&] { f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false); });
+        if (c.client)
+            f.note->setClient(f["b"]);
+        if (c.locked)
+            f["b"]->setBool(true, KeyLock, FieldItem);
+        QMimeData data;
+        data.setText(QStringLiteral("dropped"));
+        // Moves and the drop go where the drag entered.
+        QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.note->viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        QDragMoveEvent move(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(f.note->viewport(), &move);
+        EXPECT_EQ(move.isAccepted(), c.accepted);
+        if (c.accepted)
+            EXPECT_EQ(f.note->dragDestCursorRect(), QRectF(0, 2, 1, 10)) << "the caret over an empty note";
+        QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &data, Qt::LeftButton, {});
+        f.event([&] { QApplication::sendEvent(f.note->viewport(), &drop); }, EventType::LeftMouseUp);
+        EXPECT_EQ(drop.isAccepted(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(f.editor->editingItem(), f["b"]);
+            EXPECT_EQ(f.editor->editingField(), FieldComment);
+            EXPECT_EQ(f.editor->textStorage()->string(), QStringLiteral("dropped"));
+            EXPECT_EQ(f.editor->selectedRange(), (Range {0, 7})) << "what was dropped is selected";
+        } else {
+            EXPECT_EQ(f.editor->editingItem(), nullptr);
+        }
+    }
+}
+
+} // namespace
+} // namespace ziv::test

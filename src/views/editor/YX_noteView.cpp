@@ -46,10 +46,12 @@ int YX_noteView::indexAt(QPointF point) const
 
 bool YX_noteView::activateComment(int index)
 {
-    if (!_controller || !_client)
+    // Kept aside: the field editor taking this view's place in the pane clears the client.
+    ControllerItem* client = _client;
+    if (!_controller || !client)
         return false;
-    _controller->changeActiveTextTo(_client, FieldComment, false);
-    if (!_fieldEditor || _fieldEditor->editingItem() != _client)
+    _controller->changeActiveTextTo(client, FieldComment, false);
+    if (!_fieldEditor || _fieldEditor->editingItem() != client)
         return false;
     _fieldEditor->setSelectedRangeWithoutScroll({qsizetype(index), 0});
     return true;
@@ -126,6 +128,7 @@ void YX_noteView::dropEvent(QDropEvent* event)
         return;
     }
     const int index = indexAt(event->position());
+
     Ref<AttributedString> inserted;
     if (const QImage picture = pictureFromMimeData(data); !picture.isNull())
         inserted = attributedStringWithPicture(picture);
