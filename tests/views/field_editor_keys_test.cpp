@@ -165,3 +165,21 @@ TEST(FieldEditorKeys, PageDownAndUpEditTheItemAPageAway)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorKeys, UndoKeyUndoesTypingFirstThenTheDocument)
+{
+    EditorFixture f;
+    f.edit("a", FieldText, {1, 0});
+    f.type("x");
+    f.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.editor->textStorage()->string(), QStringLiteral("a"));
+    EXPECT_TRUE(f.recorder.performed.isEmpty());
+    f.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.recorder.performed, QStringList {QStringLiteral("undo:")});
+}
+
+} // namespace
+} // namespace ziv::test

@@ -94,7 +94,8 @@ class EditorFixture {
 public:
     EditorFixture()
         : document(std::make_unique<Document>())
-        , recorder({QStringLiteral("addNewItem:"), QStringLiteral("indentItems:"), QStringLiteral("outdentItems:")})
+        , recorder({QStringLiteral("addNewItem:"), QStringLiteral("indentItems:"), QStringLiteral("outdentItems:"),
+              QStringLiteral("undo:"), QStringLiteral("redo:")})
     {
         Columns& columns = document->columns();
         columns.addColumnWithIdentifier(QStringLiteral("_column_front"), 40.0f, QStringLiteral("text"), true, true,

@@ -98,6 +98,14 @@ void YX_textView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Typing in this field is undone here; once there is none left, the document's undo goes on.
+    if ((event->matches(QKeySequence::Undo) && !document()->isUndoAvailable())
+        || (event->matches(QKeySequence::Redo) && !document()->isRedoAvailable())) {
+        ActionDispatcher::sharedDispatcher().sendAction(
+            event->matches(QKeySequence::Undo) ? QStringLiteral("undo:") : QStringLiteral("redo:"), nullptr, nullptr);
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::SelectAll)) {
         selectAllEscalating();
         event->accept();

@@ -21,6 +21,7 @@
 #include "views/editor/FieldEditorHost.h"
 #include "views/editor/YX_noteView.h"
 #include "views/outline/FieldValues.h"
+#include "views/outline/OutlineViewItemCell.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
@@ -490,8 +491,13 @@ void YX_textView::forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
                 controller->setCellObjectWithPointersAndObjects(undoEntries);
             });
         }
+    ControllerOwner* owner = _controller->outlinerDocument();
+    // The other panes draw the stored text from the cell's laid-out copy: it must be made anew.
+    if (owner && owner->drawingBaseViews().size() > 1)
+        if (auto* carrier = dynamic_cast<OutlineCellCarrier*>(item); carrier && carrier->outlineCell())
+            carrier->outlineCell()->bigTextViewDictionary().erase(field);
     reloadFontConfigurer();
-    if (ControllerOwner* owner = _controller->outlinerDocument())
+    if (owner)
         owner->enableKeyboardNavigationIfNeeded();
 }
 
