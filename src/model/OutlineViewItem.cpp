@@ -10,7 +10,7 @@ namespace ziv {
 
 namespace {
 // The cell of a document without a window: answers nothing, draws nothing.
-class NoCell final : public OutlineViewItemCell { };
+class NoCell final : public ItemCell { };
 } // namespace
 
 OutlineViewItem::CellFactory& OutlineViewItem::cellFactory()
@@ -49,11 +49,11 @@ void OutlineViewItem::doInitialization()
     setCreatedDate(now);
 }
 
-OutlineViewItemCell& OutlineViewItem::currentCell()
+ItemCell& OutlineViewItem::currentCell()
 {
     static NoCell noCell;
     const int mode = _theDocument ? _theDocument->viewMode() : 0;
-    OutlineViewItemCell* cell = viewCell(mode);
+    ItemCell* cell = viewCell(mode);
     return cell ? *cell : noCell;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/ControllerItem.h"
-#include "model/OutlineViewItemCell.h"
+#include "model/ItemCell.h"
 
 #include <array>
 #include <functional>
@@ -36,7 +36,7 @@ public:
 class OutlineViewItem : public ControllerItem {
 public:
     // Makes the cell of one view mode (0 outline, 1 tree) for an item; the views install it.
-    using CellFactory = std::function<std::unique_ptr<OutlineViewItemCell>(
+    using CellFactory = std::function<std::unique_ptr<ItemCell>(
         OutlineViewItemOwner* owner, OutlineViewItem* item, int viewMode)>;
     static CellFactory& cellFactory();
 
@@ -48,8 +48,8 @@ public:
 
     OutlineViewItemOwner* document() const { return _theDocument; }
     // The cell of the document's current view mode; never null.
-    OutlineViewItemCell& currentCell();
-    OutlineViewItemCell* viewCell(int mode) const
+    ItemCell& currentCell();
+    ItemCell* viewCell(int mode) const
     {
         return mode >= 0 && mode < 2 ? _viewCell[size_t(mode)].get() : nullptr;
     }
@@ -101,7 +101,7 @@ private:
     void doInitialization();
 
     OutlineViewItemOwner* _theDocument = nullptr; // not owned
-    std::array<std::unique_ptr<OutlineViewItemCell>, 2> _viewCell;
+    std::array<std::unique_ptr<ItemCell>, 2> _viewCell;
     bool _needUpdatingLinks = true;
     bool _isUpdatingLinks = false;
 };

@@ -32,7 +32,7 @@ struct Owner : OutlineViewItemOwner {
     void setProgressionRate(double rate) override { rates.push_back(rate); }
 };
 
-struct CountingCell : OutlineViewItemCell {
+struct CountingCell : ItemCell {
     int mode;
     std::vector<int>* labelled;
     OutlineViewItem* item;

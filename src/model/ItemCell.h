@@ -21,13 +21,13 @@ namespace ziv {
 class OutlineItem;
 
 // The six frames the bias layout fills.
-struct OutlineCellFrames {
+struct ItemCellFrames {
     QRectF statusIndicator, handle, checkbox, label, text, comment;
 };
 
-class OutlineViewItemCell {
+class ItemCell {
 public:
-    virtual ~OutlineViewItemCell() = default;
+    virtual ~ItemCell() = default;
 
     // Mouse.
     virtual QCursor mouseCursorForField(
@@ -56,7 +56,7 @@ public:
         return {};
     }
     virtual void layoutOutlineCellWithBias(
-        bool /*bias*/, OutlineItem* /*topItem*/, OutlineItem* /*rootItem*/, OutlineCellFrames& /*frames*/)
+        bool /*bias*/, OutlineItem* /*topItem*/, OutlineItem* /*rootItem*/, ItemCellFrames& /*frames*/)
     {
     }
     virtual void updateMinOffsetsToCalculateLayoutOfChildren() { }
