@@ -258,12 +258,15 @@ TEST(FieldEditorEditing, ALockedDocumentRefusesToBeginEditing)
 {
     EditorFixture f;
     EXPECT_TRUE(f.controller->textShouldBeginEditing());
-    struct LockedOwner : EditorOwner {
-        bool isDocumentLocked() const override { return true; }
-    };
-    LockedOwner locked;
-    ControllerDocument other(f.document.get(), &locked);
-    EXPECT_FALSE(other.textShouldBeginEditing());
+    f.edit("a", FieldText, {1, 0});
+    f.owner.locked = true;
+    EXPECT_FALSE(f.controller->textShouldBeginEditing());
+    f.type("x");
+    f.key(Qt::Key_Backspace);
+    EXPECT_EQ(f.editor->textStorage()->string(), QStringLiteral("a"));
+    EXPECT_EQ(f.owner.beeps, 2);
+    f.key(Qt::Key_Left); // moving the caret is still allowed
+    EXPECT_EQ(f.editor->selectedRange(), (Range {0, 0}));
 }
 
 } // namespace

@@ -46,6 +46,7 @@ public:
     std::vector<DrawingView*> panes {&pane};
     YX_textView* editor = nullptr;
     QString fileName;
+    bool locked = false;
     bool edited = false;
     int changeCounts = 0;
     int beeps = 0;
@@ -53,6 +54,7 @@ public:
 
     UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
     QString documentFileName() const override { return fileName; }
+    bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return editor; }
     FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }
     OutlineLayout* outlineLayout() const override { return const_cast<FakeLayout*>(&layout); }

@@ -51,6 +51,15 @@ void YX_textView::keyPressEvent(QKeyEvent* event)
         QTextEdit::keyPressEvent(event);
         return;
     }
+    // A document locked while its field was being edited takes no more typing.
+    const bool changesText = (!event->text().isEmpty() && event->text().at(0).isPrint()) || key == Qt::Key_Backspace
+        || key == Qt::Key_Delete || event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Paste);
+    if (changesText && !_controller->textShouldBeginEditing()) {
+        if (ControllerOwner* owner = _controller->outlinerDocument())
+            owner->beep();
+        event->accept();
+        return;
+    }
     noteChangeOfKey(event);
 
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
