@@ -405,3 +405,23 @@ TEST(FieldEditorEditing, ALeftTagFieldHandsItsTextOverAsNamedStyles)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorEditing, TextCheckingSettingsTravelWithTheDocument)
+{
+    EditorFixture f;
+    const Ref<Dictionary>& attributes = f.document->attributes();
+    attributes->setObject(true, QStringLiteral("editor.smart_quotes"));
+    f.event([&] { f.editor->setEditingItem(nullptr); }); // nothing edited yet: nothing written
+    EXPECT_FALSE(attributes->containsKey(QStringLiteral("editor.spell_checking")));
+    f.edit("a", FieldText);
+    f.leave();
+    EXPECT_TRUE(attributes->boolForKey(QStringLiteral("editor.smart_quotes")));
+    ASSERT_TRUE(attributes->containsKey(QStringLiteral("editor.spell_checking")));
+    EXPECT_FALSE(attributes->boolForKey(QStringLiteral("editor.spell_checking"))) << "a missing setting is off";
+}
+
+} // namespace
+} // namespace ziv::test

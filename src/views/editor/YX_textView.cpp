@@ -116,6 +116,7 @@ YX_textView::~YX_textView()
 
 void YX_textView::setDocument(ControllerDocument* controller, FieldEditorHost* host)
 {
+    _smartDetectionsRead = _smartDetectionsRead && controller == _controller;
     _controller = controller;
     _host = host;
 }
@@ -530,6 +531,9 @@ void YX_textView::onContentsChange(int position, int removed, int added)
     // The frame first: the delegate redraws the other panes over the editor's new frame.
     fitHeightToText(true);
     _controller->textDidChange();
+    // The caret stays in sight while the text grows past the pane's edge.
+    if (_editingItem && isInPane())
+        scrollRangeToVisible(selectedRange());
 }
 
 Ref<AttributedString> YX_textView::textStorage() const
@@ -673,12 +677,29 @@ void YX_textView::setInsertionPointColor(const Ref<Color>& color)
 
 void YX_textView::saveSmartDetections()
 {
-    // Qt's text edit has none of these services; the document keeps the user's choices as they
-    // were read, so a document that travels keeps them.
-    (void)smartDetectionKeys();
+    // Qt's text edit offers none of these services; the editor carries the document's choices
+    // from field to field, so a document that travels to another installation keeps them.
+    // Only settings read from this document are written back: never defaults over its own.
+    if (!_controller || !_smartDetectionsRead)
+        return;
+    const Ref<Dictionary>& attributes = _controller->documentAttributes();
+    const QStringList& keys = smartDetectionKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        attributes->setObject(bool(_smartDetections & (1u << i)), keys[i]);
 }
 
-void YX_textView::restoreSmartDetections() { }
+void YX_textView::restoreSmartDetections()
+{
+    if (!_controller)
+        return;
+    const Ref<Dictionary>& attributes = _controller->documentAttributes();
+    const QStringList& keys = smartDetectionKeys();
+    _smartDetections = 0;
+    _smartDetectionsRead = true;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (attributes->boolForKey(keys[i]))
+            _smartDetections |= 1u << i;
+}
 
 void YX_textView::reloadFontConfigurer()
 {

@@ -162,6 +162,8 @@ private:
     QTimer* _scrollSyncTimer = nullptr;
     QRectF _scrollSyncRect;
     int _scrollSyncAttempts = 0;
+    unsigned _smartDetections = 0; // one bit per text-checking setting, in the order of their keys
+    bool _smartDetectionsRead = false;
 };
 
 } // namespace ziv
