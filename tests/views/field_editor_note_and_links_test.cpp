@@ -195,3 +195,21 @@ TEST(NoteView, DropsGoToTheCommentOfAnUnlockedClient)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(NoteView, GetsThePaneBackWhenTheEditorIsParkedFromIt)
+{
+    EditorFixture f;
+    f.edit("b", FieldComment);
+    ASSERT_TRUE(f.editor->isEditingInNotePane());
+    f.event([&] { f.controller->setCursoredField(QString()); });
+    f.event([&] { f.editor->setEditingItem(f["b"]); });
+    EXPECT_FALSE(f.editor->isEditingInNotePane());
+    EXPECT_EQ(f.noteArea->widget(), f.note);
+    EXPECT_EQ(f.editor->parentWidget(), nullptr);
+}
+
+} // namespace
+} // namespace ziv::test

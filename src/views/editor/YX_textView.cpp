@@ -193,7 +193,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
         platformLog(QStringLiteral("Empty identifier for editing column.\t%1").arg(field));
         if (ControllerOwner* owner = _controller->outlinerDocument())
             owner->beep();
-        if (_inNotePane && _editingItem)
+        if (_inNotePane)
             leaveNotePane(_editingItem);
         _editingField.clear();
         _editingItem = nullptr;
@@ -203,7 +203,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
     _editingField = field;
     _isTextChanged = false;
     if (fieldTypeOf(item, field) == QLatin1String("bool")) {
-        if (_inNotePane && _editingItem)
+        if (_inNotePane)
             leaveNotePane(_editingItem);
         _editingItem = nullptr;
         park();
@@ -212,7 +212,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
 
     const bool notePane = _controller->documentAttributes()->integerForKey(KeyCommentDisplayMode) == 0
         && field == FieldComment && _host && _host->notePaneScrollArea();
-    if (_inNotePane && !notePane && _editingItem)
+    if (_inNotePane && !notePane)
         leaveNotePane(_editingItem);
     if (notePane) {
         if (!_inNotePane)
@@ -301,9 +301,12 @@ void YX_textView::loadText(ControllerItem* item, const QString& field)
 
 void YX_textView::park()
 {
+    // The comment pane gets its note view back whatever ended the edit.
+    if (_inNotePane)
+        leaveNotePane(_editingItem);
     _loading = true;
     hide();
-    if (parentWidget() && !_inNotePane)
+    if (parentWidget())
         setParent(nullptr);
     document()->clear();
     document()->clearUndoRedoStacks();
@@ -382,10 +385,12 @@ void YX_textView::leaveNotePane(ControllerItem* item)
     }
     // The comment's place in the pane, so that entering it again shows the same lines.
     const int scrollY = area->verticalScrollBar() ? area->verticalScrollBar()->value() : 0;
-    Ref<Dictionary> rects = item->objectForKeyDirectly(KeyVisibleRects, FieldComment).toDictionary();
-    rects = rects ? rects->mutableCopy() : Dictionary::create();
-    rects->setObject(Value::rect(QRectF(0, scrollY, area->viewport()->width(), height())), NotePaneKey);
-    item->setObjectNoValueChange(rects, KeyVisibleRects, FieldComment);
+    if (item) {
+        Ref<Dictionary> rects = item->objectForKeyDirectly(KeyVisibleRects, FieldComment).toDictionary();
+        rects = rects ? rects->mutableCopy() : Dictionary::create();
+        rects->setObject(Value::rect(QRectF(0, scrollY, area->viewport()->width(), height())), NotePaneKey);
+        item->setObjectNoValueChange(rects, KeyVisibleRects, FieldComment);
+    }
 
     area->takeWidget();
     setParent(nullptr);
