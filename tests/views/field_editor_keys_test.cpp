@@ -183,3 +183,61 @@ TEST(FieldEditorKeys, UndoKeyUndoesTypingFirstThenTheDocument)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+// Comments shown inline under their items are stops of their own; a folded item shows its first
+// line only, and the caret leaves it past that line.
+TEST(FieldEditorKeys, InlineCommentsAndFoldedItems)
+{
+    const QString Comment = FieldComment;
+    const KeyCase cases[] = {
+        {"Down from a text enters its comment", "a", FieldText, 0, Qt::Key_Down, {}, "a", Comment, 0, {}},
+        {"Up from the next item's text enters the comment", "b", FieldText, 0, Qt::Key_Up, {}, "a", Comment, 0, {}},
+        {"Up from a comment edits its own text", "a", Comment, 0, Qt::Key_Up, {}, "a", FieldText, 0, {}},
+        {"Down from a comment edits the next item's text", "a", Comment, 0, Qt::Key_Down, {}, "b", FieldText, 0, {}},
+        {"Right at the end of a text stops at its comment", "a", FieldText, 1, Qt::Key_Right, {}, "a", Comment, 0, {}},
+        {"Left at the start of a column stops at the comment", "a", Note, 0, Qt::Key_Left, {}, "a", Comment, 4, {}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorFixture f;
+        f.document->attributes()->setObject(1, QStringLiteral("comment.display_mode"));
+        f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("note"), EditorFixture::font()), KeyValue,
+            FieldComment);
+        f["a"]->setObjectDirectly(true, QStringLiteral("show"), FieldComment);
+        f.edit(c.item, c.field, {c.caret, 0});
+        ASSERT_EQ(f.editor->editingItem(), f[c.item]);
+        EXPECT_FALSE(f.editor->isEditingInNotePane());
+        f.key(c.key, c.modifiers);
+        EXPECT_EQ(f.editor->editingItem(), f[c.expectedItem]);
+        EXPECT_EQ(f.editor->editingField(), c.expectedField);
+        EXPECT_EQ(f.editor->selectedRange(), (Range {c.expectedCaret, 0}));
+    }
+}
+
+TEST(FieldEditorKeys, AFoldedItemIsLeftPastItsFirstLine)
+{
+    EditorFixture f;
+    // Far wider than the field: several lines, of which a folded item shows the first.
+    QString long_;
+    for (int i = 0; i < 40; ++i)
+        long_ += QStringLiteral("word ");
+    f["a"]->setObjectDirectly(AttributedString::create(long_, EditorFixture::font()), KeyValue, FieldText);
+    f["a"]->setObjectDirectly(true, QStringLiteral("fold"), FieldItem);
+    f.edit("a", FieldText, {0, 0});
+    const qsizetype firstLine = f.editor->glyphCountOfFirstLine();
+    ASSERT_GT(firstLine, 0);
+    ASSERT_LT(firstLine, long_.size());
+    f.editor->setSelectedRangeWithoutScroll({firstLine, 0});
+    f.key(Qt::Key_Right);
+    EXPECT_EQ(f.editor->editingField(), Note) << "beyond the first line: the next field";
+
+    f.edit("a", FieldText, {firstLine - 1, 0});
+    f.key(Qt::Key_Down);
+    EXPECT_EQ(f.editor->editingItem(), f["b"]) << "Down at the end of the first line leaves the item";
+}
+
+} // namespace
+} // namespace ziv::test

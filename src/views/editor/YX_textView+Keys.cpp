@@ -476,11 +476,6 @@ ControllerItem* YX_textView::displayedItemAt(int index) const
 
 // --- Links and pictures ---
 
-void YX_textView::mousePressEvent(QMouseEvent* event)
-{
-    QTextEdit::mousePressEvent(event);
-}
-
 void YX_textView::mouseReleaseEvent(QMouseEvent* event)
 {
     // A plain click on a link follows it; a drag or a click with modifiers edits as usual.

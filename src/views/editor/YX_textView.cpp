@@ -735,11 +735,6 @@ void YX_textView::inputMethodEvent(QInputMethodEvent* event)
     setProperty("hasMarkedText", _hasMarkedText);
 }
 
-void YX_textView::focusInEvent(QFocusEvent* event)
-{
-    QTextEdit::focusInEvent(event);
-}
-
 void YX_textView::focusOutEvent(QFocusEvent* event)
 {
     if (_scrollSyncTimer)
