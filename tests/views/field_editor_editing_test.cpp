@@ -8,6 +8,9 @@
 #include "platform/formats/CalendarFormat.h"
 #include "toolbox/TextAttributes.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
+
 #include <gtest/gtest.h>
 
 namespace ziv::test {
@@ -421,6 +424,58 @@ TEST(FieldEditorEditing, TextCheckingSettingsTravelWithTheDocument)
     EXPECT_TRUE(attributes->boolForKey(QStringLiteral("editor.smart_quotes")));
     ASSERT_TRUE(attributes->containsKey(QStringLiteral("editor.spell_checking")));
     EXPECT_FALSE(attributes->boolForKey(QStringLiteral("editor.spell_checking"))) << "a missing setting is off";
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+// A pane as the outline view has them: the viewport of a scroll area, painting its visible
+// rectangle (scrolled, zoomed) over the whole widget.
+class ScrolledPane : public QWidget, public DrawingView {
+public:
+    QAbstractScrollArea* area = nullptr;
+    double zoom = 1.0;
+    std::vector<ControllerItem*> onScreen;
+    QRectF visibleRect() const override
+    {
+        return QRectF(area->horizontalScrollBar()->value() / zoom, area->verticalScrollBar()->value() / zoom,
+            width() / zoom, height() / zoom);
+    }
+    void setNeedsDisplayInRect(const QRectF&) override { }
+    void directScrollPoint(const QPointF& point) override { area->verticalScrollBar()->setValue(int(point.y() * zoom)); }
+    std::vector<ControllerItem*>& onScreenItems() override { return onScreen; }
+};
+
+TEST(FieldEditorEditing, TheEditorScrollsAndZoomsWithItsCell)
+{
+    EditorFixture f;
+    QAbstractScrollArea area(&f.window);
+    area.setGeometry(0, 0, 600, 100);
+    auto* pane = new ScrolledPane;
+    pane->area = &area;
+    area.setViewport(pane);
+    area.verticalScrollBar()->setRange(0, 1000);
+    area.show();
+    f.host.paneWidget = pane;
+
+    f.edit("c", FieldText); // the third row: y 40
+    ASSERT_EQ(f.editor->parentWidget(), pane);
+    const QRect atStart = f.editor->geometry();
+    EXPECT_EQ(atStart.top(), 41);
+    area.verticalScrollBar()->setValue(30);
+    EXPECT_EQ(f.editor->geometry().top(), atStart.top() - 30);
+    EXPECT_EQ(f.editor->geometry().height(), atStart.height());
+
+    pane->zoom = 2.0;
+    area.verticalScrollBar()->setValue(0);
+    EXPECT_EQ(f.editor->geometry().top(), 2 * atStart.top());
+    f.leave();
+    area.verticalScrollBar()->setValue(10); // a parked editor follows nothing
+    EXPECT_EQ(f.editor->parentWidget(), nullptr);
+    f.host.paneWidget = f.paneWidget;
 }
 
 } // namespace

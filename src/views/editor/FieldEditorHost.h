@@ -24,10 +24,11 @@ public:
     // the window has no pane.
     virtual QWidget* fieldEditorPane() const = 0;
     // A rectangle of the pane (its flipped, unzoomed layout coordinates) in the coordinates of the
-    // pane widget. A pane that scrolls by moving its whole widget needs only the zoom; a pane that
-    // paints with an offset subtracts it. The pane calls YX_textView::updatePlacement after it
-    // scrolled or zoomed, so the editor follows its cell.
-    virtual QRect paneRectToWidget(const QRectF& rect) const { return rect.toAlignedRect(); }
+    // pane widget. By default: a pane widget that is also a drawing view maps its visible
+    // rectangle onto the whole widget (scrolled and zoomed), any other widget takes the rectangle
+    // as it is. The editor follows the scroll bars of the scroll area the pane is the viewport of;
+    // a pane that moves otherwise calls YX_textView::updatePlacement.
+    virtual QRect paneRectToWidget(const QRectF& rect) const;
     // The pane's zoom ("editor.scaling_factor"), 1.0 for 100 %.
     virtual double paneScale() const { return 1.0; }
 

@@ -23,6 +23,7 @@
 #include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
 #include <QScrollArea>
@@ -219,6 +220,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
             enterNotePane(item);
     } else if (QWidget* pane = _host ? _host->fieldEditorPane() : nullptr; pane && parentWidget() != pane) {
         setParent(pane);
+        followScrolling(pane);
     }
 
     loadText(item, field);
@@ -299,8 +301,22 @@ void YX_textView::loadText(ControllerItem* item, const QString& field)
     _loading = false;
 }
 
+void YX_textView::followScrolling(QWidget* pane)
+{
+    for (const QMetaObject::Connection& connection : _scrollConnections)
+        disconnect(connection);
+    _scrollConnections.clear();
+    auto* area = pane ? qobject_cast<QAbstractScrollArea*>(pane->parentWidget()) : nullptr;
+    if (!area || area->viewport() != pane)
+        return;
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+        if (bar)
+            _scrollConnections.push_back(connect(bar, &QScrollBar::valueChanged, this, [this] { updatePlacement(); }));
+}
+
 void YX_textView::park()
 {
+    followScrolling(nullptr);
     // The comment pane gets its note view back whatever ended the edit.
     if (_inNotePane)
         leaveNotePane(_editingItem);

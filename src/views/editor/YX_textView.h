@@ -122,6 +122,8 @@ private:
     void enterNotePane(ControllerItem* item);
     void leaveNotePane(ControllerItem* item);
     void park();
+    // Places the editor again whenever the scroll area the pane is the viewport of scrolls.
+    void followScrolling(QWidget* pane);
     // The editor grows with its text; notify tells the window the rows below must move.
     void fitHeightToText(bool notify);
     void onContentsChange(int position, int removed, int added);
@@ -162,6 +164,7 @@ private:
     int _scrollSyncAttempts = 0;
     unsigned _smartDetections = 0; // one bit per text-checking setting, in the order of their keys
     bool _smartDetectionsRead = false;
+    std::vector<QMetaObject::Connection> _scrollConnections;
 };
 
 } // namespace ziv

@@ -1,0 +1,22 @@
+#include "views/editor/FieldEditorHost.h"
+
+#include "controller/OutlineLayout.h"
+
+#include <QWidget>
+
+namespace ziv {
+
+QRect FieldEditorHost::paneRectToWidget(const QRectF& rect) const
+{
+    QWidget* pane = fieldEditorPane();
+    const auto* view = dynamic_cast<const DrawingView*>(pane);
+    if (!view)
+        return rect.toAlignedRect();
+    const QRectF visible = view->visibleRect();
+    const double scale = visible.width() > 0 ? pane->width() / visible.width() : 1.0;
+    return QRectF((rect.x() - visible.x()) * scale, (rect.y() - visible.y()) * scale, rect.width() * scale,
+        rect.height() * scale)
+        .toAlignedRect();
+}
+
+} // namespace ziv
