@@ -213,3 +213,45 @@ TEST(NoteView, GetsThePaneBackWhenTheEditorIsParkedFromIt)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+// The width of what is drawn darker than mid-grey.
+int inkWidth(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
+TEST(NoteView, TheCommentIsEditedAtThePanesZoomAndTheEditorDrawsAt100PercentAfter)
+{
+    EditorFixture f;
+    f.note->setAutoFillBackground(true);
+    f["b"]->setObjectDirectly(AttributedString::create(QStringLiteral("mmmm"), EditorFixture::font()), KeyValue,
+        FieldComment);
+    f.edit("b", FieldComment);
+    f.editor->setAutoFillBackground(true);
+    const int plain = inkWidth(f.editor.get());
+    f.leave();
+    f.document->attributes()->setObject(2.0, QStringLiteral("comment.scaling_factor"));
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        f.edit("b", FieldComment);
+        EXPECT_DOUBLE_EQ(f.editor->zoom(), 2.0) << "the same zoom each time, never multiplied";
+        const int zoomed = inkWidth(f.editor.get());
+        EXPECT_NEAR(double(zoomed) / plain, 2.0, 0.35);
+        f.leave();
+        EXPECT_DOUBLE_EQ(f.editor->zoom(), 1.0);
+    }
+}
+
+} // namespace
+} // namespace ziv::test

@@ -6,6 +6,14 @@
 
 namespace ziv {
 
+double FieldEditorHost::paneScale() const
+{
+    QWidget* pane = fieldEditorPane();
+    const auto* view = dynamic_cast<const DrawingView*>(pane);
+    const double width = view ? view->visibleRect().width() : 0.0;
+    return width > 0 ? pane->width() / width : 1.0;
+}
+
 QRect FieldEditorHost::paneRectToWidget(const QRectF& rect) const
 {
     QWidget* pane = fieldEditorPane();
@@ -13,7 +21,7 @@ QRect FieldEditorHost::paneRectToWidget(const QRectF& rect) const
     if (!view)
         return rect.toAlignedRect();
     const QRectF visible = view->visibleRect();
-    const double scale = visible.width() > 0 ? pane->width() / visible.width() : 1.0;
+    const double scale = paneScale();
     return QRectF((rect.x() - visible.x()) * scale, (rect.y() - visible.y()) * scale, rect.width() * scale,
         rect.height() * scale)
         .toAlignedRect();

@@ -29,8 +29,9 @@ public:
     // as it is. The editor follows the scroll bars of the scroll area the pane is the viewport of;
     // a pane that moves otherwise calls YX_textView::updatePlacement.
     virtual QRect paneRectToWidget(const QRectF& rect) const;
-    // The pane's zoom ("editor.scaling_factor"), 1.0 for 100 %.
-    virtual double paneScale() const { return 1.0; }
+    // The pane's zoom ("editor.scaling_factor"), 1.0 for 100 %; by default the scale of a pane
+    // widget that is a drawing view, 1.0 for any other.
+    virtual double paneScale() const;
 
     // The comment pane: its scroll area and the note view it normally shows; null without one.
     virtual QScrollArea* notePaneScrollArea() const { return nullptr; }

@@ -327,7 +327,7 @@ void YX_textView::handleMoveUpAndDown(bool isUp)
     if (!_editingItem || _editingField.isNull())
         return;
     // The same horizontal position, on the last line going up and on the first going down.
-    const double y = isUp ? std::max(0.0, height() - 4.0) : 4.0;
+    const double y = isUp ? std::max(0.0, height() / _zoom - 4.0) : 4.0;
     const int position = cursorForPosition(QPoint(int(x), int(y))).position();
     setSelectedRangeWithoutScroll({qsizetype(std::clamp(position, 0, textLength())), 0});
 }
@@ -480,10 +480,12 @@ void YX_textView::mouseReleaseEvent(QMouseEvent* event)
 {
     // A plain click on a link follows it; a drag or a click with modifiers edits as usual.
     const QTextCursor before = textCursor();
-    QTextEdit::mouseReleaseEvent(event);
+    QMouseEvent scaled = unzoomed(event);
+    QTextEdit::mouseReleaseEvent(&scaled);
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier || before.hasSelection())
         return;
-    const QTextCursor at = cursorForPosition(event->position().toPoint());
+    const QPoint point = scaled.position().toPoint();
+    const QTextCursor at = cursorForPosition(point);
     const Ref<AttributedString> text = textStorage();
     for (const qsizetype index : {qsizetype(at.position()), qsizetype(at.position()) - 1}) {
         if (index < 0 || index >= text->length())
@@ -493,7 +495,7 @@ void YX_textView::mouseReleaseEvent(QMouseEvent* event)
             continue;
         // Only a click that lands on the link's glyphs, not beside them.
         const QRect glyph = cursorRect(at);
-        if (!glyph.adjusted(-8, 0, 8, 0).contains(event->position().toPoint()))
+        if (!glyph.adjusted(-8, 0, 8, 0).contains(point))
             return;
         clickedOnLink(link, index);
         return;

@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
+#include <QPainter>
 
 namespace ziv {
 
@@ -227,7 +228,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
     const Ref<AttributedString> loaded = textStorage();
     if (!_inNotePane) {
         _paneFrame = _controller->cursoredFieldRectForItem(item);
-        _zoom = 1.0;
+        setZoom(_host ? _host->paneScale() : 1.0);
         updatePlacement();
         fitHeightToText(false);
     }
@@ -327,7 +328,7 @@ void YX_textView::park()
     document()->clear();
     document()->clearUndoRedoStacks();
     _storageValid = false;
-    _zoom = 1.0;
+    setZoom(1.0);
     _paneFrame = QRectF();
     setGeometry(-10000, -10000, 1, 1);
     _loading = false;
@@ -345,6 +346,8 @@ void YX_textView::updatePlacement()
     const QRect rect = _host ? _host->paneRectToWidget(_paneFrame) : _paneFrame.toAlignedRect();
     if (geometry() != rect)
         setGeometry(rect);
+    if (_host)
+        setZoom(_host->paneScale());
 }
 
 void YX_textView::fitHeightToText(bool notify)
@@ -388,7 +391,8 @@ void YX_textView::enterNotePane(ControllerItem* item)
     area->setWidget(this);
     area->setWidgetResizable(true);
     const double scale = _controller->documentAttributes()->doubleForKey(KeyCommentScaling);
-    _zoom = scale > 0 ? scale : 1.0;
+    // The comment pane's own zoom replaces any earlier one; it does not multiply it.
+    setZoom(scale);
     _host->setNotePaneHighlighted(true);
 }
 
@@ -770,7 +774,79 @@ void YX_textView::paintEvent(QPaintEvent* event)
     // the text twice, in two places.
     if (_isDrawingDisabled)
         return;
-    QTextEdit::paintEvent(event);
+    if (_zoom == 1.0) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    // Zoomed: the text is laid out at its own size, a zoom-th of the width, and drawn scaled.
+    QPainter painter(viewport());
+    painter.scale(_zoom, _zoom);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.clip = QRectF(event->rect().topLeft() / _zoom, event->rect().size() / _zoom);
+    const QTextCursor cursor = textCursor();
+    if (hasFocus())
+        context.cursorPosition = cursor.position();
+    if (cursor.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = cursor;
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    document()->documentLayout()->draw(&painter, context);
+}
+
+void YX_textView::setZoom(double zoom)
+{
+    const double value = zoom > 0 ? zoom : 1.0;
+    if (value == _zoom && (value == 1.0) == (lineWrapMode() == QTextEdit::WidgetWidth))
+        return;
+    _zoom = value;
+    if (_zoom == 1.0) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    } else {
+        setLineWrapMode(QTextEdit::FixedPixelWidth);
+        setLineWrapColumnOrWidth(std::max(1, int(viewport()->width() / _zoom)));
+    }
+    viewport()->update();
+}
+
+void YX_textView::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    if (_zoom != 1.0)
+        setLineWrapColumnOrWidth(std::max(1, int(viewport()->width() / _zoom)));
+}
+
+QMouseEvent YX_textView::unzoomed(const QMouseEvent* event) const
+{
+    return QMouseEvent(event->type(), event->position() / _zoom, event->scenePosition(), event->globalPosition(),
+        event->button(), event->buttons(), event->modifiers(), event->pointingDevice());
+}
+
+void YX_textView::mousePressEvent(QMouseEvent* event)
+{
+    if (_zoom == 1.0)
+        return QTextEdit::mousePressEvent(event);
+    QMouseEvent scaled = unzoomed(event);
+    QTextEdit::mousePressEvent(&scaled);
+}
+
+void YX_textView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (_zoom == 1.0)
+        return QTextEdit::mouseMoveEvent(event);
+    QMouseEvent scaled = unzoomed(event);
+    QTextEdit::mouseMoveEvent(&scaled);
+}
+
+void YX_textView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (_zoom == 1.0)
+        return QTextEdit::mouseDoubleClickEvent(event);
+    QMouseEvent scaled = unzoomed(event);
+    QTextEdit::mouseDoubleClickEvent(&scaled);
 }
 
 } // namespace ziv

@@ -12,6 +12,7 @@
 #include "controller/FieldEditor.h"
 #include "platform/actions/Responder.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTextEdit>
 #include <QUrl>
@@ -67,6 +68,9 @@ public:
 
     const QString& editingField() const { return _editingField; }
     bool isTextChanged() const { return _isTextChanged; }
+    // The zoom the editor draws its text at (the pane's, or the comment pane's), 1.0 for 100 %.
+    double zoom() const { return _zoom; }
+    void setZoom(double zoom);
     // Whether the editor sits in the comment pane in place of the note view.
     bool isEditingInNotePane() const { return _inNotePane; }
     // Puts the editor over its cell again after the pane scrolled, zoomed or laid out.
@@ -96,7 +100,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -138,6 +146,8 @@ private:
     int textLength() const;
     QRectF caretRectInEditor(int position) const;
     void reloadFontConfigurer();
+    // A mouse event at the point in the text's own (unzoomed) coordinates.
+    QMouseEvent unzoomed(const QMouseEvent* event) const;
     void restoreKeyboardNavigation(bool validate);
 
     ControllerDocument* _controller = nullptr; // not owned
