@@ -480,3 +480,37 @@ TEST(FieldEditorEditing, TheEditorScrollsAndZoomsWithItsCell)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FieldEditorEditing, ACloneIsLaidOutAgainOnlyWhenItsFieldHeightReallyChanged)
+{
+    struct HeightLayout : FakeLayout {
+        double needed = 0;
+        double neededFieldHeight(ControllerItem*, const QString&) const override { return needed; }
+    };
+    // The fake rows give every field 18 points.
+    for (const auto& [needed, relaid] : {std::pair {20.0, true}, std::pair {18.5, false}}) {
+        SCOPED_TRACE(needed);
+        EditorFixture f;
+        HeightLayout layout;
+        layout.columns = &f.document->columns();
+        layout.needed = needed;
+        f.owner.layoutInUse = &layout;
+        ControllerItem* twin = f.child("twin");
+        f["a"]->registerClone(twin);
+        twin->registerClone(f["a"]);
+        f["a"]->setCloneState(true);
+        twin->setCloneState(true);
+        f.relayout();
+        f.edit("a", FieldText, {1, 0});
+        f.owner.relayouts.clear();
+        f.type("z");
+        EXPECT_EQ(!f.owner.relayouts.empty(), relaid);
+        f.owner.layoutInUse = nullptr;
+    }
+}
+
+} // namespace
+} // namespace ziv::test

@@ -57,7 +57,11 @@ public:
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return editor; }
     FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }
-    OutlineLayout* outlineLayout() const override { return const_cast<FakeLayout*>(&layout); }
+    OutlineLayout* outlineLayout() const override
+    {
+        return layoutInUse ? layoutInUse : const_cast<FakeLayout*>(&layout);
+    }
+    OutlineLayout* layoutInUse = nullptr; // in place of the fake layout when set
     std::vector<DrawingView*> drawingBaseViews() const override { return panes; }
     DrawingView* focusedBaseView() const override { return panes.empty() ? nullptr : panes.front(); }
     void beep() override { ++beeps; }
