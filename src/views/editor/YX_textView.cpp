@@ -235,8 +235,11 @@ void YX_textView::setEditingItem(ControllerItem* item)
     if (loaded->length() > 0)
         if (Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field))
             fieldDictionary->removeObjectForKey(KeyTypingAttributes);
-    show();
-    raise();
+    // Without a pane (no window around it) the editor edits unseen rather than as a window of its own.
+    if (parentWidget()) {
+        show();
+        raise();
+    }
     setFocus(Qt::OtherFocusReason);
     _prevCursorLoc = _cursorLoc;
     _prevSelectedRange = {qsizetype(_cursorLoc), 0};
