@@ -272,11 +272,6 @@ TEST(FieldEditorEditing, ALockedDocumentRefusesToBeginEditing)
     EXPECT_EQ(f.editor->selectedRange(), (Range {0, 0}));
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(FieldEditorEditing, DeletingASelectedRunDropsItFromTheSelection)
 {
@@ -316,11 +311,6 @@ TEST(FieldEditorEditing, AChangeMadeByUndoDoesNotMarkTheDocumentEdited)
     EXPECT_TRUE(f.owner.edited);
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(FieldEditorEditing, WithTwoPanesTypingStoresAtOnceAndRedrawsTheOtherPane)
 {
@@ -356,11 +346,6 @@ TEST(FieldEditorLinks, APlainClickOnALinkFollowsIt)
     EXPECT_EQ(opened, QStringList {QStringLiteral("https://example.org")});
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(FieldEditorEditing, CountsFollowTheTypingAndTheLiveTextIsShared)
 {
@@ -406,11 +391,6 @@ TEST(FieldEditorEditing, ALeftTagFieldHandsItsTextOverAsNamedStyles)
     EXPECT_EQ(f.host.tagStrings.size(), 1u);
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(FieldEditorEditing, TextCheckingSettingsTravelWithTheDocument)
 {
@@ -426,11 +406,6 @@ TEST(FieldEditorEditing, TextCheckingSettingsTravelWithTheDocument)
     EXPECT_FALSE(attributes->boolForKey(QStringLiteral("editor.spell_checking"))) << "a missing setting is off";
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 // A pane as the outline view has them: the viewport of a scroll area, painting its visible
 // rectangle (scrolled, zoomed) over the whole widget.
@@ -478,11 +453,6 @@ TEST(FieldEditorEditing, TheEditorScrollsAndZoomsWithItsCell)
     f.host.paneWidget = f.paneWidget;
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(FieldEditorEditing, ACloneIsLaidOutAgainOnlyWhenItsFieldHeightReallyChanged)
 {

@@ -138,11 +138,6 @@ TEST(FieldEditorKeys, StartAndEndOfDocumentEditTheFirstAndLastItem)
     EXPECT_FALSE(f.owner.pane.scrolledTo.empty());
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(FieldEditorKeys, PageDownAndUpEditTheItemAPageAway)
 {
@@ -163,11 +158,6 @@ TEST(FieldEditorKeys, PageDownAndUpEditTheItemAPageAway)
     EXPECT_EQ(f.editor->editingItem(), f.controller->displayedItemsArray().back()) << "no row there: the last";
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(FieldEditorKeys, UndoKeyUndoesTypingFirstThenTheDocument)
 {
@@ -181,11 +171,6 @@ TEST(FieldEditorKeys, UndoKeyUndoesTypingFirstThenTheDocument)
     EXPECT_EQ(f.recorder.performed, QStringList {QStringLiteral("undo:")});
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 // Comments shown inline under their items are stops of their own; a folded item shows its first
 // line only, and the caret leaves it past that line.

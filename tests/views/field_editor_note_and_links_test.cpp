@@ -141,11 +141,6 @@ TEST(FieldEditorPictures, APastedPictureTravelsInsideItsAttachment)
     EXPECT_EQ(QDir::temp().entryList({QStringLiteral("YX_image*")}), before) << "no file in the shared folder";
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(NoteView, DropsGoToTheCommentOfAnUnlockedClient)
 {
@@ -193,11 +188,6 @@ TEST(NoteView, DropsGoToTheCommentOfAnUnlockedClient)
     }
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(NoteView, GetsThePaneBackWhenTheEditorIsParkedFromIt)
 {
@@ -211,11 +201,6 @@ TEST(NoteView, GetsThePaneBackWhenTheEditorIsParkedFromIt)
     EXPECT_EQ(f.editor->parentWidget(), nullptr);
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 // The width of what is drawn darker than mid-grey.
 int inkWidth(QWidget* widget)
