@@ -1,7 +1,7 @@
 // Fixture of the field editor's tests: an outline of named items with an editing controller, the
 // real field editor placed on a plain widget standing in for the editor pane (rows of 20 points,
 // as the controller's fake layout lays them out), a comment pane with its note view, and a
-// responder after the editor that records the actions its keys send.
+// document at the end of the responder chain that records the actions the editor's keys send.
 #pragma once
 
 #include "controller/controller_fakes.h"
@@ -137,8 +137,9 @@ public:
         owner.editor = editor.get();
         window.show();
 
-        editor->setNextResponder(&recorder);
+        // The structure commands belong to the window's document, the end of the key window's chain.
         chain.key.firstResponder = editor.get();
+        chain.key.delegate = &recorder;
         ActionDispatcher::sharedDispatcher().setFocusChain(&chain);
         relayout();
     }
