@@ -482,5 +482,22 @@ TEST(FieldEditorEditing, ACloneIsLaidOutAgainOnlyWhenItsFieldHeightReallyChanged
     }
 }
 
+TEST(FieldEditorEditing, EndOfEditingByAMovieClickStoresWithoutMovingTheEditor)
+{
+    EditorFixture f;
+    f.edit("a", FieldText, {1, 0});
+    f.type("m");
+    f.event([&] { f.controller->textDidEndEditing(true); }, EventType::LeftMouseDown);
+    EXPECT_EQ(f.textOf("a"), QStringLiteral("am"));
+    EXPECT_EQ(f.editor->editingItem(), nullptr);
+    EXPECT_EQ(f.editor->parentWidget(), f.paneWidget) << "taken off the item, not moved";
+
+    f.edit("b", FieldText, {1, 0});
+    f.type("n");
+    f.event([&] { f.controller->textDidEndEditing(false); });
+    EXPECT_EQ(f.textOf("b"), QStringLiteral("bn"));
+    EXPECT_EQ(f.editor->parentWidget(), nullptr) << "any other end of editing parks it";
+}
+
 } // namespace
 } // namespace ziv::test
