@@ -23,7 +23,7 @@ namespace ziv {
 
 namespace {
 
-struct MenuEntry {
+struct WindowMenuEntry {
     const char* title; // null: a separator
     const char* action;
     int tag = 0;
@@ -31,7 +31,7 @@ struct MenuEntry {
 
 struct MenuDefinition {
     const char* title;
-    std::vector<MenuEntry> entries;
+    std::vector<WindowMenuEntry> entries;
 };
 
 // Every command of a document window; those whose Parts are not built yet have no handler, and
@@ -135,7 +135,7 @@ void DocumentWindow::buildMenus()
     for (const MenuDefinition& definition : menuDefinitions()) {
         QMenu* menu = menuBar()->addMenu(tr(definition.title));
         menu->setObjectName(QString::fromLatin1(definition.title));
-        for (const MenuEntry& entry : definition.entries) {
+        for (const WindowMenuEntry& entry : definition.entries) {
             if (!entry.title) {
                 menu->addSeparator();
                 continue;
