@@ -1,0 +1,497 @@
+#include "app/ApplicationDelegate.h"
+
+#include "app/ApplicationDefaults.h"
+#include "app/MenuKeyEquivalents.h"
+#include "app/ProgressionPanel.h"
+#include "document/OutlinerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/services/BackgroundJobs.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/PlatformLog.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/values/Archiver.h"
+#include "platform/files/ApplicationFolders.h"
+#include "toolbox/Files.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSysInfo>
+#include <QWidget>
+
+namespace ziv {
+
+namespace {
+
+ApplicationDelegate* gSharedDelegate = nullptr;
+
+constexpr unsigned kCommand = 1u << 20;
+constexpr unsigned kShift = 1u << 17;
+
+bool sameFile(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty()
+        && QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+void beep()
+{
+    QApplication::beep();
+}
+
+} // namespace
+
+ApplicationDelegate::ApplicationDelegate(
+    ApplicationDefaults& defaults, ZivDocumentController& controller, QObject* parent)
+    : QObject(parent)
+    , _applicationDefaults(defaults)
+    , _defaults(defaults.defaults())
+    , _controller(controller)
+    , _terminate([] { QCoreApplication::quit(); })
+{
+    if (!gSharedDelegate)
+        gSharedDelegate = this;
+    else
+        platformLog(QStringLiteral("Attempt to allocate more than one ApplicationDelegate object!"));
+    _controller.setHost(this);
+    registerActions();
+    ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
+}
+
+ApplicationDelegate::~ApplicationDelegate()
+{
+    if (ActionDispatcher::sharedDispatcher().applicationDelegate() == this)
+        ActionDispatcher::sharedDispatcher().setApplicationDelegate(nullptr);
+    if (_controller.host() == this)
+        _controller.setHost(nullptr);
+    if (gSharedDelegate == this)
+        gSharedDelegate = nullptr;
+}
+
+ApplicationDelegate* ApplicationDelegate::sharedInstance()
+{
+    return gSharedDelegate;
+}
+
+const QStringList& ApplicationDelegate::unavailablePanelActions()
+{
+    static const QStringList actions = {QStringLiteral("openBGColorPanel:"), QStringLiteral("openBoxPanel:"),
+        QStringLiteral("openDocumentPropertiesPanel:"), QStringLiteral("openFilterPalette:"),
+        QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
+        QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
+        QStringLiteral("openMultiFileFindPanel:"), QStringLiteral("openNewFilter:"),
+        QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
+    return actions;
+}
+
+void ApplicationDelegate::registerActions()
+{
+    setActionHandler(QStringLiteral("newDocument:"), [this](QObject*) { newDocument(); });
+    setActionHandler(QStringLiteral("openDocument:"), [this](QObject*) { openDocument(); });
+    setActionHandler(QStringLiteral("openRecentDocument:"), [this](QAction* item) {
+        if (!item)
+            return;
+        QString error;
+        if (!_controller.openDocumentWithContentsOfFile(item->data().toString(), true, &error))
+            beep();
+    });
+    setActionHandler(QStringLiteral("clearRecentDocuments:"), [this](QObject*) { _controller.clearRecentDocuments(); });
+    setActionHandler(QStringLiteral("performClose:"), [](QObject*) {
+        if (QWidget* window = QApplication::activeWindow())
+            window->close();
+    });
+    setActionHandler(QStringLiteral("quitApplication:"), [this](QObject*) { quitApplication(); });
+    setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Launch and reopening
+
+void ApplicationDelegate::applicationWillFinishLaunching()
+{
+    platformLog(QStringLiteral("%1 started in %2 bit mode. [%3]")
+                    .arg(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion())
+                    .arg(QSysInfo::WordSize)
+                    .arg(QSysInfo::prettyProductName()));
+}
+
+void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files)
+{
+    // Asked before the reopening consumes the lists it looks at.
+    const bool dealtWith = applicationOpenUntitledFile();
+    openLastOpenedDocuments();
+    for (const QString& file : files) {
+        QString error;
+        if (!_controller.openDocumentWithContentsOfFile(file, true, &error))
+            platformLog(QStringLiteral("*** can't open document: %1 [%2]").arg(file, error));
+    }
+    // Without a window there is no menu to start from, so a launch that opened nothing shows an
+    // untitled document even when the preferences ask for none.
+    if ((!dealtWith && files.isEmpty()) || _controller.documents().empty())
+        _controller.openUntitledDocumentAndDisplay(true);
+}
+
+bool ApplicationDelegate::applicationOpenUntitledFile() const
+{
+    if (!_defaults.boolForKey(kCreateNewDocKey))
+        return true;
+    const Ref<Array> saved = _defaults.arrayForKey(kSavedFilesKey);
+    const Ref<Array> last = _defaults.arrayForKey(kLastOpenedDocumentsKey);
+    if ((saved && saved->count()) || (last && last->count()))
+        return true;
+    return !_defaults.objectForKey(kDefaultFilesKey).isNil() && !_defaults.objectForKey(kDefaultFilesKey).isNull();
+}
+
+QString ApplicationDelegate::defaultClippingsPath()
+{
+    return libraryDirectory() + QStringLiteral("/Clippings/DefaultClippings.") + kZivDocumentExtension;
+}
+
+void ApplicationDelegate::showOpeningProgress(const QString& path, qsizetype index, qsizetype count)
+{
+    ProgressionPanel* panel = ProgressionPanel::sharedInstance();
+    panel->setRate(count ? double(index) / double(count) : 0.0);
+    panel->setMessage(QStringLiteral("%1 %2").arg(tr("Opening"), QFileInfo(path).fileName()));
+}
+
+void ApplicationDelegate::openLastOpenedDocuments()
+{
+    bool wantsClippings = false;
+    const QString clippings = defaultClippingsPath();
+    bool panelShown = false;
+
+    // 1. The documents opened at every launch.
+    const Value defaultFiles = _defaults.objectForKey(kDefaultFilesKey);
+    Ref<Array> defaults;
+    if (defaultFiles.type() == Value::Type::Data)
+        defaults = unarchiveObjectWithData(defaultFiles.toData()).toArray();
+    else
+        defaults = defaultFiles.toArray();
+    if (defaults) {
+        ProgressionPanel::sharedInstance()->showPanel();
+        panelShown = true;
+        Ref<Array> kept = Array::create();
+        QStringList opened;
+        for (qsizetype i = 0; i < defaults->count(); ++i) {
+            const Ref<Dictionary> entry = defaults->objectAtIndex(i).toDictionary();
+            const QString path = entry ? pathFromResourceLocationDictionaryWithBasePath(entry, QString()) : QString();
+            if (sameFile(path, clippings)) {
+                wantsClippings = true;
+                if (QFileInfo::exists(path))
+                    kept->addObject(Value(resourceLocationDictionaryWithPathAndBasePath(path, QString())));
+                continue;
+            }
+            if (path.isEmpty() || !QFileInfo::exists(path)) {
+                platformLog(QStringLiteral("*** default document not found: %1").arg(path));
+                continue;
+            }
+            if (_controller.documentForPath(path))
+                continue;
+            if (std::any_of(opened.begin(), opened.end(), [&](const QString& p) { return sameFile(p, path); })) {
+                platformLog(QStringLiteral("*** found redundant entry: %1").arg(path));
+                continue;
+            }
+            showOpeningProgress(path, i, defaults->count());
+            QString error;
+            if (_controller.openDocumentWithContentsOfFile(path, true, &error))
+                kept->addObject(Value(entry));
+            else
+                platformLog(QStringLiteral("*** can't open default document: %1 [%2]").arg(path, error));
+            opened.append(path);
+        }
+        if (kept->count()) {
+            QString archiveError;
+            _defaults.setObject(Value::data(archivedDataWithRootObject(Value(kept), &archiveError)), kDefaultFilesKey);
+        } else {
+            _defaults.removeObjectForKey(kDefaultFilesKey);
+        }
+    }
+
+    // 2. The documents of the last run: those named at Quit, or after a crash those still
+    // listed as open.
+    if (_defaults.boolForKey(kOpenSavedDocKey)) {
+        Ref<Array> list = _defaults.arrayForKey(kSavedFilesKey);
+        if (!list || !list->count()) {
+            const Ref<Array> last = _defaults.arrayForKey(kLastOpenedDocumentsKey);
+            list = last ? last->mutableCopy() : Array::create();
+            // The documents reopened register themselves again.
+            _applicationDefaults.clearOpenDocuments();
+        }
+        if (list->count()) {
+            if (!panelShown)
+                ProgressionPanel::sharedInstance()->showPanel();
+            panelShown = true;
+            QStringList opened;
+            for (qsizetype i = 0; i < list->count(); ++i) {
+                const Value& entry = list->objectAtIndex(i);
+                QString path;
+                if (entry.isString())
+                    path = entry.toString();
+                else if (entry.type() == Value::Type::Data)
+                    path = QString::fromUtf8(entry.toData());
+                if (sameFile(path, clippings)) {
+                    wantsClippings = true;
+                    continue;
+                }
+                if (path.isEmpty()) {
+                    beep();
+                    continue;
+                }
+                if (std::any_of(opened.begin(), opened.end(), [&](const QString& p) { return sameFile(p, path); })) {
+                    platformLog(QStringLiteral("*** found redundant entry: %1").arg(path));
+                    continue;
+                }
+                if (!QFileInfo::exists(path))
+                    continue;
+                if (_controller.documentForPath(path)) {
+                    platformLog(QStringLiteral("+++++ [%1] %2").arg(i).arg(path));
+                    continue;
+                }
+                showOpeningProgress(path, i, list->count());
+                platformLog(QStringLiteral("****** [%1] %2").arg(i).arg(path));
+                QString error;
+                if (!_controller.openDocumentWithContentsOfFile(path, true, &error)) {
+                    platformLog(QStringLiteral("*** can't open last saved document: %1 [%2]").arg(path, error));
+                    beep();
+                }
+                opened.append(path);
+            }
+        }
+        _defaults.removeObjectForKey(kSavedFilesKey);
+    }
+
+    // 3. The clippings document, last and once.
+    if (wantsClippings)
+        openDefaultClippingsFile();
+    if (panelShown)
+        ProgressionPanel::sharedInstance()->hidePanel();
+}
+
+void ApplicationDelegate::openDefaultClippingsFile()
+{
+    const QString path = defaultClippingsPath();
+    if (!QFileInfo::exists(path) || _controller.documentForPath(path))
+        return;
+    QString error;
+    if (!_controller.openDocumentWithContentsOfFile(path, true, &error))
+        platformLog(QStringLiteral("*** can't open default clipping: %1 [%2]").arg(path, error));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Quit and termination
+
+void ApplicationDelegate::handleBackgroundJob(bool running)
+{
+    BackgroundJobs::shared().handleBackgroundJob(running);
+}
+
+void ApplicationDelegate::storeDocumentsForNextLaunch(bool synchronise)
+{
+    Ref<Array> files = Array::create();
+    for (DocumentWindow* window : _controller.documents()) {
+        const QString path = window->outlinerDocument().fileName();
+        if (!path.isEmpty())
+            files->addObject(Value(QDir::cleanPath(QFileInfo(path).absoluteFilePath())));
+    }
+    if (files->count())
+        _defaults.setObject(Value(files), kSavedFilesKey);
+    else
+        _defaults.removeObjectForKey(kLastOpenedDocumentsKey);
+    if (synchronise)
+        _defaults.synchronize();
+}
+
+bool ApplicationDelegate::quitApplication()
+{
+    _isApplicationQuitting = true;
+    _defaults.removeObjectForKey(kSavedFilesKey);
+    if (_defaults.boolForKey(kOpenSavedDocKey))
+        storeDocumentsForNextLaunch(true);
+    // Each edited document asks; a cancelled question stops the quit with the rest still open.
+    if (_controller.closeAllDocuments()) {
+        applicationWillTerminate();
+        if (_terminate)
+            _terminate();
+        return true;
+    }
+    // A later crash recovers from the open-document list, not from this aborted list.
+    _defaults.removeObjectForKey(kSavedFilesKey);
+    _defaults.synchronize();
+    _isApplicationQuitting = false;
+    return false;
+}
+
+void ApplicationDelegate::applicationWillTerminate()
+{
+    if (_defaults.boolForKey(kOpenSavedDocKey)) {
+        const Ref<Array> saved = _defaults.arrayForKey(kSavedFilesKey);
+        if (!saved || !saved->count())
+            storeDocumentsForNextLaunch(false);
+    }
+    _isApplicationTerminating = true;
+    NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("ZiV object termination"), Value(),
+        Dictionary::create({{QStringLiteral("defaults"), Value::pointer(&_defaults)}}));
+    _applicationDefaults.savePreferences(Dictionary::create());
+    _isApplicationTerminating = false;
+    _defaults.synchronize();
+}
+
+void ApplicationDelegate::registerOpenDocument(const QString& path)
+{
+    _applicationDefaults.registerOpenDocument(path);
+}
+
+void ApplicationDelegate::documentDidClose(const QString& path)
+{
+    if (!_isApplicationQuitting)
+        _applicationDefaults.unregisterOpenDocument(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window commands
+
+void ApplicationDelegate::newDocument()
+{
+    _controller.openUntitledDocumentAndDisplay(true);
+}
+
+void ApplicationDelegate::openDocument()
+{
+    QStringList filters;
+    for (const QString& extension : ZivDocumentController::readableExtensions())
+        filters.append(QStringLiteral("*.") + extension);
+    const QStringList paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), tr("Open"), QString(),
+        tr("ZiV documents (%1)").arg(filters.join(QLatin1Char(' '))));
+    for (const QString& path : paths) {
+        QString error;
+        if (!_controller.openDocumentWithContentsOfFile(path, true, &error))
+            beep();
+    }
+}
+
+void ApplicationDelegate::bringNextWindowToFront()
+{
+    std::vector<DocumentWindow*> windows;
+    int main = -1;
+    // In the order the documents were opened, so that repeating the command visits every window.
+    const auto& documents = _controller.documents();
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
+        if (!(*it)->isVisible())
+            continue;
+        if ((*it)->isActiveWindow())
+            main = int(windows.size());
+        windows.push_back(*it);
+    }
+    if (windows.size() < 2)
+        return;
+    DocumentWindow* next = windows[main < 0 ? 0 : (size_t(main) + 1) % windows.size()];
+    next->raise();
+    next->activateWindow();
+    _controller.documentBecameMain(next);
+}
+
+std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
+{
+    const QString action = menuItemAction(item);
+    if (action == QLatin1String("quitApplication:"))
+        return BackgroundJobs::shared().count() < 1;
+    if (action == QLatin1String("bringNextWindowToFront:")) {
+        int visible = 0;
+        for (DocumentWindow* window : _controller.documents())
+            visible += window->isVisible() ? 1 : 0;
+        return visible >= 2;
+    }
+    if (action == QLatin1String("openRecentDocument:"))
+        return QFileInfo::exists(item->data().toString());
+    if (action == QLatin1String("clearRecentDocuments:"))
+        return !_controller.recentDocumentPaths().isEmpty();
+    if (unavailablePanelActions().contains(action))
+        return false;
+    return Responder::validateMenuItem(item);
+}
+
+void ApplicationDelegate::fillRecentMenu(QMenu* menu)
+{
+    menu->clear();
+    for (const QString& path : _controller.recentDocumentPaths()) {
+        QAction* item = menu->addAction(QFileInfo(path).fileName());
+        item->setData(path);
+        item->setToolTip(path);
+        setMenuItemAction(item, QStringLiteral("openRecentDocument:"));
+        setMenuItemTarget(item, this);
+        ActionDispatcher::sharedDispatcher().validateItem(item);
+    }
+    menu->addSeparator();
+    QAction* clear = menu->addAction(tr("Clear Menu"));
+    setMenuItemAction(clear, QStringLiteral("clearRecentDocuments:"));
+    setMenuItemTarget(clear, this);
+    ActionDispatcher::sharedDispatcher().validateItem(clear);
+}
+
+void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
+{
+    auto add = [this](QMenu* menu, QAction* before, const QString& title, const QString& action,
+                   const QString& key = {}, unsigned modifiers = kCommand) {
+        auto* item = new QAction(title, menu);
+        menu->insertAction(before, item);
+        setMenuItemAction(item, action);
+        setMenuItemTarget(item, this);
+        if (!key.isEmpty())
+            setMenuItemKeyEquivalent(item, key, modifiers);
+        return item;
+    };
+    if (QMenu* file = window->menuNamed(QStringLiteral("File"))) {
+        QAction* first = file->actions().value(0);
+        add(file, first, tr("New"), QStringLiteral("newDocument:"), QStringLiteral("n"));
+        add(file, first, tr("Open\u2026"), QStringLiteral("openDocument:"), QStringLiteral("o"));
+        auto* recent = new QMenu(tr("Open Recent"), file);
+        file->insertMenu(first, recent);
+        connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
+        file->insertSeparator(first);
+        add(file, first, tr("Close"), QStringLiteral("performClose:"), QStringLiteral("w"));
+        // The document's own commands get the usual keys where the window gave them none.
+        for (QAction* item : file->actions()) {
+            if (!menuItemKeyEquivalent(item).key.isEmpty())
+                continue;
+            if (menuItemAction(item) == QLatin1String("saveDocument:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("s"), kCommand);
+            else if (menuItemAction(item) == QLatin1String("saveDocumentAs:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("s"), kCommand | kShift);
+        }
+        file->addSeparator();
+        add(file, nullptr, tr("Quit ZiV"), QStringLiteral("quitApplication:"), QStringLiteral("q"));
+    }
+    if (QMenu* edit = window->menuNamed(QStringLiteral("Edit"))) {
+        for (QAction* item : edit->actions()) {
+            if (!menuItemKeyEquivalent(item).key.isEmpty())
+                continue;
+            const QString action = menuItemAction(item);
+            if (action == QLatin1String("undo:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("z"), kCommand);
+            else if (action == QLatin1String("redo:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("z"), kCommand | kShift);
+        }
+    }
+    QMenu* windowMenu = window->menuNamed(QStringLiteral("Window"));
+    if (!windowMenu) {
+        windowMenu = window->menuBar()->addMenu(tr("Window"));
+        windowMenu->setObjectName(QStringLiteral("Window"));
+    }
+    windowMenu->addSeparator();
+    const std::pair<const char*, const char*> panels[] = {{"Background Colors", "openBGColorPanel:"},
+        {"Borders", "openBoxPanel:"}, {"Stylesheet", "editStylesheet:"}, {"Information", "openDocumentPropertiesPanel:"},
+        {"Filters", "openFilterPalette:"}, {"Hide Palettes", "togglePalettesVisibility:"}};
+    for (const auto& [title, action] : panels)
+        add(windowMenu, nullptr, tr(title), QString::fromLatin1(action));
+    windowMenu->addSeparator();
+    add(windowMenu, nullptr, tr("Bring Next Window to Front"), QStringLiteral("bringNextWindowToFront:"),
+        QStringLiteral("`"));
+}
+
+} // namespace ziv

@@ -1,0 +1,262 @@
+#include "app/ZivDocumentController.h"
+
+#include "controller/ControllerDocument.h"
+#include "document/OutlinerDocument.h"
+#include "document/PackageFormat.h"
+#include "document_window/DocumentWindow.h"
+#include "model/Outline.h"
+#include "platform/services/OpenDocuments.h"
+#include "platform/services/PlatformLog.h"
+#include "platform/services/UserDefaults.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace ziv {
+
+namespace {
+
+ZivDocumentController* gSharedController = nullptr;
+
+QString normalisedPath(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// A document window that tells the controller when it comes to the front and when it goes, and
+// answers the document's questions about the application.
+class ApplicationDocumentWindow : public DocumentWindow {
+public:
+    explicit ApplicationDocumentWindow(ZivDocumentController& controller) : _controller(controller)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        setOpenDocumentRegistry([this](const QString& path) { _controller.host()->registerOpenDocument(path); });
+    }
+
+    bool isApplicationTerminating() override { return _controller.host()->isApplicationTerminating(); }
+    QStringList openDocumentPaths() override
+    {
+        QStringList paths;
+        for (DocumentWindow* window : _controller.documents())
+            if (!window->outlinerDocument().fileName().isEmpty())
+                paths.append(window->outlinerDocument().fileName());
+        return paths;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        DocumentWindow::changeEvent(event);
+        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+            _controller.documentBecameMain(this);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        DocumentWindow::closeEvent(event);
+        if (event->isAccepted())
+            _controller.documentWillClose(this);
+    }
+
+private:
+    ZivDocumentController& _controller;
+};
+
+} // namespace
+
+ZivDocumentController::ZivDocumentController(UserDefaults& defaults, QObject* parent)
+    : QObject(parent)
+    , _defaults(defaults)
+{
+    if (!gSharedController)
+        gSharedController = this;
+}
+
+ZivDocumentController::~ZivDocumentController()
+{
+    // Windows still open outlive the controller only as orphans; they must not call back.
+    for (DocumentWindow* window : std::vector<DocumentWindow*>(_documents)) {
+        OpenDocuments::sharedDocuments().removeDocument(window);
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+    }
+    if (gSharedController == this)
+        gSharedController = nullptr;
+}
+
+ZivDocumentController* ZivDocumentController::sharedDocumentController()
+{
+    return gSharedController;
+}
+
+void ZivDocumentController::noteNewRecentDocument(const QString& path)
+{
+    if (_isOpenningDocumentForNew || path.isEmpty())
+        return;
+    QStringList paths = recentDocumentPaths();
+    paths.removeAll(normalisedPath(path));
+    paths.prepend(normalisedPath(path));
+    while (paths.size() > kMaximumRecentDocuments)
+        paths.removeLast();
+    Ref<Array> list = Array::create();
+    for (const QString& entry : paths)
+        list->addObject(entry);
+    _defaults.setObject(Value(list), kRecentDocumentsKey);
+}
+
+QStringList ZivDocumentController::recentDocumentPaths() const
+{
+    QStringList paths;
+    if (const Ref<Array> list = _defaults.arrayForKey(kRecentDocumentsKey))
+        for (const Value& entry : *list)
+            if (entry.isString() && !entry.toString().isEmpty())
+                paths.append(entry.toString());
+    return paths;
+}
+
+void ZivDocumentController::clearRecentDocuments()
+{
+    _defaults.removeObjectForKey(kRecentDocumentsKey);
+}
+
+QStringList ZivDocumentController::readableExtensions()
+{
+    return {kZivDocumentExtension, kQurDocumentExtension};
+}
+
+QString ZivDocumentController::typeForPath(const QString& path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == kZivDocumentExtension)
+        return kZivDocumentType;
+    if (extension == kQurDocumentExtension)
+        return kQurDocumentType;
+    return {};
+}
+
+DocumentWindow* ZivDocumentController::makeWindow()
+{
+    auto* window = new ApplicationDocumentWindow(*this);
+    _host->installApplicationMenus(window);
+    return window;
+}
+
+void ZivDocumentController::addDocument(DocumentWindow* window)
+{
+    _documents.insert(_documents.begin(), window);
+    OpenDocuments::sharedDocuments().addDocument(window);
+}
+
+DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool display, QString* error)
+{
+    // A template document opens as a copy: it gets no file, and every item counts as modified so
+    // that the first save writes them all.
+    const QString templatePath = _defaults.objectForKey(kDefaultDocumentPathKey).toString();
+    if (!templatePath.isEmpty() && QFileInfo::exists(templatePath)) {
+        DocumentWindow* window = makeWindow();
+        if (window->openDocument(templatePath, typeForPath(templatePath))) {
+            window->outlinerDocument().setFileName(QString());
+            window->setWindowFilePath(QString());
+            window->documentController().outline().markAllItemsAsModified();
+            window->outlinerDocument().updateChangeCount(DocumentChange::Done);
+            addDocument(window);
+            if (display)
+                window->show();
+            return window;
+        }
+        // A template that cannot be opened is forgotten, so that the next New does not try it.
+        platformLog(QStringLiteral("*** can't open template document: %1").arg(templatePath));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+        _defaults.removeObjectForKey(kDefaultDocumentPathKey);
+    }
+    DocumentWindow* window = makeWindow();
+    window->newDocument();
+    addDocument(window);
+    if (display)
+        window->show();
+    if (error)
+        error->clear();
+    return window;
+}
+
+DocumentWindow* ZivDocumentController::documentForPath(const QString& path) const
+{
+    const QString wanted = normalisedPath(path);
+    if (wanted.isEmpty())
+        return nullptr;
+    for (DocumentWindow* window : _documents)
+        if (normalisedPath(window->outlinerDocument().fileName()) == wanted)
+            return window;
+    return nullptr;
+}
+
+DocumentWindow* ZivDocumentController::openDocumentWithContentsOfFile(
+    const QString& path, bool display, QString* error)
+{
+    if (DocumentWindow* open = documentForPath(path)) {
+        if (display) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+        }
+        return open;
+    }
+    const QString type = typeForPath(path);
+    if (type.isEmpty() || !QFileInfo::exists(path)) {
+        if (error)
+            *error = type.isEmpty() ? tr("Not a ZiV document") : tr("No such file");
+        return nullptr;
+    }
+    DocumentWindow* window = makeWindow();
+    if (!window->openDocument(normalisedPath(path), type)) {
+        if (error)
+            *error = tr("The document could not be read");
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+        return nullptr;
+    }
+    addDocument(window);
+    noteNewRecentDocument(path);
+    if (display)
+        window->show();
+    return window;
+}
+
+bool ZivDocumentController::closeAllDocuments()
+{
+    // Front to back, as the user sees them; each window asks its own question.
+    const std::vector<DocumentWindow*> windows = _documents;
+    for (DocumentWindow* window : windows) {
+        if (std::find(_documents.begin(), _documents.end(), window) == _documents.end())
+            continue;
+        if (!window->close())
+            return false;
+    }
+    return true;
+}
+
+void ZivDocumentController::documentBecameMain(DocumentWindow* window)
+{
+    auto found = std::find(_documents.begin(), _documents.end(), window);
+    if (found == _documents.end())
+        return;
+    _documents.erase(found);
+    _documents.insert(_documents.begin(), window);
+    OpenDocuments::sharedDocuments().moveToFront(window);
+}
+
+void ZivDocumentController::documentWillClose(DocumentWindow* window)
+{
+    auto found = std::find(_documents.begin(), _documents.end(), window);
+    if (found == _documents.end())
+        return;
+    _documents.erase(found);
+    OpenDocuments::sharedDocuments().removeDocument(window);
+    _host->documentDidClose(window->outlinerDocument().fileName());
+}
+
+} // namespace ziv

@@ -1,0 +1,110 @@
+// The program: the launch's log file and the library folders first, then the application object,
+// its event interception, the key bindings, the heartbeat and the delegate, which opens the
+// documents of the last run or those named on the command line.
+#include "app/Application.h"
+#include "app/ApplicationDefaults.h"
+#include "app/ApplicationDelegate.h"
+#include "app/LaunchLog.h"
+#include "app/LibraryFolders.h"
+#include "app/PeriodicTaskManager.h"
+#include "app/ShortcutManager.h"
+#include "app/ZivDocumentController.h"
+#include "document/OutlinerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "platform/services/UserDefaults.h"
+#include "platform/services/UserEvent.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace {
+
+bool isUserInputEvent(const QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every user input event is handled inside one UserEventScope, so that all it changes, however
+// many event loops run inside it, is one undo group.
+class ZivApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (!isUserInputEvent(event))
+            return QApplication::notify(receiver, event);
+        ziv::UserEventScope scope(ziv::eventStateFromQtEvent(event));
+        return QApplication::notify(receiver, event);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    ziv::startLaunchLog();
+    ziv::checkAndCreateLibraryFolder();
+
+    ZivApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZiV"));
+    QApplication::setApplicationVersion(QStringLiteral("2"));
+    // The last window closing does not end ZiV by itself: Quit does, after saving what must be.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ziv::ShortcutManager* shortcuts = ziv::ShortcutManager::sharedInstance();
+    ziv::Application application(shortcuts);
+    ziv::ApplicationDefaults* defaults = ziv::ApplicationDefaults::sharedInstance();
+    ziv::ZivDocumentController controller(defaults->defaults());
+    ziv::ApplicationDelegate delegate(*defaults, controller);
+
+    shortcuts->setHotKeyCenter(&application.hotKeys());
+    shortcuts->setHotKeyTarget(&delegate);
+
+    ziv::PeriodicTaskManager::Hooks hooks;
+    hooks.processQueuedJobs = [&controller] {
+        for (ziv::DocumentWindow* window : controller.documents())
+            window->processQueuedJobs();
+    };
+    hooks.doAutoSave = [&controller] {
+        for (ziv::DocumentWindow* window : controller.documents())
+            if (!window->outlinerDocument().fileName().isEmpty())
+                window->outlinerDocument().doAutoSave();
+    };
+    ziv::PeriodicTaskManager::setSharedHooks(std::move(hooks));
+    ziv::PeriodicTaskManager::sharedInstance();
+
+    delegate.applicationWillFinishLaunching();
+    shortcuts->createDefaultMenuDictionary();
+    shortcuts->setCustomizedMenuWithNumber(
+        int(defaults->defaults().objectForKey(QStringLiteral("global.keyBindingsSetNumber")).toInt()));
+
+    QStringList files;
+    for (const QString& argument : QApplication::arguments().mid(1))
+        if (!argument.startsWith(QLatin1Char('-')))
+            files.append(QFileInfo(argument).absoluteFilePath());
+    delegate.applicationDidFinishLaunching(files);
+
+    // The window manager's close of the last window, or a session's end, still saves state.
+    QObject::connect(&app, &QApplication::lastWindowClosed, &delegate, [&delegate, &controller] {
+        if (controller.documents().empty() && !delegate.isApplicationQuitting())
+            delegate.quitApplication();
+    });
+    const int result = QApplication::exec();
+    return result;
+}
