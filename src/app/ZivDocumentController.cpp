@@ -65,6 +65,14 @@ private:
     ZivDocumentController& _controller;
 };
 
+// A document shown is the front one, with the keyboard.
+void showDocumentWindow(DocumentWindow* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace
 
 ZivDocumentController::ZivDocumentController(UserDefaults& defaults, QObject* parent)
@@ -164,7 +172,7 @@ DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool displ
             window->outlinerDocument().updateChangeCount(DocumentChange::Done);
             addDocument(window);
             if (display)
-                window->show();
+                showDocumentWindow(window);
             return window;
         }
         // A template that cannot be opened is forgotten, so that the next New does not try it.
@@ -177,7 +185,7 @@ DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool displ
     window->newDocument();
     addDocument(window);
     if (display)
-        window->show();
+        showDocumentWindow(window);
     if (error)
         error->clear();
     return window;
@@ -198,11 +206,8 @@ DocumentWindow* ZivDocumentController::openDocumentWithContentsOfFile(
     const QString& path, bool display, QString* error)
 {
     if (DocumentWindow* open = documentForPath(path)) {
-        if (display) {
-            open->show();
-            open->raise();
-            open->activateWindow();
-        }
+        if (display)
+            showDocumentWindow(open);
         return open;
     }
     const QString type = typeForPath(path);
@@ -222,7 +227,7 @@ DocumentWindow* ZivDocumentController::openDocumentWithContentsOfFile(
     addDocument(window);
     noteNewRecentDocument(path);
     if (display)
-        window->show();
+        showDocumentWindow(window);
     return window;
 }
 
