@@ -165,14 +165,21 @@ DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool displ
     const QString templatePath = _defaults.objectForKey(kDefaultDocumentPathKey).toString();
     if (!templatePath.isEmpty() && QFileInfo::exists(templatePath)) {
         DocumentWindow* window = makeWindow();
-        if (window->openDocument(templatePath, typeForPath(templatePath))) {
+        // A broken template is no news to the user: New still gives a document.
+        DocumentQuestions* windowQuestions = &window->outlinerDocument().questions();
+        DocumentQuestions silent;
+        window->outlinerDocument().setQuestions(&silent);
+        const bool opened = window->openDocument(templatePath, typeForPath(templatePath));
+        window->outlinerDocument().setQuestions(windowQuestions);
+        if (opened) {
             window->outlinerDocument().setFileName(QString());
             window->setWindowFilePath(QString());
-            window->documentController().outline().markAllItemsAsModified();
-            window->outlinerDocument().updateChangeCount(DocumentChange::Done);
             addDocument(window);
             if (display)
                 showDocumentWindow(window);
+            // After the make-up, which starts a document unedited.
+            window->documentController().outline().markAllItemsAsModified();
+            window->outlinerDocument().updateChangeCount(DocumentChange::Done);
             return window;
         }
         // A template that cannot be opened is forgotten, so that the next New does not try it.
