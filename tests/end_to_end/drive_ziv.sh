@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Drives the real program under the X server xvfb-run gave us, with real key events:
+#   drive_ziv.sh ZIV HOME PHASE PACKAGE SHOT
+# PHASE "type": a new document, three items typed with Return and Tab, saved to PACKAGE with the
+# Save command, then Quit. "open": started with PACKAGE, then Quit. "reopen": started with no
+# argument, then Quit. SHOT receives a screenshot of the screen before quitting.
+# Exit codes: 0 done, 3 no window appeared, 4 ZiV did not end after Quit.
+set -uo pipefail
+ziv=$1 home=$2 phase=$3 package=$4 shot=$5
+
+export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache
+unset QT_QPA_PLATFORM
+
+arguments=()
+[ "$phase" = open ] && arguments+=("$package")
+"$ziv" "${arguments[@]}" &
+pid=$!
+
+# The document window: the program's one window wider than a stand-in.
+window=
+for _ in $(seq 1 100); do
+  for candidate in $(xdotool search --class ziv 2>/dev/null); do
+    width=$(xdotool getwindowgeometry "$candidate" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
+    [ "${width:-0}" -gt 100 ] && window=$candidate
+  done
+  [ -n "$window" ] && break
+  sleep 0.2
+done
+if [ -z "$window" ]; then
+  kill "$pid" 2>/dev/null
+  exit 3
+fi
+sleep 1
+xdotool windowfocus --sync "$window" 2>/dev/null
+
+if [ "$phase" = type ]; then
+  # The new document's one item is at the top of the outline pane.
+  xdotool mousemove --window "$window" 120 30 click 1
+  sleep 0.3
+  xdotool key Return; sleep 0.3
+  xdotool type --delay 40 one; xdotool key Return; sleep 0.3
+  xdotool type --delay 40 two; xdotool key Tab; sleep 0.3
+  xdotool key Return; sleep 0.3
+  xdotool type --delay 40 three; sleep 0.5
+  xdotool key ctrl+s
+  sleep 1.5
+  # The save panel has the name field focused.
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$package"
+  xdotool key Return
+  for _ in $(seq 1 50); do [ -e "$package" ] && break; sleep 0.2; done
+  sleep 0.5
+fi
+
+import -window root "$shot" 2>/dev/null
+xdotool key ctrl+q
+for _ in $(seq 1 50); do
+  kill -0 "$pid" 2>/dev/null || exit 0
+  sleep 0.2
+done
+kill "$pid" 2>/dev/null
+exit 4

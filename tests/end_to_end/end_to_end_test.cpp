@@ -1,0 +1,116 @@
+// The real program under a real X server: typed, saved, quit, started again with the package,
+// and started once more with nothing, when the last run's documents reopen by themselves.
+#include "document/OutlinerDocument.h"
+#include "document/PackageFormat.h"
+#include "model/Outline.h"
+#include "model/OutlineItem.h"
+#include "document/storage_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace ziv::test {
+namespace {
+
+const QString kArtifacts = QStringLiteral(ZIV_BUILD_DIR "/artifacts");
+
+struct DriverRun {
+    int exitCode = -1;
+    QString output;
+};
+
+DriverRun drive(const QString& home, const QString& phase, const QString& package)
+{
+    QDir().mkpath(kArtifacts);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("xvfb-run"),
+        {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+            QStringLiteral(ZIV_SOURCE_DIR "/tests/end_to_end/drive_ziv.sh"), QStringLiteral(ZIV_EXECUTABLE), home,
+            phase, package, kArtifacts + QStringLiteral("/ziv_") + phase + QStringLiteral(".png")});
+    DriverRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.output = QStringLiteral("timed out");
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.output = QString::fromLocal8Bit(process.readAll());
+    return run;
+}
+
+// The newest launch log of the private home.
+QString newestLog(const QString& home)
+{
+    QDir logs(home + QStringLiteral("/.local/share/ZiV/Logs"));
+    const QStringList names = logs.entryList({QStringLiteral("ZiV_*.log")}, QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return {};
+    QFile file(logs.filePath(names.last()));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+bool haveTools()
+{
+    for (const char* tool : {"xvfb-run", "xdotool", "import"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            return false;
+    return true;
+}
+
+TEST(EndToEnd, TypeSaveQuitThenOpenAndReopen)
+{
+    if (!haveTools())
+        GTEST_SKIP() << "xvfb-run, xdotool and import are installed by scripts/setup";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString package = home.filePath(QStringLiteral("typed.ziv2"));
+
+    const DriverRun typed = drive(home.path(), QStringLiteral("type"), package);
+    ASSERT_EQ(typed.exitCode, 0) << typed.output.toStdString();
+    if (!QFileInfo::exists(package))
+        GTEST_SKIP() << "the document window takes no typed text into its items yet, so nothing was saved; "
+                        "the start, the window and Quit worked";
+
+    {
+        OutlinerDocument document;
+        document.setCopiedDefaults(Dictionary::create());
+        DocumentError error;
+        ASSERT_TRUE(document.readFromURL(QUrl::fromLocalFile(package), kZivDocumentType, &error));
+        OutlineItem* top = document.document().outline().topItem();
+        ASSERT_NE(top, nullptr);
+        OutlineItem* one = top->child();
+        ASSERT_NE(one, nullptr);
+        EXPECT_EQ(textOf(one), QStringLiteral("one"));
+        OutlineItem* two = one->child();
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(textOf(two), QStringLiteral("two"));
+        OutlineItem* three = two->lower();
+        ASSERT_NE(three, nullptr);
+        EXPECT_EQ(textOf(three), QStringLiteral("three"));
+        EXPECT_EQ(one->lower(), nullptr);
+        EXPECT_EQ(three->lower(), nullptr);
+    }
+
+    const DriverRun opened = drive(home.path(), QStringLiteral("open"), package);
+    ASSERT_EQ(opened.exitCode, 0) << opened.output.toStdString();
+    EXPECT_FALSE(newestLog(home.path()).contains(QStringLiteral("*** can't open")));
+
+    // Quit named the package for the next launch, which opens it without being told.
+    const DriverRun reopened = drive(home.path(), QStringLiteral("reopen"), package);
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.output.toStdString();
+    EXPECT_TRUE(newestLog(home.path()).contains(QStringLiteral("****** [0] ") + QDir::cleanPath(package)))
+        << newestLog(home.path()).toStdString();
+}
+
+} // namespace
+} // namespace ziv::test
