@@ -34,7 +34,7 @@ public:
 
     DocumentController* controller() const { return _controller; }
     const Ref<Dictionary>& attributes() const { return _attributes; }
-    const Value& attributeForKey(const QString& key) const { return _attributes->objectForKey(key); }
+    Value attributeForKey(const QString& key) const { return _attributes->objectForKey(key); }
     void setAttribute(const Value& value, const QString& key) { _attributes->setObject(value, key); }
     // A deep mutable copy of the dictionary; its column keys configure the column set.
     void setAttributes(const Ref<Dictionary>& attributes);

@@ -158,3 +158,32 @@ TEST(ArrayEdits, NilIsRefusedAndIndexesAreChecked)
     a->addObjectsFromArray(*a);
     EXPECT_EQ(a->count(), 6);
 }
+
+// A value read from a dictionary used to be a reference into its entries, which moved when the
+// dictionary grew (or was compacted after removals): holders across an insert read freed memory.
+TEST(DictionaryLookup, ValuesReadStayValidWhileTheDictionaryChanges)
+{
+    static_assert(!std::is_reference_v<decltype(std::declval<const Dictionary&>().objectForKey(QString()))>);
+    static_assert(!std::is_reference_v<decltype(std::declval<const Dictionary&>().stringForKey(QString()))>);
+
+    Ref<Dictionary> dictionary = Dictionary::create(
+        {{"text", QStringLiteral("a text long enough to live on the heap")}, {"list", Array::create({1, 2})}});
+    const Value& text = dictionary->objectForKey("text");
+    const Value& list = (*dictionary)["list"];
+    const QString& string = dictionary->objectForKey("text").toString();
+    const QString& byHelper = dictionary->stringForKey("text");
+
+    // Past the size where the dictionary builds its hash index, then removals that compact it.
+    for (int i = 0; i < 100; ++i)
+        dictionary->setObject(QStringLiteral("filler value %1").arg(i), QStringLiteral("key %1").arg(i));
+    for (int i = 0; i < 100; ++i)
+        dictionary->removeObjectForKey(QStringLiteral("key %1").arg(i));
+    dictionary->removeObjectForKey("text");
+    dictionary->removeObjectForKey("list");
+
+    EXPECT_EQ(text.toString(), "a text long enough to live on the heap");
+    EXPECT_EQ(string, "a text long enough to live on the heap");
+    EXPECT_EQ(byHelper, "a text long enough to live on the heap");
+    ASSERT_TRUE(list.isArray());
+    EXPECT_EQ(list.toArray()->count(), 2);
+}

@@ -5,14 +5,6 @@
 
 namespace ziv {
 
-namespace {
-const Value& nilValue()
-{
-    static const Value nil;
-    return nil;
-}
-} // namespace
-
 Dictionary::Dictionary(std::initializer_list<std::pair<QString, Value>> entries)
 {
     for (const auto& [key, value] : entries)
@@ -52,10 +44,10 @@ void Dictionary::rebuildIndex() const
     _indexed = true;
 }
 
-const Value& Dictionary::objectForKey(const QString& key) const
+Value Dictionary::objectForKey(const QString& key) const
 {
     qsizetype i = findIndex(key);
-    return i < 0 ? nilValue() : _entries[size_t(i)].value;
+    return i < 0 ? Value() : _entries[size_t(i)].value;
 }
 
 void Dictionary::setObject(const Value& value, const QString& key)
@@ -166,8 +158,10 @@ bool Dictionary::isEqual(const Object& other) const
         return false;
     bool equal = true;
     forEach([&](const QString& key, const Value& value) {
-        if (equal && !(o->objectForKey(key) == value))
-            equal = false;
+        if (!equal)
+            return;
+        const qsizetype i = o->findIndex(key);
+        equal = i >= 0 && o->_entries[size_t(i)].value == value;
     });
     return equal;
 }

@@ -32,9 +32,10 @@ public:
 
     qsizetype count() const { return _count; }
     bool isEmpty() const { return _count == 0; }
-    // Nil when the key is absent.
-    const Value& objectForKey(const QString& key) const;
-    const Value& operator[](const QString& key) const { return objectForKey(key); }
+    // Nil when the key is absent. A copy of the stored handle: a reference into the dictionary
+    // would dangle as soon as another key is stored, and values are cheap handles.
+    Value objectForKey(const QString& key) const;
+    Value operator[](const QString& key) const { return objectForKey(key); }
     bool containsKey(const QString& key) const { return findIndex(key) >= 0; }
 
     // Storing nil removes the key. A new key goes last; an existing key keeps its place.
@@ -59,7 +60,7 @@ public:
     float floatForKey(const QString& key) const { return objectForKey(key).toFloat(); }
     double doubleForKey(const QString& key) const { return objectForKey(key).toDouble(); }
     bool boolForKey(const QString& key) const { return objectForKey(key).toBool(); }
-    const QString& stringForKey(const QString& key) const { return objectForKey(key).toString(); }
+    QString stringForKey(const QString& key) const { return objectForKey(key).toString(); }
     Ref<Dictionary> dictionaryForKey(const QString& key) const { return objectForKey(key).toDictionary(); }
     Ref<Array> arrayForKey(const QString& key) const;
 
