@@ -10,6 +10,20 @@
 
 namespace ziv {
 
+namespace {
+
+// Item dictionaries read from packages then key their fields with these very strings.
+const bool modelKeysInterned = [] {
+    registerInternedStrings({FieldItem, FieldText, FieldComment, FieldLabel, FieldSpeakersNote, ColumnOutline,
+        ColumnCreationDate, ColumnModificationDate, ColumnLevel, ColumnSerialNumber, ColumnCharacterCount,
+        ColumnWordCount, ColumnTag, ColumnValue, ColumnLineNumber, ColumnCheckbox, KeyValue, KeyStylesheet,
+        KeyUniqueId, KeyParentID, KeyUpperID, KeyBookmark, KeyCheck, KeyInvisible, KeyLock, KeyPageBreak,
+        KeyFiltered, PointerID, PointerField, PointerTextID, PointerFileInfo, NodeAttributes, NodeDescendants});
+    return true;
+}();
+
+} // namespace
+
 Item::Item()
     : _itemDictionary(Dictionary::create())
 {

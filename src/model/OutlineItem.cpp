@@ -69,7 +69,7 @@ void OutlineItem::setParent(OutlineItem* item)
     if (isAttributeItem())
         return refuse("*** Tried setting parent to attribute!");
     _theParent = item;
-    setObject(item ? item->uniqueId() : Value(), KeyParentID, FieldItem);
+    storeLinkId(item, KeyParentID);
 }
 
 void OutlineItem::setChild(OutlineItem* item)
@@ -88,7 +88,7 @@ void OutlineItem::setUpper(OutlineItem* item)
     if (item == this)
         return refuse("*** Tried setting self as upper");
     _theUpper = item;
-    setObject(item ? item->uniqueId() : Value(), KeyUpperID, FieldItem);
+    storeLinkId(item, KeyUpperID);
 }
 
 void OutlineItem::setLower(OutlineItem* item)
@@ -238,7 +238,28 @@ void OutlineItem::unlinkItem()
 void OutlineItem::setIndentLevel(int level)
 {
     _indentLevel = level;
-    setObject(Value::decimal(QString::number(level)), KeyValue, ColumnLevel);
+    // Levels are mirrored into every item: the usual ones share one text each, and a mirror that
+    // already holds the level is left alone, so linking a tree as read reports no changes.
+    static const std::vector<Value> usualLevels = [] {
+        std::vector<Value> levels;
+        for (int i = 0; i < 64; ++i)
+            levels.push_back(Value::decimal(QString::number(i)));
+        return levels;
+    }();
+    const Value value = level >= 0 && level < int(usualLevels.size()) ? usualLevels[size_t(level)]
+                                                                       : Value::decimal(QString::number(level));
+    const Value stored = objectForKeyDirectly(KeyValue, ColumnLevel);
+    if (stored.type() == Value::Type::Decimal && stored.decimalText() == value.decimalText())
+        return;
+    setObject(value, KeyValue, ColumnLevel);
+}
+
+void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
+{
+    const Value stored = objectForKeyDirectly(key, FieldItem);
+    if (item ? stored.type() == Value::Type::Integer && stored == item->uniqueId() : stored.isNil())
+        return; // unchanged: storing it again would only report the item as modified
+    setObject(item ? item->uniqueId() : Value(), key, FieldItem);
 }
 
 void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)

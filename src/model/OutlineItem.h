@@ -125,6 +125,8 @@ private:
     void clearAllLinks();
     OutlineItem* up() const { return _theParentStored ? _theParentStored : _theAttributeParentStored; }
     void refuse(const char* message);
+    // Mirrors a link into "_field_item" as the linked item's unique id (none removes it).
+    void storeLinkId(const OutlineItem* item, const QString& key);
 
     Outline* _outline = nullptr; // not owned; cleared when the register goes away
     OutlineItem* _theParent = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/text/TextAttachment.h"
 
 #include <QMutex>
+#include <QReadWriteLock>
 #include <cstring>
 #include <map>
 
@@ -109,6 +110,27 @@ ArchiveReader::DecodeFunction decoderFor(const QString& name)
     return it == classTable().end() ? ArchiveReader::DecodeFunction() : it->second;
 }
 
+struct InternedStrings {
+    QReadWriteLock lock;
+    QHash<QString, QString> table;
+};
+
+InternedStrings& internedStrings()
+{
+    static InternedStrings strings;
+    return strings;
+}
+
+// The program's own copy of a key it registered, so that keys read share their text with the
+// program's constants; any other string as it is.
+QString internedString(const QString& s)
+{
+    InternedStrings& strings = internedStrings();
+    QReadLocker lock(&strings.lock);
+    auto it = strings.table.constFind(s);
+    return it == strings.table.constEnd() ? s : it.value();
+}
+
 bool isLatin1(const QString& s)
 {
     for (QChar c : s)
@@ -118,6 +140,15 @@ bool isLatin1(const QString& s)
 }
 
 } // namespace
+
+void registerInternedStrings(std::initializer_list<QString> strings)
+{
+    InternedStrings& interned = internedStrings();
+    QWriteLocker lock(&interned.lock);
+    for (const QString& s : strings)
+        if (!interned.table.contains(s))
+            interned.table.insert(s, s);
+}
 
 // ---- writing ----
 
@@ -584,8 +615,10 @@ QString ArchiveReader::decodeString()
             return {};
         QString s = QString::fromLatin1(_data + _pos, n);
         _pos += n;
-        if (tag == TagStringLatin1)
+        if (tag == TagStringLatin1) {
+            s = internedString(s);
             _strings.push_back(s);
+        }
         return s;
     }
     case TagStringUtf16:
@@ -604,8 +637,10 @@ QString ArchiveReader::decodeString()
         for (qsizetype i = 0; i < n; ++i)
             out[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
         _pos += 2 * n;
-        if (tag == TagStringUtf16)
+        if (tag == TagStringUtf16) {
+            s = internedString(s);
             _strings.push_back(s);
+        }
         return s;
     }
     case TagStringRef: {
@@ -739,7 +774,7 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         qsizetype n = decodeCount();
         Ref<Array> array = makeRef<Array>();
         array->setMutable(flags & FlagMutable);
-        array->reserve(n);
+        array->reserve(std::min<qsizetype>(n, 1 << 16));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             Value element = decodeValue();
             if (element.isNil() && ok()) {
@@ -756,6 +791,10 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         qsizetype n = decodeCount();
         Ref<Dictionary> dictionary = makeRef<Dictionary>();
         dictionary->setMutable(flags & FlagMutable);
+        std::vector<Dictionary::Entry> entries;
+        // Each entry takes at least two bytes, so the count is bounded by the input; the cap keeps
+        // a lying count from reserving far more than the entries that follow can fill.
+        entries.reserve(size_t(std::min<qsizetype>(n, 1 << 16)));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
             Value value = decodeValue();
@@ -763,8 +802,9 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
                 fail(QStringLiteral("a dictionary entry holds no value"));
                 break;
             }
-            dictionary->setObject(value, key);
+            entries.push_back({std::move(key), std::move(value)});
         }
+        dictionary->adoptEntries(std::move(entries));
         _objects[slot] = Value(dictionary);
         return _objects[slot];
     }

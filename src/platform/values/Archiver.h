@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace ziv {
@@ -24,6 +25,9 @@ QByteArray archivedDataWithRootObject(const Value& root, QString* error = nullpt
 Value unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
 // True when the bytes start with the archive's magic (a cheap test before a full read).
 bool isArchiveData(const QByteArray& data);
+// Keys the program looks up often: an archive read afterwards gives its keys of the same text
+// the program's own copies, so that lookups find them by identity before comparing characters.
+void registerInternedStrings(std::initializer_list<QString> strings);
 
 class ArchiveWriter {
 public:

@@ -3,6 +3,8 @@
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 
+#include <unordered_set>
+
 namespace ziv {
 
 Dictionary::Dictionary(std::initializer_list<std::pair<QString, Value>> entries)
@@ -20,11 +22,26 @@ Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary& other)
     return d;
 }
 
+namespace {
+
+// Keys mostly share their text with the program's constants (the archive reader interns them),
+// so equal data is found without comparing characters.
+inline bool sameKey(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
+}
+
+struct KeyViewHash {
+    size_t operator()(QStringView key) const { return qHash(key); }
+};
+
+} // namespace
+
 qsizetype Dictionary::findIndex(const QString& key) const
 {
     if (_entries.size() < IndexThreshold) {
         for (size_t i = 0; i < _entries.size(); ++i)
-            if (!_entries[i].value.isNil() && _entries[i].key == key)
+            if (sameKey(_entries[i].key, key) && !_entries[i].value.isNil())
                 return qsizetype(i);
         return -1;
     }
@@ -65,6 +82,44 @@ void Dictionary::setObject(const Value& value, const QString& key)
     ++_count;
     if (_indexed)
         _index.insert(key, qsizetype(_entries.size() - 1));
+}
+
+void Dictionary::adoptEntries(std::vector<Entry>&& entries)
+{
+    if (!_entries.empty()) {
+        for (Entry& entry : entries)
+            setObject(entry.value, entry.key);
+        return;
+    }
+    _entries = std::move(entries);
+    std::erase_if(_entries, [](const Entry& e) { return e.value.isNil(); });
+    _count = qsizetype(_entries.size());
+    _indexed = false;
+    _index.clear();
+    if (_entries.size() < 2)
+        return;
+    // Archives written by us never repeat a key; a damaged or hostile one may.
+    bool repeated = false;
+    if (_entries.size() < IndexThreshold) {
+        for (size_t i = 1; i < _entries.size() && !repeated; ++i)
+            for (size_t j = 0; j < i && !repeated; ++j)
+                repeated = sameKey(_entries[i].key, _entries[j].key);
+    } else {
+        std::unordered_set<QStringView, KeyViewHash> seen;
+        seen.reserve(_entries.size());
+        for (const Entry& entry : _entries)
+            if (!seen.insert(QStringView(entry.key)).second) {
+                repeated = true;
+                break;
+            }
+    }
+    if (!repeated)
+        return;
+    std::vector<Entry> all = std::move(_entries);
+    _entries.clear();
+    _count = 0;
+    for (Entry& entry : all)
+        setObject(entry.value, entry.key);
 }
 
 void Dictionary::removeObjectForKey(const QString& key)

@@ -43,6 +43,11 @@ public:
     void removeObjectForKey(const QString& key);
     void removeAllObjects();
     void addEntriesFromDictionary(const Dictionary& other);
+    // Room for this many entries, so that a dictionary of known size is allocated once.
+    void reserve(qsizetype n) { _entries.reserve(size_t(std::max<qsizetype>(n, 0))); }
+    // Takes entries as read from an archive: in order, without a lookup per entry; a key that
+    // comes again keeps its first place and takes the later value, as setObject would.
+    void adoptEntries(std::vector<Entry>&& entries);
 
     QStringList allKeys() const;
     std::vector<Value> allValues() const;
