@@ -3,6 +3,7 @@
 #include "document/DocumentAttributes.h"
 
 #include "document/DocumentReader.h"
+#include "document/PackageArchives.h"
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Archiver.h"
@@ -92,6 +93,17 @@ bool swapInPackage(const QString& staged, const QString& destination, const QStr
         return false;
     }
     return true;
+}
+
+// Every registered item under its id text, as the register's items dictionary holds them.
+std::vector<std::pair<QString, const OutlineItem*>> registeredItemsById(const Outline& outline)
+{
+    const std::vector<OutlineItem*> items = outline.registeredItems();
+    std::vector<std::pair<QString, const OutlineItem*>> byId;
+    byId.reserve(items.size());
+    for (const OutlineItem* item : items)
+        byId.emplace_back(QString::number(item->uniqueIdValue()), item);
+    return byId;
 }
 
 const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items.cmp"),
@@ -217,7 +229,7 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     wrapper->addRegularFileWithContents(data, kAttributesFileName + suffix);
     _window->setProgressionRate(0.1);
 
-    data = encodePackageData(archivedDataWithRootObject(outline.outlineArray()), compress, encrypt, keyText);
+    data = encodePackageData(archivedOutlineArray(outline.topItem()), compress, encrypt, keyText);
     if (data.isEmpty())
         return fail();
     wrapper->addRegularFileWithContents(data, kOutlineFileName + suffix);
@@ -262,7 +274,8 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
         const QFileInfo package(_fileName);
         const bool inPlace = !isFileLocked() && !_fileName.isEmpty() && _fileType == kZivDocumentType
             && package.exists() && package.isDir() && package.isWritable();
-        Ref<Dictionary> collected = Dictionary::create();
+        std::vector<std::pair<QString, const OutlineItem*>> collected;
+        collected.reserve(size_t(modified->count()));
         modified->forEach([&](const QString& idText, const Value& id) {
             OutlineItem* item = outline.itemWithUniqueID(id);
             if (!item) {
@@ -271,16 +284,16 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
             }
             if (inPlace)
                 _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, _fileName);
-            collected->setObject(item->itemRawDictionary(), idText);
+            collected.emplace_back(idText, item);
         });
-        if (collected->isEmpty())
+        if (collected.empty())
             ADVANCED_LOG("*** something wrong happened while converting attachments: %d/%d/%d", 0,
                 int(modified->count()), outline.count());
         else
-            data = archivedDataWithRootObject(collected);
+            data = archivedItemsDictionary(collected);
     } else {
         name = kItemsFileName + suffix;
-        data = archivedDataWithRootObject(outline.itemsDictionary());
+        data = archivedItemsDictionary(registeredItemsById(outline));
     }
 
     if (data.isEmpty()) {
@@ -453,7 +466,7 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
         Outline& outline = _document->outline();
         outline.markAllItemsAsModified();
         QSaveFile file(QDir(newPath).filePath(kItemsFileName));
-        const QByteArray data = archivedDataWithRootObject(outline.itemsDictionary());
+        const QByteArray data = archivedItemsDictionary(registeredItemsById(outline));
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
             || !file.commit()) {
             ADVANCED_LOG("*** faild to force to write items databsse in %@.", newPath);

@@ -187,3 +187,27 @@ TEST(DictionaryLookup, ValuesReadStayValidWhileTheDictionaryChanges)
     ASSERT_TRUE(list.isArray());
     EXPECT_EQ(list.toArray()->count(), 2);
 }
+
+// Entries taken as read (an archive's dictionary, read without a lookup per entry) behave as if
+// stored one by one: a repeated key keeps its first place and takes the later value, small
+// dictionaries and indexed ones alike.
+TEST(DictionaryLookup, AdoptedEntriesWithRepeatedKeysAreStoredOnce)
+{
+    for (int size : {3, 40}) {
+        SCOPED_TRACE(size);
+        std::vector<Dictionary::Entry> entries;
+        Ref<Dictionary> expected = Dictionary::create();
+        for (int i = 0; i < size; ++i) {
+            entries.push_back({QStringLiteral("key %1").arg(i), i});
+            expected->setObject(i, QStringLiteral("key %1").arg(i));
+        }
+        entries.push_back({QStringLiteral("key 1"), QStringLiteral("later")});
+        expected->setObject(QStringLiteral("later"), QStringLiteral("key 1"));
+        Ref<Dictionary> adopted = Dictionary::create();
+        adopted->adoptEntries(std::move(entries));
+        EXPECT_EQ(adopted->count(), size);
+        EXPECT_EQ(adopted->allKeys(), expected->allKeys());
+        EXPECT_EQ(adopted->stringForKey(QStringLiteral("key 1")), QStringLiteral("later"));
+        EXPECT_TRUE(adopted->isEqual(*expected));
+    }
+}

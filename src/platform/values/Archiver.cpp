@@ -173,10 +173,30 @@ bool isArchiveData(const QByteArray& data)
 
 ArchiveWriter::ArchiveWriter()
 {
-    _out.reserve(4096);
-    _out.append(Magic, sizeof Magic);
-    _out.append(char(FormatVersion & 0xFF));
-    _out.append(char(FormatVersion >> 8));
+    char* p = room(HeaderSize);
+    std::memcpy(p, Magic, sizeof Magic);
+    p[8] = char(FormatVersion & 0xFF);
+    p[9] = char(FormatVersion >> 8);
+}
+
+char* ArchiveWriter::grow(qsizetype n)
+{
+    // The buffer is sized ahead and filled through a pointer: appending a byte at a time to the
+    // byte array checked and detached it on every call.
+    const qsizetype needed = _size + n;
+    _out.resize(std::max<qsizetype>({needed, 2 * _out.size(), 4096}));
+    _data = _out.data();
+    char* p = _data + _size;
+    _size = needed;
+    return p;
+}
+
+QByteArray ArchiveWriter::takeData()
+{
+    _out.resize(_size);
+    _data = nullptr;
+    _size = 0;
+    return std::move(_out);
 }
 
 void ArchiveWriter::fail(const QString& message)
@@ -194,7 +214,7 @@ void ArchiveWriter::putVarint(std::uint64_t v)
         v >>= 7;
     }
     buffer[n++] = char(v);
-    _out.append(buffer, n);
+    std::memcpy(room(n), buffer, size_t(n));
 }
 
 void ArchiveWriter::putFixed64(std::uint64_t v)
@@ -202,7 +222,7 @@ void ArchiveWriter::putFixed64(std::uint64_t v)
     char buffer[8];
     for (int i = 0; i < 8; ++i)
         buffer[i] = char((v >> (8 * i)) & 0xFF);
-    _out.append(buffer, 8);
+    std::memcpy(room(8), buffer, 8);
 }
 
 void ArchiveWriter::encodeInt(std::int64_t v)
@@ -225,7 +245,8 @@ void ArchiveWriter::encodeDouble(double v)
 void ArchiveWriter::encodeBytes(const QByteArray& bytes)
 {
     putVarint(std::uint64_t(bytes.size()));
-    _out.append(bytes);
+    if (!bytes.isEmpty())
+        std::memcpy(room(bytes.size()), bytes.constData(), size_t(bytes.size()));
 }
 
 ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, bool& found)
@@ -233,7 +254,8 @@ ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, 
     auto slotFor = [](const std::vector<ObjectSlot>& table, const Object* o) {
         return (std::hash<const void*>()(o) * 0x9E3779B97F4A7C15ull >> 20) & (table.size() - 1);
     };
-    if ((_objectCount + 1) * 2 > _objectSlots.size()) {
+    // Sized by the objects in the table, not by all objects written: most are never entered.
+    if ((_trackedCount + 1) * 2 > _objectSlots.size()) {
         std::vector<ObjectSlot> old = std::move(_objectSlots);
         _objectSlots.assign(std::max<size_t>(1024, old.size() * 2), ObjectSlot());
         size_t mask = _objectSlots.size() - 1;
@@ -255,11 +277,27 @@ ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, 
         i = (i + 1) & mask;
     }
     _objectSlots[i] = ObjectSlot { object, _objectCount++, false };
+    ++_trackedCount;
     found = false;
     return &_objectSlots[i];
 }
 
 bool ArchiveWriter::findOrAddString(const QString& s, std::uint64_t& number)
+{
+    // Keys mostly share their text (the program's constants, an archive's interned keys): a
+    // string met before at the same address is found without hashing its characters.
+    const size_t recent = (reinterpret_cast<std::uintptr_t>(s.constData()) >> 4) % std::size(_recentStrings);
+    if (const RecentString& r = _recentStrings[recent]; r.text == s.constData() && r.size == s.size()
+        && _strings[r.number].constData() == s.constData()) {
+        number = r.number;
+        return true;
+    }
+    const bool found = findOrAddStringByHash(s, number);
+    _recentStrings[recent] = RecentString {s.constData(), s.size(), std::uint32_t(number)};
+    return found;
+}
+
+bool ArchiveWriter::findOrAddStringByHash(const QString& s, std::uint64_t& number)
 {
     if ((_strings.size() + 1) * 2 > _stringSlots.size()) {
         std::vector<StringSlot> old = std::move(_stringSlots);
@@ -305,18 +343,14 @@ void ArchiveWriter::writeString(const QString& s, bool share)
     if (isLatin1(s)) {
         putByte(share ? TagStringLatin1 : TagLongLatin1);
         putVarint(std::uint64_t(s.size()));
-        qsizetype at = _out.size();
-        _out.resize(at + s.size());
-        char* p = _out.data() + at;
+        char* p = room(s.size());
         for (QChar c : s)
             *p++ = char(c.unicode());
     } else {
         // Raw UTF-16 keeps every unit, unpaired surrogates included, exactly.
         putByte(share ? TagStringUtf16 : TagLongUtf16);
         putVarint(std::uint64_t(s.size()));
-        qsizetype at = _out.size();
-        _out.resize(at + 2 * s.size());
-        char* p = _out.data() + at;
+        char* p = room(2 * s.size());
         for (QChar c : s) {
             *p++ = char(c.unicode() & 0xFF);
             *p++ = char(c.unicode() >> 8);
@@ -411,10 +445,26 @@ void ArchiveWriter::encodeValue(const Value& value)
         break;
     }
 
+    writeObject(value, true);
+}
+
+void ArchiveWriter::encodeUnsharedValue(const Value& value)
+{
+    if (!ok())
+        return;
+    if (value.type() == Value::Type::Array || value.type() == Value::Type::Dictionary
+        || value.type() == Value::Type::Object)
+        writeObject(value, false);
+    else
+        encodeValue(value);
+}
+
+void ArchiveWriter::writeObject(const Value& value, bool shared)
+{
     const Object* object = value.toObjectPointer();
     // An object held only once cannot be met again in this walk, so it needs no table entry;
     // in an outline that is nearly every object.
-    bool tracked = object->referenceCount() > 1;
+    bool tracked = shared && object->referenceCount() > 1;
     if (!tracked) {
         ++_objectCount;
     } else {
@@ -464,6 +514,37 @@ void ArchiveWriter::encodeValue(const Value& value)
         bool found = false;
         findOrAddObject(object, found)->done = true;
     }
+}
+
+void ArchiveWriter::beginContainer(std::uint8_t tag, qsizetype count, bool isMutable)
+{
+    if (!ok())
+        return;
+    if (_depth >= MaxDepth) {
+        fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxDepth));
+        return;
+    }
+    ++_depth;
+    ++_objectCount; // numbered as a built container would be, so later references stay right
+    putByte(tag);
+    putByte(isMutable ? FlagMutable : 0);
+    putVarint(std::uint64_t(std::max<qsizetype>(count, 0)));
+}
+
+void ArchiveWriter::beginArray(qsizetype count, bool isMutable)
+{
+    beginContainer(TagArray, count, isMutable);
+}
+
+void ArchiveWriter::beginDictionary(qsizetype count, bool isMutable)
+{
+    beginContainer(TagDictionary, count, isMutable);
+}
+
+void ArchiveWriter::end()
+{
+    if (ok() && _depth > 0)
+        --_depth;
 }
 
 // ---- reading ----

@@ -1,0 +1,24 @@
+// The two large data files of a package, archived straight from the model: the outline array from
+// the items' links and the items dictionary from the items, without first building either as
+// values (a million nodes or entries that would live only until they were written).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace ziv {
+
+class OutlineItem;
+
+// The archive of the outline array of the tree under the top item, as the register's
+// outlineArray() would archive: one node {"ID", "attributes", "descendants"} per item.
+QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error = nullptr);
+
+// The archive of the dictionary id text -> item dictionary, in the order given.
+QByteArray archivedItemsDictionary(
+    const std::vector<std::pair<QString, const OutlineItem*>>& items, QString* error = nullptr);
+
+} // namespace ziv
