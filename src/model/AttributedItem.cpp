@@ -34,10 +34,7 @@ AttributedItem* asAttributed(OutlineItem* item)
 
 } // namespace
 
-AttributedItem::AttributedItem()
-    : _statisticsDictionary(Dictionary::create())
-{
-}
+AttributedItem::AttributedItem() = default;
 
 std::vector<AttributedItem*> AttributedItem::members() const
 {
@@ -218,11 +215,35 @@ bool AttributedItem::boolForKey(const QString& key, const QString& field) const
 
 // Statistics.
 
+namespace {
+
+// The keys kept in the table, by their place in it.
+int statisticIndex(const QString& key)
+{
+    static const QString* const keys[] = {&StatCharacterCount, &StatWordCount, &StatFamilyCharacterCount,
+        &StatFamilyWordCount, &StatFamilyItemCount, &StatInvisibleItemCount, &StatPageBreakCount,
+        &StatCheckboxCount, &StatCheckCount};
+    for (int i = 0; i < int(std::size(keys)); ++i)
+        if (key.constData() == keys[i]->constData() && key.size() == keys[i]->size())
+            return i;
+    for (int i = 0; i < int(std::size(keys)); ++i)
+        if (key == *keys[i])
+            return i;
+    return -1;
+}
+
+bool isTableNumber(const Value& value)
+{
+    return value.type() == Value::Type::Integer && value.numberKind() == NumberKind::Int32;
+}
+
+} // namespace
+
 Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const QString& field) const
 {
-    if (key.isNull() || field.isNull())
+    if (key.isNull() || field.isNull() || !_statisticsDictionary)
         return {};
-    const Value& entry = _statisticsDictionary->objectForKey(field);
+    const Value entry = _statisticsDictionary->objectForKey(field);
     if (entry.isNil())
         return {};
     if (!entry.isDictionary()) {
@@ -234,6 +255,15 @@ Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const Q
 
 Value AttributedItem::statisticsObjectForKey(const QString& key, const QString& field) const
 {
+    if (key.isNull() || field.isNull())
+        return {};
+    if (const int index = statisticIndex(key); index >= 0)
+        for (const FieldStatistics& statistics : _statistics)
+            if (statistics.field == field) {
+                if (statistics.present & (1u << index))
+                    return Value(statistics.values[index]);
+                break;
+            }
     Ref<Dictionary> statistics = statisticsForReading(key, field);
     return statistics ? statistics->objectForKey(key) : Value();
 }
@@ -242,10 +272,32 @@ void AttributedItem::setStatisticsObject(const Value& number, const QString& key
 {
     if (key.isNull() || field.isNull())
         return;
-    const Value& entry = _statisticsDictionary->objectForKey(field);
+    const int index = statisticIndex(key);
+    if (index >= 0) {
+        auto it = std::find_if(_statistics.begin(), _statistics.end(),
+            [&](const FieldStatistics& statistics) { return statistics.field == field; });
+        if (isTableNumber(number)) {
+            if (it == _statistics.end()) {
+                _statistics.push_back({field});
+                it = _statistics.end() - 1;
+            }
+            it->present |= std::uint16_t(1u << index);
+            it->values[index] = std::int32_t(number.toInt64());
+            if (!_statisticsDictionary)
+                return;
+        } else if (it != _statistics.end()) {
+            it->present &= std::uint16_t(~(1u << index));
+            if (!it->present)
+                _statistics.erase(it);
+        }
+        if (!_statisticsDictionary && number.isNil())
+            return; // nothing else is kept for the key
+    }
+
+    const Value entry = _statisticsDictionary ? _statisticsDictionary->objectForKey(field) : Value();
     Ref<Dictionary> statistics;
     if (entry.isNil()) {
-        if (number.isNil())
+        if (number.isNil() || (index >= 0 && isTableNumber(number)))
             return;
     } else if (!entry.isDictionary()) {
         ADVANCED_LOG("*** set: field dictionary is %@.\t[%@ : %@]", entry.description(), key, field);
@@ -254,9 +306,12 @@ void AttributedItem::setStatisticsObject(const Value& number, const QString& key
     }
     if (!statistics) {
         statistics = Dictionary::create();
+        if (!_statisticsDictionary)
+            _statisticsDictionary = Dictionary::create();
         _statisticsDictionary->setObject(statistics, field);
     }
-    if (number.isNil()) {
+    // A key kept in the table has no entry here; other values are stored as given.
+    if (number.isNil() || (index >= 0 && isTableNumber(number))) {
         statistics->removeObjectForKey(key);
         if (statistics->isEmpty())
             _statisticsDictionary->removeObjectForKey(field);
