@@ -155,6 +155,8 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
 {
     if (&other == this)
         return;
+    if (_entries.empty())
+        _entries.reserve(size_t(other._count));
     other.forEach([&](const QString& key, const Value& value) { setObject(value, key); });
 }
 
