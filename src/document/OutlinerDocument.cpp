@@ -562,7 +562,7 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     _documentAttributes = std::make_unique<DocumentAttributes>(*_document);
     _document->setAttributes(attributes);
     _documentAttributes->setDocumentAttributes(_document->attributes());
-    _document->itemsFromItemsDictionary(items);
+    _document->itemsFromItemsDictionary(items, nullptr, true);
     _document->outlinesFromOutlineArray(outlineArray);
     _document->outline().updateLevelTable();
     return true;

@@ -51,7 +51,10 @@ public:
 
     // Opening, in this order: items, then the tree. The counter, when given, is raised once per
     // unit of work for a progress display.
-    void itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr);
+    // With takeOver the item dictionaries given become the items' own (the caller gives them up,
+    // as after reading a package); otherwise each item copies the entries of its dictionary.
+    void itemsFromItemsDictionary(
+        const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr, bool takeOver = false);
     void outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount = nullptr);
     // Compiled stylesheets of the item, its attribute items, its descendants and its following
     // siblings (ancestors before descendants), then their statistics and the level table.

@@ -45,11 +45,20 @@ void Item::encode(ArchiveWriter& writer) const
     writer.fail(QStringLiteral("an item is archived through its item dictionary"));
 }
 
+void Item::configureWithOwnDictionary(const Ref<Dictionary>& dictionary)
+{
+    if (dictionary)
+        _itemDictionary = dictionary;
+    configureWithDictionary(_itemDictionary);
+}
+
 void Item::configureWithDictionary(const Ref<Dictionary>& dictionary)
 {
-    _itemDictionary->removeAllObjects();
-    if (dictionary)
-        _itemDictionary->addEntriesFromDictionary(*dictionary);
+    if (dictionary != _itemDictionary) {
+        _itemDictionary->removeAllObjects();
+        if (dictionary)
+            _itemDictionary->addEntriesFromDictionary(*dictionary);
+    }
     if (objectForKeyDirectly(KeyUniqueId, FieldItem).isNil())
         setObject(Value::unsignedInteger(randomIdWithObject(this, std::rand())), KeyUniqueId, FieldItem);
 }

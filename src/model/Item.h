@@ -39,6 +39,9 @@ public:
     // Replaces the entries of the item dictionary by those given (field dictionaries taken over,
     // not copied); stamps a fresh "unique id" when there is none.
     virtual void configureWithDictionary(const Ref<Dictionary>& dictionary);
+    // As configureWithDictionary, but the item takes the dictionary itself as its item dictionary
+    // instead of copying its entries: for a dictionary just read, which nothing else will use.
+    void configureWithOwnDictionary(const Ref<Dictionary>& dictionary);
     const Ref<Dictionary>& itemRawDictionary() const { return _itemDictionary; }
     QStringList namesOfAllFields() const { return _itemDictionary->allKeys(); }
     // The "unique id" of "_field_item" (nil until stamped); uniqueIdValue() is its number, 0 when

@@ -1,6 +1,7 @@
 // The item dictionary and the reports of its three setters.
 #include "model_test_support.h"
 
+#include "model/CloneItem.h"
 #include "model/Item.h"
 
 using namespace ziv;
@@ -140,4 +141,25 @@ TEST(ItemFields, ConfigureKeepsAGivenIdAndStampsAMissingOne)
     // Field dictionaries are taken over, not copied.
     EXPECT_EQ(stamped->itemRawDictionary()->objectForKey(FieldText).toObjectPointer(),
         fields->objectForKey(FieldText).toObjectPointer());
+}
+
+// Opening hands each item the dictionary just read instead of a copy of its entries; anything
+// else configures a copy, so that the given dictionary (a copy node, an undo record) stays as it was.
+TEST(ItemFields, ConfigureCopiesTheEntriesUnlessGivenTheDictionaryToOwn)
+{
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        Ref<Dictionary> given = Dictionary::create({{FieldItem,
+            Dictionary::create({{KeyUniqueId, Value::unsignedInteger(7)}, {QStringLiteral("clone"), true}})}});
+        Ref<CloneItem> item = makeRef<CloneItem>();
+        if (own)
+            item->configureWithOwnDictionary(given);
+        else
+            item->configureWithDictionary(given);
+        EXPECT_EQ(item->itemRawDictionary() == given, own);
+        EXPECT_EQ(item->uniqueIdValue(), 7u);
+        EXPECT_TRUE(item->isCloned());
+        item->setObject(Value("new"), KeyValue, FieldText);
+        EXPECT_EQ(given->containsKey(FieldText), own);
+    }
 }
