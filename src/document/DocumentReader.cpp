@@ -88,9 +88,11 @@ const SingleFileTexts kOutlineTexts {"*** outline data is null.", "*** failed to
 
 // The first attributes or outline file, decoded; nil after logging its failure.
 Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QString& keyText,
-    const SingleFileTexts& texts, bool preview, bool& ended)
+    const SingleFileTexts& texts, bool preview, bool& ended, DecodedDataFile::Failure* failure = nullptr)
 {
     ended = true;
+    if (failure)
+        *failure = DecodedDataFile::Failure::NoData;
     const Entry* found = nullptr;
     for (const Entry& entry : entries)
         if (entry.kind == kind) {
@@ -102,12 +104,17 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
         return {};
     const QByteArray data = found ? contentsOf(*found) : QByteArray();
     const DecodedDataFile decoded = decodePackageDataFile(data, extension, keyText);
+    if (failure)
+        *failure = decoded.failure == DecodedDataFile::Failure::None ? DecodedDataFile::Failure::Unarchive
+                                                                     : decoded.failure;
     switch (decoded.failure) {
     case DecodedDataFile::Failure::None:
         // A foreign archive of the wrong kind is as unreadable as a damaged one.
         if (kind == DataKind::Attributes ? decoded.root.isDictionary()
                                          : decoded.root.type() == Value::Type::Array) {
             ended = false;
+            if (failure)
+                *failure = DecodedDataFile::Failure::None;
             return decoded.root;
         }
         ADVANCED_LOG(
@@ -131,7 +138,7 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
 
 struct ItemFiles {
     std::vector<std::pair<QString, Ref<Dictionary>>> kept;
-    bool corrupted = false;
+    std::vector<LostPackagePart> lost;
 };
 
 ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyText, bool preview)
@@ -144,20 +151,25 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
         if (preview && extensionIsEncrypted(extension))
             continue;
         const DecodedDataFile decoded = decodePackageDataFile(contentsOf(entry), extension, keyText);
+        // Every item file that cannot be read is a loss the user must hear of: the items it held
+        // open with older contents or none.
+        auto lose = [&](const QString& reason) { files.lost.push_back({entry.name, reason}); };
         switch (decoded.failure) {
         case DecodedDataFile::Failure::NoData:
             ADVANCED_LOG("*** item data is null.\t%@", entry.name);
+            lose(QStringLiteral("the file is empty or unreadable"));
             continue;
         case DecodedDataFile::Failure::Uncompress:
             ADVANCED_LOG("*** failed to uncompress item list.\t%@", entry.name);
+            lose(QStringLiteral("the compressed data is damaged"));
             continue;
         case DecodedDataFile::Failure::Decrypt:
             ADVANCED_LOG("*** failed to decrypt item list.\t%@", entry.name);
+            lose(QStringLiteral("the encrypted data is damaged"));
             continue;
         case DecodedDataFile::Failure::Unarchive:
             ADVANCED_LOG("*** failed to unarchive item list.\t%@\t%@", entry.name, decoded.error);
-            if (!preview)
-                files.corrupted = true;
+            lose(QStringLiteral("the data is damaged"));
             continue;
         case DecodedDataFile::Failure::None:
             break;
@@ -165,6 +177,8 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
         Ref<Dictionary> items = decoded.root.toDictionary();
         if (items && !items->isEmpty())
             files.kept.emplace_back(entry.name, items);
+        else if (!items)
+            lose(QStringLiteral("the file holds no items"));
     }
     return files;
 }
@@ -190,7 +204,40 @@ bool collectIds(const Ref<Array>& nodes, const Ref<Dictionary>& ids, int depth)
     return true;
 }
 
+// After the attributes or outline failed to decipher or unarchive: a wrong password breaks every
+// enciphered file of the package alike, damage only some. So the password is wrong unless some
+// enciphered data file decodes with it.
+DocumentError::Cause causeOfUnreadableFile(
+    const std::vector<Entry>& entries, const QString& keyText, DecodedDataFile::Failure failure)
+{
+    if (failure != DecodedDataFile::Failure::Decrypt && failure != DecodedDataFile::Failure::Unarchive)
+        return DocumentError::Cause::Damaged;
+    bool enciphered = false;
+    // The small files first: the item files are deciphered only when they are the last witness.
+    for (const bool items : {false, true})
+        for (const Entry& entry : entries) {
+            const QString extension = dataFileExtension(entry.name);
+            if ((entry.kind == DataKind::Items) != items || !extensionIsEncrypted(extension))
+                continue;
+            enciphered = true;
+            if (decodePackageDataFile(contentsOf(entry), extension, keyText).failure
+                == DecodedDataFile::Failure::None)
+                return DocumentError::Cause::Damaged;
+        }
+    return enciphered ? DocumentError::Cause::WrongPassword : DocumentError::Cause::Damaged;
+}
+
 } // namespace
+
+Ref<FileWrapper> packageWrapperAtPath(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+    Ref<FileWrapper> wrapper = FileWrapper::fromPath(target.isEmpty() ? path : target, error);
+    if (wrapper)
+        wrapper->setPreferredFilename(info.fileName());
+    return wrapper;
+}
 
 void recursiveCollectItemIdsWithEnumerator(const Ref<Array>& nodes, const Ref<Dictionary>& ids)
 {
@@ -269,23 +316,33 @@ void removeUnexistingItemDictionary(
         ADVANCED_LOG("*** remove unlinked clones: %d", unlinkedClones);
 }
 
-Ref<Dictionary> readDocumentWithFilenameWithPassword(const QString& path, const QString& keyText)
+Ref<Dictionary> readDocumentWithFilenameWithPassword(
+    const QString& path, const QString& keyText, PackageReadReport* report)
 {
     const QString extension = QFileInfo(path).suffix();
-    if (path.isEmpty() || (extension != kZivDocumentExtension && extension != kQurDocumentExtension))
+    if (path.isEmpty() || (extension != kZivDocumentExtension && extension != kQurDocumentExtension)) {
+        if (report)
+            report->failure = DocumentError::Cause::Damaged;
         return {};
+    }
     QString error;
-    Ref<FileWrapper> wrapper = FileWrapper::fromPath(path, &error);
-    if (wrapper && wrapper->preferredFilename().isEmpty())
-        wrapper->setPreferredFilename(QFileInfo(path).fileName());
-    return readDocumentWithFileWrapperWIthPassword(wrapper, keyText);
+    return readDocumentWithFileWrapperWIthPassword(
+        packageWrapperAtPath(path, &error), keyText, nullptr, report);
 }
 
-Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(
-    const Ref<FileWrapper>& wrapper, const QString& givenKeyText, PasswordPrompt* prompt)
+Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
+    const QString& givenKeyText, PasswordPrompt* prompt, PackageReadReport* report)
 {
-    if (!isUsablePackage(wrapper))
+    PackageReadReport ignored;
+    PackageReadReport& outcome = report ? *report : ignored;
+    outcome = PackageReadReport();
+    auto failWith = [&](DocumentError::Cause cause) -> Ref<Dictionary> {
+        outcome.failure = cause;
+        outcome.lostParts.clear();
         return {};
+    };
+    if (!isUsablePackage(wrapper))
+        return failWith(DocumentError::Cause::Damaged);
     const std::vector<Entry> entries = dataEntries(wrapper);
 
     QString keyText = givenKeyText;
@@ -299,34 +356,37 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(
                               .setOpenPassword(packageName);
                 if (keyText.isNull()) {
                     ADVANCED_LOG("*** failed to get password.");
-                    return {};
+                    return failWith(DocumentError::Cause::PasswordCancelled);
                 }
                 break;
             }
     }
 
     bool ended = false;
+    DecodedDataFile::Failure failure = DecodedDataFile::Failure::None;
     const Ref<Dictionary> attributes
-        = readSingleFile(entries, DataKind::Attributes, keyText, kAttributesTexts, false, ended)
+        = readSingleFile(entries, DataKind::Attributes, keyText, kAttributesTexts, false, ended, &failure)
               .toDictionary();
     if (ended)
-        return {};
+        return failWith(causeOfUnreadableFile(entries, keyText, failure));
     const Ref<Array> outline
-        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended).toArray();
+        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure)
+              .toArray();
     if (ended)
-        return {};
+        return failWith(causeOfUnreadableFile(entries, keyText, failure));
 
     ItemFiles files = readItemFiles(entries, keyText, false);
     if (attributes)
         attributes->setObject(Value(qint64(files.kept.size())), kSavedTimesKey);
-    if (files.corrupted || files.kept.empty()) {
+    if (files.kept.empty()) {
         ADVANCED_LOG("*** items data is corrupted.");
-        return {};
+        return failWith(DocumentError::Cause::Damaged);
     }
     const Ref<Dictionary> items = combineItemFiles(std::move(files.kept));
     removeUnexistingItemDictionary(outline, items, attributes);
     if (!attributes || !outline || !items)
-        return {};
+        return failWith(DocumentError::Cause::Damaged);
+    outcome.lostParts = std::move(files.lost);
     return Dictionary::create({{QStringLiteral("attributes"), attributes},
         {QStringLiteral("outline"), outline}, {QStringLiteral("items"), items}});
 }
@@ -336,7 +396,7 @@ Ref<Dictionary> readDocumentWithFilename(const QString& path)
     if (path.isEmpty() || QFileInfo(path).suffix() != kZivDocumentExtension)
         return {};
     QString error;
-    return readDocumentWithFileWrapper(FileWrapper::fromPath(path, &error));
+    return readDocumentWithFileWrapper(packageWrapperAtPath(path, &error));
 }
 
 Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper)

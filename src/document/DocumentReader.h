@@ -3,20 +3,36 @@
 // preview reader (never asks, skips enciphered files, answers an empty dictionary on failure).
 #pragma once
 
+#include "document/PackageFormat.h"
+#include "platform/files/FileWrapper.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
-#include "platform/files/FileWrapper.h"
 
 #include <QString>
+
+#include <vector>
 
 namespace ziv {
 
 class PasswordPrompt;
 
+// What a read of the document reader found besides the dictionary: why it failed, or which item
+// files it had to leave out of a document that did open (their items then hold older contents or
+// none, which the user must be told).
+struct PackageReadReport {
+    DocumentError::Cause failure = DocumentError::Cause::Unspecified;
+    std::vector<LostPackagePart> lostParts;
+};
+
+// The package at the path as a folder wrapper; a link at the path is followed, so a package opens
+// through a link to it. The wrapper's preferred name is the path's own.
+Ref<FileWrapper> packageWrapperAtPath(const QString& path, QString* error = nullptr);
+
 // A null key text means: ask through the prompt (the installed one when none is given).
-Ref<Dictionary> readDocumentWithFilenameWithPassword(const QString& path, const QString& keyText);
-Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(
-    const Ref<FileWrapper>& wrapper, const QString& keyText, PasswordPrompt* prompt = nullptr);
+Ref<Dictionary> readDocumentWithFilenameWithPassword(
+    const QString& path, const QString& keyText, PackageReadReport* report = nullptr);
+Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
+    const QString& keyText, PasswordPrompt* prompt = nullptr, PackageReadReport* report = nullptr);
 
 Ref<Dictionary> readDocumentWithFilename(const QString& path);
 Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper);

@@ -4,6 +4,7 @@
 
 #include "document/DocumentReader.h"
 #include "document/PackageArchives.h"
+#include "document/PackageFiles.h"
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Archiver.h"
@@ -24,10 +25,12 @@ namespace ziv {
 
 namespace {
 
-void setError(DocumentError* error)
+void setError(DocumentError* error, DocumentError::Cause cause = DocumentError::Cause::Unspecified)
 {
-    if (error)
+    if (error) {
         *error = DocumentError();
+        error->cause = cause;
+    }
 }
 
 QStringList directoryEntries(const QString& path, bool* ok)
@@ -42,10 +45,12 @@ QStringList directoryEntries(const QString& path, bool* ok)
 bool copyRecursively(const QString& source, const QString& destination)
 {
     const QFileInfo info(source);
-    if (info.isSymLink())
-        return QFile::link(info.symLinkTarget(), destination);
+    if (info.isSymLink()) {
+        const QString text = linkText(source);
+        return !text.isEmpty() && QFile::link(text, destination);
+    }
     if (!info.isDir())
-        return QFile::copy(source, destination);
+        return info.isFile() && QFile::copy(source, destination);
     if (!QDir().mkpath(destination))
         return false;
     bool ok = true;
@@ -272,6 +277,8 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
     if (differential) {
         name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
         const QFileInfo package(_fileName);
+        // Attachments link to the package itself, not through a link the document was opened by.
+        const QString packagePath = resolvedDocumentPath(_fileName);
         const bool inPlace = !isFileLocked() && !_fileName.isEmpty() && _fileType == kZivDocumentType
             && package.exists() && package.isDir() && package.isWritable();
         std::vector<std::pair<QString, const OutlineItem*>> collected;
@@ -283,7 +290,7 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
                 return;
             }
             if (inPlace)
-                _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, _fileName);
+                _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, packagePath);
             collected.emplace_back(idText, item);
         });
         if (collected.empty())
@@ -380,9 +387,22 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
     if ((previousPath.isEmpty() || !QFileInfo::exists(previousPath))
         && outline.modifiedItems()->count() < outline.count())
         outline.markAllItemsAsModified();
+    // A package read without some of its item files gets a whole item file, so that nothing of
+    // the damaged ones is carried forward; so does an encrypted save over item files in the clear,
+    // which a differential save would carry over unenciphered.
+    bool plaintextItems = false;
+    if (isExactlyYes(_document->attributes()->objectForKey(kUseEncryptionKey)) && !previousPath.isEmpty()) {
+        bool listed = false;
+        for (const QString& name : directoryEntries(previousPath, &listed))
+            plaintextItems = plaintextItems
+                || (name.startsWith(u"items") && !extensionIsEncrypted(dataFileExtension(name)));
+    }
+    if (!_lostPackageParts.empty() || plaintextItems)
+        outline.markAllItemsAsModified();
 
     bool outcome = false;
-    if (!newPath.isEmpty()) {
+    const bool refused = !newPath.isEmpty() && refusesToReplaceDamagedPackage(newPath, error);
+    if (!newPath.isEmpty() && !refused) {
         if (Ref<FileWrapper> wrapper = fileWrapperOfType(type, error)) {
             QString writeError;
             outcome = wrapper->writeToPath(newPath, &writeError);
@@ -406,7 +426,8 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
         _shouldCreatePreviewForWholeDocument = true;
     else {
         outline.markAllItemsAsModified();
-        setError(error);
+        if (!refused)
+            setError(error);
     }
     _window->hideProgressionMessage();
     _isSavingDocument = false;
@@ -436,13 +457,24 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
                 int(previousEntries.size())));
     }
     const bool move = operation == SaveOperation::Save && !_fileName.isEmpty();
+    const Ref<Dictionary>& attributes = _document->attributes();
+    const bool compress = isExactlyYes(attributes->objectForKey(kUseCompressionKey));
+    const bool encrypt = isExactlyYes(attributes->objectForKey(kUseEncryptionKey));
     for (const QString& name : previousEntries) {
         if (newEntries.contains(name) || name.startsWith(u"attributes") || name.startsWith(u"outline")
             || name == kPreviewFileName || name == kBusyFileName || (fullItems && name.startsWith(u"items"))
             || (fullView && name.startsWith(kViewItemsFileName)))
             continue;
+        // The previews hold the document's text in the clear: an encrypted package keeps none.
+        if (encrypt && (name.startsWith(kViewItemsFileName) || name == kFullPreviewFileName))
+            continue;
         const QString source = QDir(previousPath).filePath(name);
         const QString target = QDir(newPath).filePath(name);
+        const QFileInfo sourceInfo(source);
+        if (!sourceInfo.isSymLink() && !sourceInfo.isDir() && !sourceInfo.isFile()) {
+            ADVANCED_LOG("*** OD: wtu: skipped %@: not a regular file", source);
+            continue;
+        }
         if (move) {
             if (linkFile(source, target))
                 continue;
@@ -465,8 +497,11 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
         _window->beep();
         Outline& outline = _document->outline();
         outline.markAllItemsAsModified();
-        QSaveFile file(QDir(newPath).filePath(kItemsFileName));
-        const QByteArray data = archivedItemsDictionary(registeredItemsById(outline));
+        // Written as the save wrote its other files: an encrypted document never gets its items
+        // in the clear.
+        QSaveFile file(QDir(newPath).filePath(kItemsFileName + dataSuffix(compress, encrypt)));
+        const QByteArray data = encodePackageData(archivedItemsDictionary(registeredItemsById(outline)),
+            compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
             || !file.commit()) {
             ADVANCED_LOG("*** faild to force to write items databsse in %@.", newPath);
@@ -480,14 +515,16 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
 bool OutlinerDocument::saveToURL(
     const QUrl& url, const QString& type, SaveOperation operation, DocumentError* error)
 {
-    const QString path = url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath() : QString();
+    const QString path = url.isLocalFile() ? resolvedDocumentPath(url.toLocalFile()) : QString();
     if (path.isEmpty()) {
         setError(error);
         return false;
     }
+    if (refusesToReplaceDamagedPackage(path, error))
+        return false;
+    removeStaleStagingFolders(path);
     const QFileInfo info(path);
-    QTemporaryDir stage(
-        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-XXXXXX"));
+    QTemporaryDir stage(stagingFolderTemplate(path));
     if (!stage.isValid()) {
         ADVANCED_LOG("*** cannot make a folder beside %@ to save into: %@", path, stage.errorString());
         _document->outline().markAllItemsAsModified();
@@ -495,13 +532,18 @@ bool OutlinerDocument::saveToURL(
         return false;
     }
     const QString staged = stage.filePath(info.fileName());
-    const QString original = QFileInfo(_fileName).isDir() ? QFileInfo(_fileName).absoluteFilePath()
+    const QString original = QFileInfo(_fileName).isDir() ? resolvedDocumentPath(_fileName)
         : info.isDir()                                    ? path
                                                           : QString();
     const QUrl originalURL = original.isEmpty() ? QUrl() : QUrl::fromLocalFile(original);
     if (!writeToURL(QUrl::fromLocalFile(staged), type, operation, originalURL, error))
         return false;
-    syncPath(staged);
+    if (!syncTree(staged)) {
+        ADVANCED_LOG("*** cannot write the saved package to the disk: %@", staged);
+        _document->outline().markAllItemsAsModified();
+        setError(error);
+        return false;
+    }
     if (!swapInPackage(staged, path, stage.filePath(QStringLiteral("previous")))) {
         ADVANCED_LOG("*** cannot move the saved package into place: %@", path);
         _document->outline().markAllItemsAsModified();
@@ -510,9 +552,24 @@ bool OutlinerDocument::saveToURL(
     }
     syncPath(info.absolutePath());
     if (operation == SaveOperation::Save || operation == SaveOperation::SaveAs) {
-        _fileName = path;
+        // A link the document was opened through stays its name.
+        if (resolvedDocumentPath(_fileName) != path)
+            _fileName = path;
         _fileType = type;
+        // The document's file now holds the whole outline again.
+        _lostPackageParts.clear();
+        _lostPartsAcknowledged = true;
     }
+    return true;
+}
+
+bool OutlinerDocument::refusesToReplaceDamagedPackage(const QString& path, DocumentError* error)
+{
+    if (!hasUnacknowledgedLostParts() || _fileName.isEmpty()
+        || resolvedDocumentPath(path) != resolvedDocumentPath(_fileName))
+        return false;
+    ADVANCED_LOG("*** refused to replace %@: the user has not been told which parts of it were lost", path);
+    setError(error, DocumentError::Cause::LostPartsNotAcknowledged);
     return true;
 }
 
@@ -525,21 +582,26 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     const QString path = QFileInfo(url.toLocalFile()).absoluteFilePath();
     const QString extension = QFileInfo(path).suffix();
     Ref<Dictionary> dictionary;
+    PackageReadReport report;
+    report.failure = DocumentError::Cause::Damaged;
     if (extension == kZivDocumentExtension || extension == kQurDocumentExtension) {
         QString wrapperError;
-        Ref<FileWrapper> wrapper = FileWrapper::fromPath(path, &wrapperError);
-        if (wrapper)
-            wrapper->setPreferredFilename(QFileInfo(path).fileName());
-        dictionary = readDocumentWithFileWrapperWIthPassword(wrapper, {}, _passwordPrompt);
+        dictionary = readDocumentWithFileWrapperWIthPassword(
+            packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report);
     }
     if (!dictionary) {
-        setError(error);
+        setError(error, report.failure);
         return false;
     }
     if (!restoreDocumentWithDictionary(dictionary)) {
-        setError(error);
+        setError(error, DocumentError::Cause::Damaged);
         return false;
     }
+    _lostPackageParts = std::move(report.lostParts);
+    _lostPartsAcknowledged = _lostPackageParts.empty();
+    for (const LostPackagePart& part : _lostPackageParts)
+        ADVANCED_LOG("*** opened without %@: %@", part.fileName, part.reason);
+    removeStaleStagingFolders(resolvedDocumentPath(path));
     if (type == kZivDocumentType)
         _document->outline().clearModifiedItemsList();
     const QFileInfo info(path);
@@ -548,6 +610,8 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     _fileModificationDate = info.lastModified();
     _fileName = path;
     _fileType = type;
+    if (!_lostPackageParts.empty())
+        _window->reportLostPackageParts(_lostPackageParts);
     return true;
 }
 

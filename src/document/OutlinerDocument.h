@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 namespace ziv {
 
@@ -51,6 +52,12 @@ public:
 
     // Reading.
     bool readFromURL(const QUrl& url, const QString& type, DocumentError* error);
+    // The item files the last read had to leave out; their items hold older contents or none.
+    // Until the user has been told (the window calls acknowledgeLostPackageParts once it has shown
+    // them), no save may replace the damaged package; after that the next save is a full one.
+    const std::vector<LostPackagePart>& lostPackageParts() const { return _lostPackageParts; }
+    bool hasUnacknowledgedLostParts() const { return !_lostPackageParts.empty() && !_lostPartsAcknowledged; }
+    void acknowledgeLostPackageParts() { _lostPartsAcknowledged = true; }
     // The model's items and tree rebuilt from a document dictionary. The full restore (default
     // stylesheets, caches, links) overrides this.
     virtual bool restoreDocumentWithDictionary(const Ref<Dictionary>& dictionary);
@@ -67,6 +74,7 @@ private:
     void addPreviewData(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
         const Ref<Dictionary>& modified, int registered);
     bool carryOver(const QString& newPath, const QString& previousPath, SaveOperation operation);
+    bool refusesToReplaceDamagedPackage(const QString& path, DocumentError* error);
     bool isDifferentialDue(int modifiedCount, int registered) const;
     QString freshTimeStamp(const QString& prefix) const;
 
@@ -82,6 +90,8 @@ private:
     QDateTime _fileModificationDate;
     Ref<Dictionary> _copiedDefaults;
     PasswordPrompt* _passwordPrompt = nullptr;
+    std::vector<LostPackagePart> _lostPackageParts;
+    bool _lostPartsAcknowledged = true;
 };
 
 } // namespace ziv

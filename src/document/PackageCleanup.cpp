@@ -6,6 +6,7 @@
 #include "toolbox/Files.h"
 #include "toolbox/Images.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -105,11 +106,33 @@ bool isRealFolder(const QString& path)
     return lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// A regular-file wrapper with the bytes of the link's destination, named as the link was; null
-// when the destination is not a readable regular file.
-Ref<FileWrapper> regularWrapperFromLink(const Ref<FileWrapper>& link)
+// The link's destination, resolved against the package when relative, when it lies inside the
+// package or the folder that holds it; empty otherwise.
+QString permittedDestination(const Ref<FileWrapper>& link, const QString& packagePath)
 {
-    const QString destination = link->symbolicLinkDestination();
+    if (packagePath.isEmpty())
+        return {};
+    const QFileInfo package(packagePath);
+    const QString destination
+        = QDir(package.absoluteFilePath()).absoluteFilePath(link->symbolicLinkDestination());
+    const QString resolved = QFileInfo(destination).canonicalFilePath();
+    if (resolved.isEmpty())
+        return {};
+    const QString folders[]
+        = {package.canonicalFilePath(), QFileInfo(package.absolutePath()).canonicalFilePath()};
+    for (const QString& folder : folders)
+        if (!folder.isEmpty() && resolved.startsWith(folder + u'/'))
+            return resolved;
+    return {};
+}
+
+// A regular-file wrapper with the bytes of the link's destination, named as the link was; null
+// when the destination is not a readable regular file inside the package or its folder.
+Ref<FileWrapper> regularWrapperFromLink(const Ref<FileWrapper>& link, const QString& packagePath)
+{
+    const QString destination = permittedDestination(link, packagePath);
+    if (destination.isEmpty())
+        return nullptr;
     // Only plain files: a folder, a device or a pipe would hang the read or answer no bytes.
     if (!QFileInfo(destination).isFile())
         return nullptr;
@@ -182,20 +205,21 @@ void removeUnlinkedFilesFromPackage(const Ref<Dictionary>& itemDictionary, const
     }
 }
 
-Ref<AttributedString> convertSymbolicLinkFileWrapperToRegularOnes(const Ref<AttributedString>& string)
+Ref<AttributedString> convertSymbolicLinkFileWrapperToRegularOnes(
+    const Ref<AttributedString>& string, const QString& packagePath)
 {
     if (!string || string->length() == 0)
         return string;
     for (const AttachedRun& run : attachedRunsOf(*string, AttachmentAttributeName)) {
         Ref<FileWrapper> link = linkOfAttachment(run.value);
-        Ref<FileWrapper> wrapper = link ? regularWrapperFromLink(link) : nullptr;
+        Ref<FileWrapper> wrapper = link ? regularWrapperFromLink(link, packagePath) : nullptr;
         if (wrapper)
             string->addAttribute(AttachmentAttributeName, TextAttachment::create(wrapper), run.range);
     }
     // The original image behind a resized one replaces the attachment; the link itself stays.
     for (const AttachedRun& run : attachedRunsOf(*string, QURImageFileAttributeName)) {
         Ref<FileWrapper> link = linkOf(run.value.as<FileWrapper>());
-        Ref<FileWrapper> wrapper = link ? regularWrapperFromLink(link) : nullptr;
+        Ref<FileWrapper> wrapper = link ? regularWrapperFromLink(link, packagePath) : nullptr;
         if (wrapper)
             string->addAttribute(AttachmentAttributeName, TextAttachment::create(wrapper), run.range);
     }
@@ -203,11 +227,11 @@ Ref<AttributedString> convertSymbolicLinkFileWrapperToRegularOnes(const Ref<Attr
 }
 
 Ref<AttributedString> attributedStringConvertingSymbolicLinkFileWrapperToRegularOnes(
-    const Ref<AttributedString>& string)
+    const Ref<AttributedString>& string, const QString& packagePath)
 {
     if (!string)
         return nullptr;
-    return convertSymbolicLinkFileWrapperToRegularOnes(string->mutableCopy());
+    return convertSymbolicLinkFileWrapperToRegularOnes(string->mutableCopy(), packagePath);
 }
 
 } // namespace ziv

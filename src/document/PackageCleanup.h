@@ -22,11 +22,15 @@ void removeUnlinkedFilesFromPackage(const Ref<Dictionary>& itemDictionary, const
 
 // Replaces, in place, every link file wrapper of an attachment (or of "QUR image file attribute
 // name", whose link becomes the run's attachment) that leads to a readable regular file with an
-// attachment holding that file's bytes. Answers the same string.
-Ref<AttributedString> convertSymbolicLinkFileWrapperToRegularOnes(const Ref<AttributedString>& string);
+// attachment holding that file's bytes. Answers the same string. Only links into the document's
+// package or the folder that holds it are followed (a relative link from the package): a link
+// from elsewhere must not carry any readable file of the machine out as an attachment. Without a
+// package path every link stays a link.
+Ref<AttributedString> convertSymbolicLinkFileWrapperToRegularOnes(
+    const Ref<AttributedString>& string, const QString& packagePath = QString());
 
 // The same on a new mutable copy; the given string is left unchanged.
 Ref<AttributedString> attributedStringConvertingSymbolicLinkFileWrapperToRegularOnes(
-    const Ref<AttributedString>& string);
+    const Ref<AttributedString>& string, const QString& packagePath = QString());
 
 } // namespace ziv

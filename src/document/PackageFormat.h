@@ -38,11 +38,27 @@ inline const QString kCommentVisibleRectKey = QStringLiteral("comment.visible_re
 inline const QString kDontCreateDifferentialsKey = QStringLiteral("global.dont_create_differentials");
 inline const QString kPreviewImageKey = QStringLiteral("global.previewImage");
 
-// The one error object of every failed read or write; the cause goes to the log.
+// The one error object of every failed read or write; the details go to the log. Domain and code
+// never change; the cause tells the window what to say.
 struct DocumentError {
+    enum class Cause {
+        Unspecified,
+        PasswordCancelled, // the password question was cancelled
+        WrongPassword, // no enciphered file of the package opens with the password given
+        Damaged, // not a package, or a package whose files cannot be read
+        LostPartsNotAcknowledged, // a save would replace a damaged package before the user was told
+    };
     QString domain = QStringLiteral("NSURLErrorDomain");
     int code = -1;
     Ref<Dictionary> userInfo = Dictionary::create();
+    Cause cause = Cause::Unspecified;
+};
+
+// A data file of a package that could not be read: its name and why.
+struct LostPackagePart {
+    QString fileName;
+    QString reason;
+    bool operator==(const LostPackagePart&) const = default;
 };
 
 // True only for YES itself (a boolean true or the number 1), as the attributes store it.

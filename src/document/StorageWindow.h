@@ -3,6 +3,7 @@
 // without a window (tests, benchmarks, the multi-file find) save and open alike.
 #pragma once
 
+#include "document/PackageFormat.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
 
@@ -53,6 +54,9 @@ public:
     virtual void setProgressionMessage(const QString& /*message*/) { }
     virtual void hideProgressionMessage() { }
     virtual void beep() { }
+    // A document opened without some of its item files: the window tells the user which and then
+    // acknowledges them on the document (OutlinerDocument::acknowledgeLostPackageParts).
+    virtual void reportLostPackageParts(const std::vector<LostPackagePart>& /*parts*/) { }
 };
 
 } // namespace ziv

@@ -27,6 +27,14 @@ bool metClimbing(OutlineItem* from, const OutlineItem* target)
     return false;
 }
 
+// The "clones" list is changed in place, past the notifying setter; without this report a
+// differential save would write the member's old list.
+void reportCloneListChanged(Item* item)
+{
+    if (item->observer() && item->actionForModification())
+        (item->observer()->*item->actionForModification())(item);
+}
+
 } // namespace
 
 CloneItem* CloneItem::resolve(const Value& pointer) const
@@ -90,6 +98,7 @@ bool CloneItem::registerClone(CloneItem* item)
         setObject(pointers, KeyClones, FieldItem);
     }
     pointers->addObject(item->pointerDictionary());
+    reportCloneListChanged(this);
     _isClone = true;
     return true;
 }
@@ -120,6 +129,7 @@ void CloneItem::removeCloneWithPointer(const Ref<Dictionary>& pointer)
         if (Ref<Dictionary> entry = pointers->objectAtIndex(i).toDictionary();
             entry && entry->objectForKey(PointerID).toUInt64() == id) {
             pointers->removeObjectAtIndex(i);
+            reportCloneListChanged(this);
             return;
         }
 }
@@ -210,8 +220,10 @@ void CloneItem::recursiveUnlinkAndFlushClonesWithItem(OutlineItem* stopItem)
             for (CloneItem* member : item->cloneItems())
                 if (member != item)
                     member->unregisterClone(item);
-            if (Ref<Array> pointers = item->cloneItemPointers())
+            if (Ref<Array> pointers = item->cloneItemPointers(); pointers && !pointers->isEmpty()) {
                 pointers->removeAllObjects();
+                reportCloneListChanged(item);
+            }
             item->_isCloned = false;
             item->setObject(Value(false), KeyClone, FieldItem);
             item->_isClone = false;
@@ -368,8 +380,10 @@ void CloneItem::reconstructCloneDatabeseWithLinks()
     pointers = cloneItemPointers();
     const bool onlySelf = pointers && pointers->count() == 1 && resolve(pointers->objectAtIndex(0)) == this;
     if (!pointers || pointers->isEmpty() || onlySelf) {
-        if (pointers)
+        if (pointers && !pointers->isEmpty()) {
             pointers->removeAllObjects();
+            reportCloneListChanged(this);
+        }
         _isClone = false;
     }
 }

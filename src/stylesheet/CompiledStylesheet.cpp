@@ -10,6 +10,7 @@
 #include "stylesheet/StylesheetHooks.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace ziv {
 
@@ -89,6 +90,9 @@ void applyLabelAlignment(const Dictionary& fieldRules, Dictionary& attributes)
 // Composing fonts dominates compiling, and the items of an outline share a few combinations of
 // text rules; so the composed attributes are kept per thread, keyed by what they are made of.
 // They are frozen and shared by identity, like the compiled stylesheets that hold them.
+// Descriptions only sort the entries: they leave out properties (a paragraph style's spacing,
+// colours beyond six digits), so every hit is confirmed by comparing the rule values themselves,
+// or one item would be handed another's font.
 class ComposedAttributesMemo {
 public:
     static constexpr qsizetype Limit = 512;
@@ -96,27 +100,35 @@ public:
     Ref<Dictionary> attributes(const Dictionary& formats, const Ref<Dictionary>& base, bool isLabel)
     {
         QString key = QString::number(quintptr(base.get()), 16) + (isLabel ? u'L' : u'T');
+        std::vector<Value> madeOf;
+        madeOf.reserve(size_t(2 * keyFormats().size()));
         for (const QString& format : keyFormats()) {
             Ref<Dictionary> rule = formats.dictionaryForKey(format);
+            madeOf.push_back(rule ? rule->objectForKey(RuleValue) : Value());
+            madeOf.push_back(rule ? rule->objectForKey(RuleDescriptor) : Value());
             if (!rule)
                 continue;
-            key += u'\x1f' + format + u'=' + rule->objectForKey(RuleValue).description();
-            if (rule->containsKey(RuleDescriptor))
-                key += u'~' + rule->objectForKey(RuleDescriptor).description();
+            key += u'\x1f' + format + u'=' + madeOf[madeOf.size() - 2].description();
+            if (!madeOf.back().isNil())
+                key += u'~' + madeOf.back().description();
         }
-        auto it = _entries.constFind(key);
-        if (it != _entries.constEnd())
+        auto it = _entries.find(key);
+        if (it != _entries.end() && it->madeOf == madeOf)
             return it->attributes;
-        if (_entries.size() >= Limit)
+        if (it == _entries.end() && _entries.size() >= Limit)
             _entries.clear();
         Ref<Dictionary> made = compose(formats, base, isLabel);
-        _entries.insert(key, Entry {base, made});
+        // Copies: a rule value changed in place later must not change what the entry was made of.
+        for (Value& value : madeOf)
+            value = value.deepCopy();
+        _entries.insert(key, Entry {base, std::move(madeOf), made});
         return made;
     }
 
 private:
     struct Entry {
         Ref<Dictionary> base; // kept so that its address is not reused while the key names it
+        std::vector<Value> madeOf; // value and descriptor of each key format, nil when absent
         Ref<Dictionary> attributes;
     };
     static const QStringList& keyFormats()

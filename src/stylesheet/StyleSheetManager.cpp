@@ -188,8 +188,10 @@ int removeRuleForFormatInLevel(const QString& format, int levelFrom, int levelTo
         Ref<Dictionary> rule = rules->objectAtIndex(i).toDictionary();
         if (!rule || !hasFormat(*rule, format))
             continue;
+        // The search ends here, but what it found before is still removed and counted: a caller
+        // told 0 would not know that the set changed.
         if (!allowAttributeRules && isAttributeRule(*rule))
-            return 0;
+            break;
         if (rangeMatches(*rule, levelFrom, levelTo, exact))
             matches.push_back(i);
     }

@@ -79,6 +79,11 @@ qsizetype skipZeroTerminated(const unsigned char* bytes, qsizetype position, qsi
     return static_cast<const unsigned char*>(zero) - bytes + 1;
 }
 
+std::uint16_t headerCrc16(const unsigned char* bytes, qsizetype length)
+{
+    return std::uint16_t(crc32(crc32(0L, Z_NULL, 0), bytes, uInt(length)) & 0xFFFF);
+}
+
 } // namespace
 
 qsizetype GzipHeaderCheck(const unsigned char* bytes, qsizetype length)
@@ -103,10 +108,31 @@ qsizetype GzipHeaderCheck(const unsigned char* bytes, qsizetype length)
         if (position < 0)
             return -1;
     }
-    if (flags & FHCRC)
+    if (flags & FHCRC) {
+        // The low 16 bits of the CRC32 of every header byte before it.
+        if (position + 2 > length
+            || headerCrc16(bytes, position) != std::uint16_t(bytes[position] | bytes[position + 1] << 8))
+            return -1;
         position += 2;
+    }
     return position <= length ? position : -1;
 }
+
+namespace {
+
+// A header that would be acceptable but for its header CRC.
+bool hasBadHeaderCrc(const unsigned char* bytes, qsizetype length)
+{
+    if (length <= 9 || !(bytes[3] & FHCRC))
+        return false;
+    QByteArray unchecked(reinterpret_cast<const char*>(bytes), length);
+    unchecked[3] = char(bytes[3] & ~FHCRC);
+    const qsizetype position
+        = GzipHeaderCheck(reinterpret_cast<const unsigned char*>(unchecked.constData()), length);
+    return position >= 0 && position + 2 <= length;
+}
+
+} // namespace
 
 std::optional<QByteArray> compressedDataWithData(const QByteArray& data)
 {
@@ -169,6 +195,11 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
     qsizetype offset = GzipHeaderCheck(bytes, length);
     const bool hasGzipHeader = offset >= 0;
     if (!hasGzipHeader) {
+        if (hasBadHeaderCrc(bytes, length)) {
+            ADVANCED_LOG(
+                "%@", QStringLiteral("*** uncompressedDataWithData: gzip header CRC does not match"));
+            return std::nullopt;
+        }
         ADVANCED_LOG("%@", QStringLiteral("*** bad Gzip format"));
         offset = 0;
     }
@@ -194,62 +225,72 @@ std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsize
     out.resize(capacity);
     qsizetype consumed = offset;
     qsizetype produced = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
     auto fail = [&](const QString& line) -> std::optional<QByteArray> {
         ADVANCED_LOG("%@", line);
         inflateEnd(&stream);
         return std::nullopt;
     };
 
+    // Concatenated members make one file, as gzip -d reads them; every member's trailer must match
+    // its own data, and nothing but another member may follow one.
     for (;;) {
-        if (produced == out.size()) {
-            if (out.size() > maximumLength)
-                return fail(QStringLiteral("*** uncompressedDataWithData: inflated data exceeds %1 bytes")
-                                .arg(maximumLength));
-            out.resize(std::min(maximumLength + 1, std::max(out.size() * 2, kInflateChunk)));
+        const qsizetype memberStart = produced;
+        uLong crc = crc32(0L, Z_NULL, 0);
+        for (;;) {
+            if (produced == out.size()) {
+                if (out.size() > maximumLength)
+                    return fail(QStringLiteral("*** uncompressedDataWithData: inflated data exceeds %1 bytes")
+                                    .arg(maximumLength));
+                out.resize(std::min(maximumLength + 1, std::max(out.size() * 2, kInflateChunk)));
+            }
+            const qsizetype inChunk = std::min(length - consumed, kZlibMaximumChunk);
+            const qsizetype outChunk = std::min(out.size() - produced, kZlibMaximumChunk);
+            stream.next_in = const_cast<Bytef*>(bytes + consumed);
+            stream.avail_in = uInt(inChunk);
+            stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+            stream.avail_out = uInt(outChunk);
+            rc = inflate(&stream, Z_NO_FLUSH);
+            const qsizetype made = outChunk - qsizetype(stream.avail_out);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(out.constData() + produced), uInt(made));
+            produced += made;
+            consumed += inChunk - qsizetype(stream.avail_in);
+            if (rc == Z_STREAM_END)
+                break;
+            if (rc == Z_OK || (rc == Z_BUF_ERROR && stream.avail_out == 0))
+                continue;
+            // Damaged data, or input used up before the end of the deflate stream.
+            return fail(QString::asprintf(
+                "failed to inflate at %08x: %s\n", unsigned(quintptr(bytes)), zlibMessage(stream)));
         }
-        const qsizetype inChunk = std::min(length - consumed, kZlibMaximumChunk);
-        const qsizetype outChunk = std::min(out.size() - produced, kZlibMaximumChunk);
-        stream.next_in = const_cast<Bytef*>(bytes + consumed);
-        stream.avail_in = uInt(inChunk);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        stream.avail_out = uInt(outChunk);
-        rc = inflate(&stream, Z_NO_FLUSH);
-        const qsizetype made = outChunk - qsizetype(stream.avail_out);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(out.constData() + produced), uInt(made));
-        produced += made;
-        consumed += inChunk - qsizetype(stream.avail_in);
-        if (rc == Z_STREAM_END)
+        if (produced > maximumLength)
+            return fail(QStringLiteral("*** uncompressedDataWithData: inflated data exceeds %1 bytes")
+                            .arg(maximumLength));
+        if (!hasGzipHeader)
             break;
-        if (rc == Z_OK || (rc == Z_BUF_ERROR && stream.avail_out == 0))
-            continue;
-        // Damaged data, or input used up before the end of the deflate stream.
-        return fail(QString::asprintf(
-            "failed to inflate at %08x: %s\n", unsigned(quintptr(bytes)), zlibMessage(stream)));
+        // Without the trailer check a damaged member whose deflate stream still parses would be
+        // read as good data.
+        if (length - consumed < 8)
+            return fail(QStringLiteral("*** uncompressedDataWithData: gzip trailer missing"));
+        const std::uint32_t storedCrc = readLittleEndian32(bytes + consumed);
+        const std::uint32_t storedSize = readLittleEndian32(bytes + consumed + 4);
+        if (storedCrc != std::uint32_t(crc) || storedSize != std::uint32_t(produced - memberStart))
+            return fail(QStringLiteral("*** uncompressedDataWithData: gzip trailer does not match the data"));
+        consumed += 8;
+        if (consumed == length)
+            break;
+        const qsizetype next = GzipHeaderCheck(bytes + consumed, length - consumed);
+        if (next < 0)
+            return fail(
+                QStringLiteral("*** uncompressedDataWithData: %1 bytes of garbage after the gzip data")
+                    .arg(length - consumed));
+        consumed += next;
+        inflateReset(&stream);
     }
-    if (produced > maximumLength)
-        return fail(QStringLiteral("*** uncompressedDataWithData: inflated data exceeds %1 bytes")
-                        .arg(maximumLength));
 
     rc = inflateEnd(&stream);
     if (rc != Z_OK) {
         ADVANCED_LOG("%@", QString::asprintf("failed to end inflating: %s\n", zlibMessage(stream)));
         return std::nullopt;
-    }
-
-    // Without the trailer check a damaged member whose deflate stream still parses would be read
-    // as good data.
-    if (hasGzipHeader) {
-        if (length - consumed < 8) {
-            ADVANCED_LOG("%@", QStringLiteral("*** uncompressedDataWithData: gzip trailer missing"));
-            return std::nullopt;
-        }
-        const std::uint32_t storedCrc = readLittleEndian32(bytes + consumed);
-        const std::uint32_t storedSize = readLittleEndian32(bytes + consumed + 4);
-        if (storedCrc != std::uint32_t(crc) || storedSize != std::uint32_t(produced)) {
-            ADVANCED_LOG("%@", QStringLiteral("*** uncompressedDataWithData: gzip trailer does not match the data"));
-            return std::nullopt;
-        }
     }
 
     out.resize(produced);

@@ -1,7 +1,7 @@
 #include "toolbox/Images.h"
 
-#include "platform/values/Image.h"
 #include "platform/text/TextAttachment.h"
+#include "platform/values/Image.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 
@@ -12,7 +12,12 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <QtEndian>
+
 #include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <optional>
 
 namespace ziv {
 
@@ -29,6 +34,84 @@ bool isExistingFile(const QString& path)
 bool linksToExistingFile(const Ref<FileWrapper>& wrapper)
 {
     return wrapper && wrapper->isSymbolicLink() && isExistingFile(wrapper->symbolicLinkDestination());
+}
+
+// A resolution in dots per inch as a TIFF rational, reduced to fit 32 bits; nothing when it
+// cannot be written.
+std::optional<std::pair<quint32, quint32>> dotsPerInch(std::uint64_t numerator, std::uint64_t denominator)
+{
+    if (numerator == 0 || denominator == 0)
+        return std::nullopt;
+    const std::uint64_t divisor = std::gcd(numerator, denominator);
+    numerator /= divisor;
+    denominator /= divisor;
+    while (numerator > 0xFFFFFFFFu || denominator > 0xFFFFFFFFu) {
+        numerator >>= 1;
+        denominator >>= 1;
+    }
+    if (numerator == 0 || denominator == 0)
+        return std::nullopt;
+    return std::pair {quint32(numerator), quint32(denominator)};
+}
+
+// Overwrites the rationals of XResolution and YResolution in the first directory of a TIFF our
+// writer made, and sets the unit to inches. Every offset is checked against the data: a directory
+// that is not as expected is left alone.
+void writeTiffResolution(QByteArray& tiff, std::optional<std::pair<quint32, quint32>> x,
+    std::optional<std::pair<quint32, quint32>> y)
+{
+    if (!x || !y || tiff.size() < 8)
+        return;
+    const bool big = tiff.startsWith("MM");
+    if (!big && !tiff.startsWith("II"))
+        return;
+    auto* bytes = reinterpret_cast<uchar*>(tiff.data());
+    const qsizetype size = tiff.size();
+    auto u16 = [&](qsizetype at) {
+        return big ? qFromBigEndian<quint16>(bytes + at) : qFromLittleEndian<quint16>(bytes + at);
+    };
+    auto u32 = [&](qsizetype at) {
+        return big ? qFromBigEndian<quint32>(bytes + at) : qFromLittleEndian<quint32>(bytes + at);
+    };
+    auto put16 = [&](qsizetype at, quint16 v) {
+        big ? qToBigEndian<quint16>(v, bytes + at) : qToLittleEndian<quint16>(v, bytes + at);
+    };
+    auto put32 = [&](qsizetype at, quint32 v) {
+        big ? qToBigEndian<quint32>(v, bytes + at) : qToLittleEndian<quint32>(v, bytes + at);
+    };
+    if (u16(2) != 42)
+        return;
+    const qsizetype directory = u32(4);
+    if (directory < 8 || directory > size - 2)
+        return;
+    const qsizetype count = u16(directory);
+    if (count > (size - directory - 2) / 12)
+        return;
+    constexpr quint16 tagXResolution = 282, tagYResolution = 283, tagResolutionUnit = 296;
+    constexpr quint16 typeShort = 3, typeRational = 5;
+    qsizetype xAt = -1, yAt = -1, unitAt = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype entry = directory + 2 + 12 * i;
+        const quint16 tag = u16(entry);
+        const quint16 type = u16(entry + 2);
+        if (u32(entry + 4) != 1)
+            continue;
+        if ((tag == tagXResolution || tag == tagYResolution) && type == typeRational) {
+            const qsizetype at = u32(entry + 8);
+            if (at >= 8 && at <= size - 8)
+                (tag == tagXResolution ? xAt : yAt) = at;
+        } else if (tag == tagResolutionUnit && type == typeShort) {
+            unitAt = entry + 8;
+        }
+    }
+    if (xAt < 0 || yAt < 0 || xAt == yAt)
+        return;
+    put32(xAt, x->first);
+    put32(xAt + 4, x->second);
+    put32(yAt, y->first);
+    put32(yAt + 4, y->second);
+    if (unitAt >= 0)
+        put16(unitAt, 2); // inches
 }
 
 } // namespace
@@ -68,9 +151,10 @@ QByteArray TIFFDataWithData(const QByteArray& data, double width, double height)
         ADVANCED_LOG("*** TIFFDataWithData: invalid image.");
         return {};
     }
-    // The resolution goes on the picture and the TIFF writer encodes it, instead of patching
-    // resolution bytes at offsets read from the picture, which a hostile file could point
-    // anywhere. A size that truncates to nothing keeps the picture's own resolution.
+    // The resolution goes on the picture, so that the writer makes room for it, and is then made
+    // exact in the bytes the writer produced (never at offsets read from the source picture, which
+    // a hostile file could point anywhere). A size that truncates to nothing keeps the picture's
+    // own resolution.
     const double pointWidth = std::trunc(width);
     const double pointHeight = std::trunc(height);
     if (pointWidth >= 1)
@@ -87,6 +171,20 @@ QByteArray TIFFDataWithData(const QByteArray& data, double width, double height)
         ADVANCED_LOG("*** TIFFDataWithData: invalid image.");
         return {};
     }
+    buffer.close();
+    // The writer keeps only whole dots per inch, which gives 100 pixels for 33 points a width of
+    // 33.03 points; the rational pixels x 72 / points is exact.
+    auto rational
+        = [](int pixels, double points, int dotsPerMeter) -> std::optional<std::pair<quint32, quint32>> {
+        if (points >= 1)
+            return points < 1e18 ? dotsPerInch(std::uint64_t(pixels) * 72, std::uint64_t(points))
+                                 : std::nullopt;
+        if (dotsPerMeter <= 0)
+            return std::nullopt;
+        return dotsPerInch(std::uint64_t(std::llround(dotsPerMeter * metresPerInch * 1000)), 1000);
+    };
+    writeTiffResolution(tiff, rational(image.width(), pointWidth, image.dotsPerMeterX()),
+        rational(image.height(), pointHeight, image.dotsPerMeterY()));
     return tiff;
 }
 

@@ -1,5 +1,7 @@
 #include "toolbox/Numbers.h"
 
+#include "platform/text/AttributedString.h"
+
 #include <array>
 
 namespace ziv {
@@ -148,11 +150,18 @@ void setNumberFormatterWithDictionary(NumberFormatter& formatter, const Ref<Dict
         formatter.setTextAttributesForPositiveValues(styles);
     if (const Ref<Dictionary> styles = format->dictionaryForKey("negative text styles"))
         formatter.setTextAttributesForNegativeValues(styles);
+    // An attributed string gives the text and the look of zero; a dictionary (what the number-format
+    // editor stores) only the look, like the positive and negative styles.
     const Value& zeroText = format->objectForKey("zero text styles");
-    if (zeroText.isString())
+    if (zeroText.isString()) {
         formatter.setStringForZero(zeroText.toString());
-    else if (zeroText.isObject())
-        formatter.setStringForZero(zeroText.toObject()->description());
+    } else if (const Ref<AttributedString> text = zeroText.as<AttributedString>()) {
+        formatter.setStringForZero(text->string());
+        if (text->length() > 0)
+            formatter.setTextAttributesForZero(text->attributesAtIndex(0));
+    } else if (const Ref<Dictionary> styles = zeroText.toDictionary()) {
+        formatter.setTextAttributesForZero(styles);
+    }
     const Value& thousand = format->objectForKey("thousand separator");
     if (thousand.isString())
         formatter.setThousandSeparator(thousand.toString());

@@ -234,6 +234,11 @@ protected:
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(QByteArray("\x89PNG bytes\0with nul", 19));
+        out.close();
+        // The document whose folder holds the file.
+        package = dir.filePath(QStringLiteral("d.ziv2"));
+        ASSERT_TRUE(QDir().mkpath(package));
+        QFile::copy(file, package + QStringLiteral("/_0123456789abcdef_inside.png"));
     }
     Ref<FileWrapper> attachedWrapper(const Ref<AttributedString>& text, qsizetype index) const
     {
@@ -243,6 +248,7 @@ protected:
     }
     QTemporaryDir dir;
     QString file;
+    QString package;
 };
 
 TEST_F(LinkConversionTest, LinksToReadableFilesBecomeAttachmentsWithTheirBytes)
@@ -257,12 +263,24 @@ TEST_F(LinkConversionTest, LinksToReadableFilesBecomeAttachmentsWithTheirBytes)
         {"missing file", dir.filePath(QStringLiteral("gone.png")), false},
         {"folder", dir.path(), false},
         {"device", QStringLiteral("/dev/zero"), false},
+        // Only files inside the package or the folder that holds it; a relative link is read from
+        // the package, never from the working folder.
+        {"inside the package", package + QStringLiteral("/_0123456789abcdef_inside.png"), true},
+        {"relative, inside the package", QStringLiteral("_0123456789abcdef_inside.png"), true},
+        {"relative, beside the package", QStringLiteral("../_0123456789abcdef_photo.png"), true},
+        {"a file of the system", QStringLiteral("/etc/passwd"), false},
+        {"relative, out of the folder", QStringLiteral("../../../../../../../../etc/passwd"), false},
+        {"relative to the working folder only", QStringLiteral("_0123456789abcdef_photo.png"), false},
+        {"beside the package, but a link out of it", dir.filePath(QStringLiteral("escape")), false},
     };
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), dir.filePath(QStringLiteral("escape"))));
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Ref<FileWrapper> link = cleanupLinkTo(c.destination, QStringLiteral("photo.png"));
         Ref<AttributedString> text = cleanupTextWithAttachment(link);
-        Ref<AttributedString> result = convertSymbolicLinkFileWrapperToRegularOnes(text);
+        Ref<AttributedString> result = convertSymbolicLinkFileWrapperToRegularOnes(text, package);
         EXPECT_EQ(result.get(), text.get());
         Ref<FileWrapper> wrapper = attachedWrapper(text, 4);
         ASSERT_TRUE(wrapper);
@@ -276,13 +294,19 @@ TEST_F(LinkConversionTest, LinksToReadableFilesBecomeAttachmentsWithTheirBytes)
         }
         EXPECT_EQ(text->string(), QStringLiteral("see \uFFFC"));
     }
+    QDir::setCurrent(working);
+    // Without the document's package no link is followed.
+    Ref<FileWrapper> link = cleanupLinkTo(file, QStringLiteral("photo.png"));
+    Ref<AttributedString> text = cleanupTextWithAttachment(link);
+    convertSymbolicLinkFileWrapperToRegularOnes(text);
+    EXPECT_EQ(attachedWrapper(text, 4).get(), link.get());
 }
 
 TEST_F(LinkConversionTest, OriginalImageReplacesTheResizedAttachment)
 {
     Ref<FileWrapper> link = cleanupLinkTo(file, QStringLiteral("photo.png"));
     Ref<AttributedString> text = cleanupTextWithImageFile(link);
-    convertSymbolicLinkFileWrapperToRegularOnes(text);
+    convertSymbolicLinkFileWrapperToRegularOnes(text, package);
     Ref<FileWrapper> wrapper = attachedWrapper(text, 0);
     ASSERT_TRUE(wrapper && wrapper->isRegularFile());
     EXPECT_EQ(wrapper->regularFileContents().size(), 19);
@@ -294,7 +318,8 @@ TEST_F(LinkConversionTest, CopyingFormLeavesTheGivenStringAlone)
 {
     Ref<FileWrapper> link = cleanupLinkTo(file);
     Ref<AttributedString> text = cleanupTextWithAttachment(link);
-    Ref<AttributedString> converted = attributedStringConvertingSymbolicLinkFileWrapperToRegularOnes(text);
+    Ref<AttributedString> converted
+        = attributedStringConvertingSymbolicLinkFileWrapperToRegularOnes(text, package);
     ASSERT_TRUE(converted);
     EXPECT_NE(converted.get(), text.get());
     EXPECT_TRUE(converted->isMutable());

@@ -76,6 +76,11 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
             "*** failed to uncompress attributes."},
         {"truncated enciphered outline", false, true, "outline",
             [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to decrypt outlines."},
+        // With the right password, damage is damage: told apart from a wrong password.
+        {"truncated enciphered attributes", true, true, "attributes",
+            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to uncompress attributes."},
+        {"enciphered attributes cut inside a block", false, true, "attributes",
+            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** failed to decrypt attributes."},
         {"foreign attributes", false, false, "attributes",
             [](QByteArray) { return QByteArray("<?xml version=\"1.0\"?>"); }, false,
             "*** failed to unarchive attributes."},
@@ -83,8 +88,8 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
             [](QByteArray b) { return b.left(b.size() - 9); }, true, "*** failed to uncompress item list.\t"},
         {"a differential that does not decipher is skipped", false, true, "items_",
             [](QByteArray b) { return b.left(b.size() - 3); }, true, "*** failed to decrypt item list.\t"},
-        {"an item file that does not unarchive fails the read", false, false, "items_",
-            [](QByteArray b) { return b.left(b.size() - 3); }, false, "*** items data is corrupted."},
+        {"an item file that does not unarchive is skipped", false, false, "items_",
+            [](QByteArray b) { return b.left(b.size() - 3); }, true, "*** failed to unarchive item list.\t"},
         {"archive of the wrong kind as outline", false, false, "outline",
             [](QByteArray) { return archivedDataWithRootObject(Value(QStringLiteral("not an array"))); },
             false, ""},
@@ -109,10 +114,18 @@ TEST(PackageDamage, DamagedDataFilesFailOrAreSkipped)
         EXPECT_EQ(packageEntries(path), before) << c.name; // reading changes nothing
         if (!opened) {
             EXPECT_EQ(error.code, -1);
+            EXPECT_EQ(error.domain, QStringLiteral("NSURLErrorDomain"));
+            EXPECT_EQ(error.cause, DocumentError::Cause::Damaged) << c.name;
         }
         if (opened) {
             EXPECT_EQ(reader.document().attributeForKey(kSavedTimesKey).toInt(), 1) << c.name;
             EXPECT_EQ(reader.document().outline().count(), 11) << c.name;
+            // The skipped file is reported, not only logged.
+            ASSERT_EQ(reader.lostPackageParts().size(), 1u) << c.name;
+            EXPECT_EQ(QDir(path).filePath(reader.lostPackageParts().front().fileName),
+                entryStartingWith(path, QString::fromLatin1(c.file)))
+                << c.name;
+            EXPECT_TRUE(reader.hasUnacknowledgedLostParts());
         }
     }
 }
@@ -127,14 +140,16 @@ TEST(PackageDamage, PasswordsWrongOrCancelled)
         QString answer; // null: Cancel
         bool opens;
         const char* logged;
+        DocumentError::Cause cause; // told apart so the window can say which
     };
     const Case cases[] = {
         // A wrong key usually breaks the padding; now and then the padding happens to check and the
         // garbage then fails to unarchive. Either way nothing opens.
         {QStringLiteral("wrong"), false,
-            "*** failed to decrypt attributes.|*** failed to unarchive attributes."},
-        {QString(), false, "*** failed to get password."},
-        {QStringLiteral("pw"), true, ""},
+            "*** failed to decrypt attributes.|*** failed to unarchive attributes.",
+            DocumentError::Cause::WrongPassword},
+        {QString(), false, "*** failed to get password.", DocumentError::Cause::PasswordCancelled},
+        {QStringLiteral("pw"), true, "", DocumentError::Cause::Unspecified},
     };
     for (const Case& c : cases) {
         LogLines log;
@@ -142,7 +157,10 @@ TEST(PackageDamage, PasswordsWrongOrCancelled)
         answers.openAnswers = {c.answer};
         OutlinerDocument reader;
         reader.setPasswordPrompt(&answers);
-        EXPECT_EQ(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr), c.opens);
+        DocumentError error;
+        EXPECT_EQ(reader.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error), c.opens);
+        EXPECT_EQ(error.cause, c.cause);
+        EXPECT_EQ(error.code, -1);
         EXPECT_EQ(answers.openAsked, 1); // once per read, for every enciphered file
         if (*c.logged) {
             const QStringList alternatives = QString::fromLatin1(c.logged).split(u'|');

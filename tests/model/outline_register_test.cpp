@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace ziv;
@@ -249,6 +251,39 @@ TEST(OutlineRegister, LevelTable)
     EXPECT_EQ(f.outline.countForLevel(1), 2u);
     EXPECT_EQ(f.outline.itemsForLevel(2), raw({deep}));
     EXPECT_TRUE(f.outline.itemsForLevel(7).empty());
+}
+
+// Attribute items share their owner's level but are not counted in it: selecting "the whole
+// level" compares the selected items with the level's count, and attribute items are never among
+// them. Registering, moving and rebuilding the table all leave them out, so counts do not depend on
+// which of these ran last.
+TEST(OutlineRegister, LevelTableLeavesAttributeItemsOut)
+{
+    Fixture f(3);
+    Ref<OutlineItem> attribute = newItem();
+    f.kids[0]->insertAttributeItem(attribute.get());
+    f.outline.addItem(attribute.get(), true, true);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        unsigned levelOne;
+    };
+    const Step steps[] = {
+        {"registered", [] {}, 3},
+        {"moved as attribute",
+            [&] { f.outline.moveItemAsAttributeOf(f.kids[2].get(), f.kids[1].get(), true); }, 2},
+        {"table rebuilt", [&] { f.outline.updateLevelTable(); }, 2},
+        {"moved back as child", [&] { f.outline.moveItemAsChildOf(f.kids[2].get(), f.top.get(), true); }, 3},
+        {"rebuilt again", [&] { f.outline.updateLevelTable(); }, 3},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(f.outline.countForLevel(1), step.levelOne);
+        const auto items = f.outline.itemsForLevel(1);
+        EXPECT_EQ(std::count(items.begin(), items.end(), attribute.get()), 0);
+        EXPECT_EQ(f.outline.maxLevel(), 2u);
+    }
 }
 
 TEST(OutlineRegister, PointerResolution)

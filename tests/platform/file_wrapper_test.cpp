@@ -1,12 +1,15 @@
 // File wrappers: a folder read, written elsewhere and read again is the same, and names that
 // would leave the folder are never written.
 #include "platform/files/FileWrapper.h"
+#include "platform/services/PlatformLog.h"
 #include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace ziv;
 
@@ -55,4 +58,29 @@ TEST(FileWrapper, ChildNamesAreMadeUniqueAndSafe)
     EXPECT_EQ(folder->addRegularFileWithContents("3", "../../etc/passwd"), ".._.._etc_passwd");
     EXPECT_EQ(folder->addRegularFileWithContents("4", ".."), "Untitled");
     EXPECT_EQ(FileWrapper::regularFileWithContents("x")->addRegularFileWithContents("y", "z"), "");
+}
+
+// A pipe, socket or device in a folder would block the read for ever: it is skipped with a log
+// line, and a pipe at the path itself is refused.
+TEST(FileWrapper, PipesAndDevicesAreNotRead)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("package");
+    QDir().mkpath(folder);
+    writeFile(folder + "/items", "data");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+    QFile::link("/dev/null", folder + "/device"); // a link stays a link, never read
+    QStringList lines;
+    setPlatformLogSink([&](const QString& line) { lines.append(line); });
+    QString error;
+    Ref<FileWrapper> read = FileWrapper::fromPath(folder, &error);
+    setPlatformLogSink({});
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_FALSE(read->fileWrapperNamed("pipe"));
+    EXPECT_EQ(read->fileWrapperNamed("items")->regularFileContents(), "data");
+    EXPECT_TRUE(read->fileWrapperNamed("device")->isSymbolicLink());
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.front().contains("pipe"));
+    EXPECT_FALSE(FileWrapper::fromPath(folder + "/pipe", &error));
+    EXPECT_FALSE(FileWrapper::fromPath("/dev/null", &error));
 }

@@ -308,3 +308,83 @@ TEST(RtfInterop, OfficeSuiteReadsOurText)
 }
 
 } // namespace
+
+// A run without font words of its own takes the \deff font, whether its neighbours set bold,
+// size or nothing.
+TEST(RtfDefaultFont, RunsWithoutTheirOwnFontTakeTheDefault)
+{
+    const struct {
+        const char* label;
+        const char* rtf;
+    } cases[] = {
+        {"plain and bold",
+            "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}plain {\\b bold}\\par}"},
+        {"plain and sized",
+            "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}plain {\\fs30 bold}}"},
+        {"after plain",
+            "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}{\\f0 x}\\plain plain bold}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Ref<AttributedString> s = attributedStringWithRTF(QByteArray(c.rtf));
+        ASSERT_TRUE(s);
+        const qsizetype plain = s->string().indexOf(QStringLiteral("plain"));
+        const qsizetype bold = s->string().indexOf(QStringLiteral("bold"));
+        for (qsizetype at : {plain, bold}) {
+            auto font = s->attributeAtIndex(FontAttributeName, at).as<Font>();
+            ASSERT_TRUE(font) << at;
+            EXPECT_EQ(font->familyName(), QStringLiteral("Courier New")) << at;
+        }
+    }
+    // Without \deff, or with a number the table lacks, a plain run keeps no font.
+    for (const char* rtf : {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}plain}",
+             "{\\rtf1\\ansi\\deff7{\\fonttbl{\\f0 Arial;}}plain}"}) {
+        Ref<AttributedString> s = attributedStringWithRTF(QByteArray(rtf));
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s->attributeAtIndex(FontAttributeName, 0).isNil()) << rtf;
+    }
+}
+
+// A list marker that does not begin with a tab, as the reader itself makes from office files, is
+// written once, as the list's marker text, and not again as body text.
+TEST(RtfListMarkers, MarkersAreWrittenOnceAsListText)
+{
+    const struct {
+        const char* label;
+        QString text;
+        const char* listText; // expected inside {\listtext ...}; null when none
+    } cases[] = {
+        {"leading tab", QStringLiteral("\t\u2022\tone\n"), "\\tab \\u8226"},
+        {"space and bullet", QStringLiteral(" \u2022\tone\n"), "\\u8226"},
+        {"bullet only", QStringLiteral("\u2022\tone\n"), "\\u8226"},
+        {"number", QStringLiteral("12.\tone\n"), "12.\\tab"},
+        {"letter", QStringLiteral("(b)\tone\n"), "(b)\\tab"},
+        {"a word before a tab stays text", QStringLiteral("Name\tone\n"), nullptr},
+        {"a bare number stays text", QStringLiteral("2024\tone\n"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto s = AttributedString::create(c.text);
+        auto style = ParagraphStyle::create();
+        style->setTextLists({TextList::create(QStringLiteral("{disc}"))});
+        s->addAttribute(ParagraphStyleAttributeName, Value(style), MakeRange(0, s->length()));
+        const QByteArray rtf = RTFFromRange(*s, MakeRange(0, s->length()));
+        const qsizetype listText = rtf.indexOf("{\\listtext");
+        const qsizetype body = rtf.indexOf("one");
+        ASSERT_GE(body, 0);
+        if (!c.listText) {
+            EXPECT_LT(listText, 0) << rtf.constData();
+            continue;
+        }
+        ASSERT_GE(listText, 0) << rtf.constData();
+        const qsizetype marker = rtf.indexOf(c.listText, listText);
+        EXPECT_GT(marker, listText) << rtf.constData();
+        EXPECT_LT(marker, body) << rtf.constData();
+        // The marker stands in the list text only, not again in the body.
+        EXPECT_EQ(rtf.indexOf(c.listText, rtf.indexOf('}', marker)), -1) << rtf.constData();
+        // Read back, the text is what was written.
+        Ref<AttributedString> back = attributedStringWithRTF(rtf);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->string().trimmed(), c.text.trimmed());
+    }
+}

@@ -5,11 +5,14 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 #include "stylesheet/CompiledStylesheet.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ziv {
 namespace {
@@ -276,6 +279,87 @@ TEST(StylesheetCompile, SortChildrenInPriorityOrder)
         auto b = Dictionary::create({{SortField, Value(c.b)}, {SortPriority, Value(c.priorityB)}});
         EXPECT_EQ(comparePriorityOfRuleForSortChildren(a, b, nullptr), c.expected);
         EXPECT_EQ(comparePriorityOfRuleForSortChildren(b, a, nullptr), -c.expected);
+    }
+}
+
+// The composed attributes are kept between compilations; two cascades that differ in a property
+// that a value's description leaves out must still get their own attributes.
+TEST(StylesheetCompile, CascadesDifferingInOneValueGetTheirOwnAttributes)
+{
+    auto paragraphRule = [](auto set) {
+        Ref<ParagraphStyle> style = ParagraphStyle::create();
+        set(*style);
+        style->setMutable(false);
+        return rule(
+            FormatTextStyle, Value(Dictionary::create({{ParagraphStyleAttributeName, Value(style)}})));
+    };
+    auto paragraphOf = [](const Dictionary& attributes) {
+        return attributes.objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
+    };
+    struct Case {
+        const char* name;
+        std::function<Ref<Dictionary>(int)> ruleFor; // variant 0 or 1
+        std::function<double(const Dictionary&)> read;
+        double expected[2];
+    };
+    const std::vector<Case> cases = {
+        {"paragraph spacing",
+            [&](int v) {
+                return paragraphRule([v](ParagraphStyle& s) { s.setParagraphSpacing(10 + 10 * v); });
+            },
+            [&](const Dictionary& a) { return paragraphOf(a)->paragraphSpacing(); }, {10, 20}},
+        {"minimum line height",
+            [&](int v) { return paragraphRule([v](ParagraphStyle& s) { s.setMinimumLineHeight(4 + v); }); },
+            [&](const Dictionary& a) { return paragraphOf(a)->minimumLineHeight(); }, {4, 5}},
+        {"maximum line height",
+            [&](int v) { return paragraphRule([v](ParagraphStyle& s) { s.setMaximumLineHeight(30 + v); }); },
+            [&](const Dictionary& a) { return paragraphOf(a)->maximumLineHeight(); }, {30, 31}},
+        {"tab interval",
+            [&](int v) { return paragraphRule([v](ParagraphStyle& s) { s.setDefaultTabInterval(36 + v); }); },
+            [&](const Dictionary& a) { return paragraphOf(a)->defaultTabInterval(); }, {36, 37}},
+        {"line-break mode",
+            [&](int v) {
+                return paragraphRule([v](ParagraphStyle& s) {
+                    s.setLineBreakMode(v ? LineBreakMode::ByTruncatingTail : LineBreakMode::ByCharWrapping);
+                });
+            },
+            [&](const Dictionary& a) { return double(paragraphOf(a)->lineBreakMode()); },
+            {double(LineBreakMode::ByCharWrapping), double(LineBreakMode::ByTruncatingTail)}},
+        {"hyphenation",
+            [&](int v) {
+                return paragraphRule([v](ParagraphStyle& s) { s.setHyphenationFactor(v ? 0.9f : 0.5f); });
+            },
+            [&](const Dictionary& a) { return double(paragraphOf(a)->hyphenationFactor()); }, {0.5, 0.9f}},
+        {"colour beyond six digits",
+            [](int v) {
+                return rule(FormatTextColor,
+                    Value(Color::colorWithCalibratedRed(0.1234561 + 0.0000003 * v, 0, 0, 1)));
+            },
+            [](const Dictionary& a) {
+                return a.objectForKey(ForegroundColorAttributeName).as<Color>()->redComponent();
+            },
+            {0.1234561, 0.1234564}},
+        {"font size beyond six digits",
+            [](int v) {
+                return rule(FormatTextStyle,
+                    Value(Dictionary::create(
+                        {{FontAttributeName, Value(Font::userFontOfSize(11.000001 + 0.000002 * v))}})));
+            },
+            [](const Dictionary& a) { return a.objectForKey(FontAttributeName).as<Font>()->pointSize(); },
+            {11.000001, 11.000003}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round)
+            for (int v : {0, 1}) {
+                auto set = stylesheetSet({{FieldText, {c.ruleFor(v)}}});
+                auto compiled = compiledStylesheetForItem(cascade({cascadeEntry(set, 0)}), 1, false, nullptr);
+                Ref<Dictionary> attributes = compiled->dictionaryForKey(FieldText)
+                                                 ->dictionaryForKey(CompiledFont)
+                                                 ->dictionaryForKey(RuleValue);
+                ASSERT_TRUE(attributes);
+                EXPECT_DOUBLE_EQ(c.read(*attributes), c.expected[v]) << "variant " << v;
+            }
     }
 }
 

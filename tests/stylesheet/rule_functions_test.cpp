@@ -209,6 +209,44 @@ TEST(StylesheetRules, RemoveEveryMatchIncludingNeighbours)
     EXPECT_EQ(removeRuleForFormatInLevel(FormatFontSize, 0, 999, QString(), make(), true, true), 0);
 }
 
+TEST(StylesheetRules, RemovalStopsAtAnAttributeRuleAfterRemovingWhatCameBefore)
+{
+    struct Case {
+        const char* name;
+        std::vector<Ref<Dictionary>> rules;
+        bool allowAttribute;
+        int removed;
+        std::vector<int> left; // values of the rules left, in order
+    };
+    const std::vector<Case> cases = {
+        {"attribute rule second",
+            {rule(FormatFontSize, Value(1), 0, 999), rule(FormatFontSize, Value(2), 0, 999, true)}, false, 1,
+            {2}},
+        {"attribute rule between two matches",
+            {rule(FormatFontSize, Value(1), 0, 999), rule(FormatFontSize, Value(2), 0, 999, true),
+                rule(FormatFontSize, Value(3), 0, 999)},
+            false, 1, {2, 3}},
+        {"attribute rule of another format does not stop it",
+            {rule(FormatTextColor, Value(1), 0, 999, true), rule(FormatFontSize, Value(2), 0, 999),
+                rule(FormatFontSize, Value(3), 0, 999)},
+            false, 2, {1}},
+        {"attribute rules allowed",
+            {rule(FormatFontSize, Value(1), 0, 999), rule(FormatFontSize, Value(2), 0, 999, true)}, true, 2,
+            {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto set = stylesheetSet({{F, c.rules}});
+        EXPECT_EQ(
+            removeRuleForFormatInLevel(FormatFontSize, 0, 999, F, set, true, c.allowAttribute), c.removed);
+        std::vector<int> left;
+        if (Ref<Array> rules = rulesOf(set, F))
+            for (const Value& r : *rules)
+                left.push_back(int(r.toDictionary()->integerForKey(RuleValue)));
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 TEST(StylesheetRules, CompiledBoxStyleKeepsDrawnSides)
 {
     EXPECT_FALSE(compiledBoxStyle(nullptr));

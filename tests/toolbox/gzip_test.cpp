@@ -71,8 +71,10 @@ QByteArray gzipMember(const QByteArray& data, const HeaderParts& parts, qsizetyp
         out.append(parts.name).append('\0');
     if (parts.flags & 0x10)
         out.append(parts.comment).append('\0');
-    if (parts.flags & 0x02)
-        out.append("\x12\x34", 2);
+    if (parts.flags & 0x02) {
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.constData()), uInt(out.size()));
+        out.append(char(crc & 0xFF)).append(char((crc >> 8) & 0xFF));
+    }
     if (headerLength)
         *headerLength = out.size();
     out.append(rawDeflate(data));
@@ -194,8 +196,47 @@ TEST(Gzip, DamagedTrailerIsRejected)
         EXPECT_TRUE(log.contains("*** uncompressedDataWithData: gzip trailer"))
             << log.lines.join('\n').toStdString();
     }
-    // Bytes after a complete member are ignored, as they always were.
-    EXPECT_EQ(uncompressedDataWithData(good + "trailing"), data);
+}
+
+// Files written by other programs: concatenated members read as one file, as gzip -d reads them;
+// anything after the last member but another member, or a header CRC that does not match, fails.
+TEST(Gzip, ConcatenatedMembersTrailingBytesAndHeaderCrc)
+{
+    const QByteArray a = sampleData(5000, 1);
+    const QByteArray b = sampleData(70000, 2);
+    const QByteArray first = *compressedDataWithData(a);
+    const QByteArray second = *compressedDataWithData(b);
+    QByteArray damagedSecond = second;
+    damagedSecond[second.size() / 2] = char(damagedSecond[second.size() / 2] ^ 0x10);
+    QByteArray badHeaderCrc = gzipMember(a, {0x0A, 0, "items", {}});
+    const qsizetype crcAt = 10 + 6; // after the fixed header and "items\0"
+    badHeaderCrc[crcAt] = char(badHeaderCrc[crcAt] ^ 0x01);
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        std::optional<QByteArray> expected;
+        const char* logged;
+    } cases[] = {
+        {"two members", first + second, a + b, ""},
+        {"three members, one with header fields", first + gzipMember(b, {0x1E, 3, "n", "c"}) + first,
+            a + b + a, ""},
+        {"trailing garbage", first + "trailing", std::nullopt, "garbage after the gzip data"},
+        {"trailing zeros", first + QByteArray(16, '\0'), std::nullopt, "garbage after the gzip data"},
+        {"a damaged second member", first + damagedSecond, std::nullopt, ""},
+        {"a second member cut short", first + second.left(second.size() - 3), std::nullopt, "gzip trailer"},
+        {"a header CRC that does not match", badHeaderCrc, std::nullopt, "gzip header CRC does not match"},
+        {"the same in a second member", first + badHeaderCrc, std::nullopt, "garbage after the gzip data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LogCapture log;
+        EXPECT_EQ(uncompressedDataWithData(c.bytes), c.expected);
+        if (*c.logged)
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged))) << log.lines.join('\n').toStdString();
+    }
+    EXPECT_EQ(GzipHeaderCheck(
+                  reinterpret_cast<const unsigned char*>(badHeaderCrc.constData()), badHeaderCrc.size()),
+        -1);
 }
 
 TEST(Gzip, RawDeflateWithoutHeaderIsInflated)
@@ -280,4 +321,15 @@ TEST(Gzip, InteroperatesWithTheGzipCommand)
         ASSERT_TRUE(quint8(member[3]) & 0x08) << "expected FNAME";
         EXPECT_EQ(uncompressedDataWithData(member), data);
     }
+
+    // `cat a.gz b.gz`: gzip reads both members, and so do we.
+    QProcess concatenated;
+    concatenated.start(gzip, {"-dc"});
+    ASSERT_TRUE(concatenated.waitForStarted());
+    const QByteArray both = *compressedDataWithData(data.left(1000)) + *compressedDataWithData(data);
+    concatenated.write(both);
+    concatenated.closeWriteChannel();
+    ASSERT_TRUE(concatenated.waitForFinished());
+    EXPECT_EQ(concatenated.readAllStandardOutput(), data.left(1000) + data);
+    EXPECT_EQ(uncompressedDataWithData(both), data.left(1000) + data);
 }

@@ -1,7 +1,7 @@
 // Pictures from attachments, PNG and TIFF re-encoding with a resolution, linked attachments and
 // movie previews.
-#include "platform/values/Image.h"
 #include "platform/text/TextAttachment.h"
+#include "platform/values/Image.h"
 #include "support/qt_printers.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
@@ -16,6 +16,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace ziv;
 
@@ -117,6 +119,58 @@ TEST(TiffData, ResolutionMakesThePictureMeasureTheGivenPoints)
         ASSERT_TRUE(directory.count(259));
         const auto* value = reinterpret_cast<const uchar*>(tiff.constData()) + directory.at(259).valueOffset;
         EXPECT_EQ(big ? qFromBigEndian<quint16>(value) : qFromLittleEndian<quint16>(value), 5);
+    }
+}
+
+// Whole dots per inch gave 100 pixels for 33 points a width of 33.026 points; the resolution is
+// stored as the exact rational pixels x 72 / points, in inches.
+TEST(TiffData, ResolutionIsTheExactRational)
+{
+    const struct {
+        int pixelWidth, pixelHeight;
+        double width, height;
+    } cases[] = {
+        {100, 50, 33, 17},
+        {144, 90, 72, 45},
+        {7, 3, 1000, 999.9},
+        {1, 1, 3, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QByteArray tiff
+            = TIFFDataWithData(encoded(picture(c.pixelWidth, c.pixelHeight), "png"), c.width, c.height);
+        ASSERT_FALSE(tiff.isEmpty());
+        bool big = false;
+        const auto directory = tiffDirectory(tiff, &big);
+        const auto* p = reinterpret_cast<const uchar*>(tiff.constData());
+        auto u32 = [&](qsizetype at) {
+            return big ? qFromBigEndian<quint32>(p + at) : qFromLittleEndian<quint32>(p + at);
+        };
+        auto u16 = [&](qsizetype at) {
+            return big ? qFromBigEndian<quint16>(p + at) : qFromLittleEndian<quint16>(p + at);
+        };
+        ASSERT_TRUE(directory.count(282) && directory.count(283) && directory.count(296));
+        EXPECT_EQ(u16(directory.at(296).valueOffset), 2) << "inches";
+        const struct {
+            quint16 tag;
+            int pixels;
+            double points;
+        } axes[] = {{282, c.pixelWidth, c.width}, {283, c.pixelHeight, c.height}};
+        for (const auto& axis : axes) {
+            const qsizetype at = u32(directory.at(axis.tag).valueOffset);
+            ASSERT_LE(at + 8, tiff.size());
+            const quint64 numerator = u32(at), denominator = u32(at + 4);
+            // numerator / denominator == pixels x 72 / truncated points, compared without division
+            EXPECT_EQ(numerator * quint64(std::trunc(axis.points)), quint64(axis.pixels) * 72 * denominator)
+                << numerator << "/" << denominator;
+        }
+        const QImage back = QImage::fromData(tiff, "tiff");
+        ASSERT_FALSE(back.isNull());
+        // Qt reads the resolution back as whole dots per metre, which is all the error left.
+        const double points = std::trunc(c.width);
+        const double dotsPerMeter = c.pixelWidth * 72.0 / points / 0.0254;
+        EXPECT_NEAR(
+            c.pixelWidth * 72.0 / dpi(back.dotsPerMeterX()), points, points * 0.5 / dotsPerMeter + 1e-9);
     }
 }
 

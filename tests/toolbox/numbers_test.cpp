@@ -1,3 +1,4 @@
+#include "platform/text/AttributedString.h"
 #include "toolbox/Numbers.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,47 @@ TEST(NumberFormats, PatternDictionaries)
     };
     for (const auto& c : cases)
         EXPECT_EQ(stringFromNumberForFormat(c.number, c.format, nullptr).string, c.text) << c.number;
+}
+
+// Zero takes its styles like positive and negative values do, whether they come as an attributed
+// string (its text and look) or as an attribute dictionary (its look only).
+TEST(NumberFormats, StylesOfZeroPositiveAndNegativeValues)
+{
+    const Ref<Dictionary> green = Dictionary::create({{"colour", "green"}});
+    const Ref<Dictionary> red = Dictionary::create({{"colour", "red"}});
+    const Ref<Dictionary> grey = Dictionary::create({{"colour", "grey"}});
+    const Ref<Dictionary> base = Dictionary::create({{"positive", "0.0"}, {"negative", "-0.0"},
+        {"positive text styles", green}, {"negative text styles", red}});
+    const Ref<Dictionary> asText = base->mutableCopy();
+    asText->setObject(Value(AttributedString::create(QStringLiteral("Zero"), grey)), "zero text styles");
+    const Ref<Dictionary> asStyles = base->mutableCopy();
+    asStyles->setObject(Value(grey), "zero text styles");
+    const Ref<Dictionary> asPlainText = base->mutableCopy();
+    asPlainText->setObject(Value(QStringLiteral("none")), "zero text styles");
+    const Ref<Dictionary> defaults = Dictionary::create({{"font", "Serif"}});
+    const struct {
+        const char* name;
+        Ref<Dictionary> format;
+        double number;
+        QString text;
+        QString colour; // empty: none
+    } cases[] = {
+        {"attributed zero", asText, 0, "Zero", "grey"},
+        {"attributed zero, positive", asText, 2, "2.0", "green"},
+        {"attributed zero, negative", asText, -2, "-2.0", "red"},
+        {"dictionary zero", asStyles, 0, "0.0", "grey"},
+        {"dictionary zero, positive", asStyles, 2, "2.0", "green"},
+        {"dictionary zero, negative", asStyles, -2, "-2.0", "red"},
+        {"plain text zero", asPlainText, 0, "none", ""},
+        {"no zero styles", base, 0, "0.0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FormattedText formatted = stringFromNumberForFormat(c.number, c.format, defaults);
+        EXPECT_EQ(formatted.string, c.text);
+        EXPECT_EQ(formatted.attributes->stringForKey("colour"), c.colour);
+        EXPECT_EQ(formatted.attributes->stringForKey("font"), "Serif");
+    }
 }
 
 TEST(NumberFormats, AttributesAndLimits)

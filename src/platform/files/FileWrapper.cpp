@@ -1,5 +1,6 @@
 #include "platform/files/FileWrapper.h"
 
+#include "platform/services/PlatformLog.h"
 #include "platform/values/Archiver.h"
 
 #include <QDir>
@@ -44,6 +45,13 @@ Ref<FileWrapper> readPath(const QString& path, int depth, QString* error)
         const QStringList names = dir.entryList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString& name : names) {
+            // A pipe, socket or device would block the read or never end; only files, folders and
+            // links are parts of a folder of files.
+            const QFileInfo childInfo(dir.filePath(name));
+            if (!childInfo.isSymLink() && !childInfo.isDir() && !childInfo.isFile()) {
+                platformLog(QStringLiteral("*** skipped %1: not a regular file").arg(childInfo.filePath()));
+                continue;
+            }
             Ref<FileWrapper> child = readPath(dir.filePath(name), depth + 1, error);
             if (!child)
                 return {};
@@ -51,13 +59,16 @@ Ref<FileWrapper> readPath(const QString& path, int depth, QString* error)
             child->setFilename(name);
             wrapper->addFileWrapper(child);
         }
-    } else if (info.exists()) {
+    } else if (info.isFile()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             setError(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
             return {};
         }
         wrapper = FileWrapper::regularFileWithContents(file.readAll());
+    } else if (info.exists()) {
+        setError(error, QStringLiteral("not a regular file: %1").arg(path));
+        return {};
     } else {
         setError(error, QStringLiteral("no file at %1").arg(path));
         return {};

@@ -149,9 +149,11 @@ FormattedText NumberFormatter::attributedStringForObjectValue(
     FormattedText out;
     out.string = stringForObjectValue(value);
     out.attributes = defaultAttributes ? defaultAttributes->mutableCopy() : Dictionary::create();
+    static const Ref<Dictionary> none;
     const Ref<Dictionary>& extra = value < 0 ? _negativeAttributes
         : value > 0                          ? _positiveAttributes
-                                             : nullptr;
+        : value == 0                         ? _zeroAttributes
+                                             : none; // not a number
     if (extra)
         out.attributes->addEntriesFromDictionary(*extra);
     return out;

@@ -29,6 +29,7 @@ public:
 
     void setTextAttributesForPositiveValues(const Ref<Dictionary>& a) { _positiveAttributes = a; }
     void setTextAttributesForNegativeValues(const Ref<Dictionary>& a) { _negativeAttributes = a; }
+    void setTextAttributesForZero(const Ref<Dictionary>& a) { _zeroAttributes = a; }
     // The text shown for zero instead of the zero pattern.
     void setStringForZero(const QString& text) { _zeroText = text; }
 
@@ -57,6 +58,7 @@ private:
     QString _zero;
     Ref<Dictionary> _positiveAttributes;
     Ref<Dictionary> _negativeAttributes;
+    Ref<Dictionary> _zeroAttributes;
     std::optional<QString> _zeroText;
     QString _thousandSeparator = QStringLiteral(",");
     QString _decimalSeparator = QStringLiteral(".");

@@ -21,9 +21,11 @@ Ref<Color> Parser::colorAt(int index) const
 
 Ref<Font> Parser::fontFor(const CharFormat& f)
 {
-    if (f.font < 0 && f.halfPoints < 0 && !f.bold && !f.italic)
-        return nullptr;
     const int index = f.font >= 0 ? f.font : _defaultFont;
+    // A run without its own font words still has the \deff font when the table names it, like
+    // its bold or sized neighbours.
+    if (f.font < 0 && f.halfPoints < 0 && !f.bold && !f.italic && _fonts.find(index) == _fonts.end())
+        return nullptr;
     const int halfPoints = f.halfPoints > 0 ? f.halfPoints : 24;
     const auto key = std::make_tuple(index, halfPoints, f.bold, f.italic);
     auto cached = _fontCache.find(key);

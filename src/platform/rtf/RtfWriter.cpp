@@ -9,6 +9,7 @@
 #include "platform/text/TextAttachment.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <map>
@@ -47,6 +48,28 @@ void appendWord(QByteArray& out, const char* word, long parameter)
 bool isParagraphEnd(char16_t c)
 {
     return c == '\n' || c == '\r' || c == 0x2029;
+}
+
+// The position of the tab that ends a list marker at the start of a paragraph, or -1. A marker
+// is either anything between a leading tab and the next one (as the platform writes markers), or
+// a short word processor marker with optional spaces around it.
+qsizetype listMarkerEnd(const QString& text, qsizetype start, qsizetype end)
+{
+    if (text.at(start) == u'\t') {
+        const qsizetype second = text.indexOf(u'\t', start + 1);
+        return second > start && second < end && second - start <= 16 ? second : -1;
+    }
+    const qsizetype tab = text.indexOf(u'\t', start);
+    if (tab <= start || tab >= end || tab - start > 16)
+        return -1;
+    const QString marker = text.mid(start, tab - start).trimmed();
+    // Bullet signs, or numbers, letters and roman numbers that end in punctuation ("1.", "a)",
+    // "(iv)", "2.3."), so that a plain word before a tab stays text.
+    static const QRegularExpression markerPattern(QStringLiteral(
+        "^(?:[\\x{2022}\\x{25E6}\\x{25AA}\\x{25A0}\\x{25CF}\\x{25CB}\\x{2043}\\x{2013}\\x{00B7}"
+        "\\x{F0A7}\\x{F0B7}\\-*o]"
+        "|[(\\[]?(?:[0-9]{1,4}|[A-Za-z]|[ivxlcdmIVXLCDM]{1,6})(?:\\.[0-9]{1,4})*[.)\\]:])$"));
+    return !marker.isEmpty() && markerPattern.match(marker).hasMatch() ? tab : -1;
 }
 
 struct ListInfo {
@@ -198,7 +221,9 @@ void Writer::collect()
 
 void Writer::header(QByteArray& out)
 {
-    out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n{\\fonttbl";
+    // No \\deff: runs without a font of their own have none, and a reader that honours a default
+    // font would give them the first font of the table.
+    out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\n{\\fonttbl";
     if (_fonts.isEmpty())
         _fonts << QStringLiteral("Helvetica");
     for (qsizetype i = 0; i < _fonts.size(); ++i) {
@@ -680,11 +705,11 @@ QByteArray Writer::run()
         paragraphProperties(body, p);
 
         qsizetype contentStart = p.start;
-        // A list marker at the start of an item ("\t1.\t") is written as the item's list text.
-        if (p.style && !p.style->textLists().empty() && p.contentEnd > p.start
-            && _string.string().at(p.start) == u'\t') {
-            const qsizetype second = _string.string().indexOf(u'\t', p.start + 1);
-            if (second > p.start && second < p.contentEnd && second - p.start <= 16) {
+        // A list marker at the start of an item ("\t1.\t", or " \u2022\t" as office files give it)
+        // is written as the item's list text, so that it shows once, as the list's own marker.
+        if (p.style && !p.style->textLists().empty() && p.contentEnd > p.start) {
+            const qsizetype second = listMarkerEnd(_string.string(), p.start, p.contentEnd);
+            if (second > p.start) {
                 body += "{\\listtext";
                 Ref<Dictionary> attributes = _string.attributesAtIndex(p.start);
                 characterProperties(body, *attributes);

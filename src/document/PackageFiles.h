@@ -1,0 +1,32 @@
+// The package on disk as the writer handles it: links copied as they are, files made durable
+// before a save is swapped in, staging folders of interrupted saves, and documents reached
+// through a link.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace ziv {
+
+// The text a symbolic link holds, unresolved; empty when the path is not a readable link.
+QString linkText(const QString& path);
+
+// Flushes every regular file and folder of the tree to the disk, each folder after its contents;
+// links are not followed and other kinds of files are left alone. False when the disk reported a
+// failure to flush; a file that cannot be opened is logged and left.
+bool syncTree(const QString& path);
+// Told of every path syncTree flushes (tests watch the order of a save with it).
+void setSyncObserver(std::function<void(const QString& path)> observer);
+
+// The path a document is saved to: where a link at the path leads, so the link keeps working;
+// otherwise the absolute path.
+QString resolvedDocumentPath(const QString& path);
+
+// The staging folder a save of the document makes beside it: "." + name + ".saving-XXXXXX".
+QString stagingFolderTemplate(const QString& documentPath);
+// Removes the staging folders interrupted saves of this document left beside it: only names of
+// that pattern, only real folders the user owns, only beside this document.
+void removeStaleStagingFolders(const QString& documentPath);
+
+} // namespace ziv

@@ -1,0 +1,340 @@
+// Packages as a user's files treat them: damaged item files, encryption switched on over files in
+// the clear, pipes and links inside a package, a document reached through a link, and the
+// leftovers and durability of interrupted saves.
+#include "document/DocumentAttributes.h"
+#include "document/DocumentReader.h"
+#include "document/PackageFiles.h"
+#include "storage_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+class Window : public StorageWindow {
+public:
+    std::vector<OutlineItem*> items;
+    std::vector<std::vector<LostPackagePart>> reports;
+    QByteArray previewPdfOfFocusedView() override { return QByteArrayLiteral("%PDF-1.4 preview"); }
+    std::vector<OutlineItem*> displayedItemsArray() override { return items; }
+    Ref<Dictionary> dictionaryForPreview(OutlineItem* item) override
+    {
+        return Dictionary::create({{"text", textOf(item)}});
+    }
+    void reportLostPackageParts(const std::vector<LostPackagePart>& parts) override
+    {
+        reports.push_back(parts);
+    }
+};
+
+struct Saved {
+    Saved(bool compress, bool encrypt, int count = 10)
+    {
+        prompt.saveAnswer = PasswordPrompt::SaveEntries {QStringLiteral("pw"), QStringLiteral("pw")};
+        owner.setPasswordPrompt(&prompt);
+        owner.setCopiedDefaults(Dictionary::create());
+        items = fillDocument(owner, count);
+        owner.document().setAttribute(Value(compress), kUseCompressionKey);
+        owner.document().setAttribute(Value(encrypt), kUseEncryptionKey);
+        path = dir.filePath(QStringLiteral("d.ziv2"));
+    }
+    bool save(OutlinerDocument& document, DocumentError* error = nullptr, const QString& at = {})
+    {
+        return document.saveToURL(
+            QUrl::fromLocalFile(at.isEmpty() ? path : at), kZivDocumentType, SaveOperation::Save, error);
+    }
+    std::unique_ptr<OutlinerDocument> open(const QString& at = {}, StorageWindow* window = nullptr)
+    {
+        auto document = std::make_unique<OutlinerDocument>(window);
+        answers.openAnswers = {QStringLiteral("pw")};
+        document->setPasswordPrompt(&answers);
+        document->setCopiedDefaults(Dictionary::create());
+        if (!document->readFromURL(QUrl::fromLocalFile(at.isEmpty() ? path : at), kZivDocumentType, nullptr))
+            return nullptr;
+        return document;
+    }
+    QString entry(const QString& prefix) const
+    {
+        for (const QString& name : packageEntries(path))
+            if (name.startsWith(prefix))
+                return name;
+        return {};
+    }
+    QByteArray bytes(const QString& name) const
+    {
+        QFile file(QDir(path).filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(QDir(path).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    ScriptedPrompt prompt;
+    ScriptedPrompt answers;
+    OutlinerDocument owner;
+    std::vector<OutlineItem*> items;
+};
+
+// Damage that still lets the rest be read: a gzip trailer, a block in the middle of a cipher text.
+QByteArray damageTrailer(QByteArray b)
+{
+    b[b.size() - 6] = char(b[b.size() - 6] ^ 0x01);
+    return b;
+}
+QByteArray cutShort(QByteArray b)
+{
+    return b.left(b.size() - 5);
+}
+
+} // namespace
+
+// An item file that cannot be read is reported, the document opens with what could be read, and
+// no save replaces the damaged package until the user has been told; the save after that is full.
+TEST(PackageFaults, LostItemFilesAreReportedAndGuardTheDamagedPackage)
+{
+    const struct {
+        const char* name;
+        bool compress, encrypt;
+        bool full; // damage the full item file (else the differential one)
+        QByteArray (*damage)(QByteArray);
+    } cases[] = {
+        {"full compressed, damaged trailer", true, false, true, damageTrailer},
+        {"differential compressed, damaged trailer", true, false, false, damageTrailer},
+        {"full encrypted, cut short", false, true, true, cutShort},
+        {"differential compressed and encrypted", true, true, false, damageTrailer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Saved s(c.compress, c.encrypt);
+        ASSERT_TRUE(s.save(s.owner));
+        setText(s.items[3], QStringLiteral("latest edit"));
+        ASSERT_TRUE(s.save(s.owner));
+        const QString damaged
+            = c.full ? kItemsFileName + dataSuffix(c.compress, c.encrypt) : s.entry("items_");
+        ASSERT_FALSE(damaged.isEmpty());
+        s.write(damaged, c.damage(s.bytes(damaged)));
+        const QStringList before = packageEntries(s.path);
+        const QByteArray damagedBytes = s.bytes(damaged);
+
+        Window window;
+        auto reader = s.open({}, &window);
+        ASSERT_TRUE(reader) << "what can be read opens";
+        ASSERT_EQ(reader->lostPackageParts().size(), 1u);
+        EXPECT_EQ(reader->lostPackageParts().front().fileName, damaged);
+        EXPECT_FALSE(reader->lostPackageParts().front().reason.isEmpty());
+        ASSERT_EQ(window.reports.size(), 1u);
+        EXPECT_EQ(window.reports.front(), reader->lostPackageParts());
+        // What the lost file alone held is not there: the latest edit, or the items saved before.
+        if (c.full) {
+            EXPECT_EQ(textsOf(*reader)[s.items[3]->uniqueIdValue()], QStringLiteral("latest edit"));
+            EXPECT_NE(textsOf(*reader)[s.items[5]->uniqueIdValue()], QStringLiteral("item 5"));
+        } else {
+            EXPECT_EQ(textsOf(*reader)[s.items[3]->uniqueIdValue()], QStringLiteral("item 3"));
+        }
+
+        // Before the user has been told: no save to the same place, nothing on disk changes.
+        setText(reader->document().outline().items()[1], QStringLiteral("edited after the open"));
+        DocumentError error;
+        EXPECT_FALSE(s.save(*reader, &error));
+        EXPECT_EQ(error.cause, DocumentError::Cause::LostPartsNotAcknowledged);
+        EXPECT_EQ(error.code, -1);
+        EXPECT_FALSE(reader->writeToURL(QUrl::fromLocalFile(s.path), kZivDocumentType, SaveOperation::Save,
+            QUrl::fromLocalFile(s.path), &error));
+        EXPECT_EQ(packageEntries(s.path), before);
+        EXPECT_EQ(s.bytes(damaged), damagedBytes);
+
+        // Saved elsewhere, the copy is whole and the damaged package stays as it was.
+        const QString copy = s.dir.filePath(QStringLiteral("copy.ziv2"));
+        EXPECT_TRUE(
+            reader->saveToURL(QUrl::fromLocalFile(copy), kZivDocumentType, SaveOperation::SaveTo, nullptr));
+        EXPECT_EQ(s.bytes(damaged), damagedBytes);
+        auto fromCopy = s.open(copy);
+        ASSERT_TRUE(fromCopy);
+        EXPECT_TRUE(fromCopy->lostPackageParts().empty());
+
+        // Once told, the next save writes a whole item file and the package is sound again.
+        reader->acknowledgeLostPackageParts();
+        ASSERT_TRUE(s.save(*reader));
+        EXPECT_TRUE(reader->lostPackageParts().empty());
+        EXPECT_TRUE(s.entry("items_").isEmpty());
+        auto again = s.open();
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->lostPackageParts().empty());
+        EXPECT_EQ(textsOf(*again), textsOf(*reader));
+    }
+}
+
+// An encrypted document never gets a file in the clear that holds its text: not from the
+// safety net that writes a missing full item file, not from the previews of earlier saves.
+TEST(PackageFaults, EncryptedSavesLeaveNoTextInTheClear)
+{
+    // The full item file gone from the package (renamed away, say): the save writes one itself.
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress);
+        Saved s(compress, true);
+        ASSERT_TRUE(s.save(s.owner));
+        const QString suffix = dataSuffix(compress, true);
+        ASSERT_TRUE(QFile::rename(QDir(s.path).filePath(kItemsFileName + suffix), s.dir.filePath("away")));
+        setText(s.items[0], QStringLiteral("changed"));
+        LogLines log;
+        ASSERT_TRUE(s.save(s.owner));
+        EXPECT_TRUE(log.contains(QStringLiteral("*** faild to create/copy items databsse in")));
+        EXPECT_FALSE(packageEntries(s.path).contains(kItemsFileName));
+        EXPECT_TRUE(packageEntries(s.path).contains(kItemsFileName + suffix));
+        auto reader = s.open();
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(textsOf(*reader), textsOf(s.owner));
+    }
+
+    // Encryption turned on over a document saved with previews.
+    QTemporaryDir dir;
+    Window window;
+    OutlinerDocument owner(&window);
+    ScriptedPrompt prompt;
+    prompt.saveAnswer = PasswordPrompt::SaveEntries {QStringLiteral("pw"), QStringLiteral("pw")};
+    owner.setPasswordPrompt(&prompt);
+    owner.setCopiedDefaults(Dictionary::create({{kPreviewImageKey, true}}));
+    window.items = fillDocument(owner, 10);
+    const QString path = dir.filePath(QStringLiteral("p.ziv2"));
+    const QUrl url = QUrl::fromLocalFile(path);
+    ASSERT_TRUE(owner.saveToURL(url, kZivDocumentType, SaveOperation::Save, nullptr));
+    setText(window.items[0], QStringLiteral("x"));
+    ASSERT_TRUE(owner.saveToURL(url, kZivDocumentType, SaveOperation::Save, nullptr));
+    QFile full(QDir(path).filePath(kFullPreviewFileName));
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    full.write("%PDF-1.4 whole document");
+    full.close();
+    ASSERT_TRUE(packageEntries(path).contains(kViewItemsFileName));
+
+    // Switched on in the model only, so that the save would be differential but for the item
+    // files in the clear it finds.
+    owner.document().setAttribute(Value(true), kUseEncryptionKey);
+    setText(window.items[1], QStringLiteral("y"));
+    ASSERT_TRUE(owner.saveToURL(url, kZivDocumentType, SaveOperation::Save, nullptr));
+    for (const QString& name : packageEntries(path))
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".enc"))) << name.toStdString();
+}
+
+// A pipe inside a package is skipped, not read; a relative link inside it stays relative.
+TEST(PackageFaults, PipesAreSkippedAndLinksKeepTheirText)
+{
+    Saved s(false, false);
+    ASSERT_TRUE(s.save(s.owner));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(s.path).filePath("pipe")).constData(), 0600), 0);
+    s.write(QStringLiteral("_0123456789abcdef_a.txt"), "attached");
+    ASSERT_TRUE(QFile::link(QStringLiteral("_0123456789abcdef_a.txt"), QDir(s.path).filePath("relative")));
+
+    AdvancedLog::sharedAdvancedLog(); // which takes the platform's log lines
+    LogLines log;
+    auto reader = s.open(); // hung for ever before
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(log.contains(QStringLiteral("not a regular file")));
+    EXPECT_EQ(textsOf(*reader), textsOf(s.owner));
+
+    setText(s.items[0], QStringLiteral("changed"));
+    for (SaveOperation operation : {SaveOperation::Save, SaveOperation::SaveTo}) {
+        const QString at = operation == SaveOperation::Save ? s.path : s.dir.filePath("to.ziv2");
+        ASSERT_TRUE(s.owner.saveToURL(QUrl::fromLocalFile(at), kZivDocumentType, operation, nullptr));
+        EXPECT_EQ(linkText(QDir(at).filePath("relative")), QStringLiteral("_0123456789abcdef_a.txt"));
+    }
+    // Moved, the package's link still leads to its file.
+    const QString moved = s.dir.filePath(QStringLiteral("moved.ziv2"));
+    ASSERT_TRUE(QFile::rename(s.path, moved));
+    QFile linked(QDir(moved).filePath("relative"));
+    ASSERT_TRUE(linked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(linked.readAll(), QByteArray("attached"));
+}
+
+// A document reached through a link opens, and saving it updates the package the link leads to.
+TEST(PackageFaults, DocumentsOpenAndSaveThroughALink)
+{
+    Saved s(true, false);
+    ASSERT_TRUE(s.save(s.owner));
+    const QString link = s.dir.filePath(QStringLiteral("link.ziv2"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("d.ziv2"), link));
+
+    auto reader = s.open(link);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(textsOf(*reader), textsOf(s.owner));
+    EXPECT_TRUE(readDocumentWithFilenameWithPassword(link, QString()));
+    EXPECT_FALSE(readDocumentWithFilename(link)->isEmpty());
+
+    setText(reader->document().outline().items()[2], QStringLiteral("through the link"));
+    ASSERT_TRUE(s.save(*reader, nullptr, link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(reader->documentFileName(), link);
+    auto again = s.open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(textOf(again->document().outline().items()[2]), QStringLiteral("through the link"));
+}
+
+// Interrupted saves leave their staging folders; the next save or open of that document removes
+// them, and nothing else beside it.
+TEST(PackageFaults, StaleStagingFoldersAreRemoved)
+{
+    Saved s(false, false);
+    ASSERT_TRUE(s.save(s.owner));
+    const QStringList stale = {".d.ziv2.saving-a1B2c3", ".d.ziv2.saving-zzzzzz"};
+    const QStringList kept
+        = {".d.ziv2.saving-toolong1", ".e.ziv2.saving-a1B2c3", "d.ziv2.saving-a1B2c3", ".d.ziv2.saving-"};
+    auto plant = [&] {
+        for (const QString& name : stale + kept) {
+            ASSERT_TRUE(QDir().mkpath(s.dir.filePath(name + "/d.ziv2")));
+            QFile file(s.dir.filePath(name + "/d.ziv2/items"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        // A link of the pattern is never followed nor removed.
+        QFile::link(s.dir.filePath(kept.front()), s.dir.filePath(".d.ziv2.saving-linked"));
+    };
+    auto check = [&](const char* when) {
+        for (const QString& name : stale)
+            EXPECT_FALSE(QFileInfo::exists(s.dir.filePath(name))) << when << " " << name.toStdString();
+        for (const QString& name : kept)
+            EXPECT_TRUE(QFileInfo::exists(s.dir.filePath(name + "/d.ziv2/items")))
+                << when << " " << name.toStdString();
+        EXPECT_TRUE(QFileInfo(s.dir.filePath(".d.ziv2.saving-linked")).isSymLink()) << when;
+    };
+    plant();
+    setText(s.items[0], QStringLiteral("changed"));
+    ASSERT_TRUE(s.save(s.owner));
+    check("saved");
+    plant();
+    ASSERT_TRUE(s.open());
+    check("opened");
+}
+
+// Every written file is on the disk before the package is swapped in.
+TEST(PackageFaults, WrittenFilesAreSyncedBeforeTheSwap)
+{
+    Saved s(false, false);
+    ASSERT_TRUE(s.save(s.owner));
+    s.write(QStringLiteral("_0123456789abcdef_a.txt"), "attached");
+    setText(s.items[0], QStringLiteral("changed"));
+    QStringList synced;
+    bool swappedBeforeSync = false;
+    setSyncObserver([&](const QString& path) {
+        synced.append(QFileInfo(path).fileName());
+        // Still in the staging folder: the package at the document's path is the previous one.
+        swappedBeforeSync = swappedBeforeSync || path.startsWith(s.path);
+    });
+    const bool saved = s.save(s.owner);
+    setSyncObserver({});
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(swappedBeforeSync);
+    for (const QString& name : packageEntries(s.path))
+        EXPECT_TRUE(synced.contains(name)) << name.toStdString();
+    EXPECT_EQ(synced.last(), QStringLiteral("d.ziv2")); // the folder after its files
+}
