@@ -218,6 +218,18 @@ bool AttributedItem::boolForKey(const QString& key, const QString& field) const
 namespace {
 
 // The keys kept in the table, by their place in it.
+enum StatisticPlace {
+    CharacterCountAt,
+    WordCountAt,
+    FamilyCharacterCountAt,
+    FamilyWordCountAt,
+    FamilyItemCountAt,
+    InvisibleItemCountAt,
+    PageBreakCountAt,
+    CheckboxCountAt,
+    CheckCountAt
+};
+
 int statisticIndex(const QString& key)
 {
     static const QString* const keys[] = {&StatCharacterCount, &StatWordCount, &StatFamilyCharacterCount,
@@ -257,7 +269,12 @@ Value AttributedItem::statisticsObjectForKey(const QString& key, const QString& 
 {
     if (key.isNull() || field.isNull())
         return {};
-    if (const int index = statisticIndex(key); index >= 0)
+    return statisticAt(statisticIndex(key), key, field);
+}
+
+Value AttributedItem::statisticAt(int index, const QString& key, const QString& field) const
+{
+    if (index >= 0)
         for (const FieldStatistics& statistics : _statistics)
             if (statistics.field == field) {
                 if (statistics.present & (1u << index))
@@ -272,7 +289,11 @@ void AttributedItem::setStatisticsObject(const Value& number, const QString& key
 {
     if (key.isNull() || field.isNull())
         return;
-    const int index = statisticIndex(key);
+    setStatisticAt(statisticIndex(key), number, key, field);
+}
+
+void AttributedItem::setStatisticAt(int index, const Value& number, const QString& key, const QString& field)
+{
     if (index >= 0) {
         auto it = std::find_if(_statistics.begin(), _statistics.end(),
             [&](const FieldStatistics& statistics) { return statistics.field == field; });
@@ -348,7 +369,7 @@ void AttributedItem::updateStatistics()
         QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
     int characters = 0, words = 0;
     for (const QString& field : editableTextualFieldNames()) {
-        Value count = statisticsObjectForKey(StatCharacterCount, field);
+        Value count = statisticAt(CharacterCountAt, StatCharacterCount, field);
         const Value value = objectForKeyDirectly(KeyValue, field);
         auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
         if (count.isNil()) {
@@ -357,46 +378,52 @@ void AttributedItem::updateStatistics()
                 computed = ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
                                           : int(text->length());
             count = Value(computed);
-            setStatisticsObject(count, StatCharacterCount, field);
+            setStatisticAt(CharacterCountAt, count, StatCharacterCount, field);
         }
-        setStatisticsObject(count, StatFamilyCharacterCount, field);
-        Value wordCount = statisticsObjectForKey(StatWordCount, field);
+        setStatisticAt(FamilyCharacterCountAt, count, StatFamilyCharacterCount, field);
+        Value wordCount = statisticAt(WordCountAt, StatWordCount, field);
         if (wordCount.isNil()) {
             wordCount = Value(text ? int(countWordsInString(text->string())) : 0);
-            setStatisticsObject(wordCount, StatWordCount, field);
+            setStatisticAt(WordCountAt, wordCount, StatWordCount, field);
         }
-        setStatisticsObject(wordCount, StatFamilyWordCount, field);
+        setStatisticAt(FamilyWordCountAt, wordCount, StatFamilyWordCount, field);
         characters += count.toInt();
         words += wordCount.toInt();
     }
     const bool checkbox = hasCheckbox();
-    setStatisticsObject(Value(characters), StatCharacterCount, FieldItem);
-    setStatisticsObject(Value(characters), StatFamilyCharacterCount, FieldItem);
-    setStatisticsObject(Value(words), StatWordCount, FieldItem);
-    setStatisticsObject(Value(words), StatFamilyWordCount, FieldItem);
-    setStatisticsObject(Value(1), StatFamilyItemCount, FieldItem);
-    setStatisticsObject(
-        Value(boolForKey(KeyInvisible, FieldItem) ? 1 : 0), StatInvisibleItemCount, FieldItem);
-    setStatisticsObject(Value(boolForKey(KeyPageBreak, FieldItem) ? 1 : 0), StatPageBreakCount, FieldItem);
-    setStatisticsObject(Value(checkbox ? 1 : 0), StatCheckboxCount, FieldItem);
-    setStatisticsObject(
-        Value(checkbox && boolForKey(KeyCheck, FieldItem) ? 1 : 0), StatCheckCount, FieldItem);
+    setStatisticAt(CharacterCountAt, Value(characters), StatCharacterCount, FieldItem);
+    setStatisticAt(FamilyCharacterCountAt, Value(characters), StatFamilyCharacterCount, FieldItem);
+    setStatisticAt(WordCountAt, Value(words), StatWordCount, FieldItem);
+    setStatisticAt(FamilyWordCountAt, Value(words), StatFamilyWordCount, FieldItem);
+    setStatisticAt(FamilyItemCountAt, Value(1), StatFamilyItemCount, FieldItem);
+    setStatisticAt(InvisibleItemCountAt, Value(boolForKey(KeyInvisible, FieldItem) ? 1 : 0),
+        StatInvisibleItemCount, FieldItem);
+    setStatisticAt(
+        PageBreakCountAt, Value(boolForKey(KeyPageBreak, FieldItem) ? 1 : 0), StatPageBreakCount, FieldItem);
+    setStatisticAt(CheckboxCountAt, Value(checkbox ? 1 : 0), StatCheckboxCount, FieldItem);
+    setStatisticAt(
+        CheckCountAt, Value(checkbox && boolForKey(KeyCheck, FieldItem) ? 1 : 0), StatCheckCount, FieldItem);
 }
 
 void AttributedItem::addStatisticsToItem(AttributedItem* item)
 {
     if (!item)
         return;
-    auto add = [&](const QString& key, const QString& field) {
-        item->setStatisticsObject(Value(item->statistic(key, field) + statistic(key, field)), key, field);
+    auto add = [&](int index, const QString& key, const QString& field) {
+        const int sum = item->statisticAt(index, key, field).toInt() + statisticAt(index, key, field).toInt();
+        item->setStatisticAt(index, Value(sum), key, field);
     };
     for (const QString& field : editableTextualFieldNames()) {
-        add(StatFamilyCharacterCount, field);
-        add(StatFamilyWordCount, field);
+        add(FamilyCharacterCountAt, StatFamilyCharacterCount, field);
+        add(FamilyWordCountAt, StatFamilyWordCount, field);
     }
-    for (const QString& key : {StatFamilyCharacterCount, StatFamilyWordCount, StatFamilyItemCount,
-             StatInvisibleItemCount, StatPageBreakCount, StatCheckCount, StatCheckboxCount})
-        add(key, FieldItem);
+    add(FamilyCharacterCountAt, StatFamilyCharacterCount, FieldItem);
+    add(FamilyWordCountAt, StatFamilyWordCount, FieldItem);
+    add(FamilyItemCountAt, StatFamilyItemCount, FieldItem);
+    add(InvisibleItemCountAt, StatInvisibleItemCount, FieldItem);
+    add(PageBreakCountAt, StatPageBreakCount, FieldItem);
+    add(CheckCountAt, StatCheckCount, FieldItem);
+    add(CheckboxCountAt, StatCheckboxCount, FieldItem);
 }
 
 void AttributedItem::updateStatisticsForFamily()

@@ -53,6 +53,9 @@ private:
     bool sharesSetting(const QString& key) const;
     std::vector<AttributedItem*> members() const;
     Ref<Dictionary> statisticsForReading(const QString& key, const QString& field) const;
+    // The two accessors with the key's place in the table already found (-1: not a table key).
+    Value statisticAt(int index, const QString& key, const QString& field) const;
+    void setStatisticAt(int index, const Value& number, const QString& key, const QString& field);
 
     // Statistics are whole numbers under nine fixed keys for a few fields, so they are kept as a
     // small table (a dictionary per field cost a kilobyte per item); any other key or kind of
