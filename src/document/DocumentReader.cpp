@@ -2,6 +2,7 @@
 
 #include "document/PackageFormat.h"
 #include "document/PasswordPanelController.h"
+#include "model/IdTable.h"
 #include "model/ModelKeys.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -213,7 +213,7 @@ public:
     void add(const Value& id)
     {
         if (id.type() == Value::Type::Integer)
-            _numbers.insert(id.toUInt64());
+            _numbers.emplace(id.toUInt64(), 0);
         else if (const QString text = idTextForValue(id); !text.isEmpty())
             _texts.insert(text);
     }
@@ -231,11 +231,11 @@ public:
                 return false;
         bool ok = false;
         const std::uint64_t number = text.toULongLong(&ok);
-        return ok && _numbers.count(number);
+        return ok && _numbers.contains(number);
     }
 
 private:
-    std::unordered_set<std::uint64_t> _numbers;
+    IdTable _numbers;
     QSet<QString> _texts;
 };
 

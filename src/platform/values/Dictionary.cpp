@@ -3,8 +3,6 @@
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 
-#include <unordered_set>
-
 namespace ziv {
 
 Dictionary::Dictionary(std::initializer_list<std::pair<QString, Value>> entries)
@@ -30,10 +28,6 @@ inline bool sameKey(const QString& a, const QString& b)
 {
     return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
 }
-
-struct KeyViewHash {
-    size_t operator()(QStringView key) const { return qHash(key); }
-};
 
 } // namespace
 
@@ -105,13 +99,24 @@ void Dictionary::adoptEntries(std::vector<Entry>&& entries)
             for (size_t j = 0; j < i && !repeated; ++j)
                 repeated = sameKey(_entries[i].key, _entries[j].key);
     } else {
-        std::unordered_set<QStringView, KeyViewHash> seen;
-        seen.reserve(_entries.size());
-        for (const Entry& entry : _entries)
-            if (!seen.insert(QStringView(entry.key)).second) {
-                repeated = true;
-                break;
+        // Open addressing over entry positions: no allocation per key for a million keys.
+        size_t capacity = 16;
+        while (capacity < 2 * _entries.size())
+            capacity *= 2;
+        std::vector<std::uint32_t> taken(capacity, 0); // position + 1; 0 is empty
+        for (size_t i = 0; i < _entries.size() && !repeated; ++i) {
+            const QString& key = _entries[i].key;
+            for (size_t s = qHash(QStringView(key)) & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
+                if (!taken[s]) {
+                    taken[s] = std::uint32_t(i + 1);
+                    break;
+                }
+                if (sameKey(_entries[taken[s] - 1].key, key)) {
+                    repeated = true;
+                    break;
+                }
             }
+        }
     }
     if (!repeated)
         return;
