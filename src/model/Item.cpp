@@ -59,18 +59,37 @@ void Item::configureWithDictionary(const Ref<Dictionary>& dictionary)
         if (dictionary)
             _itemDictionary->addEntriesFromDictionary(*dictionary);
     }
+    refreshUniqueIdCache();
     if (objectForKeyDirectly(KeyUniqueId, FieldItem).isNil())
         setObject(Value::unsignedInteger(randomIdWithObject(this, std::rand())), KeyUniqueId, FieldItem);
 }
 
 Value Item::uniqueId() const
 {
-    return objectForKeyDirectly(KeyUniqueId, FieldItem);
+    if (!_uniqueIdCached)
+        return objectForKeyDirectly(KeyUniqueId, FieldItem);
+    const bool isUnsigned = _uniqueIdKind == NumberKind::UInt8 || _uniqueIdKind == NumberKind::UInt16
+        || _uniqueIdKind == NumberKind::UInt32 || _uniqueIdKind == NumberKind::UInt64;
+    return isUnsigned ? Value::unsignedInteger(_uniqueIdBits, _uniqueIdKind)
+                      : Value::integer(std::int64_t(_uniqueIdBits), _uniqueIdKind);
 }
 
 std::uint64_t Item::uniqueIdValue() const
 {
-    return uniqueId().toUInt64();
+    return _uniqueIdCached ? uniqueId().toUInt64() : objectForKeyDirectly(KeyUniqueId, FieldItem).toUInt64();
+}
+
+void Item::refreshUniqueIdCache()
+{
+    _uniqueIdCached = false;
+    const Value id = objectForKeyDirectly(KeyUniqueId, FieldItem);
+    if (id.type() != Value::Type::Integer)
+        return; // anything else is read from the dictionary each time, as stored
+    _uniqueIdKind = id.numberKind();
+    const bool isUnsigned = _uniqueIdKind == NumberKind::UInt8 || _uniqueIdKind == NumberKind::UInt16
+        || _uniqueIdKind == NumberKind::UInt32 || _uniqueIdKind == NumberKind::UInt64;
+    _uniqueIdBits = isUnsigned ? id.toUInt64() : std::uint64_t(id.toInt64());
+    _uniqueIdCached = true;
 }
 
 Ref<Dictionary> Item::fieldForReading(const QString& key, const QString& field) const
@@ -150,6 +169,9 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
         if (fieldDictionary->isEmpty())
             _itemDictionary->removeObjectForKey(field);
     }
+
+    if (field == FieldItem)
+        refreshUniqueIdCache();
 
     if (!_observer)
         return;

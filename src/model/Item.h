@@ -75,6 +75,14 @@ private:
     // The field dictionary for reading, or null (logging a corrupt entry).
     Ref<Dictionary> fieldForReading(const QString& key, const QString& field) const;
 
+    // The stored "unique id" when it is an integer, so that the register and the writers read it
+    // without two dictionary lookups per item. Refreshed by every store into "_field_item" and by
+    // configuring; the id is never written into a live item's dictionary any other way.
+    void refreshUniqueIdCache();
+    bool _uniqueIdCached = false;
+    NumberKind _uniqueIdKind = NumberKind::UInt64;
+    std::uint64_t _uniqueIdBits = 0;
+
     Ref<Dictionary> _itemDictionary;
     ItemObserver* _observer = nullptr; // not owned
     ItemAction _action = nullptr;

@@ -211,3 +211,29 @@ TEST(DictionaryLookup, AdoptedEntriesWithRepeatedKeysAreStoredOnce)
         EXPECT_TRUE(adopted->isEqual(*expected));
     }
 }
+
+// Adding a few entries to a large dictionary (a differential item file over the full one) gives
+// what storing them one by one gives: replaced values keep their places, new keys come last.
+TEST(DictionaryLookup, AddingAFewEntriesToManyKeepsPlacesAndOrder)
+{
+    for (bool indexedFirst : {false, true}) {
+        SCOPED_TRACE(indexedFirst);
+        Ref<Dictionary> many = Dictionary::create();
+        for (int i = 0; i < 200; ++i)
+            many->setObject(i, QStringLiteral("id %1").arg(i));
+        many->removeObjectForKey(QStringLiteral("id 7"));
+        if (indexedFirst) {
+            EXPECT_TRUE(many->containsKey(QStringLiteral("id 5")));
+        }
+        Ref<Dictionary> expected = many->mutableCopy();
+        const Ref<Dictionary> few = Dictionary::create({{QStringLiteral("id 150"), QStringLiteral("new 150")},
+            {QStringLiteral("id 7"), QStringLiteral("back")}, {QStringLiteral("id 3"), QStringLiteral("new 3")},
+            {QStringLiteral("id 900"), QStringLiteral("added")}});
+        few->forEach([&](const QString& key, const Value& value) { expected->setObject(value, key); });
+        many->addEntriesFromDictionary(*few);
+        EXPECT_EQ(many->allKeys(), expected->allKeys());
+        EXPECT_TRUE(many->isEqual(*expected));
+        EXPECT_EQ(many->count(), 201);
+        EXPECT_EQ(many->stringForKey(QStringLiteral("id 900")), QStringLiteral("added"));
+    }
+}

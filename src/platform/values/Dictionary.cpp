@@ -162,6 +162,43 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
         return;
     if (_entries.empty())
         _entries.reserve(size_t(other._count));
+    if (!_indexed && _entries.size() >= IndexThreshold && other._count >= 1
+        && size_t(other._count) * 8 < _entries.size()) {
+        // A few entries over many (a differential item file over the full one): one sweep with a
+        // table of the few costs less than an index of the many, which nothing else may need.
+        std::vector<const Entry*> given;
+        given.reserve(size_t(other._count));
+        for (const Entry& entry : other._entries)
+            if (!entry.value.isNil())
+                given.push_back(&entry);
+        size_t capacity = 16;
+        while (capacity < 2 * given.size())
+            capacity *= 2;
+        std::vector<std::uint32_t> table(capacity, 0); // position in given + 1; 0 is empty
+        for (size_t i = 0; i < given.size(); ++i)
+            for (size_t t = qHash(QStringView(given[i]->key)) & (capacity - 1);; t = (t + 1) & (capacity - 1))
+                if (!table[t]) {
+                    table[t] = std::uint32_t(i + 1);
+                    break;
+                }
+        std::vector<bool> placed(given.size(), false);
+        for (Entry& entry : _entries) {
+            if (entry.value.isNil())
+                continue;
+            for (size_t t = qHash(QStringView(entry.key)) & (capacity - 1); table[t]; t = (t + 1) & (capacity - 1))
+                if (sameKey(given[table[t] - 1]->key, entry.key)) {
+                    entry.value = given[table[t] - 1]->value;
+                    placed[table[t] - 1] = true;
+                    break;
+                }
+        }
+        for (size_t i = 0; i < given.size(); ++i)
+            if (!placed[i]) {
+                _entries.push_back(*given[i]);
+                ++_count;
+            }
+        return;
+    }
     other.forEach([&](const QString& key, const Value& value) { setObject(value, key); });
 }
 
