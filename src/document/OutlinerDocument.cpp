@@ -100,17 +100,6 @@ bool swapInPackage(const QString& staged, const QString& destination, const QStr
     return true;
 }
 
-// Every registered item under its id text, as the register's items dictionary holds them.
-std::vector<std::pair<QString, const OutlineItem*>> registeredItemsById(const Outline& outline)
-{
-    const std::vector<OutlineItem*> items = outline.registeredItems();
-    std::vector<std::pair<QString, const OutlineItem*>> byId;
-    byId.reserve(items.size());
-    for (const OutlineItem* item : items)
-        byId.emplace_back(QString::number(item->uniqueIdValue()), item);
-    return byId;
-}
-
 const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items.cmp"),
     QStringLiteral("items.enc"), QStringLiteral("items.cpe")};
 
@@ -234,7 +223,8 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     wrapper->addRegularFileWithContents(data, kAttributesFileName + suffix);
     _window->setProgressionRate(0.1);
 
-    data = encodePackageData(archivedOutlineArray(outline.topItem()), compress, encrypt, keyText);
+    data = encodePackageData(
+        archivedOutlineArray(outline.topItem(), nullptr, outline.count()), compress, encrypt, keyText);
     if (data.isEmpty())
         return fail();
     wrapper->addRegularFileWithContents(data, kOutlineFileName + suffix);
@@ -300,7 +290,7 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
             data = archivedItemsDictionary(collected);
     } else {
         name = kItemsFileName + suffix;
-        data = archivedItemsDictionary(registeredItemsById(outline));
+        data = archivedItemsDictionary(outline.registeredItems());
     }
 
     if (data.isEmpty()) {
@@ -500,7 +490,7 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
         // Written as the save wrote its other files: an encrypted document never gets its items
         // in the clear.
         QSaveFile file(QDir(newPath).filePath(kItemsFileName + dataSuffix(compress, encrypt)));
-        const QByteArray data = encodePackageData(archivedItemsDictionary(registeredItemsById(outline)),
+        const QByteArray data = encodePackageData(archivedItemsDictionary(outline.registeredItems()),
             compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
             || !file.commit()) {

@@ -50,9 +50,15 @@ QByteArray finish(ArchiveWriter& writer, QString* error)
 
 } // namespace
 
-QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error)
+// Room a buffer is given ahead: pages never written are never made resident, while growing a
+// buffer by copying would leave every earlier, smaller copy resident in the allocator.
+constexpr qsizetype kOutlineBytesPerItem = 32;
+constexpr qsizetype kItemBytesPerItem = 512;
+
+QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error, qsizetype itemCount)
 {
     ArchiveWriter writer;
+    writer.reserve(itemCount * kOutlineBytesPerItem);
     if (topItem) {
         writeChain(writer, topItem);
     } else {
@@ -62,10 +68,24 @@ QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error)
     return finish(writer, error);
 }
 
+QByteArray archivedItemsDictionary(const std::vector<OutlineItem*>& items, QString* error)
+{
+    ArchiveWriter writer;
+    writer.reserve(qsizetype(items.size()) * kItemBytesPerItem);
+    writer.beginDictionary(qsizetype(items.size()));
+    for (const OutlineItem* item : items) {
+        writer.encodeKey(QString::number(item->uniqueIdValue()), false);
+        writer.encodeUnsharedValue(item->itemRawDictionary());
+    }
+    writer.end();
+    return finish(writer, error);
+}
+
 QByteArray archivedItemsDictionary(
     const std::vector<std::pair<QString, const OutlineItem*>>& items, QString* error)
 {
     ArchiveWriter writer;
+    writer.reserve(qsizetype(items.size()) * kItemBytesPerItem);
     writer.beginDictionary(qsizetype(items.size()));
     for (const auto& [idText, item] : items) {
         // Each id text keys one entry: entering it in the shared strings would cost a table

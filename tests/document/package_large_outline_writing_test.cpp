@@ -63,6 +63,9 @@ TEST(PackageStreamedArchives, SameAsArchivingTheBuiltValues)
     items[0]->setObject(shared, QStringLiteral("a"), QStringLiteral("column_x"));
     items[0]->setObject(shared, QStringLiteral("b"), QStringLiteral("column_x"));
     EXPECT_EQ(unarchiveObjectWithData(archivedItemsDictionary(byId(outline))), Value(outline.itemsDictionary()));
+    EXPECT_EQ(unarchiveObjectWithData(archivedItemsDictionary(outline.registeredItems())),
+        Value(outline.itemsDictionary()));
+    EXPECT_EQ(archivedOutlineArray(outline.topItem(), nullptr, 100000), archivedDataWithRootObject(outline.outlineArray()));
 }
 
 // Packages written by the writer that archived built values (kept under tests/data): they open,

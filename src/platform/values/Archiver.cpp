@@ -191,6 +191,14 @@ char* ArchiveWriter::grow(qsizetype n)
     return p;
 }
 
+void ArchiveWriter::reserve(qsizetype bytes)
+{
+    if (bytes > _out.size()) {
+        _out.resize(bytes);
+        _data = _out.data();
+    }
+}
+
 QByteArray ArchiveWriter::takeData()
 {
     _out.resize(_size);

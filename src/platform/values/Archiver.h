@@ -47,6 +47,8 @@ public:
     bool ok() const { return _error.isEmpty(); }
     const QString& error() const { return _error; }
     QByteArray takeData();
+    // Room for this many bytes of output, so that a large archive is not copied as it grows.
+    void reserve(qsizetype bytes);
 
     // Containers written entry by entry, for graphs too large to build first (the nodes of an
     // outline, the items of a register). Each is read back as the array or dictionary it stands
