@@ -8,6 +8,7 @@
 // The outline has a random shape (each item the last child of an item on the path to the previous
 // one, at most 12 levels deep) and one line of text of about 33 characters per item, no notes.
 #include "document/OutlinerDocument.h"
+#include "document/PackageArchives.h"
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
@@ -238,16 +239,31 @@ int stepDifferential(int count, const QString& folder, bool compress)
     OutlinerDocument& owner = *opened.owner;
     const std::vector<OutlineItem*> items = owner.document().outline().items();
     std::mt19937 random(777);
-    for (int i = 0; i < 100; ++i)
-        items[size_t(i) * items.size() / 100]->setObject(
-            AttributedString::create(lineOfText(random)), KeyValue, FieldText);
-    const auto clock = std::chrono::steady_clock::now();
-    const bool ok = owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr);
-    const double seconds = secondsSince(clock);
-    std::printf("differential save %s of 100 changed items, %d items: %.3f s%s\n", qPrintable(kind), count,
-        seconds, ok ? "" : " (FAILED)");
-    record(folder, QStringLiteral("differential_%1_s").arg(kind), seconds);
-    return ok ? 0 : 1;
+    auto editAndSave = [&](int round) {
+        for (int i = 0; i < 100; ++i)
+            items[(size_t(i) * items.size() / 100 + size_t(round)) % items.size()]->setObject(
+                AttributedString::create(lineOfText(random)), KeyValue, FieldText);
+        const auto clock = std::chrono::steady_clock::now();
+        const bool ok
+            = owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr);
+        const double seconds = secondsSince(clock);
+        return ok ? seconds : -1.0;
+    };
+    auto clock = std::chrono::steady_clock::now();
+    const QByteArray outlineFile = archivedOutlineArray(
+        owner.document().outline().topItem(), nullptr, owner.document().outline().count());
+    const double outlineSeconds = secondsSince(clock);
+    // The first save after opening writes the outline file anew; later saves after edits of text
+    // alone write it as it was.
+    const double first = editAndSave(0);
+    const double later = editAndSave(1);
+    std::printf("differential save %s of 100 changed items, %d items: %.3f s the first time after opening, "
+                "%.3f s later%s (the outline file alone, %.1f MB archived: %.3f s)\n",
+        qPrintable(kind), count, first, later, first < 0 || later < 0 ? " (FAILED)" : "",
+        double(outlineFile.size()) / 1e6, outlineSeconds);
+    record(folder, QStringLiteral("differential_%1_s").arg(kind), first);
+    record(folder, QStringLiteral("differential_later_%1_s").arg(kind), later);
+    return first >= 0 && later >= 0 ? 0 : 1;
 }
 
 int runStep(const QString& step, int count, const QString& folder)

@@ -223,8 +223,7 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     wrapper->addRegularFileWithContents(data, kAttributesFileName + suffix);
     _window->setProgressionRate(0.1);
 
-    data = encodePackageData(
-        archivedOutlineArray(outline.topItem(), nullptr, outline.count()), compress, encrypt, keyText);
+    data = outlineFileData(compress, encrypt, keyText);
     if (data.isEmpty())
         return fail();
     wrapper->addRegularFileWithContents(data, kOutlineFileName + suffix);
@@ -256,6 +255,28 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     _window->setProgressionRate(0.0);
     _window->hideProgressionRate();
     return wrapper;
+}
+
+QByteArray OutlinerDocument::outlineFileData(bool compress, bool encrypt, const QString& keyText)
+{
+    // Every save writes the outline file, though most saves follow edits of text alone: while no
+    // link or id of any item has changed since, the file made last time is the file again.
+    Outline& outline = _document->outline();
+    const std::uint64_t generation = Item::outlineShapeGeneration();
+    OutlineFileCache& cache = _outlineFileCache;
+    if (cache.generation != generation || cache.topItem != outline.topItem() || cache.archive.isEmpty()) {
+        cache = OutlineFileCache();
+        cache.archive = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
+        cache.generation = generation;
+        cache.topItem = outline.topItem();
+    }
+    if (encrypt) // enciphered afresh each time, with a new salt
+        return encodePackageData(cache.archive, compress, encrypt, keyText);
+    if (cache.encoded.isEmpty() || cache.encodedCompressed != compress) {
+        cache.encoded = encodePackageData(cache.archive, compress, false, keyText);
+        cache.encodedCompressed = compress;
+    }
+    return cache.encoded;
 }
 
 bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,

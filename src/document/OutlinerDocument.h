@@ -69,6 +69,7 @@ public:
     bool setSavePassword();
 
 private:
+    QByteArray outlineFileData(bool compress, bool encrypt, const QString& keyText);
     bool buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress, bool encrypt,
         const QString& keyText, const Ref<Dictionary>& modified, bool differential);
     void addPreviewData(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
@@ -90,6 +91,15 @@ private:
     QDateTime _fileModificationDate;
     Ref<Dictionary> _copiedDefaults;
     PasswordPrompt* _passwordPrompt = nullptr;
+    // The outline file of the last save, while nothing it holds has changed.
+    struct OutlineFileCache {
+        std::uint64_t generation = 0;
+        const OutlineItem* topItem = nullptr;
+        QByteArray archive;
+        QByteArray encoded; // when not enciphered
+        bool encodedCompressed = false;
+    };
+    OutlineFileCache _outlineFileCache;
     std::vector<LostPackagePart> _lostPackageParts;
     bool _lostPartsAcknowledged = true;
 };

@@ -81,15 +81,22 @@ std::uint64_t Item::uniqueIdValue() const
 
 void Item::refreshUniqueIdCache()
 {
+    const bool wasCached = _uniqueIdCached;
+    const std::uint64_t wasBits = _uniqueIdBits;
+    const NumberKind wasKind = _uniqueIdKind;
     _uniqueIdCached = false;
     const Value id = objectForKeyDirectly(KeyUniqueId, FieldItem);
-    if (id.type() != Value::Type::Integer)
-        return; // anything else is read from the dictionary each time, as stored
+    if (id.type() != Value::Type::Integer) {
+        noteOutlineShapeChange(); // anything else is read from the dictionary each time, as stored
+        return;
+    }
     _uniqueIdKind = id.numberKind();
     const bool isUnsigned = _uniqueIdKind == NumberKind::UInt8 || _uniqueIdKind == NumberKind::UInt16
         || _uniqueIdKind == NumberKind::UInt32 || _uniqueIdKind == NumberKind::UInt64;
     _uniqueIdBits = isUnsigned ? id.toUInt64() : std::uint64_t(id.toInt64());
     _uniqueIdCached = true;
+    if (!wasCached || wasBits != _uniqueIdBits || wasKind != _uniqueIdKind)
+        noteOutlineShapeChange();
 }
 
 Ref<Dictionary> Item::fieldForReading(const QString& key, const QString& field) const

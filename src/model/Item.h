@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 
 namespace ziv {
@@ -58,6 +59,12 @@ public:
     virtual bool boolForKey(const QString& key, const QString& field) const;
     void setBool(bool value, const QString& key, const QString& field);
 
+    // Raised by every change of what an outline file holds: the child, next-sibling and
+    // attribute links of any item, and any item's unique id. Equal counts mean that an outline
+    // written before is still what would be written now.
+    static std::uint64_t outlineShapeGeneration() { return _outlineShapeGeneration.load(std::memory_order_relaxed); }
+    static void noteOutlineShapeChange() { _outlineShapeGeneration.fetch_add(1, std::memory_order_relaxed); }
+
     ItemObserver* observer() const { return _observer; }
     void setObserver(ItemObserver* observer) { _observer = observer; }
     ItemAction action() const { return _action; }
@@ -79,6 +86,7 @@ private:
     // without two dictionary lookups per item. Refreshed by every store into "_field_item" and by
     // configuring; the id is never written into a live item's dictionary any other way.
     void refreshUniqueIdCache();
+    static inline std::atomic<std::uint64_t> _outlineShapeGeneration {0};
     bool _uniqueIdCached = false;
     NumberKind _uniqueIdKind = NumberKind::UInt64;
     std::uint64_t _uniqueIdBits = 0;

@@ -9,6 +9,7 @@ namespace ziv {
 
 void OutlineItem::clearAllLinks()
 {
+    noteOutlineShapeChange();
     OutlineItem* OutlineItem::*const fields[] = {&OutlineItem::_theParent, &OutlineItem::_theChild,
         &OutlineItem::_theUpper, &OutlineItem::_theLower, &OutlineItem::_theParentStored,
         &OutlineItem::_theBottomChild, &OutlineItem::_theChildDisplayed, &OutlineItem::_theUpperDisplayed,
@@ -79,6 +80,7 @@ void OutlineItem::setChild(OutlineItem* item)
     if (item == this)
         return refuse("*** Tried setting self as child");
     _theChild = item;
+    noteOutlineShapeChange();
 }
 
 void OutlineItem::setUpper(OutlineItem* item)
@@ -101,6 +103,7 @@ void OutlineItem::setLower(OutlineItem* item)
     if (item == this)
         return refuse("*** Tried setting self as lower");
     _theLower = item;
+    noteOutlineShapeChange();
 }
 
 void OutlineItem::insertChildItem(OutlineItem* item)
@@ -132,6 +135,7 @@ void OutlineItem::insertAttributeItem(OutlineItem* item)
         item->setLower(first);
     }
     _theAttribute = item;
+    noteOutlineShapeChange();
     item->_theAttributeParent = this;
     item->_theAttributeParentStored = this;
     item->setIndentLevel(_indentLevel);
@@ -154,6 +158,7 @@ void OutlineItem::insertUpperItem(OutlineItem* item)
         setParent(nullptr);
     } else if (OutlineItem* owner = _theAttributeParent) {
         owner->_theAttribute = item;
+        noteOutlineShapeChange();
         item->_theAttributeParent = owner;
         _theAttributeParent = nullptr;
     }
@@ -215,6 +220,7 @@ void OutlineItem::unlinkItem()
         setParent(nullptr);
     } else if (OutlineItem* owner = _theAttributeParent) {
         owner->_theAttribute = lower;
+        noteOutlineShapeChange();
         owner->_theAttributeDisplayed = lower;
         if (lower) {
             lower->_theAttributeParent = owner;

@@ -32,7 +32,11 @@ public:
     OutlineItem* bottomChild() const { return _theBottomChild; }
     void setBottomChild(OutlineItem* item) { _theBottomChild = item; }
     OutlineItem* attribute() const { return _theAttribute; }
-    void setAttribute(OutlineItem* item) { _theAttribute = item; }
+    void setAttribute(OutlineItem* item)
+    {
+        _theAttribute = item;
+        noteOutlineShapeChange();
+    }
     OutlineItem* attributeParent() const { return _theAttributeParent; }
     void setAttributeParent(OutlineItem* item) { _theAttributeParent = item; }
     OutlineItem* attributeParentStored() const { return _theAttributeParentStored; }

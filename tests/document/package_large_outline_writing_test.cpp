@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -101,5 +103,46 @@ TEST(PackageStreamedArchives, PackagesWrittenBeforeStillOpenAndSave)
         EXPECT_EQ(read->objectForKey(KeyValue, FieldText).as<AttributedString>()->string(),
             QStringLiteral("edited after opening"));
         EXPECT_EQ(Value(again.document().outline().outlineArray()), Value(outline.outlineArray()));
+    }
+}
+
+// The outline file of a save is kept for the next one while no link or id has changed; every kind
+// of change of the tree or of an id between two saves must still reach the file.
+TEST(PackageStreamedArchives, EveryChangeOfTheTreeReachesTheNextOutlineFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tree.ziv2"));
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 30);
+    Outline& outline = owner.document().outline();
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"text only", [&] { setText(items[1], QStringLiteral("edited")); }},
+        {"child", [&] { outline.moveItemAsChildOf(items[4], items[3], true); }},
+        {"attribute", [&] { outline.moveItemAsAttributeOf(items[6], items[5], true); }},
+        {"upper", [&] { outline.moveItemAsUpperOf(items[9], items[2], true); }},
+        {"lower", [&] { outline.moveItemAsLowerOf(items[2], items[12], true); }},
+        {"swap", [&] { outline.swapSibling(items[13], items[14], true); }},
+        {"removed", [&] {
+             items[20]->unlinkItem();
+             outline.removeItem(items[20], true, true);
+         }},
+        {"id", [&] { items[21]->setObject(Value::unsignedInteger(777), KeyUniqueId, FieldItem); }},
+        {"nothing", [] {}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        outline.reconstructSerializedItemsIDs();
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        QFile file(QDir(path).filePath(QStringLiteral("outline")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), archivedDataWithRootObject(outline.outlineArray()));
     }
 }
