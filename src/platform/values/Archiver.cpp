@@ -215,14 +215,15 @@ void ArchiveWriter::fail(const QString& message)
 
 void ArchiveWriter::putVarint(std::uint64_t v)
 {
-    char buffer[10];
+    // Written in place: room for the longest form, then the unused part handed back.
+    char* p = room(10);
     int n = 0;
     while (v >= 0x80) {
-        buffer[n++] = char((v & 0x7F) | 0x80);
+        p[n++] = char((v & 0x7F) | 0x80);
         v >>= 7;
     }
-    buffer[n++] = char(v);
-    std::memcpy(room(n), buffer, size_t(n));
+    p[n++] = char(v);
+    _size -= 10 - n;
 }
 
 void ArchiveWriter::putFixed64(std::uint64_t v)
