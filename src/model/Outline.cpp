@@ -33,6 +33,14 @@ bool ItemRecord::add(OutlineItem* item)
     return true;
 }
 
+bool ItemRecord::addIfAbsent(OutlineItem* item)
+{
+    const auto [position, inserted] = _index.emplace(item->uniqueIdValue(), std::uint32_t(_order.size()));
+    if (inserted)
+        _order.emplace_back(item);
+    return inserted;
+}
+
 bool ItemRecord::remove(std::uint64_t id)
 {
     const std::uint32_t* position = _index.find(id);
@@ -179,7 +187,9 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
     if (!item || isRegistered(item))
         return;
     const std::uint64_t id = item->uniqueIdValue();
-    if (id != 0 && _itemIdDictionary.find(id)) {
+    // One lookup both checks the id and records the item: opening registers a million of them.
+    const bool recorded = id != 0 && _itemIdDictionary.addIfAbsent(item);
+    if (id != 0 && !recorded) {
         // Registering a second item under a taken id would drop one of the two from every
         // dictionary keyed by id, and from the saved items.
         const Value fresh = Value::unsignedInteger(randomIdWithObject(item, std::rand()));
@@ -194,7 +204,8 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
     const bool hasId = item->uniqueIdValue() != 0;
     if (hasId) {
         item->_registeredIn = this;
-        _itemIdDictionary.add(item);
+        if (!recorded)
+            _itemIdDictionary.add(item);
     }
     if (updateDatabase)
         insertItemToList(item);

@@ -25,6 +25,8 @@ class ItemRecord {
 public:
     // Answers false when the id is already recorded (the entry then points at the given item).
     bool add(OutlineItem* item);
+    // Answers false, changing nothing, when the id is already recorded.
+    bool addIfAbsent(OutlineItem* item);
     bool remove(std::uint64_t id);
     OutlineItem* find(std::uint64_t id) const;
     bool contains(std::uint64_t id) const { return _index.contains(id); }
