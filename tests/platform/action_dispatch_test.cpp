@@ -32,6 +32,10 @@ public:
             lastSender = sender;
         });
     }
+    void implementWith(const QString& action, std::function<void(QObject*)> work)
+    {
+        setActionHandler(action, std::move(work));
+    }
     void refuse(const QString& action) { refused.append(action); }
     std::optional<bool> validateMenuItem(QAction* item) override
     {
@@ -150,27 +154,77 @@ TEST_F(ChainFixture, FirstImplementerTakesTheAction)
     EXPECT_EQ(dispatcher.targetForAction("promote:"), &delegate);
 }
 
-TEST_F(ChainFixture, ValidationDecidesWhetherTheActionRuns)
+// Validation is for menus and toolbars: a send goes to the first implementer without asking, so
+// a validator runs once per menu display and code can always send.
+TEST_F(ChainFixture, SendingGoesToTheFirstImplementerWithoutValidating)
 {
     auto& dispatcher = ActionDispatcher::sharedDispatcher();
     document.implement("promote:");
     delegate.implement("promote:");
     document.refuse("promote:");
 
-    // The first implementer refuses: nothing runs, and the action does not slip past it.
-    EXPECT_FALSE(dispatcher.sendAction("promote:", nullptr));
-    EXPECT_TRUE(document.performed.isEmpty());
-    EXPECT_TRUE(delegate.performed.isEmpty());
-
-    // An implementer that does not answer validation lets the action run.
-    document.answersValidation = false;
     EXPECT_TRUE(dispatcher.sendAction("promote:", nullptr));
     EXPECT_EQ(document.performed, QStringList({"promote:"}));
+    EXPECT_TRUE(delegate.performed.isEmpty());
+    EXPECT_EQ(document.validations, 0);
 
-    // The validator the menu bindings look for must implement the action and answer validation.
+    // A menu item validated once when shown, then chosen: its validator ran once.
+    document.refused.clear();
+    QAction item;
+    setMenuItemAction(&item, "promote:");
+    EXPECT_TRUE(dispatcher.validateItem(&item));
+    item.trigger();
+    EXPECT_EQ(document.validations, 1);
+    EXPECT_EQ(document.performed.size(), 2);
+}
+
+// A key binding sends to the first responder that implements the action and does not refuse
+// it; one that refuses is passed over, one that does not answer validates.
+TEST_F(ChainFixture, KeyBindingValidatorGoesOnPastARefusal)
+{
+    auto& dispatcher = ActionDispatcher::sharedDispatcher();
+    textView.implement("promote:");
+    document.implement("promote:");
+    delegate.implement("promote:");
+    textView.refuse("promote:");
+    document.refuse("promote:");
     EXPECT_EQ(dispatcher.validatorForAction("promote:"), &delegate);
-    document.answersValidation = true;
+
+    document.answersValidation = false;
     EXPECT_EQ(dispatcher.validatorForAction("promote:"), &document);
+
+    delegate.refuse("promote:");
+    document.answersValidation = true;
+    EXPECT_EQ(dispatcher.validatorForAction("promote:"), nullptr);
+}
+
+// Buttons, pop-ups and code send with any object, or none, as sender; the document controller
+// closes the chain.
+TEST_F(ChainFixture, AnyObjectSendsAndTheDocumentControllerEndsTheChain)
+{
+    auto& dispatcher = ActionDispatcher::sharedDispatcher();
+    TestResponder documentController {"ZivDocumentController"};
+    dispatcher.setDocumentController(&documentController);
+    EXPECT_EQ(names(dispatcher.responderChain()).last(), "ZivDocumentController");
+    documentController.implement("newDocument:");
+    QObject button;
+    setSenderAction(&button, "newDocument:");
+    setMenuItemTag(&button, 3);
+    QObject* received = nullptr;
+    int tag = -1;
+    documentController.implementWith("newDocument:", [&](QObject* sender) {
+        received = sender;
+        tag = menuItemTag(sender);
+    });
+    EXPECT_TRUE(dispatcher.sendActionFromItem(&button));
+    EXPECT_EQ(received, &button);
+    EXPECT_EQ(tag, 3);
+    // A handler written for menu items sees null for a sender that is not one.
+    document.implement("promote:");
+    document.lastSender = reinterpret_cast<QAction*>(&button);
+    EXPECT_TRUE(dispatcher.sendAction("promote:", nullptr, &button));
+    EXPECT_EQ(document.lastSender, nullptr);
+    dispatcher.setDocumentController(nullptr);
 }
 
 TEST_F(ChainFixture, MenuItemsCarryActionTargetTagAndState)

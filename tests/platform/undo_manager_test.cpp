@@ -1,9 +1,12 @@
 // The undo manager: grouping per event and by explicit brackets, reverse replay, undo and redo
 // alternating through the registrations made while replaying, action names, targets and limits.
 #include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
 #include "support/qt_printers.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -219,4 +222,90 @@ TEST(UndoManager, AQueuedEndOfEventDoesNotCloseALaterGroup)
     EXPECT_TRUE(undo.canUndo());
     undo.undo();
     EXPECT_EQ(log, QStringList({"1", "2"}));
+}
+
+// A modal dialog, a processEvents or a progress repaint inside the handling of one user event
+// runs the event loop; the event's group must not close there, or one event becomes two steps.
+TEST(UndoManager, AUserEventStaysOneStepThroughNestedEventLoops)
+{
+    Model model;
+    {
+        UserEventScope event;
+        model.add("a");
+        QCoreApplication::processEvents(); // the nested loop
+        {
+            UserEventScope inner; // an event handled inside the first one
+            model.add("b");
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(model.undo.groupingLevel(), 1) << "closed before the user event ended";
+        model.add("c");
+    }
+    EXPECT_EQ(model.undo.groupingLevel(), 0);
+    model.undo.undo();
+    EXPECT_TRUE(model.items.isEmpty());
+    model.undo.redo();
+    EXPECT_EQ(model.items, (QStringList {"a", "b", "c"}));
+
+    // Outside any user event the group still closes when control returns to the loop.
+    model.add("d");
+    endOfEvent();
+    model.add("e");
+    endOfEvent();
+    model.undo.undo();
+    EXPECT_EQ(model.items, (QStringList {"a", "b", "c", "d"}));
+}
+
+// A group opened by code outside any user event whose queued end is delivered by a loop running
+// inside a user event lasts until that event ends.
+TEST(UndoManager, AQueuedEndDeliveredInsideAUserEventWaitsForItsEnd)
+{
+    Model model;
+    model.add("a");
+    {
+        UserEventScope event;
+        QCoreApplication::processEvents();
+        model.add("b");
+    }
+    model.undo.undo();
+    EXPECT_TRUE(model.items.isEmpty());
+}
+
+TEST(CurrentEvent, AUserEventSetsTheCurrentEventAndRestoresThePreviousOne)
+{
+    EventState key;
+    key.type = EventType::KeyDown;
+    key.isARepeat = true;
+    key.modifierFlags = ModifierFlag::Option | ModifierFlag::AlphaShift;
+    {
+        UserEventScope outer(key);
+        EXPECT_TRUE(CurrentEvent::state().isRepeatingKeyDown());
+        EXPECT_EQ(CurrentEvent::state().commandKeys(), ModifierFlag::Option);
+        {
+            UserEventScope inner;
+            EXPECT_EQ(CurrentEvent::state().type, EventType::None);
+            EXPECT_EQ(UserEventScope::depth(), 2);
+        }
+        EXPECT_EQ(CurrentEvent::state().type, EventType::KeyDown);
+    }
+    EXPECT_EQ(UserEventScope::depth(), 0);
+    EXPECT_EQ(CurrentEvent::state().type, EventType::None);
+}
+
+TEST(CurrentEvent, QtInputEventsReadAsThePlatformsEvents)
+{
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, QString(), true);
+    const EventState key = eventStateFromQtEvent(&repeat);
+    EXPECT_TRUE(key.isRepeatingKeyDown());
+    EXPECT_EQ(key.commandKeys(), ModifierFlag::Option | ModifierFlag::Shift);
+
+    const QMouseEvent press(QEvent::MouseButtonPress, QPointF(3, 4), QPointF(3, 4), QPointF(3, 4), Qt::LeftButton,
+        Qt::LeftButton, Qt::ControlModifier);
+    const EventState mouse = eventStateFromQtEvent(&press);
+    EXPECT_EQ(mouse.type, EventType::LeftMouseDown);
+    EXPECT_EQ(mouse.commandKeys(), ModifierFlag::Command);
+    EXPECT_EQ(mouse.locationInWindow, QPointF(3, 4));
+
+    const QEvent other(QEvent::Show);
+    EXPECT_EQ(eventStateFromQtEvent(&other).type, EventType::None);
 }

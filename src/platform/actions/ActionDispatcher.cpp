@@ -41,6 +41,7 @@ std::vector<Responder*> ActionDispatcher::responderChain() const
     }
     add(_application);
     add(_applicationDelegate);
+    add(_documentController);
     return chain;
 }
 
@@ -61,7 +62,7 @@ Responder* ActionDispatcher::validatorForAction(const QString& action) const
     QAction probe;
     setMenuItemAction(&probe, action);
     for (Responder* responder : responderChain())
-        if (responder->respondsToAction(action) && responder->validateMenuItem(&probe).has_value())
+        if (responder->respondsToAction(action) && responder->validateMenuItem(&probe).value_or(true))
             return responder;
     return nullptr;
 }
@@ -86,18 +87,7 @@ bool ActionDispatcher::validateItem(QAction* item) const
     return enabled;
 }
 
-bool ActionDispatcher::passesValidation(Responder* target, const QString& action, QAction* sender) const
-{
-    if (sender && menuItemAction(sender) == action)
-        return target->validateMenuItem(sender).value_or(true);
-    QAction probe;
-    setMenuItemAction(&probe, action);
-    if (sender)
-        setMenuItemTag(&probe, menuItemTag(sender));
-    return target->validateMenuItem(&probe).value_or(true);
-}
-
-bool ActionDispatcher::sendAction(const QString& action, Responder* target, QAction* sender) const
+bool ActionDispatcher::sendAction(const QString& action, Responder* target, QObject* sender) const
 {
     if (action.isEmpty())
         return false;
@@ -105,12 +95,10 @@ bool ActionDispatcher::sendAction(const QString& action, Responder* target, QAct
         target = targetForAction(action);
     if (!target || !target->respondsToAction(action))
         return false;
-    if (!passesValidation(target, action, sender))
-        return false;
     return target->performAction(action, sender);
 }
 
-bool ActionDispatcher::sendActionFromItem(QAction* item) const
+bool ActionDispatcher::sendActionFromItem(QObject* item) const
 {
     if (!item)
         return false;

@@ -1,11 +1,16 @@
-// The responder chain: menu items, toolbar items and key bindings send an action by name, and the
-// first object of the chain that implements it (and lets it pass validation) performs it.
+// The responder chain: menu items, toolbar items, buttons and key bindings send an action by
+// name, and the first object of the chain that implements it performs it.
 //
 // The chain, in order: the key window's first responder and its next responders, the key
 // window, the key window's delegate (its document); then the same for the main window when it is
-// another window; then the application and last the application delegate. The widgets layer
-// tells the dispatcher which window is key and main and what has focus (FocusChain), so this
-// core needs no widgets.
+// another window; then the application, the application delegate and last the document
+// controller. The widgets layer tells the dispatcher which window is key and main and what has
+// focus (FocusChain), so this core needs no widgets.
+//
+// Validation is for menus and toolbars: they ask before they show or enable an item
+// (validateItem). Sending never validates, so a validator runs once per display and an action
+// sent by code is never refused; a key binding looks for the first responder that implements the
+// action and does not refuse it (validatorForAction) and sends it there.
 #pragma once
 
 #include <QString>
@@ -13,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class QObject;
 
 namespace ziv {
 
@@ -45,14 +51,17 @@ public:
     Responder* application() const { return _application; }
     void setApplicationDelegate(Responder* delegate) { _applicationDelegate = delegate; }
     Responder* applicationDelegate() const { return _applicationDelegate; }
+    void setDocumentController(Responder* controller) { _documentController = controller; }
+    Responder* documentController() const { return _documentController; }
 
-    // The chain now, each responder once, the application delegate last.
+    // The chain now, each responder once, the document controller last.
     std::vector<Responder*> responderChain() const;
 
     // The first responder of the chain that implements the action; null when none does.
     Responder* targetForAction(const QString& action) const;
-    // The first that implements the action and answers its validation (the validator the key
-    // bindings of menu commands look for).
+    // The first that implements the action and does not refuse it in validation (one that does
+    // not answer validates): where a key binding sends its action. A responder that refuses is
+    // passed over for the next one.
     Responder* validatorForAction(const QString& action) const;
     // Where an item's action goes: its own target when that implements the action, otherwise
     // the chain's target. An item whose target lacks the action does not fall back to the chain.
@@ -62,19 +71,18 @@ public:
     // when the target does not answer validation. Answers the new enabled state.
     bool validateItem(QAction* item) const;
 
-    // Sends the action to the target, or along the chain when the target is null. The target
-    // must pass validation (with the sender, or with a bare item naming the action when there is
-    // no sender). False when no object implements the action or validation refused it.
-    bool sendAction(const QString& action, Responder* target, QAction* sender = nullptr) const;
-    // A triggered menu or toolbar item: its action to its target.
-    bool sendActionFromItem(QAction* item) const;
+    // Sends the action to the target, or to the chain's first implementer when the target is
+    // null. The sender is any object (a menu item, a button, a pop-up) or null. False when no
+    // object implements the action.
+    bool sendAction(const QString& action, Responder* target, QObject* sender = nullptr) const;
+    // A triggered menu or toolbar item, button or pop-up: its action to its target.
+    bool sendActionFromItem(QObject* item) const;
 
 private:
-    bool passesValidation(Responder* target, const QString& action, QAction* sender) const;
-
     FocusChain* _focusChain = nullptr;
     Responder* _application = nullptr;
     Responder* _applicationDelegate = nullptr;
+    Responder* _documentController = nullptr;
 };
 
 } // namespace ziv

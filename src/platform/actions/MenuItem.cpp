@@ -17,7 +17,7 @@ constexpr const char* connectedProperty = "ziv.connected";
 constexpr const char* titleProperty = "ziv.title";
 } // namespace
 
-QString menuItemAction(const QAction* item)
+QString menuItemAction(const QObject* item)
 {
     return item ? item->property(actionProperty).toString() : QString();
 }
@@ -34,23 +34,29 @@ void setMenuItemAction(QAction* item, const QString& action)
         [item](bool) { ActionDispatcher::sharedDispatcher().sendActionFromItem(item); });
 }
 
-Responder* menuItemTarget(const QAction* item)
+void setSenderAction(QObject* sender, const QString& action)
+{
+    if (sender)
+        sender->setProperty(actionProperty, action);
+}
+
+Responder* menuItemTarget(const QObject* item)
 {
     return item ? item->property(targetProperty).value<WeakResponder>().get() : nullptr;
 }
 
-void setMenuItemTarget(QAction* item, Responder* target)
+void setMenuItemTarget(QObject* item, Responder* target)
 {
     if (item)
         item->setProperty(targetProperty, QVariant::fromValue(WeakResponder(target)));
 }
 
-int menuItemTag(const QAction* item)
+int menuItemTag(const QObject* item)
 {
     return item ? item->property(tagProperty).toInt() : 0;
 }
 
-void setMenuItemTag(QAction* item, int tag)
+void setMenuItemTag(QObject* item, int tag)
 {
     if (item)
         item->setProperty(tagProperty, tag);

@@ -17,7 +17,7 @@ bool Responder::respondsToAction(const QString& action) const
     return _actions.find(action) != _actions.end();
 }
 
-bool Responder::performAction(const QString& action, QAction* sender)
+bool Responder::performAction(const QString& action, QObject* sender)
 {
     const auto it = _actions.find(action);
     if (it == _actions.end())
@@ -43,7 +43,7 @@ std::optional<bool> Responder::validateMenuItem(QAction*)
     return std::nullopt;
 }
 
-void Responder::setActionHandler(const QString& action, ActionHandler handler)
+void Responder::storeActionHandler(const QString& action, ActionHandler handler)
 {
     _actions[action] = std::move(handler);
 }

@@ -3,6 +3,7 @@
 // declares the actions it implements and answers the validation of the menu items that send them.
 #pragma once
 
+#include <QAction>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -10,15 +11,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 class QAction;
 
 namespace ziv {
 
-// An action's work. The sender is the menu or toolbar item that sent it, null for a key binding
-// or a call from code.
-using ActionHandler = std::function<void(QAction* sender)>;
+// An action's work. The sender is whatever sent it: a menu or toolbar item, a button, a pop-up
+// (their tag is menuItemTag(sender)); null for a key binding or a call from code.
+using ActionHandler = std::function<void(QObject* sender)>;
 
 class Responder {
 public:
@@ -31,10 +33,14 @@ public:
     virtual QString responderClassName() const = 0;
     // The next object of the chain: a view's enclosing view that is a responder, and so on.
     virtual Responder* nextResponder() const { return nullptr; }
+    // The responder that takes key bindings' actions in this one's place, null for itself: the
+    // hidden text view that holds the focus while whole items are selected answers its text view.
+    // The walk goes on from the replacement's next responder.
+    virtual Responder* eventPathResponder() const { return nullptr; }
 
     bool respondsToAction(const QString& action) const;
     // Runs the action; false when this object does not implement it.
-    bool performAction(const QString& action, QAction* sender = nullptr);
+    bool performAction(const QString& action, QObject* sender = nullptr);
     // The actions implemented, in no particular order.
     QStringList implementedActions() const;
 
@@ -47,10 +53,20 @@ public:
     std::shared_ptr<Responder* const> lifetimeHandle() const { return _lifetime; }
 
 protected:
-    void setActionHandler(const QString& action, ActionHandler handler);
+    // A handler may take the sender as a QObject, or as a QAction (null for other senders).
+    template<class F> void setActionHandler(const QString& action, F&& handler)
+    {
+        if constexpr (std::is_invocable_v<F&, QObject*>)
+            storeActionHandler(action, ActionHandler(std::forward<F>(handler)));
+        else
+            storeActionHandler(action,
+                [work = std::forward<F>(handler)](QObject* sender) mutable { work(qobject_cast<QAction*>(sender)); });
+    }
     void removeActionHandler(const QString& action);
 
 private:
+    void storeActionHandler(const QString& action, ActionHandler handler);
+
     std::unordered_map<QString, ActionHandler> _actions;
     std::shared_ptr<Responder*> _lifetime;
 };

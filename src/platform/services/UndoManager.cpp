@@ -1,6 +1,7 @@
 #include "platform/services/UndoManager.h"
 
 #include "platform/services/PlatformLog.h"
+#include "platform/services/UserEvent.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,24 +21,38 @@ UndoManager::UndoManager()
 {
 }
 
-UndoManager::~UndoManager() = default;
+UndoManager::~UndoManager()
+{
+    UserEventScope::cancelEndWork(this);
+}
 
 void UndoManager::openEventGroup()
 {
     Group group;
     group.eventSerial = ++_eventSerial;
     _open.push_back(std::move(group));
-    if (QCoreApplication::instance()) {
-        const std::uint64_t serial = _eventSerial;
-        QMetaObject::invokeMethod(
-            _eventContext.get(), [this, serial] { eventEnded(serial); }, Qt::QueuedConnection);
+    const std::uint64_t serial = _eventSerial;
+    if (UserEventScope::depth() > 0) {
+        // The group of a user event lasts until the event's handling returns, whatever event
+        // loops (a modal dialog, processEvents, a progress repaint) run inside it.
+        UserEventScope::whenOutermostEnds(this, [this, serial] { eventEnded(serial, true); });
+        return;
     }
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            _eventContext.get(), [this, serial] { eventEnded(serial, false); }, Qt::QueuedConnection);
 }
 
-void UndoManager::eventEnded(std::uint64_t serial)
+void UndoManager::eventEnded(std::uint64_t serial, bool userEventOver)
 {
     if (_open.empty() || _open.front().eventSerial != serial)
         return; // closed already (by undo, redo or an explicit end)
+    if (!userEventOver && UserEventScope::depth() > 0) {
+        // Delivered by a loop running inside the handling of a user event: that event's end
+        // closes the group, so the event stays one step of undo.
+        UserEventScope::whenOutermostEnds(this, [this, serial] { eventEnded(serial, true); });
+        return;
+    }
     if (_open.size() > 1) {
         // Closed as soon as the nested groups are; polling for that would keep the loop busy.
         reportMisuse("an undo group was left open at the end of an event");
@@ -61,6 +76,29 @@ void UndoManager::registerUndo(const void* target, Action action)
         _open.push_back(Group {});
     }
     _open.back().steps.push_back(Step {target, std::move(action)});
+    if (_state == State::Normal && !_open.front().announced) {
+        _open.front().announced = true;
+        announce(UndoChange::Done);
+    }
+}
+
+void UndoManager::addChangeObserver(const void* owner, ChangeObserver observer)
+{
+    if (observer)
+        _changeObservers.emplace_back(owner, std::move(observer));
+}
+
+void UndoManager::removeChangeObserver(const void* owner)
+{
+    std::erase_if(_changeObservers, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void UndoManager::announce(UndoChange change)
+{
+    // A copy: an observer may remove itself.
+    const auto observers = _changeObservers;
+    for (const auto& entry : observers)
+        entry.second(change);
 }
 
 void UndoManager::beginUndoGrouping()
@@ -113,7 +151,10 @@ void UndoManager::undo()
     }
     if (_open.size() == 1)
         endUndoGrouping();
+    if (_undoStack.empty())
+        return;
     replay(_undoStack, State::Undoing);
+    announce(UndoChange::Undone);
 }
 
 void UndoManager::redo()
@@ -128,7 +169,10 @@ void UndoManager::redo()
     }
     if (_open.size() == 1)
         endUndoGrouping();
+    if (_redoStack.empty())
+        return;
     replay(_redoStack, State::Redoing);
+    announce(UndoChange::Redone);
 }
 
 void UndoManager::replay(std::vector<Group>& from, State state)
@@ -202,6 +246,7 @@ void UndoManager::removeAllActions()
     _redoStack.clear();
     _open.clear();
     _disabled = 0;
+    announce(UndoChange::Cleared);
 }
 
 void UndoManager::removeAllActionsWithTarget(const void* target)

@@ -2,7 +2,8 @@
 // group by group in reverse order of registration.
 //
 // Grouping: a registration (or a beginUndoGrouping) while no group is open opens the event
-// group, which closes by itself when control returns to the event loop; explicit groups nest
+// group, which closes by itself when the handling of the user event under way returns (see
+// UserEventScope), or, outside any user event, when control returns to the event loop; explicit groups nest
 // inside it and inside each other, and everything registered within one event group is one
 // step of undo. Registrations made while undoing form the redo step, those made while redoing
 // the undo step, so undo and redo alternate without the callers knowing which one runs them.
@@ -13,15 +14,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QObject;
 
 namespace ziv {
 
+// What a step of the manager did to the document, in the document architecture's terms: a new
+// change, one undone, one redone, or every step forgotten.
+enum class UndoChange { Done, Undone, Redone, Cleared };
+
 class UndoManager {
 public:
     using Action = std::function<void()>;
+    using ChangeObserver = std::function<void(UndoChange)>;
 
     UndoManager();
     ~UndoManager();
@@ -61,6 +68,11 @@ public:
     void setLevelsOfUndo(int levels);
     int levelsOfUndo() const { return _levels; }
 
+    // Told once per user-level change (at its first registration, so a change is counted before
+    // its event ends), after each undo and redo step, and when every action is removed.
+    void addChangeObserver(const void* owner, ChangeObserver observer);
+    void removeChangeObserver(const void* owner);
+
     // Counted: each disable needs its enable.
     void disableUndoRegistration() { ++_disabled; }
     void enableUndoRegistration();
@@ -77,14 +89,16 @@ private:
         QString name;
         std::uint64_t eventSerial = 0; // non-zero for the group opened for an event
         bool eventOver = false; // its event ended while nested groups were still open
+        bool announced = false; // observers have been told of this change
     };
 
     void openEventGroup();
-    void eventEnded(std::uint64_t serial);
+    void eventEnded(std::uint64_t serial, bool userEventOver);
     void closeOutermost(Group group);
     void replay(std::vector<Group>& from, State state);
     void trim(std::vector<Group>& stack) const;
     bool openGroupsHaveActions() const;
+    void announce(UndoChange change);
 
     std::vector<Group> _undoStack; // newest last
     std::vector<Group> _redoStack;
@@ -93,6 +107,7 @@ private:
     int _disabled = 0;
     int _levels = 0;
     std::uint64_t _eventSerial = 0;
+    std::vector<std::pair<const void*, ChangeObserver>> _changeObservers;
     // Context of the queued end-of-event call; destroyed with the manager, which cancels it.
     std::unique_ptr<QObject> _eventContext;
 };

@@ -1,0 +1,233 @@
+// Statistics, parent check states and the neighbour-dependent layout data of the items a
+// structure change touched: only those items, their subtrees and their ancestors are visited.
+#include "controller/ControllerDocument.h"
+
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ziv {
+
+namespace {
+
+const QString kFlag = QStringLiteral("flag");
+
+// Reports to the progress panel for lists of 1,000 entries or more, at every fiftieth part.
+class Progress {
+public:
+    Progress(ControllerOwner* owner, size_t count, double base, double span)
+        : _owner(count > 999 ? owner : nullptr)
+        , _count(count)
+        , _step(std::max<size_t>(1, count / 50))
+        , _base(base)
+        , _span(span)
+    {
+    }
+    void at(size_t index) const
+    {
+        if (_owner && index % _step == 0)
+            _owner->setProgressRate(_base + _span * double(index + 1) / double(_count));
+    }
+
+private:
+    ControllerOwner* _owner;
+    size_t _count;
+    size_t _step;
+    double _base;
+    double _span;
+};
+
+// The parent rule: an item with children is checked exactly when all of them are; one whose
+// children are gone is unchecked. Answers the state the item should have.
+bool checkStateByChildren(const OutlineItem* item)
+{
+    if (!item->child())
+        return false;
+    for (const OutlineItem* child = item->child(); child; child = child->lower())
+        if (!child->boolForKey(KeyCheck, FieldItem))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void ControllerDocument::updateStatisticsForChangedItems(const std::vector<ControllerItem*>& items)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    ControllerItem* top = rootItem();
+    if (items.empty() || std::all_of(items.begin(), items.end(), [top](ControllerItem* item) { return item == top; }))
+        return;
+    Outline& register_ = outline();
+    const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
+    std::vector<OutlineItem*> parents;
+    const Progress subtreeProgress(_outliner_document, topmost.size(), 0.3, 0.4);
+    for (size_t i = 0; i < topmost.size(); ++i) {
+        ControllerItem* item = topmost[i];
+        if (register_.itemWithUniqueID(item->uniqueIdValue()) == item) {
+            item->recursiveUpdateStatisticsFromItem(item);
+            if (OutlineItem* parent = item->parentStored())
+                parents.push_back(parent);
+        }
+        subtreeProgress.at(i);
+    }
+    for (OutlineItem* parent : register_.removedItemsParents())
+        if (parent != top && parent->serialNumber() != 0)
+            parents.push_back(parent);
+
+    // Every noted parent and its ancestors below the top item, each once, deepest first: an
+    // item is brought up to date only after all of its changed descendants.
+    std::unordered_set<const OutlineItem*> seen;
+    std::vector<OutlineItem*> chain;
+    for (OutlineItem* parent : parents)
+        for (OutlineItem* item = parent; item && item->indentLevel() > 0 && seen.insert(item).second;
+             item = item->parentStored())
+            chain.push_back(item);
+    std::stable_sort(chain.begin(), chain.end(), [](OutlineItem* a, OutlineItem* b) {
+        if (a->indentLevel() != b->indentLevel())
+            return a->indentLevel() > b->indentLevel();
+        return a->serialNumber() > b->serialNumber();
+    });
+
+    Ref<Array> records = Array::create();
+    auto applyParentRule = [&](ControllerItem* item) { applyParentCheckRule(item, now, records); };
+    const Progress parentProgress(_outliner_document, chain.size(), 0.7, 0.3);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        auto* item = static_cast<ControllerItem*>(chain[i]);
+        applyParentRule(item);
+        item->updateStatisticsForFamily();
+        parentProgress.at(i);
+    }
+    if (top) {
+        applyParentRule(top);
+        top->updateStatisticsForFamily();
+    }
+    if (!records->isEmpty())
+        registerUndo([this, records] { setCheckedForUndoWithPointers(records); });
+}
+
+bool ControllerDocument::applyParentCheckRule(ControllerItem* item, const QDateTime& date, const Ref<Array>& records)
+{
+    // One rule everywhere: only an item that shows a checkbox follows its children's checks, so
+    // a parent without one keeps its state and its modification date.
+    if (!item || !item->hasCheckbox())
+        return false;
+    const bool current = item->boolForKey(KeyCheck, FieldItem);
+    const bool wanted = checkStateByChildren(item);
+    if (wanted == current)
+        return false;
+    item->setChecked(wanted);
+    item->setModifiedDate(date);
+    Ref<Dictionary> record = item->pointerDictionary();
+    record->setObject(current, kFlag);
+    if (records)
+        records->addObject(record);
+    return true;
+}
+
+void ControllerDocument::setCheckedForUndoWithPointers(const Ref<Array>& entries)
+{
+    if (!entries)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Ref<Array> recorded = Array::create();
+    for (const Value& value : *entries) {
+        Ref<Dictionary> entry = value.toDictionary();
+        ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
+        if (!item)
+            continue;
+        const bool flag = entry->boolForKey(kFlag);
+        item->setChecked(flag);
+        item->setModifiedDate(now);
+        Ref<Dictionary> record = item->pointerDictionary();
+        record->setObject(!flag, kFlag);
+        recorded->addObject(record);
+    }
+    if (!recorded->isEmpty())
+        registerUndo([this, recorded] { setCheckedForUndoWithPointers(recorded); });
+    if (ControllerItem* top = rootItem())
+        top->recursiveUpdateStatisticsFromItem(top);
+    if (_outliner_document) {
+        _outliner_document->validatePanelButtons();
+        _outliner_document->setBaseSplitViewNeedsDisplay();
+    }
+}
+
+bool ControllerDocument::updateLayoutForChangedItems(const std::vector<ControllerItem*>& items)
+{
+    if (items.empty())
+        return true;
+    OutlineLayout* layout = outlineLayout();
+    if (!layout)
+        return false;
+    const bool showInvisible = documentAttributes()->boolForKey(QStringLiteral("document.show_invisible_items"));
+    ControllerItem* top = rootItem();
+    std::vector<OutlineItem*> parents;
+    const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
+    if (top && std::find(topmost.begin(), topmost.end(), top) != topmost.end()) {
+        layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
+    } else {
+        std::unordered_set<std::uint64_t> handled;
+        for (ControllerItem* item : topmost) {
+            OutlineItem* parent = item->parentStored();
+            const QString prefix = parent ? static_cast<StyledItem*>(parent)->labelString() : QString();
+            for (OutlineItem* sibling = item; sibling && handled.insert(sibling->uniqueIdValue()).second;
+                 sibling = sibling->lower()) {
+                const auto* previous = static_cast<StyledItem*>(sibling->upper());
+                layout->recursiveUpdateLabelSizeWithNumber(
+                    static_cast<ControllerItem*>(sibling), previous ? previous->headingNumber() : 0, prefix, true);
+            }
+            if (parent)
+                parents.push_back(parent);
+        }
+    }
+    for (ControllerItem* item : items) {
+        layout->updateCheckboxSize(item);
+        if (OutlineItem* up = item->parentStored() ? item->parentStored() : item->attributeParentStored())
+            parents.push_back(up);
+    }
+    std::unordered_set<const OutlineItem*> seenParents;
+    std::vector<ControllerItem*> collected;
+    for (OutlineItem* parentItem : parents) {
+        if (!seenParents.insert(parentItem).second || (!parentItem->child() && !parentItem->attribute()))
+            continue;
+        auto* parent = static_cast<ControllerItem*>(parentItem);
+        const float label = layout->maxLabelWidth(parent);
+        const float checkbox = layout->maxCheckboxWidth(parent);
+        const float attributeCheckbox = layout->maxCheckboxWidthForAttributes(parent);
+        if (parent->child()) {
+            layout->setMaxLabelWidth(parent, 0.0f);
+            layout->setMaxCheckboxWidth(parent, 0.0f);
+            for (OutlineItem* child = parent->child(); child; child = child->lower()) {
+                auto* childItem = static_cast<ControllerItem*>(child);
+                layout->updateMaxLabelWidth(parent, float(layout->labelFrame(childItem).width()));
+                layout->updateMaxCheckboxWidth(parent, float(layout->checkboxFrame(childItem).width()));
+            }
+        }
+        if (parent->attribute()) {
+            layout->setMaxCheckboxWidthForAttributes(parent, 0.0f);
+            for (OutlineItem* attribute = parent->attribute(); attribute; attribute = attribute->lower())
+                layout->updateMaxCheckboxWidthForAttributes(
+                    parent, float(layout->checkboxFrame(static_cast<ControllerItem*>(attribute)).width()));
+        }
+        if (layout->maxLabelWidth(parent) != label || layout->maxCheckboxWidth(parent) != checkbox
+            || layout->maxCheckboxWidthForAttributes(parent) != attributeCheckbox)
+            parent->recursiveCollectDisplayedItemsArray(collected, parent, showInvisible);
+    }
+    std::unordered_set<const ControllerItem*> seen;
+    std::vector<OutlineItem*> shown;
+    for (ControllerItem* item : collected)
+        if (item->isShown() && seen.insert(item).second)
+            shown.push_back(item);
+    if (shown.empty())
+        return false;
+    outline().addChangedItems(shown);
+    return true;
+}
+
+} // namespace ziv

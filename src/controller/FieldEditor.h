@@ -1,0 +1,65 @@
+// The single field editor of a document window as the editing controller uses it: the text view
+// that is moved onto the field being edited. The views implement it; tests use a fake.
+#pragma once
+
+#include "platform/text/AttributedString.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Value.h"
+
+#include <vector>
+
+namespace ziv {
+
+class ControllerItem;
+
+class FieldEditor {
+public:
+    virtual ~FieldEditor() = default;
+
+    // The item whose cursored field is being edited; null while nothing is edited.
+    virtual ControllerItem* editingItem() const = 0;
+    // Starts editing the item's cursored field (the editor then clears the controller's
+    // previous-editing memory), or with null ends the edit, stores the edited text into the item
+    // and calls the controller's savePreviousEditingItemAndField.
+    virtual void setEditingItem(ControllerItem* item) = 0;
+    // Stores the text being edited into the edited item's field now.
+    virtual void forceStoreCurrentEditingTextToItem() { }
+
+    // The text being edited (the editor's own storage); null while nothing is edited.
+    virtual Ref<AttributedString> textStorage() const = 0;
+
+    // Selection: several ranges, the first one being the selected range.
+    virtual std::vector<Range> selectedRanges() const = 0;
+    Range selectedRange() const
+    {
+        const std::vector<Range> ranges = selectedRanges();
+        return ranges.empty() ? Range {0, 0} : ranges.front();
+    }
+    // Each sets the selection; the plain forms scroll it into view, the others do not. Ranges
+    // outside the text are clipped (the list form) or refused (the single form).
+    virtual void setSelectedRanges(const std::vector<Range>& ranges) = 0;
+    virtual void setSelectedRangesWithoutScroll(const std::vector<Range>& ranges) = 0;
+    virtual void setSelectedRange(Range range) { setSelectedRanges({range}); }
+    virtual void setSelectedRangeWithoutScroll(Range range) = 0;
+    virtual void scrollRangeToVisible(Range) { }
+
+    // The attributes the next typed character gets.
+    virtual Ref<Dictionary> typingAttributes() const = 0;
+    virtual void setTypingAttributes(const Ref<Dictionary>& attributes) = 0;
+
+    // How many characters the editor lays out on its first line (the glyph range of the strip
+    // at the top of its text, as wide as the editor and one point tall).
+    virtual qsizetype glyphCountOfFirstLine() const { return 0; }
+
+    // Inserts the string at the selection as typed text, so that the editor's own undo covers
+    // it and typing ends as after a keystroke.
+    virtual void insertAttributedString(const Ref<AttributedString>& string) = 0;
+
+    // Reads the pasteboard into the edited field at the selection (with the editor's own
+    // adjustments of the inserted text and of the layout).
+    virtual void readSelectionFromPasteboard() { }
+    // Checks spelling from the selection in the edited field.
+    virtual void checkSpelling(bool withSender) { (void)withSender; }
+};
+
+} // namespace ziv

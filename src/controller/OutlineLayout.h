@@ -1,0 +1,101 @@
+// What the editing controller needs of the views that lay out and draw a document: the frames of
+// an item's cell in the current view mode, the column geometry, the per-parent widths that align
+// siblings, and the editor panes that redisplay and scroll. The outline view implements them; the
+// tests use fakes. All rectangles are in the editor panes' flipped coordinates (y down).
+#pragma once
+
+#include "platform/values/Dictionary.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+namespace ziv {
+
+class ControllerItem;
+
+// One editor pane (a drawing view showing the document layout).
+class DrawingView {
+public:
+    virtual ~DrawingView() = default;
+
+    virtual QRectF visibleRect() const = 0;
+    // Marks the rectangle for redisplay.
+    virtual void setNeedsDisplayInRect(const QRectF& rect) = 0;
+    // Draws what is marked inside the rectangle at once.
+    virtual void displayIfNeededInRect(const QRectF& rect) { (void)rect; }
+    // Scrolls to the point at once and marks the view for redisplay.
+    virtual void directScrollPoint(const QPointF& point) = 0;
+    // Scrolls at once while a held key repeats, else the platform's smooth way.
+    virtual void smoothScrollPointIfNoRepeat(const QPointF& point) { directScrollPoint(point); }
+    virtual void scrollRectToVisible(const QRectF& rect) { (void)rect; }
+    // The items on screen, kept by the outline view's search; callers may empty or seed it.
+    virtual std::vector<ControllerItem*>& onScreenItems() = 0;
+};
+
+// The frames and widths of the items' cells in the current view mode, and the columns' geometry.
+class OutlineLayout {
+public:
+    virtual ~OutlineLayout() = default;
+
+    // The item frame, in view coordinates.
+    virtual QRectF itemFrame(ControllerItem* item) const = 0;
+    // Relative to the item's outline cell: x from the outline column's left edge, y from the
+    // item frame's top.
+    virtual QRectF dragFrame(ControllerItem* item) const = 0;
+    virtual QRectF textFrame(ControllerItem* item) const = 0;
+    virtual QRectF commentFrame(ControllerItem* item) const = 0;
+    virtual QRectF handleFrame(ControllerItem* item) const = 0;
+    virtual QRectF statusIndicatorFrame(ControllerItem* item) const = 0;
+    virtual QRectF labelFrame(ControllerItem* item) const = 0;
+    virtual QRectF checkboxFrame(ControllerItem* item) const = 0;
+
+    // Sizes that depend on the item alone, and the widest of its children (attribute items),
+    // which align siblings. The update forms raise the stored width to the given one.
+    virtual void updateCheckboxSize(ControllerItem* item) = 0;
+    virtual float maxLabelWidth(ControllerItem* item) const = 0;
+    virtual void setMaxLabelWidth(ControllerItem* item, float width) = 0;
+    virtual float maxCheckboxWidth(ControllerItem* item) const = 0;
+    virtual void setMaxCheckboxWidth(ControllerItem* item, float width) = 0;
+    virtual float maxCheckboxWidthForAttributes(ControllerItem* item) const = 0;
+    virtual void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) = 0;
+    void updateMaxLabelWidth(ControllerItem* item, float width)
+    {
+        if (width > maxLabelWidth(item))
+            setMaxLabelWidth(item, width);
+    }
+    void updateMaxCheckboxWidth(ControllerItem* item, float width)
+    {
+        if (width > maxCheckboxWidth(item))
+            setMaxCheckboxWidth(item, width);
+    }
+    void updateMaxCheckboxWidthForAttributes(ControllerItem* item, float width)
+    {
+        if (width > maxCheckboxWidthForAttributes(item))
+            setMaxCheckboxWidthForAttributes(item, width);
+    }
+    // Heading numbers and label sizes of the item, its family and its following siblings,
+    // starting from the number (the previous sibling's) and the prefix (the parent's label).
+    virtual void recursiveUpdateLabelSizeWithNumber(
+        ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly)
+        = 0;
+
+    // Columns: the rectangle of a column in the views (x and width from its dictionary; zero for
+    // an unknown identifier), the width in front of the outline column, the column at an x.
+    virtual QRectF rectForIdentifier(const QString& identifier) const = 0;
+    virtual float frontColumnsWidth() const { return 0.0f; }
+    virtual Ref<Dictionary> columnDictionaryAtX(float x) const
+    {
+        (void)x;
+        return {};
+    }
+    // Whether the column has a cell; and the cell's rectangle for a field of an item, relative
+    // to the column's origin and the item's top.
+    virtual bool hasColumnCell(const QString& identifier) const = 0;
+    virtual QRectF cellRectForIdentifier(const QString& identifier, const QString& field, ControllerItem* item) const
+        = 0;
+};
+
+} // namespace ziv

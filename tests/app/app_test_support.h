@@ -1,0 +1,35 @@
+// Helpers shared by the application-shell tests: a responder that records what it performed.
+#pragma once
+
+#include "platform/actions/MenuItem.h"
+#include "platform/actions/Responder.h"
+
+#include <QAction>
+#include <QStringList>
+
+namespace ziv::test {
+
+class RecordingResponder : public Responder {
+public:
+    explicit RecordingResponder(QString name = QStringLiteral("RecordingResponder"))
+        : _name(std::move(name))
+    {
+    }
+    QString responderClassName() const override { return _name; }
+    void implement(const QString& action)
+    {
+        setActionHandler(action, [this, action](QAction*) { performed.append(action); });
+    }
+    std::optional<bool> validateMenuItem(QAction* item) override
+    {
+        return !refused.contains(menuItemAction(item));
+    }
+
+    QStringList performed;
+    QStringList refused;
+
+private:
+    QString _name;
+};
+
+} // namespace ziv::test

@@ -1,0 +1,168 @@
+// After a structure change: statistics of the changed families, check states of parents that
+// follow their children, and the label and checkbox widths that align siblings.
+#include "undo_harness.h"
+
+#include "model/ModelKeys.h"
+
+namespace ziv::test {
+
+namespace {
+
+// Items with a checkbox, unchecked (the state stored, as after a first toggle).
+void giveCheckbox(ControllerFixture& f, std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        f[name]->setHasCheckbox(true);
+        f[name]->setObjectDirectly(false, KeyCheck, FieldItem);
+    }
+}
+
+bool checked(ControllerFixture& f, const char* name)
+{
+    return f[name]->boolForKey(KeyCheck, FieldItem);
+}
+
+} // namespace
+
+ZIV_UNDO_CASES(statistics)
+{
+    return {
+        {"CheckingTheLastChildChecksTheParents",
+            [](ControllerFixture& f) {
+                f.child("root", "G");
+                f.child("G", "P");
+                f.child("G", "other");
+                f.children("P", "c", 2);
+                giveCheckbox(f, {"G", "P", "other", "c1", "c2"});
+                f["other"]->setChecked(true);
+                f["c1"]->setChecked(true);
+            },
+            [](ControllerFixture& f) {
+                f["c2"]->setChecked(true);
+                Ref<Dictionary> record = f.pointer("c2");
+                record->setObject(false, QStringLiteral("flag"));
+                // The check command registers its own record; the parents follow in the same step.
+                f.owner.undo.registerUndo(f.controller.get(),
+                    [c = f.controller.get(), record] { c->setCheckedForUndoWithPointers(Array::create({record})); });
+                f.controller->updateStatisticsForChangedItems({f["c2"]});
+            }},
+    };
+}
+
+// Checking the last unchecked child checks its parent, and the grandparent when all of its
+// children are checked too; one undo step takes all of it back.
+TEST(ChangedItemStatistics, ParentsFollowTheirChildrenAndUndoTogether)
+{
+    ControllerFixture f;
+    f.child("root", "G");
+    f.child("G", "P");
+    f.child("G", "other");
+    f.children("P", "c", 2);
+    giveCheckbox(f, {"G", "P", "other", "c1", "c2"});
+    f["other"]->setChecked(true);
+    f["c1"]->setChecked(true);
+    f.userEvent([&] {
+        f["c2"]->setChecked(true);
+        Ref<Dictionary> record = f.pointer("c2");
+        record->setObject(false, QStringLiteral("flag"));
+        f.owner.undo.registerUndo(f.controller.get(),
+            [c = f.controller.get(), record] { c->setCheckedForUndoWithPointers(Array::create({record})); });
+        f.controller->updateStatisticsForChangedItems({f["c2"]});
+    });
+    EXPECT_TRUE(checked(f, "P"));
+    EXPECT_TRUE(checked(f, "G"));
+    EXPECT_FALSE(f["P"]->objectForKey(KeyValue, ColumnModificationDate).isNil());
+    EXPECT_EQ(f["G"]->statistic(StatCheckCount, FieldItem), f["G"]->statistic(StatCheckboxCount, FieldItem));
+
+    f.owner.undo.undo();
+    EXPECT_FALSE(checked(f, "c2"));
+    EXPECT_FALSE(checked(f, "P"));
+    EXPECT_FALSE(checked(f, "G"));
+    f.owner.undo.redo();
+    EXPECT_TRUE(checked(f, "c2"));
+    EXPECT_TRUE(checked(f, "G"));
+}
+
+// A parent without a checkbox keeps its state and its modification date, however its children
+// change: the same rule as the check command's.
+TEST(ChangedItemStatistics, AParentWithoutACheckboxIsLeftAlone)
+{
+    ControllerFixture f;
+    f.child("root", "P");
+    f.children("P", "c", 2);
+    giveCheckbox(f, {"c1", "c2"});
+    f["c1"]->setChecked(true);
+    f["c2"]->setChecked(true);
+    f.controller->updateStatisticsForChangedItems({f["c1"], f["c2"]});
+    EXPECT_FALSE(checked(f, "P"));
+    EXPECT_TRUE(f["P"]->objectForKey(KeyValue, ColumnModificationDate).isNil());
+    EXPECT_FALSE(f.owner.undo.canUndo());
+}
+
+// A checked item whose only child is deleted becomes unchecked; a top item without children
+// stays unchecked through any change.
+TEST(ChangedItemStatistics, AParentLosingItsLastChildIsUnchecked)
+{
+    ControllerFixture f;
+    f.child("root", "P");
+    f.child("P", "only");
+    f.child("root", "Q");
+    giveCheckbox(f, {"P", "only"});
+    f["only"]->setChecked(true);
+    f["P"]->setChecked(true);
+    std::vector<ControllerItem*> removed;
+    f["only"]->deleteItem(removed);
+    f.document->outline().removeItem(f["only"], true, true);
+    f.controller->updateStatisticsForChangedItems({f["only"]});
+    EXPECT_FALSE(checked(f, "P"));
+
+    ControllerFixture lone;
+    lone.root->setHasCheckbox(true);
+    for (int i = 0; i < 3; ++i)
+        lone.controller->updateStatisticsForChangedItems({lone.root});
+    EXPECT_FALSE(lone.root->boolForKey(KeyCheck, FieldItem));
+}
+
+// Statistics of the families above a change are brought up to date.
+TEST(ChangedItemStatistics, FamilyCountsAfterChanges)
+{
+    ControllerFixture f;
+    f.child("root", "P");
+    f.children("P", "c", 3);
+    f.controller->updateStatisticsForChangedItems({f["P"]});
+    EXPECT_EQ(f["P"]->statistic(StatFamilyItemCount, FieldItem), 4);
+    f.child("c2", "new");
+    f.controller->updateStatisticsForChangedItems({f["new"]});
+    EXPECT_EQ(f["P"]->statistic(StatFamilyItemCount, FieldItem), 5);
+    EXPECT_EQ(f.root->statistic(StatFamilyItemCount, FieldItem), 6);
+}
+
+// A tenth child widens its siblings' label column: the family is laid out again. A change that
+// widens nothing asks for nothing more.
+TEST(ChangedItemStatistics, LayoutGrowsOnlyWhenASharedWidthChanges)
+{
+    ControllerFixture f;
+    f.child("root", "P");
+    f.children("P", "c", 9);
+    f.child("root", "Q");
+    f.relayout();
+    auto& c = *f.controller;
+    EXPECT_TRUE(c.updateLayoutForChangedItems({}));
+    std::vector<ControllerItem*> children;
+    for (OutlineItem* child = f["P"]->child(); child; child = child->lower())
+        children.push_back(static_cast<ControllerItem*>(child));
+    c.updateLayoutForChangedItems(children);
+    EXPECT_EQ(f.owner.layout.maxLabelWidth(f["P"]), 7.0f);
+    f.document->outline().clearChangedItemsList();
+
+    EXPECT_FALSE(c.updateLayoutForChangedItems({f["c3"]})) << "a text change widens nothing";
+    EXPECT_TRUE(f.document->outline().changedItems().empty());
+
+    f.child("P", "c10");
+    f.relayout();
+    EXPECT_TRUE(c.updateLayoutForChangedItems({f["c10"]}));
+    EXPECT_EQ(f.owner.layout.maxLabelWidth(f["P"]), 14.0f);
+    EXPECT_EQ(f.document->outline().changedItems().size(), 11u) << "the parent and its ten children";
+}
+
+} // namespace ziv::test

@@ -1,0 +1,340 @@
+// Fakes of what an editing controller talks to (its owner, the field editor, the outline layout,
+// the editor panes and the font-configuration view) and a fixture that builds a small outline
+// with a controller over it, laid out as a list of 20-point rows.
+#pragma once
+
+#include "controller/ControllerDocument.h"
+#include "model/Columns.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "platform/text/AttributedString.h"
+
+#include <QRectF>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ziv::test {
+
+// Row geometry of the fake layout.
+inline constexpr qreal RowHeight = 20.0;
+inline constexpr qreal RowWidth = 600.0;
+
+class FakeDrawingView : public DrawingView {
+public:
+    QRectF visible {0.0, 0.0, RowWidth, 200.0};
+    std::vector<QRectF> marked;
+    std::vector<QRectF> drawn;
+    std::vector<QPointF> scrolledTo;
+    std::vector<QRectF> scrolledRects;
+    std::vector<ControllerItem*> onScreen;
+
+    QRectF visibleRect() const override { return visible; }
+    void setNeedsDisplayInRect(const QRectF& rect) override { marked.push_back(rect); }
+    void displayIfNeededInRect(const QRectF& rect) override { drawn.push_back(rect); }
+    void directScrollPoint(const QPointF& point) override
+    {
+        scrolledTo.push_back(point);
+        visible.moveTopLeft(point);
+    }
+    void scrollRectToVisible(const QRectF& rect) override { scrolledRects.push_back(rect); }
+    std::vector<ControllerItem*>& onScreenItems() override { return onScreen; }
+};
+
+class FakeFontConfigurer : public FontConfigurer {
+public:
+    int reloads = 0;
+    int reactivations = 0;
+    void setNeedsReloadText(bool value) override { reloads += value ? 1 : 0; }
+    void setNeedsReactivateTextView() override { ++reactivations; }
+};
+
+// The field editor edits the item's text in place (its storage is the field's own value), so
+// what is typed is in the item at once; ranges and typing attributes are plain state.
+class FakeFieldEditor : public FieldEditor {
+public:
+    ControllerDocument* controller = nullptr;
+    ControllerItem* editing = nullptr;
+    std::vector<Range> ranges {{0, 0}};
+    Ref<Dictionary> typing = Dictionary::create();
+    qsizetype firstLineGlyphs = 1000;
+    std::vector<Ref<AttributedString>> inserted;
+    int starts = 0;
+    int ends = 0;
+
+    ControllerItem* editingItem() const override { return editing; }
+    void setEditingItem(ControllerItem* item) override
+    {
+        if (item) {
+            if (controller)
+                controller->clearPreviousEditingItemAndField();
+            editing = item;
+            ranges = {{0, 0}};
+            ++starts;
+            return;
+        }
+        if (!editing)
+            return;
+        if (controller)
+            controller->savePreviousEditingItemAndField();
+        editing = nullptr;
+        ++ends;
+    }
+    Ref<AttributedString> textStorage() const override
+    {
+        if (!editing || !controller || controller->cursoredField().isNull())
+            return nullptr;
+        return editing->objectForKeyDirectly(KeyValue, controller->cursoredField()).as<AttributedString>();
+    }
+    std::vector<Range> selectedRanges() const override { return ranges; }
+    void setSelectedRanges(const std::vector<Range>& value) override { setSelectedRangesWithoutScroll(value); }
+    void setSelectedRangesWithoutScroll(const std::vector<Range>& value) override
+    {
+        const qsizetype length = textStorage() ? textStorage()->length() : 0;
+        std::vector<Range> clipped;
+        for (Range range : value) {
+            range.location = std::min(range.location, length);
+            range.length = std::min(range.length, length - range.location);
+            clipped.push_back(range);
+        }
+        if (!clipped.empty())
+            ranges = clipped;
+    }
+    void setSelectedRangeWithoutScroll(Range range) override
+    {
+        const qsizetype length = textStorage() ? textStorage()->length() : 0;
+        if (range.end() <= length)
+            ranges = {range};
+    }
+    Ref<Dictionary> typingAttributes() const override { return typing; }
+    void setTypingAttributes(const Ref<Dictionary>& attributes) override { typing = attributes; }
+    qsizetype glyphCountOfFirstLine() const override { return firstLineGlyphs; }
+    void insertAttributedString(const Ref<AttributedString>& string) override { inserted.push_back(string); }
+};
+
+// Rows of 20 points, one per displayed item; the outline column starts at x 40, after a column
+// of 40 points; an item's label is 7 points per digit of its heading number.
+class FakeLayout : public OutlineLayout {
+public:
+    Columns* columns = nullptr;
+    std::map<const ControllerItem*, float> maxLabel, maxCheckbox, maxCheckboxAttributes;
+    std::map<const ControllerItem*, int> headingNumbers;
+    int labelPasses = 0;
+    std::vector<ControllerItem*> checkboxUpdates;
+
+    QRectF itemFrame(ControllerItem* item) const override
+    {
+        return QRectF(0.0, RowHeight * std::max(0, item->visibleSerialNumber()), RowWidth, RowHeight);
+    }
+    QRectF dragFrame(ControllerItem*) const override { return QRectF(2.0, 4.0, 12.0, 12.0); }
+    QRectF textFrame(ControllerItem*) const override { return QRectF(16.0, 0.0, 300.0, RowHeight); }
+    QRectF commentFrame(ControllerItem*) const override { return QRectF(16.0, RowHeight, 300.0, 0.0); }
+    QRectF handleFrame(ControllerItem*) const override { return QRectF(0.0, 4.0, 10.0, 10.0); }
+    QRectF statusIndicatorFrame(ControllerItem*) const override { return QRectF(-8.0, 4.0, 6.0, 6.0); }
+    QRectF labelFrame(ControllerItem* item) const override
+    {
+        auto found = headingNumbers.find(item);
+        const int number = found == headingNumbers.end() ? 0 : found->second;
+        return QRectF(0.0, 0.0, number > 0 ? 7.0 * QString::number(number).size() : 0.0, 10.0);
+    }
+    QRectF checkboxFrame(ControllerItem* item) const override
+    {
+        return QRectF(0.0, 0.0, item->hasCheckbox() ? 12.0 : 0.0, 12.0);
+    }
+    void updateCheckboxSize(ControllerItem* item) override { checkboxUpdates.push_back(item); }
+    float maxLabelWidth(ControllerItem* item) const override { return valueIn(maxLabel, item); }
+    void setMaxLabelWidth(ControllerItem* item, float width) override { maxLabel[item] = width; }
+    float maxCheckboxWidth(ControllerItem* item) const override { return valueIn(maxCheckbox, item); }
+    void setMaxCheckboxWidth(ControllerItem* item, float width) override { maxCheckbox[item] = width; }
+    float maxCheckboxWidthForAttributes(ControllerItem* item) const override
+    {
+        return valueIn(maxCheckboxAttributes, item);
+    }
+    void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) override
+    {
+        maxCheckboxAttributes[item] = width;
+    }
+    // Numbers the item's family by position among siblings (the number given is not needed).
+    void recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int, const QString&, bool) override
+    {
+        ++labelPasses;
+        item->walkFamilies(item, false, [this](OutlineItem* member, bool) {
+            headingNumbers[static_cast<ControllerItem*>(member)] = member->childNo() + 1;
+            return OutlineItem::WalkStep::Continue;
+        });
+    }
+    QRectF rectForIdentifier(const QString& identifier) const override
+    {
+        if (!columns || identifier.isEmpty())
+            return {};
+        Ref<Dictionary> column = columns->columnsDictionary()->dictionaryForKey(identifier);
+        if (!column)
+            return {};
+        return QRectF(column->doubleForKey(QStringLiteral("location")), 0.0,
+            column->doubleForKey(QStringLiteral("width")), 0.0);
+    }
+    float frontColumnsWidth() const override { return 40.0f; }
+    bool hasColumnCell(const QString& identifier) const override
+    {
+        return columns && columns->columnsDictionary()->containsKey(identifier);
+    }
+    QRectF cellRectForIdentifier(const QString& identifier, const QString&, ControllerItem*) const override
+    {
+        const QRectF column = rectForIdentifier(identifier);
+        return QRectF(2.0, 1.0, column.width() - 4.0, RowHeight - 2.0);
+    }
+
+private:
+    static float valueIn(const std::map<const ControllerItem*, float>& map, const ControllerItem* item)
+    {
+        auto found = map.find(item);
+        return found == map.end() ? 0.0f : found->second;
+    }
+};
+
+class FakeOwner : public ControllerOwner {
+public:
+    UndoManager undo;
+    FakeFieldEditor editor;
+    FakeFontConfigurer configurer;
+    FakeLayout layout;
+    FakeDrawingView pane;
+    std::vector<DrawingView*> panes {&pane};
+    bool locked = false;
+    bool flushDisabled = false;
+    bool eventInNoteView = false;
+    int flushDisables = 0;
+    int panelValidations = 0;
+    int keyboardNavigations = 0;
+    int splitViewRedisplays = 0;
+    int beeps = 0;
+    int fontConfigurerFocus = 0;
+    std::vector<std::pair<bool, bool>> layoutPasses;
+
+    UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
+    bool isDocumentLocked() const override { return locked; }
+    FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
+    FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }
+    OutlineLayout* outlineLayout() const override { return const_cast<FakeLayout*>(&layout); }
+    std::vector<DrawingView*> drawingBaseViews() const override { return panes; }
+    DrawingView* focusedBaseView() const override { return panes.empty() ? nullptr : panes.front(); }
+    bool isFlushWindowDisabled() const override { return flushDisabled; }
+    void disableFlushWindow() override
+    {
+        flushDisabled = true;
+        ++flushDisables;
+    }
+    void enableFlushWindow() override { flushDisabled = false; }
+    void enableKeyboardNavigationIfNeeded() override { ++keyboardNavigations; }
+    void makeFontConfigurerFirstResponder() override { ++fontConfigurerFocus; }
+    void validatePanelButtons() override { ++panelValidations; }
+    void setBaseSplitViewNeedsDisplay() override { ++splitViewRedisplays; }
+    void beep() override { ++beeps; }
+    bool isCurrentEventInNoteView() const override { return eventInNoteView; }
+    void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override
+    {
+        layoutPasses.emplace_back(onlyChanged, reconstruct);
+    }
+};
+
+// An outline of named items under a root, expanded, with a controller whose owner is a fake;
+// relayout() rebuilds the displayed items as the outline view would (the root not shown).
+class ControllerFixture {
+public:
+    ControllerFixture()
+        : document(std::make_unique<Document>())
+    {
+        Columns& columns = document->columns();
+        columns.addColumnWithIdentifier(QStringLiteral("_column_front"), 40.0f, QStringLiteral("text"), true, true,
+            QString(), QString(), Value());
+        columns.addColumnWithIdentifier(ColumnOutline, 400.0f, QStringLiteral("outline"), true, true, QString(),
+            QStringLiteral("_column_front"), Value());
+        columns.addColumnWithIdentifier(QStringLiteral("_column_note"), 120.0f, QStringLiteral("text"), true, true,
+            QString(), ColumnOutline, Value());
+        placeColumns();
+        owner.layout.columns = &columns;
+        document->setUndoManager(&owner.undo);
+        root = make("root");
+        document->outline().setTopItem(root);
+        document->outline().addItem(root, false, false);
+        controller = std::make_unique<ControllerDocument>(document.get(), &owner);
+        owner.editor.controller = controller.get();
+    }
+    ~ControllerFixture()
+    {
+        owner.undo.removeAllActions();
+        controller.reset();
+    }
+
+    // "location" of every shown column, left to right.
+    void placeColumns()
+    {
+        double x = 0.0;
+        for (const Value& value : *document->columns().columns()) {
+            Ref<Dictionary> column = value.toDictionary();
+            column->setObject(x, QStringLiteral("location"));
+            x += column->doubleForKey(QStringLiteral("width"));
+        }
+    }
+    ControllerItem* make(const std::string& name)
+    {
+        Ref<ControllerItem> item = ControllerItem::initWithDocument(document.get());
+        held.push_back(item);
+        byName[name] = item.get();
+        item->setObjectDirectly(AttributedString::create(QString::fromStdString(name)), KeyValue, FieldText);
+        item->setObjectDirectly(true, QStringLiteral("expand"), FieldItem);
+        return item.get();
+    }
+    ControllerItem* child(const std::string& parentName, const std::string& name)
+    {
+        ControllerItem* owner_ = byName.at(parentName);
+        ControllerItem* item = make(name);
+        if (OutlineItem* last = owner_->bottomChild())
+            last->insertLowerItem(item);
+        else
+            owner_->insertChildItem(item);
+        document->outline().addItem(item, false, true);
+        return item;
+    }
+    // Children of the parent named "<prefix>1" to "<prefix>n".
+    void children(const std::string& parentName, const std::string& prefix, int n)
+    {
+        for (int i = 1; i <= n; ++i)
+            child(parentName, prefix + std::to_string(i));
+    }
+    void relayout()
+    {
+        std::vector<ControllerItem*>& displayed = controller->displayedItemsArray();
+        displayed.clear();
+        root->setShow(false);
+        if (auto* first = static_cast<ControllerItem*>(root->child()))
+            first->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, nullptr, false);
+    }
+    ControllerItem* operator[](const std::string& name) const { return byName.at(name); }
+    Ref<Dictionary> pointer(const std::string& name, const QString& field = QString()) const
+    {
+        return field.isNull() ? byName.at(name)->pointerDictionary() : byName.at(name)->pointerDictionaryWithField(field);
+    }
+    // Runs the work as the handling of one user event: its undo registrations form one step.
+    void userEvent(const std::function<void()>& work, const EventState& event = EventState {})
+    {
+        UserEventScope scope(event);
+        work();
+    }
+
+    FakeOwner owner;
+    std::unique_ptr<Document> document;
+    ControllerItem* root = nullptr;
+    std::unique_ptr<ControllerDocument> controller;
+    std::map<std::string, ControllerItem*> byName;
+    std::vector<Ref<ControllerItem>> held;
+};
+
+} // namespace ziv::test
