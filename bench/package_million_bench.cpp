@@ -168,6 +168,7 @@ struct Opened {
 
 Opened openPackage(const QString& path, int count)
 {
+    installItemStylesheetService();
     Opened opened;
     opened.owner = std::make_unique<OutlinerDocument>();
     opened.owner->setCopiedDefaults(Dictionary::create());
@@ -188,23 +189,12 @@ int stepOpen(int count, const QString& folder, bool compress)
     Opened opened = openPackage(packagePath(folder, compress), count);
     const long live = residentKilobytes() - opened.residentBefore;
     const long peak = peakKilobytes() - opened.residentBefore;
-
-    // What the full restore adds: every item's compiled stylesheet (shared where equal).
-    installItemStylesheetService();
-    Document& document = opened.owner->document();
-    const auto clock = std::chrono::steady_clock::now();
-    document.rebuildStyleSheetCacheFromItem(document.outline().topItem());
-    const double styles = secondsSince(clock);
-    const long liveStyled = residentKilobytes() - opened.residentBefore;
-
-    std::printf("open %s, %d items: %.3f s; peak %.0f bytes per item, live %.0f; stylesheet caches %.3f s, "
-                "live after them %.0f bytes per item\n",
-        qPrintable(kind), count, opened.seconds, bytesPerItem(peak, count), bytesPerItem(live, count), styles,
-        bytesPerItem(liveStyled, count));
+    // Opening is the whole restore: items, tree, every item's compiled stylesheet and statistics.
+    std::printf("open %s, %d items: %.3f s; peak %.0f bytes per item, live %.0f\n", qPrintable(kind), count,
+        opened.seconds, bytesPerItem(peak, count), bytesPerItem(live, count));
     record(folder, QStringLiteral("open_%1_s").arg(kind), opened.seconds);
     record(folder, QStringLiteral("open_%1_peak_bytes_per_item").arg(kind), bytesPerItem(peak, count));
     record(folder, QStringLiteral("open_%1_live_bytes_per_item").arg(kind), bytesPerItem(live, count));
-    record(folder, QStringLiteral("styles_s"), styles);
     return 0;
 }
 
