@@ -299,6 +299,8 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
             [&](const FieldStatistics& statistics) { return statistics.field == field; });
         if (isTableNumber(number)) {
             if (it == _statistics.end()) {
+                if (_statistics.empty())
+                    _statistics.reserve(4); // the item field and the three text fields
                 _statistics.push_back({field});
                 it = _statistics.end() - 1;
             }

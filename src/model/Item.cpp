@@ -127,8 +127,17 @@ Value Item::objectForKey(const QString& key, const QString& field) const
 
 Value Item::objectForKeyDirectly(const QString& key, const QString& field) const
 {
-    Ref<Dictionary> fieldDictionary = fieldForReading(key, field);
-    return fieldDictionary ? fieldDictionary->objectForKey(key) : Value();
+    if (key.isNull() || field.isNull())
+        return {};
+    // The field dictionary is looked at in place: reads of the item's own fields are the most
+    // frequent calls there are, and each handle taken costs two atomic counts.
+    const Dictionary* fieldDictionary = _itemDictionary->readObjectForKey(field, [](const Value& entry) {
+        return entry.isDictionary() ? static_cast<const Dictionary*>(entry.toObjectPointer()) : nullptr;
+    });
+    if (fieldDictionary)
+        return fieldDictionary->objectForKey(key);
+    fieldForReading(key, field); // logs an entry that is there but is not a dictionary
+    return {};
 }
 
 void Item::setObject(const Value& value, const QString& key, const QString& field)

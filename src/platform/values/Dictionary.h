@@ -39,6 +39,15 @@ public:
     // would dangle as soon as another key is stored, and values are cheap handles.
     Value objectForKey(const QString& key) const;
     Value operator[](const QString& key) const { return objectForKey(key); }
+    // Hands the stored value (nil when absent) to `read` without copying its handle, for lookups
+    // made millions of times; `read` must not change this dictionary, and keeps nothing it got by
+    // reference.
+    template<class F> decltype(auto) readObjectForKey(const QString& key, F&& read) const
+    {
+        static const Value nil;
+        const qsizetype i = findIndex(key);
+        return read(i < 0 ? nil : _entries[size_t(i)].value);
+    }
     bool containsKey(const QString& key) const { return findIndex(key) >= 0; }
 
     // Storing nil removes the key. A new key goes last; an existing key keeps its place.
