@@ -7,6 +7,7 @@
 #include "controller/FieldEditor.h"
 #include "controller/OutlineLayout.h"
 #include "platform/values/Dictionary.h"
+#include "controller/StylingServices.h"
 #include "platform/values/Value.h"
 
 #include <QPointF>
@@ -161,6 +162,9 @@ public:
         return Range::NotFound;
     }
     virtual void updateSplitViewsSizes() { }
+
+    // The panels, window services, column header and menus the style and column commands use.
+    virtual StylingServices* stylingServices() const { return nullptr; }
 };
 
 } // namespace ziv
