@@ -167,7 +167,7 @@ void setDocumentAttribute(
     setDocumentAttribute(document, value, key);
     if (UndoManager* undo = document.undoManager())
         undo->setActionName(undoString);
-    postNotificationNameOnMainThread(ZiVWindowChangeNotification, Value::pointer(&document));
+    postNotificationNameOnMainThread(ZiVWindowChangeNotification, document.notificationSender());
 }
 
 DocumentAttributes::DocumentAttributes(Document& document, DocumentAttributesWindow* window)

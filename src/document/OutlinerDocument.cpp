@@ -7,6 +7,7 @@
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Archiver.h"
+#include "platform/services/BackgroundJobs.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
@@ -104,14 +105,25 @@ const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items
 
 } // namespace
 
-OutlinerDocument::OutlinerDocument(StorageWindow* window)
+OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifecycle)
     : _window(window ? window : &_noWindow)
-    , _document(std::make_unique<Document>(this))
+    , _lifecycle(lifecycle ? lifecycle : &_noLifecycle)
+    , _document(std::make_unique<Document>(this, Document::ColumnsFactory(),
+          [this](Document&) { return Ref<OutlineItem>(OutlineViewItem::initWithDocument(this)); }))
     , _documentAttributes(std::make_unique<DocumentAttributes>(*_document))
 {
+    setFileType(kZivDocumentType);
+    _document->setUndoManager(&undoManager());
+    installStorageHooks();
 }
 
-OutlinerDocument::~OutlinerDocument() = default;
+OutlinerDocument::~OutlinerDocument()
+{
+    waitForBackupRotation();
+    _lifeToken.reset();
+    if (_isUpdatingLinks)
+        BackgroundJobs::shared().handleBackgroundJob(false);
+}
 
 bool OutlinerDocument::defaultBool(const QString& key) const
 {
@@ -127,12 +139,14 @@ Ref<Dictionary> OutlinerDocument::dictionaryFromDocument()
 
 bool OutlinerDocument::isFileLocked() const
 {
-    const QFileInfo info(_fileName);
+    const QFileInfo info(fileName());
     return info.exists() && !info.isWritable();
 }
 
 bool OutlinerDocument::setSavePassword()
 {
+    if (_questionsForbidden)
+        return !_document->attributes()->stringForKey(kPasswordDigestKey).isEmpty();
     PasswordPrompt* prompt = _passwordPrompt ? _passwordPrompt : passwordPrompt();
     const auto entries = prompt ? prompt->runSavePasswordSheet() : std::nullopt;
     const Ref<Dictionary>& attributes = _document->attributes();
@@ -160,7 +174,7 @@ QString OutlinerDocument::freshTimeStamp(const QString& prefix) const
     QString stamp = packageTimeStamp(QDateTime::currentDateTime());
     QString latest = lastStamp;
     bool ok = false;
-    for (const QString& name : directoryEntries(_fileName, &ok))
+    for (const QString& name : directoryEntries(fileName(), &ok))
         if (name.startsWith(prefix) && name.size() >= prefix.size() + 17) {
             const QString existing = name.mid(prefix.size(), 17);
             if (existing > latest)
@@ -264,10 +278,10 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
     QByteArray data;
     if (differential) {
         name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
-        const QFileInfo package(_fileName);
+        const QFileInfo package(fileName());
         // Attachments link to the package itself, not through a link the document was opened by.
-        const QString packagePath = resolvedDocumentPath(_fileName);
-        const bool inPlace = !isFileLocked() && !_fileName.isEmpty() && _fileType == kZivDocumentType
+        const QString packagePath = resolvedDocumentPath(fileName());
+        const bool inPlace = !isFileLocked() && !fileName().isEmpty() && fileType() == kZivDocumentType
             && package.exists() && package.isDir() && package.isWritable();
         Ref<Dictionary> collected = Dictionary::create();
         modified->forEach([&](const QString& idText, const Value& id) {
@@ -316,8 +330,8 @@ void OutlinerDocument::addPreviewData(const Ref<FileWrapper>& wrapper, const QSt
     if (!pdf.isEmpty())
         wrapper->addRegularFileWithContents(pdf, kPreviewFileName);
 
-    const bool differential = !_fileName.isEmpty()
-        && QFileInfo::exists(QDir(_fileName).filePath(kViewItemsFileName + suffix))
+    const bool differential = !fileName().isEmpty()
+        && QFileInfo::exists(QDir(fileName()).filePath(kViewItemsFileName + suffix))
         && int(modified->count()) < 3 * registered / 4;
     Ref<Dictionary> previews = Dictionary::create();
     QString name;
@@ -443,7 +457,7 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
             stringWithFormat(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Moving %d files")),
                 int(previousEntries.size())));
     }
-    const bool move = operation == SaveOperation::Save && !_fileName.isEmpty();
+    const bool move = operation == SaveOperation::Save && !fileName().isEmpty();
     const Ref<Dictionary>& attributes = _document->attributes();
     const bool compress = isExactlyYes(attributes->objectForKey(kUseCompressionKey));
     const bool encrypt = isExactlyYes(attributes->objectForKey(kUseEncryptionKey));
@@ -519,7 +533,7 @@ bool OutlinerDocument::saveToURL(
         return false;
     }
     const QString staged = stage.filePath(info.fileName());
-    const QString original = QFileInfo(_fileName).isDir() ? resolvedDocumentPath(_fileName)
+    const QString original = QFileInfo(fileName()).isDir() ? resolvedDocumentPath(fileName())
         : info.isDir()                                    ? path
                                                           : QString();
     const QUrl originalURL = original.isEmpty() ? QUrl() : QUrl::fromLocalFile(original);
@@ -540,9 +554,10 @@ bool OutlinerDocument::saveToURL(
     syncPath(info.absolutePath());
     if (operation == SaveOperation::Save || operation == SaveOperation::SaveAs) {
         // A link the document was opened through stays its name.
-        if (resolvedDocumentPath(_fileName) != path)
-            _fileName = path;
-        _fileType = type;
+        if (resolvedDocumentPath(fileName()) != path)
+            setFileName(path);
+        setFileType(type);
+        setFileModificationDate(modificationDateOfPath(fileName()));
         // The document's file now holds the whole outline again.
         _lostPackageParts.clear();
         _lostPartsAcknowledged = true;
@@ -552,8 +567,8 @@ bool OutlinerDocument::saveToURL(
 
 bool OutlinerDocument::refusesToReplaceDamagedPackage(const QString& path, DocumentError* error)
 {
-    if (!hasUnacknowledgedLostParts() || _fileName.isEmpty()
-        || resolvedDocumentPath(path) != resolvedDocumentPath(_fileName))
+    if (!hasUnacknowledgedLostParts() || fileName().isEmpty()
+        || resolvedDocumentPath(path) != resolvedDocumentPath(fileName()))
         return false;
     ADVANCED_LOG("*** refused to replace %@: the user has not been told which parts of it were lost", path);
     setError(error, DocumentError::Cause::LostPartsNotAcknowledged);
@@ -580,6 +595,14 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
         setError(error, report.failure);
         return false;
     }
+    // The read replaces the contents of an open window: a revert.
+    if (_windowFrameInitFlag && _isDocumentAlive)
+        handleRevertDocumentInitializer();
+    // Named before the conversion: links into the package are followed by their package path.
+    setFileName(path);
+    setFileType(type);
+    if (type == kQurDocumentType)
+        convertQurItemsToZiV(dictionary);
     if (!restoreDocumentWithDictionary(dictionary)) {
         setError(error, DocumentError::Cause::Damaged);
         return false;
@@ -591,14 +614,22 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     removeStaleStagingFolders(resolvedDocumentPath(path));
     if (type == kZivDocumentType)
         _document->outline().clearModifiedItemsList();
+    else
+        _lifecycle->updateConnectionLineNumber();
+    setFileName(path);
+    setFileType(type);
+    const Value version = _document->attributeForKey(QStringLiteral("document.format_version"));
+    if (version.toDouble() < 2.0)
+        preProcessObsoletedData();
     const QFileInfo info(path);
     if (!info.exists())
         ADVANCED_LOG("*** OD: rff: attributesOfItemAtPath: %@", path);
-    _fileModificationDate = info.lastModified();
-    _fileName = path;
-    _fileType = type;
+    setFileModificationDate(modificationDateOfPath(path));
+    rememberDocumentFileAttributes();
+    reportUnreadableAttachments(path);
     if (!_lostPackageParts.empty())
         _window->reportLostPackageParts(_lostPackageParts);
+    doUpdateLinksAndConnections();
     return true;
 }
 
@@ -609,14 +640,26 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     const Ref<Dictionary> items = dictionary->dictionaryForKey(QStringLiteral("items"));
     if (!attributes || !outlineArray || !items)
         return false;
-    _document = std::make_unique<Document>(this);
-    _documentAttributes = std::make_unique<DocumentAttributes>(*_document);
+    // The document object, its undo manager and whoever holds them stay; only the contents go,
+    // and with them every undo step, which could only reach items that no longer exist.
+    _document->resetContents();
+    undoManager().removeAllActions();
     _document->setAttributes(attributes);
     _documentAttributes->setDocumentAttributes(_document->attributes());
-    _document->itemsFromItemsDictionary(items);
-    _document->outlinesFromOutlineArray(outlineArray);
-    _document->outline().updateLevelTable();
+    restoreModelFromDictionary(items, outlineArray);
     return true;
+}
+
+bool OutlinerDocument::writeDocumentToURL(const QUrl& url, const QString& type, SaveOperation operation)
+{
+    _lastError = DocumentError();
+    return saveToURL(url, type, operation, &_lastError);
+}
+
+bool OutlinerDocument::readDocumentFromURL(const QUrl& url, const QString& type)
+{
+    _lastError = DocumentError();
+    return readFromURL(url, type, &_lastError);
 }
 
 } // namespace ziv

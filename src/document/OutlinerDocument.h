@@ -1,16 +1,26 @@
-// The storage half of a document: the package writer and the opening of a package into the
-// model. The window half (subsystem of the document window) supplies a StorageWindow.
+// The per-document object, storage half: the package writer and reader, and the document's life
+// cycle (OutlinerDocument+Lifecycle.cpp), saving flow (+Saving), backups and auto-save
+// (+Backups), restoring and importing (+Restoring) and the link refresh (+Links). The window half
+// supplies a StorageWindow and a LifecycleWindow.
 #pragma once
 
+#include "document/LifecycleWindow.h"
 #include "document/PackageFormat.h"
 #include "document/StorageWindow.h"
 #include "model/Document.h"
+#include "model/OutlineViewItem.h"
+#include "platform/documents/PlatformDocument.h"
 #include "platform/files/FileWrapper.h"
 
 #include <QDateTime>
+#include <QFileDevice>
+#include <QStringList>
 #include <QUrl>
 
+#include <atomic>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ziv {
@@ -18,23 +28,27 @@ namespace ziv {
 class DocumentAttributes;
 class PasswordPrompt;
 
-// The platform's save operations, by their codes.
-enum class SaveOperation { Save = 0, SaveAs = 1, SaveTo = 2, Autosave = 3 };
+// The file-system attributes of the package that the storage puts back after touching it.
+struct PackageFileAttributes {
+    QDateTime modified;
+    QDateTime accessed;
+    QFileDevice::Permissions permissions;
+    bool isValid() const { return modified.isValid(); }
+};
 
-class OutlinerDocument : public DocumentController {
+class OutlinerDocument : public PlatformDocument, public DocumentController, public OutlineViewItemOwner {
 public:
-    explicit OutlinerDocument(StorageWindow* window = nullptr);
+    explicit OutlinerDocument(StorageWindow* window = nullptr, LifecycleWindow* lifecycle = nullptr);
     ~OutlinerDocument() override;
 
     Document& document() { return *_document; }
     DocumentAttributes& documentAttributes() { return *_documentAttributes; }
-    QString documentFileName() const override { return _fileName; }
-    void setFileName(const QString& path) { _fileName = path; }
-    const QString& fileType() const { return _fileType; }
-    void setFileType(const QString& type) { _fileType = type; }
+    QString documentFileName() const override { return fileName(); }
+    const void* notificationSenderIdentity() const override { return this; }
+    // The sender of this document's notifications.
+    Value notificationObject() const { return Value::pointer(this); }
     bool isSavingDocument() const { return _isSavingDocument; }
     bool shouldCreatePreviewForWholeDocument() const { return _shouldCreatePreviewForWholeDocument; }
-    const QDateTime& fileModificationDate() const { return _fileModificationDate; }
 
     // The preferences snapshot the writer reads; unset, the user defaults answer.
     void setCopiedDefaults(const Ref<Dictionary>& defaults) { _copiedDefaults = defaults; }
@@ -50,7 +64,7 @@ public:
     // only when complete, so a failed save leaves the previous package as it was.
     bool saveToURL(const QUrl& url, const QString& type, SaveOperation operation, DocumentError* error);
 
-    // Reading.
+    // Reading. A read into a document whose window is up is a revert.
     bool readFromURL(const QUrl& url, const QString& type, DocumentError* error);
     // The item files the last read had to leave out; their items hold older contents or none.
     // Until the user has been told (the window calls acknowledgeLostPackageParts once it has shown
@@ -66,9 +80,101 @@ public:
     virtual Ref<Dictionary> dictionaryFromDocument();
     virtual bool isFileLocked() const;
     // The save sheet: sets or removes "document.password_digest"; answers whether one is set.
+    // Refused (false, nothing asked) while questions are forbidden, as during auto-save.
     bool setSavePassword();
 
+    // ---- Life cycle (OutlinerDocument+Lifecycle.cpp) ----
+    void doInitialization();
+    void handleRevertDocumentInitializer();
+    bool isDocumentLocked() const;
+    bool isFileAndDocumentLocked() const;
+    void registerTemporarilyCreatedFile(const QString& path);
+    const QStringList& temporarilyCreatedFiles() const { return _temporarilyCreatedFiles; }
+    void setDocumentBusy(bool busy);
+    // The window is made up (true) or gone; the window side sets it.
+    void setDocumentAlive(bool alive);
+    bool isDocumentAlive() const { return _isDocumentAlive; }
+    // Close handling of the document window: runs once.
+    void handleWindowCloseEvent();
+    // The close command: asks about unsaved changes, then closes; false when the user cancels.
+    bool closeDocument();
+    // Remembers the package's attributes (after a read or a save) and puts them back.
+    void rememberDocumentFileAttributes();
+    bool restoreDocumentFileAttributes();
+    const PackageFileAttributes& documentFileAttributes() const { return _documentFileAttributes; }
+
+    // ---- Saving flow (OutlinerDocument+Saving.cpp) ----
+    bool saveDocument(bool interactive = true) override;
+    bool saveDocumentAs() override;
+    bool saveToURL(const QUrl& url, const QString& type, SaveOperation operation) override;
+    using PlatformDocument::saveToURL;
+    // The compaction interval of "document.saved_times" n: a positive multiple of it compacts.
+    int compactionInterval() const;
+    bool compactAndSaveDocument();
+    void convertRegularAttachmentsToSymbolicOnes();
+    // The template sheet ended: return code 1 saves a copy named so into the library.
+    bool libraryNameInputSheetDidEnd(const QString& name, int returnCode);
+    QString libraryDocumentsFolder() const;
+    void setDocumentFileFormat(bool compressed, bool encrypted);
+    QString proposedSavePath() override;
+
+    // ---- Backups and auto-save (OutlinerDocument+Backups.cpp) ----
+    void doAutoSave();
+    void saveBackupForUnsavedDocument();
+    void removeBackupForUnsavedDocument();
+    QString backupPathForUnsavedDocument() const;
+    // Generation g of the numbered backups of the package at path.
+    QString numberedBackupPath(const QString& path, int generation) const;
+    void rotateBackupFilesWithPath(const QString& path);
+    // Blocks until the backup rotation of the last save has finished.
+    void waitForBackupRotation();
+    bool isSavingBackups() const { return _isSavingBackups; }
+    int autoSavingCounterInMinute() const { return _autoSavingCounterInMinute; }
+    bool shouldRedoAutoSaving() const { return _shouldRedoAutoSaving; }
+
+    // ---- Restoring, importing, conversion (OutlinerDocument+Restoring.cpp) ----
+    Ref<OutlineViewItem> createNewRootItem();
+    // A new empty document: a root item registered as the top item, nothing to save yet.
+    void makeNewDocument();
+    void convertQurItemsToZiV(const Ref<Dictionary>& dictionary);
+    void preProcessObsoletedData();
+    bool restoreDocumentWithImportedDictionary(
+        const Ref<Dictionary>& imported, bool applyDefaultStylesheet, const Ref<Dictionary>& postProcessing);
+
+    // ---- Link and connection refresh (OutlinerDocument+Links.cpp) ----
+    void doUpdateLinksAndConnections();
+    // The refresh as a background job on the main thread, in slices that keep the window
+    // responsive; each slice refreshes at most `sliceSize` items.
+    void updateLinksAndConnections(int sliceSize = 500);
+    bool isUpdatingLinks() const { return _isUpdatingLinks; }
+
+    // What items ask of their document.
+    Outline* outline() override { return &_document->outline(); }
+    bool removeInvalidConnectionsFromTextsOfItem(OutlineItem* item) override
+    {
+        return _lifecycle->removeInvalidConnectionsFromTextsOfItem(item);
+    }
+    void addToBookmarksListWith(OutlineItem* item) override { _lifecycle->addToBookmarksListWith(item); }
+    void removeFromBookmarksListWith(OutlineItem* item) override { _lifecycle->removeFromBookmarksListWith(item); }
+    void setProgressionRate(double rate) override { _window->setProgressionRate(rate); }
+
+    LifecycleWindow& lifecycleWindow() { return *_lifecycle; }
+    // Preferences snapshot, as the life cycle reads it.
+    Ref<Dictionary> copiedDefaults() const;
+
+protected:
+    bool writeDocumentToURL(const QUrl& url, const QString& type, SaveOperation operation) override;
+    bool readDocumentFromURL(const QUrl& url, const QString& type) override;
+    QString fileExtension() const override { return kZivDocumentExtension; }
+
 private:
+    void reportUnreadableAttachments(const QString& path);
+    void rotateBackupFilesInBackground(const QString& path);
+    bool canCompactInPlace() const;
+    void storeConnectionRequests(const Ref<Array>& requests);
+    void restoreModelFromDictionary(const Ref<Dictionary>& items, const Ref<Array>& outlineArray);
+    static void installStorageHooks();
+
     bool buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress, bool encrypt,
         const QString& keyText, const Ref<Dictionary>& modified, bool differential);
     void addPreviewData(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
@@ -80,16 +186,32 @@ private:
 
     StorageWindow _noWindow;
     StorageWindow* _window;
-    // Before the model: the model asks for the file name while it is made.
-    QString _fileName;
-    QString _fileType = kZivDocumentType;
+    LifecycleWindow _noLifecycle;
+    LifecycleWindow* _lifecycle;
     std::unique_ptr<Document> _document;
     std::unique_ptr<DocumentAttributes> _documentAttributes; // of _document
     bool _isSavingDocument = false;
     bool _shouldCreatePreviewForWholeDocument = false;
-    QDateTime _fileModificationDate;
     Ref<Dictionary> _copiedDefaults;
     PasswordPrompt* _passwordPrompt = nullptr;
+    DocumentError _lastError;
+
+    QStringList _temporarilyCreatedFiles;
+    PackageFileAttributes _documentFileAttributes;
+    bool _shouldRedoAutoSaving = false;
+    int _autoSavingCounterInMinute = 0;
+    bool _windowFrameInitFlag = false;
+    bool _isDocumentAlive = false;
+    bool _didHandleWindowCloseEvent = false;
+    // No question may be asked (auto-save runs from a timer).
+    bool _questionsForbidden = false;
+    std::atomic<bool> _isSavingBackups {false};
+    bool _isUpdatingLinks = false;
+    // The rotation of the last save; a save waits for it, so one package never has two writers.
+    std::mutex _rotationLock;
+    std::future<void> _rotation;
+    // Expires with the document: a link refresh still queued then stops.
+    std::shared_ptr<bool> _lifeToken = std::make_shared<bool>(true);
     std::vector<LostPackagePart> _lostPackageParts;
     bool _lostPartsAcknowledged = true;
 };

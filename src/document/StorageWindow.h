@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/PackageFormat.h"
+#include "model/ControllerItem.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
 
@@ -40,10 +41,12 @@ public:
     virtual QByteArray previewPdfOfFocusedView() { return {}; }
     virtual std::vector<OutlineItem*> displayedItemsArray() { return {}; }
     virtual Ref<Dictionary> dictionaryForPreview(OutlineItem* /*item*/) { return {}; }
-    // Moves the item's attachments into the package as files referred to by symbolic links.
-    virtual void convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(
-        OutlineItem* /*item*/, const QString& /*path*/)
+    // Moves the item's attachments into the package as files referred to by symbolic links; the
+    // item does it itself unless the window has more to do.
+    virtual void convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(OutlineItem* item, const QString& path)
     {
+        if (auto* controllerItem = dynamic_cast<ControllerItem*>(item))
+            controllerItem->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(path);
     }
 
     // Progress display.

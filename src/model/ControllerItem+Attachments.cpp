@@ -19,6 +19,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -165,9 +167,20 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
         : QString();
     const QStringList movieTypes
         = ModelHooks::movieFileTypes() ? ModelHooks::movieFileTypes()() : QStringList();
-    const bool documentMoved
-        = !lastSavedPath.isEmpty() && QFileInfo::exists(lastSavedPath) && lastSavedPath != documentPath;
-    const bool documentExists = !documentPath.isEmpty() && QFileInfo::exists(documentPath);
+    // Asked of the file system only when a text has a run that needs it: the document-wide
+    // refresh after opening runs this for every item.
+    std::optional<bool> movedAnswer;
+    std::optional<bool> existsAnswer;
+    const auto documentMovedNow = [&] {
+        if (!movedAnswer)
+            movedAnswer = !lastSavedPath.isEmpty() && lastSavedPath != documentPath && QFileInfo::exists(lastSavedPath);
+        return *movedAnswer;
+    };
+    const auto documentExistsNow = [&] {
+        if (!existsAnswer)
+            existsAnswer = !documentPath.isEmpty() && QFileInfo::exists(documentPath);
+        return *existsAnswer;
+    };
     bool changed = false;
 
     for (const QString& field : namesOfAllFields()) {
@@ -181,7 +194,7 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
         if (!text || !text->isMutable() || text->length() == 0)
             continue;
 
-        if (documentMoved) {
+        if (!runsOf(*text, YXFileInfoAttributeName).empty() && documentMovedNow()) {
             for (const Run& run : runsOf(*text, YXFileInfoAttributeName)) {
                 const QString file
                     = pathFromResourceLocationDictionaryWithBasePath(run.value.toDictionary(), lastSavedPath);
@@ -215,9 +228,10 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
             }
         }
 
-        if (!documentExists)
+        const std::vector<Run> attachmentRuns = runsOf(*text, AttachmentAttributeName);
+        if (attachmentRuns.empty() || !documentExistsNow())
             continue;
-        for (const Run& run : runsOf(*text, AttachmentAttributeName)) {
+        for (const Run& run : attachmentRuns) {
             Ref<FileWrapper> wrapper = wrapperOfAttachment(run.value);
             if (!linkIsBroken(wrapper))
                 continue;

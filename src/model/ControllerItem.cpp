@@ -326,13 +326,15 @@ void ControllerItem::recursiveItemArrayForCopy(
             itemField->removeObjectForKey(KeyClones);
         }
         if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()) {
+            Document* document = item->outline() ? item->outline()->document() : nullptr;
+            const QString packagePath = document ? document->documentFileName() : QString();
             for (const QString& field : item->namesOfAllFields()) {
                 if (ModelHooks::fieldType(item, field) != QStringLiteral("text"))
                     continue;
                 Ref<Dictionary> fieldCopy = copy->dictionaryForKey(field);
                 auto text = fieldCopy ? fieldCopy->objectForKey(KeyValue).as<AttributedString>() : nullptr;
                 if (text && text->isMutable() && text->length() > 0)
-                    convert(*text);
+                    convert(*text, packagePath);
             }
         }
 

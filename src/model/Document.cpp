@@ -28,7 +28,22 @@ Document::Document(DocumentController* controller, ColumnsFactory columnsFactory
 {
     if (_controller)
         _filename = _controller->documentFileName();
-    _columns = columnsFactory ? columnsFactory(*this) : std::make_unique<Columns>(this);
+    _columnsFactory = std::move(columnsFactory);
+    _columns = _columnsFactory ? _columnsFactory(*this) : std::make_unique<Columns>(this);
+}
+
+Value Document::notificationSender() const
+{
+    return Value::pointer(_controller ? _controller->notificationSenderIdentity() : static_cast<const void*>(this));
+}
+
+void Document::resetContents()
+{
+    // The columns refer to the register: they go first, and the register last of all.
+    _columns.reset();
+    _outline = std::make_unique<Outline>(this);
+    _columns = _columnsFactory ? _columnsFactory(*this) : std::make_unique<Columns>(this);
+    _attributes = Dictionary::create();
 }
 
 void Document::setAttributes(const Ref<Dictionary>& attributes)

@@ -11,11 +11,15 @@
 
 namespace ziv {
 
-// The window-side document that owns a model; the model asks it only for its file name.
+// The window-side document that owns a model; the model asks it for its file name and for the
+// object that stands for "the document" as the sender of notifications.
 class DocumentController {
 public:
     virtual ~DocumentController() = default;
     virtual QString documentFileName() const = 0;
+    // The identity observers hold for the document (its most derived object, since a base
+    // subobject of a class with several bases has an address of its own).
+    virtual const void* notificationSenderIdentity() const { return this; }
 };
 
 class UndoManager;
@@ -49,6 +53,14 @@ public:
 
     Ref<OutlineItem> newItem() { return _itemFactory(*this); }
 
+    // "The document" as the sender of per-document notifications: the window-side document when
+    // there is one, so that its observers hear them; the model itself otherwise.
+    Value notificationSender() const;
+    // Empties the model for a fresh read into the same object (revert): a new register and
+    // column set and empty attributes, while the object, its controller and its undo manager
+    // stay, so whoever holds the document keeps holding it.
+    void resetContents();
+
     // Opening, in this order: items, then the tree. The counter, when given, is raised once per
     // unit of work for a progress display.
     void itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr);
@@ -68,6 +80,7 @@ private:
     Ref<Dictionary> _attributes;
     std::unique_ptr<Outline> _outline;
     std::unique_ptr<Columns> _columns;
+    ColumnsFactory _columnsFactory;
     ItemFactory _itemFactory;
 };
 

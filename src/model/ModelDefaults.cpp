@@ -1,11 +1,14 @@
 #include "model/ModelDefaults.h"
 
 #include "platform/values/Archiver.h"
+#include "platform/files/ApplicationFolders.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/Colors.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 namespace ziv::model_defaults {
@@ -69,6 +72,7 @@ void registerModelDefaults(UserDefaults& defaults)
         {QStringLiteral("global.paste.handle_char.expand"), QString(QChar(0x25BE))},
         {QStringLiteral("global.label"), defaultLabels()},
         {QStringLiteral("global.defaultFont"), Value::data(archivedDataWithRootObject(font))},
+        {QStringLiteral("global.autoSaveLocation"), 0},
     }));
     defaults.addChangeObserver(&g_snapshot, [](const QString&) { invalidate(); });
     invalidate();
@@ -89,6 +93,23 @@ void setUserDefaults(UserDefaults* defaults)
     }
     g_defaults = defaults;
     invalidate();
+}
+
+QString pathForAutoSave(const Ref<Dictionary>& given)
+{
+    const Ref<Dictionary> snapshot = given ? given : copiedDefaults();
+    if (snapshot->integerForKey(QStringLiteral("global.autoSaveLocation")) == 2) {
+        const QFileInfo chosen(snapshot->stringForKey(QStringLiteral("global.autoSaveLocationPath")));
+        if (!chosen.filePath().isEmpty() && chosen.isDir() && chosen.isWritable())
+            return chosen.absoluteFilePath();
+    }
+    const QString library = libraryDirectory();
+    if (library.isEmpty())
+        return {};
+    const QString folder = library + QStringLiteral("/Auto Save");
+    if (!QDir().mkpath(folder))
+        return {};
+    return folder;
 }
 
 Ref<Dictionary> copiedDefaults()

@@ -18,6 +18,13 @@ void registerModelDefaults(UserDefaults& defaults);
 UserDefaults& userDefaults();
 void setUserDefaults(UserDefaults* defaults);
 
+// The folder of auto-save copies and of the backups of untitled documents of every kind:
+// "global.autoSaveLocationPath" when "global.autoSaveLocation" is 2 and that path is an existing
+// writable folder, otherwise the library's "Auto Save" folder (made when missing). Empty when no
+// folder can be had: then nothing is written.
+// The snapshot read is the given one, or the model's.
+QString pathForAutoSave(const Ref<Dictionary>& snapshot = {});
+
 // All user defaults as one dictionary, rebuilt after any change (`copiedDefaults`).
 Ref<Dictionary> copiedDefaults();
 // The colour labels in order: {"color": colour, "label": name}, from "global.label".

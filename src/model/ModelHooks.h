@@ -37,7 +37,9 @@ struct ModelHooks {
     // Turns the attachments of a text that are links to files into attachments holding the
     // files' bytes, in place, before the text leaves its document (document storage installs
     // it). Default: none installed; copies keep their links.
-    static std::function<void(AttributedString& text)>& convertSymbolicLinkFileWrapperToRegularOnes();
+    // The package path names the document the text comes from: only links into it are followed.
+    static std::function<void(AttributedString& text, const QString& packagePath)>&
+    convertSymbolicLinkFileWrapperToRegularOnes();
     // The text of the field editor when it is editing this field of this item; null otherwise.
     // Default: no field editor.
     static std::function<Ref<AttributedString>(OutlineItem* item, const QString& field)>& fieldEditorText();

@@ -33,9 +33,9 @@ QString ModelHooks::fieldType(OutlineItem* item, const QString& field)
     return hook ? hook(item, field) : QStringLiteral("text");
 }
 
-std::function<void(AttributedString&)>& ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()
+std::function<void(AttributedString&, const QString&)>& ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()
 {
-    static std::function<void(AttributedString&)> hook;
+    static std::function<void(AttributedString&, const QString&)> hook;
     return hook;
 }
 

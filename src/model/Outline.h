@@ -112,6 +112,9 @@ public:
     bool moveItemAsLowerOf(OutlineItem* item, OutlineItem* target, bool updateDatabase);
     bool swapSibling(OutlineItem* a, OutlineItem* b, bool updateDatabase);
 
+    // Items removed from the tree that undo may still bring back.
+    const std::vector<Ref<OutlineItem>>& removedItemsKept() const { return _removedItemsKept; }
+
     // Renumbers every listed item when the lists are older than the change count (serialNumber).
     void numberOrderedItems();
 

@@ -16,7 +16,7 @@ public:
     QString className() const override { return QStringLiteral("StyledItem"); }
 
     // Stylesheet cache.
-    void updateStylesheetArrayCacheWithColumns(Columns* columns);
+    virtual void updateStylesheetArrayCacheWithColumns(Columns* columns);
     Ref<Dictionary> reproduceCompiledStylesheetsWithColumns(Columns* columns);
     bool applyStylesheetArrayWithColumns(Columns* columns);
     void recursiveUpdateStylesheetArrayCacheWithColumns(Columns* columns, OutlineItem* stopItem);
@@ -51,7 +51,7 @@ public:
 
     // Checkbox flag and children.
     bool hasCheckbox() const;
-    void setHasCheckbox(bool value);
+    virtual void setHasCheckbox(bool value);
     void setChild(OutlineItem* item) override;
 
     // Flags that stylesheets switch. The window-side item classes extend them (the bookmark

@@ -1,5 +1,7 @@
 #include "stylesheet/FilterDocument.h"
 
+#include "model/ModelDefaults.h"
+
 #include "platform/values/Archiver.h"
 #include "platform/services/StringTables.h"
 #include "stylesheet/FilterKeys.h"
@@ -86,9 +88,13 @@ bool FilterDocument::readFromData(const QByteArray& data, const QString& type)
 
 QString FilterDocument::backupPath() const
 {
+    // Without a folder the path would be "/<id>" in the file-system root.
+    const QString folder = _autosavePath.isEmpty() ? model_defaults::pathForAutoSave() : _autosavePath;
+    if (folder.isEmpty())
+        return {};
     const auto low32 = [](const void* p) { return unsigned(quintptr(p) & 0xFFFFFFFFu); };
     return QStringLiteral("%1/%2%3.%4")
-        .arg(_autosavePath)
+        .arg(folder)
         .arg(low32(QCoreApplication::instance()), 8, 16, QLatin1Char('0'))
         .arg(low32(this), 8, 16, QLatin1Char('0'))
         .arg(FilterExtension);
@@ -99,6 +105,8 @@ void FilterDocument::saveBackupForUnsavedDocument()
     if (!_fileName.isEmpty())
         return;
     const QString path = backupPath();
+    if (path.isEmpty())
+        return;
     QString error;
     const QByteArray data = dataOfType(FilterDocumentType, &error);
     if (data.isEmpty()) {
@@ -114,7 +122,7 @@ void FilterDocument::windowWillClose()
 {
     postNotificationNameOnMainThread(ZiVHideMenuPanelNotification, Value());
     const QString path = backupPath();
-    if (!QFileInfo::exists(path))
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     QFile file(path);
     const bool removed = file.remove();

@@ -345,7 +345,7 @@ TEST(CopyArray, LinkedAttachmentsBecomeContentsThroughTheHook)
         FileWrapper::symbolicLinkWithDestination(QStringLiteral("/nowhere/file.txt"))));
     tree["c"]->setObject(text, KeyValue, FieldText);
     int converted = 0;
-    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = [&](AttributedString& copy) {
+    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = [&](AttributedString& copy, const QString&) {
         EXPECT_NE(&copy, text.get()); // the copy, never the item's own text
         ++converted;
     };

@@ -251,3 +251,33 @@ TEST(AttributedString, ArchiveRoundTripWithEveryAttributeKind)
     for (qsizetype cut = 1; cut < data.size(); cut += 7)
         unarchiveObjectWithData(data.left(cut));
 }
+
+TEST(AttributedStringChanges, EveryRealChangeRaisesTheCountAndEqualRewritesDoNot)
+{
+    auto font = [] { return Font::fontWithName(QStringLiteral("DejaVu Sans"), 12); };
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("abc"));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool counts;
+    } steps[] = {
+        {"characters replaced", [&] { text->replaceCharactersInRange({0, 1}, QStringLiteral("x")); }, true},
+        {"attribute added", [&] { text->addAttribute(FontAttributeName, Value(font()), {0, 3}); }, true},
+        {"an equal font set again", [&] { text->addAttribute(FontAttributeName, Value(font()), {0, 3}); }, false},
+        {"attribute removed", [&] { text->removeAttribute(FontAttributeName, {0, 1}); }, true},
+        {"absent attribute removed", [&] { text->removeAttribute(LinkAttributeName, {0, 3}); }, false},
+        {"attributes set", [&] { text->setAttributes(nullptr, {0, 3}); }, true},
+        {"appended", [&] { text->appendAttributedString(*AttributedString::create(QStringLiteral("d"))); }, true},
+    };
+    for (const Step& step : steps) {
+        const std::uint64_t before = text->changeCount();
+        step.change();
+        EXPECT_EQ(text->changeCount() != before, step.counts) << step.name;
+    }
+    Ref<Dictionary> dictionary = Dictionary::create();
+    const std::uint64_t before = dictionary->changeCount();
+    dictionary->setObject(Value(1), QStringLiteral("a"));
+    dictionary->removeObjectForKey(QStringLiteral("a"));
+    dictionary->removeObjectForKey(QStringLiteral("absent"));
+    EXPECT_EQ(dictionary->changeCount(), before + 2);
+}

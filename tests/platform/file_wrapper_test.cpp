@@ -60,6 +60,31 @@ TEST(FileWrapper, ChildNamesAreMadeUniqueAndSafe)
     EXPECT_EQ(FileWrapper::regularFileWithContents("x")->addRegularFileWithContents("y", "z"), "");
 }
 
+TEST(FileWrapperLazyReading, FilesOfAFolderAreReadOnFirstUseAndOneUnreadableFileCostsOnlyItself)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("package"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"kept", "vanishing"}) {
+        QFile file(folder + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("bytes of ") + name);
+    }
+    ziv::Ref<ziv::FileWrapper> wrapper = ziv::FileWrapper::fromPath(folder);
+    ASSERT_TRUE(wrapper);
+    ziv::Ref<ziv::FileWrapper> kept = wrapper->fileWrapperNamed(QStringLiteral("kept"));
+    ziv::Ref<ziv::FileWrapper> vanishing = wrapper->fileWrapperNamed(QStringLiteral("vanishing"));
+    ASSERT_TRUE(kept && vanishing);
+    EXPECT_TRUE(kept->hasPendingContents());
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/vanishing")));
+    EXPECT_EQ(kept->regularFileContents(), QByteArray("bytes of kept"));
+    EXPECT_FALSE(kept->hasPendingContents());
+    EXPECT_TRUE(vanishing->regularFileContents().isEmpty());
+    // A copy and an archive see the contents, not the pending path.
+    ziv::Ref<ziv::FileWrapper> other = ziv::FileWrapper::fromPath(folder);
+    EXPECT_TRUE(other->fileWrapperNamed(QStringLiteral("kept"))->isEqual(*kept));
+}
+
 // A pipe, socket or device in a folder would block the read for ever: it is skipped with a log
 // line, and a pipe at the path itself is refused.
 TEST(FileWrapper, PipesAndDevicesAreNotRead)

@@ -12,6 +12,13 @@
 
 namespace ziv {
 
+Ref<FileWrapper> readFileWrapperLazily(const QString& path)
+{
+    Ref<FileWrapper> wrapper = FileWrapper::regularFileWithContents({});
+    wrapper->_pendingPath = path;
+    return wrapper;
+}
+
 namespace {
 
 void setError(QString* error, const QString& message)
@@ -59,6 +66,8 @@ Ref<FileWrapper> readPath(const QString& path, int depth, QString* error)
             child->setFilename(name);
             wrapper->addFileWrapper(child);
         }
+    } else if (info.isFile() && depth > 0) {
+        wrapper = readFileWrapperLazily(path);
     } else if (info.isFile()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -115,6 +124,24 @@ Ref<FileWrapper> FileWrapper::fromPath(const QString& path, QString* error)
     return readPath(path, 0, error);
 }
 
+const QByteArray& FileWrapper::regularFileContents() const
+{
+    if (!_pendingPath.isEmpty()) {
+        QFile file(_pendingPath);
+        if (file.open(QIODevice::ReadOnly))
+            _contents = file.readAll();
+        else
+            platformLog(QStringLiteral("*** cannot read %1: %2").arg(_pendingPath, file.errorString()));
+        _pendingPath.clear();
+    }
+    return _contents;
+}
+
+bool FileWrapper::isReadable() const
+{
+    return _pendingPath.isEmpty() || QFileInfo(_pendingPath).isReadable();
+}
+
 Ref<FileWrapper> FileWrapper::fileWrapperNamed(const QString& name) const
 {
     for (const auto& [childName, child] : _children)
@@ -169,7 +196,7 @@ bool FileWrapper::writeToPath(const QString& path, QString* error) const
     switch (_kind) {
     case Kind::RegularFile: {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(_contents) != _contents.size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(regularFileContents()) != regularFileContents().size() || !file.commit()) {
             setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
             return false;
         }
@@ -207,7 +234,7 @@ Ref<Object> FileWrapper::deepCopy(CopyMemo& memo) const
     copy->_kind = _kind;
     copy->_filename = _filename;
     copy->_preferredFilename = _preferredFilename;
-    copy->_contents = _contents;
+    copy->_contents = regularFileContents();
     copy->_destination = _destination;
     copy->_icon = _icon;
     for (const auto& [name, child] : _children) {
@@ -223,7 +250,7 @@ Ref<Object> FileWrapper::deepCopy(CopyMemo& memo) const
 bool FileWrapper::isEqual(const Object& other) const
 {
     auto* o = dynamic_cast<const FileWrapper*>(&other);
-    if (!o || o->_kind != _kind || o->_preferredFilename != _preferredFilename || o->_contents != _contents
+    if (!o || o->_kind != _kind || o->_preferredFilename != _preferredFilename || o->regularFileContents() != regularFileContents()
         || o->_destination != _destination || o->_children.size() != _children.size())
         return false;
     for (size_t i = 0; i < _children.size(); ++i)
@@ -240,7 +267,7 @@ void FileWrapper::encode(ArchiveWriter& writer) const
     writer.encodeString(_preferredFilename);
     switch (_kind) {
     case Kind::RegularFile:
-        writer.encodeBytes(_contents);
+        writer.encodeBytes(regularFileContents());
         break;
     case Kind::SymbolicLink:
         writer.encodeString(_destination);

@@ -23,7 +23,9 @@ public:
     static Ref<FileWrapper> directoryWithFileWrappers(const Children& children = {});
     static Ref<FileWrapper> symbolicLinkWithDestination(const QString& destination);
     // Reads a file, a folder (recursively; links inside are kept as links) or a link. Null and
-    // an error text when the path cannot be read.
+    // an error text when the path cannot be read. The contents of the files inside a folder are
+    // read on first use, so a package costs what its used files cost, and one file that cannot
+    // be read leaves only itself empty (with a log line), never the whole folder.
     static Ref<FileWrapper> fromPath(const QString& path, QString* error = nullptr);
 
     Kind kind() const { return _kind; }
@@ -36,8 +38,16 @@ public:
     const QString& preferredFilename() const { return _preferredFilename; }
     void setPreferredFilename(const QString& name) { _preferredFilename = name; }
 
-    const QByteArray& regularFileContents() const { return _contents; }
-    void setRegularFileContents(const QByteArray& contents) { _contents = contents; }
+    const QByteArray& regularFileContents() const;
+    void setRegularFileContents(const QByteArray& contents)
+    {
+        _contents = contents;
+        _pendingPath.clear();
+    }
+    // A file of a folder read from disk whose contents were not read yet.
+    bool hasPendingContents() const { return !_pendingPath.isEmpty(); }
+    // Whether the pending contents could be read (true when nothing is pending).
+    bool isReadable() const;
     const QString& symbolicLinkDestination() const { return _destination; }
 
     // Directory wrappers: children by name, in the order added.
@@ -67,10 +77,13 @@ public:
     static Ref<Object> decode(ArchiveReader& reader);
 
 private:
+    friend Ref<FileWrapper> readFileWrapperLazily(const QString& path);
     Kind _kind = Kind::RegularFile;
     QString _filename;
     QString _preferredFilename;
-    QByteArray _contents;
+    mutable QByteArray _contents;
+    // Where the contents are read from on first use; empty once read.
+    mutable QString _pendingPath;
     QString _destination;
     Children _children;
     QImage _icon;

@@ -76,6 +76,29 @@ void UndoManager::registerUndo(const void* target, Action action)
         _open.push_back(Group {});
     }
     _open.back().steps.push_back(Step {target, std::move(action)});
+    if (_state == State::Normal && !_open.front().announced) {
+        _open.front().announced = true;
+        announce(UndoChange::Done);
+    }
+}
+
+void UndoManager::addChangeObserver(const void* owner, ChangeObserver observer)
+{
+    if (observer)
+        _changeObservers.emplace_back(owner, std::move(observer));
+}
+
+void UndoManager::removeChangeObserver(const void* owner)
+{
+    std::erase_if(_changeObservers, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void UndoManager::announce(UndoChange change)
+{
+    // A copy: an observer may remove itself.
+    const auto observers = _changeObservers;
+    for (const auto& entry : observers)
+        entry.second(change);
 }
 
 void UndoManager::beginUndoGrouping()
@@ -128,7 +151,10 @@ void UndoManager::undo()
     }
     if (_open.size() == 1)
         endUndoGrouping();
+    if (_undoStack.empty())
+        return;
     replay(_undoStack, State::Undoing);
+    announce(UndoChange::Undone);
 }
 
 void UndoManager::redo()
@@ -143,7 +169,10 @@ void UndoManager::redo()
     }
     if (_open.size() == 1)
         endUndoGrouping();
+    if (_redoStack.empty())
+        return;
     replay(_redoStack, State::Redoing);
+    announce(UndoChange::Redone);
 }
 
 void UndoManager::replay(std::vector<Group>& from, State state)
@@ -244,6 +273,7 @@ void UndoManager::removeAllActions()
     _redoStack.clear();
     _open.clear();
     _disabled = 0;
+    announce(UndoChange::Cleared);
 }
 
 void UndoManager::removeAllActionsWithTarget(const void* target)

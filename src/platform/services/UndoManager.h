@@ -14,15 +14,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QObject;
 
 namespace ziv {
 
+// What a step of the manager did to the document, in the document architecture's terms: a new
+// change, one undone, one redone, or every step forgotten.
+enum class UndoChange { Done, Undone, Redone, Cleared };
+
 class UndoManager {
 public:
     using Action = std::function<void()>;
+    using ChangeObserver = std::function<void(UndoChange)>;
 
     UndoManager();
     ~UndoManager();
@@ -67,6 +73,11 @@ public:
     void setLevelsOfUndo(int levels);
     int levelsOfUndo() const { return _levels; }
 
+    // Told once per user-level change (at its first registration, so a change is counted before
+    // its event ends), after each undo and redo step, and when every action is removed.
+    void addChangeObserver(const void* owner, ChangeObserver observer);
+    void removeChangeObserver(const void* owner);
+
     // Counted: each disable needs its enable.
     void disableUndoRegistration() { ++_disabled; }
     void enableUndoRegistration();
@@ -83,6 +94,7 @@ private:
         QString name;
         std::uint64_t eventSerial = 0; // non-zero for the group opened for an event
         bool eventOver = false; // its event ended while nested groups were still open
+        bool announced = false; // observers have been told of this change
     };
 
     void openEventGroup();
@@ -91,6 +103,7 @@ private:
     void replay(std::vector<Group>& from, State state);
     void trim(std::vector<Group>& stack) const;
     bool openGroupsHaveActions() const;
+    void announce(UndoChange change);
 
     std::vector<Group> _undoStack; // newest last
     std::vector<Group> _redoStack;
@@ -100,6 +113,7 @@ private:
     int _disabled = 0;
     int _levels = 0;
     std::uint64_t _eventSerial = 0;
+    std::vector<std::pair<const void*, ChangeObserver>> _changeObservers;
     // Context of the queued end-of-event call; destroyed with the manager, which cancels it.
     std::unique_ptr<QObject> _eventContext;
 };

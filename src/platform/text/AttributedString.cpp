@@ -229,8 +229,12 @@ template<class F> void AttributedString::changeRuns(Range range, F&& change)
         }
         lastOld = attributes.get();
         Ref<Dictionary> changed = change(attributes);
-        if (changed)
+        if (changed) {
+            // Setting what a run already holds (an equal font made afresh) changes nothing.
+            if (!changed->isEqual(*attributes))
+                ++_changeCount;
             attributes = changed;
+        }
         lastNew = attributes;
     }
     joinRuns(i - 1, j);
@@ -362,6 +366,7 @@ void AttributedString::setAttributes(const Ref<Dictionary>& attributes, Range ra
         return;
     qsizetype i = splitAt(range.location);
     qsizetype j = splitAt(range.end());
+    ++_changeCount;
     Ref<Dictionary> d
         = attributes && !attributes->isEmpty() ? frozen(attributes->mutableCopy()) : emptyAttributes();
     _runs.erase(_runs.begin() + i + 1, _runs.begin() + j);
@@ -409,6 +414,7 @@ void AttributedString::replaceCharactersInRange(Range range, const AttributedStr
         return;
     }
     range = clip(range);
+    ++_changeCount;
     qsizetype i = splitAt(range.location);
     qsizetype j = splitAt(range.end());
     _runs.erase(_runs.begin() + i, _runs.begin() + j);

@@ -96,6 +96,9 @@ public:
     // A per-object token: never reused in the process, new for every copy and every unarchived
     // string, so "this very string object" can be recognised without its address.
     std::uint64_t identity() const { return _identity; }
+    // Raised by every change of characters or attributes, so a cache keyed by identity can tell
+    // an edit made in place from the string it measured.
+    std::uint64_t changeCount() const { return _changeCount; }
 
     qsizetype length() const { return _string.size(); }
     const QString& string() const { return _string; }
@@ -191,6 +194,7 @@ private:
     QString _string;
     std::vector<Run> _runs; // empty only for an empty text
     std::uint64_t _identity;
+    std::uint64_t _changeCount = 0;
     int _editing = 0;
 };
 

@@ -64,6 +64,7 @@ void Dictionary::setObject(const Value& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
+    ++_changeCount;
     qsizetype i = findIndex(key);
     if (i >= 0) {
         _entries[size_t(i)].value = value;
@@ -80,6 +81,7 @@ void Dictionary::removeObjectForKey(const QString& key)
     qsizetype i = findIndex(key);
     if (i < 0)
         return;
+    ++_changeCount;
     // Leave a hole so other positions stay valid; compact once holes outnumber entries.
     _entries[size_t(i)].value = Value();
     --_count;
@@ -98,6 +100,7 @@ void Dictionary::compact()
 
 void Dictionary::removeAllObjects()
 {
+    ++_changeCount;
     _entries.clear();
     _index.clear();
     _indexed = false;

@@ -31,6 +31,9 @@ public:
     static Ref<Dictionary> dictionaryWithDictionary(const Dictionary& other);
 
     qsizetype count() const { return _count; }
+    // Raised by every change of an entry, so a cache holding this dictionary can tell an edit
+    // made in place.
+    std::uint64_t changeCount() const { return _changeCount; }
     bool isEmpty() const { return _count == 0; }
     // Nil when the key is absent.
     const Value& objectForKey(const QString& key) const;
@@ -122,6 +125,7 @@ private:
     mutable QHash<QString, qsizetype> _index;
     mutable bool _indexed = false;
     qsizetype _count = 0;
+    std::uint64_t _changeCount = 0;
 };
 
 } // namespace ziv

@@ -1,0 +1,71 @@
+// The refresh of every item's links and connections after a package has been read.
+#include "document/OutlinerDocument.h"
+
+#include "platform/services/BackgroundJobs.h"
+#include "toolbox/AdvancedLog.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace ziv {
+
+void OutlinerDocument::doUpdateLinksAndConnections()
+{
+    const std::vector<OutlineItem*>& items = _document->outline().items();
+    // The count is read again at every step: the list may shrink while the walk runs.
+    for (size_t i = 0; i < _document->outline().items().size(); ++i) {
+        auto* item = dynamic_cast<OutlineViewItem*>(items[i]);
+        if (item && item->needUpdatingLinks() && !item->isUpdatingLinks())
+            item->updateLinksAndConnections();
+    }
+}
+
+void OutlinerDocument::updateLinksAndConnections(int sliceSize)
+{
+    if (_isUpdatingLinks)
+        return;
+    _isUpdatingLinks = true;
+    BackgroundJobs::shared().handleBackgroundJob(true);
+    // The walk runs on the main thread, a slice per turn of the event loop, so the window stays
+    // responsive and no other thread ever touches the live items. Items are found again by id at
+    // every slice, so a change of the outline between slices is safe.
+    struct Walk {
+        OutlinerDocument* document;
+        std::weak_ptr<bool> alive;
+        std::vector<std::uint64_t> ids;
+        size_t next = 0;
+        int sliceSize;
+    };
+    auto walk = std::make_shared<Walk>();
+    walk->document = this;
+    walk->alive = _lifeToken;
+    walk->sliceSize = std::max(1, sliceSize);
+    for (OutlineItem* item : _document->outline().items())
+        if (auto* viewItem = dynamic_cast<OutlineViewItem*>(item); viewItem && viewItem->needUpdatingLinks())
+            walk->ids.push_back(item->uniqueIdValue());
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [walk, step]() {
+        if (walk->alive.expired()) {
+            *step = nullptr;
+            return;
+        }
+        OutlinerDocument* document = walk->document;
+        Outline& outline = document->_document->outline();
+        const size_t end = std::min(walk->ids.size(), walk->next + size_t(walk->sliceSize));
+        for (; walk->next < end; ++walk->next) {
+            auto* item = dynamic_cast<OutlineViewItem*>(outline.itemWithUniqueID(walk->ids[walk->next]));
+            if (item && item->needUpdatingLinks() && !item->isUpdatingLinks())
+                item->updateLinksAndConnections();
+        }
+        if (walk->next < walk->ids.size()) {
+            QTimer::singleShot(0, [step]() { (*step)(); });
+            return;
+        }
+        document->_isUpdatingLinks = false;
+        BackgroundJobs::shared().handleBackgroundJob(false);
+        *step = nullptr; // breaks the cycle
+    };
+    (*step)();
+}
+
+} // namespace ziv

@@ -1,0 +1,178 @@
+#include "model/OutlineViewItem.h"
+
+#include "model/Columns.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+
+#include <QDateTime>
+
+namespace ziv {
+
+namespace {
+// The cell of a document without a window: answers nothing, draws nothing.
+class NoCell final : public ItemCell { };
+} // namespace
+
+OutlineViewItem::CellFactory& OutlineViewItem::cellFactory()
+{
+    static CellFactory factory;
+    return factory;
+}
+
+OutlineViewItem::~OutlineViewItem() = default;
+
+Ref<OutlineViewItem> OutlineViewItem::initWithDocument(OutlineViewItemOwner* owner)
+{
+    Ref<OutlineViewItem> item = makeRef<OutlineViewItem>();
+    item->configureWithDictionary(nullptr);
+    item->doInitialization();
+    item->_theDocument = owner;
+    if (owner && owner->outline())
+        item->setOutline(owner->outline());
+    for (int mode = 0; mode < 2; ++mode) {
+        const CellFactory& factory = cellFactory();
+        item->_viewCell[size_t(mode)] = factory ? factory(owner, item.get(), mode) : nullptr;
+    }
+    return item;
+}
+
+void OutlineViewItem::doInitialization()
+{
+    setShow(false);
+    _needUpdatingLinks = true;
+    _isUpdatingLinks = false;
+    // In universal time: converting a local time to an instant consults the time-zone files,
+    // and every item read from a package is made here first.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Item::setObject(Value::date(now), KeyValue, ColumnCreationDate);
+    Item::setObject(Value::date(now), KeyValue, ColumnModificationDate);
+    setCreatedDate(now);
+}
+
+ItemCell& OutlineViewItem::currentCell()
+{
+    static NoCell noCell;
+    const int mode = _theDocument ? _theDocument->viewMode() : 0;
+    ItemCell* cell = viewCell(mode);
+    return cell ? *cell : noCell;
+}
+
+void OutlineViewItem::setHasCheckbox(bool value)
+{
+    ControllerItem::setHasCheckbox(value);
+    currentCell().setHasCheckbox(value);
+}
+
+void OutlineViewItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
+{
+    ControllerItem::updateStylesheetArrayCacheWithColumns(columns);
+    currentCell().updateStylesheetArrayCacheWithColumns();
+}
+
+void OutlineViewItem::setObject(const Value& value, const QString& key, const QString& field)
+{
+    if (_theDocument)
+        _theDocument->setFontConfigurerNeedsReloadText();
+    ControllerItem::setObject(value, key, field);
+}
+
+void OutlineViewItem::setBookmark(bool value)
+{
+    if (boolForKey(KeyBookmark, FieldItem) == value)
+        return;
+    setBool(value, KeyBookmark, FieldItem);
+    if (!_theDocument)
+        return;
+    if (value)
+        _theDocument->addToBookmarksListWith(this);
+    else
+        _theDocument->removeFromBookmarksListWith(this);
+}
+
+void OutlineViewItem::updateLinksAndConnections()
+{
+    if (!_needUpdatingLinks || _isUpdatingLinks)
+        return;
+    _isUpdatingLinks = true;
+    const bool changed = updateRelativePathToResourceLocationInformationWithPath();
+    const bool removed = _theDocument && _theDocument->removeInvalidConnectionsFromTextsOfItem(this);
+    if (changed || removed) {
+        Outline* register_ = _theDocument && _theDocument->outline() ? _theDocument->outline() : outline();
+        if (register_)
+            register_->addModifiedItem(this);
+    }
+    _needUpdatingLinks = false;
+    _isUpdatingLinks = false;
+}
+
+void OutlineViewItem::updateLinksAndConnectionsInMainThread()
+{
+    if (!_needUpdatingLinks)
+        return;
+    // The document-wide refresh runs on the main thread too, so a refresh of this item that is in
+    // progress is one that called into this drawing: waiting could only stall the window (and
+    // running the event loop inside a paint is unsafe). The drawing goes ahead with the links as
+    // they are, and the flags stay for a later attempt.
+    if (_isUpdatingLinks)
+        return;
+    updateLinksAndConnections();
+}
+
+bool OutlineViewItem::recursiveApplyStylesheetArrayWitItem(OutlineItem* stopItem, Columns* columns)
+{
+    bool changed = false;
+    const OutlineItem* end = stopItem ? stopItem->lower() : nullptr;
+    // Siblings in a loop, levels by recursion: a long sibling chain must not exhaust the stack.
+    for (OutlineItem* item = this; item; item = item->lower()) {
+        if (Outline* register_ = item->outline()) {
+            const int count = register_->count();
+            const int serial = item->serialNumber();
+            if (count > 99 && _theDocument && serial % (count / 100) == 0)
+                _theDocument->setProgressionRate(double(serial) / double(count));
+        }
+        auto* styled = static_cast<StyledItem*>(item);
+        changed = styled->applyStylesheetArrayWithColumns(columns) || changed;
+        if (auto* attribute = dynamic_cast<OutlineViewItem*>(item->attribute()))
+            changed = attribute->recursiveApplyStylesheetArrayWitItem(stopItem, columns) || changed;
+        if (auto* child = dynamic_cast<OutlineViewItem*>(item->child()))
+            changed = child->recursiveApplyStylesheetArrayWitItem(stopItem, columns) || changed;
+        if (item->lower() == end)
+            break;
+    }
+    return changed;
+}
+
+void OutlineViewItem::recursiveUpdateLabelSizeWithNumber(
+    int number, const QString& prefix, OutlineItem* stopItem, bool displayedItemsOnly)
+{
+    const OutlineItem* end = stopItem ? stopItem->lower() : nullptr;
+    for (OutlineItem* item = this; item;) {
+        auto* viewItem = dynamic_cast<OutlineViewItem*>(item);
+        const int mode = _theDocument ? _theDocument->viewMode() : 0;
+        if (viewItem && viewItem->viewCell(mode))
+            viewItem->viewCell(mode)->updateLabelSizeWithNumber(number, prefix);
+        else
+            static_cast<StyledItem*>(item)->updateLabelingWithNumber(number, prefix);
+        auto* styled = static_cast<StyledItem*>(item);
+        if (auto* child = dynamic_cast<OutlineViewItem*>(item->child()))
+            child->recursiveUpdateLabelSizeWithNumber(0, styled->labelString(), stopItem, displayedItemsOnly);
+        if (!item->lower() || item->lower() == end)
+            break;
+        number = styled->headingNumber();
+        item = item->lower();
+    }
+}
+
+QSizeF OutlineViewItem::sizeOfField(const QString& field, float width, const Value& rowSegments)
+{
+    updateLinksAndConnectionsInMainThread();
+    return currentCell().sizeOfField(field, width, rowSegments);
+}
+
+void OutlineViewItem::drawField(const QString& field, const QRectF& rect, bool inPrinting)
+{
+    updateLinksAndConnectionsInMainThread();
+    currentCell().drawField(field, rect, inPrinting);
+}
+
+} // namespace ziv

@@ -1,0 +1,109 @@
+// The item class documents make: an item tied to the screen through one cell per view mode (the
+// window's cells do the layout, drawing and hit testing the item forwards to them), with the
+// flags that have its links and connections checked before it is measured or drawn.
+#pragma once
+
+#include "model/ControllerItem.h"
+#include "model/ItemCell.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace ziv {
+
+class Outline;
+
+// What an item needs of the document that owns it. Every call has the answer of a document
+// without a window.
+class OutlineViewItemOwner {
+public:
+    virtual ~OutlineViewItemOwner() = default;
+    // 0 outline mode, 1 tree mode.
+    virtual int viewMode() { return 0; }
+    // The register the document's controller works on.
+    virtual Outline* outline() { return nullptr; }
+    virtual void addToBookmarksListWith(OutlineItem* /*item*/) { }
+    virtual void removeFromBookmarksListWith(OutlineItem* /*item*/) { }
+    // Drops the connections of the item's texts that lead nowhere; answers whether any went.
+    virtual bool removeInvalidConnectionsFromTextsOfItem(OutlineItem* /*item*/) { return false; }
+    // The font configurer's text view must reload (a stored value changed).
+    virtual void setFontConfigurerNeedsReloadText() { }
+    // The shared progress panel's rate.
+    virtual void setProgressionRate(double /*rate*/) { }
+};
+
+class OutlineViewItem : public ControllerItem {
+public:
+    // Makes the cell of one view mode (0 outline, 1 tree) for an item; the views install it.
+    using CellFactory = std::function<std::unique_ptr<ItemCell>(
+        OutlineViewItemOwner* owner, OutlineViewItem* item, int viewMode)>;
+    static CellFactory& cellFactory();
+
+    OutlineViewItem() = default;
+    ~OutlineViewItem() override;
+    QString className() const override { return QStringLiteral("OutlineViewItem"); }
+
+    static Ref<OutlineViewItem> initWithDocument(OutlineViewItemOwner* owner);
+
+    OutlineViewItemOwner* document() const { return _theDocument; }
+    // The cell of the document's current view mode; never null.
+    ItemCell& currentCell();
+    ItemCell* viewCell(int mode) const
+    {
+        return mode >= 0 && mode < 2 ? _viewCell[size_t(mode)].get() : nullptr;
+    }
+
+    bool needUpdatingLinks() const { return _needUpdatingLinks; }
+    void setNeedUpdatingLinks(bool value) { _needUpdatingLinks = value; }
+    bool isUpdatingLinks() const { return _isUpdatingLinks; }
+    void setIsUpdatingLinks(bool value) { _isUpdatingLinks = value; }
+
+    // Extended, then forwarded to the current cell.
+    void setHasCheckbox(bool value) override;
+    void updateStylesheetArrayCacheWithColumns(Columns* columns) override;
+    void setObject(const Value& value, const QString& key, const QString& field) override;
+
+    void setBookmark(bool value) override;
+    // Re-resolves attachment and link paths and drops connections that lead nowhere, once per
+    // setting of the flag; a change marks the item modified so that it is saved.
+    void updateLinksAndConnections();
+    // Before measuring or drawing: runs the update unless one of this item is in progress.
+    void updateLinksAndConnectionsInMainThread();
+    // Applies the stylesheets to the item, its attribute items, children and following siblings
+    // up to the stop item's lower sibling; answers whether any application changed something.
+    bool recursiveApplyStylesheetArrayWitItem(OutlineItem* stopItem, Columns* columns);
+    void recursiveUpdateLabelSizeWithNumber(
+        int number, const QString& prefix, OutlineItem* stopItem, bool displayedItemsOnly);
+
+    // Forwarded to the current cell; measuring and drawing a field refresh the links first. The
+    // rest of the cell's operations are reached through currentCell().
+    QSizeF sizeOfField(const QString& field, float width, const Value& rowSegments);
+    void drawField(const QString& field, const QRectF& rect, bool inPrinting);
+    Ref<Dictionary> dictionaryForPreview() { return currentCell().dictionaryForPreview(); }
+    QRectF cellFrame() override { return currentCell().cellFrame(); }
+    QRectF commentFrame() override { return currentCell().commentFrame(); }
+    QRectF textFrame() { return currentCell().textFrame(); }
+    QRectF itemFrame() { return currentCell().itemFrame(); }
+    QRectF descendantsFrame() { return currentCell().descendantsFrame(); }
+    QSizeF layoutOutlineCellWithWidth(
+        float width, const Value& rowSegments, bool inPrinting, OutlineItem* topItem, OutlineItem* rootItem)
+    {
+        return currentCell().layoutOutlineCellWithWidth(width, rowSegments, inPrinting, topItem, rootItem);
+    }
+    void drawOutlineCellAt(const QPointF& point, bool inPrinting)
+    {
+        currentCell().drawOutlineCellAt(point, inPrinting);
+    }
+    QRectF rectOfField(const QString& field, Range range) { return currentCell().rectOfField(field, range); }
+
+private:
+    void doInitialization();
+
+    OutlineViewItemOwner* _theDocument = nullptr; // not owned
+    std::array<std::unique_ptr<ItemCell>, 2> _viewCell;
+    bool _needUpdatingLinks = true;
+    bool _isUpdatingLinks = false;
+};
+
+} // namespace ziv

@@ -1,0 +1,109 @@
+#include "views/outline/OutlineCellFrames.h"
+
+#include "model/ControllerItem.h"
+#include "views/outline/OutlineViewItemCell.h"
+
+namespace ziv {
+
+namespace {
+
+// An item without a cell answers empty frames and zero widths, and ignores changes.
+template<class F>
+auto withCell(ControllerItem* item, F&& f) -> decltype(f(*static_cast<OutlineViewItemCell*>(nullptr)))
+{
+    using Result = decltype(f(*static_cast<OutlineViewItemCell*>(nullptr)));
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    if (!cell) {
+        if constexpr (std::is_void_v<Result>)
+            return;
+        else
+            return Result {};
+    }
+    return f(*cell);
+}
+
+} // namespace
+
+QRectF OutlineCellFrames::itemFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.itemFrame(); });
+}
+
+QRectF OutlineCellFrames::dragFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.dragFrame(); });
+}
+
+QRectF OutlineCellFrames::textFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.textFrame(); });
+}
+
+QRectF OutlineCellFrames::commentFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.commentFrame(); });
+}
+
+QRectF OutlineCellFrames::handleFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.handleFrame(); });
+}
+
+QRectF OutlineCellFrames::statusIndicatorFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.statusIndicatorFrame(); });
+}
+
+QRectF OutlineCellFrames::labelFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.labelFrame(); });
+}
+
+QRectF OutlineCellFrames::checkboxFrame(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.checkboxFrame(); });
+}
+
+void OutlineCellFrames::updateCheckboxSize(ControllerItem* item)
+{
+    withCell(item, [](OutlineViewItemCell& c) { c.updateCheckboxSize(); });
+}
+
+float OutlineCellFrames::maxLabelWidth(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.maxLabelWidth(); });
+}
+
+void OutlineCellFrames::setMaxLabelWidth(ControllerItem* item, float width)
+{
+    withCell(item, [&](OutlineViewItemCell& c) { c.setMaxLabelWidth(width); });
+}
+
+float OutlineCellFrames::maxCheckboxWidth(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.maxCheckboxWidth(); });
+}
+
+void OutlineCellFrames::setMaxCheckboxWidth(ControllerItem* item, float width)
+{
+    withCell(item, [&](OutlineViewItemCell& c) { c.setMaxCheckboxWidth(width); });
+}
+
+float OutlineCellFrames::maxCheckboxWidthForAttributes(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.maxCheckboxWidthForAttributes(); });
+}
+
+void OutlineCellFrames::setMaxCheckboxWidthForAttributes(ControllerItem* item, float width)
+{
+    withCell(item, [&](OutlineViewItemCell& c) { c.setMaxCheckboxWidthForAttributes(width); });
+}
+
+void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
+    ControllerItem* item, int number, const QString& prefix, bool)
+{
+    withCell(
+        item, [&](OutlineViewItemCell& c) { c.recursiveUpdateLabelSizeWithNumber(number, prefix, item); });
+}
+
+} // namespace ziv

@@ -1,0 +1,293 @@
+// The layout of one row: where the status indicators, handle, checkbox, label, text and comment
+// go for a column width, with the displayed frames (laid out from the first displayed item and
+// shifted so nothing lies left of 0) and the no-bias frames (the whole outline, unshifted).
+#include "views/outline/OutlineViewItemCell.h"
+
+#include "model/ControllerItem.h"
+#include "model/ModelKeys.h"
+#include "platform/text/Font.h"
+#include "views/outline/OutlineCellHost.h"
+
+#include <cmath>
+
+namespace ziv {
+
+namespace {
+
+// NSUnionRect: an empty rectangle (no width or no height) does not count.
+QRectF unionRect(const QRectF& a, const QRectF& b)
+{
+    const bool aEmpty = a.width() <= 0 || a.height() <= 0;
+    const bool bEmpty = b.width() <= 0 || b.height() <= 0;
+    if (aEmpty)
+        return bEmpty ? QRectF() : b;
+    if (bEmpty)
+        return a;
+    return a.united(b);
+}
+
+bool textIsEmpty(const Value& value)
+{
+    if (auto text = value.as<AttributedString>())
+        return text->length() == 0;
+    return value.isNil() || (value.isString() && value.toString().isEmpty());
+}
+
+} // namespace
+
+double OutlineViewItemCell::fontSizeOfField(const QString& field) const
+{
+    Ref<Dictionary> attributes = _theItem ? _theItem->textAttributesForField(field) : nullptr;
+    Ref<Font> font = attributes ? attributes->objectForKey(FontAttributeName).as<Font>() : nullptr;
+    return font ? font->pointSize() : 12.0;
+}
+
+bool OutlineViewItemCell::isLabelled() const
+{
+    if (!_theItem)
+        return false;
+    return !textIsEmpty(_theItem->objectForKeyDirectly(KeyValue, FieldLabel))
+        || _theItem->labelType() == -1000 || _theItem->isAttributeItem();
+}
+
+void OutlineViewItemCell::layoutOutlineCellWithBias(
+    bool bias, OutlineItem* topItem, OutlineItem* rootItem, PartFrames& f)
+{
+    ControllerItem* item = _theItem;
+    if (!item)
+        return;
+    const float t = _tabSize;
+    const bool labelled = isLabelled();
+    const bool hasChild = item->child() != nullptr;
+    const Ref<Dictionary> attributes = this->attributes();
+    const double lane = attributes && attributes->boolForKey(QStringLiteral("window.show_connection"))
+            && _theDocument && _theDocument->hasConnections()
+        ? 70
+        : 0;
+    OutlineItem* O = owner();
+    OutlineViewItemCell* ownerCell = cellOf(O);
+    OutlineItem* F = item->attributeParent() ? item->attributeParent() : item->parent();
+
+    // Label, checkbox, status indicators and handle sizes.
+    if (item->isAttributeItem())
+        f.label.setSize(QSizeF(t, t));
+    else if (!ownerCell)
+        f.label.setWidth(_labelFrame.width());
+    else
+        f.label.setWidth(ownerCell->maxLabelWidth());
+
+    if (showsOwnCheckbox()) {
+        f.checkbox.setSize(QSizeF(t, t));
+    } else if (!O) {
+        f.checkbox.setSize(QSizeF(0, 0));
+    } else if (OutlineViewItemCell* parent = cellOf(item->parentStored())) {
+        f.checkbox.setSize(QSizeF(parent->maxCheckboxWidth(), 0));
+    } else if (ownerCell) {
+        f.checkbox.setSize(QSizeF(ownerCell->maxCheckboxWidthForAttributes(), 0));
+    } else {
+        f.checkbox.setSize(QSizeF(0, 0));
+    }
+
+    const bool indicators
+        = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
+    f.statusIndicator.setSize(QSizeF(indicators ? std::ceil(1.5 * t) : 0, t));
+    f.handle.setSize(QSizeF(labelled ? t : (hasChild ? 2 * t : t), t));
+
+    for (QRectF* r : {&f.statusIndicator, &f.handle, &f.checkbox, &f.label, &f.text})
+        r->moveTop(_spaceBefore);
+
+    auto shift = [&](float value) { return value < 0 ? -value : 0.0f; };
+    const double emptySlot = labelled || hasChild ? 0 : t;
+    if (_leftIndentModeForItem == -1) {
+        double o = 0;
+        if (bias) {
+            OutlineViewItemCell* rootCell = cellOf(rootItem);
+            o = shift(
+                !F && !item->upper() ? _minOutlineOrigin : (rootCell ? rootCell->minOutlineOrigin() : 0));
+        }
+        f.text.moveLeft(o + lane + _leftIndent);
+        f.label.moveLeft(f.text.x() - f.label.width());
+        f.checkbox.moveLeft(f.label.x() - f.checkbox.width());
+        f.handle.moveLeft(f.checkbox.x() - f.handle.width());
+        f.statusIndicator.moveLeft(f.handle.x() - f.statusIndicator.width() - emptySlot);
+    } else {
+        const bool top = topItem ? (item == topItem || topItem->parentStored() == O) : (!F && !item->upper());
+        if (top) {
+            double o = 0;
+            if (bias)
+                o = shift(!F && !item->upper()
+                        ? _minOutlineOrigin
+                        : (ownerCell ? ownerCell->minOutlineOriginForDescendants() : 0));
+            f.statusIndicator.moveLeft(0);
+            f.handle.moveLeft(o + lane + f.statusIndicator.width() + emptySlot);
+            f.checkbox.moveLeft(f.handle.x() + f.handle.width());
+            f.label.moveLeft(f.checkbox.x() + f.checkbox.width());
+            f.text.moveLeft(f.label.x() + f.label.width());
+        } else if (ownerCell) {
+            f.text.moveLeft((bias ? ownerCell->textFrame() : ownerCell->textFrameNoBias()).x() + _leftIndent);
+            f.label.moveLeft(f.text.x() - f.label.width());
+            f.checkbox.moveLeft(f.label.x() - f.checkbox.width());
+            f.handle.moveLeft(f.checkbox.x() - f.handle.width());
+            f.statusIndicator.moveLeft(
+                (bias ? ownerCell->statusIndicatorFrame() : ownerCell->statusIndicatorFrameNoBias()).x());
+        }
+    }
+    f.comment.moveLeft(
+        _leftIndentModeForComment == -1 ? _leftIndentForComment : f.text.x() + _leftIndentForComment);
+}
+
+void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
+{
+    PartFrames f {_statusIndicatorFrameNoBias, _handleFrameNoBias, _checkboxFrameNoBias, _labelFrameNoBias,
+        _textFrameNoBias, _commentFrameNoBias};
+    layoutOutlineCellWithBias(false, nullptr, nullptr, f);
+    _statusIndicatorFrameNoBias = f.statusIndicator;
+    _handleFrameNoBias = f.handle;
+    _checkboxFrameNoBias = f.checkbox;
+    _labelFrameNoBias = f.label;
+    _textFrameNoBias = f.text;
+    _commentFrameNoBias = f.comment;
+    _minWidthOfOutline = float(std::max(_textFrameNoBias.x() + 1.5 * fontSizeOfField(FieldText),
+        _commentFrameNoBias.x() + 1.5 * fontSizeOfField(FieldComment)));
+}
+
+QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<QRectF>* rowSegments,
+    bool inPrinting, OutlineItem* topItem, OutlineItem* rootItem)
+{
+    ControllerItem* item = _theItem;
+    if (!item)
+        return {};
+    const double W = width;
+    const double Tf = 1.5 * fontSizeOfField(FieldText);
+    const double Cf = 1.5 * fontSizeOfField(FieldComment);
+
+    PartFrames f {
+        _statusIndicatorFrame, _handleFrame, _checkboxFrame, _labelFrame, _textFrame, _commentFrame};
+    layoutOutlineCellWithBias(true, topItem, rootItem, f);
+    QRectF &S = f.statusIndicator, &H = f.handle, &B = f.checkbox, &L = f.label, &X = f.text, &M = f.comment;
+
+    OutlineItem* O = owner();
+    OutlineViewItemCell* ownerCell = cellOf(O);
+    const bool topRow = topItem && (item == topItem || topItem->parentStored() == O);
+    if (topRow || _rightInsetModeForItem == -1 || !ownerCell)
+        X.setWidth(W - X.x() - _rightInset);
+    else
+        X.setWidth((ownerCell->textFrame().x() + ownerCell->textFrame().width()) - _rightInset - X.x());
+    X.setWidth(std::max(X.width(), Tf));
+
+    // What a printout shows of the row.
+    Ref<Dictionary> options;
+    if (inPrinting && _theDocument && _theDocument->isOutlinerDocument())
+        options = _theDocument->printOptions();
+    auto option = [&](const char* key) {
+        return options ? options->objectForKey(QString::fromLatin1(key)) : Value();
+    };
+    const int printLevel = item->indentLevel() - option("base level").toInt();
+    const bool handlesOff = inPrinting && !option("handles").toBool();
+
+    auto collect = [&](const QString& field, double measuringWidth, double top) {
+        std::vector<QRectF> segments;
+        const QSizeF size = sizeOfField(field, float(measuringWidth), rowSegments ? &segments : nullptr);
+        if (rowSegments)
+            for (const QRectF& r : segments)
+                rowSegments->push_back(r.translated(0, top));
+        return size.height();
+    };
+
+    const bool printsItem = !inPrinting
+        || (option("items").toBool() && option("level from").toInt() <= printLevel
+            && printLevel <= option("level to").toInt());
+    if (!printsItem) {
+        X.setHeight(0);
+        H.setHeight(0);
+        B.setHeight(0);
+        L.setHeight(0);
+    } else {
+        double measuringWidth = X.width();
+        if (inPrinting && item->numberingSystem() == -1000 && _leftIndentModeForItem != -1 && handlesOff)
+            measuringWidth += L.width();
+        X.setHeight(collect(FieldText, measuringWidth, X.y()));
+        // Label and first text line share one baseline.
+        if (item->numberingSystem() != -1000 && !_lineFragmentsArray.empty() && L.height() > 0) {
+            const double a = L.height() - _headingBaseline;
+            const double b = _lineFragmentsArray.front().rect.height() - _lineFragmentsArray.front().baseline;
+            if (a > b)
+                X.moveTop(X.y() + (a - b));
+            else if (b > a)
+                L.moveTop(L.y() + (b - a));
+        }
+    }
+
+    if (_rightInsetModeForComment == -1)
+        M.setWidth(W - M.x() - _rightInsetForComment);
+    else
+        M.setWidth(X.x() + X.width() - M.x() - _rightInsetForComment);
+    M.setWidth(std::max(M.width(), Cf));
+    M.moveTop(X.y() + X.height() + _spaceBeforeForComment);
+
+    const Ref<Dictionary> attributes = this->attributes();
+    const int displayMode
+        = attributes ? attributes->integerForKey(QStringLiteral("comment.display_mode")) : 0;
+    bool commentShown;
+    if (inPrinting) {
+        commentShown = option("comments").toBool() && !textIsEmpty(item->objectForKey(KeyValue, FieldComment))
+            && option("comments level from").toInt() <= printLevel
+            && printLevel <= option("comments level to").toInt()
+            && (option("show all comments").toBool() || displayMode == 0
+                || item->boolForKey(QStringLiteral("show"), FieldComment));
+    } else if (!_theDocument || _theDocument->isOutlinerDocument()) {
+        commentShown = displayMode != 0 && item->boolForKey(QStringLiteral("show"), FieldComment);
+    } else {
+        OutlineItem* F = item->attributeParent() ? item->attributeParent() : item->parent();
+        commentShown = F || item->indentLevel() == 0;
+    }
+    if (commentShown) {
+        double measuringWidth = M.width();
+        if (inPrinting && item->numberingSystem() == -1000 && _leftIndentModeForComment != -1 && handlesOff)
+            measuringWidth += L.width();
+        M.setHeight(collect(FieldComment, measuringWidth, M.y()));
+    } else {
+        M.setHeight(0);
+    }
+
+    if (rowSegments) {
+        rowSegments->push_back(H);
+        if (B.width() > 0)
+            rowSegments->push_back(B);
+        if (L.width() > 0)
+            rowSegments->push_back(L);
+    }
+
+    QRectF cell = unionRect(unionRect(unionRect(H, B), L), X);
+    if (M.height() > 0)
+        cell = unionRect(cell, QRectF(M.x(), M.y(), M.width(), M.height() + _spaceAfterForComment));
+    cell.setHeight(cell.y() + cell.height() - _spaceBefore);
+    cell.moveTop(0);
+    if (inPrinting) {
+        if (S.x() < cell.x())
+            cell.setLeft(S.x());
+        if (M.x() < cell.x())
+            cell.setLeft(M.x());
+    }
+
+    _statusIndicatorFrame = S;
+    _handleFrame = H;
+    _checkboxFrame = B;
+    _labelFrame = L;
+    _textFrame = X;
+    _commentFrame = M;
+    _cellFrame = cell;
+
+    // The no-bias frames keep their own origins and take the displayed sizes.
+    _cellFrameNoBias.setSize(cell.size());
+    _textFrameNoBias.setSize(X.size());
+    _commentFrameNoBias.setSize(M.size());
+    _statusIndicatorFrameNoBias.setSize(S.size());
+    _checkboxFrameNoBias.setSize(B.size());
+    _labelFrameNoBias.setSize(item->numberingSystem() != -1000 ? L.size() : QSizeF(0, 0));
+    _handleFrameNoBias.setSize(item->numberingSystem() == -1000 ? H.size() : QSizeF(0, 0));
+    _commentFrameNoBias.moveTop(_textFrameNoBias.y() + _textFrameNoBias.height());
+    return cell.size();
+}
+
+} // namespace ziv

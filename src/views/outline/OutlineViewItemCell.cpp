@@ -1,0 +1,448 @@
+#include "views/outline/OutlineViewItemCell.h"
+
+#include "model/Columns.h"
+#include "model/ControllerItem.h"
+#include "model/ModelDefaults.h"
+#include "model/ModelKeys.h"
+#include "platform/text/AttributedString.h"
+#include "views/outline/OutlineCellHost.h"
+#include "views/text/TextGeometryManager.h"
+
+#include <cmath>
+
+namespace ziv {
+
+namespace {
+
+const QString KeyVisible = QStringLiteral("visible");
+
+// A rule of the compiled stylesheet: field -> format -> {"value", "origin", ...}.
+Ref<Dictionary> ruleOf(const ControllerItem* item, const QString& field, const QString& format)
+{
+    const Ref<Dictionary>& cache = item ? item->stylesheetArrayCache() : Ref<Dictionary>();
+    if (!cache)
+        return nullptr;
+    Ref<Dictionary> formats = cache->dictionaryForKey(field);
+    return formats ? formats->dictionaryForKey(format) : nullptr;
+}
+
+// A length rule, and its origin when the rule exists.
+void readMargin(const ControllerItem* item, const QString& field, const char* format, float fallback,
+    float& length, int* mode, int fallbackMode)
+{
+    length = fallback;
+    if (mode)
+        *mode = fallbackMode;
+    if (Ref<Dictionary> rule = ruleOf(item, field, QString::fromLatin1(format))) {
+        length = std::max(0.0f, rule->floatForKey(KeyValue));
+        if (mode)
+            *mode = rule->integerForKey(QStringLiteral("origin"));
+    }
+}
+
+} // namespace
+
+// --- the host's defaults
+
+QRectF OutlineCellHost::rectForIdentifier(const QString& identifier) const
+{
+    Columns* columns = columnManager();
+    if (!columns || identifier.isEmpty())
+        return {};
+    Ref<Dictionary> column = columns->columnsDictionary()->dictionaryForKey(identifier);
+    if (!column)
+        return {};
+    return QRectF(column->doubleForKey(QStringLiteral("location")), 0,
+        column->doubleForKey(QStringLiteral("width")), 0);
+}
+
+Ref<Array> OutlineCellHost::labelArray() const
+{
+    return model_defaults::labelArray();
+}
+
+bool OutlineCellHost::isDocumentLocked() const
+{
+    Ref<Dictionary> attributes = documentAttributes();
+    return attributes && attributes->boolForKey(QStringLiteral("document.is_locked"));
+}
+
+Value OutlineCellHost::preference(const QString& key) const
+{
+    // Registered defaults of the preferences the cell reads, until the application registers them.
+    static const Ref<Dictionary> fallback = Dictionary::create({
+        {QStringLiteral("global.showHandlesAndStatusIndicatorsWhileMouseInOn"), true},
+        {QStringLiteral("global.hoveringHandleMode"), -1},
+        {QStringLiteral("global.hoverClickableStatusIndicatorsWhileMouseInOn"), true},
+    });
+    const Value value = model_defaults::copiedDefaults()->objectForKey(key);
+    return value.isNil() ? fallback->objectForKey(key) : value;
+}
+
+bool OutlineCellHost::showsControlCharacters() const
+{
+    Ref<Dictionary> attributes = documentAttributes();
+    return attributes && attributes->boolForKey(QStringLiteral("editor.show_control_characters"));
+}
+
+// --- construction and lookup
+
+OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item)
+    : _theDocument(document)
+    , _theItem(item)
+{
+}
+
+OutlineViewItemCell::~OutlineViewItemCell() = default;
+
+std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::cellLookup()
+{
+    static std::function<OutlineViewItemCell*(const OutlineItem*)> lookup = [](const OutlineItem* item) {
+        auto* carrier = dynamic_cast<const OutlineCellCarrier*>(item);
+        return carrier ? carrier->outlineCell() : nullptr;
+    };
+    return lookup;
+}
+
+OutlineViewItemCell* OutlineViewItemCell::cellOf(const OutlineItem* item)
+{
+    return item ? cellLookup()(item) : nullptr;
+}
+
+OutlineItem* OutlineViewItemCell::owner() const
+{
+    if (!_theItem)
+        return nullptr;
+    return _theItem->attributeParentStored() ? _theItem->attributeParentStored() : _theItem->parentStored();
+}
+
+OutlineViewItemCell* OutlineViewItemCell::ownerCell() const
+{
+    return cellOf(owner());
+}
+
+BigTextCache& OutlineViewItemCell::bigTextViewDictionary()
+{
+    if (!_bigTextViewDictionary)
+        _bigTextViewDictionary = std::make_unique<BigTextCache>();
+    return *_bigTextViewDictionary;
+}
+
+const FieldMeasurement* OutlineViewItemCell::measurementForField(const QString& field) const
+{
+    for (const auto& [name, record] : _workingDictionary)
+        if (name == field)
+            return &record;
+    return nullptr;
+}
+
+Ref<Dictionary> OutlineViewItemCell::attributes() const
+{
+    return _theDocument ? _theDocument->documentAttributes() : nullptr;
+}
+
+// --- indicator squares
+
+QRectF OutlineViewItemCell::bookmarkIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x(), s.y(), 0.3 * t, 0.3 * t);
+}
+
+QRectF OutlineViewItemCell::commentIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x() + 0.4 * t, s.y(), 0.5 * t, 0.5 * t);
+}
+
+QRectF OutlineViewItemCell::namedStyleIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x(), s.y() + 0.3 * t, 0.15 * t, 0.3 * t);
+}
+
+QRectF OutlineViewItemCell::styleSheetIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x() + 0.15 * t, s.y() + 0.3 * t, 0.15 * t, 0.3 * t);
+}
+
+QRectF OutlineViewItemCell::linkIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x(), s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
+}
+
+QRectF OutlineViewItemCell::lockIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x() + 0.3 * t, s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
+}
+
+QRectF OutlineViewItemCell::attributeIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x() + 0.7 * t, s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
+}
+
+QRectF OutlineViewItemCell::speakersNoteIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x() + t, s.y(), 0.2 * t, 0.3 * t);
+}
+
+QRectF OutlineViewItemCell::filterIndicatorFrame() const
+{
+    const QPointF s = _statusIndicatorFrame.topLeft();
+    const double t = _tabSize;
+    return QRectF(s.x() + t, s.y() + 0.3 * t, 0.2 * t, 0.3 * t);
+}
+
+// --- metrics
+
+void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
+{
+    const ControllerItem* item = _theItem;
+    _tabSize = 16;
+    if (Ref<Dictionary> rule = ruleOf(item, FieldItem, QStringLiteral("handle-height")))
+        _tabSize = rule->floatForKey(KeyValue);
+    readMargin(item, FieldItem, "margin-left", 16, _leftIndent, &_leftIndentModeForItem, 0);
+    readMargin(item, FieldItem, "margin-right", 0, _rightInset, &_rightInsetModeForItem, 0);
+    readMargin(item, FieldItem, "margin-bottom", 0, _spaceAfter, nullptr, 0);
+    readMargin(item, FieldItem, "margin-top", 0, _spaceBefore, nullptr, 0);
+    readMargin(item, FieldComment, "margin-left", 0, _leftIndentForComment, &_leftIndentModeForComment, 0);
+    readMargin(item, FieldComment, "margin-right", 0, _rightInsetForComment, &_rightInsetModeForComment, 0);
+    readMargin(item, FieldComment, "margin-bottom", 0, _spaceAfterForComment, nullptr, 0);
+    readMargin(item, FieldComment, "margin-top", 0, _spaceBeforeForComment, nullptr, 0);
+}
+
+void OutlineViewItemCell::setHasCheckbox(bool value)
+{
+    _checkboxFrame.setWidth(value ? _tabSize : 0);
+    _checkboxFrame.setHeight(value ? _tabSize : 0);
+}
+
+bool OutlineViewItemCell::showsOwnCheckbox() const
+{
+    if (!_theItem || !_theItem->hasCheckbox())
+        return false;
+    if (!_theDocument)
+        return true;
+    if (!_theDocument->isOutlinerDocument())
+        return false;
+    // With the checkbox column shown, the box is drawn there instead.
+    Columns* columns = _theDocument->columnManager();
+    Ref<Dictionary> column
+        = columns ? columns->columnsDictionary()->dictionaryForKey(ColumnCheckbox) : nullptr;
+    return !(column && column->boolForKey(KeyVisible));
+}
+
+void OutlineViewItemCell::updateCheckboxSize()
+{
+    const float w = showsOwnCheckbox() ? _tabSize : 0;
+    _checkboxFrame.setWidth(w);
+    _checkboxFrame.setHeight(w);
+    if (!_theItem)
+        return;
+    if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored())) {
+        parent->updateMaxCheckboxWidth(w);
+        _checkboxFrame.setWidth(parent->maxCheckboxWidth());
+    } else if (OutlineViewItemCell* ownerCell = cellOf(_theItem->attributeParentStored())) {
+        ownerCell->updateMaxCheckboxWidthForAttributes(w);
+        _checkboxFrame.setWidth(ownerCell->maxCheckboxWidthForAttributes());
+    }
+}
+
+void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopItem)
+{
+    _theItem->walkFamilies(stopItem, true, [](OutlineItem* item, bool) {
+        if (OutlineViewItemCell* cell = cellOf(item)) {
+            cell->_maxCheckboxWidth = 0;
+            cell->_maxCheckboxWidthForAttributes = 0;
+            cell->updateCheckboxSize();
+        }
+        return OutlineItem::WalkStep::Continue;
+    });
+}
+
+void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& prefix)
+{
+    _maxLabelWidth = 0;
+    auto labelValue = [&]() -> Value {
+        Value value = _theItem->objectForKeyDirectly(KeyValue, FieldLabel);
+        if (Ref<AttributedString> text = value.as<AttributedString>(); text && text->length() > 0)
+            return value;
+        if (value.isString() && !value.toString().isEmpty())
+            return value;
+        return {};
+    };
+    const Value old = labelValue();
+    _theItem->updateLabelingWithNumber(number, prefix);
+    const Value now = labelValue();
+
+    if (_theItem->labelType() == -1000 || _theItem->isAttributeItem()) {
+        _labelFrame.setSize(QSizeF(_tabSize, _tabSize));
+        _headingBaseline = 0;
+    } else if (now.isNil()) {
+        _labelFrame.setSize(QSizeF(0, 0));
+        _headingBaseline = 0;
+    } else {
+        OutlineViewItemCell* parent = cellOf(_theItem->parentStored());
+        const float parentWidth = parent ? parent->maxLabelWidth() : 0;
+        const bool unchanged = now.isIdenticalTo(old) && _labelFrame.width() <= parentWidth;
+        if (!unchanged) {
+            if (_theItem->numberingSystem() == -1000) {
+                _labelFrame.setSize(QSizeF(_tabSize, _tabSize));
+            } else {
+                Ref<AttributedString> label = now.as<AttributedString>();
+                if (!label)
+                    label = AttributedString::create(now.toString(), _theItem->textAttributesForLabeling());
+                LineFragments fragments;
+                const Ref<Dictionary> font = label->attributesAtIndex(0);
+                const QRectF r = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().requiredRect(
+                    label.get(), QSizeF(10000000, 10000000), &fragments, true, false, font.get());
+                _labelFrame.setWidth(std::ceil(r.x() + r.width()) + 4);
+                _labelFrame.setHeight(std::ceil(r.y() + r.height()));
+                _headingBaseline = fragments.empty() ? 0 : float(fragments.front().baseline);
+            }
+        }
+    }
+    if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
+        parent->updateMaxLabelWidth(float(_labelFrame.width()));
+}
+
+void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
+    int number, const QString& prefix, OutlineItem* stopItem)
+{
+    // Iterative: a chain of thousands of siblings or levels must not exhaust the stack.
+    struct Step {
+        OutlineItem* item;
+        int number;
+        QString prefix;
+        bool onStartChain;
+    };
+    OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
+    std::vector<Step> pending {{_theItem, number, prefix, true}};
+    while (!pending.empty()) {
+        Step step = std::move(pending.back());
+        pending.pop_back();
+        auto* styled = dynamic_cast<StyledItem*>(step.item);
+        OutlineViewItemCell* cell = cellOf(step.item);
+        if (!styled || !cell)
+            continue;
+        cell->updateLabelSizeWithNumber(step.number, step.prefix);
+        OutlineItem* next = step.item->lower();
+        if (step.onStartChain && next == stopNext)
+            next = nullptr;
+        if (next)
+            pending.push_back({next, styled->headingNumber(), step.prefix, step.onStartChain});
+        if (step.item->child())
+            pending.push_back({step.item->child(), 0, styled->labelString(), false});
+    }
+}
+
+// --- minimum offsets
+
+void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem)
+{
+    // Pre-order to lay out and reset, post-order to gather the minima up the tree.
+    std::vector<OutlineItem*> order;
+    _theItem->walkFamilies(stopItem, true, [&](OutlineItem* item, bool) {
+        if (OutlineViewItemCell* cell = cellOf(item)) {
+            cell->updateLayoutOfCellWithoutBias();
+            cell->_minOutlineOrigin = float(cell->_statusIndicatorFrameNoBias.x());
+            cell->_minContentOrigin
+                = float(cell->_leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x()
+                                                           : cell->_checkboxFrameNoBias.x());
+            if (cell->_leftIndentModeForComment == -1
+                && cell->_commentFrameNoBias.x() < cell->_minContentOrigin)
+                cell->_minContentOrigin = float(cell->_commentFrameNoBias.x());
+            cell->_minOutlineOriginForDescendants = 10000000;
+            cell->_minContentOriginForDescendants = 10000000;
+        }
+        order.push_back(item);
+        return OutlineItem::WalkStep::Continue;
+    });
+    // Children come after their owner in the walk, so walking backwards finishes every subtree
+    // before its owner reads it.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        OutlineViewItemCell* cell = cellOf(*it);
+        if (!cell)
+            continue;
+        cell->_minOutlineOrigin = std::min(cell->_minOutlineOrigin, cell->_minOutlineOriginForDescendants);
+        cell->_minContentOrigin = std::min(cell->_minContentOrigin, cell->_minContentOriginForDescendants);
+        if (OutlineViewItemCell* up = cell->ownerCell()) {
+            if (cell->_minOutlineOrigin < up->minOutlineOriginForDescendants())
+                up->setMinOutlineOriginForDescendants(cell->_minOutlineOrigin);
+            if (cell->_minContentOrigin < up->minContentOriginForDescendants())
+                up->setMinContentOriginForDescendants(cell->_minContentOrigin);
+        }
+    }
+}
+
+void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
+{
+    if (!_theItem || (!_theItem->child() && !_theItem->attribute()))
+        return;
+    _minOutlineOriginForDescendants = 10000000;
+    _minContentOriginForDescendants = 10000000;
+    // Each child enters with its full minimum (its own origin lowered by its descendants'), the
+    // same value the full pass feeds its owner, so a partial pass agrees with a full one.
+    for (OutlineItem* first : {_theItem->child(), _theItem->attribute()})
+        for (OutlineItem* item = first; item; item = item->lower())
+            if (OutlineViewItemCell* cell = cellOf(item)) {
+                _minOutlineOriginForDescendants
+                    = std::min(_minOutlineOriginForDescendants, cell->minOutlineOrigin());
+                _minContentOriginForDescendants
+                    = std::min(_minContentOriginForDescendants, cell->minContentOrigin());
+            }
+    _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
+    _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
+}
+
+// --- rows
+
+void OutlineViewItemCell::setItemFrame(const QRectF& r)
+{
+    _itemFrame = r;
+    _descendantsFrame = QRectF(1000000, r.y() + r.height(), -1000000, 0);
+    if (OutlineViewItemCell* parent = cellOf(_theItem ? _theItem->parentStored() : nullptr)) {
+        const double left = _checkboxFrame.x();
+        parent->setDescendantsFrame(
+            QRectF(left, r.y(), (_cellFrame.x() + _cellFrame.width()) - left, r.height()));
+    }
+}
+
+void OutlineViewItemCell::setDescendantsFrame(const QRectF& r)
+{
+    // Edges by minima and maxima, with no test for empty rectangles: the reset frame is empty
+    // with its right edge at 0 and grows by every row that arrives.
+    OutlineViewItemCell* cell = this;
+    QRectF grow = r;
+    while (cell) {
+        const QRectF& d = cell->_descendantsFrame;
+        const double left = std::min(d.x(), grow.x());
+        const double top = std::min(d.y(), grow.y());
+        const double right = std::max(d.x() + d.width(), grow.x() + grow.width());
+        const double bottom = std::max(d.y() + d.height(), grow.y() + grow.height());
+        cell->_descendantsFrame = QRectF(left, top, right - left, bottom - top);
+        grow = cell->_descendantsFrame;
+        cell = cellOf(cell->_theItem ? cell->_theItem->parentStored() : nullptr);
+    }
+}
+
+int OutlineViewItemCell::setLineNumberWith(int number)
+{
+    _startLineNumber = number;
+    return number + int(_lineFragmentsArray.size());
+}
+
+} // namespace ziv

@@ -1,0 +1,326 @@
+// The outline-mode half of an item's display state: the frames of one row (status indicators,
+// handle, checkbox, label, text, comment), the layout metrics read from the item's compiled
+// stylesheet, the shared label and checkbox widths of siblings, the minimum offsets of a
+// subtree, field measurement with its per-field records, the handle's drag zones and the layout
+// record of the document preview. A plain object: it computes frames and paints, it is no widget.
+//
+// Groups of methods: this file's .cpp (fields, metrics, widths, offsets, frames),
+// OutlineViewItemCell+Layout.cpp, +Measure.cpp, +Dragging.cpp, +Preview.cpp.
+#pragma once
+
+#include "platform/values/Dictionary.h"
+#include "views/outline/FrameF.h"
+#include "views/text/TextDrawingManager.h"
+#include "views/text/TextSystem.h"
+
+#include <QPainterPath>
+#include <QRectF>
+#include <QSizeF>
+#include <QUrl>
+#include <Qt>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QPainter;
+
+namespace ziv {
+
+class Color;
+class Columns;
+class ControllerItem;
+class OutlineCellHost;
+class OutlineItem;
+class OutlineViewItemCell;
+
+// What answers repeated measurements of one field without measuring again.
+struct FieldMeasurement {
+    float lastWidth = 0; // width of the latest request
+    float measuredHeight = 0; // for that width, unrounded
+    float measuredWidth = -12345; // width of the latest answered request
+    float singleLineWidth = -12345; // natural width of the text on one line
+    bool folded = false;
+    bool multiLine = true;
+    // What was measured. A text is known by its identity and change count, so an edit made in
+    // place is a different text; other values by equality.
+    bool hasValue = false;
+    std::uint64_t valueIdentity = 0;
+    std::uint64_t valueChangeCount = 0;
+    Value valueLeaf;
+    Ref<Dictionary> attributes; // kept, so its address is never another dictionary's
+    std::uint64_t attributesChangeCount = 0;
+    Value format;
+};
+using FieldMeasurements = std::vector<std::pair<QString, FieldMeasurement>>;
+
+// The items that carry an outline cell answer it here; the item class of the window implements
+// it (the lookup of OutlineViewItemCell::cellOf can also be replaced).
+class OutlineCellCarrier {
+public:
+    virtual ~OutlineCellCarrier() = default;
+    virtual OutlineViewItemCell* outlineCell() const = 0;
+};
+
+// A rectangle the cell fills, and one it draws a border around (drawing coordinates).
+struct CellFill {
+    QRectF rect;
+    Ref<Color> color;
+};
+struct CellBorder {
+    QRectF rect;
+    Ref<Dictionary> border;
+};
+
+// The cursor over a field.
+enum class CellCursor { Arrow, IBeam, Link, Popup, PointingHand, Rev, Select, Deselect };
+
+// What a click on a link of a locked item does.
+enum class LinkAction { None, OpenInBrowser, OpenDocument, RevealInFileManager };
+struct LinkDecision {
+    LinkAction action = LinkAction::None;
+    QUrl url;
+    QString path;
+};
+// Web and mail addresses go to the browser; of files, only our own documents are opened, every
+// other file is shown in the file manager, never launched.
+LinkDecision linkDecisionForLink(const Value& link);
+
+// Where a picker opens: above the field editor, below it when there is no room above, pulled left
+// inside the screen's width.
+QPointF pickerOrigin(const QRectF& editorOnScreen, QSizeF panelSize, const QRectF& screen);
+
+class OutlineViewItemCell {
+public:
+    OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item);
+    ~OutlineViewItemCell();
+    OutlineViewItemCell(const OutlineViewItemCell&) = delete;
+    OutlineViewItemCell& operator=(const OutlineViewItemCell&) = delete;
+
+    // The cell of another item (parents, owners, siblings); null when it has none.
+    static OutlineViewItemCell* cellOf(const OutlineItem* item);
+    static std::function<OutlineViewItemCell*(const OutlineItem*)>& cellLookup();
+
+    OutlineCellHost* document() const { return _theDocument; }
+    void setDocument(OutlineCellHost* document) { _theDocument = document; }
+    ControllerItem* item() const { return _theItem; }
+
+    // --- metrics and frames
+    float tabSize() const { return _tabSize; }
+    float spaceBefore() const { return _spaceBefore; }
+    float spaceAfter() const { return _spaceAfter; }
+    float leftIndent() const { return _leftIndent; }
+    int leftIndentModeForItem() const { return _leftIndentModeForItem; }
+    float rightInset() const { return _rightInset; }
+    int rightInsetModeForItem() const { return _rightInsetModeForItem; }
+    float leftIndentForComment() const { return _leftIndentForComment; }
+    int leftIndentModeForComment() const { return _leftIndentModeForComment; }
+    float rightInsetForComment() const { return _rightInsetForComment; }
+    int rightInsetModeForComment() const { return _rightInsetModeForComment; }
+    float spaceBeforeForComment() const { return _spaceBeforeForComment; }
+    float spaceAfterForComment() const { return _spaceAfterForComment; }
+
+    QRectF itemFrame() const { return _itemFrame; }
+    QRectF descendantsFrame() const { return _descendantsFrame; }
+    QRectF cellFrame() const { return _cellFrame; }
+    QRectF statusIndicatorFrame() const { return _statusIndicatorFrame; }
+    QRectF handleFrame() const { return _handleFrame; }
+    QRectF checkboxFrame() const { return _checkboxFrame; }
+    QRectF labelFrame() const { return _labelFrame; }
+    QRectF textFrame() const { return _textFrame; }
+    QRectF commentFrame() const { return _commentFrame; }
+    QRectF cellFrameNoBias() const { return _cellFrameNoBias; }
+    QRectF statusIndicatorFrameNoBias() const { return _statusIndicatorFrameNoBias; }
+    QRectF handleFrameNoBias() const { return _handleFrameNoBias; }
+    QRectF checkboxFrameNoBias() const { return _checkboxFrameNoBias; }
+    QRectF labelFrameNoBias() const { return _labelFrameNoBias; }
+    QRectF textFrameNoBias() const { return _textFrameNoBias; }
+    QRectF commentFrameNoBias() const { return _commentFrameNoBias; }
+
+    float minWidthOfOutline() const { return _minWidthOfOutline; }
+    float minOutlineOrigin() const { return _minOutlineOrigin; }
+    float minContentOrigin() const { return _minContentOrigin; }
+    float minOutlineOriginForDescendants() const { return _minOutlineOriginForDescendants; }
+    void setMinOutlineOriginForDescendants(float value) { _minOutlineOriginForDescendants = value; }
+    float minContentOriginForDescendants() const { return _minContentOriginForDescendants; }
+    void setMinContentOriginForDescendants(float value) { _minContentOriginForDescendants = value; }
+    float maxLabelWidth() const { return _maxLabelWidth; }
+    void setMaxLabelWidth(float value) { _maxLabelWidth = value; }
+    void updateMaxLabelWidth(float value) { _maxLabelWidth = std::max(_maxLabelWidth, value); }
+    float maxCheckboxWidth() const { return _maxCheckboxWidth; }
+    void setMaxCheckboxWidth(float value) { _maxCheckboxWidth = value; }
+    void updateMaxCheckboxWidth(float value) { _maxCheckboxWidth = std::max(_maxCheckboxWidth, value); }
+    float maxCheckboxWidthForAttributes() const { return _maxCheckboxWidthForAttributes; }
+    void setMaxCheckboxWidthForAttributes(float value) { _maxCheckboxWidthForAttributes = value; }
+    void updateMaxCheckboxWidthForAttributes(float value)
+    {
+        _maxCheckboxWidthForAttributes = std::max(_maxCheckboxWidthForAttributes, value);
+    }
+    float headingBaseline() const { return _headingBaseline; }
+
+    const LineFragments& lineFragmentsArray() const { return _lineFragmentsArray; }
+    const FieldMeasurements& workingDictionary() const { return _workingDictionary; }
+    // The record of a field, null when it was never measured.
+    const FieldMeasurement* measurementForField(const QString& field) const;
+    BigTextCache& bigTextViewDictionary();
+    int startLineNumber() const { return _startLineNumber; }
+
+    // The indicator squares inside the status-indicator frame.
+    QRectF bookmarkIndicatorFrame() const;
+    QRectF commentIndicatorFrame() const;
+    QRectF namedStyleIndicatorFrame() const;
+    QRectF styleSheetIndicatorFrame() const;
+    QRectF linkIndicatorFrame() const;
+    QRectF lockIndicatorFrame() const;
+    QRectF attributeIndicatorFrame() const;
+    QRectF speakersNoteIndicatorFrame() const;
+    QRectF filterIndicatorFrame() const;
+
+    // Rereads the layout metrics from the item's compiled stylesheet (the argument is ignored).
+    void updateStylesheetArrayCacheWithColumns(Columns* columns = nullptr);
+    void setHasCheckbox(bool value);
+    // Whether the item shows a checkbox of its own in the outline column.
+    bool showsOwnCheckbox() const;
+    void updateCheckboxSize();
+    void recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopItem);
+    void updateLabelSizeWithNumber(int number, const QString& prefix);
+    // The label walk over the item, its children and following siblings up to the stop item.
+    void recursiveUpdateLabelSizeWithNumber(int number, const QString& prefix, OutlineItem* stopItem);
+    void updateMinOffsetsToCalculateLayoutOfChildren();
+    void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
+    void setItemFrame(const QRectF& rect);
+    void setDescendantsFrame(const QRectF& rect);
+    int setLineNumberWith(int number);
+
+    // --- layout (OutlineViewItemCell+Layout.cpp)
+    struct PartFrames {
+        QRectF statusIndicator, handle, checkbox, label, text, comment;
+    };
+    QSizeF layoutOutlineCellWithWidth(float width, std::vector<QRectF>* rowSegments, bool inPrinting,
+        OutlineItem* topItem, OutlineItem* rootItem);
+    void layoutOutlineCellWithBias(
+        bool bias, OutlineItem* topItem, OutlineItem* rootItem, PartFrames& frames);
+    void updateLayoutOfCellWithoutBias();
+    // Whether the item counts as labelled (a label text, a handle in place of a label, or an
+    // attribute item).
+    bool isLabelled() const;
+
+    // --- measurement (OutlineViewItemCell+Measure.cpp)
+    QSizeF sizeOfField(const QString& field, float width, std::vector<QRectF>* rowSegments);
+    QRectF rectOfField(const QString& field, Range range);
+    // How many fields were measured through the text system (cache misses), for tests and benchmarks.
+    static int measurementCount();
+
+    // --- dragging by the handle (OutlineViewItemCell+Dragging.cpp)
+    QRectF dragFrame() const;
+    QRectF handleFrameToSelect() const;
+    QRectF handleFrameToExpand() const;
+    void prepareDragging();
+    bool draggingOn(QPointF point);
+    bool finishDragging();
+    int draggedCount() const { return _draggedCount; }
+    void setDraggedCount(int count) { _draggedCount = count; }
+    bool isExpandedByDragged() const { return _isExpandedByDragged; }
+
+    // --- the layout record of the document preview (OutlineViewItemCell+Preview.cpp)
+    Ref<Dictionary> dictionaryForPreview();
+    // "dot", "square", "expand" or "collapse".
+    QString handleShape() const;
+    // 1 checked, -1 mixed (some of the checkboxes below are checked), 0 otherwise.
+    int checkboxState() const;
+
+    // --- backgrounds and borderlines (OutlineViewItemCell+Backgrounds.cpp); p is the outline
+    // column's left edge and the row's top in the drawing.
+    std::vector<CellFill> backgroundFills(QPointF p, bool inPrinting) const;
+    std::vector<CellFill> familyBandFills(QPointF p, bool inPrinting) const;
+    std::vector<CellBorder> familyBorders(QPointF p, bool inPrinting) const;
+    // Borders keep antialiasing only in a document window zoomed to other than 100 %.
+    bool bordersKeepAntialiasing() const;
+    void drawOutlineCellBgAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    void drawOutlineBGforFamilyAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    void drawOutlineBorderlineAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    // The colour of a colour-label number; null for 0 and for a number the list does not hold.
+    Ref<Color> labelColor(int number) const;
+
+    // --- handle, status indicators, the cell and its fields (+Handle.cpp, +Indicators.cpp,
+    // +Drawing.cpp)
+    void drawHandleAtPoint(
+        QPainter& painter, QPointF p, float size, float opacity, bool regular, bool inPrinting);
+    // The handle's outline for its shape, at p of size s.
+    QPainterPath handlePath(QPointF p, float size, bool inPrinting) const;
+    void drawStatusIndicatorsAt(QPainter& painter, QPointF p, bool inPrinting) const;
+    // The rectangles the cell's own drawing uses, moved to p, with the print shifts.
+    struct CellRects {
+        QRectF text, comment, label, checkbox, drag;
+        QRectF itemBorder, columnBorder; // the "border" of "_field_item" and of "_column_outline"
+    };
+    CellRects cellRects(QPointF p, bool inPrinting) const;
+    void drawOutlineCellAt(QPainter& painter, QPointF p, bool inPrinting);
+    void drawField(QPainter& painter, const QString& field, const QRectF& rect, bool inPrinting);
+    // 0.4 for an item hidden by its filter or made invisible, else 1.
+    float opacity() const;
+
+    // --- clicks and cursor (+Clicks.cpp); points are cell-local
+    void clickField(const QString& field, QPointF point, const Ref<Dictionary>& columnDict,
+        Qt::KeyboardModifiers modifiers);
+    void doubleClickField(const QString&, QPointF, const Ref<Dictionary>&, Qt::KeyboardModifiers) { }
+    void setPopupItem(int tag);
+    CellCursor mouseCursorForField(
+        const QString& field, QPointF point, Qt::KeyboardModifiers modifiers) const;
+    // The hit square of a "bool" field in its column.
+    QRectF boolSquare(const QString& field, const Ref<Dictionary>& columnDict) const;
+    bool isPopupOpen() const { return !_field_clickedCellIdentifier.isNull(); }
+
+private:
+    OutlineViewItemCell* ownerCell() const;
+    OutlineItem* owner() const;
+    FieldMeasurement& recordForField(const QString& field, float width);
+    double fontSizeOfField(const QString& field) const;
+    Ref<Dictionary> attributes() const;
+
+    OutlineCellHost* _theDocument; // not owned
+    ControllerItem* _theItem; // not owned
+    FieldMeasurements _workingDictionary;
+    std::unique_ptr<BigTextCache> _bigTextViewDictionary; // made on first use: most texts are short
+    int _draggedCount = 0;
+    bool _isExpandedByDragged = false;
+    float _tabSize = 0;
+    float _leftIndent = 0;
+    int _leftIndentModeForItem = 0;
+    float _rightInset = 0;
+    int _rightInsetModeForItem = 0;
+    float _spaceBefore = 0;
+    float _spaceAfter = 0;
+    float _leftIndentForComment = 0;
+    int _leftIndentModeForComment = 0;
+    float _rightInsetForComment = 0;
+    int _rightInsetModeForComment = 0;
+    float _spaceBeforeForComment = 0;
+    float _spaceAfterForComment = 0;
+    FrameF _itemFrame {0, -5000, 512, 16};
+    FrameF _descendantsFrame;
+    FrameF _cellFrame {0, -5000, 512, 16};
+    FrameF _statusIndicatorFrame, _handleFrame {0, -5000, 16, 16}, _checkboxFrame, _labelFrame,
+        _textFrame {16, 0, 496, 16}, _commentFrame;
+    FrameF _cellFrameNoBias, _statusIndicatorFrameNoBias, _handleFrameNoBias {0, -5000, 16, 16},
+        _checkboxFrameNoBias, _labelFrameNoBias, _textFrameNoBias {16, 0, 496, 16}, _commentFrameNoBias;
+    float _minWidthOfOutline = 0;
+    float _minOutlineOrigin = 0;
+    float _minContentOrigin = 0;
+    float _minOutlineOriginForDescendants = 0;
+    float _minContentOriginForDescendants = 0;
+    float _headingBaseline = 0;
+    float _maxLabelWidth = 0;
+    float _maxCheckboxWidth = 0;
+    float _maxCheckboxWidthForAttributes = 0;
+    LineFragments _lineFragmentsArray;
+    int _startLineNumber = 0;
+    // An open field pop-up.
+    OutlineItem* _field_clickedItem = nullptr;
+    QString _field_clickedCellIdentifier;
+    Ref<Array> _field_cellPopupItems;
+    bool _field_allowMultipleSelection = false;
+};
+
+} // namespace ziv
