@@ -58,6 +58,8 @@ public:
     // it and typing ends as after a keystroke.
     virtual void insertAttributedString(const Ref<AttributedString>& string) = 0;
 
+    // A line break typed at the selection (the editor's own newline command).
+    virtual void insertNewline() { }
     // Reads the pasteboard into the edited field at the selection (with the editor's own
     // adjustments of the inserted text and of the layout).
     virtual void readSelectionFromPasteboard() { }
