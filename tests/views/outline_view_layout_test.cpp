@@ -217,6 +217,28 @@ TEST(OutlineViewLayout, RowsHiddenInsideACollapsedParentAreNeverOnScreen)
     EXPECT_EQ(list.size(), 3u);
 }
 
+TEST(OutlineViewLayout, FitToPageWidth)
+{
+    ViewFixture f(QSize(400, 200));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 300, QStringLiteral("text"), true, true, QString(),
+        ColumnOutline, Value(QStringLiteral("Notes")));
+    f.child("root", "one");
+    f.document->setAttribute(Value(true), QStringLiteral("document.fit_to_page_width"));
+    // A page wider than the outline: every pane is as wide as the page, with a horizontal scroller.
+    f.window.printable = 1000;
+    f.show();
+    EXPECT_TRUE(f.document->attributeForKey(QStringLiteral("document.fit_to_page_width")).toBool());
+    EXPECT_GE(f.view->documentWidth(), 1000);
+    EXPECT_EQ(f.pane()->frameSize().width(), f.view->documentWidth());
+    EXPECT_GT(f.pane()->scrollView()->horizontalScrollBar()->maximum(), 0);
+    // An outline wider than the page turns the option off and takes its own width.
+    f.window.printable = 100;
+    f.view->recalculateOutlineLayoutOnlyForChangedItems(false, false);
+    EXPECT_FALSE(f.document->attributeForKey(QStringLiteral("document.fit_to_page_width")).toBool());
+    EXPECT_EQ(f.view->documentWidth(), f.view->documentMinWidth());
+    EXPECT_GE(f.view->documentMinWidth(), 300);
+}
+
 TEST(OutlineViewLayout, PrintBandTest)
 {
     const struct {

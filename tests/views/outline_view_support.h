@@ -67,6 +67,7 @@ public:
     // OutlineViewDocument
     Value preference(const QString& key) const override { return preferences->objectForKey(key); }
     QRectF fieldEditorFrame() const override { return editorFrame; }
+    double printableWidth() const override { return printable; }
     void popUpMenu(OutlineMenu menu, QPointF) override { menus.push_back(menu); }
     void setActionName(const QString& key) override { actionNames.push_back(key); }
     void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) override
@@ -135,6 +136,7 @@ public:
     ControllerDocument* controller = nullptr;
     Ref<Dictionary> preferences = Dictionary::create();
     QRectF editorFrame;
+    double printable = 1.0e9;
     std::vector<OutlineMenu> menus;
     std::vector<QString> actionNames;
     std::vector<QString> columnCalls;

@@ -317,10 +317,19 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
             fitToPage = false;
             onlyChanged = false;
         }
-    } else if (fitToPage) {
+    } else if (fitToPage && topCell) {
+        // The page shows the outline from its leftmost origin: what lies left of the content
+        // (the status indicators unless they are printed) is added to the page's width.
+        const Ref<Dictionary> options = window ? window->printOptions() : Ref<Dictionary>();
+        const bool indicators = options && options->boolForKey(QStringLiteral("status indicators"));
         double extra = 0;
-        if (topCell && root == topItem)
-            extra = topCell->minContentOrigin() - topCell->minOutlineOrigin();
+        if (options && options->boolForKey(QStringLiteral("item at cursor only")))
+            extra = 0;
+        else if (root == topItem)
+            extra = indicators ? 0 : topCell->minContentOrigin() - topCell->minOutlineOrigin();
+        else if (root == topItem->child())
+            extra = (indicators ? topCell->minOutlineOriginForDescendants() : topCell->minContentOriginForDescendants())
+                - topCell->minOutlineOrigin();
         width = (printable + extra - hoistShift) * s;
     }
     _documentWidth = float(width);
