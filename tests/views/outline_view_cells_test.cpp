@@ -30,8 +30,8 @@ struct CheckboxColumn : ViewFixture {
     CheckboxColumn()
         : ViewFixture(QSize(500, 300))
     {
-        columns()->addColumnWithIdentifier(ColumnCheckbox, 30, QStringLiteral("checkbox"), true, true, ColumnOutline,
-            QString(), Value(QStringLiteral("Done")));
+        columns()->addColumnWithIdentifier(ColumnCheckbox, 30, QStringLiteral("checkbox"), true, true,
+            ColumnOutline, QString(), Value(QStringLiteral("Done")));
         for (int i = 0; i < 4; ++i)
             child("root", std::to_string(i));
         show();
@@ -52,7 +52,8 @@ TEST(OutlineViewCells, CheckboxTogglesInsideItsPressAreaOnly)
     const QRectF box = QUR_column_cell_checkbox::boxRect(f["1"], 30);
     EXPECT_EQ(box, QRectF((30 - t) * 0.5, cell->spaceBefore(), t, t));
     // 3 points outside the box still toggles; 5 points outside does not.
-    QTest::mouseClick(f.pane(), Qt::LeftButton, {}, f.inCell("1", box.topLeft() - QPointF(3, 0) + QPointF(0, t / 2)));
+    QTest::mouseClick(
+        f.pane(), Qt::LeftButton, {}, f.inCell("1", box.topLeft() - QPointF(3, 0) + QPointF(0, t / 2)));
     EXPECT_TRUE(f["1"]->boolForKey(KeyCheck, FieldItem));
     EXPECT_EQ(f.window.actionNames.back(), QStringLiteral("Check"));
     QTest::mouseClick(f.pane(), Qt::LeftButton, {}, f.inCell("1", box.center()));
@@ -67,8 +68,10 @@ TEST(OutlineViewCells, CheckboxTogglesInsideItsPressAreaOnly)
     QUR_column_cell* checkbox = g.columns()->columnCellForIdentifier(ColumnCheckbox);
     Ref<Dictionary> column = g.columns()->columnsDictionary()->dictionaryForKey(ColumnCheckbox);
     EXPECT_EQ(checkbox->mouseCursorForItem(f["1"], box.center(), column, {}), ViewCursor::PointingHand);
-    EXPECT_EQ(checkbox->mouseCursorForItem(f["1"], box.topLeft() - QPointF(2, 0), column, {}), ViewCursor::Rev);
-    EXPECT_EQ(checkbox->mouseCursorForItem(f["1"], QPointF(1, 1), column, Qt::ShiftModifier), ViewCursor::Crosshair);
+    EXPECT_EQ(
+        checkbox->mouseCursorForItem(f["1"], box.topLeft() - QPointF(2, 0), column, {}), ViewCursor::Rev);
+    EXPECT_EQ(checkbox->mouseCursorForItem(f["1"], QPointF(1, 1), column, Qt::ShiftModifier),
+        ViewCursor::Crosshair);
 }
 
 TEST(OutlineViewCells, CheckboxPressesAreIgnoredInALockedDocument)
@@ -91,8 +94,8 @@ struct TextColumns : ViewFixture {
     TextColumns()
         : ViewFixture(QSize(600, 300))
     {
-        columns()->addColumnWithIdentifier(ColumnSerialNumber, 40, QStringLiteral("text"), false, true, ColumnOutline,
-            QString(), Value(QStringLiteral("#")));
+        columns()->addColumnWithIdentifier(ColumnSerialNumber, 40, QStringLiteral("text"), false, true,
+            ColumnOutline, QString(), Value(QStringLiteral("#")));
         columns()->addColumnWithIdentifier(ColumnLevel, 40, QStringLiteral("text"), false, true, QString(),
             ColumnOutline, Value(QStringLiteral("Level")));
         for (int i = 0; i < 4; ++i)

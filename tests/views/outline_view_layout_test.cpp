@@ -85,8 +85,10 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
             }},
         {"column resize", false,
             [](ViewFixture& f) {
-                f.document->columns().columnsDictionary()->dictionaryForKey(QStringLiteral("notes"))->setObject(
-                    Value(60.0), ColumnKeyWidth);
+                f.document->columns()
+                    .columnsDictionary()
+                    ->dictionaryForKey(QStringLiteral("notes"))
+                    ->setObject(Value(60.0), ColumnKeyWidth);
                 return std::vector<OutlineItem*> {};
             }},
     };
@@ -99,7 +101,8 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
         addItems(f, 10);
         f.child("1", "1.a");
         f.child("1", "1.b");
-        f["2"]->setObject(text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")), KeyValue,
+        f["2"]->setObject(
+            text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")), KeyValue,
             QStringLiteral("notes"));
         f.show();
         f.document->outline().clearChangedItemsList();
@@ -192,7 +195,8 @@ TEST(OutlineViewLayout, OnScreenSearchFindsRowsByBisectionAndAroundTheLastList)
     EXPECT_EQ(list.front(), displayed[300]);
     EXPECT_EQ(list.size(), 4u); // touching edges count
     // A scroll of a point keeps the first and last rows: no change reported.
-    EXPECT_FALSE(f.view->updateListOfOnScreenItems(list, QRectF(0, row300.y() + 2, 600, row300.height() * 3)));
+    EXPECT_FALSE(
+        f.view->updateListOfOnScreenItems(list, QRectF(0, row300.y() + 2, 600, row300.height() * 3)));
     // Rows scrolled away entirely: the list is rebuilt.
     EXPECT_TRUE(f.view->updateListOfOnScreenItems(list, QRectF(0, 10, 600, 20)));
     EXPECT_EQ(list.front(), displayed[0]);
@@ -220,8 +224,8 @@ TEST(OutlineViewLayout, RowsHiddenInsideACollapsedParentAreNeverOnScreen)
 TEST(OutlineViewLayout, FitToPageWidth)
 {
     ViewFixture f(QSize(400, 200));
-    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 300, QStringLiteral("text"), true, true, QString(),
-        ColumnOutline, Value(QStringLiteral("Notes")));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 300, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("Notes")));
     f.child("root", "one");
     f.document->setAttribute(Value(true), QStringLiteral("document.fit_to_page_width"));
     // A page wider than the outline: every pane is as wide as the page, with a horizontal scroller.

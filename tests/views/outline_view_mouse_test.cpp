@@ -182,7 +182,8 @@ TEST(OutlineViewMouse, HitTestForDropsFindsTheFieldAndTheCharacter)
     EXPECT_GT(f.pane()->dragDestCursorRect().x(), text.x());
     // Left of the text (the handle) names no field; the row's bottom edge still answers the row.
     YX_baseView::HitResult beside;
-    EXPECT_EQ(f.pane()->itemAtPoint(QPointF(cell->handleFrame().x() + 1, cell->itemFrame().bottom()), beside), f["4"]);
+    EXPECT_EQ(f.pane()->itemAtPoint(QPointF(cell->handleFrame().x() + 1, cell->itemFrame().bottom()), beside),
+        f["4"]);
     EXPECT_TRUE(beside.field.isNull());
     EXPECT_EQ(beside.characterIndex, -1);
     EXPECT_EQ(beside.rect, cell->itemFrame());
@@ -245,7 +246,8 @@ TEST(OutlineViewMouse, StatusIndicatorsActOrFallBackToSelection)
     press(cell->bookmarkIndicatorFrame());
     press(cell->speakersNoteIndicatorFrame());
     EXPECT_EQ(f.window.flagCalls,
-        (std::vector<QString> {QStringLiteral("unlock"), QStringLiteral("bookmark Bookmark"), QStringLiteral("speaker's note")}));
+        (std::vector<QString> {QStringLiteral("unlock"), QStringLiteral("bookmark Bookmark"),
+            QStringLiteral("speaker's note")}));
     EXPECT_EQ(f.window.actionNames, (std::vector<QString> {QStringLiteral("Unlock")}));
     // An item without attribute items: the attribute indicator selects the row.
     press(cell->attributeIndicatorFrame());

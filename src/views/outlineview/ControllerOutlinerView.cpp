@@ -148,7 +148,8 @@ void ControllerOutlinerView::setMaxCheckboxWidthForAttributes(ControllerItem* it
     if (OutlineViewItemCell* cell = cellOf(item))
         cell->setMaxCheckboxWidthForAttributes(width);
 }
-void ControllerOutlinerView::recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int number, const QString& prefix, bool)
+void ControllerOutlinerView::recursiveUpdateLabelSizeWithNumber(
+    ControllerItem* item, int number, const QString& prefix, bool)
 {
     if (OutlineViewItemCell* cell = cellOf(item))
         cell->recursiveUpdateLabelSizeWithNumber(number, prefix, item);

@@ -4,6 +4,7 @@
 #include "controller/FieldEditor.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
+#include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -13,7 +14,6 @@
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/text/TextGeometryManager.h"
-#include "platform/text/AttributedString.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -191,7 +191,8 @@ ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
         if (text.contains(p)) {
             result.field = FieldText;
             rect = text;
-        } else if (_theDocument->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1
+        } else if (_theDocument->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode"))
+                == 1
             && item->boolForKey(QStringLiteral("show"), FieldComment)) {
             const QRectF comment = cell->commentFrame().translated(L, T);
             if (!comment.contains(p))
@@ -204,7 +205,8 @@ ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
         }
     } else {
         QUR_column_cell* columnCell = columns->columnCellForIdentifier(result.column);
-        rect = columnCell ? columnCell->cellRectForIdentifier(result.column, item).translated(L, T) : QRectF();
+        rect
+            = columnCell ? columnCell->cellRectForIdentifier(result.column, item).translated(L, T) : QRectF();
         result.field = result.column;
         result.rect = rect;
         if (!rect.contains(p))
@@ -214,7 +216,8 @@ ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
     Ref<AttributedString> text = item->attributedStringForIdentifier(result.field);
     const bool hyphenation = item->boolForKey(QStringLiteral("hyphenation"), result.field);
     auto& geometry = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
-    const int index = text ? geometry.cursorLocWithString(text.get(), rect.size(), p - rect.topLeft(), hyphenation) : 0;
+    const int index
+        = text ? geometry.cursorLocWithString(text.get(), rect.size(), p - rect.topLeft(), hyphenation) : 0;
     result.characterIndex = index;
     _dragDestCellRect = rect;
     if (text && text->length() > 0) {
@@ -230,7 +233,8 @@ void YX_baseView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (_frameSize.width() < width() || _frameSize.height() < height())
-        setFrameSize(QSizeF(std::max<double>(_frameSize.width(), width()), std::max<double>(_frameSize.height(), height())));
+        setFrameSize(QSizeF(
+            std::max<double>(_frameSize.width(), width()), std::max<double>(_frameSize.height(), height())));
     if (QUR_docScrollView* scroll = scrollView())
         scroll->updateScrollRanges();
 }
@@ -276,7 +280,9 @@ void YX_baseView::paintEvent(QPaintEvent* event)
     painter.scale(s, s);
     QColor background = Qt::white;
     if (controller)
-        if (Ref<Color> color = controller->documentAttributes()->objectForKey(QStringLiteral("document.background_color")).as<Color>())
+        if (Ref<Color> color = controller->documentAttributes()
+                                   ->objectForKey(QStringLiteral("document.background_color"))
+                                   .as<Color>())
             background = color->toQColor();
     painter.fillRect(dirty, background);
     if (controller) {
@@ -347,11 +353,13 @@ void YX_baseView::deliverClick(QPointF p, Qt::KeyboardModifiers modifiers, int c
     OutlineViewColumns* columns = controller ? controller->columnManager() : nullptr;
     if (!_pointingItem || !_pointingColumn || !columns || clickCount > 2)
         return;
-    QUR_column_cell* cell = columns->columnCellForIdentifier(_pointingColumn->stringForKey(ColumnKeyIdentifier));
+    QUR_column_cell* cell
+        = columns->columnCellForIdentifier(_pointingColumn->stringForKey(ColumnKeyIdentifier));
     if (!cell)
         return;
     OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(_pointingItem);
-    const QPointF local(p.x() - _pointingColumn->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y());
+    const QPointF local(
+        p.x() - _pointingColumn->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y());
     _clickDelivered = true;
     if (clickCount <= 1)
         cell->clickItem(_pointingItem, local, _pointingColumn, CellEvent {modifiers, clickCount});
@@ -368,11 +376,13 @@ void YX_baseView::rightMouseDown(QPointF p, Qt::KeyboardModifiers modifiers)
     OutlineViewColumns* columns = controller->columnManager();
     if (ControllerItem* item = itemAtY(p.y(), false)) {
         Ref<Dictionary> column = controller->columnDictionaryAtX(float(p.x()));
-        QUR_column_cell* cell = column && columns ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
-                                                  : nullptr;
+        QUR_column_cell* cell = column && columns
+            ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
+            : nullptr;
         if (cell) {
             OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(item);
-            cell->rightClick(item, QPointF(p.x() - column->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y()),
+            cell->rightClick(item,
+                QPointF(p.x() - column->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y()),
                 column, CellEvent {modifiers, 1});
         }
         return;
@@ -393,7 +403,8 @@ void YX_baseView::mousePressEvent(QMouseEvent* event)
     _mouseIsDown = true;
     int clickCount = 1;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (_lastDoubleClickTime >= 0 && now - _lastDoubleClickTime < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    if (_lastDoubleClickTime >= 0
+        && now - _lastDoubleClickTime < QGuiApplication::styleHints()->mouseDoubleClickInterval())
         clickCount = 3;
     _lastDoubleClickTime = -1;
     if (event->button() == Qt::RightButton || (event->modifiers() & Qt::MetaModifier)) {
@@ -406,7 +417,9 @@ void YX_baseView::mousePressEvent(QMouseEvent* event)
     doMouseDown(event, p, clickCount);
     const bool deferred = (event->modifiers() & DeferringModifiers)
         || (_theDocument && _theDocument->nsDocument()
-            && _theDocument->nsDocument()->preference(QStringLiteral("global.doesDraggingTextMoveItem")).toBool());
+            && _theDocument->nsDocument()
+                   ->preference(QStringLiteral("global.doesDraggingTextMoveItem"))
+                   .toBool());
     if (deferred)
         return;
     changeMouseCursor(p);
@@ -425,7 +438,9 @@ void YX_baseView::mouseDoubleClickEvent(QMouseEvent* event)
     doMouseDown(event, p, 2);
     const bool deferred = (event->modifiers() & DeferringModifiers)
         || (_theDocument && _theDocument->nsDocument()
-            && _theDocument->nsDocument()->preference(QStringLiteral("global.doesDraggingTextMoveItem")).toBool());
+            && _theDocument->nsDocument()
+                   ->preference(QStringLiteral("global.doesDraggingTextMoveItem"))
+                   .toBool());
     if (deferred)
         return;
     changeMouseCursor(p);
@@ -455,9 +470,11 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
             const double dy = depth(w.y(), height());
             const double dx = depth(w.x(), width());
             if (dy != 0)
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + int(std::lround(4 * dy)));
+                scroll->verticalScrollBar()->setValue(
+                    scroll->verticalScrollBar()->value() + int(std::lround(4 * dy)));
             if (dx != 0)
-                scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->value() + int(std::lround(4 * dx)));
+                scroll->horizontalScrollBar()->setValue(
+                    scroll->horizontalScrollBar()->value() + int(std::lround(4 * dx)));
         }
         _selectingByDraggingCP = convertPoint(event->position());
         update();
@@ -471,7 +488,8 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
     _prevDraggedMouseLoc = p;
     // Distances in screen points, whatever the zoom.
     const double s = scale();
-    if (std::abs(p.x() - _clickedMouseLoc.x()) * s < DragThreshold && std::abs(p.y() - _clickedMouseLoc.y()) * s < DragThreshold)
+    if (std::abs(p.x() - _clickedMouseLoc.x()) * s < DragThreshold
+        && std::abs(p.y() - _clickedMouseLoc.y()) * s < DragThreshold)
         return;
     const Qt::KeyboardModifiers now = event->modifiers() & DragModifierMask;
     if (now == Qt::ShiftModifier || !_pointingItem
@@ -506,7 +524,8 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
         _selectingByDraggingCP = p;
         update();
         if (document)
-            document->selectFieldsInRect(rectForSelectingByDragging(), event->modifiers() & Qt::ShiftModifier);
+            document->selectFieldsInRect(
+                rectForSelectingByDragging(), event->modifiers() & Qt::ShiftModifier);
         changeMouseCursor(p);
         return;
     }
@@ -556,8 +575,9 @@ void YX_baseView::changeMouseCursor(QPointF p)
     const double L = column ? column->doubleForKey(ColumnKeyLocation) : 0;
     const double W = column ? column->doubleForKey(ColumnKeyWidth) : 0;
     const bool outlineColumn = column && column->stringForKey(ColumnKeyCell) == QLatin1String("outline");
-    QUR_column_cell* cell = column && columns ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
-                                              : nullptr;
+    QUR_column_cell* cell = column && columns
+        ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
+        : nullptr;
     for (ControllerItem* item : _onScreenItems) {
         OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(item);
         const QRectF R = itemCell->itemFrame();
@@ -567,8 +587,8 @@ void YX_baseView::changeMouseCursor(QPointF p)
         if (!column || !QRectF(L, R.y(), W, R.height()).contains(p))
             continue;
         if (cell)
-            candidate = cell->mouseCursorForItem(item, QPointF(p.x() - L, p.y() - R.y()), column,
-                QGuiApplication::keyboardModifiers());
+            candidate = cell->mouseCursorForItem(
+                item, QPointF(p.x() - L, p.y() - R.y()), column, QGuiApplication::keyboardModifiers());
         if (outlineColumn && handleZone.contains(p)) {
             _isMouseCursorOnHandle = true;
             if (item->child())
