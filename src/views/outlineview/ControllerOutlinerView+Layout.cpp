@@ -37,6 +37,10 @@ constexpr double DefaultRowEstimate = 18;
 
 bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
 {
+    // A cell never stacked is new, even when its item took the address of one measured before.
+    OutlineViewItemCell* cell = cellOf(item);
+    if (!cell || cell->itemFrame().y() == UnstackedY)
+        return false;
     auto found = _measuredLayout.find(item);
     return found != _measuredLayout.end() && found->second == _layoutGeneration;
 }
@@ -385,7 +389,10 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         for (ControllerItem* item : toMeasure)
             measureRow(item, _layoutWidth);
     } else {
+        // Every row is estimated again (with the height it has); the table only ever holds the
+        // rows of the current layout, so it never keeps items that are gone.
         ++_layoutGeneration;
+        _measuredLayout.clear();
     }
     // A document's first rows give the estimate its first value.
     if (_measuredRows == 0) {
