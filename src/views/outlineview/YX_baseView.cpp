@@ -6,6 +6,7 @@
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
+#include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/OutlineViewColumns.h"
@@ -422,7 +423,7 @@ void YX_baseView::mousePressEvent(QMouseEvent* event)
                    .toBool());
     if (deferred)
         return;
-    changeMouseCursor(p);
+    changeMouseCursor(p, event->modifiers());
     if (_cursor != ViewCursor::IBeam)
         return;
     deliverClick(p, event->modifiers(), clickCount);
@@ -443,7 +444,7 @@ void YX_baseView::mouseDoubleClickEvent(QMouseEvent* event)
                    .toBool());
     if (deferred)
         return;
-    changeMouseCursor(p);
+    changeMouseCursor(p, event->modifiers());
     if (_cursor == ViewCursor::IBeam)
         deliverClick(p, event->modifiers(), 2);
 }
@@ -452,7 +453,7 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF p = convertPoint(event->position());
     if (!_mouseIsDown || !(event->buttons() & Qt::LeftButton)) {
-        changeMouseCursor(p);
+        changeMouseCursor(p, event->modifiers());
         return;
     }
     if (_isSelectingByDragging) {
@@ -526,10 +527,10 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
         if (document)
             document->selectFieldsInRect(
                 rectForSelectingByDragging(), event->modifiers() & Qt::ShiftModifier);
-        changeMouseCursor(p);
+        changeMouseCursor(p, event->modifiers());
         return;
     }
-    changeMouseCursor(p);
+    changeMouseCursor(p, event->modifiers());
     if (!document || _clickDelivered)
         return;
     const Ref<Dictionary>& selectedColumns = document->selectedColumnIdentifiers();
@@ -561,23 +562,35 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
 
 void YX_baseView::changeMouseCursor(QPointF p)
 {
+    changeMouseCursor(p, QGuiApplication::keyboardModifiers());
+}
+
+void YX_baseView::changeMouseCursor(QPointF p, Qt::KeyboardModifiers modifiers)
+{
     ControllerOutlinerView* controller = _theDocument;
     OutlineViewColumns* columns = controller ? controller->columnManager() : nullptr;
+    ControllerDocument* document = controller ? controller->documentController() : nullptr;
     ViewCursor candidate = ViewCursor::Crosshair;
     const QPointF previous = _onMousePoint;
     _onMousePoint = p;
-    if (_prevOnMouseRect.height() > 0)
-        setNeedsDisplayInRect(_prevOnMouseRect);
+    if (_prevOnMouseRect.height() > 0 && document)
+        document->displayInRectInAllViews(_prevOnMouseRect);
     _prevOnMouseRect = QRectF();
     _isMouseCursorOnHandle = false;
     bool wasOnHandle = false;
     Ref<Dictionary> column = controller ? controller->columnDictionaryAtX(float(p.x())) : Ref<Dictionary>();
     const double L = column ? column->doubleForKey(ColumnKeyLocation) : 0;
     const double W = column ? column->doubleForKey(ColumnKeyWidth) : 0;
-    const bool outlineColumn = column && column->stringForKey(ColumnKeyCell) == QLatin1String("outline");
-    QUR_column_cell* cell = column && columns
-        ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
-        : nullptr;
+    const QString type = column ? column->stringForKey(ColumnKeyCell) : QString();
+    const QString identifier = column ? column->stringForKey(ColumnKeyIdentifier) : QString();
+    const bool outlineColumn = type == QLatin1String("outline");
+    QUR_column_cell* cell = column && columns ? columns->columnCellForIdentifier(identifier) : nullptr;
+    auto hover = [&](const QRectF& rect) {
+        // A pop-up value shows its hover look: redrawn now and again when the mouse leaves.
+        if (document)
+            document->displayInRectInAllViews(rect);
+        _prevOnMouseRect = rect;
+    };
     for (ControllerItem* item : _onScreenItems) {
         OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(item);
         const QRectF R = itemCell->itemFrame();
@@ -587,20 +600,85 @@ void YX_baseView::changeMouseCursor(QPointF p)
         if (!column || !QRectF(L, R.y(), W, R.height()).contains(p))
             continue;
         if (cell)
-            candidate = cell->mouseCursorForItem(
-                item, QPointF(p.x() - L, p.y() - R.y()), column, QGuiApplication::keyboardModifiers());
-        if (outlineColumn && handleZone.contains(p)) {
-            _isMouseCursorOnHandle = true;
-            if (item->child())
-                _prevOnMouseRect = handleZone;
+            candidate = cell->mouseCursorForItem(item, QPointF(p.x() - L, p.y() - R.y()), column, modifiers);
+        if (outlineColumn) {
+            if (handleZone.contains(p)) {
+                _isMouseCursorOnHandle = true;
+                if (item->child())
+                    _prevOnMouseRect = handleZone;
+            }
+            const QRectF text = itemCell->textFrame().translated(L, R.y());
+            if (text.contains(p) && fieldTypeOf(item, FieldText) == QLatin1String("button"))
+                hover(text);
+            const QRectF comment = itemCell->commentFrame().translated(L, R.y());
+            if (controller->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1
+                && item->boolForKey(QStringLiteral("show"), FieldComment) && comment.contains(p)
+                && fieldTypeOf(item, FieldComment) == QLatin1String("button"))
+                hover(comment);
+        } else if (type == QLatin1String("text")) {
+            const QString fieldType = fieldTypeOf(item, identifier);
+            if (fieldType == QLatin1String("button")
+                || (fieldType == QLatin1String("text") && identifier == ColumnTag))
+                hover(QRectF(L, R.y(), W, R.height()));
         }
     }
-    if (wasOnHandle || _isMouseCursorOnHandle) {
-        _shouldDrawHandlesAndStatusIndicators = _isMouseCursorOnHandle;
-        update();
-    }
+    if (wasOnHandle || _isMouseCursorOnHandle)
+        updateHandlesAndStatusIndicators();
     if (candidate != _cursor)
         setViewCursor(candidate);
+}
+
+void YX_baseView::updateHandlesAndStatusIndicators()
+{
+    ControllerOutlinerView* controller = _theDocument;
+    if (!controller)
+        return;
+    _shouldDrawHandlesAndStatusIndicators = _isMouseCursorOnHandle;
+    const double O = controller->rectForIdentifier(ColumnOutline).x();
+    const QRectF visible = visibleRect();
+    double widest = 0;
+    for (ControllerItem* item : _onScreenItems) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        const QRectF R = cell->itemFrame();
+        setNeedsDisplayInRect(
+            QRectF(O + cell->handleFrame().x(), R.y(), cell->handleFrame().width(), R.height()));
+        widest = std::max(widest, cell->statusIndicatorFrame().width());
+    }
+    if (widest > 0)
+        setNeedsDisplayInRect(QRectF(O, visible.y(), widest, visible.height()));
+}
+
+void YX_baseView::updateDrawHandlesAndStatusIndicators()
+{
+    if (_isMouseCursorOnHandle)
+        showHandlesAndStatusIndicatorsIfNecessary();
+    else
+        hideHandlesAndStatusIndicatorsIfNecessary();
+}
+
+void YX_baseView::showHandlesAndStatusIndicatorsIfNecessary()
+{
+    if (_isMouseCursorOnHandle) {
+        _shouldDrawHandlesAndStatusIndicators = true;
+        updateHandlesAndStatusIndicators();
+    } else {
+        _shouldDrawHandlesAndStatusIndicators = false;
+    }
+}
+
+void YX_baseView::hideHandlesAndStatusIndicatorsIfNecessary()
+{
+    if (!_shouldDrawHandlesAndStatusIndicators)
+        return;
+    _shouldDrawHandlesAndStatusIndicators = false;
+    _isMouseCursorOnHandle = false;
+    updateHandlesAndStatusIndicators();
+}
+
+void YX_baseView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hideHandlesAndStatusIndicatorsIfNecessary();
 }
 
 } // namespace ziv
