@@ -312,7 +312,7 @@ void QUR_columnHeaderView::saveValue()
 
 void QUR_columnHeaderView::paintEvent(QPaintEvent*)
 {
-    if (!_columnManager || !_columnManager->isHeaderShown())
+    if (!_columnManager || !_columnManager->isHeaderShown() || !_theDocument)
         return;
     QPainter painter(this);
     const double s = scale();
