@@ -49,6 +49,41 @@ TEST(OutlineViewLayout, FirstPassMeasuresOnlyTheRowsOnScreen)
         EXPECT_TRUE(f.view->isLaidOutExactly(item));
 }
 
+TEST(OutlineViewLayout, RowsComingIntoViewMoveOnlyTheRowsAroundThem)
+{
+    ViewFixture f(QSize(600, 300));
+    for (int i = 0; i < 3000; ++i) {
+        OutlineCellItem* item = f.child("root", std::to_string(i));
+        // Every third row has two lines, so the estimate is never exact.
+        if (i % 3 == 0)
+            item->setObject(text(QStringLiteral("%1\nsecond line").arg(i)), KeyValue, FieldText);
+    }
+    f.show();
+    const auto& displayed = f.controller->displayedItemsArray();
+    const QRectF lastBefore = f.view->itemFrame(displayed.back());
+    QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+    for (int page = 0; page < 10; ++page) {
+        bar->setValue(bar->value() + bar->pageStep());
+        f.pane()->repaint();
+    }
+    // The estimated rows below took every change: the far rows never moved.
+    EXPECT_EQ(f.view->rowsMovedToTheEnd(), 0u);
+    EXPECT_EQ(f.view->itemFrame(displayed.back()), lastBefore);
+    for (size_t i = 1; i < displayed.size(); ++i)
+        ASSERT_DOUBLE_EQ(f.view->itemFrame(displayed[i]).y(), f.view->itemFrame(displayed[i - 1]).bottom())
+            << i;
+    for (ControllerItem* item : f.pane()->onScreenItems())
+        EXPECT_TRUE(f.view->isLaidOutExactly(item));
+    // Typing a new line in a row on screen moves the rows down to the estimated ones only.
+    ControllerItem* typed = f.pane()->onScreenItems().front();
+    typed->setObject(text(QStringLiteral("typed\nline\nand more")), KeyValue, FieldText);
+    f.view->pullDownLowerItemsFrom(typed, FieldText);
+    EXPECT_EQ(f.view->rowsMovedToTheEnd(), 0u);
+    EXPECT_EQ(f.view->itemFrame(displayed.back()), lastBefore);
+    const size_t index = size_t(typed->visibleSerialNumber());
+    EXPECT_DOUBLE_EQ(f.view->itemFrame(displayed[index + 1]).y(), f.view->itemFrame(typed).bottom());
+}
+
 TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
 {
     struct Change {
