@@ -439,6 +439,21 @@ public:
     // +TextViewDelegate.cpp, +EditPaste.cpp).
     // ===================================================================================
     int lineBreakMode() const { return _lineBreakMode; }
+    // The field editor's delegate. Its text changed: stamp the item, carry the edit to clones and
+    // other panes, drop selection marks the edit destroyed, mark the document changed.
+    void textDidChange();
+    // Before an edit of the range: notes whether it touches selection marks or connection
+    // anchors. Always YES.
+    bool textShouldChangeInRange(Range range);
+    // NO while the document is locked.
+    bool textShouldBeginEditing() const;
+    // The caret moved: caret colour, typing attributes cleaned next to links and marks, the cursor
+    // notifications.
+    void textViewDidChangeSelection();
+    // The platform ended the edit; a click on a movie takes the editor off without storing more.
+    void textDidEndEditing(bool movieClicked = false);
+    // Selection entries whose marked text the last edit removed leave the selection.
+    void updateTextSelections();
 
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).

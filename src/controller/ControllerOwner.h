@@ -64,6 +64,12 @@ public:
     virtual void setBaseSplitViewNeedsDisplay() { }
     virtual void setMapViewNeedsDisplay() { }
     virtual void beep() { }
+    // Whether the window shows the document as changed; marks it changed (the platform's
+    // change-done count).
+    virtual bool isDocumentEdited() const { return false; }
+    virtual void updateChangeCount() { }
+    // Refreshes the panels that show the edited item.
+    virtual void validatePanelButtonsForEditingItems() { }
 
     // The shared progress panel: a message ("Updating Statistics") and a rate from 0 to 1; the
     // panel shows itself once work has run for a while.
