@@ -9,6 +9,7 @@
 #pragma once
 
 #include "controller/ControllerOwner.h"
+#include "platform/text/AttributedString.h"
 #include "controller/StylingServices.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -143,6 +144,22 @@ public:
     // ===================================================================================
     // Swapping fields (ControllerDocument+Swap.cpp).
     // ===================================================================================
+    // The fields the swap sheet offers, in order: text, comment, then the added columns sorted
+    // case-insensitively; and their titles in the same order, each one distinct.
+    QStringList swapFieldIdentifiers() const;
+    QStringList swapFieldTitles() const;
+    // Asks the owner for the two fields and the action, then applies it to the scope's items
+    // (1: the selection with the cursored item and their clones, their families with Option).
+    void swapTwoFields(int scope);
+    std::vector<ControllerItem*> itemsForSwapScope(int scope, bool withFamilies) const;
+    // Action 1 copies the first field into the second, 2 moves it, any other exchanges them.
+    void swapFieldForField(
+        const QString& field1, const QString& field2, int mode, const std::vector<ControllerItem*>& items, bool dontSwapEmpty);
+    void swapFieldOfItemForFieldOfItem(
+        const QString& field1, ControllerItem* item1, const QString& field2, ControllerItem* item2);
+    void swapSelectedFields();
+    bool canSwapSelectedFields() const;
+
 
     // ===================================================================================
     // Selection model (ControllerDocument+Selection.cpp).
@@ -233,8 +250,35 @@ public:
     bool addSelectedItem(ControllerItem* item);
 
     // ===================================================================================
-    // Focus and object-access history (ControllerDocument+Focus.cpp).
+    // Focus and object-access history (ControllerDocument+History.cpp).
     // ===================================================================================
+    void focusItem(ControllerItem* item);
+    // A range with location NotFound selects nothing.
+    void focusItemFieldHilightRange(ControllerItem* item, const QString& field, Range range);
+    void focusItemHilightRange(ControllerItem* item, Range range) { focusItemFieldHilightRange(item, QString(), range); }
+    // Focus of a link target: unhoists everything first and may hoist the target.
+    void focusItemFieldRange(ControllerItem* item, const QString& field, Range range);
+    void selectItemWithID(const Ref<Dictionary>& pointer);
+    void selectItemWithIDFieldRange(const Ref<Dictionary>& pointer, const QString& field, Range range);
+    // Follows a link or connection end; YES when an item was focused.
+    bool focusSelectedConnection(const Ref<Dictionary>& pointer);
+    void activateNextTargetForSpellCheckWithItem(ControllerItem* item, const QString& field);
+
+    Ref<Array> objectAccessHistory() const;
+    int objectAccessIndex() const;
+    void saveObjectAccessToHistory(const Ref<Dictionary>& pointer);
+    void goPreviousObjectAccessHistory();
+    void goNextObjectAccessHistory();
+    bool canGoPreviousObjectAccessHistory() const;
+    bool canGoNextObjectAccessHistory() const;
+    bool canClearObjectAccessHistory() const;
+    void clearObjectAccessHistory();
+    // The alert for a link whose file cannot be opened.
+    void fixLinkedFileWithDict(const Ref<Dictionary>& pointer, const QString& path, const QString& message);
+    // Removes, undoably, every link and connection end that is this pointer, and its history
+    // entries.
+    void removeLinkWithPointer(const Ref<Dictionary>& pointer);
+
 
     // ===================================================================================
     // Field geometry, scrolling and redisplay (ControllerDocument+Geometry.cpp).
@@ -292,14 +336,66 @@ public:
     // ===================================================================================
     // Joining, combining and dividing items (ControllerDocument+Join.cpp).
     // ===================================================================================
+    void combine(int padMode);
+    bool canCombine() const;
+    void joinMultipleItems(const std::vector<ControllerItem*>& items, ControllerItem* destination, const QString& padString);
+    void divideIntoUpper();
+    void divideIntoLower();
+    void divideIntoChild();
+    void divideIntoParent();
+    bool canDivideIntoItem() const;
+    bool canDivideIntoChild() const;
+    bool canDivideIntoParent() const;
+    void insertStringToItemWithPointer(
+        const Ref<Dictionary>& pointer, const Ref<AttributedString>& string, Range range, const QString& field);
+    void cutStringOfItemWithPointer(const Ref<Dictionary>& pointer, Range range, const QString& field);
+
 
     // ===================================================================================
     // Gathering and grouping items (ControllerDocument+Gather.cpp).
     // ===================================================================================
+    // Asks the owner for the mode and the place, then gathers the selection at the cursor.
+    void gatherSelectedItems();
+    void gatherSheetDidEnd(int returnCode, int mode, int destination);
+    bool canGather() const;
+    // Destination codes: 0 after, 1 into (after the last child), 2 into a new item after,
+    // 3 before. Mode codes: 0 copy, 1 move, 2 clone.
+    void gatherItemsToDestinationMode(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode, int mode);
+    void gatherItemsToModeDest(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int mode, int destinationCode);
+    void gatherSelectedItemsTo(ControllerItem* destination, int mode, int destinationCode);
+    void copyItemsTo(const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode);
+    void groupSelectedItems();
+    bool canGroupSelectedItems() const;
+
 
     // ===================================================================================
-    // Clones (ControllerDocument+Clone.cpp).
+    // Clones (ControllerDocument+Clones.cpp).
     // ===================================================================================
+    void cloneSelectedItems();
+    bool canClone() const;
+    void uncloneSelectedItems();
+    bool canUnclone() const;
+    void makeCloneSelectedItems();
+    int clonedState() const;
+    int clonedEnableState() const;
+    // Types: 0 stylesheets ("clone stylesheets"), 102 check state ("clone check").
+    void setClonedAttribute(int type);
+    struct ClonedAttributeCondition {
+        int sharing = 0;
+        int roots = 0;
+        bool allShare = false;
+    };
+    ClonedAttributeCondition getValidateConditionForClonedAttribute(int type, const Ref<Array>& targets) const;
+    void changeCloneAttributeForItems(const Ref<Array>& entries, bool state, int type);
+    void uncloneMultipleItems(const Ref<Array>& pointers);
+    void uncloneAllMultipleItems(const Ref<Array>& pointers);
+    void undoUncloneMultipleItems(const Ref<Array>& records);
+    // Entries: pointer dictionaries with "field", "value" (absent: no value) and optionally
+    // "character count" and "word count".
+    void setFieldValueWithPointers(const Ref<Array>& entries);
+
 
     // ===================================================================================
     // Expansion and level display (ControllerDocument+Expansion.cpp).
@@ -333,10 +429,50 @@ public:
     const Ref<Array>& hoistHistoryArray() const { return _hoistHistoryArray; }
     int hoistItemIndentLevel() const { return _hoistItemIndentLevel; }
     void setHoistItemIndentLevel(int level) { _hoistItemIndentLevel = level; }
+    void hoist();
+    void hoistItem();
+    void unhoistItemForUndo();
+    void unhoist();
+    void unhoistItemWithPointer(const Ref<Dictionary>& pointer, bool remove);
+    void unhoistAll();
+    void unhoistAllItems(const Ref<Array>& pointers, bool remove);
+    bool canHoist() const;
+    bool isItemHoisted(const ControllerItem* item) const;
+    // The innermost hoisted item; null when nothing is hoisted.
+    ControllerItem* hoistedItem() const;
+    void flushOnScreenItems();
 
     // ===================================================================================
     // Keyboard navigation and click shortcuts (ControllerDocument+Navigation.cpp).
     // ===================================================================================
+    void moveUp();
+    void moveDown();
+    void moveForward();
+    void moveToNextField() { moveForward(); }
+    void moveBackward();
+    void moveToPreviousField() { moveBackward(); }
+    void moveToFirstField();
+    void moveToLastField();
+    void moveUpAndModifySelection();
+    void moveDownAndModifySelection();
+    void moveForwardAndModifySelection();
+    void moveBackwardAndModifySelection();
+    void moveToLower() { changeSelectionTo(0); }
+    void moveToUpper() { changeSelectionTo(1); }
+    void moveToChild() { changeSelectionTo(2); }
+    void moveToParent() { changeSelectionTo(3); }
+    // 1 upper, 2 last displayed child, 3 parent, any other the lower sibling.
+    void changeSelectionTo(int direction);
+    void scrollPageUp();
+    void scrollPageDown();
+    void scrollToBeginningOfDocument();
+    void scrollToEndOfDocument();
+    void selectColumn();
+    void moveToNextEditor();
+    void doSingleClickActionViaShortcut();
+    void doOptionClickActionViaShortcut();
+    void doRightClickActionViaShortcut();
+
 
     // ===================================================================================
     // Document attribute changes and display switches (ControllerDocument+Display.cpp).
@@ -576,13 +712,31 @@ protected:
     ControllerItem* displayedLowerOfParent(ControllerItem* item) const;
     bool isReplayingUndo() const;
     void refreshMapAfterExpansion();
-    ControllerItem* hoistedItem() const;
     // Ends editing of the edited item (when there is one), answering it.
     ControllerItem* endEditingForStructureChange();
     // Resumes editing of the item with its stored selection for the cursored field.
     void resumeEditingAfterStructureChange(ControllerItem* item, bool scrolling);
     // The common frame of the level commands: flushing, editing, the bracket, the action name.
     void runStructureCommand(const QString& undoKey, const std::function<void()>& moves);
+    // Keyboard navigation helpers (ControllerDocument+Navigation.cpp): the column selection moved
+    // by keys, and the end of every navigation.
+    void selectOnlyColumnAt(qsizetype index);
+    void rangeSelectColumnsTo(qsizetype index);
+    void deselectAllColumnsForNavigation();
+    void finishNavigation();
+    bool commentStopAt(ControllerItem* item) const;
+    // The split commands' shared body (ControllerDocument+Join.cpp).
+    void divideTextInto(int mode, const QString& undoKey);
+    void storeTextWithUndoOfClones(ControllerItem* item, const Ref<AttributedString>& text, const QString& field);
+    void moveConnectionEndsBetweenFields(
+        const std::vector<ControllerItem*>& items, const QString& field1, const QString& field2);
+    // Undoes what hides an item before it is focused (ControllerDocument+History.cpp).
+    void revealItemForFocus(ControllerItem* item, bool unfold);
+    // Replaces the connection list, registering the list it replaces (ControllerDocument+History.cpp).
+    void replaceConnectionDescriptionsWithUndo(const Ref<Array>& connections);
+    // Hoisting helpers (ControllerDocument+Hoist.cpp).
+    void hoistItemWithPointer(const Ref<Dictionary>& pointer);
+    void layoutAfterHoist();
     // Helpers of the style, column and flag groups.
     StylingServices* stylingServices() const
     {
@@ -688,5 +842,9 @@ bool becomeCloneTo(OutlineItem* destination, int mode);
 bool canMoveItemWithoutCopy(OutlineItem* item, OutlineItem* destination, bool cloneContext, int mode);
 // Whether moving the item to the target would break the clone structure or its own family.
 bool cantMoveItemTo(OutlineItem* item, OutlineItem* target, int mode);
+
+// After two fields of the item exchanged values: gives each value the style of the field it now
+// sits in.
+void updateStylesheetForSwappedFields(ControllerItem* item, const QString& field1, const QString& field2);
 
 } // namespace ziv
