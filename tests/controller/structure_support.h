@@ -34,6 +34,17 @@ inline void followLayout(ControllerFixture& f)
     relayoutAfresh(f);
 }
 
+// A[A1 A2 A3] B[B1 B2] C, all expanded and laid out.
+inline void basicOutline(ControllerFixture& f)
+{
+    f.child("root", "A");
+    f.children("A", "A", 3);
+    f.child("root", "B");
+    f.children("B", "B", 2);
+    f.child("root", "C");
+    followLayout(f);
+}
+
 inline std::string nameOf(const OutlineItem* item)
 {
     const Value text = item->objectForKeyDirectly(KeyValue, FieldText);
