@@ -752,6 +752,8 @@ protected:
     void refreshChangedItems(const std::vector<ControllerItem*>& items, bool reconstructDisplayedItems);
     // Posts "ZiV validate panel update" while the stylesheet panel or information palette shows.
     void refreshPanels() const;
+    // After titles changed: menus, panels and the header's size, visibility and drawing follow.
+    void columnTitlesChanged();
     // Pausing field editing around a rewrite of rules: the edited item, its ranges, the flush.
     struct EditingPause {
         Ref<Dictionary> pointer;
