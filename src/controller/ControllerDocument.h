@@ -10,6 +10,7 @@
 
 #include "controller/ControllerOwner.h"
 #include "platform/text/AttributedString.h"
+#include "controller/StylingServices.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
@@ -19,15 +20,20 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace ziv {
 
 class CloneItem;
+class Color;
 class Columns;
 class ControllerItem;
+class Pasteboard;
+class AttributedString;
 class Document;
 class Outline;
 class OutlineItem;
@@ -471,27 +477,178 @@ public:
     // ===================================================================================
     // Document attribute changes and display switches (ControllerDocument+Display.cpp).
     // ===================================================================================
+    // One user action: marks items for rewriting, ends an edit on locking, names the step with
+    // the (already looked-up) name, posts "ZiV window change", sets the window's opacity.
+    void setDocumentAttribute(const Value& value, const QString& key, const QString& undoString);
+    // The application's pair with the document's own colours in place.
+    Ref<Array> alternatingRowColors() const;
+    bool isTranslucentBackgroundColor() const;
+    void toggleRootItemShown();
+    void setRootItemShow(bool show);
+    void toggleStatusIndicatorsShown();
+    void setStatusIndicatorsShow(bool show);
+    // The undo forms: the stored value, absent (nil) included.
+    void setRootItemShowValue(const Value& show);
+    void setStatusIndicatorsShowValue(const Value& show);
+    void setWindowOpacity(double opacity);
 
     // ===================================================================================
     // Stylesheet rules on items, item stylesheets, named styles, re-applying
     // (ControllerDocument+Stylesheet.cpp, +ItemStylesheet.cpp, +NamedStyle.cpp).
     // ===================================================================================
+    // requests: {"rule", "field"}; pointers: mutable pointer dictionaries, each with an optional
+    // "field" and "rule" of its own (sorted and given ".item" here); stylesheets: a whole set
+    // replacing the items' own rules, or null. Registers the undo; names nothing. True when a
+    // field was touched.
+    bool changeStyleSheetRules(
+        const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets);
+    // The stylesheet panel's entry: as above, naming the step "Change Style Sheet".
+    void applyStyleSheetRules(
+        const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets);
+    // The rules, at the level range the modifier keys give, on the selected items; null field
+    // for the row field. Names nothing.
+    bool applyRulesToChildrenItems(const Ref<Array>& rules, const QString& field, unsigned modifierFlags);
+    // Exactly Shift 1-999, Command 0-0, Option 0-999, anything else 1-1.
+    static std::pair<int, int> levelRangeForModifierFlags(unsigned modifierFlags);
+    // The undo and redo of changeStyleSheetRules: record text of unique id -> {"ID", "fields"}.
+    void restorePreviousFieldValues(const Ref<Dictionary>& record);
+    // Pointers with an optional "stylesheet" set (absent: remove the item's own rules).
+    void setStylesheetsWithPointers(const Ref<Array>& pointers);
+    void setItemValues(const Ref<Array>& values, const Ref<Array>& oldValues);
+    void applyItemStylesheetsWithPointers(const Ref<Array>& pointers);
+    void updateAndApplyStylesheetCache();
+    void forceApplyStylesheetToAllItems();
+    // The modifier keys of the menu choice being handled: 0 for a key-down event.
+    static unsigned modifierFlagsWhileSelectingMenuItem();
 
     // ===================================================================================
     // Row and field styles, borders and box styles (ControllerDocument+Style.cpp,
     // +Border.cpp).
     // ===================================================================================
+    void changeFieldType(int tag);
+    void setFieldBackgroundColor(int tag);
+    void setMultipleBGColor(const Ref<Color>& color);
+    void setBackgroundColorToSelectedColumns(const Ref<Color>& color);
+    void setBackgroundColorToSelectedRows(const Ref<Color>& color);
+    void setAlternatingRowColor1(int tag);
+    void setAlternatingRowColor2(int tag);
+    void toggleStripedBGColor();
+    void pageBreakSelectedItems();
+    int pageBreakState() const;
+    void setPageBreak(bool value, const QString& undoKey);
+    void bookmarkSelectedItems();
+    int bookmarkState() const;
+    void setBookmark(bool value, const std::vector<ControllerItem*>& items, const QString& undoKey);
+    int hasCheckboxState() const;
+    void hasCheckboxSelectedItems();
+    void setObjectSpacing(int side);
+    void setItemMargin(int tag);
+    bool isMarginSet(float amount, const QString& format) const;
+    // The "list-style-type" name and "text-align" value of a numbering style; a null name for a
+    // number outside the table.
+    static std::pair<QString, int> numberingStyle(int style);
+    void setNumberingStyle(int style);
+    void selectLabel(int number, bool toHandle);
+    bool labelStateWithNumber(int number) const;
 
     // ===================================================================================
     // Column set, column selection, header, menus and column commands
-    // (ControllerDocument+Column.cpp).
+    // (ControllerDocument+Column.cpp, +ColumnCommands.cpp).
     // ===================================================================================
     bool isColumnHeaderShown() const { return _isColumnHeaderShown; }
     const Ref<Dictionary>& selectedColumnIdentifiers() const { return _selectedColumnIdentifiers; }
+    const QString& firstSelectedColumnIdentifier() const { return _firstSelectedColumnIdentifier; }
+
+    // The column set.
+    void registerSpecialColumnDictionaries();
+    void registerTitlesForSpecialColumns();
+    void setColumnTitle(const QString& title, const QString& identifier);
+    float dateColumnWidth() const;
+    void setColumnVisible(bool visible, const QString& identifier);
+    void toggleColumnVisibleStateWithIdentifier(const QString& identifier);
+    void toggleCustomColumn(int index);
+    void hideSelectedColumn();
+    void toggleLineNumber(int mode);
+    void toggleCheckboxShown();
+    void applyStyleSheetToShowCheckbox();
+    QStringList customColumnIdentifiers() const;
+    static bool isUserColumnIdentifier(const QString& identifier);
+    void saveColumnState();
+    // {"columns": identifier -> column, "serialized identifiers": the shown ones in order}.
+    void setColumnsWithDictionary(const Ref<Dictionary>& state);
+
+    // Column selection, header and menus.
+    void selectColumnAt(const QPointF& point);
+    // As a click on the column's title; nothing for an unknown identifier.
+    void selectColumnWithIdentifier(const QString& identifier);
+    void setSelectedColumnAt(const QPointF& point);
+    void addSelectedColumnAt(const QPointF& point);
+    void rangeSelectedColumnAt(const QPointF& point);
+    void deselectAllColumns();
+    void setSelectedColumnIdentifiersForUndo(const Ref<Dictionary>& selection, const QString& first);
+    std::vector<QStringList> selectedColumnsClusters() const;
+    void setColumnHeaderShown(bool shown) { _isColumnHeaderShown = shown; }
+    void updateColumnHeaderState();
+    void setColumnHeaderStatus(bool shown);
+    void setColumnHeaderDisplayMode(int mode);
+    void setColumnHeaderDisplayModeFromToolbar();
+    void setColumnGridAppearance(int tag);
+    void setTextAttributes(const Ref<Dictionary>& attributes, const Ref<Dictionary>& columns);
+    void setBackgroundColorForSelectedColumnHeaders(const Ref<Color>& color);
+    // The user-column items of the column menus, as the window shows them.
+    std::vector<MenuEntry> userColumnMenuEntries() const;
+    void constructMenusForColumn();
+    void flushMenusForColumn();
+    void showContextualMenuForColumnAt(const QPointF& point);
+    // Records of the selected user columns with their values, or null.
+    Ref<Array> copyColumn() const;
+    // Writes copyColumn's records; false (nothing written) when there are none.
+    bool writeColumnsToPasteboard(Pasteboard& pasteboard) const;
+    void pasteColumn();
+    void pasteColumnFromPasteboard(const Pasteboard& pasteboard);
+
+    // Column commands.
+    void addColumn(int type);
+    void removeColumn();
+    void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title);
+    void resizeColumns();
+    void moveColumnWithDict(const Ref<Dictionary>& moved, const Ref<Dictionary>& target, bool after);
+    void configureSelectedColumn();
 
     // ===================================================================================
     // Item flags (ControllerDocument+Flag.cpp).
     // ===================================================================================
+    void setShowAttributesToSelectedItems();
+    void hideSelectedItems();
+    void lockSelectedItems();
+    void checkSelectedItems();
+    void setChecked();
+    void setUnchecked();
+    void inlineSelectedItems();
+    void foldAll();
+    void unfoldAll();
+    int showAttributesState() const;
+    int invisibleState() const;
+    int lockState() const;
+    int checkState() const;
+    int inlineState() const;
+    bool canShowAttributes() const;
+    bool canAddAttribute() const;
+    void setShowAttributes(bool value, const QString& undoKey);
+    void setInvisible(bool value, const QString& undoKey);
+    void setLocked(bool value, const QString& undoKey);
+    void setChecked(bool value, const QString& undoKey);
+    void setInlineDisplay(bool value, const std::vector<ControllerItem*>& items, const QString& undoKey);
+    // Undo primitives.
+    void setShowAttributesPointers(bool value, const Ref<Array>& pointers);
+    void setLockedPointers(bool value, const Ref<Array>& pointers);
+    void setInlinedPointers(bool value, const Ref<Array>& pointers);
+    void setInvisibleWithPointers(const Ref<Array>& entries);
+    void setCheckedPointers(bool value, const Ref<Array>& pointers);
+    void toggleHiddenItemsAppearance();
+    void setHiddenItemsAppearance(bool show);
+    void setHiddenItemsShown(bool show);
+    void bookmarkDroppedItems(const Pasteboard& pasteboard);
 
     // ===================================================================================
     // Filtering and sorting items (ControllerDocument+Filter.cpp, +Sort.cpp).
@@ -502,6 +659,21 @@ public:
     // +TextViewDelegate.cpp, +EditPaste.cpp).
     // ===================================================================================
     int lineBreakMode() const { return _lineBreakMode; }
+    // The field editor's delegate. Its text changed: stamp the item, carry the edit to clones and
+    // other panes, drop selection marks the edit destroyed, mark the document changed.
+    void textDidChange();
+    // Before an edit of the range: notes whether it touches selection marks or connection
+    // anchors. Always YES.
+    bool textShouldChangeInRange(Range range);
+    // NO while the document is locked.
+    bool textShouldBeginEditing() const;
+    // The caret moved: caret colour, typing attributes cleaned next to links and marks, the cursor
+    // notifications.
+    void textViewDidChangeSelection();
+    // The platform ended the edit; a click on a movie takes the editor off without storing more.
+    void textDidEndEditing(bool movieClicked = false);
+    // Selection entries whose marked text the last edit removed leave the selection.
+    void updateTextSelections();
 
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).
@@ -566,6 +738,27 @@ protected:
     // Hoisting helpers (ControllerDocument+Hoist.cpp).
     void hoistItemWithPointer(const Ref<Dictionary>& pointer);
     void layoutAfterHoist();
+    // Helpers of the style, column and flag groups.
+    StylingServices* stylingServices() const
+    {
+        return _outliner_document ? _outliner_document->stylingServices() : nullptr;
+    }
+    // The item of this document the pointer names; null for a pointer into another document,
+    // so that a dropped or pasted pointer never changes an item registered elsewhere.
+    ControllerItem* ownItemWithPointer(const Ref<Dictionary>& pointer) const;
+    // Statistics and layout of items whose looks or flags changed, the displayed items rebuilt
+    // when asked; then the outline's change lists are cleared.
+    void refreshChangedItems(const std::vector<ControllerItem*>& items, bool reconstructDisplayedItems);
+    // Posts "ZiV validate panel update" while the stylesheet panel or information palette shows.
+    void refreshPanels() const;
+    // Pausing field editing around a rewrite of rules: the edited item, its ranges, the flush.
+    struct EditingPause {
+        Ref<Dictionary> pointer;
+        std::vector<Range> ranges;
+        bool flushDisabledHere = false;
+    };
+    EditingPause pauseFieldEditing();
+    void resumeFieldEditing(const EditingPause& pause);
 
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.
@@ -639,6 +832,9 @@ protected:
     // Not among the fields above: an index of _selectedFields by item and field, built on the
     // first query of a large selection and dropped whenever the selection changes.
     mutable QSet<QString> _selectedFieldKeys;
+    // Names this document in the column records it copies, so that cell values are pasted back
+    // only into it (made on first copy).
+    mutable QString _columnCopySource;
 };
 
 // Whether the destination's clone group takes part when items go there in the insertion mode.

@@ -7,6 +7,7 @@
 #include "controller/FieldEditor.h"
 #include "controller/OutlineLayout.h"
 #include "platform/values/Dictionary.h"
+#include "controller/StylingServices.h"
 #include "platform/values/Value.h"
 
 #include <QPointF>
@@ -86,6 +87,12 @@ public:
     virtual void setBaseSplitViewNeedsDisplay() { }
     virtual void setMapViewNeedsDisplay() { }
     virtual void beep() { }
+    // Whether the window shows the document as changed; marks it changed (the platform's
+    // change-done count).
+    virtual bool isDocumentEdited() const { return false; }
+    virtual void updateChangeCount() { }
+    // Refreshes the panels that show the edited item.
+    virtual void validatePanelButtonsForEditingItems() { }
 
     // The shared progress panel: a message ("Updating Statistics") and a rate from 0 to 1; the
     // panel shows itself once work has run for a while.
@@ -161,6 +168,9 @@ public:
         return Range::NotFound;
     }
     virtual void updateSplitViewsSizes() { }
+
+    // The panels, window services, column header and menus the style and column commands use.
+    virtual StylingServices* stylingServices() const { return nullptr; }
 };
 
 } // namespace ziv

@@ -112,6 +112,14 @@ public:
     // Whether the column has a cell; and the cell's rectangle for a field of an item, relative
     // to the column's origin and the item's top.
     virtual bool hasColumnCell(const QString& identifier) const = 0;
+    // The height the item's cell now needs for the field at its column's width; negative when the
+    // layout cannot tell (nothing is then laid out again for it).
+    virtual double neededFieldHeight(ControllerItem* item, const QString& field) const
+    {
+        (void)item;
+        (void)field;
+        return -1.0;
+    }
     virtual QRectF cellRectForIdentifier(const QString& identifier, const QString& field, ControllerItem* item) const
         = 0;
     // The rectangle a range of the text occupies when laid out in the size (the shared text

@@ -24,22 +24,22 @@ namespace ziv {
 
 namespace {
 
-struct MenuEntry {
+struct WindowMenuEntry {
     const char* title; // null: a separator
     const char* action;
     int tag = 0;
 };
 
-struct MenuDefinition {
+struct WindowMenuDefinition {
     const char* title;
-    std::vector<MenuEntry> entries;
+    std::vector<WindowMenuEntry> entries;
 };
 
 // Every command of a document window; those whose Parts are not built yet have no handler, and
 // validation keeps them disabled until their handlers land.
-const std::vector<MenuDefinition>& menuDefinitions()
+const std::vector<WindowMenuDefinition>& menuDefinitions()
 {
-    static const std::vector<MenuDefinition> menus = {
+    static const std::vector<WindowMenuDefinition> menus = {
         {"File",
             {{"Save", "saveDocument:"}, {"Save As\u2026", "saveDocumentAs:"},
                 {"Compact and Save", "compactAndSaveDocument:"}, {"Save As Template\u2026", "saveDocumentAsTemplate:"},
@@ -132,10 +132,10 @@ const std::unordered_set<QString>& editingActions()
 
 void DocumentWindow::buildMenus()
 {
-    for (const MenuDefinition& definition : menuDefinitions()) {
+    for (const WindowMenuDefinition& definition : menuDefinitions()) {
         QMenu* menu = menuBar()->addMenu(tr(definition.title));
         menu->setObjectName(QString::fromLatin1(definition.title));
-        for (const MenuEntry& entry : definition.entries) {
+        for (const WindowMenuEntry& entry : definition.entries) {
             if (!entry.title) {
                 menu->addSeparator();
                 continue;

@@ -251,7 +251,10 @@ public:
     Ref<Dictionary> findOptionsDictionary = Dictionary::create();
     std::function<qsizetype(const QString&)> spelling;
 
+    StylingServices* styling = nullptr; // not owned
+
     UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
+    StylingServices* stylingServices() const override { return styling; }
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
     FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }
