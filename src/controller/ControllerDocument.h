@@ -723,7 +723,6 @@ protected:
     void selectOnlyColumnAt(qsizetype index);
     void rangeSelectColumnsTo(qsizetype index);
     void deselectAllColumnsForNavigation();
-    void setSelectedColumnIdentifiers(const Ref<Dictionary>& identifiers);
     void finishNavigation();
     bool commentStopAt(ControllerItem* item) const;
     // The split commands' shared body (ControllerDocument+Join.cpp).

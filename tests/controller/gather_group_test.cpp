@@ -290,3 +290,24 @@ TEST(Gather, DropsUnselectCopiedItemsAndKeepMovedOnesSelected)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+// Gathering as clones marks the sources as cloned roots; undo takes the mark away again.
+TEST(Gather, UndoOfACloneGatherTakesTheClonedMarkOffTheSources)
+{
+    ControllerFixture f;
+    buildOutline(f);
+    select(f, {"a2", "b1"});
+    cursorAt(f, "d");
+    f.userEvent([&] { gather(f, 2, 0); });
+    ASSERT_TRUE(f["a2"]->isCloned());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    for (const char* name : {"a2", "b1"}) {
+        EXPECT_FALSE(f[name]->isCloned()) << name;
+        EXPECT_FALSE(f[name]->isClone()) << name;
+        EXPECT_TRUE(f[name]->objectForKeyDirectly(KeyClone, FieldItem).isNil()) << name;
+    }
+}
+
+} // namespace ziv::test

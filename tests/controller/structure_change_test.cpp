@@ -334,3 +334,125 @@ TEST(AddingItems, ValidatorsRefuseTopHoistedAttributeAndLockedItems)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+TEST(StructureChange, DeletingABookmarkedItemLeavesTheListAndUndoBringsItBack)
+{
+    ControllerFixture f;
+    basic(f);
+    f["B1"]->setObjectDirectly(true, KeyBookmark, FieldItem);
+    f.controller->addToBookmarksListWith(f["B1"]);
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+        f.controller->deleteMultipleItems(Array::create({f.pointer("B")}));
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    EXPECT_TRUE(f.controller->bookmarkedItems().empty());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    ASSERT_EQ(f.controller->bookmarkedItems().size(), 1u);
+    EXPECT_EQ(f.controller->bookmarkedItems().front()->uniqueIdValue(), f["B1"]->uniqueIdValue());
+}
+
+// Undo and redo run the bracket's halves again: the layout is rebuilt and the change announced.
+TEST(StructureChange, UndoAndRedoLayOutAgain)
+{
+    ControllerFixture f;
+    basic(f);
+    f.controller->setCursoredItemPointer(f.pointer("A2"), false);
+    f.userEvent([&] { f.controller->addLower(); });
+    const size_t passes = f.owner.layoutPasses.size();
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_GT(f.owner.layoutPasses.size(), passes);
+    EXPECT_TRUE(f.owner.layoutPasses.back().second) << "the displayed items are rebuilt";
+    const size_t afterUndo = f.owner.layoutPasses.size();
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_GT(f.owner.layoutPasses.size(), afterUndo);
+    EXPECT_EQ(outlineText(f), "A[A1 A2 _ A3] B[B1 B2] C");
+}
+
+TEST(LevelCommandsWithClonesAndRules, DemoteLeavesAnItemBeforeItsOwnCloneAndRespectsNoChildren)
+{
+    {
+        ControllerFixture f;
+        f.child("root", "P");
+        f.child("P", "A");
+        f.child("P", "B");
+        f.child("P", "C");
+        f["A"]->registerNewCloneToClones(f["B"]);
+        followLayout(f);
+        f.controller->setCursoredItemPointer(f.pointer("A"), false);
+        f.userEvent([&] { f.controller->demote(); });
+        EXPECT_EQ(outlineText(f), "P[A B C]");
+    }
+    {
+        ControllerFixture f;
+        f.child("root", "P");
+        f.child("P", "A");
+        f.child("P", "B");
+        // A compiled "no-children" style, as the rule leaves it.
+        Ref<Dictionary> data = f["A"]->itemRawDictionary()->mutableCopy();
+        data->setObject(Dictionary::create({{FieldItem, Dictionary::create({{QStringLiteral("no-children"),
+                            Dictionary::create()}})}}),
+            KeyStyleSheetArrayCache);
+        f["A"]->configureWithDictionary(data);
+        f["A"]->setNoChildren(true);
+        followLayout(f);
+        f.controller->setCursoredItemPointer(f.pointer("A"), false);
+        EXPECT_FALSE(f.controller->canDemote());
+        f.owner.undo.removeAllActions();
+        f.userEvent([&] { f.controller->demote(); });
+        EXPECT_EQ(outlineText(f), "P[A B]");
+        EXPECT_FALSE(f.owner.undo.canUndo());
+    }
+}
+
+// Only leaves become attribute items; the others stay where they are.
+TEST(StructureChange, OnlyLeavesMoveInAttributeMode)
+{
+    ControllerFixture f;
+    basic(f);
+    f.userEvent([&] { f.controller->moveMultipleItems({f["A"], f["C"]}, f["B1"], 5); });
+    EXPECT_EQ(outlineText(f), "A[A1 A2 A3] B[B1[@C] B2]");
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+// Into a cloned parent an item is copied into every clone of it, the copies one group; out of a
+// cloned parent it leaves every clone.
+TEST(StructureChange, MovesIntoAndOutOfClonedParents)
+{
+    auto build = [](ControllerFixture& f) {
+        f.child("root", "P");
+        f.child("P", "x");
+        f.child("root", "Q");
+        f.child("Q", "y");
+        f.child("root", "R");
+        f.child("R", "r1");
+        makeCloneGroup(f, {"P", "Q"});
+        f["x"]->registerNewCloneToClones(f["y"]);
+        followLayout(f);
+    };
+    {
+        ControllerFixture f;
+        build(f);
+        const std::uint64_t id = f["r1"]->uniqueIdValue();
+        f.userEvent([&] { f.controller->moveMultipleItems({f["r1"]}, f["x"], 1); });
+        EXPECT_EQ(outlineText(f), "P[x r1] Q[y r1] R");
+        auto* underP = static_cast<ControllerItem*>(f["x"]->lower());
+        auto* underQ = static_cast<ControllerItem*>(f["y"]->lower());
+        EXPECT_EQ(underP->uniqueIdValue(), id) << "the copy at the destination keeps the id";
+        EXPECT_TRUE(sameGroup(underP, underQ));
+    }
+    {
+        ControllerFixture f;
+        build(f);
+        f.userEvent([&] { f.controller->moveMultipleItems({f["x"]}, f["r1"], 1); });
+        EXPECT_EQ(outlineText(f), "P Q R[r1 x]");
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
+}
+
+} // namespace ziv::test

@@ -6,6 +6,7 @@
 #include "model/ModelKeys.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/YX_baseView.h"
 #include "views/outlineview/YX_docSplitView.h"
@@ -37,8 +38,12 @@ ControllerOutlinerView::~ControllerOutlinerView()
     if (OutlineViewColumns* columns = columnManager())
         if (columns->viewController() == this)
             columns->setViewController(nullptr);
-    for (YX_baseView* view : _drawingBaseViews)
+    // Panes that outlive the controller (their window still holds them) draw nothing of it.
+    for (YX_baseView* view : _drawingBaseViews) {
+        if (QUR_columnView* pane = paneOf(view))
+            pane->setDocument(nullptr, view->scrollView(), nullptr);
         view->setDocument(nullptr);
+    }
     if (_baseSplitView && !_baseSplitView->parent())
         delete _baseSplitView.data();
 }
@@ -148,7 +153,8 @@ void ControllerOutlinerView::setMaxCheckboxWidthForAttributes(ControllerItem* it
     if (OutlineViewItemCell* cell = cellOf(item))
         cell->setMaxCheckboxWidthForAttributes(width);
 }
-void ControllerOutlinerView::recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int number, const QString& prefix, bool)
+void ControllerOutlinerView::recursiveUpdateLabelSizeWithNumber(
+    ControllerItem* item, int number, const QString& prefix, bool)
 {
     if (OutlineViewItemCell* cell = cellOf(item))
         cell->recursiveUpdateLabelSizeWithNumber(number, prefix, item);

@@ -45,7 +45,8 @@ bool shouldDrawForPrintInRect(const QRectF& rect, double top, double bottom);
 
 class ControllerOutlinerView : public OutlineLayout {
 public:
-    ControllerOutlinerView(ControllerDocument* controller, OutlineViewDocument* nsDocument, OutlineCellHost* host);
+    ControllerOutlinerView(
+        ControllerDocument* controller, OutlineViewDocument* nsDocument, OutlineCellHost* host);
     ~ControllerOutlinerView() override;
     ControllerOutlinerView(const ControllerOutlinerView&) = delete;
     ControllerOutlinerView& operator=(const ControllerOutlinerView&) = delete;
@@ -88,10 +89,10 @@ public:
     // ---------------------------------------------------------------------------------------
     void drawRect(QPainter& painter, const QRectF& rect);
     bool updateListOfOnScreenItems(std::vector<ControllerItem*>& list, const QRectF& rect);
-    void drawContentsInRect(
-        QPainter& painter, const QRectF& rect, const std::vector<ControllerItem*>& items, const QRectF& visible);
-    void drawSelectionsInRect(
-        QPainter& painter, const QRectF& rect, const std::vector<ControllerItem*>& items, const QRectF& visible);
+    void drawContentsInRect(QPainter& painter, const QRectF& rect, const std::vector<ControllerItem*>& items,
+        const QRectF& visible);
+    void drawSelectionsInRect(QPainter& painter, const QRectF& rect,
+        const std::vector<ControllerItem*>& items, const QRectF& visible);
     void updateDrawingArea();
     void setDrawWholeRect(bool value) { _drawWholeRect = value; }
     void setRectToDrawWholeRect(const QRectF& rect) { _rectToDrawWholeRect = rect; }
@@ -144,7 +145,8 @@ public:
     float frontColumnsWidth() const override;
     Ref<Dictionary> columnDictionaryAtX(float x) const override;
     bool hasColumnCell(const QString& identifier) const override;
-    QRectF cellRectForIdentifier(const QString& identifier, const QString& field, ControllerItem* item) const override;
+    QRectF cellRectForIdentifier(
+        const QString& identifier, const QString& field, ControllerItem* item) const override;
 
 private:
     double measureRow(ControllerItem* item, float width);
