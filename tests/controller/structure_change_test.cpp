@@ -413,17 +413,7 @@ namespace ziv::test {
 // cloned parent it leaves every clone.
 TEST(StructureChange, MovesIntoAndOutOfClonedParents)
 {
-    auto build = [](ControllerFixture& f) {
-        f.child("root", "P");
-        f.child("P", "x");
-        f.child("root", "Q");
-        f.child("Q", "y");
-        f.child("root", "R");
-        f.child("R", "r1");
-        makeCloneGroup(f, {"P", "Q"});
-        f["x"]->registerNewCloneToClones(f["y"]);
-        followLayout(f);
-    };
+    auto build = clonedParents;
     {
         ControllerFixture f;
         build(f);

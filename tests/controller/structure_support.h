@@ -91,4 +91,19 @@ inline bool sameGroup(ControllerItem* a, ControllerItem* b)
     return a->isCloneOf(b) && b->isCloneOf(a);
 }
 
+// P and Q are clones of each other, each with the child x (x under P and y under Q are clones),
+// beside R (r1).
+inline void clonedParents(ControllerFixture& f)
+{
+    f.child("root", "P");
+    f.child("P", "x");
+    f.child("root", "Q");
+    f.child("Q", "y");
+    f.child("root", "R");
+    f.child("R", "r1");
+    makeCloneGroup(f, {"P", "Q"});
+    f["x"]->registerNewCloneToClones(f["y"]);
+    followLayout(f);
+}
+
 } // namespace ziv::test

@@ -20,20 +20,6 @@ void select(ControllerFixture& f, const std::vector<std::string>& names)
     f.controller->selectObjectsWithPointers(pointers);
 }
 
-// P and Q are clones of each other, each with the child x (x under P and y under Q are clones).
-void clonedParents(ControllerFixture& f)
-{
-    f.child("root", "P");
-    f.child("P", "x");
-    f.child("root", "Q");
-    f.child("Q", "y");
-    f.child("root", "R");
-    f.child("R", "r1");
-    makeCloneGroup(f, {"P", "Q"});
-    f["x"]->registerNewCloneToClones(f["y"]);
-    followLayout(f);
-}
-
 Ref<Array> copyOf(ControllerFixture& f, const std::vector<std::string>& names)
 {
     Ref<Array> nodes = Array::create();
