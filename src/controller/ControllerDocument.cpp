@@ -275,13 +275,18 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
         const Value object = entry->objectForKey(kObject);
         Ref<Dictionary> undoEntry = entry->mutableCopy();
         // A deep copy: edits in place of a dictionary put back by undo must not reach the record.
-        undoEntry->setObject(item->itemRawDictionary()->objectForKey(field).deepCopy(), kObject);
+        const Value previous = item->itemRawDictionary()->objectForKey(field);
+        undoEntry->setObject(previous.deepCopy(), kObject);
         undoEntries->addObject(undoEntry);
+        // Rules that come or go with the field (a column's value type on the top item) change
+        // what the items below compile.
+        const bool rulesChange = (previous.isDictionary() && previous.toDictionary()->containsKey(kStylesheet))
+            || (object.isDictionary() && object.toDictionary()->containsKey(kStylesheet));
         if (!object.isNil()) {
             item->itemRawDictionary()->setObject(object, field);
             register_.addModifiedItem(item);
             register_.addValueChangedItem(item);
-            if (field == ColumnTag) {
+            if (field == ColumnTag || rulesChange) {
                 applyStylesheetsToFamily(item, columns);
                 item->recursiveCollectFamilyIDsInArray(collected, item);
                 if (item->cloneStylesheets())
@@ -296,6 +301,10 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
         } else {
             item->itemRawDictionary()->removeObjectForKey(field);
             register_.addModifiedItem(item);
+            if (rulesChange) {
+                applyStylesheetsToFamily(item, columns);
+                item->recursiveCollectFamilyIDsInArray(collected, item);
+            }
         }
         if (item->boolForKey(KeyBookmark, FieldItem))
             _needsReconstructBookmarkGUI = true;

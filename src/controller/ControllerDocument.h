@@ -9,6 +9,7 @@
 #pragma once
 
 #include "controller/ControllerOwner.h"
+#include "controller/StylingServices.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
@@ -18,14 +19,19 @@
 #include <QRectF>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace ziv {
 
+class Color;
 class Columns;
 class ControllerItem;
+class Pasteboard;
+class AttributedString;
 class Document;
 class Outline;
 class OutlineItem;
@@ -33,12 +39,10 @@ class UndoManager;
 
 class ControllerDocument {
 public:
-    // ===================================================================================
-    // Object (ControllerDocument.cpp): creation, model access, undoable document attributes,
+    // ============================================================================    // Object (ControllerDocument.cpp): creation, model access, undoable document attributes,
     // editor state around loading and saving, the bookmarks list, the line-break attribute and
     // whole field dictionaries of many items.
-    // ===================================================================================
-    ControllerDocument(Document* document, ControllerOwner* owner);
+    // ============================================================================    ControllerDocument(Document* document, ControllerOwner* owner);
     virtual ~ControllerDocument();
     ControllerDocument(const ControllerDocument&) = delete;
     ControllerDocument& operator=(const ControllerDocument&) = delete;
@@ -77,18 +81,12 @@ public:
     // removes the field). Undoable; the caller names the action.
     void setCellObjectWithPointersAndObjects(const Ref<Array>& entries);
 
-    // ===================================================================================
-    // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Pasting and moving items (ControllerDocument+Paste.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Statistics and layout of changed items (ControllerDocument+Outline.cpp).
-    // ===================================================================================
-    void updateStatisticsForChangedItems(const std::vector<ControllerItem*>& items);
+    // ============================================================================    // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
+    // ============================================================================
+    // ============================================================================    // Pasting and moving items (ControllerDocument+Paste.cpp).
+    // ============================================================================
+    // ============================================================================    // Statistics and layout of changed items (ControllerDocument+Outline.cpp).
+    // ============================================================================    void updateStatisticsForChangedItems(const std::vector<ControllerItem*>& items);
     // Entries: pointer dictionaries with "flag", the check state to set.
     void setCheckedForUndoWithPointers(const Ref<Array>& entries);
     // YES when the list is empty or when further displayed items had to be laid out again.
@@ -100,14 +98,10 @@ public:
     // whether the item changed.
     bool applyParentCheckRule(ControllerItem* item, const QDateTime& date, const Ref<Array>& records);
 
-    // ===================================================================================
-    // Swapping fields (ControllerDocument+Swap.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Selection model (ControllerDocument+Selection.cpp).
-    // ===================================================================================
-    const Ref<Array>& selectedObjects() const { return _selectedObjects; }
+    // ============================================================================    // Swapping fields (ControllerDocument+Swap.cpp).
+    // ============================================================================
+    // ============================================================================    // Selection model (ControllerDocument+Selection.cpp).
+    // ============================================================================    const Ref<Array>& selectedObjects() const { return _selectedObjects; }
     const std::vector<ControllerItem*>& selectedItems() const { return _selectedItems; }
     const Ref<Array>& selectedFields() const { return _selectedFields; }
     const Ref<Array>& selectedTexts() const { return _selectedTexts; }
@@ -149,10 +143,8 @@ public:
     Ref<Dictionary> pointerDictionaryWithItem(ControllerItem* item) const;
     int selectedFieldsState() const;
 
-    // ===================================================================================
-    // Cursor and text-editing activation (ControllerDocument+Cursor.cpp).
-    // ===================================================================================
-    const Ref<Dictionary>& cursoredItemPointer() const { return _cursoredItemDict; }
+    // ============================================================================    // Cursor and text-editing activation (ControllerDocument+Cursor.cpp).
+    // ============================================================================    const Ref<Dictionary>& cursoredItemPointer() const { return _cursoredItemDict; }
     // Null for the row field.
     const QString& cursoredField() const { return _cursoredField; }
     ControllerItem* itemAtCursor() const;
@@ -175,10 +167,8 @@ public:
     const QString& previousEditingField() const { return _prevousEditingField; }
     int numberOfKeyRepeats() const { return _numberOfKeyRepeats; }
 
-    // ===================================================================================
-    // Range, rectangle and whole selection (ControllerDocument+RangeSelection.cpp).
-    // ===================================================================================
-    int rangeSelectionDirection() const { return _rangeSelDir; }
+    // ============================================================================    // Range, rectangle and whole selection (ControllerDocument+RangeSelection.cpp).
+    // ============================================================================    int rangeSelectionDirection() const { return _rangeSelDir; }
     void selectFieldAtCursor();
     void unselectFieldAtCursor();
     void toggleSelectedFieldAtCursor();
@@ -192,14 +182,10 @@ public:
     void setSelectedItem(ControllerItem* item);
     bool addSelectedItem(ControllerItem* item);
 
-    // ===================================================================================
-    // Focus and object-access history (ControllerDocument+Focus.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Field geometry, scrolling and redisplay (ControllerDocument+Geometry.cpp).
-    // ===================================================================================
-    QRectF rectForField(const QString& field, ControllerItem* item) const;
+    // ============================================================================    // Focus and object-access history (ControllerDocument+Focus.cpp).
+    // ============================================================================
+    // ============================================================================    // Field geometry, scrolling and redisplay (ControllerDocument+Geometry.cpp).
+    // ============================================================================    QRectF rectForField(const QString& field, ControllerItem* item) const;
     QRectF cursoredFieldRectForItem(ControllerItem* item) const;
     float cursoredColumnOrigin() const;
     void makeItemVisible(ControllerItem* item);
@@ -209,100 +195,233 @@ public:
     void redrawStatusIndicatorForItem(ControllerItem* item);
     bool inhibitScrolling() const { return _inhibitScrolling; }
 
-    // ===================================================================================
-    // Adding items (ControllerDocument+Add.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Promote, demote, indent and outdent (ControllerDocument+Indent.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Moving items up, down, left and right (ControllerDocument+Move.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Joining, combining and dividing items (ControllerDocument+Join.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Gathering and grouping items (ControllerDocument+Gather.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Clones (ControllerDocument+Clone.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Expansion and level display (ControllerDocument+Expansion.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Hoisting (ControllerDocument+Hoist.cpp).
-    // ===================================================================================
-    const Ref<Array>& hoistHistoryArray() const { return _hoistHistoryArray; }
+    // ============================================================================    // Adding items (ControllerDocument+Add.cpp).
+    // ============================================================================
+    // ============================================================================    // Promote, demote, indent and outdent (ControllerDocument+Indent.cpp).
+    // ============================================================================
+    // ============================================================================    // Moving items up, down, left and right (ControllerDocument+Move.cpp).
+    // ============================================================================
+    // ============================================================================    // Joining, combining and dividing items (ControllerDocument+Join.cpp).
+    // ============================================================================
+    // ============================================================================    // Gathering and grouping items (ControllerDocument+Gather.cpp).
+    // ============================================================================
+    // ============================================================================    // Clones (ControllerDocument+Clone.cpp).
+    // ============================================================================
+    // ============================================================================    // Expansion and level display (ControllerDocument+Expansion.cpp).
+    // ============================================================================
+    // ============================================================================    // Hoisting (ControllerDocument+Hoist.cpp).
+    // ============================================================================    const Ref<Array>& hoistHistoryArray() const { return _hoistHistoryArray; }
     int hoistItemIndentLevel() const { return _hoistItemIndentLevel; }
     void setHoistItemIndentLevel(int level) { _hoistItemIndentLevel = level; }
 
-    // ===================================================================================
-    // Keyboard navigation and click shortcuts (ControllerDocument+Navigation.cpp).
-    // ===================================================================================
+    // ============================================================================    // Keyboard navigation and click shortcuts (ControllerDocument+Navigation.cpp).
+    // ============================================================================
+    // ============================================================================    // Document attribute changes and display switches (ControllerDocument+Display.cpp).
+    // ============================================================================    // One user action: marks items for rewriting, ends an edit on locking, names the step with
+    // the (already looked-up) name, posts "ZiV window change", sets the window's opacity.
+    void setDocumentAttribute(const Value& value, const QString& key, const QString& undoString);
+    // The application's pair with the document's own colours in place.
+    Ref<Array> alternatingRowColors() const;
+    bool isTranslucentBackgroundColor() const;
+    void toggleRootItemShown();
+    void setRootItemShow(bool show);
+    void toggleStatusIndicatorsShown();
+    void setStatusIndicatorsShow(bool show);
+    // The undo forms: the stored value, absent (nil) included.
+    void setRootItemShowValue(const Value& show);
+    void setStatusIndicatorsShowValue(const Value& show);
+    void setWindowOpacity(double opacity);
 
-    // ===================================================================================
-    // Document attribute changes and display switches (ControllerDocument+Display.cpp).
-    // ===================================================================================
-
-    // ===================================================================================
-    // Stylesheet rules on items, item stylesheets, named styles, re-applying
+    // ============================================================================    // Stylesheet rules on items, item stylesheets, named styles, re-applying
     // (ControllerDocument+Stylesheet.cpp, +ItemStylesheet.cpp, +NamedStyle.cpp).
-    // ===================================================================================
+    // ============================================================================    // requests: {"rule", "field"}; pointers: mutable pointer dictionaries, each with an optional
+    // "field" and "rule" of its own (sorted and given ".item" here); stylesheets: a whole set
+    // replacing the items' own rules, or null. Registers the undo; names nothing. True when a
+    // field was touched.
+    bool changeStyleSheetRules(
+        const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets);
+    // The stylesheet panel's entry: as above, naming the step "Change Style Sheet".
+    void applyStyleSheetRules(
+        const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets);
+    // The rules, at the level range the modifier keys give, on the selected items; null field
+    // for the row field. Names nothing.
+    bool applyRulesToChildrenItems(const Ref<Array>& rules, const QString& field, unsigned modifierFlags);
+    // Exactly Shift 1-999, Command 0-0, Option 0-999, anything else 1-1.
+    static std::pair<int, int> levelRangeForModifierFlags(unsigned modifierFlags);
+    // The undo and redo of changeStyleSheetRules: record text of unique id -> {"ID", "fields"}.
+    void restorePreviousFieldValues(const Ref<Dictionary>& record);
+    // Pointers with an optional "stylesheet" set (absent: remove the item's own rules).
+    void setStylesheetsWithPointers(const Ref<Array>& pointers);
+    void setItemValues(const Ref<Array>& values, const Ref<Array>& oldValues);
+    void applyItemStylesheetsWithPointers(const Ref<Array>& pointers);
+    void updateAndApplyStylesheetCache();
+    void forceApplyStylesheetToAllItems();
+    // The modifier keys of the menu choice being handled: 0 for a key-down event.
+    static unsigned modifierFlagsWhileSelectingMenuItem();
 
-    // ===================================================================================
-    // Row and field styles, borders and box styles (ControllerDocument+Style.cpp,
+    // ============================================================================    // Row and field styles, borders and box styles (ControllerDocument+Style.cpp,
     // +Border.cpp).
-    // ===================================================================================
+    // ============================================================================    void changeFieldType(int tag);
+    void setFieldBackgroundColor(int tag);
+    void setMultipleBGColor(const Ref<Color>& color);
+    void setBackgroundColorToSelectedColumns(const Ref<Color>& color);
+    void setBackgroundColorToSelectedRows(const Ref<Color>& color);
+    void setAlternatingRowColor1(int tag);
+    void setAlternatingRowColor2(int tag);
+    void toggleStripedBGColor();
+    void pageBreakSelectedItems();
+    int pageBreakState() const;
+    void setPageBreak(bool value, const QString& undoKey);
+    void bookmarkSelectedItems();
+    int bookmarkState() const;
+    void setBookmark(bool value, const std::vector<ControllerItem*>& items, const QString& undoKey);
+    int hasCheckboxState() const;
+    void hasCheckboxSelectedItems();
+    void setObjectSpacing(int side);
+    void setItemMargin(int tag);
+    bool isMarginSet(float amount, const QString& format) const;
+    // The "list-style-type" name and "text-align" value of a numbering style; a null name for a
+    // number outside the table.
+    static std::pair<QString, int> numberingStyle(int style);
+    void setNumberingStyle(int style);
+    void selectLabel(int number, bool toHandle);
+    bool labelStateWithNumber(int number) const;
 
-    // ===================================================================================
-    // Column set, column selection, header, menus and column commands
+    // ============================================================================    // Column set, column selection, header, menus and column commands
     // (ControllerDocument+Column.cpp).
-    // ===================================================================================
-    bool isColumnHeaderShown() const { return _isColumnHeaderShown; }
+    // ============================================================================    bool isColumnHeaderShown() const { return _isColumnHeaderShown; }
     const Ref<Dictionary>& selectedColumnIdentifiers() const { return _selectedColumnIdentifiers; }
+    const QString& firstSelectedColumnIdentifier() const { return _firstSelectedColumnIdentifier; }
 
-    // ===================================================================================
-    // Item flags (ControllerDocument+Flag.cpp).
-    // ===================================================================================
+    // The column set.
+    void registerSpecialColumnDictionaries();
+    void registerTitlesForSpecialColumns();
+    void setColumnTitle(const QString& title, const QString& identifier);
+    float dateColumnWidth() const;
+    void setColumnVisible(bool visible, const QString& identifier);
+    void toggleColumnVisibleStateWithIdentifier(const QString& identifier);
+    void toggleCustomColumn(int index);
+    void hideSelectedColumn();
+    void toggleLineNumber(int mode);
+    void toggleCheckboxShown();
+    void applyStyleSheetToShowCheckbox();
+    QStringList customColumnIdentifiers() const;
+    static bool isUserColumnIdentifier(const QString& identifier);
+    void saveColumnState();
+    // {"columns": identifier -> column, "serialized identifiers": the shown ones in order}.
+    void setColumnsWithDictionary(const Ref<Dictionary>& state);
 
-    // ===================================================================================
-    // Filtering and sorting items (ControllerDocument+Filter.cpp, +Sort.cpp).
-    // ===================================================================================
+    // Column selection, header and menus.
+    void selectColumnAt(const QPointF& point);
+    void setSelectedColumnAt(const QPointF& point);
+    void addSelectedColumnAt(const QPointF& point);
+    void rangeSelectedColumnAt(const QPointF& point);
+    void deselectAllColumns();
+    void setSelectedColumnIdentifiersForUndo(const Ref<Dictionary>& selection, const QString& first);
+    std::vector<QStringList> selectedColumnsClusters() const;
+    void setColumnHeaderShown(bool shown) { _isColumnHeaderShown = shown; }
+    void updateColumnHeaderState();
+    void setColumnHeaderStatus(bool shown);
+    void setColumnHeaderDisplayMode(int mode);
+    void setColumnHeaderDisplayModeFromToolbar();
+    void setColumnGridAppearance(int tag);
+    void setTextAttributes(const Ref<Dictionary>& attributes, const Ref<Dictionary>& columns);
+    void setBackgroundColorForSelectedColumnHeaders(const Ref<Color>& color);
+    // The user-column items of the column menus, as the window shows them.
+    std::vector<MenuEntry> userColumnMenuEntries() const;
+    void constructMenusForColumn();
+    void flushMenusForColumn();
+    void showContextualMenuForColumnAt(const QPointF& point);
+    // Records of the selected user columns with their values, or null.
+    Ref<Array> copyColumn() const;
+    // Writes copyColumn's records; false (nothing written) when there are none.
+    bool writeColumnsToPasteboard(Pasteboard& pasteboard) const;
+    void pasteColumn();
+    void pasteColumnFromPasteboard(const Pasteboard& pasteboard);
 
-    // ===================================================================================
-    // Text, field-editor delegate, copy, cut, paste and snippets (ControllerDocument+Text.cpp,
+    // Column commands.
+    void addColumn(int type);
+    void removeColumn();
+    void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title);
+    void resizeColumns();
+    void moveColumnWithDict(const Ref<Dictionary>& moved, const Ref<Dictionary>& target, bool after);
+    void configureSelectedColumn();
+
+    // ============================================================================    // Item flags (ControllerDocument+Flag.cpp).
+    // ============================================================================    void setShowAttributesToSelectedItems();
+    void hideSelectedItems();
+    void lockSelectedItems();
+    void checkSelectedItems();
+    void setChecked();
+    void setUnchecked();
+    void inlineSelectedItems();
+    void foldAll();
+    void unfoldAll();
+    int showAttributesState() const;
+    int invisibleState() const;
+    int lockState() const;
+    int checkState() const;
+    int inlineState() const;
+    bool canShowAttributes() const;
+    bool canAddAttribute() const;
+    void setShowAttributes(bool value, const QString& undoKey);
+    void setInvisible(bool value, const QString& undoKey);
+    void setLocked(bool value, const QString& undoKey);
+    void setChecked(bool value, const QString& undoKey);
+    void setInlineDisplay(bool value, const std::vector<ControllerItem*>& items, const QString& undoKey);
+    // Undo primitives.
+    void setShowAttributesPointers(bool value, const Ref<Array>& pointers);
+    void setLockedPointers(bool value, const Ref<Array>& pointers);
+    void setInlinedPointers(bool value, const Ref<Array>& pointers);
+    void setInvisibleWithPointers(const Ref<Array>& entries);
+    void setCheckedPointers(bool value, const Ref<Array>& pointers);
+    void toggleHiddenItemsAppearance();
+    void setHiddenItemsAppearance(bool show);
+    void setHiddenItemsShown(bool show);
+    void bookmarkDroppedItems(const Pasteboard& pasteboard);
+
+    // ============================================================================    // Filtering and sorting items (ControllerDocument+Filter.cpp, +Sort.cpp).
+    // ============================================================================
+    // ============================================================================    // Text, field-editor delegate, copy, cut, paste and snippets (ControllerDocument+Text.cpp,
     // +TextViewDelegate.cpp, +EditPaste.cpp).
-    // ===================================================================================
-    int lineBreakMode() const { return _lineBreakMode; }
+    // ============================================================================    int lineBreakMode() const { return _lineBreakMode; }
 
-    // ===================================================================================
-    // Find and replace (ControllerDocument+Find.cpp).
-    // ===================================================================================
-    // Clears the current, origin, first-found and result positions of find.
+    // ============================================================================    // Find and replace (ControllerDocument+Find.cpp).
+    // ============================================================================    // Clears the current, origin, first-found and result positions of find.
     void resetCurrentFindTarget();
 
-    // ===================================================================================
-    // Comments, the comment pane and speaker's notes (ControllerDocument+Comment.cpp).
-    // ===================================================================================
-    // Makes the item the note view's client and moves the cursor to it without scrolling.
+    // ============================================================================    // Comments, the comment pane and speaker's notes (ControllerDocument+Comment.cpp).
+    // ============================================================================    // Makes the item the note view's client and moves the cursor to it without scrolling.
     void clickNotePaneForItem(ControllerItem* item);
 
-    // ===================================================================================
-    // Connections (ControllerDocument+Connection.cpp).
-    // ===================================================================================
-    const Ref<Array>& connectionDescriptionArray() const { return _connectionDescriptionArray; }
+    // ============================================================================    // Connections (ControllerDocument+Connection.cpp).
+    // ============================================================================    const Ref<Array>& connectionDescriptionArray() const { return _connectionDescriptionArray; }
     const Ref<Dictionary>& connectionSerialDict() const { return _connectionSerialDict; }
     const Ref<Array>& connectionSerialArray() const { return _connectionSerialArray; }
 
 protected:
+    // Helpers of the style, column and flag groups.
+    StylingServices* stylingServices() const
+    {
+        return _outliner_document ? _outliner_document->stylingServices() : nullptr;
+    }
+    // The item of this document the pointer names; null for a pointer into another document,
+    // so that a dropped or pasted pointer never changes an item registered elsewhere.
+    ControllerItem* ownItemWithPointer(const Ref<Dictionary>& pointer) const;
+    // Statistics and layout of items whose looks or flags changed, the displayed items rebuilt
+    // when asked; then the outline's change lists are cleared.
+    void refreshChangedItems(const std::vector<ControllerItem*>& items, bool reconstructDisplayedItems);
+    // Posts "ZiV validate panel update" while the stylesheet panel or information palette shows.
+    void refreshPanels() const;
+    // Pausing field editing around a rewrite of rules: the edited item, its ranges, the flush.
+    struct EditingPause {
+        Ref<Dictionary> pointer;
+        std::vector<Range> ranges;
+        bool flushDisabledHere = false;
+    };
+    EditingPause pauseFieldEditing();
+    void resumeFieldEditing(const EditingPause& pause);
+
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.
     void registerUndo(std::function<void()> action) const;
@@ -375,6 +494,9 @@ protected:
     // Not among the fields above: an index of _selectedFields by item and field, built on the
     // first query of a large selection and dropped whenever the selection changes.
     mutable QSet<QString> _selectedFieldKeys;
+    // Names this document in the column records it copies, so that cell values are pasted back
+    // only into it (made on first copy).
+    mutable QString _columnCopySource;
 };
 
 } // namespace ziv

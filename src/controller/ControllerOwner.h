@@ -6,6 +6,7 @@
 
 #include "controller/FieldEditor.h"
 #include "controller/OutlineLayout.h"
+#include "controller/StylingServices.h"
 #include "platform/values/Value.h"
 
 #include <QString>
@@ -83,6 +84,9 @@ public:
     virtual void recalculateOutlineLayoutWithItems(const std::vector<ControllerItem*>& items) { (void)items; }
     virtual void updateDrawingArea() { }
     virtual void updateSplitViewsSizes() { }
+
+    // The panels, window services, column header and menus the style and column commands use.
+    virtual StylingServices* stylingServices() const { return nullptr; }
 };
 
 } // namespace ziv

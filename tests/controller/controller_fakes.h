@@ -218,7 +218,10 @@ public:
     int fontConfigurerFocus = 0;
     std::vector<std::pair<bool, bool>> layoutPasses;
 
+    StylingServices* styling = nullptr; // not owned
+
     UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
+    StylingServices* stylingServices() const override { return styling; }
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
     FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }

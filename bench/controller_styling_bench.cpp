@@ -1,0 +1,148 @@
+// Style, column and flag commands at scale, over the fakes of the controller's tests: bolding the
+// text of 100,000 selected items and undoing it, adding a column to a 100,000-item outline, and
+// checking 10,000 items with the recomputation of their parents' check marks.
+#include "../tests/controller/styling_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+// `parents` items under the root, each with `children` children; compiled, applied, laid out.
+void buildOutline(StylingFixture& f, int parents, int children)
+{
+    Outline& outline = f.document->outline();
+    for (int p = 0; p < parents; ++p) {
+        ControllerItem* parent = f.make("p" + std::to_string(p));
+        if (OutlineItem* last = f.root->bottomChild())
+            last->insertLowerItem(parent);
+        else
+            f.root->insertChildItem(parent);
+        outline.addItem(parent, false, true);
+        for (int c = 0; c < children; ++c) {
+            ControllerItem* child = f.make("p" + std::to_string(p) + "c" + std::to_string(c));
+            if (OutlineItem* last = parent->bottomChild())
+                last->insertLowerItem(child);
+            else
+                parent->insertChildItem(child);
+            outline.addItem(child, false, true);
+        }
+    }
+    f.settle();
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+Ref<Array> oneRequest(const QString& format, int from, int to, const Value& value, const QString& field)
+{
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(format, QStringLiteral("format"));
+    rule->setObject(from, QStringLiteral("level from"));
+    rule->setObject(to, QStringLiteral("level to"));
+    rule->setObject(value, QStringLiteral("value"));
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(rule, QStringLiteral("rule"));
+    request->setObject(field, PointerField);
+    Ref<Array> requests = Array::create();
+    requests->addObject(request);
+    return requests;
+}
+
+void BM_BoldFieldOfSelectedItemsAndUndo(benchmark::State& state)
+{
+    StylingFixture f;
+    buildOutline(f, int(state.range(0)) / 100, 99);
+    Ref<Array> selection = Array::create();
+    for (OutlineItem* item : f.document->outline().items())
+        if (item != f.root)
+            selection->addObject(item->pointerDictionaryWithField(FieldText));
+    const qsizetype count = selection->count();
+    for (auto _ : state) {
+        f.controller->setSelectedObjectsWithUndo(selection);
+        f.owner.undo.removeAllActions();
+        Ref<Array> pointers = f.controller->selectedFieldsIncludingCursor();
+        auto start = std::chrono::steady_clock::now();
+        f.userEvent([&] {
+            f.controller->changeStyleSheetRules(
+                oneRequest(QStringLiteral("font-weight"), 0, 0, 1, FieldText), pointers, nullptr);
+        });
+        const double bold = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        f.userEvent([&] { f.owner.undo.undo(); });
+        const double undo = secondsSince(start);
+        std::printf("bold the text of %lld selected items: %.0f ms; undo: %.0f ms\n", static_cast<long long>(count),
+            bold * 1e3, undo * 1e3);
+        f.owner.undo.removeAllActions();
+    }
+    state.counters["items"] = double(count);
+}
+
+void BM_AddColumn(benchmark::State& state)
+{
+    StylingFixture f;
+    buildOutline(f, int(state.range(0)) / 100, 99);
+    const int count = f.document->outline().count();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        f.userEvent([&] { f.controller->addColumn(3); });
+        const double add = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        f.userEvent([&] { f.owner.undo.undo(); });
+        const double undo = secondsSince(start);
+        std::printf("add a number column to %d items: %.0f ms; undo: %.0f ms\n", count, add * 1e3, undo * 1e3);
+        f.owner.undo.removeAllActions();
+    }
+    state.counters["items"] = count;
+}
+
+void BM_CheckItemsWithParents(benchmark::State& state)
+{
+    StylingFixture f;
+    buildOutline(f, 1000, 99);
+    f.userEvent([&] { f.controller->applyStyleSheetToShowCheckbox(); });
+    f.settle();
+    // Every child of the first parents: each parent becomes checked by the parent rule.
+    const int checks = int(state.range(0));
+    Ref<Array> pointers = Array::create();
+    for (OutlineItem* parent = f.root->child(); parent && pointers->count() < checks; parent = parent->lower())
+        for (OutlineItem* child = parent->child(); child && pointers->count() < checks; child = child->lower())
+            pointers->addObject(child->pointerDictionary());
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        f.userEvent([&] { f.controller->setCheckedPointers(true, pointers); });
+        const double check = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        f.userEvent([&] { f.owner.undo.undo(); });
+        const double undo = secondsSince(start);
+        std::printf("check %lld items (parents recomputed) in an outline of %d: %.0f ms; undo: %.0f ms\n",
+            static_cast<long long>(pointers->count()), f.document->outline().count(), check * 1e3, undo * 1e3);
+        f.owner.undo.removeAllActions();
+    }
+    state.counters["checks"] = double(pointers->count());
+}
+
+} // namespace
+
+BENCHMARK(BM_BoldFieldOfSelectedItemsAndUndo)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddColumn)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckItemsWithParents)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,727 @@
+// Rules into items' own stylesheets: merging single rules, replacing whole sets, re-applying the
+// formats the rules reach, and the undo steps that put the field dictionaries back.
+#include "controller/ControllerDocument.h"
+
+#include "model/Columns.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/ModelServices.h"
+#include "model/Outline.h"
+#include "platform/services/StringTables.h"
+#include "platform/services/UserEvent.h"
+#include "stylesheet/ApplyStylesheet.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/StyleSheetManager.h"
+#include "toolbox/Utilities.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ziv {
+
+namespace {
+
+const QString kRule = QStringLiteral("rule");
+const QString kFields = QStringLiteral("fields");
+const QString kFormat = QStringLiteral("format");
+const QString kLevelFrom = QStringLiteral("level from");
+const QString kLevelTo = QStringLiteral("level to");
+const QString kRuleForAttribute = QStringLiteral("rule for attribute");
+const QString kStylesheetKey = QStringLiteral("stylesheet");
+const QString kItemValue = QStringLiteral("value");
+const QString kListStyleType = QStringLiteral("list-style-type");
+
+QString keyOf(const OutlineItem* item)
+{
+    return QString::number(item->uniqueIdValue());
+}
+
+// The members of the item's clone group other than the item that share its stylesheets.
+std::vector<ControllerItem*> stylesheetSharingClones(ControllerItem* item)
+{
+    std::vector<ControllerItem*> members;
+    if (!item->isClone() || !item->cloneStylesheets())
+        return members;
+    for (CloneItem* clone : item->cloneItems()) {
+        auto* member = static_cast<ControllerItem*>(clone);
+        if (member != item && member->cloneStylesheets())
+            members.push_back(member);
+    }
+    return members;
+}
+
+// Records one field of one item as it is now, once per operation: the state before.
+void storeFieldValueToDictionary(OutlineItem* item, const QString& key, const QString& field, Dictionary& record)
+{
+    Ref<Dictionary> entry = record.dictionaryForKey(key);
+    if (!entry) {
+        entry = Dictionary::create();
+        entry->setObject(item->uniqueId(), PointerID);
+        entry->setObject(Dictionary::create(), kFields);
+        record.setObject(entry, key);
+    }
+    Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
+    if (fields->containsKey(field))
+        return;
+    Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
+    fields->setObject(current && !current->isEmpty() ? Value(current).deepCopy() : Value::null(), field);
+}
+
+void sortBySerialNumber(std::vector<ControllerItem*>& items)
+{
+    std::stable_sort(items.begin(), items.end(),
+        [](ControllerItem* a, ControllerItem* b) { return a->serialNumber() < b->serialNumber(); });
+}
+
+// Progress for loops over more than 999 entries, about fifty updates.
+class Progress {
+public:
+    Progress(ControllerOwner* owner, size_t count, double base = 0.0, double span = 1.0)
+        : _owner(count > 999 ? owner : nullptr)
+        , _count(count)
+        , _step(std::max<size_t>(1, count / 50))
+        , _base(base)
+        , _span(span)
+    {
+    }
+    void at(size_t index) const
+    {
+        if (_owner && index % _step == 0)
+            _owner->setProgressRate(_base + _span * double(index + 1) / double(_count));
+    }
+
+private:
+    ControllerOwner* _owner;
+    size_t _count, _step;
+    double _base, _span;
+};
+
+} // namespace
+
+// --- Helpers of the style groups ---
+
+ControllerItem* ControllerDocument::ownItemWithPointer(const Ref<Dictionary>& pointer) const
+{
+    if (!pointer)
+        return nullptr;
+    const Value id = pointer->objectForKey(PointerID);
+    if (id.isNil())
+        return nullptr;
+    // A pointer that names the file of another open document belongs to it, even when an item
+    // here has the same id (a copy of that document).
+    if (Ref<Dictionary> fileInfo = pointer->dictionaryForKey(PointerFileInfo))
+        if (const QString path = model_services::pathFromResourceLocation(fileInfo); !path.isEmpty())
+            if (auto lookup = ModelHooks::openDocumentOutline())
+                if (Outline* other = lookup(path); other && other != &outline())
+                    return nullptr;
+    OutlineItem* item = outline().itemWithUniqueID(id.toUInt64());
+    return item ? static_cast<ControllerItem*>(item) : nullptr;
+}
+
+void ControllerDocument::refreshChangedItems(const std::vector<ControllerItem*>& items, bool reconstructDisplayedItems)
+{
+    Outline& register_ = outline();
+    std::vector<OutlineItem*> changed(items.begin(), items.end());
+    register_.addChangedItems(changed);
+    updateStatisticsForChangedItems(items);
+    updateLayoutForChangedItems(items);
+    if (_outliner_document)
+        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, reconstructDisplayedItems);
+    postNotification(QStringLiteral("ZiV outline change"));
+    register_.clearChangedItemsList();
+}
+
+void ControllerDocument::refreshPanels() const
+{
+    StylingServices* services = stylingServices();
+    if (services && (services->isStyleSheetPanelVisible() || services->isInformationPaletteVisible()))
+        postNotification(QStringLiteral("ZiV validate panel update"));
+}
+
+ControllerDocument::EditingPause ControllerDocument::pauseFieldEditing()
+{
+    EditingPause pause;
+    pause.flushDisabledHere = disableFlushWindowIfNeeded();
+    if (ControllerItem* item = editingItem()) {
+        pause.pointer = item->pointerDictionary();
+        pause.ranges = textview()->selectedRanges();
+        setEditing(false, pause.pointer);
+    }
+    return pause;
+}
+
+void ControllerDocument::resumeFieldEditing(const EditingPause& pause)
+{
+    ControllerItem* item = pause.pointer ? ownItemWithPointer(pause.pointer) : nullptr;
+    const bool displayed = item
+        && std::find(_displayedItemsArray.begin(), _displayedItemsArray.end(), item) != _displayedItemsArray.end();
+    const QString type = item ? fieldTypeForItem(item, _cursoredField.isNull() ? FieldText : _cursoredField) : QString();
+    if (displayed && type != QStringLiteral("bool") && type != QStringLiteral("button")) {
+        setEditing(true, pause.pointer);
+        if (FieldEditor* editor = textview(); editor && editor->editingItem() == item) {
+            editor->setSelectedRangesWithoutScroll(pause.ranges);
+            Ref<Dictionary> typing = item->textAttributesForField(_cursoredField);
+            typing = typing ? typing->mutableCopy() : Dictionary::create();
+            setLineBreakingModeToTextAttributes(typing);
+            editor->setTypingAttributes(typing);
+        }
+    } else if (_outliner_document) {
+        _outliner_document->enableKeyboardNavigationIfNeeded();
+    }
+    enableFlushWindowIf(pause.flushDisabledHere);
+}
+
+unsigned ControllerDocument::modifierFlagsWhileSelectingMenuItem()
+{
+    const EventState& event = CurrentEvent::state();
+    return event.type == EventType::KeyDown ? 0u : event.commandKeys();
+}
+
+std::pair<int, int> ControllerDocument::levelRangeForModifierFlags(unsigned modifierFlags)
+{
+    switch (modifierFlags) {
+    case ModifierFlag::Shift:
+        return {1, 999};
+    case ModifierFlag::Command:
+        return {0, 0};
+    case ModifierFlag::Option:
+        return {0, 999};
+    default:
+        return {1, 1};
+    }
+}
+
+// --- Merging rules ---
+
+bool ControllerDocument::changeStyleSheetRules(
+    const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets)
+{
+    if (!pointers || pointers->isEmpty())
+        return false;
+    Columns* columns = &columnManager();
+    const Ref<Dictionary>& columnsDictionary = columns->columnsDictionary();
+    std::vector<Ref<Dictionary>> requestList;
+    if (requests)
+        for (const Value& request : *requests)
+            if (Ref<Dictionary> dictionary = request.toDictionary())
+                requestList.push_back(dictionary);
+    if (requestList.empty())
+        requestList.push_back(Dictionary::create());
+
+    struct Target {
+        Ref<Dictionary> pointer;
+        ControllerItem* item;
+        QString key;
+        QString pointerField;
+    };
+    std::vector<Target> targets;
+    for (const Value& value : *pointers) {
+        Ref<Dictionary> pointer = value.toDictionary();
+        ControllerItem* item = ownItemWithPointer(pointer);
+        if (!item)
+            continue;
+        const QString field = pointer->stringForKey(PointerField);
+        targets.push_back({pointer, item, keyOf(item), field.isEmpty() ? FieldItem : field});
+    }
+    if (targets.empty())
+        return false;
+    std::stable_sort(targets.begin(), targets.end(),
+        [](const Target& a, const Target& b) { return a.item->serialNumber() < b.item->serialNumber(); });
+
+    auto ruleFor = [](const Target& target, const Ref<Dictionary>& request) {
+        Ref<Dictionary> own = target.pointer->dictionaryForKey(kRule);
+        return own && !own->isEmpty() ? own : request->dictionaryForKey(kRule);
+    };
+    auto fieldFor = [](const Target& target, const Ref<Dictionary>& request) {
+        Ref<Dictionary> rule = request->dictionaryForKey(kRule);
+        const QString field = request->stringForKey(PointerField);
+        return rule && !rule->isEmpty() && !field.isEmpty() ? field : target.pointerField;
+    };
+
+    // Building the new sets, each item's once however many requests reach it.
+    const bool wholeSet = stylesheets && !stylesheets->isEmpty();
+    QHash<QString, Ref<Dictionary>> newSets;
+    Ref<Dictionary> record = Dictionary::create();
+    for (const Ref<Dictionary>& request : requestList)
+        for (const Target& target : targets) {
+            const Ref<Dictionary> rule = ruleFor(target, request);
+            const QString field = fieldFor(target, request);
+            if (wholeSet) {
+                if (!newSets.contains(target.key))
+                    newSets.insert(target.key, Value(stylesheets).deepCopy().toDictionary());
+            } else {
+                Ref<Dictionary> set = newSets.value(target.key);
+                if (!set) {
+                    set = stylesheetsForItem(target.item, columnsDictionary, true);
+                    if (!set)
+                        set = Dictionary::create();
+                    newSets.insert(target.key, set);
+                }
+                if (rule && !rule->isEmpty()) {
+                    Ref<Dictionary> adjusted = rule->mutableCopy();
+                    modifyRuleForItemItself(adjusted, target.item, field);
+                    addRuleForIdentifierToStylesheet(adjusted, field, set);
+                }
+            }
+            storeFieldValueToDictionary(target.item, target.key, field, *record);
+            for (ControllerItem* member : stylesheetSharingClones(target.item))
+                storeFieldValueToDictionary(member, keyOf(member), field, *record);
+        }
+    if (newSets.isEmpty())
+        return false;
+
+    // Writing the sets and recompiling every item below them once.
+    const EditingPause pause = pauseFieldEditing();
+    if (_outliner_document)
+        _outliner_document->setProgressMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
+    Outline& register_ = outline();
+    std::vector<OutlineItem*> changed;
+    QSet<QString> written;
+    for (const Target& target : targets) {
+        if (written.contains(target.key))
+            continue;
+        written.insert(target.key);
+        const Ref<Dictionary> set = newSets.value(target.key);
+        if (wholeSet) {
+            // Every field the item had rules for is recorded, so undo removes what the set drops.
+            if (Ref<Dictionary> old = stylesheetsForItem(target.item, columnsDictionary, false))
+                for (const QString& field : old->allKeys())
+                    storeFieldValueToDictionary(target.item, target.key, field, *record);
+            for (const QString& field : set->allKeys())
+                storeFieldValueToDictionary(target.item, target.key, field, *record);
+            removeAllStylesheetsFromItem(target.item, columnsDictionary);
+        }
+        setStylesheetsIgnoringClones(set, target.item);
+        register_.addModifiedItem(target.item);
+        target.item->recursiveCollectFamilyIDsInArray(changed, target.item);
+        for (ControllerItem* member : stylesheetSharingClones(target.item)) {
+            const QString memberKey = keyOf(member);
+            if (written.contains(memberKey))
+                continue;
+            written.insert(memberKey);
+            for (const QString& field : set->allKeys())
+                storeFieldValueToDictionary(member, memberKey, field, *record);
+            setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
+            register_.addModifiedItem(member);
+            member->recursiveCollectFamilyIDsInArray(changed, member);
+        }
+    }
+    std::vector<ControllerItem*> recompiled;
+    {
+        std::unordered_set<OutlineItem*> seen;
+        for (OutlineItem* item : changed)
+            if (seen.insert(item).second)
+                recompiled.push_back(static_cast<ControllerItem*>(item));
+    }
+    sortBySerialNumber(recompiled);
+    const Progress recompiling(_outliner_document, recompiled.size());
+    for (size_t i = 0; i < recompiled.size(); ++i) {
+        recompiled[i]->updateStylesheetArrayCacheWithColumns(columns);
+        recompiling.at(i);
+    }
+
+    // Re-applying the formats the rules reach.
+    bool displayedChanged = false;
+    bool layoutChanged = false;
+    std::vector<ControllerItem*> applied;
+    QSet<QString> handled;
+    auto apply = [&](ControllerItem* member, const QString& field, const QString& format) {
+        const QString memberKey = keyOf(member);
+        storeFieldValueToDictionary(member, memberKey, field, *record);
+        applied.push_back(member);
+        const FormatApplication result = applyStylesheetForFormat(member, field, format);
+        displayedChanged |= result.filteredChanged;
+        layoutChanged |= result.filteredChanged || result.needsLayout;
+        handled.insert(memberKey + QLatin1Char('\n') + field);
+        register_.addModifiedItem(member);
+        if (format == KeyBookmark) {
+            if (member->boolForKey(KeyBookmark, FieldItem))
+                addToBookmarksListWith(member);
+            else
+                removeFromBookmarksListWith(member);
+        }
+    };
+    for (const Target& target : targets) {
+        if (handled.contains(target.key + QLatin1Char('\n') + target.pointerField) || !newSets.contains(target.key))
+            continue;
+        for (const Ref<Dictionary>& request : requestList) {
+            const Ref<Dictionary> rule = ruleFor(target, request);
+            const QString format = rule ? rule->stringForKey(kFormat) : QString();
+            if (format.isEmpty())
+                continue;
+            const QString field = fieldFor(target, request);
+            const int from = int(rule->objectForKey(kLevelFrom).toInt64());
+            const int to = int(rule->objectForKey(kLevelTo).toInt64());
+            const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
+            // Attribute items are compiled from the ordinary rules too: both kinds in the range
+            // get the format applied again, or they would keep the look of the old rules.
+            std::vector<OutlineItem*> reached;
+            target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, forAttribute, target.item);
+            if (!forAttribute)
+                target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, true, target.item);
+            const Progress applying(_outliner_document, reached.size());
+            for (size_t i = 0; i < reached.size(); ++i) {
+                auto* member = static_cast<ControllerItem*>(reached[i]);
+                apply(member, field, format);
+                for (ControllerItem* clone : stylesheetSharingClones(member))
+                    apply(clone, field, format);
+                applying.at(i);
+            }
+        }
+    }
+    if (wholeSet) {
+        // A whole set changes any format: the items below get their whole compiled stylesheet.
+        for (ControllerItem* item : recompiled) {
+            displayedChanged |= applyCompiledStylesheet(item);
+            register_.addModifiedItem(item);
+        }
+        applied.insert(applied.end(), recompiled.begin(), recompiled.end());
+        layoutChanged = true;
+    }
+
+    if (!record->isEmpty())
+        registerUndo([this, record] { restorePreviousFieldValues(record); });
+    if (layoutChanged || displayedChanged)
+        refreshChangedItems(applied, displayedChanged);
+    else if (!applied.empty())
+        register_.addChangedItems(std::vector<OutlineItem*>(applied.begin(), applied.end())), register_.clearChangedItemsList();
+    resumeFieldEditing(pause);
+    if (_outliner_document) {
+        _outliner_document->hideProgress();
+        _outliner_document->validatePanelButtons();
+        _outliner_document->setBaseSplitViewNeedsDisplay();
+    }
+    return !record->isEmpty();
+}
+
+void ControllerDocument::applyStyleSheetRules(
+    const Ref<Array>& requests, const Ref<Array>& pointers, const Ref<Dictionary>& stylesheets)
+{
+    if (!changeStyleSheetRules(requests, pointers, stylesheets))
+        return;
+    if (pointers && !pointers->isEmpty())
+        if (ControllerItem* first = ownItemWithPointer(pointers->objectAtIndex(0).toDictionary()))
+            if (OutlineItem* child = first->child())
+                outline().addValueChangedItem(child);
+    setUndoActionName(QStringLiteral("Change Style Sheet"));
+}
+
+bool ControllerDocument::applyRulesToChildrenItems(const Ref<Array>& rules, const QString& field, unsigned modifierFlags)
+{
+    const std::vector<ControllerItem*> items = removeRedundantEntriesFrom(selectedItemsIncludingItemAtCursor());
+    if (items.empty())
+        return false;
+    ControllerItem* top = rootItem();
+    int topCount = 0;
+    int otherCount = 0;
+    Ref<Array> pointers = Array::create();
+    for (ControllerItem* item : items) {
+        pointers->addObject(item->pointerDictionaryWithField(FieldItem));
+        (item == top ? topCount : otherCount)++;
+    }
+    const auto [from, to] = levelRangeForModifierFlags(modifierFlags);
+    Ref<Array> requests = Array::create();
+    if (rules)
+        for (const Value& value : *rules) {
+            Ref<Dictionary> rule = value.toDictionary();
+            if (!rule)
+                continue;
+            Ref<Dictionary> copy = rule->mutableCopy();
+            copy->setObject(from, kLevelFrom);
+            copy->setObject(to, kLevelTo);
+            Ref<Dictionary> request = Dictionary::create();
+            request->setObject(copy, kRule);
+            request->setObject(field.isEmpty() ? FieldItem : field, PointerField);
+            requests->addObject(request);
+        }
+    if (StylingServices* services = stylingServices(); services && services->isStyleSheetPanelVisible()) {
+        if (otherCount > 0)
+            services->showItemStylesheet();
+        if (topCount > 0)
+            services->showDocumentStylesheet();
+    }
+    return changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& record)
+{
+    if (!record || record->isEmpty())
+        return;
+    if (_outliner_document)
+        _outliner_document->setProgressMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Undoing")));
+    const QStringList keys = record->allKeys();
+    auto resolve = [this](const Ref<Dictionary>& entry) -> ControllerItem* {
+        Ref<Dictionary> pointer = Dictionary::create();
+        pointer->setObject(entry->objectForKey(PointerID), PointerID);
+        return ownItemWithPointer(pointer);
+    };
+    Ref<Dictionary> redo = Dictionary::create();
+    for (const QString& key : keys) {
+        Ref<Dictionary> entry = record->dictionaryForKey(key);
+        ControllerItem* item = entry ? resolve(entry) : nullptr;
+        if (!item)
+            continue;
+        for (const QString& field : entry->dictionaryForKey(kFields)->allKeys())
+            storeFieldValueToDictionary(item, key, field, *redo);
+    }
+    registerUndo([this, redo] { restorePreviousFieldValues(redo); });
+
+    Outline& register_ = outline();
+    std::vector<ControllerItem*> restored;
+    std::vector<ControllerItem*> bookmarked;
+    bool labelsChanged = false;
+    for (const QString& key : keys) {
+        Ref<Dictionary> entry = record->dictionaryForKey(key);
+        ControllerItem* item = entry ? resolve(entry) : nullptr;
+        if (!item)
+            continue;
+        entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value& value) {
+            if (value.isDictionary())
+                item->itemRawDictionary()->setObject(value.deepCopy(), field);
+            else
+                item->itemRawDictionary()->removeObjectForKey(field);
+            labelsChanged |= field == FieldLabel;
+        });
+        if (item->boolForKey(KeyBookmark, FieldItem))
+            bookmarked.push_back(item);
+        else
+            removeFromBookmarksListWith(item);
+        register_.addModifiedItem(item);
+        restored.push_back(item);
+    }
+    sortBySerialNumber(restored);
+
+    // The restored rules reach below the restored items: their subtrees are compiled and applied
+    // again, so the looks and the filtered flags (and with them the displayed rows) follow.
+    Columns* columns = &columnManager();
+    std::vector<ControllerItem*> reapplied;
+    bool filteredChanged = false;
+    for (ControllerItem* item : removeRedundantEntriesFrom(restored)) {
+        std::vector<OutlineItem*> family;
+        item->recursiveCollectFamilyIDsInArray(family, item);
+        for (OutlineItem* member : family) {
+            auto* styled = static_cast<ControllerItem*>(member);
+            filteredChanged |= styled->applyStylesheetArrayWithColumns(columns);
+            reapplied.push_back(styled);
+        }
+    }
+    if (labelsChanged)
+        for (ControllerItem* item : restored) {
+            Ref<Dictionary> cache = item->stylesheetArrayCache();
+            Ref<Dictionary> label = cache ? cache->dictionaryForKey(FieldLabel) : nullptr;
+            Ref<Dictionary> rule = label ? label->dictionaryForKey(kListStyleType) : nullptr;
+            if (rule)
+                item->setNumberingSystem(int(rule->objectForKey(kItemValue).toInt64()));
+        }
+    for (ControllerItem* item : bookmarked)
+        addToBookmarksListWith(item);
+    updateBookmarksList();
+    postNotification(QStringLiteral("ZiV bookmark list change"));
+    refreshChangedItems(reapplied, true);
+    (void)filteredChanged;
+    if (_outliner_document) {
+        _outliner_document->hideProgress();
+        _outliner_document->setBaseSplitViewNeedsDisplay();
+    }
+}
+
+// --- Replacing whole stylesheets ---
+
+void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
+{
+    if (!pointers || pointers->isEmpty())
+        return;
+    const bool flushDisabledHere = disableFlushWindowIfNeeded();
+    if (FieldEditor* editor = textview(); editor && editor->editingItem())
+        editor->forceStoreCurrentEditingTextToItem();
+    Columns* columns = &columnManager();
+    const Ref<Dictionary>& columnsDictionary = columns->columnsDictionary();
+    ControllerItem* top = rootItem();
+
+    std::vector<ControllerItem*> affected;
+    {
+        std::vector<OutlineItem*> collected;
+        bool whole = false;
+        for (const Value& value : *pointers) {
+            ControllerItem* item = ownItemWithPointer(value.toDictionary());
+            if (!item)
+                continue;
+            if (item == top) {
+                whole = true;
+                break;
+            }
+            item->recursiveCollectFamilyIDsInArray(collected, item);
+            for (ControllerItem* member : stylesheetSharingClones(item))
+                member->recursiveCollectFamilyIDsInArray(collected, member);
+        }
+        if (whole)
+            collected = items();
+        std::unordered_set<OutlineItem*> seen;
+        for (OutlineItem* item : collected)
+            if (seen.insert(item).second)
+                affected.push_back(static_cast<ControllerItem*>(item));
+    }
+    auto recordOf = [&affected](bool deep) {
+        Ref<Array> record = Array::create();
+        for (ControllerItem* item : affected) {
+            Ref<Dictionary> pointer = item->pointerDictionary();
+            pointer->setObject(deep ? Value(item->itemRawDictionary()).deepCopy() : Value(item->itemRawDictionary()),
+                kItemValue);
+            record->addObject(pointer);
+        }
+        return record;
+    };
+    if (_outliner_document)
+        _outliner_document->setProgressMessage(
+            localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Preparing for Undo")));
+    const Ref<Array> before = recordOf(true);
+
+    EditingPause pause;
+    pause.flushDisabledHere = flushDisabledHere;
+    if (ControllerItem* item = editingItem()) {
+        pause.pointer = item->pointerDictionary();
+        pause.ranges = textview()->selectedRanges();
+        setEditing(false, pause.pointer);
+    }
+
+    if (_outliner_document)
+        _outliner_document->setProgressMessage(
+            localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
+    bool anyChanged = false;
+    for (const Value& value : *pointers) {
+        Ref<Dictionary> pointer = value.toDictionary();
+        ControllerItem* item = ownItemWithPointer(pointer);
+        if (!item)
+            continue;
+        Ref<Dictionary> set = pointer->dictionaryForKey(kStylesheetKey);
+        if (set && !set->isEmpty()) {
+            removeAllStylesheetsFromItem(item, columnsDictionary);
+            setStylesheets(set, item);
+        } else {
+            removeAllStylesheetsFromItem(item, columnsDictionary);
+        }
+        std::vector<ControllerItem*> roots {item};
+        for (ControllerItem* member : stylesheetSharingClones(item))
+            roots.push_back(member);
+        for (ControllerItem* root : roots) {
+            root->recursiveUpdateStylesheetArrayCacheWithColumns(columns, root);
+            std::vector<OutlineItem*> family;
+            root->recursiveCollectFamilyIDsInArray(family, root);
+            for (OutlineItem* member : family)
+                anyChanged |= applyCompiledStylesheet(static_cast<ControllerItem*>(member));
+        }
+    }
+    for (ControllerItem* item : affected)
+        outline().addModifiedItem(item);
+    // The after-record shares nothing with the items: a later edit in place must not reach it.
+    const Ref<Array> after = recordOf(true);
+    registerUndo([this, before, after] { setItemValues(before, after); });
+    refreshChangedItems(affected, anyChanged || true);
+    resumeFieldEditing(pause);
+    if (_outliner_document) {
+        _outliner_document->hideProgress();
+        _outliner_document->validatePanelButtons();
+    }
+}
+
+void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array>& oldValues)
+{
+    if (!values || values->isEmpty())
+        return;
+    const Ref<Array> copy = Value(values).deepCopy().toArray();
+    registerUndo([this, oldValues, copy] { setItemValues(oldValues, copy); });
+    Columns* columns = &columnManager();
+    Outline& register_ = outline();
+    std::vector<ControllerItem*> restored;
+    for (const Value& value : *values) {
+        Ref<Dictionary> entry = value.toDictionary();
+        ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
+        Ref<Dictionary> dictionary = item ? entry->dictionaryForKey(kItemValue) : nullptr;
+        if (!dictionary)
+            continue;
+        Ref<Dictionary> raw = item->itemRawDictionary();
+        raw->removeAllObjects();
+        Value(dictionary).deepCopy().toDictionary()->forEach(
+            [&raw](const QString& key, const Value& field) { raw->setObject(field, key); });
+        register_.addModifiedItem(item);
+        register_.addValueChangedItem(item);
+        restored.push_back(item);
+    }
+    sortBySerialNumber(restored);
+    for (ControllerItem* item : restored)
+        item->updateStylesheetArrayCacheWithColumns(columns);
+    // The compiled caches and the applied looks must agree with the restored dictionaries.
+    for (ControllerItem* item : restored)
+        applyCompiledStylesheet(item);
+    refreshChangedItems(restored, true);
+    if (StylingServices* services = stylingServices(); services && services->isStyleSheetPanelVisible())
+        services->updateStyleSheetPanelEditor();
+}
+
+void ControllerDocument::applyItemStylesheetsWithPointers(const Ref<Array>& pointers)
+{
+    setStylesheetsWithPointers(pointers);
+    if (pointers && !pointers->isEmpty())
+        if (ControllerItem* first = ownItemWithPointer(pointers->objectAtIndex(0).toDictionary()))
+            if (OutlineItem* child = first->child())
+                outline().addValueChangedItem(child);
+    setUndoActionName(QStringLiteral("Change Style Sheet"));
+}
+
+void ControllerDocument::updateAndApplyStylesheetCache()
+{
+    if (_outliner_document)
+        _outliner_document->setProgressMessage(
+            localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
+    Columns* columns = &columnManager();
+    const std::vector<OutlineItem*> all = items();
+    const Progress progress(_outliner_document, all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        static_cast<ControllerItem*>(all[i])->applyStylesheetArrayWithColumns(columns);
+        progress.at(i);
+    }
+    if (ControllerItem* top = rootItem()) {
+        top->recursiveUpdateStatisticsFromItem(top);
+        if (OutlineLayout* layout = outlineLayout()) {
+            std::vector<OutlineItem*> family;
+            top->recursiveCollectFamilyIDsInArray(family, top);
+            for (OutlineItem* item : family)
+                layout->updateCheckboxSize(static_cast<ControllerItem*>(item));
+            layout->recursiveUpdateLabelSize(top, 0, QString(), true);
+        }
+    }
+    if (_outliner_document) {
+        _outliner_document->hideProgress();
+        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, false);
+    }
+}
+
+void ControllerDocument::forceApplyStylesheetToAllItems()
+{
+    const bool flushDisabledHere = disableFlushWindowIfNeeded();
+    FieldEditor* editor = textview();
+    ControllerItem* edited = editor ? editor->editingItem() : nullptr;
+    Ref<Dictionary> pointer = edited ? edited->pointerDictionary() : nullptr;
+    std::vector<Range> ranges = edited ? editor->selectedRanges() : std::vector<Range> {};
+    if (edited)
+        editor->setEditingItem(nullptr);
+    updateAndApplyStylesheetCache();
+    if (ControllerItem* item = pointer ? ownItemWithPointer(pointer) : nullptr) {
+        const QString type = fieldTypeForItem(item, _cursoredField.isNull() ? FieldText : _cursoredField);
+        if (type != QStringLiteral("bool") && type != QStringLiteral("button")) {
+            editor->setEditingItem(item);
+            editor->setSelectedRangesWithoutScroll(ranges);
+            Ref<Dictionary> typing = item->textAttributesForField(_cursoredField);
+            typing = typing ? typing->mutableCopy() : Dictionary::create();
+            setLineBreakingModeToTextAttributes(typing);
+            editor->setTypingAttributes(typing);
+        }
+    }
+    enableFlushWindowIf(flushDisabledHere);
+}
+
+} // namespace ziv

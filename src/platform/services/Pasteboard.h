@@ -1,0 +1,69 @@
+// The pasteboard as the program uses it: data by type name ("QUR Stylesheet", "QUR Columns
+// Data", ...). The general pasteboard is the system clipboard, each type carried as a MIME type of
+// our own; tests and drops use the in-memory form.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class QMimeData;
+
+namespace ziv {
+
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    virtual QStringList types() const = 0;
+    virtual bool availableType(const QString& type) const { return types().contains(type); }
+    // Empty when the type is absent.
+    virtual QByteArray dataForType(const QString& type) const = 0;
+    // Replaces the contents with data of the given types.
+    virtual void declareTypes(const QStringList& types) = 0;
+    virtual void setData(const QByteArray& data, const QString& type) = 0;
+};
+
+// The MIME type that carries a pasteboard type on the system clipboard and in drags.
+QString mimeTypeForPasteboardType(const QString& type);
+
+// Held in memory: the contents of a drop, or a pasteboard of tests.
+class MemoryPasteboard : public Pasteboard {
+public:
+    QStringList types() const override { return _order; }
+    QByteArray dataForType(const QString& type) const override { return _data.value(type); }
+    void declareTypes(const QStringList& types) override
+    {
+        _order = types;
+        _data.clear();
+    }
+    void setData(const QByteArray& data, const QString& type) override
+    {
+        if (!_order.contains(type))
+            _order.append(type);
+        _data.insert(type, data);
+    }
+    // The contents of a drop: every type of ours the MIME data carries.
+    static MemoryPasteboard fromMimeData(const QMimeData& mimeData, const QStringList& types);
+
+private:
+    QStringList _order;
+    QHash<QString, QByteArray> _data;
+};
+
+// The system clipboard (QClipboard); needs a QGuiApplication.
+class ClipboardPasteboard : public Pasteboard {
+public:
+    // The types this object declared that the clipboard holds now.
+    QStringList types() const override;
+    // Any type, also one written by another program.
+    bool availableType(const QString& type) const override;
+    QByteArray dataForType(const QString& type) const override;
+    void declareTypes(const QStringList& types) override;
+    void setData(const QByteArray& data, const QString& type) override;
+
+private:
+    QStringList _declared;
+};
+
+} // namespace ziv

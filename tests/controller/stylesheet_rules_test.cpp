@@ -1,0 +1,245 @@
+// Rules merged into items' own stylesheets, the level ranges the modifier keys give, replacing
+// whole stylesheets, and the undo of both.
+#include "styling_fixture.h"
+
+#include "model/ModelHooks.h"
+#include "platform/services/UserEvent.h"
+#include "toolbox/Files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace ziv::test {
+
+namespace {
+
+class StylesheetRules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.child("root", "p");
+        f.children("p", "c", 2);
+        f.child("c1", "g");
+        f.child("root", "q");
+        f.settle();
+    }
+    Ref<Dictionary> rule(const QString& format, int from, int to, const Value& value = Value()) const
+    {
+        Ref<Dictionary> result = Dictionary::create();
+        result->setObject(format, QStringLiteral("format"));
+        result->setObject(from, QStringLiteral("level from"));
+        result->setObject(to, QStringLiteral("level to"));
+        if (!value.isNil())
+            result->setObject(value, QStringLiteral("value"));
+        return result;
+    }
+    bool apply(const Ref<Dictionary>& rule, const std::vector<std::string>& names, const QString& field = FieldText)
+    {
+        Ref<Dictionary> request = Dictionary::create();
+        request->setObject(rule, QStringLiteral("rule"));
+        request->setObject(field, PointerField);
+        Ref<Array> requests = Array::create();
+        requests->addObject(request);
+        Ref<Array> pointers = Array::create();
+        for (const std::string& name : names)
+            pointers->addObject(f.pointer(name));
+        bool changed = false;
+        f.userEvent([&] { changed = f.controller->changeStyleSheetRules(requests, pointers, nullptr); });
+        return changed;
+    }
+    Value appliedBackground(const std::string& name) const
+    {
+        return f[name]->objectForKeyDirectly(QStringLiteral("background-color"), FieldText);
+    }
+
+    StylingFixture f;
+    const Ref<Color> red = Color::colorWithCalibratedRed(1, 0, 0, 1);
+    const Ref<Color> blue = Color::colorWithCalibratedRed(0, 0, 1, 1);
+};
+
+} // namespace
+
+TEST(ModifierLevelRanges, ExactSingleKeysChooseTheRangeAndEverythingElseTheChildren)
+{
+    struct Case {
+        unsigned flags;
+        int from, to;
+    };
+    const Case cases[] {
+        {ModifierFlag::Shift, 1, 999},
+        {ModifierFlag::Command, 0, 0},
+        {ModifierFlag::Option, 0, 999},
+        {0, 1, 1},
+        {ModifierFlag::Control, 1, 1},
+        {ModifierFlag::Shift | ModifierFlag::Option, 1, 1},
+        {ModifierFlag::Command | ModifierFlag::Shift, 1, 1},
+        {ModifierFlag::Option | ModifierFlag::AlphaShift, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const auto [from, to] = ControllerDocument::levelRangeForModifierFlags(c.flags);
+        EXPECT_EQ(from, c.from) << std::hex << c.flags;
+        EXPECT_EQ(to, c.to) << std::hex << c.flags;
+    }
+}
+
+TEST_F(StylesheetRules, RulesForChildrenGetTheRangeOfTheMenuKeys)
+{
+    f.select({"p"});
+    Ref<Array> rules = Array::create();
+    rules->addObject(rule(QStringLiteral("background-color"), 5, 5, red));
+    for (const auto& [flags, from, to] : std::vector<std::tuple<unsigned, int, int>> {
+             {0, 1, 1}, {ModifierFlag::Shift, 1, 999}, {ModifierFlag::Option | ModifierFlag::Shift, 1, 1}}) {
+        f.userEvent([&] { ASSERT_TRUE(f.controller->applyRulesToChildrenItems(rules, FieldText, flags)); });
+        Ref<Dictionary> stored = f.ownRule("p", FieldText, QStringLiteral("background-color"));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->objectForKey(QStringLiteral("level from")).toInt(), from);
+        EXPECT_EQ(stored->objectForKey(QStringLiteral("level to")).toInt(), to);
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_FALSE(f.ownRules("p", FieldText));
+    }
+    // With 1-1 the children get the colour, the item and the grandchild do not.
+    f.userEvent([&] { f.controller->applyRulesToChildrenItems(rules, FieldText, 0); });
+    EXPECT_EQ(appliedBackground("c1"), Value(red));
+    EXPECT_EQ(appliedBackground("c2"), Value(red));
+    EXPECT_TRUE(appliedBackground("p").isNil());
+    EXPECT_TRUE(appliedBackground("g").isNil());
+}
+
+TEST_F(StylesheetRules, MatchingRuleIsReplacedRemovedOrDroppedWhenItRepeatsTheInheritedValue)
+{
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 0, red), {"c1"}));
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 0, blue), {"c1"}));
+    EXPECT_EQ(f.ownRules("c1", FieldText)->count(), 1);
+    EXPECT_EQ(appliedBackground("c1"), Value(blue));
+    // No value: the matching rule goes.
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 0), {"c1"}));
+    EXPECT_FALSE(f.ownRules("c1", FieldText));
+    EXPECT_TRUE(appliedBackground("c1").isNil());
+    // The parent marks its family; the same mark on the child adds no rule of its own.
+    ASSERT_TRUE(apply(rule(QStringLiteral("page-break-before"), 0, 999, true), {"p"}, FieldItem));
+    EXPECT_TRUE(f["g"]->boolForKey(KeyPageBreak, FieldItem));
+    apply(rule(QStringLiteral("page-break-before"), 0, 0, true), {"c1"}, FieldItem);
+    EXPECT_FALSE(f.ownRules("c1", FieldItem));
+}
+
+TEST_F(StylesheetRules, NewRuleOfAnotherRangeGoesFirstAndAnItemNamedTwiceIsChangedOnce)
+{
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 999, red), {"p"}));
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 1, 1, blue), {"p", "p"}));
+    Ref<Array> rules = f.ownRules("p", FieldText);
+    ASSERT_EQ(rules->count(), 2);
+    EXPECT_EQ(rules->objectAtIndex(0).toDictionary()->objectForKey(QStringLiteral("value")), Value(blue));
+    EXPECT_EQ(appliedBackground("c1"), Value(blue)); // level 1: both ranges, the new one wins
+    EXPECT_EQ(appliedBackground("g"), Value(red));
+}
+
+TEST_F(StylesheetRules, NothingResolvedNothingRegistered)
+{
+    Ref<Dictionary> stranger = Dictionary::create();
+    stranger->setObject(Value::unsignedInteger(42), PointerID);
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(stranger);
+    EXPECT_FALSE(f.controller->changeStyleSheetRules(nullptr, pointers, nullptr));
+    EXPECT_FALSE(f.controller->changeStyleSheetRules(nullptr, Array::create(), nullptr));
+    EXPECT_FALSE(f.owner.undo.canUndo());
+}
+
+TEST_F(StylesheetRules, UndoOfARuleReachingDescendantsGivesThemTheirOldLooksBack)
+{
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 999, red), {"p"}));
+    EXPECT_EQ(appliedBackground("g"), Value(red));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_TRUE(appliedBackground("g").isNil());
+    EXPECT_TRUE(appliedBackground("p").isNil());
+    EXPECT_EQ(differenceFromFreshApplication(f), "");
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_EQ(appliedBackground("g"), Value(red));
+    EXPECT_EQ(differenceFromFreshApplication(f), "");
+}
+
+TEST_F(StylesheetRules, UndoSkipsAnItemDeletedSinceAndNamesNothingOfItsOwn)
+{
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 0, red), {"c2", "q"}));
+    f.owner.undo.setActionName(QStringLiteral("Colour"));
+    Ref<ControllerItem> keep(f["q"]);
+    f["q"]->unlinkItem();
+    f.document->outline().removeItem(f["q"], false, true);
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_FALSE(f.ownRules("c2", FieldText));
+    EXPECT_EQ(f.owner.undo.redoActionName(), QStringLiteral("Colour"));
+}
+
+TEST_F(StylesheetRules, BookmarkRulesKeepTheBookmarksListThroughUndo)
+{
+    ASSERT_TRUE(apply(rule(KeyBookmark, 0, 0, true), {"c2", "q"}, FieldItem));
+    f.controller->updateBookmarksList();
+    EXPECT_EQ(f.controller->bookmarkedItems(), (std::vector<ControllerItem*> {f["c2"], f["q"]}));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_TRUE(f.controller->bookmarkedItems().empty());
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_EQ(f.controller->bookmarkedItems().size(), 2u);
+}
+
+TEST_F(StylesheetRules, PointersNamingAnotherOpenDocumentChangeNothingThere)
+{
+    // A copy of this document is open under another path: its items have the same ids.
+    QTemporaryDir folder;
+    const QString otherPath = folder.filePath(QStringLiteral("copy.ziv2"));
+    QFile file(otherPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Outline* other = &f.document->outline();
+    Outline elsewhere;
+    auto& lookup = ModelHooks::openDocumentOutline();
+    const auto saved = lookup;
+    lookup = [&](const QString& path) { return path == otherPath ? &elsewhere : nullptr; };
+    (void)other;
+    Ref<Dictionary> pointer = f.pointer("c1", FieldText);
+    pointer->setObject(resourceLocationDictionaryWithPathAndBasePath(otherPath, QString()), PointerFileInfo);
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(rule(QStringLiteral("background-color"), 0, 0, red), QStringLiteral("rule"));
+    Ref<Array> requests = Array::create();
+    requests->addObject(request);
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(pointer);
+    EXPECT_FALSE(f.controller->changeStyleSheetRules(requests, pointers, nullptr));
+    EXPECT_FALSE(f.ownRules("c1", FieldText));
+    lookup = saved;
+}
+
+TEST_F(StylesheetRules, ReplacedStylesheetsUndoAndRedoWithoutSharingTheItemsDictionaries)
+{
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 999, red), {"p"}));
+    f.owner.undo.removeAllActions();
+    Ref<Dictionary> set = stylesheetsForItem(f["q"], f.document->columns().columnsDictionary(), true);
+    addRuleForIdentifierToStylesheet(rule(QStringLiteral("page-break-before"), 0, 0, true), FieldItem, set);
+    Ref<Dictionary> pointer = f.pointer("p");
+    pointer->setObject(set, KeyStylesheet);
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(pointer);
+    f.userEvent([&] { f.controller->applyItemStylesheetsWithPointers(pointers); });
+    EXPECT_FALSE(f.ownRules("p", FieldText));
+    EXPECT_TRUE(f["p"]->boolForKey(KeyPageBreak, FieldItem));
+    // An edit in place after the command must not reach the record that redo puts back.
+    f["p"]->itemRawDictionary()->dictionaryForKey(FieldItem)->setObject(QStringLiteral("stray"), QStringLiteral("junk"));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(f.ownRules("p", FieldText)->count(), 1);
+    EXPECT_EQ(appliedBackground("g"), Value(red));
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_TRUE(f["p"]->objectForKeyDirectly(QStringLiteral("junk"), FieldItem).isNil());
+    EXPECT_TRUE(appliedBackground("g").isNil());
+    EXPECT_EQ(differenceFromFreshApplication(f), "");
+}
+
+TEST_F(StylesheetRules, StylesheetPanelFollowsWhichItemsAreStyled)
+{
+    f.services.stylesheetPanelVisible = true;
+    f.select({"p"});
+    Ref<Array> rules = Array::create();
+    rules->addObject(rule(QStringLiteral("background-color"), 0, 0, red));
+    f.userEvent([&] { f.controller->applyRulesToChildrenItems(rules, FieldText, 0); });
+    EXPECT_EQ(f.services.itemStylesheetShown, 1);
+    EXPECT_EQ(f.services.documentStylesheetShown, 0);
+}
+
+} // namespace ziv::test
