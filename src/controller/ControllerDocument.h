@@ -39,10 +39,12 @@ class UndoManager;
 
 class ControllerDocument {
 public:
-    // ============================================================================    // Object (ControllerDocument.cpp): creation, model access, undoable document attributes,
+    // ===================================================================================
+    // Object (ControllerDocument.cpp): creation, model access, undoable document attributes,
     // editor state around loading and saving, the bookmarks list, the line-break attribute and
     // whole field dictionaries of many items.
-    // ============================================================================    ControllerDocument(Document* document, ControllerOwner* owner);
+    // ===================================================================================
+    ControllerDocument(Document* document, ControllerOwner* owner);
     virtual ~ControllerDocument();
     ControllerDocument(const ControllerDocument&) = delete;
     ControllerDocument& operator=(const ControllerDocument&) = delete;
@@ -81,12 +83,18 @@ public:
     // removes the field). Undoable; the caller names the action.
     void setCellObjectWithPointersAndObjects(const Ref<Array>& entries);
 
-    // ============================================================================    // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
-    // ============================================================================
-    // ============================================================================    // Pasting and moving items (ControllerDocument+Paste.cpp).
-    // ============================================================================
-    // ============================================================================    // Statistics and layout of changed items (ControllerDocument+Outline.cpp).
-    // ============================================================================    void updateStatisticsForChangedItems(const std::vector<ControllerItem*>& items);
+    // ===================================================================================
+    // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Pasting and moving items (ControllerDocument+Paste.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Statistics and layout of changed items (ControllerDocument+Outline.cpp).
+    // ===================================================================================
+    void updateStatisticsForChangedItems(const std::vector<ControllerItem*>& items);
     // Entries: pointer dictionaries with "flag", the check state to set.
     void setCheckedForUndoWithPointers(const Ref<Array>& entries);
     // YES when the list is empty or when further displayed items had to be laid out again.
@@ -98,10 +106,14 @@ public:
     // whether the item changed.
     bool applyParentCheckRule(ControllerItem* item, const QDateTime& date, const Ref<Array>& records);
 
-    // ============================================================================    // Swapping fields (ControllerDocument+Swap.cpp).
-    // ============================================================================
-    // ============================================================================    // Selection model (ControllerDocument+Selection.cpp).
-    // ============================================================================    const Ref<Array>& selectedObjects() const { return _selectedObjects; }
+    // ===================================================================================
+    // Swapping fields (ControllerDocument+Swap.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Selection model (ControllerDocument+Selection.cpp).
+    // ===================================================================================
+    const Ref<Array>& selectedObjects() const { return _selectedObjects; }
     const std::vector<ControllerItem*>& selectedItems() const { return _selectedItems; }
     const Ref<Array>& selectedFields() const { return _selectedFields; }
     const Ref<Array>& selectedTexts() const { return _selectedTexts; }
@@ -143,8 +155,10 @@ public:
     Ref<Dictionary> pointerDictionaryWithItem(ControllerItem* item) const;
     int selectedFieldsState() const;
 
-    // ============================================================================    // Cursor and text-editing activation (ControllerDocument+Cursor.cpp).
-    // ============================================================================    const Ref<Dictionary>& cursoredItemPointer() const { return _cursoredItemDict; }
+    // ===================================================================================
+    // Cursor and text-editing activation (ControllerDocument+Cursor.cpp).
+    // ===================================================================================
+    const Ref<Dictionary>& cursoredItemPointer() const { return _cursoredItemDict; }
     // Null for the row field.
     const QString& cursoredField() const { return _cursoredField; }
     ControllerItem* itemAtCursor() const;
@@ -167,8 +181,10 @@ public:
     const QString& previousEditingField() const { return _prevousEditingField; }
     int numberOfKeyRepeats() const { return _numberOfKeyRepeats; }
 
-    // ============================================================================    // Range, rectangle and whole selection (ControllerDocument+RangeSelection.cpp).
-    // ============================================================================    int rangeSelectionDirection() const { return _rangeSelDir; }
+    // ===================================================================================
+    // Range, rectangle and whole selection (ControllerDocument+RangeSelection.cpp).
+    // ===================================================================================
+    int rangeSelectionDirection() const { return _rangeSelDir; }
     void selectFieldAtCursor();
     void unselectFieldAtCursor();
     void toggleSelectedFieldAtCursor();
@@ -182,10 +198,14 @@ public:
     void setSelectedItem(ControllerItem* item);
     bool addSelectedItem(ControllerItem* item);
 
-    // ============================================================================    // Focus and object-access history (ControllerDocument+Focus.cpp).
-    // ============================================================================
-    // ============================================================================    // Field geometry, scrolling and redisplay (ControllerDocument+Geometry.cpp).
-    // ============================================================================    QRectF rectForField(const QString& field, ControllerItem* item) const;
+    // ===================================================================================
+    // Focus and object-access history (ControllerDocument+Focus.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Field geometry, scrolling and redisplay (ControllerDocument+Geometry.cpp).
+    // ===================================================================================
+    QRectF rectForField(const QString& field, ControllerItem* item) const;
     QRectF cursoredFieldRectForItem(ControllerItem* item) const;
     float cursoredColumnOrigin() const;
     void makeItemVisible(ControllerItem* item);
@@ -195,29 +215,49 @@ public:
     void redrawStatusIndicatorForItem(ControllerItem* item);
     bool inhibitScrolling() const { return _inhibitScrolling; }
 
-    // ============================================================================    // Adding items (ControllerDocument+Add.cpp).
-    // ============================================================================
-    // ============================================================================    // Promote, demote, indent and outdent (ControllerDocument+Indent.cpp).
-    // ============================================================================
-    // ============================================================================    // Moving items up, down, left and right (ControllerDocument+Move.cpp).
-    // ============================================================================
-    // ============================================================================    // Joining, combining and dividing items (ControllerDocument+Join.cpp).
-    // ============================================================================
-    // ============================================================================    // Gathering and grouping items (ControllerDocument+Gather.cpp).
-    // ============================================================================
-    // ============================================================================    // Clones (ControllerDocument+Clone.cpp).
-    // ============================================================================
-    // ============================================================================    // Expansion and level display (ControllerDocument+Expansion.cpp).
-    // ============================================================================
-    // ============================================================================    // Hoisting (ControllerDocument+Hoist.cpp).
-    // ============================================================================    const Ref<Array>& hoistHistoryArray() const { return _hoistHistoryArray; }
+    // ===================================================================================
+    // Adding items (ControllerDocument+Add.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Promote, demote, indent and outdent (ControllerDocument+Indent.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Moving items up, down, left and right (ControllerDocument+Move.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Joining, combining and dividing items (ControllerDocument+Join.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Gathering and grouping items (ControllerDocument+Gather.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Clones (ControllerDocument+Clone.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Expansion and level display (ControllerDocument+Expansion.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Hoisting (ControllerDocument+Hoist.cpp).
+    // ===================================================================================
+    const Ref<Array>& hoistHistoryArray() const { return _hoistHistoryArray; }
     int hoistItemIndentLevel() const { return _hoistItemIndentLevel; }
     void setHoistItemIndentLevel(int level) { _hoistItemIndentLevel = level; }
 
-    // ============================================================================    // Keyboard navigation and click shortcuts (ControllerDocument+Navigation.cpp).
-    // ============================================================================
-    // ============================================================================    // Document attribute changes and display switches (ControllerDocument+Display.cpp).
-    // ============================================================================    // One user action: marks items for rewriting, ends an edit on locking, names the step with
+    // ===================================================================================
+    // Keyboard navigation and click shortcuts (ControllerDocument+Navigation.cpp).
+    // ===================================================================================
+
+    // ===================================================================================
+    // Document attribute changes and display switches (ControllerDocument+Display.cpp).
+    // ===================================================================================
+    // One user action: marks items for rewriting, ends an edit on locking, names the step with
     // the (already looked-up) name, posts "ZiV window change", sets the window's opacity.
     void setDocumentAttribute(const Value& value, const QString& key, const QString& undoString);
     // The application's pair with the document's own colours in place.
@@ -232,9 +272,11 @@ public:
     void setStatusIndicatorsShowValue(const Value& show);
     void setWindowOpacity(double opacity);
 
-    // ============================================================================    // Stylesheet rules on items, item stylesheets, named styles, re-applying
+    // ===================================================================================
+    // Stylesheet rules on items, item stylesheets, named styles, re-applying
     // (ControllerDocument+Stylesheet.cpp, +ItemStylesheet.cpp, +NamedStyle.cpp).
-    // ============================================================================    // requests: {"rule", "field"}; pointers: mutable pointer dictionaries, each with an optional
+    // ===================================================================================
+    // requests: {"rule", "field"}; pointers: mutable pointer dictionaries, each with an optional
     // "field" and "rule" of its own (sorted and given ".item" here); stylesheets: a whole set
     // replacing the items' own rules, or null. Registers the undo; names nothing. True when a
     // field was touched.
@@ -259,9 +301,11 @@ public:
     // The modifier keys of the menu choice being handled: 0 for a key-down event.
     static unsigned modifierFlagsWhileSelectingMenuItem();
 
-    // ============================================================================    // Row and field styles, borders and box styles (ControllerDocument+Style.cpp,
+    // ===================================================================================
+    // Row and field styles, borders and box styles (ControllerDocument+Style.cpp,
     // +Border.cpp).
-    // ============================================================================    void changeFieldType(int tag);
+    // ===================================================================================
+    void changeFieldType(int tag);
     void setFieldBackgroundColor(int tag);
     void setMultipleBGColor(const Ref<Color>& color);
     void setBackgroundColorToSelectedColumns(const Ref<Color>& color);
@@ -287,9 +331,11 @@ public:
     void selectLabel(int number, bool toHandle);
     bool labelStateWithNumber(int number) const;
 
-    // ============================================================================    // Column set, column selection, header, menus and column commands
+    // ===================================================================================
+    // Column set, column selection, header, menus and column commands
     // (ControllerDocument+Column.cpp).
-    // ============================================================================    bool isColumnHeaderShown() const { return _isColumnHeaderShown; }
+    // ===================================================================================
+    bool isColumnHeaderShown() const { return _isColumnHeaderShown; }
     const Ref<Dictionary>& selectedColumnIdentifiers() const { return _selectedColumnIdentifiers; }
     const QString& firstSelectedColumnIdentifier() const { return _firstSelectedColumnIdentifier; }
 
@@ -347,8 +393,10 @@ public:
     void moveColumnWithDict(const Ref<Dictionary>& moved, const Ref<Dictionary>& target, bool after);
     void configureSelectedColumn();
 
-    // ============================================================================    // Item flags (ControllerDocument+Flag.cpp).
-    // ============================================================================    void setShowAttributesToSelectedItems();
+    // ===================================================================================
+    // Item flags (ControllerDocument+Flag.cpp).
+    // ===================================================================================
+    void setShowAttributesToSelectedItems();
     void hideSelectedItems();
     void lockSelectedItems();
     void checkSelectedItems();
@@ -380,22 +428,32 @@ public:
     void setHiddenItemsShown(bool show);
     void bookmarkDroppedItems(const Pasteboard& pasteboard);
 
-    // ============================================================================    // Filtering and sorting items (ControllerDocument+Filter.cpp, +Sort.cpp).
-    // ============================================================================
-    // ============================================================================    // Text, field-editor delegate, copy, cut, paste and snippets (ControllerDocument+Text.cpp,
-    // +TextViewDelegate.cpp, +EditPaste.cpp).
-    // ============================================================================    int lineBreakMode() const { return _lineBreakMode; }
+    // ===================================================================================
+    // Filtering and sorting items (ControllerDocument+Filter.cpp, +Sort.cpp).
+    // ===================================================================================
 
-    // ============================================================================    // Find and replace (ControllerDocument+Find.cpp).
-    // ============================================================================    // Clears the current, origin, first-found and result positions of find.
+    // ===================================================================================
+    // Text, field-editor delegate, copy, cut, paste and snippets (ControllerDocument+Text.cpp,
+    // +TextViewDelegate.cpp, +EditPaste.cpp).
+    // ===================================================================================
+    int lineBreakMode() const { return _lineBreakMode; }
+
+    // ===================================================================================
+    // Find and replace (ControllerDocument+Find.cpp).
+    // ===================================================================================
+    // Clears the current, origin, first-found and result positions of find.
     void resetCurrentFindTarget();
 
-    // ============================================================================    // Comments, the comment pane and speaker's notes (ControllerDocument+Comment.cpp).
-    // ============================================================================    // Makes the item the note view's client and moves the cursor to it without scrolling.
+    // ===================================================================================
+    // Comments, the comment pane and speaker's notes (ControllerDocument+Comment.cpp).
+    // ===================================================================================
+    // Makes the item the note view's client and moves the cursor to it without scrolling.
     void clickNotePaneForItem(ControllerItem* item);
 
-    // ============================================================================    // Connections (ControllerDocument+Connection.cpp).
-    // ============================================================================    const Ref<Array>& connectionDescriptionArray() const { return _connectionDescriptionArray; }
+    // ===================================================================================
+    // Connections (ControllerDocument+Connection.cpp).
+    // ===================================================================================
+    const Ref<Array>& connectionDescriptionArray() const { return _connectionDescriptionArray; }
     const Ref<Dictionary>& connectionSerialDict() const { return _connectionSerialDict; }
     const Ref<Array>& connectionSerialArray() const { return _connectionSerialArray; }
 
