@@ -71,6 +71,18 @@ void storeFieldValueToDictionary(OutlineItem* item, const QString& key, const QS
     fields->setObject(current && !current->isEmpty() ? Value(current).deepCopy() : Value::null(), field);
 }
 
+// The entry of a stylesheet set for one field of the item: a copy of its own rules.
+Ref<Dictionary> ownStylesheetEntry(OutlineItem* item, const QString& field)
+{
+    Ref<Dictionary> entry = Dictionary::create();
+    entry->setObject(field, PointerField);
+    Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field);
+    const Value rules = fieldDictionary ? fieldDictionary->objectForKey(kStylesheetKey) : Value();
+    if (rules.isArray() && !rules.toArray()->isEmpty())
+        entry->setObject(rules.deepCopy(), kStylesheetKey);
+    return entry;
+}
+
 void sortBySerialNumber(std::vector<ControllerItem*>& items)
 {
     std::stable_sort(items.begin(), items.end(),
@@ -256,11 +268,12 @@ bool ControllerDocument::changeStyleSheetRules(
             } else {
                 Ref<Dictionary> set = newSets.value(target.key);
                 if (!set) {
-                    set = stylesheetsForItem(target.item, columnsDictionary, true);
-                    if (!set)
-                        set = Dictionary::create();
+                    set = Dictionary::create();
                     newSets.insert(target.key, set);
                 }
+                // Only the fields the requests name: the others keep their rules untouched.
+                if (!set->containsKey(field))
+                    set->setObject(ownStylesheetEntry(target.item, field), field);
                 if (rule && !rule->isEmpty()) {
                     Ref<Dictionary> adjusted = rule->mutableCopy();
                     modifyRuleForItemItself(adjusted, target.item, field);
