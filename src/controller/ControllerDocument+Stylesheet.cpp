@@ -704,7 +704,7 @@ void ControllerDocument::updateAndApplyStylesheetCache()
             top->recursiveCollectFamilyIDsInArray(family, top);
             for (OutlineItem* item : family)
                 layout->updateCheckboxSize(static_cast<ControllerItem*>(item));
-            layout->recursiveUpdateLabelSize(top, 0, QString(), true);
+            layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
         }
     }
     if (_outliner_document) {
