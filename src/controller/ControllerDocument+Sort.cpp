@@ -91,7 +91,10 @@ int positionInPopUpList(OutlineItem* item, const QString& field, const QString& 
 
 int compareTexts(const QString& x, const QString& y)
 {
-    const int result = QString::localeAwareCompare(x, y);
+    // Letters of either case sort together, as people read a list; case breaks ties only.
+    int result = QString::localeAwareCompare(x.toCaseFolded(), y.toCaseFolded());
+    if (!result)
+        result = QString::localeAwareCompare(x, y);
     return result < 0 ? -1 : result > 0 ? 1 : 0;
 }
 
