@@ -242,7 +242,8 @@ void ControllerDocument::setBoxStyle(const Ref<Dictionary>& box, unsigned modifi
     if (family)
         rule->setObject(FieldItem, PointerField);
     Ref<Array> pointers = Array::create();
-    for (const Value& value : *selectedFieldsIncludingCursor()) {
+    const Ref<Array> targets = selectedFieldsIncludingCursor();
+    for (const Value& value : *targets) {
         Ref<Dictionary> pointer = value.toDictionary()->mutableCopy();
         QString field = pointer->stringForKey(PointerField);
         if (field.isEmpty())
@@ -556,8 +557,8 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     }
     if (pointers->isEmpty())
         return false;
-    for (const Value& value : *pointers) {
-        Ref<Dictionary> pointer = value.toDictionary();
+    for (const Value& entry : *pointers) {
+        Ref<Dictionary> pointer = entry.toDictionary();
         ControllerItem* item = ownItemWithPointer(pointer);
         const QString field = pointer->stringForKey(PointerField);
         const bool column = pointer->containsKey(kColumnMark);
@@ -580,7 +581,7 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
                 } else {
                     Ref<Dictionary> line = box->dictionaryForKey(side);
                     line = line ? line->mutableCopy() : Dictionary::create();
-                    line->setObject(value, attribute);
+                    line->setObject(value.deepCopy(), attribute);
                     box->setObject(line, side);
                 }
             }
