@@ -160,8 +160,9 @@ int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
                     return result;
                 continue;
             }
-            const Value xv = x->objectForKey(KeyValue, field);
-            const Value yv = y->objectForKey(KeyValue, field);
+            // Read as stored: comparing must not touch the values.
+            const Value xv = x->objectForKeyDirectly(KeyValue, field);
+            const Value yv = y->objectForKeyDirectly(KeyValue, field);
             if (xv.isNil() != yv.isNil())
                 return xv.isNil() ? -1 : 1;
             if (xv.isNil())
