@@ -18,6 +18,7 @@
 #include "toolbox/Numbers.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -89,15 +90,6 @@ int positionInPopUpList(OutlineItem* item, const QString& field, const QString& 
     return 0;
 }
 
-int compareTexts(const QString& x, const QString& y)
-{
-    // Letters of either case sort together, as people read a list; case breaks ties only.
-    int result = QString::localeAwareCompare(x.toCaseFolded(), y.toCaseFolded());
-    if (!result)
-        result = QString::localeAwareCompare(x, y);
-    return result < 0 ? -1 : result > 0 ? 1 : 0;
-}
-
 ControllerItem* asItem(OutlineItem* item) { return static_cast<ControllerItem*>(item); }
 
 Ref<Dictionary> compiledItemEntry(OutlineItem* item)
@@ -131,20 +123,51 @@ void appendOnce(std::vector<ControllerItem*>& list, std::unordered_set<Controlle
 
 } // namespace
 
-int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
+namespace {
+
+// What a rule compares of one item's field, read once per item when a sibling group is sorted.
+struct FieldKey {
+    Value value;
+    QString string;
+    QString folded;
+    QString type;
+};
+
+FieldKey fieldKey(OutlineItem* item, const QString& field)
+{
+    FieldKey key;
+    // Read as stored: comparing must not touch the values.
+    key.value = item->objectForKeyDirectly(KeyValue, field);
+    key.string = sortString(key.value);
+    key.folded = key.string.toCaseFolded();
+    key.type = fieldTypeForItem(item, field);
+    return key;
+}
+
+int compareKeyTexts(const FieldKey& x, const FieldKey& y)
+{
+    // Letters of either case sort together, as people read a list; case breaks ties only.
+    int result = QString::localeAwareCompare(x.folded, y.folded);
+    if (!result)
+        result = QString::localeAwareCompare(x.string, y.string);
+    return result < 0 ? -1 : result > 0 ? 1 : 0;
+}
+
+// keyOf(item, rule index, field) answers the item's FieldKey for that rule.
+template<class KeyOf> int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, KeyOf&& keyOf)
 {
     if (!a || !b)
         return !a && !b ? 0 : !a ? -1 : 1;
     if (rules) {
-        for (const Value& ruleValue : *rules) {
-            Ref<Dictionary> rule = ruleValue.toDictionary();
+        for (qsizetype index = 0; index < rules->count(); ++index) {
+            Ref<Dictionary> rule = rules->objectAtIndex(index).toDictionary();
             if (!rule)
                 continue;
             const bool descending = rule->stringForKey(kOrder) == kDescending;
             OutlineItem* x = descending ? b : a;
             OutlineItem* y = descending ? a : b;
             const QString type = rule->stringForKey(kType);
-            QString field = rule->stringForKey(kField);
+            const QString field = rule->stringForKey(kField);
             if (field == FieldItem) {
                 int result;
                 if (type == QStringLiteral("color label"))
@@ -160,23 +183,22 @@ int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
                     return result;
                 continue;
             }
-            // Read as stored: comparing must not touch the values.
-            const Value xv = x->objectForKeyDirectly(KeyValue, field);
-            const Value yv = y->objectForKeyDirectly(KeyValue, field);
+            const FieldKey& xk = keyOf(x, index, field);
+            const FieldKey& yk = keyOf(y, index, field);
+            const Value& xv = xk.value;
+            const Value& yv = yk.value;
             if (xv.isNil() != yv.isNil())
                 return xv.isNil() ? -1 : 1;
             if (xv.isNil())
                 return x->compareSerialNumber(y);
-            const QString xs = sortString(xv);
-            const QString ys = sortString(yv);
-            const QString xt = fieldTypeForItem(x, field);
-            const QString yt = fieldTypeForItem(y, field);
+            const QString& xs = xk.string;
+            const QString& ys = yk.string;
             int result = 0;
-            if (xt != yt) {
-                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys)) : compareTexts(xs, ys);
-            } else if (xt == QStringLiteral("number")) {
+            if (xk.type != yk.type) {
+                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys)) : compareKeyTexts(xk, yk);
+            } else if (xk.type == QStringLiteral("number")) {
                 result = sign(sortNumber(xv, xs), sortNumber(yv, ys));
-            } else if (xt == QStringLiteral("date")) {
+            } else if (xk.type == QStringLiteral("date")) {
                 const auto xd = sortDate(xv, xs);
                 const auto yd = sortDate(yv, ys);
                 // A text that reads as no date sorts before every date.
@@ -184,22 +206,35 @@ int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
                     result = *xd < *yd ? -1 : *yd < *xd ? 1 : 0;
                 else if (xd || yd)
                     result = xd ? 1 : -1;
-            } else if (xt == QStringLiteral("bool")) {
+            } else if (xk.type == QStringLiteral("bool")) {
                 result = compareFlags(xs == QStringLiteral("true"), ys == QStringLiteral("true"));
-            } else if (xt == QStringLiteral("duration")) {
+            } else if (xk.type == QStringLiteral("duration")) {
                 result = sign(durationFromString(xs), durationFromString(ys));
-            } else if (xt == QStringLiteral("button")) {
+            } else if (xk.type == QStringLiteral("button")) {
                 result = sign(positionInPopUpList(x, field, xs), positionInPopUpList(y, field, ys));
                 if (!result)
-                    result = compareTexts(xs, ys);
+                    result = compareKeyTexts(xk, yk);
             } else {
-                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys)) : compareTexts(xs, ys);
+                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys)) : compareKeyTexts(xk, yk);
             }
             if (result)
                 return result;
         }
     }
     return a->compareSerialNumber(b);
+}
+
+} // namespace
+
+int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
+{
+    FieldKey held[2];
+    int next = 0;
+    return compareWithKeys(a, b, rules, [&](OutlineItem* item, qsizetype, const QString& field) -> const FieldKey& {
+        FieldKey& slot = held[next++ % 2];
+        slot = fieldKey(item, field);
+        return slot;
+    });
 }
 
 // --- Sorting and reordering ---
@@ -215,9 +250,20 @@ bool ControllerDocument::sortChildrenOfItems(const std::vector<ControllerItem*>&
         std::vector<OutlineItem*> children = childrenOf(parent);
         if (children.empty())
             continue;
+        // Keys read once per child and rule; the order of serial numbers once per group.
+        std::unordered_map<OutlineItem*, std::vector<std::optional<FieldKey>>> keys;
+        auto keyOf = [&keys, &used](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
+            auto& perRule = keys[item];
+            if (perRule.empty())
+                perRule.resize(size_t(used->count()));
+            std::optional<FieldKey>& slot = perRule[size_t(index)];
+            if (!slot)
+                slot = fieldKey(item, field);
+            return *slot;
+        };
         std::vector<OutlineItem*> sorted = children;
         std::stable_sort(sorted.begin(), sorted.end(),
-            [&used](OutlineItem* a, OutlineItem* b) { return compareFieldValue(a, b, used) < 0; });
+            [&](OutlineItem* a, OutlineItem* b) { return compareWithKeys(a, b, used, keyOf) < 0; });
         if (sorted == children)
             continue;
         for (OutlineItem* child : children)
