@@ -1,7 +1,9 @@
-// The column set as the user changes it: the built-in columns, showing and hiding, the column
-// selection and header, the column menus as data, copying and pasting columns, and the column
-// commands. Every change of the set is undone by restoring a snapshot of the whole set.
+// The column set as the user changes it: the built-in columns, showing and hiding, the snapshot
+// of the set that every column command's undo restores, the column selection and header, and
+// the column menus as data. The commands are in ControllerDocument+ColumnCommands.cpp.
 #include "controller/ControllerDocument.h"
+
+#include "controller/ColumnSupport.h"
 
 #include "controller/PasteboardDecoders.h"
 #include "model/Columns.h"
@@ -34,49 +36,9 @@
 
 namespace ziv {
 
+using namespace column_support;
+
 namespace {
-
-const QString kIdentifier = QStringLiteral("identifier");
-const QString kTitle = QStringLiteral("title");
-const QString kWidth = QStringLiteral("width");
-const QString kLocation = QStringLiteral("location");
-const QString kVisible = QStringLiteral("visible");
-const QString kPreferredLeft = QStringLiteral("preferred left column");
-const QString kPreferredRight = QStringLiteral("preferred right column");
-const QString kHeaderBackground = QStringLiteral("header background color");
-const QString kColumnsKey = QStringLiteral("columns");
-const QString kSerializedIdentifiers = QStringLiteral("serialized identifiers");
-const QString kDisplayMode = QStringLiteral("document.column_display_mode");
-const QString kLineNumberMode = QStringLiteral("editor.line_number_mode");
-const QString kObject = QStringLiteral("object");
-const QString kColumnRecord = QStringLiteral("column");
-const QString kCellData = QStringLiteral("cell data");
-const QString kSourceDocument = QStringLiteral("source document");
-const QString kRule = QStringLiteral("rule");
-const QString kFormat = QStringLiteral("format");
-const QString kValue = QStringLiteral("value");
-
-QString plainTitle(const Value& title)
-{
-    if (Ref<AttributedString> text = title.as<AttributedString>())
-        return text->string();
-    return title.toString();
-}
-
-double drawnWidth(const QString& text, const Ref<Dictionary>& attributes)
-{
-    Ref<Font> font = attributes ? attributes->objectForKey(FontAttributeName).as<Font>() : nullptr;
-    const QFontMetricsF metrics(font ? font->toQFont() : QFont());
-    return metrics.horizontalAdvance(text);
-}
-
-// After a column's rules came or went (the top item's field for it), every compiled stylesheet
-// must be rebuilt: the column's field is compiled into all of them.
-void reapplyStylesheets(const std::vector<OutlineItem*>& items, Columns* columns)
-{
-    for (OutlineItem* item : items)
-        static_cast<ControllerItem*>(item)->applyStylesheetArrayWithColumns(columns);
-}
 
 struct BuiltInColumn {
     QString identifier;
@@ -376,22 +338,16 @@ void ControllerDocument::setColumnsWithDictionary(const Ref<Dictionary>& state)
 
 // --- Column selection ---
 
-namespace {
-Ref<Dictionary> columnDictionaryAtX(const Columns& columns, double x)
-{
-    for (const Value& value : *columns.columns()) {
-        Ref<Dictionary> column = value.toDictionary();
-        const double location = column->doubleForKey(kLocation);
-        if (x >= location && x < location + column->doubleForKey(kWidth))
-            return column;
-    }
-    return nullptr;
-}
-} // namespace
 
 void ControllerDocument::selectColumnAt(const QPointF& point)
 {
-    Ref<Dictionary> column = columnDictionaryAtX(columnManager(), point.x());
+    if (Ref<Dictionary> column = columnDictionaryAtX(columnManager(), point.x()))
+        selectColumnWithIdentifier(column->stringForKey(kIdentifier));
+}
+
+void ControllerDocument::selectColumnWithIdentifier(const QString& identifier)
+{
+    Ref<Dictionary> column = columnManager().columnsDictionary()->dictionaryForKey(identifier);
     if (!column)
         return;
     if (editingItem())
@@ -400,7 +356,6 @@ void ControllerDocument::selectColumnAt(const QPointF& point)
         deselectAllObjects();
     if (itemAtCursor())
         setCursoredItemPointer(nullptr, false);
-    const QString identifier = column->stringForKey(kIdentifier);
     Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
     const QString anchor = _firstSelectedColumnIdentifier;
     registerUndo([this, previous, anchor] { setSelectedColumnIdentifiersForUndo(previous, anchor); });
@@ -560,10 +515,9 @@ std::vector<QStringList> ControllerDocument::selectedColumnsClusters() const
 
 void ControllerDocument::updateColumnHeaderState()
 {
-    const Value mode = documentAttributes()->objectForKey(kDisplayMode);
-    const std::int64_t value = mode.toInt64();
-    const bool shown = value == 0 ? false : (value == 1 ? true : columnManager().numberOfColumns() >= 2);
-    setColumnHeaderStatus(mode.isNil() ? columnManager().numberOfColumns() >= 2 : shown);
+    // A document gets the automatic mode when it is made or opened; a missing one reads as 0.
+    const std::int64_t mode = documentAttributes()->objectForKey(kDisplayMode).toInt64();
+    setColumnHeaderStatus(mode == 0 ? false : (mode == 1 ? true : columnManager().numberOfColumns() >= 2));
     if (StylingServices* services = stylingServices())
         services->setDocumentViewNeedsDisplay();
     postNotification(QStringLiteral("ZiV window change"));
@@ -712,453 +666,6 @@ void ControllerDocument::showContextualMenuForColumnAt(const QPointF& point)
     }
     if (StylingServices* services = stylingServices())
         services->popUpContextMenu(menu, point);
-}
-
-// --- Copy and paste ---
-
-Ref<Array> ControllerDocument::copyColumn() const
-{
-    if (_selectedColumnIdentifiers->isEmpty()
-        || (_selectedColumnIdentifiers->count() == 1 && _selectedColumnIdentifiers->containsKey(ColumnOutline)))
-        return nullptr;
-    QStringList selected;
-    for (const QString& identifier : columnManager().visibleColumnsIdentifiers())
-        if (_selectedColumnIdentifiers->containsKey(identifier))
-            selected.append(identifier);
-    if (selected.isEmpty())
-        return nullptr;
-    if (_columnCopySource.isEmpty())
-        _columnCopySource = uuidString();
-    Ref<Array> records = Array::create();
-    const Ref<Dictionary>& all = columnManager().columnsDictionary();
-    for (const QString& identifier : selected) {
-        if (!isUserColumnIdentifier(identifier))
-            continue;
-        Ref<Dictionary> record = Dictionary::create();
-        record->setObject(all->dictionaryForKey(identifier)->mutableCopy(), kColumnRecord);
-        Ref<Array> cells = Array::create();
-        for (OutlineItem* item : items()) {
-            Ref<Dictionary> field = item->itemRawDictionary()->dictionaryForKey(identifier);
-            if (!field)
-                continue;
-            Ref<Dictionary> entry = item->pointerDictionary();
-            entry->setObject(identifier, PointerField);
-            entry->setObject(field, kObject);
-            cells->addObject(entry);
-        }
-        if (!cells->isEmpty())
-            record->setObject(cells, kCellData);
-        record->setObject(_columnCopySource, kSourceDocument);
-        records->addObject(record);
-    }
-    return records;
-}
-
-bool ControllerDocument::writeColumnsToPasteboard(Pasteboard& pasteboard) const
-{
-    if (_selectedColumnIdentifiers->containsKey(ColumnOutline))
-        return false;
-    Ref<Array> records = copyColumn();
-    if (!records || records->isEmpty())
-        return false;
-    pasteboard.declareTypes({ColumnsDataPasteboardType});
-    pasteboard.setData(archivedDataWithRootObject(records), ColumnsDataPasteboardType);
-    return true;
-}
-
-void ControllerDocument::pasteColumn()
-{
-    StylingServices* services = stylingServices();
-    if (Pasteboard* pasteboard = services ? services->generalPasteboard() : nullptr)
-        pasteColumnFromPasteboard(*pasteboard);
-}
-
-namespace {
-// A new user-column identifier that no column of the set has: ids made in the same moment may
-// repeat, and a repeated one would take over the existing column's values and stylesheet.
-QString newColumnIdentifier(const Columns& columns, int salt)
-{
-    for (int attempt = 0;; ++attempt) {
-        const QString identifier
-            = QStringLiteral("column_%1").arg(randomIdWithObject(&columns, salt + columns.numberOfColumns() + attempt));
-        if (!columns.columnsDictionary()->containsKey(identifier))
-            return identifier;
-    }
-}
-} // namespace
-
-void ControllerDocument::pasteColumnFromPasteboard(const Pasteboard& pasteboard)
-{
-    if (!pasteboard.availableType(ColumnsDataPasteboardType))
-        return;
-    Ref<Array> records = decodeColumnsPasteboardData(pasteboard.dataForType(ColumnsDataPasteboardType));
-    if (!records)
-        return;
-    Columns& columns = columnManager();
-    const QStringList shown = columns.visibleColumnsIdentifiers();
-    qsizetype position = columns.columns()->count();
-    for (qsizetype i = shown.size() - 1; i >= 0; --i)
-        if (_selectedColumnIdentifiers->containsKey(shown.at(i))) {
-            position = i + 1;
-            break;
-        }
-    deselectAllColumns();
-    saveColumnState();
-    Ref<Dictionary> selection = Dictionary::create();
-    for (const Value& value : *records) {
-        Ref<Dictionary> record = value.toDictionary();
-        Ref<Dictionary> column = record->dictionaryForKey(kColumnRecord)->mutableCopy();
-        const QString identifier = newColumnIdentifier(columns, int(position));
-        column->setObject(identifier, kIdentifier);
-        column->setObject(true, kVisible);
-        columns.columnsDictionary()->setObject(column, identifier);
-        selection->setObject(column, identifier);
-        if (position < columns.columns()->count())
-            columns.columns()->insertObject(column, position);
-        else
-            columns.columns()->addObject(column);
-        // Cell values name items by id: only the document they were copied from has those items.
-        Ref<Array> cells = record->arrayForKey(kCellData);
-        const bool ownCopy = !_columnCopySource.isEmpty()
-            && record->stringForKey(kSourceDocument) == _columnCopySource;
-        if (cells && ownCopy) {
-            Ref<Array> entries = Array::create();
-            for (const Value& cell : *cells) {
-                Ref<Dictionary> entry = cell.toDictionary()->mutableCopy();
-                entry->setObject(identifier, PointerField);
-                entries->addObject(entry);
-            }
-            setCellObjectWithPointersAndObjects(entries);
-        }
-        ++position;
-    }
-    reapplyStylesheets(items(), &columns);
-    setSelectedColumnIdentifiersForUndo(selection, _firstSelectedColumnIdentifier);
-    constructMenusForColumn();
-    updateColumnHeaderState();
-    if (_outliner_document)
-        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, false);
-    refreshPanels();
-    postNotification(QStringLiteral("ZiV column change"));
-}
-
-// --- Column commands ---
-
-void ControllerDocument::addColumn(int type)
-{
-    ControllerItem* edited = editingItem();
-    if (_selectedColumnIdentifiers->containsKey(ColumnSerialNumber))
-        return;
-    struct TypeRow {
-        const char* typeName;
-        float width;
-        const char* titleWord;
-    };
-    static const TypeRow kTypes[] {{"text", 60, "text"}, {"bool", 30, nullptr}, {"date", -1, "date"},
-        {"number", 60, "number"}, {"button", 60, "popup"}, {"duration", 80, "duration"}};
-    const TypeRow& row = kTypes[type >= 0 && type <= 5 ? type : 0];
-    const bool flushDisabledHere = disableFlushWindowIfNeeded();
-    Ref<Dictionary> editedPointer;
-    if (edited) {
-        editedPointer = edited->pointerDictionary();
-        setEditing(false, editedPointer);
-    }
-    StylingServices* services = stylingServices();
-    if (_isColumnHeaderShown && services)
-        services->endEditColumnTitle();
-    saveColumnState();
-    Columns& columns = columnManager();
-    const QString identifier = newColumnIdentifier(columns, type);
-    const QStringList shown = columns.visibleColumnsIdentifiers();
-    QString right, left;
-    for (qsizetype i = shown.size() - 1; i >= 0; --i)
-        if (_selectedColumnIdentifiers->containsKey(shown.at(i))) {
-            right = shown.at(i);
-            if (i > 0)
-                left = shown.at(i - 1);
-            break;
-        }
-    deselectAllColumns();
-    const QString word = row.titleWord
-        ? localizedString(QStringLiteral("StylesheetEditorStrings"), QString::fromLatin1(row.titleWord))
-        : QStringLiteral("✓");
-    const QString titleText = QStringLiteral("%1 %2").arg(word).arg(columns.numberOfColumns());
-    const Ref<Dictionary> attributes = defaultTextAttributesForColumnTitle();
-    const float typeWidth = row.width < 0 ? dateColumnWidth() + 12.0f : row.width;
-    const float width = std::max(typeWidth, float(drawnWidth(titleText, attributes) + 14.0));
-    columns.addColumnWithIdentifier(identifier, width, QStringLiteral("text"), true, true, right, QString(),
-        AttributedString::create(titleText, attributes));
-    ControllerItem* top = rootItem();
-    top->setObject(defaultStylesheetForType(QString::fromLatin1(row.typeName)), KeyStylesheet, identifier);
-    top->updateStylesheetArrayCacheWithColumns(&columns);
-    outline().addModifiedItem(top);
-
-    if (!left.isEmpty() && !right.isEmpty()) {
-        const Ref<Dictionary>& all = columns.columnsDictionary();
-        for (OutlineItem* outlineItem : items()) {
-            auto* item = static_cast<ControllerItem*>(outlineItem);
-            Ref<Dictionary> cache = item->stylesheetArrayCache();
-            Ref<Dictionary> leftCompiled = cache ? cache->dictionaryForKey(left) : nullptr;
-            Ref<Dictionary> rightCompiled = cache ? cache->dictionaryForKey(right) : nullptr;
-            if (!leftCompiled || !rightCompiled)
-                continue;
-            Ref<Dictionary> set;
-            auto ownSet = [&]() {
-                if (!set)
-                    set = stylesheetsForItem(item, all, true);
-                return set;
-            };
-            bool changed = false;
-            if (leftCompiled->containsKey(QStringLiteral("background-color"))
-                && rightCompiled->containsKey(QStringLiteral("background-color"))) {
-                Ref<Dictionary> found = ownSet() ? ruleForFormatInLevel(QStringLiteral("background-color"), 0, 0, left, set,
-                                                       false, false)
-                                                 : nullptr;
-                if (found && !found->isEmpty()) {
-                    Ref<Dictionary> copy = Value(found).deepCopy().toDictionary();
-                    copy->setObject(QStringLiteral("background-color"), kFormat);
-                    addRuleForIdentifierToStylesheet(copy, identifier, set);
-                    changed = true;
-                }
-            }
-            if (leftCompiled->containsKey(QStringLiteral("border")) && rightCompiled->containsKey(QStringLiteral("border"))) {
-                Ref<Dictionary> found
-                    = ownSet() ? ruleForFormatInLevel(QStringLiteral("border"), 0, 0, right, set, false, false) : nullptr;
-                if (found && !found->isEmpty()) {
-                    Ref<Dictionary> copy = Value(found).deepCopy().toDictionary();
-                    Ref<Dictionary> sides = copy->dictionaryForKey(kValue);
-                    auto sideOf = [](const Ref<Dictionary>& compiled, const QString& side) {
-                        Ref<Dictionary> rule = compiled->dictionaryForKey(QStringLiteral("border"));
-                        Ref<Dictionary> value = rule ? rule->dictionaryForKey(kValue) : nullptr;
-                        Ref<Dictionary> line = value ? value->dictionaryForKey(side) : nullptr;
-                        return line && !line->isEmpty();
-                    };
-                    if (sides) {
-                        if (!sideOf(leftCompiled, QStringLiteral("right")))
-                            sides->removeObjectForKey(QStringLiteral("left"));
-                        if (!sideOf(rightCompiled, QStringLiteral("left")))
-                            sides->removeObjectForKey(QStringLiteral("right"));
-                        sides->removeObjectForKey(QStringLiteral("left diagonal"));
-                        sides->removeObjectForKey(QStringLiteral("right diagonal"));
-                        if (!sides->isEmpty()) {
-                            copy->setObject(QStringLiteral("border"), kFormat);
-                            addRuleForIdentifierToStylesheet(copy, identifier, set);
-                            changed = true;
-                        }
-                    }
-                }
-            }
-            if (changed) {
-                setStylesheets(set, item);
-                outline().addModifiedItem(item);
-            }
-        }
-    }
-    updateColumnHeaderState();
-    reapplyStylesheets(items(), &columns);
-    if (_outliner_document)
-        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, false);
-    constructMenusForColumn();
-    refreshPanels();
-    if (_isColumnHeaderShown && services) {
-        Ref<Dictionary> added = columns.columnsDictionary()->dictionaryForKey(identifier);
-        const double location = added ? added->doubleForKey(kLocation) : 0.0;
-        if (type == 4) {
-            setSelectedColumnAt(QPointF(location, 0.0));
-            configureSelectedColumn();
-        }
-        services->editColumnTitleAt(location, true);
-    } else if (editedPointer) {
-        setEditing(true, editedPointer);
-        FieldEditor* editor = textview();
-        if (!_cursoredField.isNull() && editor && editor->editingItem() == edited)
-            if (Ref<Array> stored = edited->selectedRangesForIdentifier(_cursoredField)) {
-                std::vector<Range> ranges;
-                for (const Value& range : *stored)
-                    ranges.push_back(range.toRange());
-                editor->setSelectedRangesWithoutScroll(ranges);
-            }
-    }
-    setUndoActionName(QStringLiteral("Add Column"));
-    enableFlushWindowIf(flushDisabledHere);
-    postNotification(QStringLiteral("ZiV validate panel buttons for selected items"));
-    postNotification(QStringLiteral("ZiV column change"));
-}
-
-void ControllerDocument::removeColumn()
-{
-    if (_selectedColumnIdentifiers->isEmpty()
-        || (_selectedColumnIdentifiers->count() == 1 && _selectedColumnIdentifiers->containsKey(ColumnOutline)))
-        return;
-    const bool flushDisabledHere = disableFlushWindowIfNeeded();
-    saveColumnState();
-    Columns& columns = columnManager();
-    Ref<Array> removals = Array::create();
-    for (const QString& identifier : _selectedColumnIdentifiers->allKeys()) {
-        if (identifier == _cursoredField)
-            setCursoredField(FieldText);
-        if (isUserColumnIdentifier(identifier)) {
-            columns.removeColumnWithIdentifier(identifier);
-            for (OutlineItem* item : items())
-                if (item->itemRawDictionary()->containsKey(identifier))
-                    removals->addObject(item->pointerDictionaryWithField(identifier));
-        } else if (Ref<Dictionary> column = columns.columnsDictionary()->dictionaryForKey(identifier)) {
-            columns.setColumnVisible(false, column);
-        }
-    }
-    if (!removals->isEmpty()) {
-        setCellObjectWithPointersAndObjects(removals);
-        reapplyStylesheets(items(), &columns);
-    }
-    deselectAllColumns();
-    if (!_selectedFields->isEmpty()) {
-        Ref<Array> displayed = displayedSelectedObjects();
-        if (displayed->count() != _selectedFields->count())
-            setSelectedObjectsWithUndo(displayed);
-    }
-    setUndoActionName(QStringLiteral("Remove Column"));
-    refreshPanels();
-    constructMenusForColumn();
-    updateColumnHeaderState();
-    if (_outliner_document) {
-        _outliner_document->setProgressMessage(
-            localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Updating Layout")));
-        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, false);
-        _outliner_document->hideProgress();
-    }
-    enableFlushWindowIf(flushDisabledHere);
-    postNotification(QStringLiteral("ZiV validate panel buttons for selected items"));
-    postNotification(QStringLiteral("ZiV column change"));
-}
-
-void ControllerDocument::setColumnTitleTo(const Ref<Dictionary>& column, const Value& title)
-{
-    if (!column)
-        return;
-    const Value previous = column->objectForKey(kTitle);
-    registerUndo([this, column, previous] { setColumnTitleTo(column, previous); });
-    if (title.isNil())
-        column->removeObjectForKey(kTitle);
-    else
-        column->setObject(title, kTitle);
-    setUndoActionName(QStringLiteral("Change Column Title"));
-    constructMenusForColumn();
-    refreshPanels();
-    if (StylingServices* services = stylingServices()) {
-        services->updateColumnHeaderSize();
-        services->updateColumnHeaderVisibility();
-        services->setDocumentViewNeedsDisplay();
-    }
-    postNotification(QStringLiteral("ZiV column change"));
-}
-
-void ControllerDocument::resizeColumns()
-{
-    StylingServices* services = stylingServices();
-    Ref<Array> working = services ? services->serializedColumnsArrayForResizing() : nullptr;
-    if (!working || working->isEmpty())
-        return;
-    saveColumnState();
-    const Ref<Dictionary>& all = columnManager().columnsDictionary();
-    for (const Value& value : *working) {
-        Ref<Dictionary> entry = value.toDictionary();
-        Ref<Dictionary> column = entry ? all->dictionaryForKey(entry->stringForKey(kIdentifier)) : nullptr;
-        if (!column)
-            continue;
-        column->setObject(entry->objectForKey(kWidth), kWidth);
-        column->setObject(entry->objectForKey(kLocation), kLocation);
-    }
-    updateColumnHeaderState();
-    if (_outliner_document) {
-        _outliner_document->setProgressMessage(
-            localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Updating Layout")));
-        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(false, false);
-        _outliner_document->hideProgress();
-    }
-    if (_selectedColumnIdentifiers->isEmpty())
-        reactivatePreviousEditingText();
-    setUndoActionName(QStringLiteral("Resize Column"));
-}
-
-void ControllerDocument::moveColumnWithDict(const Ref<Dictionary>& moved, const Ref<Dictionary>& target, bool after)
-{
-    if (!moved || !target)
-        return;
-    saveColumnState();
-    Columns& columns = columnManager();
-    const Ref<Array>& shown = columns.columns();
-    auto indexOf = [&shown](const QString& identifier) -> qsizetype {
-        for (qsizetype i = 0; i < shown->count(); ++i)
-            if (shown->objectAtIndex(i).toDictionary()->stringForKey(kIdentifier) == identifier)
-                return i;
-        return -1;
-    };
-    if (const qsizetype index = indexOf(moved->stringForKey(kIdentifier)); index >= 0)
-        shown->removeObjectAtIndex(index);
-    const qsizetype found = indexOf(target->stringForKey(kIdentifier));
-    const qsizetype position = found < 0 ? 0 : found;
-    if (!after)
-        shown->insertObject(moved, std::min(position, shown->count()));
-    else if (position < shown->count() - 1)
-        shown->insertObject(moved, position + 1);
-    else
-        shown->addObject(moved);
-    if (Ref<Dictionary> left = columns.leftColumnDictionaryOf(moved))
-        moved->setObject(left->stringForKey(kIdentifier), kPreferredLeft);
-    if (Ref<Dictionary> right = columns.rightColumnDictionaryOf(moved))
-        moved->setObject(right->stringForKey(kIdentifier), kPreferredRight);
-    updateColumnHeaderState();
-    if (_outliner_document)
-        _outliner_document->setBaseSplitViewNeedsDisplay();
-    if (_selectedColumnIdentifiers->isEmpty())
-        reactivatePreviousEditingText();
-    setUndoActionName(QStringLiteral("Move Column"));
-    refreshPanels();
-    postNotification(QStringLiteral("ZiV column change"));
-}
-
-void ControllerDocument::configureSelectedColumn()
-{
-    QStringList identifiers = _selectedColumnIdentifiers->allKeys();
-    if (identifiers.isEmpty())
-        return;
-    for (QString& identifier : identifiers)
-        if (identifier == ColumnOutline)
-            identifier = FieldText;
-    ControllerItem* top = rootItem();
-    Ref<Dictionary> set = stylesheetsForItem(top, columnManager().columnsDictionary(), false);
-    Ref<Dictionary> found = set ? ruleForFormatInLevel(QStringLiteral("field-type"), 0, 0, identifiers.first(), set,
-                                      false, false)
-                                : nullptr;
-    Ref<Dictionary> start = found ? MakePlistMutable(Value(found)).toDictionary()
-                                  : defaultRuleWithTypeAndLevels(QStringLiteral("field-type"), 0, 999);
-    StylingServices* services = stylingServices();
-    Ref<Dictionary> edited = services ? services->configureRule(start) : nullptr;
-    if (edited) {
-        Ref<Array> requests = Array::create();
-        for (const QString& identifier : identifiers) {
-            Ref<Dictionary> request = Dictionary::create();
-            request->setObject(edited, kRule);
-            request->setObject(identifier, PointerField);
-            requests->addObject(request);
-        }
-        Ref<Array> pointers = Array::create();
-        pointers->addObject(top->pointerDictionary());
-        if (changeStyleSheetRules(requests, pointers, nullptr)) {
-            setUndoActionName(QStringLiteral("Change Style Sheet"));
-            if (_outliner_document)
-                _outliner_document->setBaseSplitViewNeedsDisplay();
-        }
-        setNeedsReloadFontConfigurerText();
-        if (_outliner_document) {
-            _outliner_document->enableKeyboardNavigationIfNeeded();
-            _outliner_document->validatePanelButtons();
-        }
-        return;
-    }
-    setNeedsReloadFontConfigurerText();
-    if (_outliner_document)
-        _outliner_document->enableKeyboardNavigationIfNeeded();
 }
 
 } // namespace ziv

@@ -277,7 +277,8 @@ void ControllerDocument::setInlineDisplay(bool value, const std::vector<Controll
         Ref<Array> stored = Array::create();
         for (const Range& range : ranges)
             stored->addObject(Value::range(range));
-        edited->setSelectedRanges(stored, _cursoredField);
+        if (!_cursoredField.isNull())
+            edited->setSelectedRanges(stored, _cursoredField);
         setEditing(false, edited->pointerDictionary());
         setInlinedPointers(value, pointers);
         setEditing(true, edited->pointerDictionary());

@@ -293,6 +293,16 @@ bool ControllerDocument::changeStyleSheetRules(
         _outliner_document->setProgressMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
     Outline& register_ = outline();
     std::vector<OutlineItem*> changed;
+    // Targets come in document order: one inside a subtree already collected adds nothing.
+    std::unordered_set<OutlineItem*> inChanged;
+    auto collectFamily = [&changed, &inChanged](OutlineItem* item) {
+        if (inChanged.count(item))
+            return;
+        const size_t from = changed.size();
+        item->recursiveCollectFamilyIDsInArray(changed, item);
+        for (size_t i = from; i < changed.size(); ++i)
+            inChanged.insert(changed[i]);
+    };
     QSet<QString> written;
     for (const Target& target : targets) {
         if (written.contains(target.key))
@@ -310,7 +320,7 @@ bool ControllerDocument::changeStyleSheetRules(
         }
         setStylesheetsIgnoringClones(set, target.item);
         register_.addModifiedItem(target.item);
-        target.item->recursiveCollectFamilyIDsInArray(changed, target.item);
+        collectFamily(target.item);
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
             const QString memberKey = keyOf(member);
             if (written.contains(memberKey))
@@ -320,10 +330,11 @@ bool ControllerDocument::changeStyleSheetRules(
                 storeFieldValueToDictionary(member, memberKey, field, *record);
             setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
             register_.addModifiedItem(member);
-            member->recursiveCollectFamilyIDsInArray(changed, member);
+            collectFamily(member);
         }
     }
     std::vector<ControllerItem*> recompiled;
+    recompiled.reserve(changed.size());
     {
         std::unordered_set<OutlineItem*> seen;
         for (OutlineItem* item : changed)
@@ -398,10 +409,12 @@ bool ControllerDocument::changeStyleSheetRules(
 
     if (!record->isEmpty())
         registerUndo([this, record] { restorePreviousFieldValues(record); });
-    if (layoutChanged || displayedChanged)
+    if (layoutChanged || displayedChanged) {
         refreshChangedItems(applied, displayedChanged);
-    else if (!applied.empty())
-        register_.addChangedItems(std::vector<OutlineItem*>(applied.begin(), applied.end())), register_.clearChangedItemsList();
+    } else if (!applied.empty()) {
+        register_.addChangedItems(std::vector<OutlineItem*>(applied.begin(), applied.end()));
+        register_.clearChangedItemsList();
+    }
     resumeFieldEditing(pause);
     if (_outliner_document) {
         _outliner_document->hideProgress();
@@ -512,13 +525,12 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     // again, so the looks and the filtered flags (and with them the displayed rows) follow.
     Columns* columns = &columnManager();
     std::vector<ControllerItem*> reapplied;
-    bool filteredChanged = false;
     for (ControllerItem* item : removeRedundantEntriesFrom(restored)) {
         std::vector<OutlineItem*> family;
         item->recursiveCollectFamilyIDsInArray(family, item);
         for (OutlineItem* member : family) {
             auto* styled = static_cast<ControllerItem*>(member);
-            filteredChanged |= styled->applyStylesheetArrayWithColumns(columns);
+            styled->applyStylesheetArrayWithColumns(columns);
             reapplied.push_back(styled);
         }
     }
@@ -535,7 +547,6 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     updateBookmarksList();
     postNotification(QStringLiteral("ZiV bookmark list change"));
     refreshChangedItems(reapplied, true);
-    (void)filteredChanged;
     if (_outliner_document) {
         _outliner_document->hideProgress();
         _outliner_document->setBaseSplitViewNeedsDisplay();
@@ -604,7 +615,6 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     if (_outliner_document)
         _outliner_document->setProgressMessage(
             localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
-    bool anyChanged = false;
     for (const Value& value : *pointers) {
         Ref<Dictionary> pointer = value.toDictionary();
         ControllerItem* item = ownItemWithPointer(pointer);
@@ -625,7 +635,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             std::vector<OutlineItem*> family;
             root->recursiveCollectFamilyIDsInArray(family, root);
             for (OutlineItem* member : family)
-                anyChanged |= applyCompiledStylesheet(static_cast<ControllerItem*>(member));
+                applyCompiledStylesheet(static_cast<ControllerItem*>(member));
         }
     }
     for (ControllerItem* item : affected)
@@ -633,7 +643,8 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     // The after-record shares nothing with the items: a later edit in place must not reach it.
     const Ref<Array> after = recordOf(true);
     registerUndo([this, before, after] { setItemValues(before, after); });
-    refreshChangedItems(affected, anyChanged || true);
+    // Every affected item was rewritten: lay them out and rebuild the displayed rows.
+    refreshChangedItems(affected, true);
     resumeFieldEditing(pause);
     if (_outliner_document) {
         _outliner_document->hideProgress();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "controller/ControllerOwner.h"
+#include "platform/text/AttributedString.h"
 #include "controller/StylingServices.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -27,6 +28,7 @@
 
 namespace ziv {
 
+class CloneItem;
 class Color;
 class Columns;
 class ControllerItem;
@@ -85,11 +87,44 @@ public:
 
     // ===================================================================================
     // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
+    // Insertion modes: 1 after the destination, 2 its first child, 3 before it, 4 after its
+    // parent, 5 its first attribute item.
     // ===================================================================================
+    // The bracket around every change of the outline's shape; each half registers the other.
+    void beginChangeOutlineStructureOnlyLayoutChangedItems(bool onlyLayoutChangedItems, bool reconstructDisplayedItems);
+    void endChangeOutlineStructureOnlyLayoutChangedItems(bool onlyLayoutChangedItems, bool reconstructDisplayedItems);
+    // Pointers of the top-level items of a deletion, in document order; registers the re-insertion.
+    void deleteMultipleItems(const Ref<Array>& pointers);
+    // Position records of deleteMultipleItems. False (and, while replaying, the undo step rolled
+    // back) when a record names no place left in the tree.
+    bool insertMultipleItems(const Ref<Array>& records);
+    // The items with the clone counterparts that must go with them, in document order.
+    std::vector<ControllerItem*> deleteItems(const std::vector<ControllerItem*>& items) const;
+    // One new empty item (one per clone of the destination where the clone set takes part); the
+    // pointers of all created go into createdPointers; registers nothing.
+    ControllerItem* addItemTo(ControllerItem* destination, const Ref<Array>& createdPointers, int mode);
+    void copyBordersAndBackgroundColorFromUpperItem(ControllerItem* item);
+    // Items from copy nodes, placed by the first of parent, sibling (after it), upper (before it),
+    // attribute owner; a skipped node leaves the place to the next one.
+    void recursiveCreateItemWithEnumerator(const Ref<Array>& nodes, std::vector<ControllerItem*>* resultedItems,
+        OutlineItem* parent, OutlineItem* sibling, OutlineItem* upper, OutlineItem* attributeParent, bool updateID,
+        bool makeClone);
 
     // ===================================================================================
     // Pasting and moving items (ControllerDocument+Paste.cpp).
     // ===================================================================================
+    // Creates the copy nodes at the destination (without one: after the last top-level item);
+    // answers the top-level items created and registers their deletion.
+    std::vector<ControllerItem*> pasteItemsFromArray(const Ref<Array>& nodes, ControllerItem* destination, int mode);
+    // Move records {"item", "destination", "mode"}; answers the moved items in document order and
+    // registers the records that move them back.
+    std::vector<ControllerItem*> moveItemsWithPointers(const Ref<Array>& records);
+    // Moves the items one after the other to the destination, relinking where clones allow and
+    // by copy, delete and paste otherwise; answers the items at the new place.
+    std::vector<ControllerItem*> moveMultipleItems(std::vector<ControllerItem*> items, ControllerItem* destination, int mode);
+    // gatherMode 1: the items are to become children of the destination; else its siblings.
+    std::vector<ControllerItem*> removeInvalidEntriesToMoveItems(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int gatherMode) const;
 
     // ===================================================================================
     // Statistics and layout of changed items (ControllerDocument+Outline.cpp).
@@ -109,6 +144,22 @@ public:
     // ===================================================================================
     // Swapping fields (ControllerDocument+Swap.cpp).
     // ===================================================================================
+    // The fields the swap sheet offers, in order: text, comment, then the added columns sorted
+    // case-insensitively; and their titles in the same order, each one distinct.
+    QStringList swapFieldIdentifiers() const;
+    QStringList swapFieldTitles() const;
+    // Asks the owner for the two fields and the action, then applies it to the scope's items
+    // (1: the selection with the cursored item and their clones, their families with Option).
+    void swapTwoFields(int scope);
+    std::vector<ControllerItem*> itemsForSwapScope(int scope, bool withFamilies) const;
+    // Action 1 copies the first field into the second, 2 moves it, any other exchanges them.
+    void swapFieldForField(
+        const QString& field1, const QString& field2, int mode, const std::vector<ControllerItem*>& items, bool dontSwapEmpty);
+    void swapFieldOfItemForFieldOfItem(
+        const QString& field1, ControllerItem* item1, const QString& field2, ControllerItem* item2);
+    void swapSelectedFields();
+    bool canSwapSelectedFields() const;
+
 
     // ===================================================================================
     // Selection model (ControllerDocument+Selection.cpp).
@@ -199,8 +250,35 @@ public:
     bool addSelectedItem(ControllerItem* item);
 
     // ===================================================================================
-    // Focus and object-access history (ControllerDocument+Focus.cpp).
+    // Focus and object-access history (ControllerDocument+History.cpp).
     // ===================================================================================
+    void focusItem(ControllerItem* item);
+    // A range with location NotFound selects nothing.
+    void focusItemFieldHilightRange(ControllerItem* item, const QString& field, Range range);
+    void focusItemHilightRange(ControllerItem* item, Range range) { focusItemFieldHilightRange(item, QString(), range); }
+    // Focus of a link target: unhoists everything first and may hoist the target.
+    void focusItemFieldRange(ControllerItem* item, const QString& field, Range range);
+    void selectItemWithID(const Ref<Dictionary>& pointer);
+    void selectItemWithIDFieldRange(const Ref<Dictionary>& pointer, const QString& field, Range range);
+    // Follows a link or connection end; YES when an item was focused.
+    bool focusSelectedConnection(const Ref<Dictionary>& pointer);
+    void activateNextTargetForSpellCheckWithItem(ControllerItem* item, const QString& field);
+
+    Ref<Array> objectAccessHistory() const;
+    int objectAccessIndex() const;
+    void saveObjectAccessToHistory(const Ref<Dictionary>& pointer);
+    void goPreviousObjectAccessHistory();
+    void goNextObjectAccessHistory();
+    bool canGoPreviousObjectAccessHistory() const;
+    bool canGoNextObjectAccessHistory() const;
+    bool canClearObjectAccessHistory() const;
+    void clearObjectAccessHistory();
+    // The alert for a link whose file cannot be opened.
+    void fixLinkedFileWithDict(const Ref<Dictionary>& pointer, const QString& path, const QString& message);
+    // Removes, undoably, every link and connection end that is this pointer, and its history
+    // entries.
+    void removeLinkWithPointer(const Ref<Dictionary>& pointer);
+
 
     // ===================================================================================
     // Field geometry, scrolling and redisplay (ControllerDocument+Geometry.cpp).
@@ -218,30 +296,132 @@ public:
     // ===================================================================================
     // Adding items (ControllerDocument+Add.cpp).
     // ===================================================================================
+    void addItemInMode(int mode, const QString& undoKey);
+    void addChild();
+    void addLower();
+    void addUpper();
+    void addParent();
+    // The "Add New Item" key: a child or a lower sibling, or a line break in a note being edited.
+    void addNewItem();
+    bool canAddChild() const;
+    bool canAddItem() const;
+    bool canAddParent() const;
+    // Services: a string or an attributed string; nil reads the pasteboard into the edited text.
+    void insertObjectToTextInNewItem(const Value& object);
+    void insertObjectToEditingText(const Value& object);
 
     // ===================================================================================
     // Promote, demote, indent and outdent (ControllerDocument+Indent.cpp).
     // ===================================================================================
+    void promote();
+    bool canPromote() const;
+    void demote();
+    bool canDemote() const;
+    void indentItems();
+    void outdentItems();
+    bool canOutdentItems() const;
 
     // ===================================================================================
     // Moving items up, down, left and right (ControllerDocument+Move.cpp).
     // ===================================================================================
+    void moveItemToLeft();
+    bool canMoveItemToLeft() const;
+    void moveItemToRight();
+    bool canMoveItemToRight() const;
+    void moveItemToAbove();
+    bool canMoveItemToAbove() const;
+    void moveItemToBelow();
+    bool canMoveItemToBelow() const;
 
     // ===================================================================================
     // Joining, combining and dividing items (ControllerDocument+Join.cpp).
     // ===================================================================================
+    void combine(int padMode);
+    bool canCombine() const;
+    void joinMultipleItems(const std::vector<ControllerItem*>& items, ControllerItem* destination, const QString& padString);
+    void divideIntoUpper();
+    void divideIntoLower();
+    void divideIntoChild();
+    void divideIntoParent();
+    bool canDivideIntoItem() const;
+    bool canDivideIntoChild() const;
+    bool canDivideIntoParent() const;
+    void insertStringToItemWithPointer(
+        const Ref<Dictionary>& pointer, const Ref<AttributedString>& string, Range range, const QString& field);
+    void cutStringOfItemWithPointer(const Ref<Dictionary>& pointer, Range range, const QString& field);
+
 
     // ===================================================================================
     // Gathering and grouping items (ControllerDocument+Gather.cpp).
     // ===================================================================================
+    // Asks the owner for the mode and the place, then gathers the selection at the cursor.
+    void gatherSelectedItems();
+    void gatherSheetDidEnd(int returnCode, int mode, int destination);
+    bool canGather() const;
+    // Destination codes: 0 after, 1 into (after the last child), 2 into a new item after,
+    // 3 before. Mode codes: 0 copy, 1 move, 2 clone.
+    void gatherItemsToDestinationMode(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode, int mode);
+    void gatherItemsToModeDest(
+        const std::vector<ControllerItem*>& items, ControllerItem* destination, int mode, int destinationCode);
+    void gatherSelectedItemsTo(ControllerItem* destination, int mode, int destinationCode);
+    void copyItemsTo(const std::vector<ControllerItem*>& items, ControllerItem* destination, int destinationCode);
+    void groupSelectedItems();
+    bool canGroupSelectedItems() const;
+
 
     // ===================================================================================
-    // Clones (ControllerDocument+Clone.cpp).
+    // Clones (ControllerDocument+Clones.cpp).
     // ===================================================================================
+    void cloneSelectedItems();
+    bool canClone() const;
+    void uncloneSelectedItems();
+    bool canUnclone() const;
+    void makeCloneSelectedItems();
+    int clonedState() const;
+    int clonedEnableState() const;
+    // Types: 0 stylesheets ("clone stylesheets"), 102 check state ("clone check").
+    void setClonedAttribute(int type);
+    struct ClonedAttributeCondition {
+        int sharing = 0;
+        int roots = 0;
+        bool allShare = false;
+    };
+    ClonedAttributeCondition getValidateConditionForClonedAttribute(int type, const Ref<Array>& targets) const;
+    void changeCloneAttributeForItems(const Ref<Array>& entries, bool state, int type);
+    void uncloneMultipleItems(const Ref<Array>& pointers);
+    void uncloneAllMultipleItems(const Ref<Array>& pointers);
+    void undoUncloneMultipleItems(const Ref<Array>& records);
+    // Entries: pointer dictionaries with "field", "value" (absent: no value) and optionally
+    // "character count" and "word count".
+    void setFieldValueWithPointers(const Ref<Array>& entries);
+
 
     // ===================================================================================
     // Expansion and level display (ControllerDocument+Expansion.cpp).
     // ===================================================================================
+    // The undoable primitive; the caller names the action.
+    void setExpanded(bool state, const Ref<Array>& pointers);
+    void setExpansionState(bool state, const std::vector<ControllerItem*>& items);
+    void setExpansionState(bool state, bool family, const QString& undoKey);
+    void expandSelectedItems();
+    void expandSelectedItemsAndFamily();
+    void expandSelectedItemsWithFamily(bool family);
+    void collapseSelectedItems();
+    void collapseSelectedItemsAndFamily();
+    void collapseSelectedItemsWithFamily(bool family);
+    void toggleExpansionStateOfSelectedItems(int tag);
+    void setExpansionStateOfAll(bool state, const QString& undoKey);
+    void collapseAllItems();
+    void expandAllItems();
+    void collapseToParent();
+    void showNthLevel(int level, bool relative);
+    int expansionStateWithFamily(bool family) const;
+    bool canExpansionState(bool state, bool family) const;
+    bool canExpansionState(bool state) const;
+    bool canExpandSelectedItems() const { return canExpansionState(false); }
+    bool canCollapseSelectedItems() const { return canExpansionState(true); }
+    bool canCollapseToParent() const;
 
     // ===================================================================================
     // Hoisting (ControllerDocument+Hoist.cpp).
@@ -249,10 +429,50 @@ public:
     const Ref<Array>& hoistHistoryArray() const { return _hoistHistoryArray; }
     int hoistItemIndentLevel() const { return _hoistItemIndentLevel; }
     void setHoistItemIndentLevel(int level) { _hoistItemIndentLevel = level; }
+    void hoist();
+    void hoistItem();
+    void unhoistItemForUndo();
+    void unhoist();
+    void unhoistItemWithPointer(const Ref<Dictionary>& pointer, bool remove);
+    void unhoistAll();
+    void unhoistAllItems(const Ref<Array>& pointers, bool remove);
+    bool canHoist() const;
+    bool isItemHoisted(const ControllerItem* item) const;
+    // The innermost hoisted item; null when nothing is hoisted.
+    ControllerItem* hoistedItem() const;
+    void flushOnScreenItems();
 
     // ===================================================================================
     // Keyboard navigation and click shortcuts (ControllerDocument+Navigation.cpp).
     // ===================================================================================
+    void moveUp();
+    void moveDown();
+    void moveForward();
+    void moveToNextField() { moveForward(); }
+    void moveBackward();
+    void moveToPreviousField() { moveBackward(); }
+    void moveToFirstField();
+    void moveToLastField();
+    void moveUpAndModifySelection();
+    void moveDownAndModifySelection();
+    void moveForwardAndModifySelection();
+    void moveBackwardAndModifySelection();
+    void moveToLower() { changeSelectionTo(0); }
+    void moveToUpper() { changeSelectionTo(1); }
+    void moveToChild() { changeSelectionTo(2); }
+    void moveToParent() { changeSelectionTo(3); }
+    // 1 upper, 2 last displayed child, 3 parent, any other the lower sibling.
+    void changeSelectionTo(int direction);
+    void scrollPageUp();
+    void scrollPageDown();
+    void scrollToBeginningOfDocument();
+    void scrollToEndOfDocument();
+    void selectColumn();
+    void moveToNextEditor();
+    void doSingleClickActionViaShortcut();
+    void doOptionClickActionViaShortcut();
+    void doRightClickActionViaShortcut();
+
 
     // ===================================================================================
     // Document attribute changes and display switches (ControllerDocument+Display.cpp).
@@ -333,7 +553,7 @@ public:
 
     // ===================================================================================
     // Column set, column selection, header, menus and column commands
-    // (ControllerDocument+Column.cpp).
+    // (ControllerDocument+Column.cpp, +ColumnCommands.cpp).
     // ===================================================================================
     bool isColumnHeaderShown() const { return _isColumnHeaderShown; }
     const Ref<Dictionary>& selectedColumnIdentifiers() const { return _selectedColumnIdentifiers; }
@@ -359,6 +579,8 @@ public:
 
     // Column selection, header and menus.
     void selectColumnAt(const QPointF& point);
+    // As a click on the column's title; nothing for an unknown identifier.
+    void selectColumnWithIdentifier(const QString& identifier);
     void setSelectedColumnAt(const QPointF& point);
     void addSelectedColumnAt(const QPointF& point);
     void rangeSelectedColumnAt(const QPointF& point);
@@ -531,6 +753,21 @@ public:
     // +TextViewDelegate.cpp, +EditPaste.cpp).
     // ===================================================================================
     int lineBreakMode() const { return _lineBreakMode; }
+    // The field editor's delegate. Its text changed: stamp the item, carry the edit to clones and
+    // other panes, drop selection marks the edit destroyed, mark the document changed.
+    void textDidChange();
+    // Before an edit of the range: notes whether it touches selection marks or connection
+    // anchors. Always YES.
+    bool textShouldChangeInRange(Range range);
+    // NO while the document is locked.
+    bool textShouldBeginEditing() const;
+    // The caret moved: caret colour, typing attributes cleaned next to links and marks, the cursor
+    // notifications.
+    void textViewDidChangeSelection();
+    // The platform ended the edit; a click on a movie takes the editor off without storing more.
+    void textDidEndEditing(bool movieClicked = false);
+    // Selection entries whose marked text the last edit removed leave the selection.
+    void updateTextSelections();
 
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).
@@ -552,6 +789,48 @@ public:
     const Ref<Array>& connectionSerialArray() const { return _connectionSerialArray; }
 
 protected:
+    // Helpers of the structure groups (ControllerDocument+Structure.cpp).
+    // Sets a flag of "_field_item" and registers setting it back.
+    void setItemFlagWithUndo(ControllerItem* item, const QString& key, bool value);
+    void setItemValueWithUndo(const Ref<Dictionary>& pointer, const QString& key, const Value& value);
+    // The clone lists and root marks of the items, and putting them back (registering the
+    // opposite): restoring deleted items appends to their groups' lists, this gives the order back.
+    Ref<Array> cloneStatesOf(const std::vector<CloneItem*>& items) const;
+    void restoreCloneStates(const Ref<Array>& states);
+    bool placeByPosition(const Ref<Dictionary>& record, ControllerItem*& destination, int& mode) const;
+    bool demoteList(std::vector<ControllerItem*>& items, int& movable) const;
+    std::vector<Ref<Dictionary>> outdentCandidates() const;
+    std::vector<ControllerItem*> movableItems() const;
+    bool isDeepEnoughToMoveLeft(const OutlineItem* item) const;
+    ControllerItem* displayedUpperOfParent(ControllerItem* item) const;
+    ControllerItem* displayedLowerOfParent(ControllerItem* item) const;
+    bool isReplayingUndo() const;
+    void refreshMapAfterExpansion();
+    // Ends editing of the edited item (when there is one), answering it.
+    ControllerItem* endEditingForStructureChange();
+    // Resumes editing of the item with its stored selection for the cursored field.
+    void resumeEditingAfterStructureChange(ControllerItem* item, bool scrolling);
+    // The common frame of the level commands: flushing, editing, the bracket, the action name.
+    void runStructureCommand(const QString& undoKey, const std::function<void()>& moves);
+    // Keyboard navigation helpers (ControllerDocument+Navigation.cpp): the column selection moved
+    // by keys, and the end of every navigation.
+    void selectOnlyColumnAt(qsizetype index);
+    void rangeSelectColumnsTo(qsizetype index);
+    void deselectAllColumnsForNavigation();
+    void finishNavigation();
+    bool commentStopAt(ControllerItem* item) const;
+    // The split commands' shared body (ControllerDocument+Join.cpp).
+    void divideTextInto(int mode, const QString& undoKey);
+    void storeTextWithUndoOfClones(ControllerItem* item, const Ref<AttributedString>& text, const QString& field);
+    void moveConnectionEndsBetweenFields(
+        const std::vector<ControllerItem*>& items, const QString& field1, const QString& field2);
+    // Undoes what hides an item before it is focused (ControllerDocument+History.cpp).
+    void revealItemForFocus(ControllerItem* item, bool unfold);
+    // Replaces the connection list, registering the list it replaces (ControllerDocument+History.cpp).
+    void replaceConnectionDescriptionsWithUndo(const Ref<Array>& connections);
+    // Hoisting helpers (ControllerDocument+Hoist.cpp).
+    void hoistItemWithPointer(const Ref<Dictionary>& pointer);
+    void layoutAfterHoist();
     // Helpers of the style, column and flag groups.
     StylingServices* stylingServices() const
     {
@@ -654,5 +933,16 @@ protected:
 // The order of two items under a list of sort rules ({"field", "type", "order"}): -1, 0 or 1.
 // Numbers and dates compare by their values; items equal under every rule keep outline order.
 int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules);
+
+// Whether the destination's clone group takes part when items go there in the insertion mode.
+bool becomeCloneTo(OutlineItem* destination, int mode);
+// Whether the item may be relinked (rather than copied) to the destination.
+bool canMoveItemWithoutCopy(OutlineItem* item, OutlineItem* destination, bool cloneContext, int mode);
+// Whether moving the item to the target would break the clone structure or its own family.
+bool cantMoveItemTo(OutlineItem* item, OutlineItem* target, int mode);
+
+// After two fields of the item exchanged values: gives each value the style of the field it now
+// sits in.
+void updateStylesheetForSwappedFields(ControllerItem* item, const QString& field1, const QString& field2);
 
 } // namespace ziv

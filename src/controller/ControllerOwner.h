@@ -7,10 +7,13 @@
 #include "controller/FieldEditor.h"
 #include "controller/OutlineLayout.h"
 #include "controller/StyleExtrasServices.h"
+#include "platform/values/Dictionary.h"
 #include "controller/StylingServices.h"
 #include "platform/values/Value.h"
 
+#include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -30,6 +33,26 @@ public:
     virtual void setNeedsReactivateTextView() = 0;
     virtual bool needsReactivateTextView() const { return false; }
 };
+
+class ControllerDocument;
+
+// Answers of the sheets and alerts the commands ask through the owner (the window shows the real
+// dialogs; tests answer directly).
+struct SwapFieldsChoice {
+    bool accepted = false;
+    int firstIndex = 0; // into the offered fields
+    int secondIndex = 1;
+    int action = 0; // 1 copy, 2 move, other exchange
+    bool dontSwapEmpty = false;
+    bool withFamilies = false; // Option held when the sheet ended
+};
+struct GatherChoice {
+    int returnCode = 0; // 0 cancels
+    int mode = 1; // 0 copy, 1 move, 2 clone
+    int destination = 1; // 0 after, 1 into, 2 into a new item, 3 before
+};
+enum class BrokenLinkChoice { LeaveAlone, RemoveLink, LocateFile };
+enum class ContextMenuKind { Item, Tab, Window };
 
 class ControllerOwner {
 public:
@@ -65,12 +88,21 @@ public:
     virtual void setBaseSplitViewNeedsDisplay() { }
     virtual void setMapViewNeedsDisplay() { }
     virtual void beep() { }
+    // Whether the window shows the document as changed; marks it changed (the platform's
+    // change-done count).
+    virtual bool isDocumentEdited() const { return false; }
+    virtual void updateChangeCount() { }
+    // Refreshes the panels that show the edited item.
+    virtual void validatePanelButtonsForEditingItems() { }
 
     // The shared progress panel: a message ("Updating Statistics") and a rate from 0 to 1; the
     // panel shows itself once work has run for a while.
     virtual void setProgressMessage(const QString& message) { (void)message; }
     virtual void setProgressRate(double rate) { (void)rate; }
     virtual void hideProgress() { }
+
+    // The speaker's-note window while it is the key window: its text takes a typed line break.
+    virtual FieldEditor* keySpeakersNoteTextView() const { return nullptr; }
 
     // Whether the current event (a press) lies inside the comment pane's visible rectangle.
     virtual bool isCurrentEventInNoteView() const { return false; }
@@ -84,6 +116,58 @@ public:
     }
     virtual void recalculateOutlineLayoutWithItems(const std::vector<ControllerItem*>& items) { (void)items; }
     virtual void updateDrawingArea() { }
+
+    // The pane that last had focus becomes the given one, and the window's first responder.
+    virtual void setFocusedBaseView(DrawingView* view) { (void)view; }
+    // Mouse actions synthesised for the keyboard: a click on a field of an item at a point inside
+    // its cell (the view point is where the event happens), an Option-click in the focused pane,
+    // a context menu at a point of the focused pane.
+    virtual void clickField(ControllerItem* item, const QString& field, QPointF pointInCell,
+        const Ref<Dictionary>& column, QPointF pointInView)
+    {
+        (void)item, (void)field, (void)pointInCell, (void)column, (void)pointInView;
+    }
+    virtual void optionClickInFocusedView(QPointF pointInView) { (void)pointInView; }
+    virtual void popUpContextMenu(ContextMenuKind kind, QPointF pointInView) { (void)kind, (void)pointInView; }
+
+    // Sheets and alerts.
+    virtual SwapFieldsChoice runSwapFieldsSheet(const QStringList& titles)
+    {
+        (void)titles;
+        return {};
+    }
+    virtual GatherChoice runGatherSheet() { return {}; }
+    virtual BrokenLinkChoice runBrokenLinkAlert(const QString& message, const QString& text)
+    {
+        (void)message, (void)text;
+        return BrokenLinkChoice::LeaveAlone;
+    }
+    // An open panel for one existing file with one of the extensions; empty when cancelled.
+    virtual QString chooseLinkedFile(const QStringList& extensions)
+    {
+        (void)extensions;
+        return {};
+    }
+    // The document has changed (not through undo).
+    virtual void markDocumentChanged() { }
+
+    // Documents of our own type: the controller of the open document with that file, opening
+    // it through our own document controller when asked; null when it is not (or cannot be)
+    // open. Callers pass only existing files with one of our document extensions.
+    virtual ControllerDocument* controllerForDocumentFile(const QString& path, bool openIfNeeded)
+    {
+        (void)path, (void)openIfNeeded;
+        return nullptr;
+    }
+
+    // The find options ("only displayed item", ...) and the spelling checker (the location of
+    // the first misspelled word from the start, NotFound when none).
+    virtual Ref<Dictionary> findOptions() const { return Dictionary::create(); }
+    virtual qsizetype checkSpellingOfString(const QString& string, qsizetype start) const
+    {
+        (void)string, (void)start;
+        return Range::NotFound;
+    }
     virtual void updateSplitViewsSizes() { }
 
     // The panels, window services, column header and menus the style and column commands use.

@@ -6,10 +6,13 @@
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
 
+#include <QRectF>
+
 #include <vector>
 
 namespace ziv {
 
+class Color;
 class ControllerItem;
 
 class FieldEditor {
@@ -55,11 +58,36 @@ public:
     // it and typing ends as after a keystroke.
     virtual void insertAttributedString(const Ref<AttributedString>& string) = 0;
 
+    // A line break typed at the selection (the editor's own newline command).
+    virtual void insertNewline() { }
     // Reads the pasteboard into the edited field at the selection (with the editor's own
     // adjustments of the inserted text and of the layout).
     virtual void readSelectionFromPasteboard() { }
     // Checks spelling from the selection in the edited field.
     virtual void checkSpelling(bool withSender) { (void)withSender; }
+
+    // What the editor's delegate asks of it while text is typed.
+    // Marks the text changed since it was loaded (and updates the field's counts).
+    virtual void setTextChanged() { }
+    // Stores the text into the edited field, registering the previous values for undo when asked.
+    virtual void forceStoreCurrentEditingTextToItemWithUndo(bool withUndo)
+    {
+        (void)withUndo;
+        forceStoreCurrentEditingTextToItem();
+    }
+    // Stores a changed text and forgets the item, without moving the editor.
+    virtual void coldDeactivateEditingText() { }
+    // Whether an input method is composing text in the editor now.
+    virtual bool hasMarkedText() const { return false; }
+    // While set, the editor does not draw itself: the item cell draws the field.
+    virtual bool isDrawingDisabled() const { return false; }
+    virtual void setDrawingDisabled(bool value) { (void)value; }
+    // The editor's frame in the coordinates of the pane it sits in (empty when parked).
+    virtual QRectF frame() const { return {}; }
+    // The colour of the caret (it must stay visible on the field's background).
+    virtual void setInsertionPointColor(const Ref<Color>& color) { (void)color; }
+    // Whether the editor sits in an editor pane (not parked, not in the comment pane).
+    virtual bool isInPane() const { return false; }
 };
 
 } // namespace ziv

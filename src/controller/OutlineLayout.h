@@ -4,10 +4,12 @@
 // tests use fakes. All rectangles are in the editor panes' flipped coordinates (y down).
 #pragma once
 
+#include "platform/text/AttributedString.h"
 #include "platform/values/Dictionary.h"
 
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <vector>
@@ -31,6 +33,11 @@ public:
     // Scrolls at once while a held key repeats, else the platform's smooth way.
     virtual void smoothScrollPointIfNoRepeat(const QPointF& point) { directScrollPoint(point); }
     virtual void scrollRectToVisible(const QRectF& rect) { (void)rect; }
+    // The height of the whole laid-out document in the pane.
+    virtual qreal frameHeight() const { return visibleRect().height(); }
+    // Of the enclosing scroll view: the amount of one line and the overlap kept by a page.
+    virtual qreal verticalLineScroll() const { return 10.0; }
+    virtual qreal verticalPageScroll() const { return 10.0; }
     // The items on screen, kept by the outline view's search; callers may empty or seed it.
     virtual std::vector<ControllerItem*>& onScreenItems() = 0;
 };
@@ -51,6 +58,17 @@ public:
     virtual QRectF statusIndicatorFrame(ControllerItem* item) const = 0;
     virtual QRectF labelFrame(ControllerItem* item) const = 0;
     virtual QRectF checkboxFrame(ControllerItem* item) const = 0;
+    // The tab size and the space above the content of the item's cell.
+    virtual float tabSize(ControllerItem* item) const
+    {
+        (void)item;
+        return 0.0f;
+    }
+    virtual float spaceBefore(ControllerItem* item) const
+    {
+        (void)item;
+        return 0.0f;
+    }
 
     // Sizes that depend on the item alone, and the widest of its children (attribute items),
     // which align siblings. The update forms raise the stored width to the given one.
@@ -94,8 +112,24 @@ public:
     // Whether the column has a cell; and the cell's rectangle for a field of an item, relative
     // to the column's origin and the item's top.
     virtual bool hasColumnCell(const QString& identifier) const = 0;
+    // The height the item's cell now needs for the field at its column's width; negative when the
+    // layout cannot tell (nothing is then laid out again for it).
+    virtual double neededFieldHeight(ControllerItem* item, const QString& field) const
+    {
+        (void)item;
+        (void)field;
+        return -1.0;
+    }
     virtual QRectF cellRectForIdentifier(const QString& identifier, const QString& field, ControllerItem* item) const
         = 0;
+    // The rectangle a range of the text occupies when laid out in the size (the shared text
+    // measuring pool); empty when it cannot be measured.
+    virtual QRectF boundingRectForString(
+        const Ref<AttributedString>& string, QSizeF size, Range range, bool allowHyphenation) const
+    {
+        (void)string, (void)size, (void)range, (void)allowHyphenation;
+        return {};
+    }
 };
 
 } // namespace ziv

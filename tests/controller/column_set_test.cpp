@@ -177,7 +177,7 @@ TEST_F(ColumnSet, DisplayModeDecidesTheHeader)
     f.userEvent([&] { f.controller->setColumnHeaderDisplayModeFromToolbar(); });
     EXPECT_EQ(f.document->attributeForKey(QStringLiteral("document.column_display_mode")).toInt(), 0);
     f.userEvent([&] { f.controller->setColumnHeaderDisplayModeFromToolbar(); },
-        EventState {EventType::LeftMouseUp, ModifierFlag::Option});
+        eventOf(EventType::LeftMouseUp, ModifierFlag::Option));
     EXPECT_EQ(f.document->attributeForKey(QStringLiteral("document.column_display_mode")).toInt(), -1);
 }
 
@@ -293,6 +293,119 @@ TEST_F(ColumnSet, HidingTheCursoredColumnMovesTheCursorToTheText)
     EXPECT_EQ(f.controller->cursoredField(), FieldText);
     f.userEvent([&] { f.owner.undo.undo(); });
     EXPECT_TRUE(shown().contains(note));
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+TEST_F(ColumnSet, ColumnAddedBetweenTwoTakesTheirBackgroundAndTheBorderSidesTheyShare)
+{
+    const QString left = ColumnOutline;
+    const QString right = QStringLiteral("_column_note");
+    auto side = [] {
+        Ref<Dictionary> line = Dictionary::create();
+        line->setObject(QStringLiteral("solid"), QStringLiteral("style"));
+        line->setObject(1, QStringLiteral("thickness"));
+        return line;
+    };
+    auto request = [](const QString& format, const Value& value, const QString& field) {
+        Ref<Dictionary> rule = Dictionary::create();
+        rule->setObject(format, QStringLiteral("format"));
+        rule->setObject(0, QStringLiteral("level from"));
+        rule->setObject(0, QStringLiteral("level to"));
+        rule->setObject(value, QStringLiteral("value"));
+        Ref<Dictionary> entry = Dictionary::create();
+        entry->setObject(rule, QStringLiteral("rule"));
+        entry->setObject(field, PointerField);
+        return entry;
+    };
+    Ref<Dictionary> leftBorder = Dictionary::create();
+    leftBorder->setObject(side(), QStringLiteral("right"));
+    Ref<Dictionary> rightBorder = Dictionary::create();
+    for (const char* name : {"left", "right", "top", "left diagonal"})
+        rightBorder->setObject(side(), QString::fromLatin1(name));
+    Ref<Array> requests = Array::create();
+    requests->addObject(request(QStringLiteral("background-color"), Color::blackColor(), left));
+    requests->addObject(request(QStringLiteral("background-color"), Color::whiteColor(), right));
+    requests->addObject(request(QStringLiteral("border"), leftBorder, left));
+    requests->addObject(request(QStringLiteral("border"), rightBorder, right));
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(f.pointer("c1"));
+    f.userEvent([&] { ASSERT_TRUE(f.controller->changeStyleSheetRules(requests, pointers, nullptr)); });
+
+    f.userEvent([&] { f.controller->setSelectedColumnAt(QPointF(xOf(right), 0)); });
+    const QString added = addColumn(0);
+    ASSERT_EQ(shown().indexOf(added), shown().indexOf(right) - 1);
+    Ref<Dictionary> background = f.ownRule("c1", added, QStringLiteral("background-color"));
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->objectForKey(QStringLiteral("value")), Value(Color::blackColor()));
+    Ref<Dictionary> border = f.ownRule("c1", added, QStringLiteral("border"));
+    ASSERT_TRUE(border);
+    EXPECT_EQ(border->dictionaryForKey(QStringLiteral("value"))->allKeys(),
+        (QStringList {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top")})); // no diagonals
+    EXPECT_FALSE(f.ownRules("c2", added));
+}
+
+TEST_F(ColumnSet, ContextMenuOfAColumnSelectsItAndNamesItsKind)
+{
+    f.userEvent([&] { f.controller->showContextualMenuForColumnAt(QPointF(xOf(QStringLiteral("_column_note")), 0)); });
+    EXPECT_EQ(f.controller->selectedColumnIdentifiers()->allKeys(), QStringList {QStringLiteral("_column_note")});
+    const QString number = addColumn(3);
+    f.userEvent([&] { f.controller->showContextualMenuForColumnAt(QPointF(xOf(number), 0)); });
+    f.userEvent([&] { f.controller->showContextualMenuForColumnAt(QPointF(xOf(ColumnOutline), 0)); });
+    EXPECT_EQ(f.services.contextMenus,
+        (std::vector<QString> {QStringLiteral("text column"), QStringLiteral("non-text column"), QStringLiteral("window")}));
+    EXPECT_EQ(f.controller->selectedColumnIdentifiers()->allKeys(), QStringList {number});
+}
+
+TEST_F(ColumnSet, HidingSelectedColumnsKeepsThemSelectedSoTheSameCommandShowsThemAgain)
+{
+    f.userEvent([&] { f.controller->setSelectedColumnAt(QPointF(xOf(ColumnOutline), 0)); });
+    f.userEvent([&] { f.controller->addSelectedColumnAt(QPointF(xOf(QStringLiteral("_column_note")), 0)); });
+    f.userEvent([&] { f.controller->hideSelectedColumn(); });
+    EXPECT_EQ(shown(), QStringList {QStringLiteral("_column_front")});
+    EXPECT_EQ(f.controller->selectedColumnIdentifiers()->count(), 2);
+    f.userEvent([&] { f.controller->hideSelectedColumn(); });
+    EXPECT_EQ(shown().size(), 3);
+}
+
+TEST_F(ColumnSet, CancelledValueTypeEditorChangesNothing)
+{
+    const QString id = addColumn(0);
+    f.userEvent([&] { f.controller->setSelectedColumnAt(QPointF(xOf(id), 0)); });
+    f.owner.undo.removeAllActions();
+    f.services.ruleAnswers = {std::nullopt};
+    f.userEvent([&] { f.controller->configureSelectedColumn(); });
+    EXPECT_FALSE(f.owner.undo.canUndo());
+    ASSERT_EQ(f.services.rulesShown.size(), 1u);
+    EXPECT_EQ(f.services.rulesShown[0]->stringForKey(QStringLiteral("value")), QStringLiteral("text"));
+    EXPECT_EQ(fieldTypeForItem(f.root, id), QStringLiteral("text"));
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+TEST_F(ColumnSet, PopUpColumnWithTheHeaderShownOpensTheValueTypeEditorThenTheTitleEdit)
+{
+    f.controller->setColumnHeaderShown(true);
+    f.document->setAttribute(1, QStringLiteral("document.column_display_mode"));
+    f.services.ruleAnswers = {std::nullopt};
+    const QString id = addColumn(4);
+    ASSERT_FALSE(id.isNull());
+    ASSERT_EQ(f.services.rulesShown.size(), 1u);
+    EXPECT_EQ(f.services.rulesShown[0]->stringForKey(QStringLiteral("value")), QStringLiteral("button"));
+    ASSERT_EQ(f.services.titleEdits.size(), 1u);
+    EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Add Column")));
+}
+
+TEST_F(ColumnSet, UserColumnsAreListedByTheirCharactersNotTheirNumbers)
+{
+    for (const char* id : {"column_9", "column_10", "Column_2x", "_column_other", "column_"})
+        columns().addColumnWithIdentifier(QString::fromLatin1(id), 40, QStringLiteral("text"), true, false, QString(),
+            QString(), Value());
+    EXPECT_EQ(f.controller->customColumnIdentifiers(), (QStringList {QStringLiteral("column_10"), QStringLiteral("column_9")}));
 }
 
 } // namespace ziv::test

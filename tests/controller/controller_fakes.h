@@ -46,6 +46,8 @@ public:
     }
     void scrollRectToVisible(const QRectF& rect) override { scrolledRects.push_back(rect); }
     std::vector<ControllerItem*>& onScreenItems() override { return onScreen; }
+    qreal height = 1000.0;
+    qreal frameHeight() const override { return height; }
 };
 
 class FakeFontConfigurer : public FontConfigurer {
@@ -117,6 +119,10 @@ public:
     void setTypingAttributes(const Ref<Dictionary>& attributes) override { typing = attributes; }
     qsizetype glyphCountOfFirstLine() const override { return firstLineGlyphs; }
     void insertAttributedString(const Ref<AttributedString>& string) override { inserted.push_back(string); }
+    int newlines = 0;
+    int pasteboardReads = 0;
+    void insertNewline() override { ++newlines; }
+    void readSelectionFromPasteboard() override { ++pasteboardReads; }
 };
 
 // Rows of 20 points, one per displayed item; the outline column starts at x 40, after a column
@@ -217,6 +223,33 @@ public:
     int beeps = 0;
     int fontConfigurerFocus = 0;
     std::vector<std::pair<bool, bool>> layoutPasses;
+    // Called when the controller asks for the displayed items to be rebuilt (the fixture's
+    // relayout, for tests that need the rows to follow structure changes).
+    std::function<void()> onReconstructDisplayedItems;
+    FieldEditor* speakersNotes = nullptr;
+    DrawingView* focused = nullptr;
+    struct Click {
+        ControllerItem* item;
+        QString field;
+        QPointF pointInCell;
+        QPointF pointInView;
+    };
+    std::vector<Click> clicks;
+    std::vector<QPointF> optionClicks;
+    std::vector<std::pair<ContextMenuKind, QPointF>> menus;
+    SwapFieldsChoice swapChoice;
+    QStringList swapTitles;
+    GatherChoice gatherChoice;
+    BrokenLinkChoice linkChoice = BrokenLinkChoice::LeaveAlone;
+    std::vector<std::pair<QString, QString>> alerts;
+    QString chosenFile;
+    int changesMarked = 0;
+    QString fileName;
+    // Documents that "open": path -> controller; the paths asked for.
+    std::map<QString, ControllerDocument*> openable;
+    QStringList openRequests;
+    Ref<Dictionary> findOptionsDictionary = Dictionary::create();
+    std::function<qsizetype(const QString&)> spelling;
 
     StylingServices* styling = nullptr; // not owned
     StyleExtrasServices* extras = nullptr; // not owned
@@ -229,7 +262,43 @@ public:
     FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }
     OutlineLayout* outlineLayout() const override { return const_cast<FakeLayout*>(&layout); }
     std::vector<DrawingView*> drawingBaseViews() const override { return panes; }
-    DrawingView* focusedBaseView() const override { return panes.empty() ? nullptr : panes.front(); }
+    DrawingView* focusedBaseView() const override
+    {
+        return focused ? focused : (panes.empty() ? nullptr : panes.front());
+    }
+    void setFocusedBaseView(DrawingView* view) override { focused = view; }
+    QString documentFileName() const override { return fileName; }
+    void clickField(ControllerItem* item, const QString& field, QPointF pointInCell, const Ref<Dictionary>&,
+        QPointF pointInView) override
+    {
+        clicks.push_back({item, field, pointInCell, pointInView});
+    }
+    void optionClickInFocusedView(QPointF point) override { optionClicks.push_back(point); }
+    void popUpContextMenu(ContextMenuKind kind, QPointF point) override { menus.emplace_back(kind, point); }
+    SwapFieldsChoice runSwapFieldsSheet(const QStringList& titles) override
+    {
+        swapTitles = titles;
+        return swapChoice;
+    }
+    GatherChoice runGatherSheet() override { return gatherChoice; }
+    BrokenLinkChoice runBrokenLinkAlert(const QString& message, const QString& text) override
+    {
+        alerts.emplace_back(message, text);
+        return linkChoice;
+    }
+    QString chooseLinkedFile(const QStringList&) override { return chosenFile; }
+    void markDocumentChanged() override { ++changesMarked; }
+    ControllerDocument* controllerForDocumentFile(const QString& path, bool) override
+    {
+        openRequests.append(path);
+        auto found = openable.find(path);
+        return found == openable.end() ? nullptr : found->second;
+    }
+    Ref<Dictionary> findOptions() const override { return findOptionsDictionary; }
+    qsizetype checkSpellingOfString(const QString& string, qsizetype) const override
+    {
+        return spelling ? spelling(string) : Range::NotFound;
+    }
     bool isFlushWindowDisabled() const override { return flushDisabled; }
     void disableFlushWindow() override
     {
@@ -246,7 +315,10 @@ public:
     void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override
     {
         layoutPasses.emplace_back(onlyChanged, reconstruct);
+        if (reconstruct && onReconstructDisplayedItems)
+            onReconstructDisplayedItems();
     }
+    FieldEditor* keySpeakersNoteTextView() const override { return speakersNotes; }
 };
 
 // An outline of named items under a root, expanded, with a controller whose owner is a fake;
@@ -271,6 +343,7 @@ public:
         document->outline().addItem(root, false, false);
         controller = std::make_unique<ControllerDocument>(document.get(), &owner);
         owner.editor.controller = controller.get();
+        owner.onReconstructDisplayedItems = [this] { relayout(); };
     }
     ~ControllerFixture()
     {
@@ -314,13 +387,20 @@ public:
         for (int i = 1; i <= n; ++i)
             child(parentName, prefix + std::to_string(i));
     }
+    // While something is hoisted the display starts at the hoisted item and covers its family.
     void relayout()
     {
         std::vector<ControllerItem*>& displayed = controller->displayedItemsArray();
         displayed.clear();
         root->setShow(false);
-        if (auto* first = static_cast<ControllerItem*>(root->child()))
-            first->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, nullptr, false);
+        const bool showInvisible = document->attributes()->boolForKey(QStringLiteral("document.show_invisible_items"));
+        if (ControllerItem* hoisted = controller->hoistedItem()) {
+            if (auto* first = static_cast<ControllerItem*>(root->child()))
+                first->recursiveSetNotShown();
+            hoisted->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, hoisted, showInvisible);
+        } else if (auto* first = static_cast<ControllerItem*>(root->child())) {
+            first->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, nullptr, showInvisible);
+        }
     }
     ControllerItem* operator[](const std::string& name) const { return byName.at(name); }
     Ref<Dictionary> pointer(const std::string& name, const QString& field = QString()) const

@@ -24,7 +24,7 @@ protected:
         Ref<Dictionary> rule = f.ownRule(name, field, format);
         return rule ? rule->objectForKey(QString::fromLatin1(key)) : Value();
     }
-    EventState menuChoice(unsigned flags) { return EventState {EventType::LeftMouseUp, flags}; }
+    EventState menuChoice(unsigned flags) { return eventOf(EventType::LeftMouseUp, flags); }
 
     StylingFixture f;
 };
@@ -109,12 +109,12 @@ TEST_F(RowFieldStyles, MenuKeysChooseTheBackgroundFormatAndWhichFieldsTakePart)
     };
     const Ref<Color> red = Color::colorWithCalibratedRed(1, 0, 0, 1);
     const Case cases[] {
-        {EventState {EventType::LeftMouseUp, 0}, "background-color"},
-        {EventState {EventType::LeftMouseUp, ModifierFlag::Option}, "background-color-family"},
-        {EventState {EventType::LeftMouseUp, ModifierFlag::Shift}, "background-color-descendants"},
-        {EventState {EventType::LeftMouseUp, ModifierFlag::Option | ModifierFlag::Shift}, "background-color"},
-        {EventState {EventType::LeftMouseUp, ModifierFlag::Command}, "background-color"},
-        {EventState {EventType::KeyDown, ModifierFlag::Option}, "background-color"},
+        {eventOf(EventType::LeftMouseUp, 0), "background-color"},
+        {eventOf(EventType::LeftMouseUp, ModifierFlag::Option), "background-color-family"},
+        {eventOf(EventType::LeftMouseUp, ModifierFlag::Shift), "background-color-descendants"},
+        {eventOf(EventType::LeftMouseUp, ModifierFlag::Option | ModifierFlag::Shift), "background-color"},
+        {eventOf(EventType::LeftMouseUp, ModifierFlag::Command), "background-color"},
+        {eventOf(EventType::KeyDown, ModifierFlag::Option), "background-color"},
     };
     for (const QString& field : {ColumnOutline, QStringLiteral("_column_note")}) {
         for (const Case& c : cases) {

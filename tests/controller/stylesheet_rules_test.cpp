@@ -243,3 +243,43 @@ TEST_F(StylesheetRules, StylesheetPanelFollowsWhichItemsAreStyled)
 }
 
 } // namespace ziv::test
+
+#include "stylesheet/FilterKeys.h"
+
+namespace ziv::test {
+
+TEST_F(StylesheetRules, UndoOfAFilterRebuildsTheDisplayedRowsWithTheRowsItHid)
+{
+    Ref<Dictionary> condition = Dictionary::create();
+    condition->setObject(TypeLevel, FilterRuleType);
+    condition->setObject(ConditionEqual, FilterRuleCondition);
+    condition->setObject(1, FilterRuleValue);
+    Ref<Array> conditions = Array::create();
+    conditions->addObject(condition);
+    Ref<Dictionary> value = Dictionary::create();
+    value->setObject(conditions, QStringLiteral("rules"));
+    Ref<Dictionary> filter = rule(QStringLiteral("filter"), 1, 999, value);
+    filter->setObject(1, QStringLiteral("mode"));
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(filter, QStringLiteral("rule"));
+    request->setObject(FieldItem, PointerField);
+    Ref<Array> requests = Array::create();
+    requests->addObject(request);
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(f.root->pointerDictionary());
+    f.userEvent([&] { ASSERT_TRUE(f.controller->changeStyleSheetRules(requests, pointers, nullptr)); });
+    EXPECT_TRUE(f["g"]->isFiltered());
+    EXPECT_FALSE(f["p"]->isFiltered());
+
+    f.owner.layoutPasses.clear();
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_FALSE(f["g"]->isFiltered());
+    ASSERT_FALSE(f.owner.layoutPasses.empty());
+    EXPECT_TRUE(f.owner.layoutPasses.back().second) << "the displayed rows were not rebuilt";
+    f.relayout();
+    const auto& displayed = f.controller->displayedItemsArray();
+    EXPECT_NE(std::find(displayed.begin(), displayed.end(), f["g"]), displayed.end());
+    EXPECT_EQ(differenceFromFreshApplication(f), "");
+}
+
+} // namespace ziv::test

@@ -21,6 +21,15 @@
 
 namespace ziv::test {
 
+// The event of a menu choice or a key press, with the modifier keys held.
+inline EventState eventOf(EventType type, unsigned modifierFlags)
+{
+    EventState event;
+    event.type = type;
+    event.modifierFlags = modifierFlags;
+    return event;
+}
+
 class FakeStylingServices : public StylingServices {
 public:
     // Answers of the rule editor in turn; an empty optional cancels, a null rule returns the

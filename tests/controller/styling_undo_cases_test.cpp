@@ -7,6 +7,7 @@
 #include "model/Columns.h"
 #include "platform/values/Archiver.h"
 #include "stylesheet/DefaultStylesheets.h"
+#include "stylesheet/FilterKeys.h"
 
 namespace ziv::test {
 
@@ -40,6 +41,13 @@ Ref<Dictionary> request(const Ref<Dictionary>& rule, const QString& field)
     if (!field.isNull())
         entry->setObject(field, PointerField);
     return entry;
+}
+
+Ref<Array> array1(const Value& value)
+{
+    Ref<Array> result = Array::create();
+    result->addObject(value);
+    return result;
 }
 
 Ref<Dictionary> makeRule(const QString& format, int from, int to, const Value& value)
@@ -94,7 +102,7 @@ std::vector<UndoCase> stylingCases()
         {"BackgroundColourOfFamilies", select({"a"}, ColumnOutline),
             [](ControllerFixture& f) {
                 f.userEvent([&] { f.controller->setMultipleBGColor(Color::colorWithCalibratedRed(0, 1, 0, 1)); },
-                    EventState {EventType::LeftMouseDown, ModifierFlag::Option});
+                    eventOf(EventType::LeftMouseDown, ModifierFlag::Option));
             }},
         {"RowBackgroundFromTheRowNumberColumn", select({"a2", "c"}, ColumnSerialNumber),
             [](ControllerFixture& f) { f.controller->setMultipleBGColor(Color::blackColor()); }},
@@ -121,6 +129,25 @@ std::vector<UndoCase> stylingCases()
                 Ref<Array> pointers = Array::create();
                 pointers->addObject(f.root->pointerDictionary());
                 f.controller->applyStyleSheetRules(requests, pointers, nullptr);
+            }},
+        {"FilterHidingDeeperRows", [](ControllerFixture& f) { buildStyledOutline(f); },
+            [](ControllerFixture& f) {
+                Ref<Dictionary> condition = Dictionary::create();
+                condition->setObject(TypeLevel, FilterRuleType);
+                condition->setObject(ConditionEqual, FilterRuleCondition);
+                condition->setObject(1, FilterRuleValue);
+                Ref<Dictionary> conditions = Dictionary::create();
+                conditions->setObject(array1(condition), QStringLiteral("rules"));
+                Ref<Dictionary> filter = makeRule(QStringLiteral("filter"), 1, 999, conditions);
+                filter->setObject(1, QStringLiteral("mode"));
+                Ref<Array> requests = Array::create();
+                requests->addObject(request(filter, FieldItem));
+                Ref<Array> pointers = Array::create();
+                pointers->addObject(f.root->pointerDictionary());
+                const size_t before = f.controller->displayedItemsArray().size();
+                f.controller->applyStyleSheetRules(requests, pointers, nullptr);
+                f.relayout();
+                EXPECT_LT(f.controller->displayedItemsArray().size(), before) << "the filter hid nothing";
             }},
         {"WholeSetReplacesTheOwnRules",
             [](ControllerFixture& f) {
@@ -229,6 +256,21 @@ std::vector<UndoCase> stylingCases()
                 f.owner.undo.removeAllActions();
             },
             [](ControllerFixture& f) { f.controller->setBackgroundColorForSelectedColumnHeaders(Color::blackColor()); }},
+        {"ColumnTitleAttributes", [](ControllerFixture& f) { buildStyledOutline(f); },
+            [](ControllerFixture& f) {
+                Ref<Dictionary> attributes = Dictionary::create();
+                attributes->setObject(Color::blackColor(), ForegroundColorAttributeName);
+                f.controller->setTextAttributes(attributes, f.document->columns().columnsDictionary());
+            }},
+        {"HideSelectedColumns",
+            [](ControllerFixture& f) {
+                buildStyledOutline(f);
+                f.controller->setSelectedColumnAt(QPointF(450, 0));
+                f.owner.undo.removeAllActions();
+            },
+            [](ControllerFixture& f) { f.controller->hideSelectedColumn(); }},
+        {"ToggleUserColumnFromItsMenuItem", [](ControllerFixture& f) { withUserColumn(f); },
+            [](ControllerFixture& f) { f.controller->toggleCustomColumn(0); }},
         {"CheckAnItem",
             [](ControllerFixture& f) {
                 withCheckboxes(f);

@@ -292,6 +292,37 @@ TEST(CurrentEvent, AUserEventSetsTheCurrentEventAndRestoresThePreviousOne)
     EXPECT_EQ(CurrentEvent::state().type, EventType::None);
 }
 
+// An action that cannot replay stops the replay: the actions replayed before it are taken back
+// and the step stays undoable as it was; redo is not touched.
+TEST(UndoManager, AFailedReplayRollsTheStepBackAndKeepsIt)
+{
+    Model model;
+    bool failing = true;
+    model.add("a");
+    endOfEvent();
+    model.add("b");
+    model.undo.registerUndo(&model, [&] {
+        if (failing)
+            model.undo.failReplay();
+    });
+    model.add("c");
+    endOfEvent();
+    ASSERT_EQ(model.items, QStringList({"a", "b", "c"}));
+
+    model.undo.undo(); // removes "c", then fails before removing "b"
+    EXPECT_EQ(model.items, QStringList({"a", "b", "c"}));
+    EXPECT_FALSE(model.undo.canRedo());
+    EXPECT_TRUE(model.undo.canUndo());
+    EXPECT_FALSE(model.undo.isUndoing());
+    EXPECT_FALSE(model.undo.failReplay()) << "outside a replay nothing fails";
+
+    failing = false;
+    model.undo.undo();
+    EXPECT_EQ(model.items, QStringList({"a"}));
+    model.undo.redo();
+    EXPECT_EQ(model.items, QStringList({"a", "b", "c"}));
+}
+
 TEST(CurrentEvent, QtInputEventsReadAsThePlatformsEvents)
 {
     const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, QString(), true);

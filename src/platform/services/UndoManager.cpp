@@ -191,16 +191,43 @@ void UndoManager::replay(std::vector<Group>& from, State state)
     Group inverse;
     inverse.name = group.name;
     _open.push_back(std::move(inverse));
-    for (auto it = group.steps.rbegin(); it != group.steps.rend(); ++it)
+    _replayFailed = false;
+    for (auto it = group.steps.rbegin(); it != group.steps.rend() && !_replayFailed; ++it)
         it->action();
     // Groups the actions left open fold into the inverse step.
     while (_open.size() > 1)
         endUndoGrouping();
+    if (_replayFailed) {
+        // Roll back: the inverses the replayed actions registered, newest first, with nothing
+        // registered anew; the step goes back where it came from, so nothing is half undone.
+        _replayFailed = false;
+        Group collected;
+        if (!_open.empty()) {
+            collected = std::move(_open.back());
+            _open.pop_back();
+        }
+        ++_disabled;
+        for (auto it = collected.steps.rbegin(); it != collected.steps.rend(); ++it)
+            it->action();
+        --_disabled;
+        _open.clear();
+        from.push_back(std::move(group));
+        reportMisuse("a step could not be replayed and was rolled back");
+        return;
+    }
     if (!_open.empty()) {
         Group collected = std::move(_open.back());
         _open.pop_back();
         closeOutermost(std::move(collected));
     }
+}
+
+bool UndoManager::failReplay()
+{
+    if (_state == State::Normal)
+        return false;
+    _replayFailed = true;
+    return true;
 }
 
 bool UndoManager::openGroupsHaveActions() const

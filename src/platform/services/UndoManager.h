@@ -52,6 +52,11 @@ public:
     bool canRedo() const;
     bool isUndoing() const { return _state == State::Undoing; }
     bool isRedoing() const { return _state == State::Redoing; }
+    // Called by an action being replayed that cannot do its work (what it was to restore has no
+    // place any more): the replay stops, the actions replayed so far are taken back through what
+    // they registered, and the step stays on its stack as it was. Outside a replay it does nothing
+    // but answer false.
+    bool failReplay();
 
     // Names the step being built (the open group), or else the newest undo step. The redo step
     // made by an undo keeps the undone step's name unless the actions set another one.
@@ -104,6 +109,7 @@ private:
     std::vector<Group> _redoStack;
     std::vector<Group> _open; // outermost first
     State _state = State::Normal;
+    bool _replayFailed = false;
     int _disabled = 0;
     int _levels = 0;
     std::uint64_t _eventSerial = 0;

@@ -103,6 +103,8 @@ void setOrRemove(Dictionary& d, const QString& key, const Value& v)
         d.setObject(v, key);
 }
 
+} // namespace
+
 // The attributes of a Qt character format: the stored ones, with what an edit changed in Qt.
 Ref<Dictionary> attributesFromCharFormat(const QTextCharFormat& format)
 {
@@ -145,6 +147,8 @@ Ref<Dictionary> attributesFromCharFormat(const QTextCharFormat& format)
             format.fontLetterSpacing() != 0 ? Value(double(format.fontLetterSpacing())) : Value());
     return d;
 }
+
+namespace {
 
 TextAlignment alignmentFromQt(Qt::Alignment a)
 {

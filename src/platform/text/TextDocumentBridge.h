@@ -24,6 +24,8 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
 Ref<AttributedString> attributedStringFromTextDocument(const QTextDocument& document);
 
 QTextCharFormat charFormatFromAttributes(const Dictionary& attributes);
+// The attributes a character of that format carries (the typing attributes of a text view).
+Ref<Dictionary> attributesFromCharFormat(const QTextCharFormat& format);
 QTextBlockFormat blockFormatFromParagraphStyle(const ParagraphStyle* style);
 // For a QTextLayout of one paragraph of the text (or all of it): formats of the runs in range,
 // located relative to range.location.

@@ -1,0 +1,323 @@
+// Promote, demote, indent and outdent: items change level while the rows keep their order on
+// screen. All moves go through moveMultipleItems and expansions through setExpanded, each
+// registering its own inverse inside one structure change.
+#include "controller/ControllerDocument.h"
+
+#include "controller/StructureSupport.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ziv {
+
+using namespace structure_support;
+
+namespace {
+
+std::vector<ControllerItem*> childrenOf(OutlineItem* item)
+{
+    std::vector<ControllerItem*> children;
+    for (OutlineItem* child = item->child(); child; child = child->lower())
+        children.push_back(asController(child));
+    return children;
+}
+
+bool mayHaveChildren(ControllerItem* item)
+{
+    return !item->noChildren();
+}
+
+} // namespace
+
+// --- Promote ---
+
+void ControllerDocument::promote()
+{
+    if (_isMultiLevelItemsSelected)
+        return;
+    std::vector<ControllerItem*> items = selectedItemsIncludingItemAtCursor();
+    excludeTopAndHoist(items);
+    if (items.empty() || std::none_of(items.begin(), items.end(), [](ControllerItem* item) { return item->child(); }))
+        return;
+    std::vector<Ref<Dictionary>> pointers;
+    for (ControllerItem* item : items)
+        pointers.push_back(item->pointerDictionary());
+    runStructureCommand(QStringLiteral("Promote"), [&] {
+        for (const Ref<Dictionary>& pointer : pointers) {
+            ControllerItem* item = itemWithPointer(pointer);
+            if (!item)
+                continue;
+            std::vector<ControllerItem*> children = childrenOf(item);
+            if (children.empty())
+                continue;
+            if (!isExpanded(item))
+                setExpanded(true, Array::create({item->pointerDictionary()}));
+            moveMultipleItems(children, item, 1);
+        }
+    });
+}
+
+bool ControllerDocument::canPromote() const
+{
+    if ((_outliner_document && _outliner_document->isDocumentLocked()) || _isMultiLevelItemsSelected)
+        return false;
+    std::vector<ControllerItem*> items = selectedItemsIncludingItemAtCursor();
+    excludeTopAndHoist(items);
+    if (items.empty())
+        return false;
+    for (ControllerItem* item : items) {
+        if (item->isAttributeItem())
+            return false;
+        for (ControllerItem* other : items)
+            if (other != item && item->isClone() && other->isClone() && item->isCloneOf(other))
+                return false;
+    }
+    return std::any_of(items.begin(), items.end(), [](ControllerItem* item) { return item->child(); });
+}
+
+// --- Demote ---
+
+// The working list without the hoisted item, and whether the clone guard and the feasibility test
+// pass (K, the number of siblings that would move, in `movable`).
+bool ControllerDocument::demoteList(std::vector<ControllerItem*>& items, int& movable) const
+{
+    items = selectedItemsIncludingItemAtCursor();
+    if (ControllerItem* hoisted = hoistedItem())
+        std::erase(items, hoisted);
+    movable = 0;
+    if (items.empty())
+        return false;
+    const std::unordered_set<const OutlineItem*> listed(items.begin(), items.end());
+    for (ControllerItem* a : items) {
+        int count = 0;
+        for (ControllerItem* b : items)
+            if (b != a && b->isCloneOf(a) && b->lower() != a && a->lower() != b && b->lower())
+                ++count;
+        if (count > 1)
+            return false;
+    }
+    std::vector<OutlineItem*> following;
+    for (ControllerItem* a : items) {
+        if (!mayHaveChildren(a))
+            continue;
+        for (OutlineItem* sibling = a->lower(); sibling && !listed.count(sibling); sibling = sibling->lower()) {
+            following.push_back(sibling);
+            ++movable;
+        }
+        for (OutlineItem* entry : following)
+            if (cantMoveItemTo(entry, a, 2))
+                return false;
+    }
+    return movable > 0;
+}
+
+void ControllerDocument::demote()
+{
+    if (_isMultiLevelItemsSelected)
+        return;
+    std::vector<ControllerItem*> items;
+    int movable = 0;
+    if (!demoteList(items, movable))
+        return;
+    std::vector<Ref<Dictionary>> pointers;
+    for (ControllerItem* item : items)
+        pointers.push_back(item->pointerDictionary());
+    runStructureCommand(QStringLiteral("Demote"), [&] {
+        std::unordered_set<std::uint64_t> listed;
+        for (const Ref<Dictionary>& pointer : pointers)
+            listed.insert(pointer->objectForKey(PointerID).toUInt64());
+        for (const Ref<Dictionary>& pointer : pointers) {
+            ControllerItem* a = itemWithPointer(pointer);
+            if (!a || !mayHaveChildren(a))
+                continue;
+            auto* b = asController(a->lower());
+            if (b && a->isClone() && b->isClone() && b->isCloneOf(a))
+                continue;
+            std::vector<ControllerItem*> following;
+            for (OutlineItem* sibling = b; sibling && !listed.count(sibling->uniqueIdValue()); sibling = sibling->lower())
+                following.push_back(asController(sibling));
+            if (following.empty())
+                continue;
+            if (OutlineItem* last = a->bottomChild()) {
+                if (!isExpanded(a))
+                    setExpanded(true, Array::create({a->pointerDictionary()}));
+                moveMultipleItems(following, asController(last), 1);
+            } else {
+                moveMultipleItems(following, a, 2);
+            }
+        }
+    });
+}
+
+bool ControllerDocument::canDemote() const
+{
+    if ((_outliner_document && _outliner_document->isDocumentLocked()) || _isMultiLevelItemsSelected)
+        return false;
+    std::vector<ControllerItem*> items;
+    int movable = 0;
+    if (!demoteList(items, movable))
+        return false;
+    return std::none_of(items.begin(), items.end(), [](ControllerItem* item) { return item->isAttributeItem(); });
+}
+
+// --- Indent ---
+
+void ControllerDocument::indentItems()
+{
+    std::vector<ControllerItem*> items = selectedItemsIncludingItemAtCursor();
+    if (items.empty())
+        return;
+    sortByLevel(items);
+    if (ControllerItem* hoisted = hoistedItem())
+        std::erase(items, hoisted);
+    std::erase_if(items, [](ControllerItem* item) { return !item->upper(); });
+    std::unordered_set<std::uint64_t> indentSet;
+    for (ControllerItem* item : items)
+        indentSet.insert(item->uniqueIdValue());
+    std::vector<Ref<Dictionary>> heads;
+    for (ControllerItem* item : items) {
+        OutlineItem* upper = item->upper();
+        const bool upperStartsOwnRun = upper->child() && isExpanded(upper);
+        if (indentSet.count(upper->uniqueIdValue()) && !upperStartsOwnRun)
+            continue;
+        heads.push_back(item->pointerDictionary());
+    }
+    if (heads.empty())
+        return;
+    runStructureCommand(QStringLiteral("Indent"), [&] {
+        for (const Ref<Dictionary>& pointer : heads) {
+            ControllerItem* head = itemWithPointer(pointer);
+            if (!head || !head->upper())
+                continue;
+            auto* parent = asController(head->upper());
+            std::vector<ControllerItem*> run;
+            for (OutlineItem* it = head; it && indentSet.count(it->uniqueIdValue()); it = it->lower()) {
+                auto* item = asController(it);
+                if (!cantMoveItemTo(item, parent, 2))
+                    run.push_back(item);
+                if (item->child() && isExpanded(item))
+                    break;
+            }
+            sortBySerial(run);
+            if (run.empty())
+                continue;
+            ControllerItem* last = run.back();
+            if (last->child()) {
+                std::vector<ControllerItem*> children = childrenOf(last);
+                moveMultipleItems(children, last, 1);
+                for (ControllerItem* child : children)
+                    if (ControllerItem* moved = itemWithPointer(child->pointerDictionary()))
+                        run.push_back(moved);
+                sortBySerial(run);
+            }
+            if (OutlineItem* bottom = parent->bottomChild()) {
+                if (!isExpanded(parent))
+                    setExpanded(true, Array::create({parent->pointerDictionary()}));
+                moveMultipleItems(run, asController(bottom), 1);
+            } else {
+                moveMultipleItems(run, parent, 2);
+            }
+        }
+    });
+}
+
+// --- Outdent ---
+
+std::vector<Ref<Dictionary>> ControllerDocument::outdentCandidates() const
+{
+    std::vector<ControllerItem*> items = selectedItemsIncludingItemAtCursor();
+    sortByLevel(items);
+    if (ControllerItem* hoisted = hoistedItem())
+        std::erase(items, hoisted);
+    const int minimum = _hoistHistoryArray->isEmpty() ? 1 : _hoistItemIndentLevel + 1;
+    std::vector<ControllerItem*> candidates;
+    for (ControllerItem* item : items) {
+        OutlineItem* parent = item->parentStored();
+        if (parent && item->indentLevel() > minimum && !cantMoveItemTo(item, parent, 1))
+            candidates.push_back(item);
+    }
+    // A candidate stays when a sibling after it that is no candidate could not become its child.
+    // Each chain of siblings is walked once from its end, so a long run costs one pass.
+    const std::unordered_set<const OutlineItem*> chosen(candidates.begin(), candidates.end());
+    std::unordered_set<const OutlineItem*> blocked;
+    std::unordered_set<const OutlineItem*> walkedParents;
+    for (ControllerItem* item : candidates) {
+        OutlineItem* parent = item->parentStored();
+        if (!walkedParents.insert(parent).second)
+            continue;
+        std::vector<OutlineItem*> others;
+        for (OutlineItem* sibling = parent->bottomChild(); sibling; sibling = sibling->upper()) {
+            if (!chosen.count(sibling)) {
+                others.push_back(sibling);
+                continue;
+            }
+            for (OutlineItem* other : others)
+                if (cantMoveItemTo(other, sibling, 2)) {
+                    blocked.insert(sibling);
+                    break;
+                }
+        }
+    }
+    std::vector<Ref<Dictionary>> pointers;
+    for (ControllerItem* item : candidates)
+        if (!blocked.count(item))
+            pointers.push_back(item->pointerDictionary());
+    return pointers;
+}
+
+void ControllerDocument::outdentItems()
+{
+    const std::vector<Ref<Dictionary>> candidates = outdentCandidates();
+    if (candidates.empty())
+        return;
+    runStructureCommand(QStringLiteral("Outdent"), [&] {
+        std::vector<bool> done(candidates.size(), false);
+        for (size_t i = candidates.size(); i-- > 0;) {
+            if (done[i])
+                continue;
+            ControllerItem* item = itemWithPointer(candidates[i]);
+            if (!item || !item->parentStored())
+                continue;
+            auto* parent = asController(item->parentStored());
+            // The siblings that followed it become its last children.
+            if (item->lower()) {
+                std::vector<ControllerItem*> following;
+                for (OutlineItem* sibling = item->lower(); sibling; sibling = sibling->lower())
+                    following.push_back(asController(sibling));
+                if (OutlineItem* last = item->bottomChild())
+                    moveMultipleItems(following, asController(last), 1);
+                else
+                    moveMultipleItems(following, item, 2);
+            }
+            // Candidates right above it go with it: each would only take the ones below as
+            // children and follow the parent in turn, so the run moves as one, in its order.
+            std::vector<ControllerItem*> group {item};
+            size_t j = i;
+            while (j > 0 && group.back()->upper() && itemWithPointer(candidates[j - 1]) == group.back()->upper()) {
+                --j;
+                done[j] = true;
+                group.push_back(asController(group.back()->upper()));
+            }
+            std::reverse(group.begin(), group.end());
+            moveMultipleItems(group, parent, 1);
+        }
+    });
+}
+
+bool ControllerDocument::canOutdentItems() const
+{
+    if (_outliner_document && _outliner_document->isDocumentLocked())
+        return false;
+    std::vector<ControllerItem*> items = selectedItemsIncludingItemAtCursor();
+    excludeTopAndHoist(items);
+    if (items.empty()
+        || std::any_of(items.begin(), items.end(), [](ControllerItem* item) { return item->isAttributeItem(); }))
+        return false;
+    return !outdentCandidates().empty();
+}
+
+} // namespace ziv

@@ -1,0 +1,641 @@
+// The parts every change of the outline's shape is built from: the bracket that recomputes
+// statistics and layout once per command and registers its own opposite, deleting items with
+// the records that put them back, new empty items (in every clone of their place), items
+// re-created from copy nodes, and the clone counterparts that must go with a deletion.
+#include "controller/ControllerDocument.h"
+
+#include "controller/StructureSupport.h"
+
+#include "model/Columns.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/services/StringTables.h"
+#include "platform/services/UndoManager.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/StyleSheetManager.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/NotificationBus.h"
+#include "toolbox/Utilities.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace ziv {
+
+using namespace structure_support;
+
+// --- Small helpers of the structure groups ---
+
+bool ControllerDocument::isReplayingUndo() const
+{
+    UndoManager* manager = undoManager();
+    return manager && (manager->isUndoing() || manager->isRedoing());
+}
+
+ControllerItem* ControllerDocument::hoistedItem() const
+{
+    return _hoistHistoryArray->isEmpty() ? nullptr : itemWithPointer(_hoistHistoryArray->lastObject());
+}
+
+void ControllerDocument::setItemFlagWithUndo(ControllerItem* item, const QString& key, bool value)
+{
+    if (!item)
+        return;
+    setItemValueWithUndo(item->pointerDictionary(), key, Value(value));
+}
+
+void ControllerDocument::setItemValueWithUndo(const Ref<Dictionary>& pointer, const QString& key, const Value& value)
+{
+    ControllerItem* item = itemWithPointer(pointer);
+    if (!item)
+        return;
+    // The value itself, absent included, so that undo gives back exactly what was stored.
+    const Value previous = item->objectForKeyDirectly(key, FieldItem);
+    registerUndo([this, pointer, key, previous] { setItemValueWithUndo(pointer, key, previous); });
+    item->setObject(value, key, FieldItem);
+}
+
+Ref<Array> ControllerDocument::cloneStatesOf(const std::vector<CloneItem*>& items) const
+{
+    Ref<Array> states = Array::create();
+    std::unordered_set<const CloneItem*> seen;
+    for (CloneItem* item : items) {
+        if (!item || !seen.insert(item).second || !outline().isRegistered(item))
+            continue;
+        Ref<Dictionary> state = item->pointerDictionary();
+        const Value clones = item->objectForKeyDirectly(KeyClones, FieldItem);
+        state->setObject(clones.deepCopy(), KeyClones);
+        state->setObject(item->objectForKeyDirectly(KeyClone, FieldItem), KeyClone);
+        states->addObject(state);
+    }
+    return states;
+}
+
+void ControllerDocument::restoreCloneStates(const Ref<Array>& states)
+{
+    if (!states || states->isEmpty())
+        return;
+    std::vector<CloneItem*> items;
+    for (const Value& value : *states)
+        if (ControllerItem* item = itemWithPointer(value.toDictionary()))
+            items.push_back(item);
+    const Ref<Array> current = cloneStatesOf(items);
+    registerUndo([this, current] { restoreCloneStates(current); });
+    for (const Value& value : *states) {
+        Ref<Dictionary> state = value.toDictionary();
+        ControllerItem* item = itemWithPointer(state);
+        if (!item)
+            continue;
+        const Value clones = state->objectForKey(KeyClones).deepCopy();
+        const Value clone = state->objectForKey(KeyClone);
+        item->setClonedState(clone.toBool());
+        item->setObjectDirectly(clone, KeyClone, FieldItem);
+        item->setObjectDirectly(clones, KeyClones, FieldItem);
+        item->setCloneState(clones.isArray() && !clones.toArray()->isEmpty());
+        outline().addModifiedItem(item);
+    }
+}
+
+ControllerItem* ControllerDocument::endEditingForStructureChange()
+{
+    ControllerItem* edited = editingItem();
+    if (edited)
+        setEditing(false, edited->pointerDictionary());
+    return edited;
+}
+
+void ControllerDocument::resumeEditingAfterStructureChange(ControllerItem* item, bool scrolling)
+{
+    if (!item || item->isDeleted())
+        return;
+    setEditing(true, item->pointerDictionary());
+    FieldEditor* editor = textview();
+    if (!editor || editor->editingItem() != item || _cursoredField.isNull())
+        return;
+    std::vector<Range> ranges;
+    for (const Value& value : *item->selectedRangesForIdentifier(_cursoredField))
+        ranges.push_back(value.toRange());
+    if (scrolling)
+        editor->setSelectedRanges(ranges);
+    else
+        editor->setSelectedRangesWithoutScroll(ranges);
+}
+
+void ControllerDocument::runStructureCommand(const QString& undoKey, const std::function<void()>& moves)
+{
+    const bool flushDisabled = disableFlushWindowIfNeeded();
+    ControllerItem* edited = endEditingForStructureChange();
+    const Ref<Dictionary> editedPointer = edited ? edited->pointerDictionary() : nullptr;
+    beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    moves();
+    endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    if (editedPointer)
+        resumeEditingAfterStructureChange(itemWithPointer(editedPointer), true);
+    enableFlushWindowIf(flushDisabled);
+    setUndoActionName(undoKey);
+}
+
+// --- The bracket ---
+
+void ControllerDocument::beginChangeOutlineStructureOnlyLayoutChangedItems(
+    bool onlyLayoutChangedItems, bool reconstructDisplayedItems)
+{
+    outline().clearChangedItemsList();
+    registerUndo([this, onlyLayoutChangedItems, reconstructDisplayedItems] {
+        endChangeOutlineStructureOnlyLayoutChangedItems(onlyLayoutChangedItems, reconstructDisplayedItems);
+    });
+}
+
+void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, bool reconstructDisplayedItems)
+{
+    Outline& register_ = outline();
+    const std::vector<OutlineItem*> changed = register_.changedItems();
+    std::vector<OutlineItem*> addedList;
+    for (const Ref<OutlineItem>& item : register_.addedItems())
+        addedList.push_back(item.get());
+    const std::vector<OutlineItem*>& added = addedList;
+    const std::vector<OutlineItem*> valueChanged = register_.valueChangedItems();
+    const std::vector<OutlineItem*> removedParents = register_.removedItemsParents();
+
+    auto progress = [this](const char* key) {
+        if (_outliner_document)
+            _outliner_document->setProgressMessage(localizedString(QStringLiteral("GUIStrings"), QLatin1String(key)));
+    };
+    progress("Updating Statistics");
+    std::vector<ControllerItem*> statistics;
+    statistics.reserve(added.size() + valueChanged.size() + removedParents.size());
+    for (const std::vector<OutlineItem*>* list : {&added, &valueChanged, &removedParents})
+        for (OutlineItem* item : *list)
+            if (register_.isRegistered(item))
+                statistics.push_back(static_cast<ControllerItem*>(item));
+    updateStatisticsForChangedItems(statistics);
+
+    std::vector<ControllerItem*> layoutList;
+    layoutList.reserve(changed.size() + removedParents.size());
+    for (const std::vector<OutlineItem*>* list : {&changed, &removedParents})
+        for (OutlineItem* item : *list)
+            if (register_.isRegistered(item))
+                layoutList.push_back(static_cast<ControllerItem*>(item));
+    progress("Updating Layout");
+    const bool onlyChanged = updateLayoutForChangedItems(layoutList);
+    registerUndo([this, onlyChanged, reconstructDisplayedItems] {
+        beginChangeOutlineStructureOnlyLayoutChangedItems(onlyChanged, reconstructDisplayedItems);
+    });
+    progress("Updating Layout");
+    if (_outliner_document)
+        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstructDisplayedItems);
+    postNotification(ZiVOutlineChangeNotification);
+    register_.clearChangedItemsList();
+    if (!_selectedObjects->isEmpty())
+        setSelectedObjectsWithUndo(displayedSelectedObjects());
+    if (_outliner_document) {
+        if (documentAttributes()->boolForKey(QStringLiteral("window.show_map")))
+            _outliner_document->setMapViewNeedsDisplay();
+        _outliner_document->validatePanelButtons();
+    }
+}
+
+// --- Deleting and restoring ---
+
+void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
+{
+    if (!pointers || pointers->isEmpty())
+        return;
+    std::vector<ControllerItem*> items;
+    for (const Value& value : *pointers)
+        if (ControllerItem* item = itemWithPointer(value.toDictionary()); item && !item->isDeleted())
+            if (std::find(items.begin(), items.end(), item) == items.end())
+                items.push_back(item);
+    if (items.empty())
+        return;
+
+    ControllerItem* first = items.front();
+    ControllerItem* last = items.back();
+    const bool normal = first->parent() || first->attributeParent() || first->upper();
+    const bool byLower = !normal && last->lower();
+    auto recordFor = [&](ControllerItem* item) {
+        Ref<Array> copy = Array::create();
+        item->recursiveItemArrayForCopy(*copy, item, true, true, true);
+        Ref<Dictionary> record = Dictionary::create({{kRecordItem, copy}});
+        if (byLower) {
+            if (OutlineItem* lower = item->lower())
+                record->setObject(lower->pointerDictionary(), kRecordLower);
+        } else if (OutlineItem* parent = item->parent()) {
+            record->setObject(parent->pointerDictionary(), kRecordParent);
+        } else if (OutlineItem* owner = item->attributeParent()) {
+            record->setObject(owner->pointerDictionary(), kRecordAttributeParent);
+        } else if (OutlineItem* upper = item->upper()) {
+            record->setObject(upper->pointerDictionary(), kRecordUpper);
+        } else if (!normal) {
+            record->setObject(kRecordTop, kRecordTop);
+        }
+        // Where the item stood, by its owner and place among its siblings: restoring never
+        // depends on a neighbour alone, and never leaves an item linked to nothing.
+        if (OutlineItem* owner = item->parentStored() ? item->parentStored() : item->attributeParentStored()) {
+            record->setObject(owner->pointerDictionary(), kRecordPositionParent);
+            record->setObject(indexAmongSiblings(item), kRecordPositionIndex);
+            record->setObject(item->isAttributeItem(), kRecordPositionAttribute);
+        }
+        return record;
+    };
+    Ref<Array> records = Array::create();
+    if (byLower) {
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            records->addObject(recordFor(*it));
+    } else {
+        for (ControllerItem* item : items)
+            records->addObject(recordFor(item));
+    }
+
+    // The members of the deleted items' clone groups that stay: deleting rewrites their lists,
+    // and restoring appends to them, so their exact lists are put back after the restore.
+    std::vector<OutlineItem*> family;
+    for (ControllerItem* item : items)
+        item->recursiveCollectFamilyIDsInArray(family, item);
+    std::unordered_set<const OutlineItem*> deleted(family.begin(), family.end());
+    std::vector<CloneItem*> survivors;
+    for (OutlineItem* member : family)
+        if (auto* clone = static_cast<ControllerItem*>(member); clone->isClone())
+            for (CloneItem* other : clone->cloneItems())
+                if (!deleted.count(other))
+                    survivors.push_back(other);
+    const Ref<Array> survivorStates = cloneStatesOf(survivors);
+    if (!survivorStates->isEmpty())
+        registerUndo([this, survivorStates] { restoreCloneStates(survivorStates); });
+    registerUndo([this, records] { insertMultipleItems(records); });
+
+    std::vector<ControllerItem*> collected;
+    for (ControllerItem* item : items)
+        if (!item->isDeleted())
+            item->deleteItem(collected);
+    // Every collected item is marked deleted; the displayed list is scanned only when one of
+    // them was shown.
+    auto isGone = [](ControllerItem* item) { return item->isDeleted(); };
+    if (std::any_of(collected.begin(), collected.end(), [](ControllerItem* item) { return item->isShown(); }))
+        std::erase_if(_displayedItemsArray, isGone);
+    if (_outliner_document)
+        for (DrawingView* view : _outliner_document->drawingBaseViews())
+            if (view)
+                std::erase_if(view->onScreenItems(), isGone);
+    Outline& register_ = outline();
+    for (ControllerItem* item : collected) {
+        if (item->boolForKey(KeyBookmark, FieldItem))
+            removeFromBookmarksListWith(item);
+        register_.removeItem(item, true, true);
+    }
+    register_.reconstructSerializedItemsIDs();
+}
+
+bool ControllerDocument::insertMultipleItems(const Ref<Array>& records)
+{
+    if (!records)
+        return true;
+    for (const Value& value : *records) {
+        Ref<Dictionary> record = value.toDictionary();
+        Ref<Array> nodes = record ? record->arrayForKey(kRecordItem) : nullptr;
+        if (!nodes || nodes->isEmpty())
+            continue;
+        ControllerItem* destination = nullptr;
+        int mode = 0;
+        const std::pair<QString, int> keys[] {{kRecordParent, 2}, {kRecordAttributeParent, 5}, {kRecordUpper, 1},
+            {kRecordLower, 3}};
+        for (const auto& [key, keyMode] : keys)
+            if (Ref<Dictionary> pointer = record->dictionaryForKey(key)) {
+                destination = itemWithPointer(pointer);
+                mode = keyMode;
+                break;
+            }
+        if (!destination && !placeByPosition(record, destination, mode)) {
+            // Skipping the record would lose its items; the whole step is taken back instead.
+            ADVANCED_LOG("insertMultipleItems: dunno where to insert.");
+            if (UndoManager* manager = undoManager())
+                manager->failReplay();
+            return false;
+        }
+        pasteItemsFromArray(nodes, destination, mode);
+    }
+    return true;
+}
+
+bool ControllerDocument::placeByPosition(const Ref<Dictionary>& record, ControllerItem*& destination, int& mode) const
+{
+    ControllerItem* owner = itemWithPointer(record->dictionaryForKey(kRecordPositionParent));
+    if (!owner || owner->isDeleted())
+        return false;
+    const bool attribute = record->boolForKey(kRecordPositionAttribute);
+    const qint64 index = record->integerForKey(kRecordPositionIndex);
+    OutlineItem* chain = attribute ? owner->attribute() : owner->child();
+    if (index <= 0 || !chain) {
+        if (!attribute && owner->attributeParentStored())
+            return false; // attribute items have no children
+        destination = owner;
+        mode = attribute ? 5 : 2;
+        return true;
+    }
+    OutlineItem* before = chain;
+    for (qint64 i = 1; i < index && before->lower(); ++i)
+        before = before->lower();
+    destination = static_cast<ControllerItem*>(before);
+    mode = 1;
+    return true;
+}
+
+std::vector<ControllerItem*> ControllerDocument::deleteItems(const std::vector<ControllerItem*>& items) const
+{
+    std::vector<ControllerItem*> result = items;
+    std::unordered_set<const ControllerItem*> listed(items.begin(), items.end());
+    auto add = [&](CloneItem* member) {
+        auto* item = static_cast<ControllerItem*>(member);
+        if (listed.insert(item).second)
+            result.push_back(item);
+    };
+    for (ControllerItem* item : items) {
+        if (!item->isClone())
+            continue;
+        if (!item->isCloned()) {
+            for (CloneItem* member : item->cloneItems())
+                if (member != item)
+                    add(member);
+            continue;
+        }
+        const int position = indexAmongSiblings(item);
+        for (CloneItem* member : item->cloneItems()) {
+            if (member == item || indexAmongSiblings(member) != position)
+                continue;
+            auto* memberParent = asClone(member->parentStored());
+            auto* memberOwner = asClone(member->attributeParentStored());
+            if ((memberParent && memberParent->isCloneOf(item->parentStored()))
+                || (memberOwner && memberOwner->isCloneOf(item->attributeParentStored())))
+                add(member);
+        }
+    }
+    sortBySerial(result);
+    return result;
+}
+
+// --- New items ---
+
+ControllerItem* ControllerDocument::addItemTo(ControllerItem* destination, const Ref<Array>& createdPointers, int mode)
+{
+    if (!destination || mode < 1 || mode > 5)
+        return nullptr;
+    const bool clones = becomeCloneTo(destination, mode);
+    const int originalMode = mode;
+    if (mode == 4) {
+        destination = static_cast<ControllerItem*>(destination->parentStored());
+        mode = 1;
+    }
+    ControllerItem* top = rootItem();
+    if (!destination || ((mode == 1 || mode == 3) && destination == top)
+        || (mode == 2 && destination->isAttributeItem()))
+        return nullptr;
+    Outline& register_ = outline();
+    Columns* columns = &columnManager();
+    const QDateTime now = QDateTime::currentDateTime();
+
+    auto createAt = [&](ControllerItem* place) -> ControllerItem* {
+        Ref<ControllerItem> item = ControllerItem::initWithDocument(_document);
+        item->setCreatedDate(now);
+        switch (mode) {
+        case 2:
+            place->insertChildItem(item.get());
+            if (!place->boolForKey(kExpand, FieldItem))
+                setItemFlagWithUndo(place, kExpand, true);
+            break;
+        case 3:
+            place->insertUpperItem(item.get());
+            break;
+        case 5:
+            place->insertAttributeItem(item.get());
+            if (!place->boolForKey(kShowAttributes, FieldItem))
+                setItemFlagWithUndo(place, kShowAttributes, true);
+            break;
+        default:
+            place->insertLowerItem(item.get());
+            break;
+        }
+        register_.addItem(item.get(), true, true);
+        if (createdPointers)
+            createdPointers->addObject(item->pointerDictionary());
+        copyBordersAndBackgroundColorFromUpperItem(item.get());
+        item->applyStylesheetArrayWithColumns(columns);
+        turnOnCheckboxOfItem(item.get());
+        return item.get();
+    };
+
+    if (!clones)
+        return createAt(destination);
+
+    const std::vector<CloneItem*> members = destination->cloneItems();
+    const int position = indexAmongSiblings(destination);
+    std::vector<ControllerItem*> created;
+    ControllerItem* atDestination = nullptr;
+    for (size_t i = 0; i < members.size(); ++i) {
+        auto* member = static_cast<ControllerItem*>(members[i]);
+        if (destination->isCloned() && originalMode != 2 && originalMode != 5 && indexAmongSiblings(member) != position)
+            continue;
+        if (!register_.isRegistered(member) || member->isDeleted()) {
+            ADVANCED_LOG("*** addItemTo: void clone %d / %d", int(i), int(members.size()));
+            continue;
+        }
+        ControllerItem* item = createAt(member);
+        created.push_back(item);
+        if (member == destination)
+            atDestination = item;
+    }
+    for (ControllerItem* a : created)
+        for (ControllerItem* b : created)
+            a->registerClone(b);
+    return atDestination;
+}
+
+void ControllerDocument::copyBordersAndBackgroundColorFromUpperItem(ControllerItem* item)
+{
+    if (!item)
+        return;
+    // The neighbours in document order, found through the tree rather than the ordered list, so
+    // that adding an item costs no walk of the outline.
+    OutlineItem* upperItem = previousInDocumentOrder(item);
+    OutlineItem* lowerItem = nextInDocumentOrder(item);
+    if (!upperItem || !lowerItem || upperItem == rootItem())
+        return;
+    auto* upper = static_cast<StyledItem*>(upperItem);
+    auto* lower = static_cast<StyledItem*>(lowerItem);
+    const Ref<Dictionary>& upperCache = upper->stylesheetArrayCache();
+    const Ref<Dictionary>& lowerCache = lower->stylesheetArrayCache();
+    if (!upperCache || !lowerCache)
+        return;
+    const Ref<Dictionary> columnsDictionary = columnManager().columnsDictionary();
+    QStringList fields = columnsDictionary->allKeys();
+    fields.removeAll(FieldLabel);
+    fields.removeAll(ColumnSerialNumber);
+    fields.append(FieldItem);
+    auto shown = [](const Ref<Dictionary>& cache, const QString& field, const QString& format) -> Value {
+        Ref<Dictionary> formats = cache->dictionaryForKey(field);
+        Ref<Dictionary> compiled = formats ? formats->dictionaryForKey(format) : nullptr;
+        return compiled ? compiled->objectForKey(KeyValue) : Value();
+    };
+    Ref<Dictionary> upperSet;
+    Ref<Dictionary> newSet;
+    bool changed = false;
+    auto ensureSets = [&] {
+        if (!upperSet)
+            upperSet = stylesheetsForItem(upper, columnsDictionary, true);
+        if (!newSet)
+            newSet = stylesheetsForItem(item, columnsDictionary, true);
+        return upperSet && newSet;
+    };
+    for (const QString& field : fields) {
+        const QString format = field == FieldItem ? QStringLiteral("background-color-row") : QStringLiteral("background-color");
+        if (shown(upperCache, field, format).isNil() || shown(lowerCache, field, format).isNil() || !ensureSets())
+            continue;
+        if (Ref<Dictionary> rule = ruleForFormatInLevel(format, 0, 0, field, upperSet, true, false)) {
+            addRuleForIdentifierToStylesheet(rule->mutableCopy(), field, newSet);
+            changed = true;
+        }
+    }
+    for (const QString& field : fields) {
+        const QString format = field == FieldItem ? QStringLiteral("border-row") : QStringLiteral("border");
+        const Value upperBorder = shown(upperCache, field, format);
+        const Value lowerBorder = shown(lowerCache, field, format);
+        if (upperBorder.isNil() || lowerBorder.isNil() || !ensureSets())
+            continue;
+        Ref<Dictionary> rule = ruleForFormatInLevel(format, 0, 0, field, upperSet, true, false);
+        Ref<Dictionary> box = rule ? rule->dictionaryForKey(KeyValue) : nullptr;
+        if (!box)
+            continue;
+        box = box->mutableCopy();
+        const Ref<Dictionary> lowerBox = lowerBorder.toDictionary();
+        const Ref<Dictionary> upperBox = upperBorder.toDictionary();
+        if (!lowerBox || !lowerBox->containsKey(QStringLiteral("top")))
+            box->removeObjectForKey(QStringLiteral("bottom"));
+        if (!upperBox || !upperBox->containsKey(QStringLiteral("bottom")))
+            box->removeObjectForKey(QStringLiteral("top"));
+        if (box->isEmpty())
+            continue;
+        Ref<Dictionary> copy = rule->mutableCopy();
+        copy->setObject(box, KeyValue);
+        addRuleForIdentifierToStylesheet(copy, field, newSet);
+        changed = true;
+    }
+    if (changed)
+        setStylesheets(newSet, item);
+}
+
+// --- Items from copy nodes ---
+
+void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nodes,
+    std::vector<ControllerItem*>* resultedItems, OutlineItem* parent, OutlineItem* sibling, OutlineItem* upper,
+    OutlineItem* attributeParent, bool updateID, bool makeClone)
+{
+    if (!nodes)
+        return;
+    // One frame per chain of sibling nodes: no depth of outline can exhaust the stack.
+    struct Frame {
+        Ref<Array> nodes;
+        qsizetype index = 0;
+        OutlineItem* parent;
+        OutlineItem* sibling;
+        OutlineItem* upper;
+        OutlineItem* attributeParent;
+        bool topLevel;
+    };
+    std::vector<Frame> frames {{nodes, 0, parent, sibling, upper, attributeParent, true}};
+    Outline& register_ = outline();
+    while (!frames.empty()) {
+        if (frames.back().index >= frames.back().nodes->count()) {
+            frames.pop_back();
+            continue;
+        }
+        Frame& frame = frames.back();
+        Ref<Dictionary> node = frame.nodes->objectAtIndex(frame.index++).toDictionary();
+        Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
+        if (!data)
+            continue;
+        if (updateID || !makeClone)
+            data = MakePlistMutable(Value(data)).toDictionary();
+        Ref<Dictionary> itemField = data->dictionaryForKey(FieldItem);
+        if (!itemField) {
+            itemField = Dictionary::create();
+            data->setObject(itemField, FieldItem);
+        }
+        if (updateID)
+            itemField->removeObjectForKey(KeyUniqueId);
+        if (!makeClone) {
+            data->removeObjectForKey(KeyCloneOriginalItem);
+            itemField->removeObjectForKey(KeyCloneOriginalItem);
+        }
+        // A skipped node leaves the frame's place as it was: the next node goes after the last
+        // one placed, or where the first was to go.
+        const Value id = itemField->objectForKey(KeyUniqueId);
+        if (!id.isNil() && register_.itemWithUniqueID(id)) {
+            ADVANCED_LOG("*** Unique ID %@ is corrupted.", id);
+            continue;
+        }
+        OutlineItem* owner = frame.parent ? frame.parent
+            : frame.sibling                ? ownerOf(frame.sibling)
+            : frame.upper                  ? ownerOf(frame.upper)
+                                           : frame.attributeParent;
+        if (Ref<Array> clones = itemField->arrayForKey(KeyClones); clones && owner) {
+            bool nested = false;
+            for (const Value& pointer : *clones) {
+                OutlineItem* member = register_.itemWithPointer(pointer.toDictionary());
+                for (OutlineItem* it = owner; member && it && !nested; it = ownerOf(it))
+                    nested = it == member;
+            }
+            if (nested) {
+                ADVANCED_LOG("*** Found clone ancestor.");
+                continue;
+            }
+        }
+        Ref<ControllerItem> item = ControllerItem::initWithDocument(_document);
+        item->configureWithDictionary(data);
+        if (frame.topLevel && resultedItems)
+            resultedItems->push_back(item.get());
+        if (frame.parent)
+            frame.parent->insertChildItem(item.get());
+        else if (frame.sibling)
+            frame.sibling->insertLowerItem(item.get());
+        else if (frame.upper)
+            frame.upper->insertUpperItem(item.get());
+        else if (frame.attributeParent)
+            frame.attributeParent->insertAttributeItem(item.get());
+        register_.addItem(item.get(), true, false);
+        if (item->boolForKey(KeyBookmark, FieldItem))
+            addToBookmarksListWith(item.get());
+        frame.parent = frame.upper = frame.attributeParent = nullptr;
+        frame.sibling = item.get();
+        const Ref<Array> children = node->arrayForKey(CopyNodeChild);
+        const Ref<Array> attributes = node->arrayForKey(CopyNodeAttributes);
+        // Pushed last, taken first: attribute items are made before children.
+        if (children && !children->isEmpty())
+            frames.push_back({children, 0, item.get(), nullptr, nullptr, nullptr, false});
+        if (attributes && !attributes->isEmpty())
+            frames.push_back({attributes, 0, nullptr, nullptr, nullptr, item.get(), false});
+    }
+}
+
+// --- Free functions ---
+
+bool becomeCloneTo(OutlineItem* destination, int mode)
+{
+    if (!destination)
+        return false;
+    OutlineItem* owner = ownerOf(destination);
+    if (mode == 4) {
+        destination = owner;
+        owner = destination ? ownerOf(destination) : nullptr;
+    }
+    if (mode == 2 || mode == 5) {
+        CloneItem* clone = asClone(destination);
+        return clone && clone->isClone();
+    }
+    CloneItem* clone = asClone(owner);
+    return clone && clone->isClone();
+}
+
+} // namespace ziv

@@ -1,0 +1,110 @@
+// Keys of the records that undo structure changes, and small tree helpers shared by the
+// structure groups of the controller.
+#pragma once
+
+#include "model/CloneItem.h"
+#include "model/ControllerItem.h"
+#include "model/ModelKeys.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
+namespace ziv::structure_support {
+
+// Position record of a deleted item and move record.
+inline const QString kRecordItem = QStringLiteral("item");
+inline const QString kRecordParent = QStringLiteral("parent");
+inline const QString kRecordAttributeParent = QStringLiteral("attribute parent");
+inline const QString kRecordUpper = QStringLiteral("upper");
+inline const QString kRecordLower = QStringLiteral("lower");
+inline const QString kRecordTop = QStringLiteral("top");
+inline const QString kRecordPositionParent = QStringLiteral("position parent");
+inline const QString kRecordPositionIndex = QStringLiteral("position index");
+inline const QString kRecordPositionAttribute = QStringLiteral("position attribute");
+inline const QString kRecordDestination = QStringLiteral("destination");
+inline const QString kRecordMode = QStringLiteral("mode");
+inline const QString kExpand = QStringLiteral("expand");
+inline const QString kShowAttributes = QStringLiteral("show attributes");
+
+inline CloneItem* asClone(OutlineItem* item)
+{
+    return dynamic_cast<CloneItem*>(item);
+}
+inline ControllerItem* asController(OutlineItem* item)
+{
+    return static_cast<ControllerItem*>(item);
+}
+// The stored parent, or for an attribute item its owner.
+inline OutlineItem* ownerOf(const OutlineItem* item)
+{
+    return item->parentStored() ? item->parentStored() : item->attributeParentStored();
+}
+// Counted along the links: the cached child numbers lag behind moves made without rebuilding.
+inline int indexAmongSiblings(const OutlineItem* item)
+{
+    int index = 0;
+    for (const OutlineItem* it = item->upper(); it; it = it->upper())
+        ++index;
+    return index;
+}
+inline bool isExpanded(const OutlineItem* item)
+{
+    return item->boolForKey(kExpand, FieldItem);
+}
+template<class T> void sortBySerial(std::vector<T*>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](T* a, T* b) { return a->serialNumber() < b->serialNumber(); });
+}
+template<class T> void sortByLevel(std::vector<T*>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](T* a, T* b) {
+        if (a->indentLevel() != b->indentLevel())
+            return a->indentLevel() < b->indentLevel();
+        return a->serialNumber() < b->serialNumber();
+    });
+}
+// The last item of the item's family in document order (the item, its attributes, its children).
+inline OutlineItem* lastOfFamily(OutlineItem* item)
+{
+    while (true) {
+        if (item->bottomChild())
+            item = item->bottomChild();
+        else if (item->bottomAttribute())
+            return item->bottomAttribute();
+        else
+            return item;
+    }
+}
+inline OutlineItem* previousInDocumentOrder(OutlineItem* item)
+{
+    if (OutlineItem* upper = item->upper())
+        return lastOfFamily(upper);
+    if (OutlineItem* owner = item->attributeParentStored())
+        return owner;
+    if (OutlineItem* parent = item->parentStored())
+        return parent->bottomAttribute() ? parent->bottomAttribute() : parent;
+    return nullptr;
+}
+inline OutlineItem* nextInDocumentOrder(OutlineItem* item)
+{
+    if (item->attribute())
+        return item->attribute();
+    if (item->child())
+        return item->child();
+    for (OutlineItem* it = item; it;) {
+        if (it->lower())
+            return it->lower();
+        if (OutlineItem* owner = it->attributeParentStored()) {
+            if (owner->child())
+                return owner->child();
+            it = owner;
+        } else {
+            it = it->parentStored();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace ziv::structure_support

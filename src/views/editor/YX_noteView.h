@@ -1,0 +1,49 @@
+// The text view of the comment pane: it shows the comment of one item and hands clicks and drops
+// over to the field editor, which then edits the comment in its place.
+#pragma once
+
+#include "platform/text/AttributedString.h"
+
+#include <QTextEdit>
+
+namespace ziv {
+
+class ControllerDocument;
+class ControllerItem;
+class YX_textView;
+
+class YX_noteView : public QTextEdit {
+public:
+    explicit YX_noteView(QWidget* parent = nullptr);
+
+    void setDocument(ControllerDocument* controller, YX_textView* fieldEditor);
+    // The item whose comment is shown; null when none. Not owned.
+    void setClient(ControllerItem* item) { _client = item; }
+    ControllerItem* clientItem() const { return _client; }
+    // Shows the text (a null text shows nothing).
+    void setAttributedText(const Ref<AttributedString>& text);
+    // The drop caret drawn while something is dragged over the note; empty when none.
+    QRectF dragDestCursorRect() const { return _dragDestCursorRect; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool acceptsDrops() const;
+    int indexAt(QPointF point) const;
+    // The field editor on the client's comment with the caret at the index; false when the
+    // controller would not edit it.
+    bool activateComment(int index);
+
+    ControllerDocument* _controller = nullptr; // not owned
+    YX_textView* _fieldEditor = nullptr; // not owned
+    ControllerItem* _client = nullptr; // not owned
+    QRectF _dragDestCursorRect;
+};
+
+} // namespace ziv

@@ -1,0 +1,180 @@
+// The single field editor of a document window: one rich-text view moved onto whichever item
+// field is being edited, showing the field's text over its cell, storing it back into the item
+// (with undo) when the field is left, and letting the caret run off the edges of a field into
+// the neighbouring fields and items.
+//
+// The editor's text lives in a QTextDocument filled through the attributed-string bridge, so
+// every attribute of the item's text survives a round trip. Input methods compose in it as in
+// any QTextEdit; while a composition is open the widget's dynamic property "hasMarkedText" is
+// true and auto-save waits.
+#pragma once
+
+#include "controller/FieldEditor.h"
+#include "platform/actions/Responder.h"
+
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTextEdit>
+#include <QUrl>
+
+#include <functional>
+
+class QTimer;
+
+namespace ziv {
+
+class ControllerDocument;
+class FieldEditorHost;
+class YX_noteView;
+
+class YX_textView : public QTextEdit, public FieldEditor, public Responder {
+public:
+    explicit YX_textView(QWidget* parent = nullptr);
+    ~YX_textView() override;
+
+    // The controller (the editor's delegate) and the window; neither is owned.
+    void setDocument(ControllerDocument* controller, FieldEditorHost* host);
+    ControllerDocument* controller() const { return _controller; }
+
+    // --- FieldEditor
+    ControllerItem* editingItem() const override { return _editingItem; }
+    void setEditingItem(ControllerItem* item) override;
+    void forceStoreCurrentEditingTextToItem() override { forceStoreCurrentEditingTextToItemWithUndo(false); }
+    void forceStoreCurrentEditingTextToItemWithUndo(bool withUndo) override;
+    void coldDeactivateEditingText() override;
+    void setTextChanged() override;
+    Ref<AttributedString> textStorage() const override;
+    std::vector<Range> selectedRanges() const override;
+    void setSelectedRanges(const std::vector<Range>& ranges) override;
+    void setSelectedRangesWithoutScroll(const std::vector<Range>& ranges) override;
+    void setSelectedRange(Range range) override;
+    void setSelectedRangeWithoutScroll(Range range) override;
+    void scrollRangeToVisible(Range range) override;
+    Ref<Dictionary> typingAttributes() const override;
+    void setTypingAttributes(const Ref<Dictionary>& attributes) override;
+    qsizetype glyphCountOfFirstLine() const override;
+    void insertAttributedString(const Ref<AttributedString>& string) override;
+    bool hasMarkedText() const override { return _hasMarkedText; }
+    bool isDrawingDisabled() const override { return _isDrawingDisabled; }
+    void setDrawingDisabled(bool value) override;
+    QRectF frame() const override { return _paneFrame; }
+    bool isInPane() const override;
+    void setInsertionPointColor(const Ref<Color>& color) override;
+
+    // --- Responder
+    QString responderClassName() const override { return QStringLiteral("YX_textView"); }
+    Responder* nextResponder() const override { return _nextResponder; }
+    void setNextResponder(Responder* responder) { _nextResponder = responder; }
+
+    const QString& editingField() const { return _editingField; }
+    bool isTextChanged() const { return _isTextChanged; }
+    // The zoom the editor draws its text at (the pane's, or the comment pane's), 1.0 for 100 %.
+    double zoom() const { return _zoom; }
+    void setZoom(double zoom);
+    // Whether the editor sits in the comment pane in place of the note view.
+    bool isEditingInNotePane() const { return _inNotePane; }
+    // Puts the editor over its cell again after the pane scrolled, zoomed or laid out.
+    void updatePlacement();
+
+    // The document attributes of the text-checking settings, and back.
+    void saveSmartDetections();
+    void restoreSmartDetections();
+    // Brings the comment pane to a remembered scroll position; when the pane cannot get there
+    // yet (its contents are still being laid out) it tries again a few times, then gives up.
+    void synchronizeScrollRect(const QRectF& rect);
+    static constexpr int MaxScrollSyncAttempts = 8;
+    // Opens a web or mail address, or a folder, with the desktop; tests replace it.
+    static std::function<bool(const QUrl&)>& desktopOpener();
+    int scrollSyncAttempts() const { return _scrollSyncAttempts; }
+
+    // Follows a link of the text at the character index: web and mail addresses go to the
+    // browser, our own documents open, any other file is shown in the file manager (never run).
+    void clickedOnLink(const Value& link, qsizetype index);
+
+    // Caret movement rules (run after the platform moved the caret).
+    void handleMoveRight();
+    void handleMoveLeft();
+    void handleMoveUpAndDown(bool isUp);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // Key commands.
+    void moveHorizontally(bool right, QTextCursor::MoveMode mode);
+    void moveVertically(bool up);
+    void deleteBackward();
+    void selectAllEscalating();
+    void sendStructureAction(const QString& action);
+    void noteChangeOfKey(const QKeyEvent* event);
+    void insertLineBreak(QChar separator);
+    void scrollToEnd(bool toEnd);
+    // Page Up and Page Down across items: false when the platform pages instead.
+    bool scrollPage(bool down);
+    static constexpr double PageOverlap = 20.0;
+
+    // Helpers of putting on and taking off.
+    void storeTypingAttributesIfEmpty(ControllerItem* item, const QString& field);
+    bool needsStoring(ControllerItem* item, const QString& field) const;
+    void loadText(ControllerItem* item, const QString& field);
+    void enterNotePane(ControllerItem* item);
+    void leaveNotePane(ControllerItem* item);
+    void park();
+    // Places the editor again whenever the scroll area the pane is the viewport of scrolls.
+    void followScrolling(QWidget* pane);
+    // The editor grows with its text; notify tells the window the rows below must move.
+    void fitHeightToText(bool notify);
+    void onContentsChange(int position, int removed, int added);
+    QString fieldAfter(const QString& field) const;
+    QString fieldBefore(const QString& field) const;
+    bool isFolded(ControllerItem* item) const;
+    bool commentsInline() const;
+    bool commentShown(ControllerItem* item) const;
+    int displayedIndexOf(ControllerItem* item) const;
+    ControllerItem* displayedItemAt(int index) const;
+    int caret() const;
+    int textLength() const;
+    QRectF caretRectInEditor(int position) const;
+    void reloadFontConfigurer();
+    // A mouse event at the point in the text's own (unzoomed) coordinates.
+    QMouseEvent unzoomed(const QMouseEvent* event) const;
+    void restoreKeyboardNavigation(bool validate);
+
+    ControllerDocument* _controller = nullptr; // not owned
+    FieldEditorHost* _host = nullptr; // not owned
+    Responder* _nextResponder = nullptr; // not owned
+    ControllerItem* _editingItem = nullptr; // not owned
+    QString _editingField;
+    bool _isTextChanged = false;
+    bool _isDrawingDisabled = false;
+    int _cursorLoc = 0;
+    int _prevCursorLoc = 0;
+    Range _prevSelectedRange {0, 0};
+
+    bool _hasMarkedText = false;
+    bool _loading = false; // the text is being replaced by a field's: no delegate calls
+    bool _inNotePane = false;
+    QPointer<YX_noteView> _noteViewAside;
+    QRectF _paneFrame; // the frame in pane coordinates; parked when empty
+    double _zoom = 1.0;
+    mutable Ref<AttributedString> _storage; // the text as an attributed string, made on demand
+    mutable bool _storageValid = false;
+    QTimer* _scrollSyncTimer = nullptr;
+    QRectF _scrollSyncRect;
+    int _scrollSyncAttempts = 0;
+    unsigned _smartDetections = 0; // one bit per text-checking setting, in the order of their keys
+    bool _smartDetectionsRead = false;
+    std::vector<QMetaObject::Connection> _scrollConnections;
+};
+
+} // namespace ziv

@@ -1,0 +1,419 @@
+// The insertion modes, deleting and restoring items by their position records, pasting (places,
+// modes, clones, skipped nodes) and moving, and the Services that insert outside text.
+#include "structure_support.h"
+#include "undo_harness.h"
+
+#include "model/ModelDefaults.h"
+#include "platform/services/UserDefaults.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ziv::test {
+
+namespace {
+
+// A[A1 A2 A3] B[B1 B2] C
+void basic(ControllerFixture& f)
+{
+    f.child("root", "A");
+    f.children("A", "A", 3);
+    f.child("root", "B");
+    f.children("B", "B", 2);
+    f.child("root", "C");
+    followLayout(f);
+}
+
+Ref<Array> copyOf(ControllerFixture& f, const std::vector<std::string>& names, bool withIds = false)
+{
+    Ref<Array> nodes = Array::create();
+    for (const std::string& name : names)
+        f[name]->recursiveItemArrayForCopy(*nodes, f[name], withIds, false, false);
+    return nodes;
+}
+
+void setName(ControllerItem* item, const char* name)
+{
+    item->setObjectDirectly(AttributedString::create(QString::fromLatin1(name)), KeyValue, FieldText);
+}
+
+} // namespace
+
+// One table for the three ways items reach a place: a new item, a pasted copy of C and C moved,
+// each relative to A2 in every insertion mode.
+TEST(InsertionModes, NewPastedAndMovedItemsGoToThePlaceOfTheMode)
+{
+    struct Case {
+        int mode;
+        const char* expected; // "N" stands for the item that arrives
+    };
+    const Case cases[] = {
+        {1, "A[A1 A2 N A3] B[B1 B2]"},
+        {2, "A[A1 A2[N] A3] B[B1 B2]"},
+        {3, "A[A1 N A2 A3] B[B1 B2]"},
+        {4, "A[A1 A2 A3] N B[B1 B2]"},
+        {5, "A[A1 A2[@N] A3] B[B1 B2]"},
+    };
+    for (const Case& c : cases)
+        for (const char* how : {"add", "paste", "move"}) {
+            SCOPED_TRACE(std::string(how) + " in mode " + std::to_string(c.mode));
+            ControllerFixture f;
+            basic(f);
+            f["A2"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
+            f.userEvent([&] {
+                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+                if (std::string(how) == "add") {
+                    setName(f.controller->addItemTo(f["A2"], Array::create(), c.mode), "N");
+                } else if (std::string(how) == "paste") {
+                    setName(f["C"], "N");
+                    f.controller->pasteItemsFromArray(copyOf(f, {"C"}), f["A2"], c.mode);
+                    f.controller->deleteMultipleItems(Array::create({f.pointer("C")}));
+                } else {
+                    setName(f["C"], "N");
+                    f.controller->moveMultipleItems({f["C"]}, f["A2"], c.mode);
+                }
+                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            });
+            EXPECT_EQ(outlineText(f), std::string(c.expected) + (std::string(how) == "add" ? " C" : ""));
+            EXPECT_EQ(f["A2"]->boolForKey(QStringLiteral("expand"), FieldItem), c.mode == 2);
+            EXPECT_EQ(f["A2"]->boolForKey(QStringLiteral("show attributes"), FieldItem), c.mode == 5 && std::string(how) == "add");
+            EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+        }
+}
+
+TEST(StructureChange, UndoingADeletionFromTheFirstChildOfTheTopRestoresOrderAndIds)
+{
+    ControllerFixture f;
+    basic(f);
+    const std::uint64_t idA = f["A"]->uniqueIdValue();
+    const std::uint64_t idB = f["B"]->uniqueIdValue();
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+        f.controller->deleteMultipleItems(Array::create({f.pointer("A"), f.pointer("B")}));
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    EXPECT_EQ(outlineText(f), "C");
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(outlineText(f), "A[A1 A2 A3] B[B1 B2] C");
+    EXPECT_EQ(f.root->child()->uniqueIdValue(), idA);
+    EXPECT_EQ(f.root->child()->lower()->uniqueIdValue(), idB);
+}
+
+// A record without a neighbour to go by ("top") is placed by its owner and index; a record with
+// no place at all fails instead of creating items linked to nothing.
+TEST(StructureChange, RecordsArePlacedByTheirPositionAndNeverLeftUnlinked)
+{
+    ControllerFixture f;
+    basic(f);
+    Ref<Array> nodes = copyOf(f, {"C"});
+    Ref<Dictionary> top = Dictionary::create({{QStringLiteral("item"), nodes}, {QStringLiteral("top"), QStringLiteral("top")},
+        {QStringLiteral("position parent"), f.pointer("B")}, {QStringLiteral("position index"), 1}});
+    EXPECT_TRUE(f.controller->insertMultipleItems(Array::create({top})));
+    EXPECT_EQ(outlineText(f), "A[A1 A2 A3] B[B1 C B2] C");
+
+    Ref<Dictionary> nowhere
+        = Dictionary::create({{QStringLiteral("item"), copyOf(f, {"A1"})}, {QStringLiteral("top"), QStringLiteral("top")}});
+    const auto countBefore = f.document->outline().registeredItems().size();
+    EXPECT_FALSE(f.controller->insertMultipleItems(Array::create({nowhere})));
+    EXPECT_EQ(f.document->outline().registeredItems().size(), countBefore);
+    EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+}
+
+// Undo of a deletion whose place is gone (its parent deleted without a record) is taken back as
+// a whole: nothing half restored, nothing registered outside the tree, and the step remains.
+TEST(StructureChange, AnUnplaceableUndoRollsItsStepBack)
+{
+    ControllerFixture f;
+    basic(f);
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+        f.controller->deleteMultipleItems(Array::create({f.pointer("C"), }));
+        f.controller->deleteMultipleItems(Array::create({f.pointer("B1")}));
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    f.owner.undo.disableUndoRegistration();
+    f.controller->deleteMultipleItems(Array::create({f.pointer("B")}));
+    f.owner.undo.enableUndoRegistration();
+    const std::string before = outlineText(f);
+    EXPECT_EQ(before, "A[A1 A2 A3]");
+
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(outlineText(f), before);
+    EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    EXPECT_TRUE(f.owner.undo.canUndo());
+    EXPECT_FALSE(f.owner.undo.canRedo());
+}
+
+// After a node is skipped (its id is taken), the nodes after it still get the place the first
+// was to have, and the rest of the paste goes on.
+TEST(StructureChange, NodesAfterASkippedNodeKeepTheirPlace)
+{
+    struct Case {
+        int mode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2, "A[A1 A2 A3] B[B1 B2] C[A2 A3]"},
+        {3, "A[A1 A2 A3] B[B1 B2] A2 A3 C"},
+        {5, "A[A1 A2 A3] B[B1 B2] C[@A2 @A3]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ControllerFixture f;
+        basic(f);
+        Ref<Array> nodes = copyOf(f, {"A1"}, true); // its id is in use: skipped
+        Ref<Array> rest = copyOf(f, {"A2", "A3"});
+        nodes->addObjectsFromArray(*rest);
+        std::vector<ControllerItem*> created;
+        f.userEvent([&] { created = f.controller->pasteItemsFromArray(nodes, f["C"], c.mode); });
+        EXPECT_EQ(created.size(), 2u);
+        EXPECT_EQ(outlineText(f), c.expected);
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
+}
+
+// Three copied items pasted as children of an item with one clone: six items, the three under
+// the destination with the copied ids, each pair one clone group; undo removes all six.
+TEST(StructureChange, PastingIntoAClonedParentPairsTheNewChildren)
+{
+    ControllerFixture f;
+    f.child("root", "P");
+    f.child("root", "Q");
+    f.child("root", "S");
+    f.children("S", "s", 3);
+    makeCloneGroup(f, {"P", "Q"});
+    followLayout(f);
+    Ref<Array> nodes = copyOf(f, {"s1", "s2", "s3"}, true);
+    f.userEvent([&] {
+        f.controller->deleteMultipleItems(Array::create({f.pointer("s1"), f.pointer("s2"), f.pointer("s3")}));
+    });
+    const auto registered = f.document->outline().registeredItems().size();
+    f.userEvent([&] { f.controller->pasteItemsFromArray(nodes, f["P"], 2); });
+    EXPECT_EQ(outlineText(f), "P[s1 s2 s3] Q[s1 s2 s3] S");
+    EXPECT_EQ(f.document->outline().registeredItems().size(), registered + 6);
+    OutlineItem* underP = f["P"]->child();
+    OutlineItem* underQ = f["Q"]->child();
+    const Ref<Dictionary> firstCopy = nodes->objectAtIndex(0).toDictionary()->dictionaryForKey(CopyNodeData);
+    EXPECT_EQ(underP->uniqueIdValue(), firstCopy->dictionaryForKey(FieldItem)->objectForKey(KeyUniqueId).toUInt64());
+    for (; underP && underQ; underP = underP->lower(), underQ = underQ->lower()) {
+        EXPECT_NE(underP->uniqueIdValue(), underQ->uniqueIdValue());
+        EXPECT_TRUE(sameGroup(static_cast<ControllerItem*>(underP), static_cast<ControllerItem*>(underQ)));
+        EXPECT_EQ(static_cast<ControllerItem*>(underP)->cloneItems().size(), 2u);
+    }
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(outlineText(f), "P Q S");
+    EXPECT_EQ(f.document->outline().registeredItems().size(), registered);
+}
+
+TEST(StructureChange, AddingAChildToAnItemWithTwoClonesMakesOneNewGroupOfThree)
+{
+    ControllerFixture f;
+    f.child("root", "P");
+    f.child("root", "Q");
+    f.child("root", "R");
+    makeCloneGroup(f, {"P", "Q", "R"});
+    followLayout(f);
+    f.controller->setCursoredItemPointer(f.pointer("Q"), false);
+    f.userEvent([&] { f.controller->addChild(); });
+    auto* p = static_cast<ControllerItem*>(f["P"]->child());
+    auto* q = static_cast<ControllerItem*>(f["Q"]->child());
+    auto* r = static_cast<ControllerItem*>(f["R"]->child());
+    ASSERT_TRUE(p && q && r);
+    EXPECT_TRUE(sameGroup(p, q) && sameGroup(q, r) && sameGroup(p, r));
+    EXPECT_EQ(f.controller->itemAtCursor(), q) << "the cursor goes to the item made at the destination";
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_FALSE(f["P"]->child() || f["Q"]->child() || f["R"]->child());
+}
+
+TEST(StructureChange, DeletingWithClonesTakesTheCounterparts)
+{
+    ControllerFixture f;
+    f.child("root", "P");
+    f.child("P", "x");
+    f.child("root", "Q");
+    f.child("Q", "y");
+    makeCloneGroup(f, {"P", "Q"});
+    f["x"]->registerNewCloneToClones(f["y"]);
+    followLayout(f);
+    EXPECT_EQ(f.controller->deleteItems({f["x"]}), (std::vector<ControllerItem*> {f["x"], f["y"]}));
+    EXPECT_EQ(f.controller->deleteItems({f["Q"]}), (std::vector<ControllerItem*> {f["Q"]}))
+        << "a cloned root under a plain parent goes alone";
+}
+
+// A reordering among siblings drops only what the move itself put on the value-changed list:
+// earlier changes of the batch still wait for the queued filter, sort and no-children jobs.
+TEST(StructureChange, AMoveAmongSiblingsKeepsEarlierValueChanges)
+{
+    ControllerFixture f;
+    basic(f);
+    f.document->outline().clearValueChangedItemsList();
+    f["C"]->setObject(AttributedString::create(QStringLiteral("typed")), KeyValue, FieldText);
+    ASSERT_EQ(f.document->outline().valueChangedItems().size(), 1u);
+    f.userEvent([&] { f.controller->moveMultipleItems({f["A1"]}, f["A3"], 1); });
+    EXPECT_EQ(outlineText(f), "A[A2 A3 A1] B[B1 B2] typed");
+    EXPECT_EQ(f.document->outline().valueChangedItems(), std::vector<OutlineItem*> {f["C"]});
+}
+
+TEST(StructureChange, MovingIntoTheItemsOwnFamilyIsRefused)
+{
+    ControllerFixture f;
+    basic(f);
+    EXPECT_TRUE(cantMoveItemTo(f["A"], f["A2"], 2));
+    EXPECT_TRUE(cantMoveItemTo(f["A"], f["A"], 1));
+    EXPECT_FALSE(cantMoveItemTo(f["A2"], f["A"], 1));
+    EXPECT_FALSE(cantMoveItemTo(f["A2"], f["B"], 2));
+    EXPECT_EQ(f.controller->removeInvalidEntriesToMoveItems({f["A"], f["A2"], f["B1"], f["C"]}, f["A2"], 1),
+        (std::vector<ControllerItem*> {f["B1"], f["C"]}));
+}
+
+// The Services put outside text into the document; a locked document takes none of it.
+TEST(AddingItems, ServicesRefuseALockedDocument)
+{
+    for (bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        ControllerFixture f;
+        basic(f);
+        f.owner.locked = locked;
+        f.userEvent([&] { f.controller->insertObjectToTextInNewItem(QStringLiteral("clip")); });
+        EXPECT_EQ(outlineText(f), locked ? "A[A1 A2 A3] B[B1 B2] C" : "A[A1 A2 A3] B[B1 B2] C _");
+        EXPECT_EQ(f.owner.editor.inserted.size(), locked ? 0u : 1u);
+        EXPECT_EQ(f.owner.undo.canUndo(), !locked);
+    }
+}
+
+TEST(AddingItems, AddNewItemChoosesChildSiblingOrLineBreak)
+{
+    struct Case {
+        const char* name;
+        bool contextDependent;
+        bool expanded;
+        bool inNote;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"sibling by default", false, true, false, "A[A1 A2 A3] _ B[B1 B2] C"},
+        {"child of an expanded parent", true, true, false, "A[_ A1 A2 A3] B[B1 B2] C"},
+        {"sibling of a collapsed parent", true, false, false, "A[A1 A2 A3] _ B[B1 B2] C"},
+        {"line break in the note", false, true, true, "A[A1 A2 A3] B[B1 B2] C"},
+    };
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("test.defaults")));
+    model_defaults::setUserDefaults(&defaults);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f;
+        basic(f);
+        defaults.setBool(c.contextDependent, QStringLiteral("global.contextDependentAddNewItem"));
+        f["A"]->setObjectDirectly(c.expanded, QStringLiteral("expand"), FieldItem);
+        relayoutAfresh(f);
+        f.controller->changeActiveTextTo(f["A"], c.inNote ? FieldComment : FieldText);
+        f.userEvent([&] { f.controller->addNewItem(); });
+        EXPECT_EQ(outlineText(f), c.expected);
+        EXPECT_EQ(f.owner.editor.newlines, c.inNote ? 1 : 0);
+    }
+    model_defaults::setUserDefaults(nullptr);
+}
+
+TEST(AddingItems, ValidatorsRefuseTopHoistedAttributeAndLockedItems)
+{
+    ControllerFixture f;
+    basic(f);
+    auto at = [&](const std::string& name) { f.controller->setCursoredItemPointer(f.pointer(name), false); };
+    at("A");
+    EXPECT_TRUE(f.controller->canAddItem());
+    EXPECT_TRUE(f.controller->canAddChild());
+    EXPECT_FALSE(f.controller->canAddParent()) << "level 1 has no parent's sibling";
+    at("A1");
+    EXPECT_TRUE(f.controller->canAddParent());
+    f.owner.locked = true;
+    EXPECT_FALSE(f.controller->canAddItem() || f.controller->canAddChild() || f.controller->canAddParent());
+    f.owner.locked = false;
+    f.controller->setCursoredItemPointer(f.root->pointerDictionary(), false);
+    EXPECT_FALSE(f.controller->canAddItem());
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+TEST(StructureChange, DeletingABookmarkedItemLeavesTheListAndUndoBringsItBack)
+{
+    ControllerFixture f;
+    basic(f);
+    f["B1"]->setObjectDirectly(true, KeyBookmark, FieldItem);
+    f.controller->addToBookmarksListWith(f["B1"]);
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+        f.controller->deleteMultipleItems(Array::create({f.pointer("B")}));
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    EXPECT_TRUE(f.controller->bookmarkedItems().empty());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    ASSERT_EQ(f.controller->bookmarkedItems().size(), 1u);
+    EXPECT_EQ(f.controller->bookmarkedItems().front()->uniqueIdValue(), f["B1"]->uniqueIdValue());
+}
+
+// Undo and redo run the bracket's halves again: the layout is rebuilt and the change announced.
+TEST(StructureChange, UndoAndRedoLayOutAgain)
+{
+    ControllerFixture f;
+    basic(f);
+    f.controller->setCursoredItemPointer(f.pointer("A2"), false);
+    f.userEvent([&] { f.controller->addLower(); });
+    const size_t passes = f.owner.layoutPasses.size();
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_GT(f.owner.layoutPasses.size(), passes);
+    EXPECT_TRUE(f.owner.layoutPasses.back().second) << "the displayed items are rebuilt";
+    const size_t afterUndo = f.owner.layoutPasses.size();
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_GT(f.owner.layoutPasses.size(), afterUndo);
+    EXPECT_EQ(outlineText(f), "A[A1 A2 _ A3] B[B1 B2] C");
+}
+
+TEST(LevelCommandsWithClonesAndRules, DemoteLeavesAnItemBeforeItsOwnCloneAndRespectsNoChildren)
+{
+    {
+        ControllerFixture f;
+        f.child("root", "P");
+        f.child("P", "A");
+        f.child("P", "B");
+        f.child("P", "C");
+        f["A"]->registerNewCloneToClones(f["B"]);
+        followLayout(f);
+        f.controller->setCursoredItemPointer(f.pointer("A"), false);
+        f.userEvent([&] { f.controller->demote(); });
+        EXPECT_EQ(outlineText(f), "P[A B C]");
+    }
+    {
+        ControllerFixture f;
+        f.child("root", "P");
+        f.child("P", "A");
+        f.child("P", "B");
+        // A compiled "no-children" style, as the rule leaves it.
+        Ref<Dictionary> data = f["A"]->itemRawDictionary()->mutableCopy();
+        data->setObject(Dictionary::create({{FieldItem, Dictionary::create({{QStringLiteral("no-children"),
+                            Dictionary::create()}})}}),
+            KeyStyleSheetArrayCache);
+        f["A"]->configureWithDictionary(data);
+        f["A"]->setNoChildren(true);
+        followLayout(f);
+        f.controller->setCursoredItemPointer(f.pointer("A"), false);
+        EXPECT_FALSE(f.controller->canDemote());
+        f.owner.undo.removeAllActions();
+        f.userEvent([&] { f.controller->demote(); });
+        EXPECT_EQ(outlineText(f), "P[A B]");
+        EXPECT_FALSE(f.owner.undo.canUndo());
+    }
+}
+
+// Only leaves become attribute items; the others stay where they are.
+TEST(StructureChange, OnlyLeavesMoveInAttributeMode)
+{
+    ControllerFixture f;
+    basic(f);
+    f.userEvent([&] { f.controller->moveMultipleItems({f["A"], f["C"]}, f["B1"], 5); });
+    EXPECT_EQ(outlineText(f), "A[A1 A2 A3] B[B1[@C] B2]");
+}
+
+} // namespace ziv::test
