@@ -31,9 +31,10 @@ void buildOutline(StylingFixture& f, int parents, int children)
     auto stamp = [&](ControllerItem* item) {
         // Scrambled so that sorting has work to do.
         const int key = int((std::uint64_t(n) * 2654435761u) % 1000003u);
-        const QString text = QStringLiteral("%1 %2 %3")
-                                 .arg(QString::fromLatin1(Words[key % 9]), QString::fromLatin1(Words[(key / 9) % 9]))
-                                 .arg(key);
+        const QString text
+            = QStringLiteral("%1 %2 %3")
+                  .arg(QString::fromLatin1(Words[key % 9]), QString::fromLatin1(Words[(key / 9) % 9]))
+                  .arg(key);
         item->setObjectDirectly(AttributedString::create(text), KeyValue, FieldText);
         item->setObjectDirectly(Value::date(start.addSecs(3600LL * (key % 8760))), KeyValue, dateColumn);
         ++n;
@@ -67,8 +68,8 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 Ref<Array> oneFilter(const QString& type, const QString& condition, const Value& value)
 {
     Ref<Array> rules = Array::create();
-    rules->addObject(
-        Dictionary::create({{FilterRuleType, type}, {FilterRuleCondition, condition}, {FilterRuleValue, value}}));
+    rules->addObject(Dictionary::create(
+        {{FilterRuleType, type}, {FilterRuleCondition, condition}, {FilterRuleValue, value}}));
     Ref<Dictionary> filter = Dictionary::create();
     filter->setObject(QStringLiteral("bench"), FilterTitle);
     filter->setObject(rules, FilterRules);

@@ -82,7 +82,10 @@ Ref<Dictionary> compiledBorder(ControllerItem* item, const QString& field)
     return formats ? formats->dictionaryForKey(kBorder) : nullptr;
 }
 
-bool hasBorder(ControllerItem* item, const QString& field) { return compiledBorder(item, field) != nullptr; }
+bool hasBorder(ControllerItem* item, const QString& field)
+{
+    return compiledBorder(item, field) != nullptr;
+}
 
 // The fields a column stands for when borders are looked for.
 QStringList fieldsOfColumn(const QString& column)
@@ -180,13 +183,17 @@ void ControllerDocument::setLineAt(int tag)
 void ControllerDocument::setCustomLineAt(int tag)
 {
     StyleExtrasServices* extras = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
-    Ref<Dictionary> saved = extras && tag >= 0 ? elementAt(extras->customLineStyles(), tag % 100000) : nullptr;
+    Ref<Dictionary> saved
+        = extras && tag >= 0 ? elementAt(extras->customLineStyles(), tag % 100000) : nullptr;
     Ref<Dictionary> line = saved ? saved->dictionaryForKey(kStyle) : nullptr;
     if (line)
         setPartialLineStyle(line, tag / 100000);
 }
 
-void ControllerDocument::inheritLineAt(int position) { setPartialLineStyle(Dictionary::create(), position); }
+void ControllerDocument::inheritLineAt(int position)
+{
+    setPartialLineStyle(Dictionary::create(), position);
+}
 
 void ControllerDocument::setNoLineAt(int position)
 {
@@ -202,7 +209,7 @@ void ControllerDocument::setCustomLineStyle()
         return;
     const unsigned flags = modifierFlagsWhileSelectingMenuItem();
     const QString format = flags == ModifierFlag::Option ? kBorderFamily
-        : flags == ModifierFlag::Shift                  ? kBorderDescendants
+        : flags == ModifierFlag::Shift                   ? kBorderDescendants
                                                          : kBorder;
     Ref<Dictionary> edited = services->configureRule(defaultRuleWithTypeAndLevels(format, 0, 999));
     Ref<Dictionary> box = edited ? edited->dictionaryForKey(kValue) : nullptr;
@@ -235,7 +242,7 @@ void ControllerDocument::setBoxStyle(const Ref<Dictionary>& box, unsigned modifi
         return;
     }
     const QString format = modifierFlags == ModifierFlag::Option ? kBorderFamily
-        : modifierFlags == ModifierFlag::Shift                  ? kBorderDescendants
+        : modifierFlags == ModifierFlag::Shift                   ? kBorderDescendants
                                                                  : kBorder;
     const bool family = format != kBorder;
     Ref<Dictionary> rule = borderRule(format, 0, 0, box);
@@ -366,7 +373,8 @@ static std::vector<ControllerItem*> rowsWithCursor(const ControllerDocument& con
 {
     std::vector<ControllerItem*> rows = selectedRows;
     ControllerItem* cursor = controller.itemAtCursor();
-    if (cursor && cursoredField == ColumnSerialNumber && std::find(rows.begin(), rows.end(), cursor) == rows.end())
+    if (cursor && cursoredField == ColumnSerialNumber
+        && std::find(rows.begin(), rows.end(), cursor) == rows.end())
         rows.push_back(cursor);
     std::unordered_set<ControllerItem*> seen;
     std::erase_if(rows, [&seen](ControllerItem* item) { return !seen.insert(item).second; });
@@ -405,8 +413,8 @@ bool ControllerDocument::setBordersToSelectedRowClusters(const Ref<Dictionary>& 
     return setBordersAroundClusters(box, fieldsClustersFor(pointers), pointers, true);
 }
 
-bool ControllerDocument::setBordersAroundClusters(const Ref<Dictionary>& box, const std::vector<Ref<Array>>& clusters,
-    const Ref<Array>& selectedFields, bool forRow)
+bool ControllerDocument::setBordersAroundClusters(const Ref<Dictionary>& box,
+    const std::vector<Ref<Array>>& clusters, const Ref<Array>& selectedFields, bool forRow)
 {
     if (!box || box->isEmpty() || clusters.empty())
         return false;
@@ -416,7 +424,8 @@ bool ControllerDocument::setBordersAroundClusters(const Ref<Dictionary>& box, co
     std::vector<ControllerItem*> order;
     std::map<ControllerItem*, Ref<Dictionary>> sets;
     auto selected = [&selectedFields](OutlineItem* item, const QString& field) {
-        return selectedFields && containsObjectInArray(item->pointerDictionaryWithField(field), selectedFields);
+        return selectedFields
+            && containsObjectInArray(item->pointerDictionaryWithField(field), selectedFields);
     };
     for (const Ref<Array>& cluster : clusters) {
         if (!cluster)
@@ -491,7 +500,8 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     const std::vector<OutlineItem*>& all = items();
     const bool everyRow = !_selectedRows.empty() && int(_selectedRows.size()) == int(all.size());
     const bool columnsSelected = _selectedColumnIdentifiers && !_selectedColumnIdentifiers->isEmpty();
-    auto own = [&columnsDictionary](ControllerItem* item) { return stylesheetsForItem(item, columnsDictionary, false); };
+    auto own = [&columnsDictionary](
+                   ControllerItem* item) { return stylesheetsForItem(item, columnsDictionary, false); };
     auto add = [&pointers](ControllerItem* item, const QString& field, bool column) {
         Ref<Dictionary> pointer = item->pointerDictionaryWithField(field);
         if (column)
@@ -505,7 +515,8 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         for (const QString& column : identifiers) {
             if (column == ColumnSerialNumber)
                 continue;
-            const bool columnRule = ruleForFormatInLevel(kBorder, 0, 999, column, topSet, true, false) != nullptr;
+            const bool columnRule
+                = ruleForFormatInLevel(kBorder, 0, 999, column, topSet, true, false) != nullptr;
             for (OutlineItem* outlineItem : all) {
                 auto* item = static_cast<ControllerItem*>(outlineItem);
                 for (const QString& field : fieldsOfColumn(column)) {
@@ -513,17 +524,20 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
                     if (!rule)
                         continue;
                     if (item != top) {
-                        if (columnRule && rule->integerForKey(kLevelFrom) == 0 && rule->integerForKey(kLevelTo) == 999)
+                        if (columnRule && rule->integerForKey(kLevelFrom) == 0
+                            && rule->integerForKey(kLevelTo) == 999)
                             continue;
                         add(item, field, false);
                         continue;
                     }
                     const bool isColumnField = field == column;
-                    const bool marked = isColumnField ? columnRule
-                                                      : ruleForFormatInLevel(kBorder, 0, 999, field, topSet, true, false) != nullptr;
+                    const bool marked = isColumnField
+                        ? columnRule
+                        : ruleForFormatInLevel(kBorder, 0, 999, field, topSet, true, false) != nullptr;
                     if (marked)
                         add(item, field, true);
-                    if ((isColumnField || columnRule) && ruleForFormatInLevel(kBorder, 0, 0, field, topSet, true, false))
+                    if ((isColumnField || columnRule)
+                        && ruleForFormatInLevel(kBorder, 0, 0, field, topSet, true, false))
                         add(item, field, false);
                     else if (!marked)
                         add(item, field, false);
@@ -698,7 +712,8 @@ bool ControllerDocument::canChangeBorderStyle() const
     }
     if (!_selectedRows.empty())
         return anyIn(_selectedRows, visibleColumnIdentifiers(columnManager()));
-    if (ControllerItem* cursor = itemAtCursor(); cursor && hasBorder(cursor, _cursoredField.isNull() ? FieldItem : _cursoredField))
+    if (ControllerItem* cursor = itemAtCursor();
+        cursor && hasBorder(cursor, _cursoredField.isNull() ? FieldItem : _cursoredField))
         return true;
     for (const Value& value : *_selectedFields) {
         Ref<Dictionary> entry = value.toDictionary();
@@ -736,7 +751,8 @@ bool ControllerDocument::canRemoveBorders() const
     }
     if (!_selectedRows.empty())
         return anyIn(_selectedRows, visibleColumnIdentifiers(columnManager()));
-    if (ControllerItem* cursor = itemAtCursor(); cursor && ownBorder(cursor, _cursoredField.isNull() ? FieldItem : _cursoredField))
+    if (ControllerItem* cursor = itemAtCursor();
+        cursor && ownBorder(cursor, _cursoredField.isNull() ? FieldItem : _cursoredField))
         return true;
     for (const Value& value : *_selectedFields) {
         Ref<Dictionary> entry = value.toDictionary();
@@ -772,7 +788,8 @@ Ref<Dictionary> ControllerDocument::boxStyleForCurrentSelectedField() const
             field = FieldItem;
         item = rootItem();
     }
-    Ref<Dictionary> set = item ? stylesheetsForItem(item, columnManager().columnsDictionary(), false) : nullptr;
+    Ref<Dictionary> set
+        = item ? stylesheetsForItem(item, columnManager().columnsDictionary(), false) : nullptr;
     Ref<Dictionary> rule = ruleForFormatInLevel(kBorder, 0, 0, field, set, false, true);
     Ref<Dictionary> box = rule ? rule->dictionaryForKey(kValue) : nullptr;
     return box ? box->mutableCopy() : Dictionary::create();

@@ -98,18 +98,20 @@ Ref<Dictionary> ControllerDocument::defaultFilterRuleForMode(int mode) const
     switch (mode) {
     case -2:
         rule->setObject(
-            filterWithCondition(QStringLiteral("condition.unchecked"), QStringLiteral("Checked Items")), kValue);
+            filterWithCondition(QStringLiteral("condition.unchecked"), QStringLiteral("Checked Items")),
+            kValue);
         return rule;
     case -3:
         rule->setObject(
-            filterWithCondition(QStringLiteral("condition.checked"), QStringLiteral("Unchecked Items")), kValue);
+            filterWithCondition(QStringLiteral("condition.checked"), QStringLiteral("Unchecked Items")),
+            kValue);
         return rule;
     case -1: {
         StylingServices* services = stylingServices();
         if (!services)
             return nullptr;
-        return services->configureRule(
-            defaultRuleWithTypeAndLevels(kFilter, int(rule->integerForKey(kLevelFrom)), int(rule->integerForKey(kLevelTo))));
+        return services->configureRule(defaultRuleWithTypeAndLevels(
+            kFilter, int(rule->integerForKey(kLevelFrom)), int(rule->integerForKey(kLevelTo))));
     }
     default:
         return rule;
@@ -143,7 +145,8 @@ void ControllerDocument::selectGlobalFilterForItem(int index)
 
 void ControllerDocument::selectDocumentFilterForItem(int index)
 {
-    selectFilterForItem(_document->attributeForKey(QStringLiteral("document.filters")).toArray(), unsigned(index));
+    selectFilterForItem(
+        _document->attributeForKey(QStringLiteral("document.filters")).toArray(), unsigned(index));
 }
 
 void ControllerDocument::selectDefaultFilterForItem(int mode)
@@ -183,7 +186,8 @@ void ControllerDocument::selectGlobalFilterForDocument(int index)
 
 void ControllerDocument::selectDocumentFilterForDocument(int index)
 {
-    selectFilterForDocument(_document->attributeForKey(QStringLiteral("document.filters")).toArray(), unsigned(index));
+    selectFilterForDocument(
+        _document->attributeForKey(QStringLiteral("document.filters")).toArray(), unsigned(index));
 }
 
 void ControllerDocument::selectDefaultFilterForDocument(int mode)
@@ -302,7 +306,9 @@ void ControllerDocument::persistentFilterItems()
         if (displayed && displayed->count() != _selectedObjects->count())
             setSelectedObjectsWithUndo(displayed);
     }
-    if (edited && std::find(_displayedItemsArray.begin(), _displayedItemsArray.end(), edited) != _displayedItemsArray.end())
+    if (edited
+        && std::find(_displayedItemsArray.begin(), _displayedItemsArray.end(), edited)
+            != _displayedItemsArray.end())
         setEditing(true, editedPointer);
     else if (_outliner_document)
         _outliner_document->enableKeyboardNavigationIfNeeded();
@@ -319,7 +325,8 @@ void ControllerDocument::persistentForbidCreatingChildren()
     const std::vector<ControllerItem*> items = itemsToRecheck(outline());
     if (items.empty())
         return;
-    if (ControllerItem* edited = editingItem(); edited && std::find(items.begin(), items.end(), edited) != items.end())
+    if (ControllerItem* edited = editingItem();
+        edited && std::find(items.begin(), items.end(), edited) != items.end())
         textview()->forceStoreCurrentEditingTextToItem();
     for (ControllerItem* item : items) {
         Ref<Dictionary> rule = compiledRule(item, kNoChildren);

@@ -118,7 +118,10 @@ void ControllerDocument::cutStylesheet()
     deleteStylesheet();
 }
 
-void ControllerDocument::deleteStylesheet() { setStylesheetToAvailableStylesheet(nullptr); }
+void ControllerDocument::deleteStylesheet()
+{
+    setStylesheetToAvailableStylesheet(nullptr);
+}
 
 void ControllerDocument::setStylesheetToAvailableStylesheet(const Ref<Dictionary>& stylesheets)
 {
@@ -152,8 +155,8 @@ void ControllerDocument::pasteStyleSheetsFromFile()
     StyleExtrasServices* services = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
     if (!services)
         return;
-    const QString path
-        = services->chooseFileWithExtensions({QStringLiteral("qur1_stylesheet"), QStringLiteral("ziv2_stylesheet")});
+    const QString path = services->chooseFileWithExtensions(
+        {QStringLiteral("qur1_stylesheet"), QStringLiteral("ziv2_stylesheet")});
     if (!path.isEmpty())
         pasteStyleSheetsFromFileAtPath(path);
 }
@@ -220,7 +223,8 @@ void ControllerDocument::setStyleSheetForItemToRootItem(const Ref<Array>& rules)
         services->showDocumentStylesheet();
 }
 
-bool ControllerDocument::applyRulesToAvailableStylesheet(const Ref<Array>& rules, bool toItem, bool excludeItems)
+bool ControllerDocument::applyRulesToAvailableStylesheet(
+    const Ref<Array>& rules, bool toItem, bool excludeItems)
 {
     ControllerItem* top = rootItem();
     if (!top || !rules || rules->isEmpty())

@@ -69,7 +69,8 @@ void ControllerDocument::setDocumentTags(const Ref<Array>& tags)
 void ControllerDocument::setTags(const Ref<Array>& tags)
 {
     Ref<Array> current = documentTags();
-    const Ref<Array> previous = current && !current->isEmpty() ? Value(current).deepCopy().toArray() : nullptr;
+    const Ref<Array> previous
+        = current && !current->isEmpty() ? Value(current).deepCopy().toArray() : nullptr;
     registerUndo([this, previous] { setTags(previous); });
     _document->setAttribute(tags && !tags->isEmpty() ? Value(tags).deepCopy() : Value(), kTags);
     constructMenusForNamedStyles();
@@ -77,7 +78,8 @@ void ControllerDocument::setTags(const Ref<Array>& tags)
     if (manager && (manager->isUndoing() || manager->isRedoing())) {
         // The items must look as the restored list says, as after the forward step.
         forceApplyStylesheetToAllItems();
-        StyleExtrasServices* extras = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
+        StyleExtrasServices* extras
+            = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
         StylingServices* services = stylingServices();
         if (extras && services && services->isStyleSheetPanelVisible())
             extras->updateNamedStyleEditor();
@@ -101,7 +103,8 @@ void ControllerDocument::setNamedStyleToItem(int index)
     setTag(value, items, ColumnTag);
 }
 
-void ControllerDocument::setTag(const Value& value, const std::vector<ControllerItem*>& items, const QString& field)
+void ControllerDocument::setTag(
+    const Value& value, const std::vector<ControllerItem*>& items, const QString& field)
 {
     const EditingPause pause = pauseFieldEditing();
     if (_outliner_document)
@@ -139,8 +142,10 @@ void ControllerDocument::setTag(const Value& value, const std::vector<Controller
         if (!multiple) {
             Ref<Dictionary> compiled = item->stylesheetArrayCache();
             Ref<Dictionary> formats = compiled ? compiled->dictionaryForKey(field) : nullptr;
-            Ref<Dictionary> rule = formats ? formats->dictionaryForKey(QStringLiteral("field-type")) : nullptr;
-            Ref<Dictionary> properties = rule ? rule->dictionaryForKey(QStringLiteral("properties")) : nullptr;
+            Ref<Dictionary> rule
+                = formats ? formats->dictionaryForKey(QStringLiteral("field-type")) : nullptr;
+            Ref<Dictionary> properties
+                = rule ? rule->dictionaryForKey(QStringLiteral("properties")) : nullptr;
             multiple = properties && properties->boolForKey(QStringLiteral("allow multiple selection"));
         }
         const Value currentValue = object->objectForKey(KeyValue);
@@ -174,14 +179,16 @@ void ControllerDocument::setTag(const Value& value, const std::vector<Controller
                         } else {
                             result->appendAttributedString(
                                 *currentAttributed->attributedSubstringFromRange({start, end - start}));
-                            result->appendAttributedString(*AttributedString::create(QStringLiteral("\n"), attributes));
+                            result->appendAttributedString(
+                                *AttributedString::create(QStringLiteral("\n"), attributes));
                         }
                     }
                     start = end + 1;
                 }
                 if (!dropped) {
                     if (result->length() > 0 && !result->string().endsWith(QLatin1Char('\n')))
-                        result->appendAttributedString(*AttributedString::create(QStringLiteral("\n"), attributes));
+                        result->appendAttributedString(
+                            *AttributedString::create(QStringLiteral("\n"), attributes));
                     result->appendAttributedString(*chosen);
                 }
                 if (result->string().endsWith(QLatin1Char('\n')))
@@ -311,7 +318,8 @@ std::vector<MenuEntry> ControllerDocument::namedStyleMenuEntries() const
 
 void ControllerDocument::flushMenusForNamedStyles()
 {
-    if (StyleExtrasServices* extras = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr)
+    if (StyleExtrasServices* extras
+        = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr)
         extras->setNamedStyleMenuItems({});
 }
 

@@ -37,9 +37,15 @@ const QString kSortChildren = QStringLiteral("sort-children");
 const QString kSortChildrenItem = QStringLiteral("sort-children-item");
 const QString kStylesheet = QStringLiteral("stylesheet");
 
-int sign(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+int sign(double a, double b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 
-int compareFlags(bool x, bool y) { return x == y ? 0 : x ? 1 : -1; }
+int compareFlags(bool x, bool y)
+{
+    return x == y ? 0 : x ? 1 : -1;
+}
 
 // The plain text of a field value as the sort reads it.
 QString sortString(const Value& value)
@@ -90,7 +96,10 @@ int positionInPopUpList(OutlineItem* item, const QString& field, const QString& 
     return 0;
 }
 
-ControllerItem* asItem(OutlineItem* item) { return static_cast<ControllerItem*>(item); }
+ControllerItem* asItem(OutlineItem* item)
+{
+    return static_cast<ControllerItem*>(item);
+}
 
 Ref<Dictionary> compiledItemEntry(OutlineItem* item)
 {
@@ -113,9 +122,13 @@ std::vector<OutlineItem*> childrenOf(OutlineItem* parent)
     return children;
 }
 
-bool hasTwoChildren(OutlineItem* item) { return item && item->child() && item->child()->lower(); }
+bool hasTwoChildren(OutlineItem* item)
+{
+    return item && item->child() && item->child()->lower();
+}
 
-void appendOnce(std::vector<ControllerItem*>& list, std::unordered_set<ControllerItem*>& seen, ControllerItem* item)
+void appendOnce(
+    std::vector<ControllerItem*>& list, std::unordered_set<ControllerItem*>& seen, ControllerItem* item)
 {
     if (item && seen.insert(item).second)
         list.push_back(item);
@@ -154,7 +167,8 @@ int compareKeyTexts(const FieldKey& x, const FieldKey& y)
 }
 
 // keyOf(item, rule index, field) answers the item's FieldKey for that rule.
-template<class KeyOf> int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, KeyOf&& keyOf)
+template<class KeyOf>
+int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, KeyOf&& keyOf)
 {
     if (!a || !b)
         return !a && !b ? 0 : !a ? -1 : 1;
@@ -195,7 +209,8 @@ template<class KeyOf> int compareWithKeys(OutlineItem* a, OutlineItem* b, const 
             const QString& ys = yk.string;
             int result = 0;
             if (xk.type != yk.type) {
-                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys)) : compareKeyTexts(xk, yk);
+                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
+                                                 : compareKeyTexts(xk, yk);
             } else if (xk.type == QStringLiteral("number")) {
                 result = sign(sortNumber(xv, xs), sortNumber(yv, ys));
             } else if (xk.type == QStringLiteral("date")) {
@@ -215,7 +230,8 @@ template<class KeyOf> int compareWithKeys(OutlineItem* a, OutlineItem* b, const 
                 if (!result)
                     result = compareKeyTexts(xk, yk);
             } else {
-                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys)) : compareKeyTexts(xk, yk);
+                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
+                                                 : compareKeyTexts(xk, yk);
             }
             if (result)
                 return result;
@@ -230,16 +246,18 @@ int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
 {
     FieldKey held[2];
     int next = 0;
-    return compareWithKeys(a, b, rules, [&](OutlineItem* item, qsizetype, const QString& field) -> const FieldKey& {
-        FieldKey& slot = held[next++ % 2];
-        slot = fieldKey(item, field);
-        return slot;
-    });
+    return compareWithKeys(
+        a, b, rules, [&](OutlineItem* item, qsizetype, const QString& field) -> const FieldKey& {
+            FieldKey& slot = held[next++ % 2];
+            slot = fieldKey(item, field);
+            return slot;
+        });
 }
 
 // --- Sorting and reordering ---
 
-bool ControllerDocument::sortChildrenOfItems(const std::vector<ControllerItem*>& items, const Ref<Array>& rules)
+bool ControllerDocument::sortChildrenOfItems(
+    const std::vector<ControllerItem*>& items, const Ref<Array>& rules)
 {
     Ref<Array> from = Array::create();
     Ref<Array> to = Array::create();
@@ -252,7 +270,8 @@ bool ControllerDocument::sortChildrenOfItems(const std::vector<ControllerItem*>&
             continue;
         // Keys read once per child and rule; the order of serial numbers once per group.
         std::unordered_map<OutlineItem*, std::vector<std::optional<FieldKey>>> keys;
-        auto keyOf = [&keys, &used](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
+        auto keyOf
+            = [&keys, &used](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
             auto& perRule = keys[item];
             if (perRule.empty())
                 perRule.resize(size_t(used->count()));
@@ -363,7 +382,9 @@ void ControllerDocument::sortItems(int tag)
     }
     Ref<Dictionary> rule = Dictionary::create();
     rule->setObject(field, kField);
-    rule->setObject(field == FieldItem ? QStringLiteral("checkbox state") : (tag & 2) ? kNumericalValue : QStringLiteral("text"),
+    rule->setObject(field == FieldItem ? QStringLiteral("checkbox state")
+            : (tag & 2)                ? kNumericalValue
+                                       : QStringLiteral("text"),
         kType);
     rule->setObject((tag & 1) ? kDescending : kAscending, kOrder);
     Ref<Array> rules = Array::create();
@@ -519,8 +540,8 @@ static std::vector<SortCancelEntry> automaticSortEntries(const ControllerDocumen
 bool ControllerDocument::canCancelAutomaticSortChildren() const
 {
     const Ref<Dictionary>& columns = columnManager().columnsDictionary();
-    for (const SortCancelEntry& entry :
-        automaticSortEntries(*this, _selectedFields, _cursoredItemDict, _cursoredField, _selectedColumnIdentifiers)) {
+    for (const SortCancelEntry& entry : automaticSortEntries(
+             *this, _selectedFields, _cursoredItemDict, _cursoredField, _selectedColumnIdentifiers)) {
         Ref<Dictionary> set = stylesheetsForItem(entry.item, columns, false);
         if (ruleForFormatInLevel(entry.format, 0, 0, entry.field, set, false, true))
             return true;
@@ -534,10 +555,11 @@ void ControllerDocument::cancelAutomaticSortChildren()
     Ref<Array> records = Array::create();
     // One record per item, holding its set with every matching rule removed.
     std::unordered_map<ControllerItem*, Ref<Dictionary>> sets;
-    for (const SortCancelEntry& entry :
-        automaticSortEntries(*this, _selectedFields, _cursoredItemDict, _cursoredField, _selectedColumnIdentifiers)) {
+    for (const SortCancelEntry& entry : automaticSortEntries(
+             *this, _selectedFields, _cursoredItemDict, _cursoredField, _selectedColumnIdentifiers)) {
         auto found = sets.find(entry.item);
-        Ref<Dictionary> set = found != sets.end() ? found->second : stylesheetsForItem(entry.item, columns, false);
+        Ref<Dictionary> set
+            = found != sets.end() ? found->second : stylesheetsForItem(entry.item, columns, false);
         if (!set || removeRuleForFormatInLevel(entry.format, 0, 0, entry.field, set, false, true) == 0)
             continue;
         if (found == sets.end()) {
@@ -576,8 +598,8 @@ void ControllerDocument::persistentSortItems()
 
 QStringList ControllerDocument::fieldsForSort() const
 {
-    QStringList fields {FieldItem, FieldText, FieldComment, ColumnCharacterCount, ColumnWordCount, ColumnCreationDate,
-        ColumnModificationDate, ColumnCheckbox, ColumnTag, ColumnValue};
+    QStringList fields {FieldItem, FieldText, FieldComment, ColumnCharacterCount, ColumnWordCount,
+        ColumnCreationDate, ColumnModificationDate, ColumnCheckbox, ColumnTag, ColumnValue};
     QStringList user;
     for (const QString& identifier : columnManager().columnsDictionary()->allKeys())
         if (identifier.size() > 7 && identifier.startsWith(QStringLiteral("column_")))
@@ -594,8 +616,8 @@ QStringList ControllerDocument::sortFieldTitles() const
     const QString gui = QStringLiteral("GUIStrings");
     for (const char* key : {"item", "text", "comment"})
         titles.append(localizedString(editorTable, QString::fromLatin1(key)));
-    for (const char* key : {"Number Of Characters", "Number Of Words", "Creation Date", "Modification Date", "Checkbox",
-             "Style", "Value"})
+    for (const char* key : {"Number Of Characters", "Number Of Words", "Creation Date", "Modification Date",
+             "Checkbox", "Style", "Value"})
         titles.append(localizedString(gui, QString::fromLatin1(key)));
     const QStringList fields = fieldsForSort();
     const Ref<Dictionary>& columns = columnManager().columnsDictionary();
@@ -618,8 +640,8 @@ QStringList ControllerDocument::sortFieldTitles() const
 QStringList ControllerDocument::sortTypesForField(const QString& field)
 {
     if (field == FieldItem)
-        return {QStringLiteral("color label"), QStringLiteral("bookmark state"), QStringLiteral("visible state"),
-            QStringLiteral("lock state"), QStringLiteral("checkbox state")};
+        return {QStringLiteral("color label"), QStringLiteral("bookmark state"),
+            QStringLiteral("visible state"), QStringLiteral("lock state"), QStringLiteral("checkbox state")};
     return {QStringLiteral("text"), kNumericalValue};
 }
 
@@ -634,8 +656,8 @@ void ControllerDocument::sortItemsWithOptions()
     const int selected = found >= 0 && found < titles.size() ? int(found) : 0;
     QStringList typeTitles;
     const QStringList gui = fields[selected] == FieldItem
-        ? QStringList {QStringLiteral("Color Label"), QStringLiteral("Bookmark State"), QStringLiteral("Visible State"),
-              QStringLiteral("Lock State"), QStringLiteral("Checkbox State")}
+        ? QStringList {QStringLiteral("Color Label"), QStringLiteral("Bookmark State"),
+            QStringLiteral("Visible State"), QStringLiteral("Lock State"), QStringLiteral("Checkbox State")}
         : QStringList {QStringLiteral("Text"), QStringLiteral("Numerical Value")};
     for (const QString& key : gui)
         typeTitles.append(localizedString(QStringLiteral("GUIStrings"), key));
@@ -646,7 +668,8 @@ void ControllerDocument::sortItemsWithOptions()
         return;
     const QString field = fields[choice->fieldIndex];
     const QStringList types = sortTypesForField(field);
-    const int option = choice->optionIndex >= 0 && choice->optionIndex < types.size() ? choice->optionIndex : 0;
+    const int option
+        = choice->optionIndex >= 0 && choice->optionIndex < types.size() ? choice->optionIndex : 0;
     Ref<Dictionary> rule = Dictionary::create();
     rule->setObject(field, kField);
     rule->setObject(types[option], kType);

@@ -34,13 +34,13 @@ public:
     virtual void updateStyleSheetLibraryList() { }
     // Asks for a title (stored under titleKey) and writes the object into the library folder of
     // that type, or into a file of the user's choice.
-    virtual void saveToLibrary(const Ref<Dictionary>& object, const QString& type, const QString& titleKey,
-        const QString& extension)
+    virtual void saveToLibrary(
+        const Ref<Dictionary>& object, const QString& type, const QString& titleKey, const QString& extension)
     {
         (void)object, (void)type, (void)titleKey, (void)extension;
     }
-    virtual void saveToFile(const Ref<Dictionary>& object, const QString& type, const QString& titleKey,
-        const QString& extension)
+    virtual void saveToFile(
+        const Ref<Dictionary>& object, const QString& type, const QString& titleKey, const QString& extension)
     {
         (void)object, (void)type, (void)titleKey, (void)extension;
     }

@@ -26,7 +26,8 @@ Ref<Dictionary> sortRule(const QString& field, const QString& type, bool descend
     Ref<Dictionary> rule = Dictionary::create();
     rule->setObject(field, QStringLiteral("field"));
     rule->setObject(type, QStringLiteral("type"));
-    rule->setObject(descending ? QStringLiteral("descending") : QStringLiteral("ascending"), QStringLiteral("order"));
+    rule->setObject(
+        descending ? QStringLiteral("descending") : QStringLiteral("ascending"), QStringLiteral("order"));
     return rule;
 }
 
@@ -153,9 +154,13 @@ TEST(CompareFieldValue, ItemStatesAndRuleChains)
     f.settle();
     f["a"]->setObjectDirectly(true, KeyCheck, FieldItem);
     f["b"]->setObjectDirectly(true, KeyInvisible, FieldItem);
-    EXPECT_EQ(compareFieldValue(f["a"], f["b"], rulesOf(sortRule(FieldItem, QStringLiteral("checkbox state"), false))), 1)
+    EXPECT_EQ(compareFieldValue(
+                  f["a"], f["b"], rulesOf(sortRule(FieldItem, QStringLiteral("checkbox state"), false))),
+        1)
         << "unchecked first";
-    EXPECT_EQ(compareFieldValue(f["a"], f["b"], rulesOf(sortRule(FieldItem, QStringLiteral("visible state"), false))), -1)
+    EXPECT_EQ(compareFieldValue(
+                  f["a"], f["b"], rulesOf(sortRule(FieldItem, QStringLiteral("visible state"), false))),
+        -1)
         << "visible first";
     // Equal under the first rule: the second decides.
     Ref<Array> chain = Array::create();
@@ -185,10 +190,13 @@ TEST(SortChildren, EachColumnKindBothWaysStableWithUndo)
             "c5 c2 c4 c3 c1", "c1 c3 c4 c2 c5"},
         {"text", Text, "text", {"pear", "apple", "fig", "apple", "kiwi"}, "c2 c4 c3 c5 c1", "c1 c5 c3 c2 c4"},
         {"numbers", Number, "text", {"10", "2.9", "2.1", "", "2.9"}, "c4 c3 c2 c5 c1", "c1 c2 c5 c3 c4"},
-        {"text as numbers", Text, "numerical value", {"10", "9", "9.5", "9", "1e1"}, "c2 c4 c3 c1 c5", "c1 c5 c3 c2 c4"},
-        {"bools", Bool, "text", {"true", "false", "true", "false", "false"}, "c2 c4 c5 c1 c3", "c1 c3 c2 c4 c5"},
+        {"text as numbers", Text, "numerical value", {"10", "9", "9.5", "9", "1e1"}, "c2 c4 c3 c1 c5",
+            "c1 c5 c3 c2 c4"},
+        {"bools", Bool, "text", {"true", "false", "true", "false", "false"}, "c2 c4 c5 c1 c3",
+            "c1 c3 c2 c4 c5"},
         {"durations", Duration, "text", {"1d", "2h", "90m", "1h", "2h"}, "c4 c3 c2 c5 c1", "c1 c2 c5 c3 c4"},
-        {"pop-up values", Button, "text", {"low", "high", "medium", "high", "low"}, "c2 c4 c3 c1 c5", "c1 c5 c3 c2 c4"},
+        {"pop-up values", Button, "text", {"low", "high", "medium", "high", "low"}, "c2 c4 c3 c1 c5",
+            "c1 c5 c3 c2 c4"},
     };
     for (const Case& c : cases) {
         for (bool descending : {false, true}) {
@@ -209,7 +217,8 @@ TEST(SortChildren, EachColumnKindBothWaysStableWithUndo)
             });
             ASSERT_TRUE(sorted);
             EXPECT_EQ(childNames(f, "p"), descending ? c.descending : c.ascending);
-            EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Sort")));
+            EXPECT_EQ(f.owner.undo.undoActionName(),
+                localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Sort")));
             f.userEvent([&] { f.owner.undo.undo(); });
             EXPECT_EQ(childNames(f, "p"), "c1 c2 c3 c4 c5");
             f.userEvent([&] { f.owner.undo.redo(); });
@@ -226,7 +235,8 @@ TEST(SortChildren, AlreadyInOrderIsNoStep)
     const QString column = addColumn(f, Number);
     f.settle();
     f.select({"c1"});
-    EXPECT_FALSE(f.controller->sortChildrenOfSelectedItems(1, rulesOf(sortRule(column, QStringLiteral("text"), false)), false));
+    EXPECT_FALSE(f.controller->sortChildrenOfSelectedItems(
+        1, rulesOf(sortRule(column, QStringLiteral("text"), false)), false));
     EXPECT_FALSE(f.owner.undo.canUndo());
 }
 
@@ -260,7 +270,8 @@ TEST(SortChildren, AutomaticRuleKeepsChildrenSortedThroughTheQueuedJobs)
     f.settle();
     f.select({"p"});
     f.userEvent([&] {
-        ASSERT_TRUE(f.controller->sortChildrenOfSelectedItems(0, rulesOf(sortRule(column, QStringLiteral("text"), false)), true));
+        ASSERT_TRUE(f.controller->sortChildrenOfSelectedItems(
+            0, rulesOf(sortRule(column, QStringLiteral("text"), false)), true));
     });
     ASSERT_TRUE(f.ownRule("p", column, QStringLiteral("sort-children")));
     f.userEvent([&] { f.controller->doProcessQueuedJobs(); });
@@ -376,7 +387,8 @@ TEST(Filter, BuiltInFiltersHideExactlyTheFailingChildrenWithUndo)
         f.userEvent([&] { f.controller->selectDefaultFilterForItem(c.mode); },
             EventState {EventType::LeftMouseDown, c.flags});
         EXPECT_EQ(displayedNames(f), c.shown);
-        EXPECT_EQ(f.controller->canCancelFilterItems(), c.flags == ModifierFlag::Command) << "p itself is covered";
+        EXPECT_EQ(f.controller->canCancelFilterItems(), c.flags == ModifierFlag::Command)
+            << "p itself is covered";
         f.userEvent([&] { f.owner.undo.undo(); });
         EXPECT_EQ(displayedNames(f), all);
         f.userEvent([&] { f.owner.undo.redo(); });
@@ -424,7 +436,8 @@ TEST(Filter, StoredFilterFileOnTheDocumentAndTheValueJob)
         f.controller->doProcessQueuedJobs();
     });
     EXPECT_EQ(displayedNames(f), "c1");
-    EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Filter")));
+    EXPECT_EQ(f.owner.undo.undoActionName(),
+        localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Filter")));
     f.userEvent([&] { f.owner.undo.undo(); });
     EXPECT_TRUE(f.document->outline().valueChangedItems().empty());
     EXPECT_EQ(displayedNames(f), "c1 c3");
@@ -471,7 +484,8 @@ TEST(Filter, CancelOnAGrandchildRemovesTheGrandparentsRule)
     f.child("c2", "g");
     f.settle();
     f.select({"p"});
-    f.userEvent([&] { f.controller->selectDefaultFilterForItem(-2); }, EventState {EventType::LeftMouseDown, ModifierFlag::Shift});
+    f.userEvent([&] { f.controller->selectDefaultFilterForItem(-2); },
+        EventState {EventType::LeftMouseDown, ModifierFlag::Shift});
     Ref<Dictionary> rule = f.ownRule("p", FieldItem, QStringLiteral("filter"));
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->integerForKey(QStringLiteral("level to")), 999);
@@ -486,7 +500,8 @@ TEST(Filter, ListIndexesOutOfRangeDoNothing)
     checkboxOutline(f);
     f.select({"p"});
     Ref<Array> filters = Array::create();
-    filters->addObject(filterRecord(QStringLiteral("x"), {condition(TypeBool, QStringLiteral("condition.checked"))}));
+    filters->addObject(
+        filterRecord(QStringLiteral("x"), {condition(TypeBool, QStringLiteral("condition.checked"))}));
     for (unsigned index : {1u, 2u, unsigned(-1)}) {
         f.controller->selectFilterForItem(filters, index);
         f.controller->selectFilterForDocument(filters, index);
@@ -511,7 +526,8 @@ TEST(SortChildren, DisplayedChainEndsAtTheNewLastChild)
     f.settle();
     f.select({"c1"});
     f.userEvent([&] {
-        f.controller->sortChildrenOfSelectedItems(1, rulesOf(sortRule(FieldText, QStringLiteral("text"), false)), false);
+        f.controller->sortChildrenOfSelectedItems(
+            1, rulesOf(sortRule(FieldText, QStringLiteral("text"), false)), false);
     });
     f.relayout();
     int shown = 0;

@@ -23,7 +23,8 @@ QString describeRules(const Ref<Array>& rules)
     if (rules)
         for (const Value& value : *rules) {
             Ref<Dictionary> rule = value.toDictionary();
-            QString text = QStringLiteral("%1 %2-%3").arg(rule->stringForKey(QStringLiteral("format")))
+            QString text = QStringLiteral("%1 %2-%3")
+                               .arg(rule->stringForKey(QStringLiteral("format")))
                                .arg(rule->integerForKey(QStringLiteral("level from")))
                                .arg(rule->integerForKey(QStringLiteral("level to")));
             const Value v = rule->objectForKey(QStringLiteral("value"));
@@ -31,7 +32,8 @@ QString describeRules(const Ref<Array>& rules)
                 QStringList sides;
                 for (const QString& side : v.toDictionary()->allKeys()) {
                     Ref<Dictionary> style = v.toDictionary()->dictionaryForKey(side);
-                    sides.append(side + QLatin1Char(':') + (style ? style->stringForKey(QStringLiteral("style")) : QString()));
+                    sides.append(side + QLatin1Char(':')
+                        + (style ? style->stringForKey(QStringLiteral("style")) : QString()));
                 }
                 sides.sort();
                 text += QLatin1Char(' ') + sides.join(QLatin1Char(','));
@@ -54,7 +56,8 @@ Ref<Dictionary> stylesheetFileContent(const QString& title, const QString& color
 {
     Ref<Dictionary> set = defaultEmptyStylesheets();
     addRuleForIdentifierToStylesheet(
-        makeRule(QStringLiteral("color-label"), 0, 0, color == QStringLiteral("red") ? 1 : 2), FieldItem, set);
+        makeRule(QStringLiteral("color-label"), 0, 0, color == QStringLiteral("red") ? 1 : 2), FieldItem,
+        set);
     Ref<Dictionary> content = Dictionary::create();
     content->setObject(set, QStringLiteral("stylesheet"));
     content->setObject(title, QStringLiteral("title"));
@@ -74,26 +77,29 @@ TEST(AddRuleToStylesheet, MergeTable)
         const char* after;
     };
     const Case cases[] = {
-        {"same scope replaced", {makeRule("color-label", 0, 0, 1)}, makeRule("color-label", 0, 0, 3), "color-label 0-0 3"},
-        {"other levels kept, new one goes first", {makeRule("color-label", 1, 1, 1)}, makeRule("color-label", 0, 0, 3),
-            "color-label 0-0 3 | color-label 1-1 1"},
+        {"same scope replaced", {makeRule("color-label", 0, 0, 1)}, makeRule("color-label", 0, 0, 3),
+            "color-label 0-0 3"},
+        {"other levels kept, new one goes first", {makeRule("color-label", 1, 1, 1)},
+            makeRule("color-label", 0, 0, 3), "color-label 0-0 3 | color-label 1-1 1"},
         {"other format appended", {makeRule("color-label", 0, 0, 1)}, makeRule("bookmark", 0, 0, true),
             "color-label 0-0 1 | bookmark 0-0 1"},
         {"without value removes", {makeRule("color-label", 0, 0, 1), makeRule("bookmark", 0, 0, true)},
             makeRule("color-label", 0, 0), "bookmark 0-0 1"},
-        {"without value and nothing to remove", {makeRule("bookmark", 0, 0, true)}, makeRule("color-label", 0, 0),
-            "bookmark 0-0 1"},
+        {"without value and nothing to remove", {makeRule("bookmark", 0, 0, true)},
+            makeRule("color-label", 0, 0), "bookmark 0-0 1"},
         {"border sides merged, empty sides dropped",
             {makeRule("border", 0, 0, box({{"top", "solid"}, {"left", "solid"}}))},
             makeRule("border", 0, 0, box({{"left", "dashed"}, {"top", nullptr}, {"right", "double"}})),
             "border 0-0 left:dashed,right:double"},
         {"border left without sides removed", {makeRule("border", 0, 0, box({{"top", "solid"}}))},
             makeRule("border", 0, 0, box({{"top", nullptr}, {"bottom", nullptr}})), ""},
-        {"new border keeps only non-empty sides", {}, makeRule("border", 0, 0, box({{"top", nullptr}, {"left", "none"}})),
-            "border 0-0 left:none"},
-        {"new border of only empty sides adds nothing", {}, makeRule("border", 0, 0, box({{"top", nullptr}})), ""},
+        {"new border keeps only non-empty sides", {},
+            makeRule("border", 0, 0, box({{"top", nullptr}, {"left", "none"}})), "border 0-0 left:none"},
+        {"new border of only empty sides adds nothing", {}, makeRule("border", 0, 0, box({{"top", nullptr}})),
+            ""},
         {"border of another range untouched", {makeRule("border", 0, 999, box({{"top", "solid"}}))},
-            makeRule("border", 0, 0, box({{"left", "solid"}})), "border 0-0 left:solid | border 0-999 top:solid"},
+            makeRule("border", 0, 0, box({{"left", "solid"}})),
+            "border 0-0 left:solid | border 0-999 top:solid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,9 +148,11 @@ TEST(ItemStylesheet, CopyPasteRoundTripAndOneUndo)
     EXPECT_TRUE(f.services.pasteboard.types().isEmpty());
     f.select({"a"});
     f.controller->copyStylesheet();
-    Ref<Dictionary> copied = decodeStylesheetPasteboardData(f.services.pasteboard.dataForType(StylesheetPasteboardType));
+    Ref<Dictionary> copied
+        = decodeStylesheetPasteboardData(f.services.pasteboard.dataForType(StylesheetPasteboardType));
     ASSERT_TRUE(copied);
-    EXPECT_EQ(copied->dictionaryForKey(QStringLiteral("stylesheet document"))->stringForKey(QStringLiteral("title")),
+    EXPECT_EQ(copied->dictionaryForKey(QStringLiteral("stylesheet document"))
+                  ->stringForKey(QStringLiteral("title")),
         QString::number(f["a"]->uniqueIdValue()));
     f.select({"b", "c"});
     f.userEvent([&] { f.controller->pasteStylesheet(); });
@@ -187,14 +195,16 @@ TEST(ItemStylesheet, WithoutTargetsTheDocumentStylesheetAndTheLibrary)
     f.child("root", "a");
     f.settle();
     Ref<Dictionary> entry = Dictionary::create();
-    entry->setObject(stylesheetFileContent(QStringLiteral("Green"), QStringLiteral("green")), QStringLiteral("object"));
+    entry->setObject(
+        stylesheetFileContent(QStringLiteral("Green"), QStringLiteral("green")), QStringLiteral("object"));
     f.extras.library->addObject(entry);
     for (int index : {-1, 1, 7})
         f.controller->pasteStyleSheetsFromLibrary(index);
     EXPECT_FALSE(f.owner.undo.canUndo());
     f.userEvent([&] { f.controller->pasteStyleSheetsFromLibrary(0); });
     EXPECT_TRUE(f.ownRule("root", FieldItem, QStringLiteral("color-label"))) << "no selection: the top item";
-    EXPECT_EQ(f.owner.undo.undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Change Style Sheet")));
+    EXPECT_EQ(f.owner.undo.undoActionName(),
+        localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Change Style Sheet")));
     f.userEvent([&] { f.controller->deleteStylesheet(); });
     EXPECT_FALSE(f.ownRule("root", FieldItem, QStringLiteral("color-label")));
 
@@ -231,7 +241,8 @@ TEST(ItemStylesheet, FileReaderTakesOnlyWellFormedStylesheetFiles)
     f.child("root", "a");
     f.settle();
     f.select({"a"});
-    for (const QString& path : {wrongShape, garbage, folder.filePath(QStringLiteral("missing.ziv2_stylesheet"))}) {
+    for (const QString& path :
+        {wrongShape, garbage, folder.filePath(QStringLiteral("missing.ziv2_stylesheet"))}) {
         f.extras.chosenFile = path;
         f.controller->pasteStyleSheetsFromFile();
     }
@@ -250,7 +261,8 @@ Ref<Array> namedStyles(std::initializer_list<std::pair<const char*, int>> styles
     Ref<Array> tags = Array::create();
     for (const auto& [name, label] : styles) {
         Ref<Dictionary> set = defaultEmptyStylesheets();
-        addRuleForIdentifierToStylesheet(makeRule(QStringLiteral("color-label"), 0, 0, label), FieldItem, set);
+        addRuleForIdentifierToStylesheet(
+            makeRule(QStringLiteral("color-label"), 0, 0, label), FieldItem, set);
         Ref<Dictionary> document = Dictionary::create();
         document->setObject(set, QStringLiteral("stylesheet"));
         document->setObject(QString::fromLatin1(name), QStringLiteral("title"));
@@ -283,7 +295,8 @@ TEST(NamedStyles, ChoosingTogglesNamesAndStaleTagsDoNothing)
     f.settle();
     f.controller->setDocumentTags(namedStyles({{"Red", 1}, {"", 2}, {"Red", 3}}));
     ASSERT_EQ(f.extras.namedStyleMenu.size(), 3u);
-    EXPECT_EQ(f.extras.namedStyleMenu[1].title, localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled")));
+    EXPECT_EQ(f.extras.namedStyleMenu[1].title,
+        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled")));
     EXPECT_NE(f.extras.namedStyleMenu[2].title, f.extras.namedStyleMenu[0].title);
     f.settle();
     f.select({"a"});
@@ -350,13 +363,18 @@ TEST(NamedStyles, LinkedFilesReloadOnlyGoodStylesheetFilesAndKeepTheCache)
     f.settle();
     Ref<Array> tags = namedStyles({{"Linked", 2}, {"Foreign", 2}});
     auto entryOf = [&](int tag) {
-        return f.controller->documentTags()->objectAtIndex(tag).toDictionary()->arrayForKey(QStringLiteral("stylesheet"))
-            ->objectAtIndex(0).toDictionary();
+        return f.controller->documentTags()
+            ->objectAtIndex(tag)
+            .toDictionary()
+            ->arrayForKey(QStringLiteral("stylesheet"))
+            ->objectAtIndex(0)
+            .toDictionary();
     };
     f.controller->setDocumentTags(tags);
-    entryOf(0)->setObject(resourceLocationDictionaryWithPathAndBasePath(linked, QString()), QStringLiteral("YX file info"));
-    entryOf(1)->setObject(
-        resourceLocationDictionaryWithPathAndBasePath(notStylesheet, QString()), QStringLiteral("YX file info"));
+    entryOf(0)->setObject(
+        resourceLocationDictionaryWithPathAndBasePath(linked, QString()), QStringLiteral("YX file info"));
+    entryOf(1)->setObject(resourceLocationDictionaryWithPathAndBasePath(notStylesheet, QString()),
+        QStringLiteral("YX file info"));
     f.select({"a"});
     f.controller->setNamedStyleToItem(0);
     f.settle();
@@ -368,8 +386,11 @@ TEST(NamedStyles, LinkedFilesReloadOnlyGoodStylesheetFilesAndKeepTheCache)
     QFile read(linked);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     EXPECT_EQ(digest, QString::fromLatin1(md5Digest(read.readAll()).toHex()));
-    EXPECT_EQ(entryOf(1)->dictionaryForKey(QStringLiteral("stylesheet document"))->stringForKey(QStringLiteral("title")),
-        QStringLiteral("Foreign")) << "a link to a file of another kind is never read";
+    EXPECT_EQ(entryOf(1)
+                  ->dictionaryForKey(QStringLiteral("stylesheet document"))
+                  ->stringForKey(QStringLiteral("title")),
+        QStringLiteral("Foreign"))
+        << "a link to a file of another kind is never read";
     EXPECT_TRUE(entryOf(1)->boolForKey(QStringLiteral("link broken")));
 
     // The file goes bad, then away: the cached copy stays and the link is marked broken.
@@ -475,10 +496,12 @@ TEST(Borders, ColourOfAnInheritedColumnBorderBecomesTheFieldsOwn)
     ASSERT_TRUE(own);
     EXPECT_EQ(own->integerForKey(QStringLiteral("level to")), 0);
     EXPECT_EQ(own->dictionaryForKey(QStringLiteral("value"))->allKeys().size(), 2);
-    EXPECT_TRUE(own->dictionaryForKey(QStringLiteral("value"))->dictionaryForKey(QStringLiteral("top"))->containsKey(
-        QStringLiteral("color")));
+    EXPECT_TRUE(own->dictionaryForKey(QStringLiteral("value"))
+                    ->dictionaryForKey(QStringLiteral("top"))
+                    ->containsKey(QStringLiteral("color")));
     EXPECT_EQ(describeRules(f.ownRules("root", QStringLiteral("_column_note"))).toStdString(),
-        "border 0-999 left:solid,top:solid") << "the column rule is unchanged";
+        "border 0-999 left:solid,top:solid")
+        << "the column rule is unchanged";
     EXPECT_FALSE(f.ownRules("b", QStringLiteral("_column_note")));
 }
 
@@ -491,7 +514,8 @@ TEST(Borders, RowClusterGivesOneRowRulePerRow)
     f.settle();
     f.select({"a", "b"}, ColumnSerialNumber);
     f.userEvent([&] {
-        f.controller->setBoxStyle(box({{"top", "solid"}, {"bottom", "solid"}, {"left", "solid"}, {"right", "solid"}}),
+        f.controller->setBoxStyle(
+            box({{"top", "solid"}, {"bottom", "solid"}, {"left", "solid"}, {"right", "solid"}}),
             ModifierFlag::Shift | ModifierFlag::Option);
     });
     Ref<Dictionary> upper = f.ownRule("a", FieldItem, QStringLiteral("border-row"));

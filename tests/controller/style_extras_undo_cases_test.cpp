@@ -118,7 +118,8 @@ std::vector<UndoCase> styleExtrasCases()
             [](ControllerFixture& f) {
                 buildOutline(f);
                 Ref<Dictionary> set = defaultEmptyStylesheets();
-                addRuleForIdentifierToStylesheet(makeRule(QStringLiteral("bookmark"), 0, 0, true), FieldItem, set);
+                addRuleForIdentifierToStylesheet(
+                    makeRule(QStringLiteral("bookmark"), 0, 0, true), FieldItem, set);
                 Ref<Dictionary> object = Dictionary::create();
                 object->setObject(set, QStringLiteral("stylesheet"));
                 Ref<Dictionary> entry = Dictionary::create();
@@ -154,16 +155,22 @@ std::vector<UndoCase> styleExtrasCases()
         {"TypedNamedStyles", [](ControllerFixture& f) { buildOutline(f); },
             [](ControllerFixture& f) { f.controller->setTagString(QStringLiteral("Red"), f["c3"]); }},
         {"BoxOnFields", selecting({"c1", "c2"}, FieldText),
-            [](ControllerFixture& f) { f.controller->setBoxStyle(box({{"top", "solid"}, {"left", "double"}}), 0); }},
+            [](ControllerFixture& f) {
+                f.controller->setBoxStyle(box({{"top", "solid"}, {"left", "double"}}), 0);
+            }},
         {"BoxOnFamilies", selecting({"p"}),
-            [](ControllerFixture& f) { f.controller->setBoxStyle(box({{"bottom", "solid"}}), ModifierFlag::Option); }},
+            [](ControllerFixture& f) {
+                f.controller->setBoxStyle(box({{"bottom", "solid"}}), ModifierFlag::Option);
+            }},
         {"BoxAroundFieldClusters", selecting({"c1", "c2"}, QStringLiteral("_column_note")),
             [](ControllerFixture& f) {
                 f.controller->setBoxStyle(box({{"top", "solid"}, {"bottom", "solid"}, {"left", "solid"}}),
                     ModifierFlag::Shift | ModifierFlag::Option);
             }},
         {"BoxOnRows", selecting({"c1", "d1"}, ColumnSerialNumber),
-            [](ControllerFixture& f) { f.controller->setBoxStyle(box({{"right", "solid"}}), 0); }},
+            [](ControllerFixture& f) {
+                f.controller->setBoxStyle(box({{"right", "solid"}}), 0);
+            }},
         {"BoxOnColumns",
             [](ControllerFixture& f) {
                 buildOutline(f);
@@ -174,7 +181,9 @@ std::vector<UndoCase> styleExtrasCases()
                 f.controller->setSelectedColumnAt(QPointF(450, 0));
                 f.owner.undo.removeAllActions();
             },
-            [](ControllerFixture& f) { f.controller->setBoxStyle(box({{"left", "solid"}}), 0); }},
+            [](ControllerFixture& f) {
+                f.controller->setBoxStyle(box({{"left", "solid"}}), 0);
+            }},
         {"BorderColour",
             [](ControllerFixture& f) {
                 buildOutline(f);
@@ -202,23 +211,27 @@ std::vector<UndoCase> styleExtrasCases()
             [](ControllerFixture& f) { f.controller->cancelFilterItems(); }},
         {"SortChildren", selecting({"c1"}),
             [column](ControllerFixture& f) {
-                f.controller->sortChildrenOfSelectedItems(1, oneSortRule(column(f), "text", "ascending"), false);
+                f.controller->sortChildrenOfSelectedItems(
+                    1, oneSortRule(column(f), "text", "ascending"), false);
                 f.relayout();
             }},
         {"SortByText", selecting({"c2"}),
             [](ControllerFixture& f) {
-                f.controller->sortChildrenOfSelectedItems(1, oneSortRule(FieldText, "text", "ascending"), false);
+                f.controller->sortChildrenOfSelectedItems(
+                    1, oneSortRule(FieldText, "text", "ascending"), false);
                 f.relayout();
             }},
         {"AutomaticSortRule", selecting({"p"}),
             [column](ControllerFixture& f) {
-                f.controller->sortChildrenOfSelectedItems(0, oneSortRule(column(f), "text", "descending"), true);
+                f.controller->sortChildrenOfSelectedItems(
+                    0, oneSortRule(column(f), "text", "descending"), true);
             }},
         {"CancelAutomaticSort",
             [column](ControllerFixture& f) {
                 buildOutline(f);
                 selectItems(f, {"p"});
-                f.controller->sortChildrenOfSelectedItems(0, oneSortRule(column(f), "text", "descending"), true);
+                f.controller->sortChildrenOfSelectedItems(
+                    0, oneSortRule(column(f), "text", "descending"), true);
                 settle(f);
                 f.controller->deselectAllObjects();
                 f.controller->setCursoredItemPointer(f["p"]->pointerDictionary(), false);
