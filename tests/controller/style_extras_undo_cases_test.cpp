@@ -33,6 +33,7 @@ void buildOutline(ControllerFixture& f)
     for (OutlineItem* item : f.document->outline().items())
         for (const QString& flag : {KeyLock, KeyInvisible, KeyCheck})
             item->setObjectDirectly(false, flag, FieldItem);
+    settle(f);
     f.controller->applyStyleSheetToShowCheckbox();
     f["c2"]->setChecked(true);
     settle(f);
@@ -209,6 +210,21 @@ std::vector<UndoCase> styleExtrasCases()
                 f.owner.undo.removeAllActions();
             },
             [](ControllerFixture& f) { f.controller->cancelFilterItems(); }},
+        {"FilterJob",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                selectItems(f, {"p"});
+                f.controller->selectDefaultFilterForItem(-2);
+                settle(f);
+                f.owner.undo.removeAllActions();
+            },
+            [](ControllerFixture& f) {
+                // The check makes c1 fail the filter; the queued job then hides it.
+                Ref<Array> pointers = Array::create();
+                pointers->addObject(f["c1"]->pointerDictionary());
+                f.controller->setCheckedPointers(true, pointers);
+                f.controller->doProcessQueuedJobs();
+            }},
         {"SortChildren", selecting({"c1"}),
             [column](ControllerFixture& f) {
                 f.controller->sortChildrenOfSelectedItems(
