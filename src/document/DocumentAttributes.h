@@ -155,6 +155,9 @@ public:
     // Comment pane frames remembered for the layouts below and beside the outline.
     QRectF splitEditorHorizontalFrame() const { return _splitEditorHorizontalFrame; }
     QRectF splitEditorVerticalFrame() const { return _splitEditorVerticalFrame; }
+    // The window remembers the comment pane's frame here when it closes the pane.
+    void setSplitEditorHorizontalFrame(const QRectF& frame) { _splitEditorHorizontalFrame = frame; }
+    void setSplitEditorVerticalFrame(const QRectF& frame) { _splitEditorVerticalFrame = frame; }
 
 private:
     void writeWindowState(Dictionary& attributes, const std::vector<EditorPaneState>& panes);

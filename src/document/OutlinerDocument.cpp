@@ -106,12 +106,13 @@ const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items
 
 } // namespace
 
-OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifecycle)
+OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifecycle, Document::ColumnsFactory columns,
+    DocumentAttributesWindow* attributesWindow)
     : _window(window ? window : &_noWindow)
     , _lifecycle(lifecycle ? lifecycle : &_noLifecycle)
-    , _document(std::make_unique<Document>(this, Document::ColumnsFactory(),
+    , _document(std::make_unique<Document>(this, std::move(columns),
           [this](Document&) { return Ref<OutlineItem>(OutlineViewItem::initWithDocument(this)); }))
-    , _documentAttributes(std::make_unique<DocumentAttributes>(*_document))
+    , _documentAttributes(std::make_unique<DocumentAttributes>(*_document, attributesWindow))
 {
     setFileType(kZivDocumentType);
     _document->setUndoManager(&undoManager());

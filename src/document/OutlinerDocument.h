@@ -26,6 +26,7 @@
 namespace ziv {
 
 class DocumentAttributes;
+class DocumentAttributesWindow;
 class PasswordPrompt;
 
 // The file-system attributes of the package that the storage puts back after touching it.
@@ -38,7 +39,9 @@ struct PackageFileAttributes {
 
 class OutlinerDocument : public PlatformDocument, public DocumentController, public OutlineViewItemOwner {
 public:
-    explicit OutlinerDocument(StorageWindow* window = nullptr, LifecycleWindow* lifecycle = nullptr);
+    // The window supplies its column class (the outline view's) through the factory.
+    explicit OutlinerDocument(StorageWindow* window = nullptr, LifecycleWindow* lifecycle = nullptr,
+        Document::ColumnsFactory columns = {}, DocumentAttributesWindow* attributesWindow = nullptr);
     ~OutlinerDocument() override;
 
     Document& document() { return *_document; }

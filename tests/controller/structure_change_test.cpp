@@ -417,3 +417,42 @@ TEST(StructureChange, OnlyLeavesMoveInAttributeMode)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+// Into a cloned parent an item is copied into every clone of it, the copies one group; out of a
+// cloned parent it leaves every clone.
+TEST(StructureChange, MovesIntoAndOutOfClonedParents)
+{
+    auto build = [](ControllerFixture& f) {
+        f.child("root", "P");
+        f.child("P", "x");
+        f.child("root", "Q");
+        f.child("Q", "y");
+        f.child("root", "R");
+        f.child("R", "r1");
+        makeCloneGroup(f, {"P", "Q"});
+        f["x"]->registerNewCloneToClones(f["y"]);
+        followLayout(f);
+    };
+    {
+        ControllerFixture f;
+        build(f);
+        const std::uint64_t id = f["r1"]->uniqueIdValue();
+        f.userEvent([&] { f.controller->moveMultipleItems({f["r1"]}, f["x"], 1); });
+        EXPECT_EQ(outlineText(f), "P[x r1] Q[y r1] R");
+        auto* underP = static_cast<ControllerItem*>(f["x"]->lower());
+        auto* underQ = static_cast<ControllerItem*>(f["y"]->lower());
+        EXPECT_EQ(underP->uniqueIdValue(), id) << "the copy at the destination keeps the id";
+        EXPECT_TRUE(sameGroup(underP, underQ));
+    }
+    {
+        ControllerFixture f;
+        build(f);
+        f.userEvent([&] { f.controller->moveMultipleItems({f["x"]}, f["r1"], 1); });
+        EXPECT_EQ(outlineText(f), "P Q R[r1 x]");
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
+}
+
+} // namespace ziv::test

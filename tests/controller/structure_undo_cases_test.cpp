@@ -199,6 +199,16 @@ ZIV_UNDO_CASES(structure)
             },
             [](ControllerFixture& f) { f.controller->collapseSelectedItemsAndFamily(); }},
         {"ShowFirstLevel", basic, [](ControllerFixture& f) { f.controller->showNthLevel(1, false); }},
+        {"ServiceTextInNewItem", basic,
+            [](ControllerFixture& f) { f.controller->insertObjectToTextInNewItem(QStringLiteral("clip")); }},
+        {"ToggleMixedSelection",
+            [](ControllerFixture& f) {
+                basic(f);
+                f["B"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
+                relayoutAfresh(f);
+                select(f, {"A", "B"});
+            },
+            [](ControllerFixture& f) { f.controller->toggleExpansionStateOfSelectedItems(1); }},
         {"CollapseToParent",
             [](ControllerFixture& f) {
                 basic(f);

@@ -1,0 +1,542 @@
+// The menu bar of a document window, the document's actions and their validation.
+#include "document_window/DocumentWindow.h"
+
+#include "controller/ControllerDocument.h"
+#include "document/OutlinerDocument.h"
+#include "model/Columns.h"
+#include "model/ControllerItem.h"
+#include "model/Outline.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/services/UndoManager.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/YX_baseView.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <unordered_set>
+
+namespace ziv {
+
+namespace {
+
+struct WindowMenuEntry {
+    const char* title; // null: a separator
+    const char* action;
+    int tag = 0;
+};
+
+struct WindowMenuDefinition {
+    const char* title;
+    std::vector<WindowMenuEntry> entries;
+};
+
+// Every command of a document window; those whose Parts are not built yet have no handler, and
+// validation keeps them disabled until their handlers land.
+const std::vector<WindowMenuDefinition>& menuDefinitions()
+{
+    static const std::vector<WindowMenuDefinition> menus = {
+        {"File",
+            {{"Save", "saveDocument:"}, {"Save As\u2026", "saveDocumentAs:"},
+                {"Compact and Save", "compactAndSaveDocument:"}, {"Save As Template\u2026", "saveDocumentAsTemplate:"},
+                {"Revert to Saved", "revertDocumentToSaved:"}, {nullptr, nullptr}, {"Export\u2026", "exportFile:"},
+                {"Page Setup\u2026", "runPageLayout:"}, {"Print\u2026", "printDocument:"}}},
+        {"Edit",
+            {{"Undo", "undo:"}, {"Redo", "redo:"}, {nullptr, nullptr}, {"Cut", "cut:"}, {"Copy", "copy:"},
+                {"Paste", "paste:"}, {"Paste as Plain Text", "pasteAsPlainText:"},
+                {"Paste as Children", "pasteAsChildren:", 0}, {"Delete", "delete:"},
+                {"Delete Item", "deleteItem:"}, {"Delete Comment", "deleteComment:"}, {nullptr, nullptr},
+                {"Select All", "selectAll:"}, {"Deselect All", "unselectAll:"},
+                {"Select Item at Cursor", "selectItemAtCursor:"}, {"Select Field at Cursor", "selectFieldAtCursor:"},
+                {"Select", "toggleSelectedFieldAtCursor:"}, {"Select to Cursor", "selectFieldToCursor:"},
+                {nullptr, nullptr}, {"Find\u2026", "openFindPanel:"}, {"Find Next", "findNextFromPanel:"},
+                {"Find Previous", "findPreviousFromPanel:"}, {"Use Selection for Find", "useSelectionToFind:"},
+                {nullptr, nullptr}, {"Insert Date", "insertCurrentDate:"}, {"Insert Time", "insertCurrentTime:"},
+                {"Insert Soft Return", "insertSoftReturn:"}}},
+        {"Item",
+            {{"New Child", "addChild:"}, {"New Parent", "addParent:"}, {"New Upper", "addUpper:"},
+                {"New Lower", "addLower:"}, {"Add Attribute", "addAttribute:"}, {nullptr, nullptr},
+                {"Promote", "promote:"}, {"Demote", "demote:"}, {"Indent", "indentItems:"},
+                {"Outdent", "outdentItems:"}, {"Move Left", "moveItemToLeft:"}, {"Move Right", "moveItemToRight:"},
+                {"Move Up", "moveItemToAbove:"}, {"Move Down", "moveItemToBelow:"}, {nullptr, nullptr},
+                {"Divide into Child", "divideIntoChild:"}, {"Divide into Parent", "divideIntoParent:"},
+                {"Combine", "combine:"}, {"Group", "groupSelectedItems:"}, {"Gather\u2026", "gatherSelectedItems:"},
+                {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
+                {nullptr, nullptr}, {"Check", "checkSelectedItems:"}, {"Lock", "lockSelectedItems:"},
+                {"Bookmark", "bookmarkSelectedItems:"}, {"Make Invisible", "hideSelectedItems:"},
+                {"Sort", "sortItems:"}, {"Sort with Options\u2026", "sortItemsWithOptions:"}}},
+        {"View",
+            {{"Expand", "expandSelectedItems:"}, {"Collapse", "collapseSelectedItems:"},
+                {"Expand All", "expandAllItems:"}, {"Collapse All", "collapseAllItems:"},
+                {"Collapse to Parent", "collapseToParent:"}, {"Hoist", "hoist:"}, {"Unhoist", "unhoist:"},
+                {"Unhoist All", "unhoistAll:"}, {nullptr, nullptr}, {"Show Root Item", "toggleRootItemShown:"},
+                {"Status Indicators", "toggleStatusIndicatorsShown:"},
+                {"Control Characters", "toggleControlCharacters:"}, {"Connection Lines", "toggleConnectionLineStatus:"},
+                {nullptr, nullptr}, {"Open", "toggleNoteStatus:"}, {"Display Inline", "toggleNoteDisplayMode:"},
+                {"Vertical", "toggleNoteEditorOrientation:"}, {nullptr, nullptr}, {"Split Editor", "splitEditor:"},
+                {"Collapse Editor", "collapseEditor:"}}},
+        {"Window",
+            {{"Side Pane", "toggleSidePaneStatus:"}, {"Top Pane", "toggleTopPaneStatus:"},
+                {"Map", "toggleMapSidebarStatus:"}, {"Status Bar", "toggleStatusbarStatus:"},
+                {"Link Bar", "toggleAdditionalToolbarStatus:"}, {"Organize Bar", "toggleOrganizeToolbarStatus:"},
+                {"Item Bar", "toggleItemToolbarStatus:"}, {"View Bar", "toggleViewToolbarStatus:"},
+                {"Connection Bar", "toggleConnectionToolbarStatus:"}, {"Format Bar", "toggleFormatToolbarStatus:"},
+                {"Ruler", "toggleRulerView:"}, {nullptr, nullptr},
+                {"Left Half of Screen", "placeWindowOnHelfOfScreen:", 0},
+                {"Right Half of Screen", "placeWindowOnHelfOfScreen:", 1}, {nullptr, nullptr},
+                {"Back", "goPreviousObjectAccessHistory:"}, {"Forward", "goNextObjectAccessHistory:"},
+                {"Clear History", "clearObjectAccessHistory:"}}},
+    };
+    return menus;
+}
+
+// The bar and pane toggles with the attribute each shows.
+const std::vector<std::pair<QString, QString>>& barToggles()
+{
+    static const std::vector<std::pair<QString, QString>> toggles = {
+        {QStringLiteral("toggleConnectionLineStatus:"), QStringLiteral("window.show_connection")},
+        {QStringLiteral("toggleOrganizeToolbarStatus:"), QStringLiteral("window.show_organize_bar")},
+        {QStringLiteral("toggleItemToolbarStatus:"), QStringLiteral("window.show_item_bar")},
+        {QStringLiteral("toggleViewToolbarStatus:"), QStringLiteral("window.show_view_bar")},
+        {QStringLiteral("toggleConnectionToolbarStatus:"), QStringLiteral("window.show_connection_bar")},
+        {QStringLiteral("toggleFormatToolbarStatus:"), QStringLiteral("window.show_format_bar")},
+        {QStringLiteral("toggleStatusbarStatus:"), QStringLiteral("window.show_statusbar")},
+        {QStringLiteral("toggleAdditionalToolbarStatus:"), QStringLiteral("window.show_linkbar")},
+        {QStringLiteral("toggleMapSidebarStatus:"), QStringLiteral("window.show_map")},
+        {QStringLiteral("toggleSidePaneStatus:"), QStringLiteral("window.show_side_pane")},
+        {QStringLiteral("toggleTopPaneStatus:"), QStringLiteral("window.show_top_pane")},
+    };
+    return toggles;
+}
+
+// The editing commands: disabled while the document is locked.
+const std::unordered_set<QString>& editingActions()
+{
+    static const std::unordered_set<QString> actions = {QStringLiteral("delete:"), QStringLiteral("cut:"),
+        QStringLiteral("paste:"), QStringLiteral("pasteAsPlainText:"), QStringLiteral("pasteAsChildren:"),
+        QStringLiteral("pasteAsOutline:"), QStringLiteral("deleteItem:"), QStringLiteral("deleteComment:"),
+        QStringLiteral("insertCurrentDate:"), QStringLiteral("insertCurrentTime:"),
+        QStringLiteral("insertDateTimeStamp:"), QStringLiteral("insertSoftReturn:"), QStringLiteral("insertJot:"),
+        QStringLiteral("addAttribute:"),
+        QStringLiteral("checkSelectedItems:"), QStringLiteral("lockSelectedItems:"),
+        QStringLiteral("bookmarkSelectedItems:"), QStringLiteral("hideSelectedItems:"),
+        QStringLiteral("setNamedStyleToItem:")};
+    return actions;
+}
+
+} // namespace
+
+void DocumentWindow::buildMenus()
+{
+    for (const WindowMenuDefinition& definition : menuDefinitions()) {
+        QMenu* menu = menuBar()->addMenu(tr(definition.title));
+        menu->setObjectName(QString::fromLatin1(definition.title));
+        for (const WindowMenuEntry& entry : definition.entries) {
+            if (!entry.title) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* item = menu->addAction(tr(entry.title));
+            setMenuItemAction(item, QString::fromLatin1(entry.action));
+            setMenuItemTag(item, entry.tag);
+        }
+        // Validation runs before a menu shows, so its items tell the truth of this moment.
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
+    }
+}
+
+QMenu* DocumentWindow::menuNamed(const QString& title) const
+{
+    for (QAction* action : menuBar()->actions())
+        if (QMenu* menu = action->menu(); menu && menu->objectName() == title)
+            return menu;
+    return nullptr;
+}
+
+QAction* DocumentWindow::menuItemWithAction(const QString& action, int tag) const
+{
+    for (QAction* top : menuBar()->actions())
+        if (QMenu* menu = top->menu())
+            for (QAction* item : menu->actions())
+                if (menuItemAction(item) == action && menuItemTag(item) == tag)
+                    return item;
+    return nullptr;
+}
+
+void DocumentWindow::validateMenu(QMenu* menu)
+{
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator())
+            ActionDispatcher::sharedDispatcher().validateItem(item);
+}
+
+void DocumentWindow::validateToolbar()
+{
+    updateEditedMark();
+}
+
+unsigned DocumentWindow::modifierFlagsWhileSelectingMenuItem() const
+{
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    unsigned flags = 0;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= 0x20000;
+    if (modifiers & Qt::MetaModifier)
+        flags |= 0x40000;
+    if (modifiers & Qt::AltModifier)
+        flags |= 0x80000;
+    if (modifiers & Qt::ControlModifier)
+        flags |= 0x100000;
+    return flags;
+}
+
+void DocumentWindow::registerActions()
+{
+    ControllerDocument* c = _controller.get();
+    // The plain commands: the sender is ignored.
+    const std::pair<const char*, void (ControllerDocument::*)()> plain[] = {
+        {"moveUp:", &ControllerDocument::moveUp}, {"moveDown:", &ControllerDocument::moveDown},
+        {"moveForward:", &ControllerDocument::moveForward}, {"moveBackward:", &ControllerDocument::moveBackward},
+        {"moveToNextField:", &ControllerDocument::moveForward},
+        {"moveToPreviousField:", &ControllerDocument::moveBackward},
+        {"moveToFirstField:", &ControllerDocument::moveToFirstField},
+        {"moveToLastField:", &ControllerDocument::moveToLastField},
+        {"moveUpAndModifySelection:", &ControllerDocument::moveUpAndModifySelection},
+        {"moveDownAndModifySelection:", &ControllerDocument::moveDownAndModifySelection},
+        {"moveForwardAndModifySelection:", &ControllerDocument::moveForwardAndModifySelection},
+        {"moveBackwardAndModifySelection:", &ControllerDocument::moveBackwardAndModifySelection},
+        {"moveToNextEditor:", &ControllerDocument::moveToNextEditor},
+        {"scrollPageUp:", &ControllerDocument::scrollPageUp}, {"scrollPageDown:", &ControllerDocument::scrollPageDown},
+        {"scrollToBeginningOfDocument:", &ControllerDocument::scrollToBeginningOfDocument},
+        {"scrollToEndOfDocument:", &ControllerDocument::scrollToEndOfDocument},
+        {"selectColumn:", &ControllerDocument::selectColumn},
+        {"doSingleClickActionViaShortcut:", &ControllerDocument::doSingleClickActionViaShortcut},
+        {"doOptionClickActionViaShortcut:", &ControllerDocument::doOptionClickActionViaShortcut},
+        {"doRightClickActionViaShortcut:", &ControllerDocument::doRightClickActionViaShortcut},
+        {"addChild:", &ControllerDocument::addChild}, {"addParent:", &ControllerDocument::addParent},
+        {"addUpper:", &ControllerDocument::addUpper}, {"addLower:", &ControllerDocument::addLower},
+        {"promote:", &ControllerDocument::promote}, {"demote:", &ControllerDocument::demote},
+        {"indentItems:", &ControllerDocument::indentItems}, {"outdentItems:", &ControllerDocument::outdentItems},
+        {"moveItemToLeft:", &ControllerDocument::moveItemToLeft},
+        {"moveItemToRight:", &ControllerDocument::moveItemToRight},
+        {"moveItemToAbove:", &ControllerDocument::moveItemToAbove},
+        {"moveItemToBelow:", &ControllerDocument::moveItemToBelow},
+        {"divideIntoChild:", &ControllerDocument::divideIntoChild},
+        {"divideIntoParent:", &ControllerDocument::divideIntoParent},
+        {"divideIntoUpper:", &ControllerDocument::divideIntoUpper},
+        {"divideIntoLower:", &ControllerDocument::divideIntoLower},
+        {"groupSelectedItems:", &ControllerDocument::groupSelectedItems},
+        {"gatherSelectedItems:", &ControllerDocument::gatherSelectedItems},
+        {"cloneSelectedItems:", &ControllerDocument::cloneSelectedItems},
+        {"uncloneSelectedItems:", &ControllerDocument::uncloneSelectedItems},
+        {"makeCloneSelectedItems:", &ControllerDocument::makeCloneSelectedItems},
+        {"expandSelectedItems:", &ControllerDocument::expandSelectedItems},
+        {"collapseSelectedItems:", &ControllerDocument::collapseSelectedItems},
+        {"expandSelectedItemsAndFamily:", &ControllerDocument::expandSelectedItemsAndFamily},
+        {"collapseSelectedItemsAndFamily:", &ControllerDocument::collapseSelectedItemsAndFamily},
+        {"collapseToParent:", &ControllerDocument::collapseToParent},
+        {"expandAllItems:", &ControllerDocument::expandAllItems},
+        {"collapseAllItems:", &ControllerDocument::collapseAllItems}, {"hoist:", &ControllerDocument::hoist},
+        {"unhoist:", &ControllerDocument::unhoist}, {"unhoistAll:", &ControllerDocument::unhoistAll},
+        {"goPreviousObjectAccessHistory:", &ControllerDocument::goPreviousObjectAccessHistory},
+        {"goNextObjectAccessHistory:", &ControllerDocument::goNextObjectAccessHistory},
+        {"clearObjectAccessHistory:", &ControllerDocument::clearObjectAccessHistory},
+    };
+    for (const auto& [action, work] : plain)
+        setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
+    // The tag commands.
+    setActionHandler(QStringLiteral("combine:"), [c](QObject* sender) { c->combine(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("toggleExpansionStateOfSelectedItems:"),
+        [c](QObject* sender) { c->toggleExpansionStateOfSelectedItems(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("setClonedAttribute:"),
+        [c](QObject* sender) { c->setClonedAttribute(menuItemTag(sender)); });
+    setActionHandler(
+        QStringLiteral("showNthLevel:"), [c](QObject* sender) { c->showNthLevel(menuItemTag(sender), false); });
+    setActionHandler(QStringLiteral("showNthLevelFromCurrent:"), [c](QObject* sender) {
+        if (c->itemAtCursor())
+            c->showNthLevel(menuItemTag(sender), true);
+    });
+    setActionHandler(QStringLiteral("addNewItem:"), [c](QObject*) { c->addNewItem(); });
+    // The entries of the access-history menu: an index into the history as it was when the menu
+    // was built; one beyond it does nothing.
+    setActionHandler(QStringLiteral("accessToSelectedConnection:"), [c](QObject* sender) {
+        const Ref<Array> history = c->objectAccessHistory();
+        const int tag = menuItemTag(sender);
+        if (!history || tag < 0 || tag >= history->count())
+            return;
+        const Ref<Dictionary> target = history->objectAtIndex(tag).toDictionary();
+        if (target && c->focusSelectedConnection(target))
+            c->saveObjectAccessToHistory(target);
+    });
+    setActionHandler(QStringLiteral("selectAll:"), [c](QObject*) { c->selectAll(); });
+    setActionHandler(QStringLiteral("unselectAll:"), [c](QObject*) { c->unselectAll(); });
+    setActionHandler(QStringLiteral("selectItemAtCursor:"), [c](QObject*) { c->selectItemAtCursor(); });
+    setActionHandler(QStringLiteral("selectFieldAtCursor:"), [c](QObject*) { c->selectFieldAtCursor(); });
+    setActionHandler(QStringLiteral("unselectFieldAtCursor:"), [c](QObject*) { c->unselectFieldAtCursor(); });
+    setActionHandler(
+        QStringLiteral("toggleSelectedFieldAtCursor:"), [c](QObject*) { c->toggleSelectedFieldAtCursor(); });
+    setActionHandler(QStringLiteral("selectFieldToCursor:"), [c](QObject*) { c->selectFieldToCursor(); });
+
+    setActionHandler(QStringLiteral("undo:"), [this](QObject*) {
+        if (undoManager()->canUndo())
+            undoManager()->undo();
+    });
+    setActionHandler(QStringLiteral("redo:"), [this](QObject*) {
+        if (undoManager()->canRedo())
+            undoManager()->redo();
+    });
+    setActionHandler(QStringLiteral("saveDocument:"), [this](QObject*) { saveDocumentCommand(false); });
+    setActionHandler(QStringLiteral("saveDocumentAs:"), [this](QObject*) { saveDocumentCommand(true); });
+    setActionHandler(
+        QStringLiteral("revertDocumentToSaved:"), [this](QObject*) { _outlinerDocument->revertDocumentToSaved(); });
+
+    for (const auto& [action, key] : barToggles()) {
+        if (action == QLatin1String("toggleConnectionLineStatus:"))
+            continue;
+        setActionHandler(action, [this, key = key](QObject*) { toggleAttribute(key); });
+    }
+    setActionHandler(QStringLiteral("toggleRulerView:"),
+        [this](QObject*) { toggleAttribute(QStringLiteral("editor.show_ruler")); });
+    setActionHandler(QStringLiteral("toggleConnectionLineStatus:"), [this](QObject*) {
+        const QString key = QStringLiteral("window.show_connection");
+        attributes()->setObject(Value(!boolAttribute(key)), key);
+        recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        updateDrawingArea();
+    });
+    setActionHandler(QStringLiteral("toggleControlCharacters:"), [this](QObject*) {
+        const QString key = QStringLiteral("editor.show_control_characters");
+        attributes()->setObject(Value(!boolAttribute(key)), key);
+        update();
+        updateDrawingArea();
+    });
+    setActionHandler(QStringLiteral("placeWindowOnHelfOfScreen:"), [this](QObject* sender) {
+        QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!on)
+            return;
+        // The frame, title bar included, fills the half.
+        const QRect half = halfScreenFrame(on->availableGeometry(), menuItemTag(sender));
+        const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+            frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+        setGeometry(half.marginsRemoved(frame));
+    });
+    setActionHandler(QStringLiteral("splitEditor:"), [this](QObject*) { _view->splitEditor(); });
+    setActionHandler(QStringLiteral("collapseEditor:"), [this](QObject* sender) {
+        if (QWidget* pane = _view->focusedBaseView())
+            _view->collapseEditor(pane);
+        (void)sender;
+    });
+    // The parents of submenus: validation retitles them; choosing them does nothing.
+    for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
+             "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
+        setActionHandler(QString::fromLatin1(dummy), [](QObject*) { });
+}
+
+void DocumentWindow::saveDocumentCommand(bool saveAs)
+{
+    const bool saved = saveAs ? _outlinerDocument->saveDocumentAs() : _outlinerDocument->saveDocument(true);
+    if (saved) {
+        // The storage registers the saved path for reopening, once a file exists there.
+        _convertedAtOpening = false;
+        setWindowFilePath(_outlinerDocument->fileName());
+    }
+    updateEditedMark();
+}
+
+std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
+{
+    const QString action = menuItemAction(item);
+    const int tag = menuItemTag(item);
+    ControllerDocument& c = *_controller;
+    const std::vector<ControllerItem*> family = c.selectedItemsFamilyIncludingItemAtCursor();
+    ControllerItem* cursor = c.itemAtCursor();
+    const Ref<Dictionary>& attrs = attributes();
+    const bool busy = _outlinerDocument->isSavingBackups() || _outlinerDocument->isUpdatingLinks();
+
+    // 1. General rules: they hold whether or not the document is locked.
+    if (action == QLatin1String("saveDocument:"))
+        return !busy && (_outlinerDocument->isDocumentEdited() || _outlinerDocument->fileName().isEmpty());
+    if (action == QLatin1String("saveDocumentAs:"))
+        return !busy;
+    if (action == QLatin1String("compactAndSaveDocument:"))
+        return !busy && !_outlinerDocument->isFileLocked();
+    if (action == QLatin1String("saveDocumentAsTemplate:")) {
+        if (busy)
+            return false;
+        if (_outlinerDocument->isDocumentEdited())
+            return true;
+    }
+    if (action == QLatin1String("revertDocumentToSaved:"))
+        return !busy && !_outlinerDocument->fileName().isEmpty() && isWindowModified();
+    if (action == QLatin1String("undo:"))
+        return undoManager()->canUndo();
+    if (action == QLatin1String("redo:"))
+        return undoManager()->canRedo();
+    for (const char* always : {"exportFile:", "changeFileFormat:", "printDocument:", "runPageLayout:",
+             "showPrintOptionsSheet:", "selectAll:", "openFindPanel:", "openFindPanelOnToolbar:", "expandAllItems:",
+             "collapseAllItems:", "placeWindowOnHelfOfScreen:", "splitEditor:", "toggleShowSpeakersNote:",
+             "foldAll:", "unfoldAll:", "focusSelectedBookmarkedItem:",
+             "focusSelectedCloneItem:"})
+        if (action == QLatin1String(always))
+            return true;
+    if (action == QLatin1String("selectFieldAtCursor:") || action == QLatin1String("selectFieldToCursor:")
+        || action == QLatin1String("selectItemAtCursor:"))
+        return c.cursoredItemPointer() != nullptr;
+    if (action == QLatin1String("toggleSelectedFieldAtCursor:")) {
+        setMenuItemTitle(item, c.selectedFieldsState() == 1 ? tr("Deselect") : tr("Select"));
+        return c.cursoredItemPointer() != nullptr;
+    }
+    if (action == QLatin1String("unselectAll:"))
+        return (c.selectedObjects() && c.selectedObjects()->count() > 0) || cursor;
+    if (action == QLatin1String("expandSelectedItems:"))
+        return c.canExpandSelectedItems();
+    if (action == QLatin1String("collapseSelectedItems:"))
+        return c.canCollapseSelectedItems();
+    if (action == QLatin1String("collapseToParent:"))
+        return c.canCollapseToParent();
+    if (action == QLatin1String("hoist:"))
+        return c.canHoist();
+    if (action == QLatin1String("toggleExpansionStateOfSelectedItems:")) {
+        const bool withFamily = tag != 0;
+        const bool expanded = c.expansionStateWithFamily(withFamily) == 1;
+        setMenuItemTitle(item,
+            expanded ? (withFamily ? tr("Collapse Family") : tr("Collapse"))
+                     : (withFamily ? tr("Expand Family") : tr("Expand")));
+        return c.canExpansionState(expanded, withFamily);
+    }
+    if (action == QLatin1String("showNthLevel:")) {
+        int level = tag;
+        if (c.hoistHistoryArray() && c.hoistHistoryArray()->count() > 0)
+            level += c.hoistItemIndentLevel();
+        return !_outlinerDocument->document().outline().itemsForLevel(level).empty();
+    }
+    if (action == QLatin1String("unhoist:") || action == QLatin1String("unhoistAll:"))
+        return c.hoistHistoryArray() && c.hoistHistoryArray()->count() > 0;
+    if (action == QLatin1String("collapseEditor:"))
+        return _view->drawingBaseViews().size() > 1;
+    for (const auto& [toggle, key] : barToggles())
+        if (action == toggle) {
+            setMenuItemState(item, attrs->objectForKey(key).toBool() ? 1 : 0);
+            return true;
+        }
+    if (action == QLatin1String("toggleRulerView:")) {
+        setMenuItemState(item, boolAttribute(QStringLiteral("editor.show_ruler")) ? 1 : 0);
+        return true;
+    }
+    if (action == QLatin1String("toggleControlCharacters:")) {
+        setMenuItemState(item, boolAttribute(QStringLiteral("editor.show_control_characters")) ? 1 : 0);
+        return true;
+    }
+    const int displayMode = attrs->integerForKey(QStringLiteral("comment.display_mode"));
+    if (action == QLatin1String("toggleNoteStatus:")) {
+        setMenuItemTitle(item, isCommentPaneOpened() ? tr("Close") : tr("Open"));
+        return displayMode == 0 || !family.empty() || cursor;
+    }
+    if (action == QLatin1String("toggleNoteDisplayMode:")) {
+        setMenuItemTitle(item, displayMode != 0 ? tr("Display In Pane") : tr("Display Inline"));
+        return true;
+    }
+    if (action == QLatin1String("toggleNoteEditorOrientation:")) {
+        setMenuItemTitle(item, boolAttribute(QStringLiteral("comment.vertical_pane")) ? tr("Horizontal") : tr("Vertical"));
+        return displayMode == 0;
+    }
+    if (action == QLatin1String("showAllComments:") || action == QLatin1String("hideAllComments:"))
+        return displayMode == 1;
+    // An index carried by a tag into a list that has changed since the menu was built does
+    // nothing and is disabled.
+    if (action == QLatin1String("goPreviousObjectAccessHistory:"))
+        return c.canGoPreviousObjectAccessHistory();
+    if (action == QLatin1String("goNextObjectAccessHistory:"))
+        return c.canGoNextObjectAccessHistory();
+    if (action == QLatin1String("clearObjectAccessHistory:"))
+        return c.canClearObjectAccessHistory();
+
+    if (action == QLatin1String("accessToSelectedConnection:")) {
+        const Ref<Array> history = attrs->objectForKey(QStringLiteral("document.object_access_history")).toArray();
+        return tag >= 0 && history && tag < history->count();
+    }
+    if (action == QLatin1String("focusSelectedConnectedObject:")) {
+        // The destinations of the cursor item's connections are counted by the connection
+        // commands, which are not here yet: no list, nothing to go to.
+        return false;
+    }
+    if (action == QLatin1String("toggleCustomColumn:")) {
+        const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();
+        int userColumns = 0;
+        if (columns)
+            columns->forEach([&userColumns](const QString& identifier, const Value&) {
+                if (!identifier.startsWith(QLatin1Char('_')))
+                    ++userColumns;
+            });
+        if (tag < 0 || tag >= userColumns)
+            return false;
+        return true;
+    }
+
+    // 2. A locked document refuses everything not decided yet.
+    if (_outlinerDocument->isDocumentLocked())
+        return false;
+
+    // 3. Editing rules.
+    if (action == QLatin1String("setNamedStyleToItem:")) {
+        const Ref<Array> tags = attrs->objectForKey(QStringLiteral("document.tags")).toArray();
+        if (family.empty() || (tag >= 0 && (!tags || tag >= tags->count())))
+            return false;
+    }
+    if (action == QLatin1String("checkSelectedItems:") || action == QLatin1String("lockSelectedItems:")
+        || action == QLatin1String("bookmarkSelectedItems:") || action == QLatin1String("hideSelectedItems:"))
+        if (family.empty())
+            return false;
+    if (action == QLatin1String("addUpper:") || action == QLatin1String("addLower:"))
+        return c.canAddItem();
+    if (action == QLatin1String("moveItemToBelow:"))
+        return c.canMoveItemToBelow();
+    if (action == QLatin1String("moveItemToAbove:"))
+        return c.canMoveItemToAbove();
+    if (action == QLatin1String("combine:"))
+        return c.canCombine();
+    if (action == QLatin1String("divideIntoUpper:") || action == QLatin1String("divideIntoLower:"))
+        return c.canDivideIntoItem();
+    if (editingActions().count(action))
+        return std::nullopt;
+    if (action == QLatin1String("setFileLinkFormat:"))
+        return true;
+
+    // 4. The cursor on an attribute sub-item refuses the structure commands and every command no
+    // rule names.
+    const bool onAttribute = (cursor && cursor->attributeParentStored())
+        || (!family.empty() && family.front()->attributeParentStored());
+    if (onAttribute)
+        return false;
+
+    // 5. Structure rules.
+    const std::pair<const char*, bool (ControllerDocument::*)() const> structure[] = {
+        {"addParent:", &ControllerDocument::canAddParent}, {"addChild:", &ControllerDocument::canAddChild},
+        {"moveItemToLeft:", &ControllerDocument::canMoveItemToLeft},
+        {"moveItemToRight:", &ControllerDocument::canMoveItemToRight},
+        {"indentItems:", &ControllerDocument::canMoveItemToRight},
+        {"outdentItems:", &ControllerDocument::canOutdentItems}, {"promote:", &ControllerDocument::canPromote},
+        {"demote:", &ControllerDocument::canDemote}, {"groupSelectedItems:", &ControllerDocument::canGroupSelectedItems},
+        {"gatherSelectedItems:", &ControllerDocument::canGather}, {"cloneSelectedItems:", &ControllerDocument::canClone},
+        {"divideIntoParent:", &ControllerDocument::canDivideIntoParent},
+        {"divideIntoChild:", &ControllerDocument::canDivideIntoChild},
+    };
+    for (const auto& [name, test] : structure)
+        if (action == QLatin1String(name))
+            return (c.*test)();
+    if (action == QLatin1String("uncloneSelectedItems:")) {
+        setMenuItemTitle(item, (modifierFlagsWhileSelectingMenuItem() & 0x80000) ? tr("Unclone All") : tr("Unclone"));
+        return c.canUnclone();
+    }
+    if (action == QLatin1String("makeCloneSelectedItems:")) {
+        setMenuItemTitle(item,
+            (modifierFlagsWhileSelectingMenuItem() & 0x80000) || c.clonedState() == 0 ? tr("Clone") : tr("Unclone"));
+        return c.clonedEnableState() == 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace ziv

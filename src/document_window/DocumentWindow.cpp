@@ -1,0 +1,991 @@
+#include "document_window/DocumentWindow.h"
+
+#include "controller/ControllerDocument.h"
+#include "document/OutlinerDocument.h"
+#include "document_window/QUR_eventPathTextView.h"
+#include "document_window/WindowItemCell.h"
+#include "model/Columns.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox_widgets/WindowHelpers.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/QUR_columnView.h"
+#include "views/outlineview/YX_baseView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <unordered_map>
+
+namespace ziv {
+
+namespace {
+
+const QString kWindowFrame = QStringLiteral("window.frame");
+const QString kDocumentPaneFrame = QStringLiteral("window.frame_document_pane");
+const QString kCommentPaneFrame = QStringLiteral("window.frame_comment_pane");
+const QString kDisplayMode = QStringLiteral("comment.display_mode");
+const QString kOpenPane = QStringLiteral("comment.open_pane");
+const QString kVerticalPane = QStringLiteral("comment.vertical_pane");
+const QString kOpacity = QStringLiteral("window.opacity");
+const double kMinimumEditorLength = 150.0;
+
+// The cell host of each open document, for the cells its items make.
+std::unordered_map<const OutlineViewItemOwner*, OutlineCellHost*>& hostsByDocument()
+{
+    static std::unordered_map<const OutlineViewItemOwner*, OutlineCellHost*> hosts;
+    return hosts;
+}
+
+void installCells()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    WindowItemCell::install([](OutlineViewItemOwner* owner) -> OutlineCellHost* {
+        const auto found = hostsByDocument().find(owner);
+        return found == hostsByDocument().end() ? nullptr : found->second;
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Questions
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+int askWindowModal(QWidget* window, QMessageBox::Icon icon, const QString& text, const QString& informative,
+    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, QString(), text, buttons, window);
+    box.setInformativeText(informative);
+    box.setDefaultButton(defaultButton);
+    box.setWindowModality(Qt::WindowModal);
+    return box.exec();
+}
+} // namespace
+
+DocumentQuestions::CloseAnswer WindowQuestions::askToSaveChanges(const QString& displayName)
+{
+    const int answer = askWindowModal(_window, QMessageBox::Warning,
+        QObject::tr("Do you want to save the changes you made in the document \u201c%1\u201d?").arg(displayName),
+        QObject::tr("Your changes will be lost if you don't save them."),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return CloseAnswer::Save;
+    if (answer == QMessageBox::Discard)
+        return CloseAnswer::DontSave;
+    return CloseAnswer::Cancel;
+}
+
+QString WindowQuestions::askSavePath(const QString& displayName, const QString& proposedPath)
+{
+    QFileDialog dialog(_window, QObject::tr("Save \u201c%1\u201d").arg(displayName), proposedPath);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool WindowQuestions::askToOverwriteChangedFile(const QString& displayName)
+{
+    return askWindowModal(_window, QMessageBox::Warning,
+               QObject::tr("The file for the document \u201c%1\u201d has been changed by another application "
+                           "since you opened or saved it.")
+                   .arg(displayName),
+               QObject::tr("Do you want to save it anyway?"), QMessageBox::Save | QMessageBox::Cancel,
+               QMessageBox::Cancel)
+        == QMessageBox::Save;
+}
+
+bool WindowQuestions::askToSaveReadOnlyFileElsewhere(const QString& displayName)
+{
+    return askWindowModal(_window, QMessageBox::Warning,
+               QObject::tr("The document \u201c%1\u201d could not be saved because it is locked.").arg(displayName),
+               QObject::tr("Do you want to save it under another name?"), QMessageBox::Save | QMessageBox::Cancel,
+               QMessageBox::Save)
+        == QMessageBox::Save;
+}
+
+bool WindowQuestions::askToRevert(const QString& displayName)
+{
+    return askWindowModal(_window, QMessageBox::Question,
+               QObject::tr("Do you want to revert to the most recently saved version of the document \u201c%1\u201d?")
+                   .arg(displayName),
+               QObject::tr("Your current changes will be lost."), QMessageBox::Ok | QMessageBox::Cancel,
+               QMessageBox::Cancel)
+        == QMessageBox::Ok;
+}
+
+void WindowQuestions::reportProblem(const QString& message)
+{
+    askWindowModal(_window, QMessageBox::Critical, message, QString(), QMessageBox::Ok, QMessageBox::Ok);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+// ---------------------------------------------------------------------------------------------
+
+DocumentWindow::DocumentWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    installCells();
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    _outlinerDocument = std::make_unique<OutlinerDocument>(
+        this, this, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); }, this);
+    hostsByDocument()[_outlinerDocument.get()] = &_host;
+    _outlinerDocument->setQuestions(&_questions);
+    _controller = std::make_unique<ControllerDocument>(&_outlinerDocument->document(), this);
+    _view = std::make_unique<ControllerOutlinerView>(_controller.get(), this, &_host);
+    _host.setControllers(_controller.get(), _view.get());
+    if (OutlineViewColumns* columns = _view->columnManager())
+        columns->setViewController(_view.get());
+    buildWindow();
+    buildMenus();
+    registerActions();
+    setWindowDelegate(this, this);
+    // Invisible until the make-up gives the window its stored opacity.
+    setWindowOpacity(0.0);
+
+    _toolbarTimer = new QTimer(this);
+    _toolbarTimer->setInterval(400);
+    connect(_toolbarTimer, &QTimer::timeout, this, [this] { validateToolbar(); });
+    _toolbarTimer->start();
+}
+
+DocumentWindow::~DocumentWindow()
+{
+    _toolbarTimer->stop();
+    // The view's panes live in the window's widgets; the view controller goes first.
+    _view.reset();
+    _controller.reset();
+    hostsByDocument().erase(_outlinerDocument.get());
+    _outlinerDocument.reset();
+}
+
+void DocumentWindow::buildWindow()
+{
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _windowSplit = new QSplitter(Qt::Horizontal, content);
+    _windowSplit->setObjectName(QStringLiteral("SPLTVIEW_window"));
+    _sidePane = new QWidget;
+    _sidePane->setObjectName(QStringLiteral("VIEW_side_pane"));
+    _sidePane->setMinimumWidth(120);
+    _editorBaseSplit = new QSplitter(Qt::Vertical);
+    _editorBaseSplit->setObjectName(QStringLiteral("SPLTVIEW_editor_base"));
+    _topPane = new QWidget;
+    _topPane->setObjectName(QStringLiteral("VIEW_top_pane"));
+    _topPane->setMinimumHeight(120);
+    _editorBase = new QWidget;
+    _editorBase->setObjectName(QStringLiteral("VIEW_editor_base"));
+    auto* editorColumn = new QVBoxLayout(_editorBase);
+    editorColumn->setContentsMargins(0, 0, 0, 0);
+    editorColumn->setSpacing(0);
+    _barArea = new QWidget;
+    auto* bars = new QVBoxLayout(_barArea);
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(0);
+    _ruler = new QWidget;
+    _ruler->setObjectName(QStringLiteral("SCRLV_ruler"));
+    _ruler->setFixedHeight(22);
+    _documentSplit = new QSplitter(Qt::Vertical);
+    _documentSplit->setObjectName(QStringLiteral("SPLTVIEW_document"));
+    _documentSplit->setChildrenCollapsible(true);
+    _noteView = new QTextEdit;
+    _noteView->setObjectName(QStringLiteral("TEXT_note"));
+    _noteView->setReadOnly(true);
+    editorColumn->addWidget(_barArea);
+    editorColumn->addWidget(_ruler);
+    editorColumn->addWidget(_documentSplit, 1);
+    _documentSplit->addWidget(_view->baseSplitView());
+    _documentSplit->addWidget(_noteView);
+    _documentSplit->setCollapsible(0, false);
+    _editorBaseSplit->addWidget(_editorBase);
+    _windowSplit->addWidget(_editorBaseSplit);
+    _windowSplit->setCollapsible(0, false);
+
+    _messageBand = new QWidget;
+    _messageBand->setObjectName(QStringLiteral("VIEW_message"));
+    auto* band = new QHBoxLayout(_messageBand);
+    band->setContentsMargins(6, 2, 16, 2);
+    _messageText = new QLabel;
+    _messageRate = new QProgressBar;
+    _messageRate->setRange(0, 1000);
+    _messageRate->setTextVisible(false);
+    _messageRate->setMaximumWidth(160);
+    band->addWidget(_messageText, 1);
+    band->addWidget(_messageRate);
+    _messageText->hide();
+    _messageRate->hide();
+
+    _statusBarView = new QWidget;
+    _statusBarView->setObjectName(QStringLiteral("status_bar"));
+    _statusBarView->setFixedHeight(22);
+
+    column->addWidget(_windowSplit, 1);
+    column->addWidget(_messageBand);
+    column->addWidget(_statusBarView);
+    setCentralWidget(content);
+    _windowSplit->hide();
+
+    // Outside the visible area for the life of the window.
+    _eventPath = new QUR_eventPathTextView(content);
+    _eventPath->setDocument(this);
+    _eventPath->setGeometry(0, -10000, 10, 10);
+    resize(720, 540);
+}
+
+const Ref<Dictionary>& DocumentWindow::attributes() const
+{
+    return _outlinerDocument->document().attributes();
+}
+
+bool DocumentWindow::boolAttribute(const QString& key) const
+{
+    return attributes()->objectForKey(key).toBool();
+}
+
+bool DocumentWindow::isDocumentAlive()
+{
+    return _outlinerDocument->isDocumentAlive();
+}
+
+QWidget* DocumentWindow::baseSplitView() const
+{
+    return _view->baseSplitView();
+}
+
+QWidget* DocumentWindow::barView(WindowBar bar) const
+{
+    return _bars[int(bar)].data();
+}
+
+Value DocumentWindow::preference(const QString& key) const
+{
+    const Ref<Dictionary> snapshot = _preferences ? _preferences : _outlinerDocument->copiedDefaults();
+    return snapshot ? snapshot->objectForKey(key) : Value();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+// ---------------------------------------------------------------------------------------------
+
+bool DocumentWindow::openDocument(const QString& path, const QString& type)
+{
+    DocumentError error;
+    const QUrl url = QUrl::fromLocalFile(path);
+    const QString fileType = !type.isEmpty() ? type
+        : QFileInfo(path).suffix() == kQurDocumentExtension ? kQurDocumentType
+                                                           : kZivDocumentType;
+    if (!_outlinerDocument->readFromURL(url, fileType, &error)) {
+        _outlinerDocument->questions().reportProblem(tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    setWindowFilePath(_outlinerDocument->fileName());
+    return true;
+}
+
+void DocumentWindow::newDocument()
+{
+    _outlinerDocument->doInitialization();
+    ensureTopItem();
+    _outlinerDocument->undoManager().removeAllActions();
+    _outlinerDocument->updateChangeCount(DocumentChange::Cleared);
+}
+
+// A document without a file gets a root item only when its outline has none: an import into a
+// new document already holds its items and keeps them.
+void DocumentWindow::ensureTopItem()
+{
+    Outline& outline = _outlinerDocument->document().outline();
+    if (outline.topItem())
+        return;
+    Ref<OutlineViewItem> root = _outlinerDocument->createNewRootItem();
+    outline.addItem(root.get(), false, true);
+    outline.setTopItem(root.get());
+    outline.reconstructSerializedItemsIDs();
+}
+
+// A document written without a window (a test, an import, a script) may have no outline
+// column: the outline is shown in one all the same.
+void DocumentWindow::registerSpecialColumnDictionaries()
+{
+    Columns& columns = _outlinerDocument->document().columns();
+    if (columns.columnsDictionary() && columns.columnsDictionary()->containsKey(ColumnOutline))
+        return;
+    columns.addColumnWithIdentifier(
+        ColumnOutline, 400, QStringLiteral("outline"), true, true, QString(), QString(), Value(tr("Topic")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Make-up
+// ---------------------------------------------------------------------------------------------
+
+void DocumentWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!_isMakingUpWindow && (!_windowFrameInitFlag || windowOpacity() == 0.0))
+        makeUpWindow();
+}
+
+void DocumentWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (!_isMakingUpWindow && (!_windowFrameInitFlag || windowOpacity() == 0.0))
+            makeUpWindow();
+        updateEditedMark();
+    }
+}
+
+void DocumentWindow::makeUpWindow()
+{
+    try {
+        doMakeUpWindow();
+    } catch (const std::exception& exception) {
+        AdvancedLog::sharedAdvancedLog()->logWithString(QStringLiteral("*** makeUpWindow: Caught %1: %2").arg(QStringLiteral("exception"),
+            QString::fromLocal8Bit(exception.what())));
+        // A failed make-up must not leave an invisible window that can never be made up: show
+        // what there is and say what went wrong.
+        _isMakingUpWindow = false;
+        _windowFrameInitFlag = true;
+        _windowSplit->show();
+        setWindowOpacity(1.0);
+        _outlinerDocument->questions().reportProblem(tr("The window of this document could not be fully set up."));
+    }
+}
+
+void DocumentWindow::doMakeUpWindow()
+{
+    if (_isMakingUpWindow) {
+        AdvancedLog::sharedAdvancedLog()->logWithString(QStringLiteral("*** calling doMakeUpWindow while doMakeUpWindow is true."));
+        return;
+    }
+    _isMakingUpWindow = true;
+    const QString path = _outlinerDocument->fileName();
+    const bool existing = !path.isEmpty() && QFileInfo::exists(path);
+    _convertedAtOpening = existing && _outlinerDocument->fileType() != kZivDocumentType;
+    if (!existing)
+        ensureTopItem();
+    Outline& outline = _outlinerDocument->document().outline();
+    // Reading a package makes the document's column manager anew.
+    if (OutlineViewColumns* columns = _view->columnManager())
+        columns->setViewController(_view.get());
+    registerSpecialColumnDictionaries();
+
+    // The first editor pane.
+    if (_view->drawingBaseViews().empty()) {
+        _view->splitEditor();
+        _view->setFocusedBaseView(_view->drawingBaseViews().front());
+    }
+    setSplitNoteOrientation();
+    if (attributes()->integerForKey(kDisplayMode) != 0)
+        _noteView->hide();
+
+    if (existing) {
+        restoreFrames();
+        const Ref<Array> selected = attributes()->objectForKey(QStringLiteral("editor.selected_objects")).toArray();
+        if (selected && selected->count() > 0)
+            _controller->setSelectedObjectsWithUndo(selected);
+    } else {
+        tileWindowContents();
+        if (attributes()->integerForKey(kDisplayMode) == 0)
+            setCommentPaneOpened(boolAttribute(kOpenPane));
+        // A new document starts with one empty item under its root, unless the root is shown.
+        if (!boolAttribute(QStringLiteral("document.show_root_item")) && outline.count() == 1) {
+            Ref<OutlineViewItem> item = OutlineViewItem::initWithDocument(_outlinerDocument.get());
+            outline.topItem()->insertChildItem(item.get());
+            outline.addItem(item.get(), true, true);
+            item->updateStylesheetArrayCacheWithColumns(&_outlinerDocument->document().columns());
+        }
+    }
+    _windowSplit->show();
+    _windowFrameInitFlag = true;
+    // The layout pass measures rows for the panes' widths: the panes get their sizes first.
+    centralWidget()->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _view->baseSplitView()->refresh();
+    if (OutlineItem* top = outline.topItem())
+        if (auto* cell = OutlineViewItemCell::cellOf(top))
+            cell->recursiveUpdateCheckboxSizeWithItem(nullptr);
+    _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    _view->updateSplitViewsSizes();
+    scrollPanesToStoredOrigins();
+
+    outline.clearChangedItemsList();
+    _outlinerDocument->setDocumentAlive(true);
+    if (existing) {
+        if (ControllerItem* cursor = _controller->itemAtCursor())
+            _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
+        // A converted document's new path has no file until it is saved.
+        if (!_convertedAtOpening)
+            registerOpenDocument(path);
+        _outlinerDocument->rememberDocumentFileAttributes();
+        _outlinerDocument->setDocumentBusy(true);
+    }
+    if (_convertedAtOpening) {
+        // An older-format document is saved in the present format beside the old one, never
+        // over it.
+        _outlinerDocument->setFileType(kZivDocumentType);
+        const QFileInfo info(path);
+        _outlinerDocument->setFileName(info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.')
+            + kZivDocumentExtension);
+        setWindowFilePath(_outlinerDocument->fileName());
+    }
+    hideProgressionRate();
+    hideProgressionMessage();
+    restoreEditedState();
+    const Value opacity = attributes()->objectForKey(kOpacity);
+    setWindowOpacity(opacity.isNull() || opacity.toDouble() <= 0.0 ? 1.0 : opacity.toDouble());
+    _isMakingUpWindow = false;
+    QTimer::singleShot(500, this, [this] { updateDrawingArea(); });
+}
+
+void DocumentWindow::restoreEditedState()
+{
+    _outlinerDocument->undoManager().removeAllActions();
+    // A document converted from an older format has changes of its own that are on no undo
+    // stack: it stays edited until it is saved in the present format.
+    if (_convertedAtOpening)
+        _outlinerDocument->updateChangeCount(DocumentChange::Done);
+    else
+        _outlinerDocument->updateChangeCount(DocumentChange::Cleared);
+    updateEditedMark();
+}
+
+std::optional<QRect> DocumentWindow::restorableFrame(const QRectF& stored, const QList<QRect>& screens)
+{
+    if (stored.isEmpty() || screens.isEmpty())
+        return std::nullopt;
+    // The title band: a window whose top lies on a screen can be dragged back into view.
+    const QRect band = QRectF(stored.x(), stored.y(), stored.width(), 40).toAlignedRect();
+    for (const QRect& screen : screens)
+        if (screen.intersects(band))
+            return stored.toAlignedRect();
+    // A frame left on a screen that is gone comes back onto the first one, at its size where
+    // that fits.
+    const QRect screen = screens.constFirst();
+    QRect frame = stored.toAlignedRect();
+    frame.setSize(frame.size().boundedTo(screen.size()));
+    frame.moveTopLeft(screen.topLeft() + QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
+    return frame;
+}
+
+void DocumentWindow::restoreFrames()
+{
+    const Value frameValue = attributes()->objectForKey(kWindowFrame);
+    QList<QRect> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QSize before = size();
+    if (!frameValue.isNull())
+        if (const std::optional<QRect> frame = restorableFrame(frameValue.toRect(), screens))
+            setGeometry(*frame);
+    tileWindowContents();
+    centralWidget()->layout()->activate();
+    if (attributes()->integerForKey(kDisplayMode) == 0)
+        setCommentPaneOpened(boolAttribute(kOpenPane));
+
+    // Pane sizes are restored only into a window of the size they were saved with.
+    const Value documentPane = attributes()->objectForKey(kDocumentPaneFrame);
+    const Value commentPane = attributes()->objectForKey(kCommentPaneFrame);
+    (void)before;
+    const bool restored = !documentPane.isNull() && !commentPane.isNull() && !frameValue.isNull()
+        && frameValue.toRect().size().toSize() == size();
+    if (restored && isCommentPaneOpened()) {
+        const bool vertical = boolAttribute(kVerticalPane);
+        const QRectF editor = documentPane.toRect();
+        const QRectF comment = commentPane.toRect();
+        if (vertical)
+            _documentSplit->setSizes({int(editor.width()), int(comment.width())});
+        else
+            _documentSplit->setSizes({int(editor.height()), int(comment.height())});
+    }
+
+    // The editor panes, each scrolled where it was, the focused one focused.
+    const Ref<Dictionary> split = attributes()->objectForKey(QStringLiteral("window.frame_split_editors")).toDictionary();
+    if (!split)
+        return;
+    const int panes = split->integerForKey(QStringLiteral("number of panes"));
+    for (int i = 1; i < panes && i < 16; ++i)
+        _view->splitEditor();
+    const Ref<Array> infos = split->objectForKey(QStringLiteral("pane info")).toArray();
+    const std::vector<YX_baseView*>& views = _view->drawingBaseViews();
+    if (!infos || infos->count() < qsizetype(views.size()))
+        return;
+    _pendingPaneInfos = infos;
+    QList<int> sizes;
+    for (size_t i = 0; i < views.size(); ++i) {
+        const Ref<Dictionary> info = infos->objectAtIndex(qsizetype(i)).toDictionary();
+        if (!info)
+            continue;
+        sizes.append(int(info->objectForKey(QStringLiteral("frame rect")).toRect().height()));
+        if (info->boolForKey(QStringLiteral("focused view")))
+            _view->setFocusedBaseView(views[i]);
+    }
+    if (restored)
+        _view->baseSplitView()->setSizes(sizes);
+}
+
+void DocumentWindow::scrollPanesToStoredOrigins()
+{
+    const Ref<Array> infos = std::exchange(_pendingPaneInfos, nullptr);
+    if (!infos)
+        return;
+    const std::vector<YX_baseView*>& views = _view->drawingBaseViews();
+    for (size_t i = 0; i < views.size() && qsizetype(i) < infos->count(); ++i)
+        if (const Ref<Dictionary> info = infos->objectAtIndex(qsizetype(i)).toDictionary())
+            views[i]->directScrollPoint(info->objectForKey(QStringLiteral("visible rect")).toRect().topLeft());
+}
+
+std::vector<EditorPaneState> DocumentWindow::editorPanes()
+{
+    std::vector<EditorPaneState> panes;
+    for (YX_baseView* view : _view->drawingBaseViews()) {
+        EditorPaneState pane;
+        QWidget* column = _view->paneOf(view) ? static_cast<QWidget*>(_view->paneOf(view)) : view;
+        pane.frameRect = QRectF(column->geometry());
+        pane.visibleRect = view->visibleRect();
+        pane.focused = view == _view->focusedBaseView();
+        panes.push_back(pane);
+    }
+    return panes;
+}
+
+QRectF DocumentWindow::sidePaneFrame()
+{
+    return QRectF(_sidePane->geometry());
+}
+
+QRectF DocumentWindow::topPaneFrame()
+{
+    return QRectF(_topPane->geometry());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiling
+// ---------------------------------------------------------------------------------------------
+
+void DocumentWindow::tileWindowContents()
+{
+    _statusBarView->setVisible(boolAttribute(QStringLiteral("window.show_statusbar")));
+
+    const bool side = boolAttribute(QStringLiteral("window.show_side_pane"));
+    if (side && _sidePane->parent() != _windowSplit) {
+        _windowSplit->insertWidget(0, _sidePane);
+        // A pane never sized keeps to its side instead of taking half the window.
+        const Value frame = attributes()->objectForKey(QStringLiteral("window.sidebar_link_frame"));
+        const int width = frame.isNull() ? 200 : std::max(120, int(frame.toRect().width()));
+        _windowSplit->setStretchFactor(0, 0);
+        _windowSplit->setStretchFactor(1, 1);
+        _windowSplit->setSizes({width, std::max(1, _windowSplit->width() - width - _windowSplit->handleWidth())});
+    } else if (!side && _sidePane->parent() == _windowSplit) {
+        _sidePane->hide();
+        _sidePane->setParent(nullptr);
+    }
+    if (side)
+        _sidePane->show();
+
+    const bool top = boolAttribute(QStringLiteral("window.show_top_pane"));
+    if (top && _topPane->parent() != _editorBaseSplit) {
+        _editorBaseSplit->insertWidget(0, _topPane);
+        const Value frame = attributes()->objectForKey(QStringLiteral("window.top_pane_frame"));
+        const int height = frame.isNull() ? 150 : std::max(120, int(frame.toRect().height()));
+        _editorBaseSplit->setStretchFactor(0, 0);
+        _editorBaseSplit->setStretchFactor(1, 1);
+        _editorBaseSplit->setSizes(
+            {height, std::max(1, _editorBaseSplit->height() - height - _editorBaseSplit->handleWidth())});
+    } else if (!top && _topPane->parent() == _editorBaseSplit) {
+        _topPane->hide();
+        _topPane->setParent(nullptr);
+    }
+    if (top)
+        _topPane->show();
+
+    static const char* const barKeys[6] = {"window.show_linkbar", "window.show_organize_bar",
+        "window.show_item_bar", "window.show_view_bar", "window.show_connection_bar", "window.show_format_bar"};
+    auto* barLayout = static_cast<QVBoxLayout*>(_barArea->layout());
+    for (int i = 0; i < 6; ++i) {
+        const bool shown = boolAttribute(QString::fromLatin1(barKeys[i]));
+        if (shown && !_bars[i] && _barFactory) {
+            if (QWidget* bar = _barFactory->makeBar(WindowBar(i), _barArea)) {
+                _bars[i] = bar;
+                // Keep the order of the bars whatever order they are shown in.
+                int at = 0;
+                for (int j = 0; j < i; ++j)
+                    if (_bars[j])
+                        ++at;
+                barLayout->insertWidget(at, bar);
+            }
+        } else if (!shown && _bars[i]) {
+            delete _bars[i].data();
+        }
+    }
+    _ruler->setVisible(boolAttribute(QStringLiteral("editor.show_ruler")));
+    if (_outlinerDocument->isDocumentAlive())
+        _view->updateDrawingArea();
+}
+
+QRect DocumentWindow::halfScreenFrame(const QRect& available, int tag)
+{
+    const int half = available.width() / 2;
+    return QRect(tag == 1 ? available.x() + half : available.x(), available.y(), half, available.height());
+}
+
+void DocumentWindow::toggleAttribute(const QString& key)
+{
+    // The window's own switches: no undo, no notification.
+    attributes()->setObject(Value(!boolAttribute(key)), key);
+    if (key == QLatin1String("window.show_side_pane") && !boolAttribute(key))
+        attributes()->setObject(Value::rect(QRectF(_sidePane->geometry())), QStringLiteral("window.sidebar_link_frame"));
+    if (key == QLatin1String("window.show_top_pane") && !boolAttribute(key))
+        attributes()->setObject(Value::rect(QRectF(_topPane->geometry())), QStringLiteral("window.top_pane_frame"));
+    tileWindowContents();
+    if (key == QLatin1String("window.show_statusbar")) {
+        hideProgressionRate();
+        hideProgressionMessage();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comment pane
+// ---------------------------------------------------------------------------------------------
+
+double DocumentWindow::commentPaneLengthForOpening(double remembered, double length, double divider)
+{
+    double pane = remembered > 0 ? remembered : 150.0;
+    if (length - pane - divider < kMinimumEditorLength)
+        pane = length - divider - kMinimumEditorLength;
+    // A split view smaller than the editor's minimum leaves no room for the pane at all.
+    return std::max(0.0, pane);
+}
+
+bool DocumentWindow::isCommentPaneOpened()
+{
+    if (attributes()->integerForKey(kDisplayMode) != 0)
+        return false;
+    if (_documentSplit->count() < 2 || _noteView->isHidden())
+        return false;
+    return _documentSplit->sizes().value(1) > 0;
+}
+
+void DocumentWindow::setCommentPaneOpened(bool open)
+{
+    if (_documentSplit->indexOf(_noteView) < 0)
+        return;
+    const bool vertical = boolAttribute(kVerticalPane);
+    const QList<int> sizes = _documentSplit->sizes();
+    const int total = vertical ? _documentSplit->width() : _documentSplit->height();
+    const double divider = _documentSplit->handleWidth();
+    DocumentAttributes& stored = _outlinerDocument->documentAttributes();
+    const double remembered
+        = vertical ? stored.splitEditorVerticalFrame().width() : stored.splitEditorHorizontalFrame().height();
+    if (open) {
+        attributes()->setObject(Value(remembered <= 0), QStringLiteral("comment.closed_by_default"));
+        const int pane = int(commentPaneLengthForOpening(remembered, total, divider));
+        _noteView->show();
+        _documentSplit->setSizes({std::max(0, total - int(divider) - pane), pane});
+    } else {
+        if (sizes.value(1) > 0) {
+            // The size at closing is what the next opening in this orientation uses.
+            const QRectF frame = QRectF(_noteView->geometry());
+            if (vertical)
+                stored.setSplitEditorVerticalFrame(frame);
+            else
+                stored.setSplitEditorHorizontalFrame(frame);
+        }
+        _documentSplit->setSizes({total, 0});
+    }
+    if (_windowFrameInitFlag)
+        _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    _view->updateDrawingArea();
+}
+
+void DocumentWindow::setSplitNoteOrientation()
+{
+    const bool open = isCommentPaneOpened();
+    _documentSplit->setOrientation(boolAttribute(kVerticalPane) ? Qt::Horizontal : Qt::Vertical);
+    if (_windowFrameInitFlag)
+        setCommentPaneOpened(open);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Progress: posted to the main thread, never waited for, so a worker holding a lock the main
+// thread needs cannot deadlock on it.
+// ---------------------------------------------------------------------------------------------
+
+void DocumentWindow::runOnMainThread(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    QPointer<DocumentWindow> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, work = std::move(work)] {
+            if (self)
+                work();
+        },
+        Qt::QueuedConnection);
+}
+
+void DocumentWindow::showProgressionRate()
+{
+    runOnMainThread([this] {
+        if (!_outlinerDocument->isDocumentAlive())
+            return;
+        _messageRate->setValue(0);
+        _messageRate->show();
+        _messageBand->raise();
+    });
+}
+
+void DocumentWindow::setProgressionRate(double rate)
+{
+    runOnMainThread([this, rate] {
+        if (_outlinerDocument->isDocumentAlive())
+            _messageRate->setValue(int(std::clamp(rate, 0.0, 1.0) * 1000));
+    });
+}
+
+void DocumentWindow::hideProgressionRate()
+{
+    runOnMainThread([this] {
+        if (!_outlinerDocument->isDocumentAlive())
+            return;
+        _messageRate->hide();
+        _messageRate->setValue(0);
+    });
+}
+
+void DocumentWindow::showProgressionMessage()
+{
+    runOnMainThread([this] {
+        if (!_outlinerDocument->isDocumentAlive())
+            return;
+        _messageText->clear();
+        _messageText->show();
+        _messageBand->raise();
+    });
+}
+
+void DocumentWindow::setProgressionMessage(const QString& message)
+{
+    runOnMainThread([this, message] {
+        if (_outlinerDocument->isDocumentAlive())
+            _messageText->setText(message);
+    });
+}
+
+void DocumentWindow::hideProgressionMessage()
+{
+    runOnMainThread([this] {
+        if (!_outlinerDocument->isDocumentAlive())
+            return;
+        _messageText->hide();
+        _messageText->clear();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queued jobs and window events
+// ---------------------------------------------------------------------------------------------
+
+void DocumentWindow::processQueuedJobs()
+{
+    if (!isActiveWindow())
+        return;
+    doProcessQueuedJobs();
+}
+
+void DocumentWindow::doProcessQueuedJobs()
+{
+    if (_isDoingQueuedJobs)
+        return;
+    _isDoingQueuedJobs = true;
+    if (_controller->needsReconstructBookmarkGUI())
+        _controller->updateBookmarksList();
+    _isDoingQueuedJobs = false;
+}
+
+// The edited mark follows the document's change count alone: changes that are on no undo stack
+// (a conversion, a lost-part repair) are unsaved changes all the same.
+void DocumentWindow::updateEditedMark()
+{
+    setWindowModified(_outlinerDocument->isDocumentEdited());
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event)
+{
+    if (_isClosing) {
+        event->accept();
+        return;
+    }
+    if (_outlinerDocument->isSavingBackups() || _outlinerDocument->isUpdatingLinks()) {
+        event->ignore();
+        return;
+    }
+    // Nothing is torn down before the close is certain: a cancelled save question leaves a
+    // working window.
+    if (!_outlinerDocument->closeDocument()) {
+        event->ignore();
+        return;
+    }
+    _isClosing = true;
+    _toolbarTimer->stop();
+    event->accept();
+}
+
+void DocumentWindow::windowWillClose()
+{
+    _outlinerDocument->setDocumentAlive(false);
+}
+
+void DocumentWindow::registerOpenDocument(const QString& path)
+{
+    if (!path.isEmpty() && _openDocumentRegistry)
+        _openDocumentRegistry(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ControllerOwner and the view's document
+// ---------------------------------------------------------------------------------------------
+
+UndoManager* DocumentWindow::undoManager() const
+{
+    return &_outlinerDocument->undoManager();
+}
+
+QString DocumentWindow::documentFileName() const
+{
+    return _outlinerDocument->fileName();
+}
+
+bool DocumentWindow::isDocumentLocked() const
+{
+    return _outlinerDocument->isDocumentLocked();
+}
+
+OutlineLayout* DocumentWindow::outlineLayout() const
+{
+    return _view.get();
+}
+
+std::vector<DrawingView*> DocumentWindow::drawingBaseViews() const
+{
+    std::vector<DrawingView*> views;
+    if (_view)
+        for (YX_baseView* pane : _view->drawingBaseViews())
+            views.push_back(pane);
+    return views;
+}
+
+DrawingView* DocumentWindow::focusedBaseView() const
+{
+    return _view ? _view->focusedBaseView() : nullptr;
+}
+
+void DocumentWindow::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
+{
+    if (_view)
+        _view->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstruct);
+}
+
+void DocumentWindow::updateDrawingArea()
+{
+    if (_view)
+        _view->updateDrawingArea();
+}
+
+void DocumentWindow::updateSplitViewsSizes()
+{
+    if (_view)
+        _view->updateSplitViewsSizes();
+}
+
+void DocumentWindow::setBaseSplitViewNeedsDisplay()
+{
+    updateDrawingArea();
+}
+
+void DocumentWindow::beep()
+{
+    QApplication::beep();
+}
+
+void DocumentWindow::setExpansionState(bool expand, const std::vector<ControllerItem*>& items)
+{
+    for (ControllerItem* item : items)
+        item->setObject(Value(expand), QStringLiteral("expand"), FieldItem);
+    recalculateOutlineLayoutOnlyForChangedItems(false, true);
+}
+
+void DocumentWindow::setChecked(bool checked, const std::vector<ControllerItem*>& items)
+{
+    for (ControllerItem* item : items)
+        item->setObject(Value(checked), KeyCheck, FieldItem);
+}
+
+void DocumentWindow::setInlined(bool folded, const std::vector<ControllerItem*>& items)
+{
+    for (ControllerItem* item : items)
+        item->setObject(Value(folded), QStringLiteral("fold"), FieldItem);
+}
+
+void DocumentWindow::deselectAllColumns()
+{
+    _controller->selectedColumnIdentifiers()->removeAllObjects();
+}
+
+void DocumentWindow::resizeColumns()
+{
+    recalculateOutlineLayoutOnlyForChangedItems(false, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames for saving
+// ---------------------------------------------------------------------------------------------
+
+QRectF DocumentWindow::windowFrame()
+{
+    return QRectF(geometry());
+}
+
+QRectF DocumentWindow::documentPaneFrame()
+{
+    return _view->baseSplitView() ? QRectF(_view->baseSplitView()->geometry()) : QRectF();
+}
+
+QRectF DocumentWindow::commentPaneFrame()
+{
+    return QRectF(_noteView->geometry());
+}
+
+QString DocumentWindow::displayName()
+{
+    return _outlinerDocument->displayName();
+}
+
+} // namespace ziv

@@ -1,0 +1,253 @@
+// The window half of a document: one main window per OutlinerDocument, holding the editor panes
+// of the outline view, the comment pane, the places of the side and top panes, bars and status
+// bar, the progress band and the menu bar. It is the document's responder: every menu command
+// reaches it through the responder chain and goes on to the editing controller.
+//
+// Groups of methods: DocumentWindow.cpp (construction, make-up, tiling, comment pane, progress,
+// window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation).
+#pragma once
+
+#include "controller/ControllerOwner.h"
+#include "document/DocumentAttributes.h"
+#include "document/LifecycleWindow.h"
+#include "document/StorageWindow.h"
+#include "platform/actions/Responder.h"
+#include "platform/documents/DocumentQuestions.h"
+#include "platform/values/Array.h"
+#include "views/outlineview/OutlineViewCellHost.h"
+#include "views/outlineview/OutlineViewDocument.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTextEdit;
+class QTimer;
+
+namespace ziv {
+
+class ControllerDocument;
+class ControllerOutlinerView;
+class QUR_eventPathTextView;
+class OutlinerDocument;
+
+// The window-modal dialogs of the life cycle's questions.
+class WindowQuestions : public DocumentQuestions {
+public:
+    explicit WindowQuestions(QWidget* window) : _window(window) { }
+    CloseAnswer askToSaveChanges(const QString& displayName) override;
+    QString askSavePath(const QString& displayName, const QString& proposedPath) override;
+    bool askToOverwriteChangedFile(const QString& displayName) override;
+    bool askToSaveReadOnlyFileElsewhere(const QString& displayName) override;
+    bool askToRevert(const QString& displayName) override;
+    void reportProblem(const QString& message) override;
+
+private:
+    QWidget* _window;
+};
+
+// The six bars above the editor, in their order from the top.
+enum class WindowBar { Link, Organize, Item, View, Connection, Format };
+
+// A bar or pane shown in the window; the bars and panes come with their own issues and plug in
+// here. Made when shown and dropped when hidden.
+class WindowBarFactory {
+public:
+    virtual ~WindowBarFactory() = default;
+    virtual QWidget* makeBar(WindowBar bar, QWidget* parent) = 0;
+};
+
+class DocumentWindow : public QMainWindow,
+                       public Responder,
+                       public StorageWindow,
+                       public LifecycleWindow,
+                       public DocumentAttributesWindow,
+                       public ControllerOwner,
+                       public OutlineViewDocument {
+public:
+    explicit DocumentWindow(QWidget* parent = nullptr);
+    ~DocumentWindow() override;
+
+    // Opens a package; false (with the error reported) when it cannot be read.
+    // The type follows the extension unless given.
+    bool openDocument(const QString& path, const QString& type = {});
+    // Where the paths of opened and saved documents are registered for reopening at the next
+    // launch (the application's list).
+    void setOpenDocumentRegistry(std::function<void(const QString&)> registry)
+    {
+        _openDocumentRegistry = std::move(registry);
+    }
+    bool wasConvertedAtOpening() const { return _convertedAtOpening; }
+    // A new untitled document.
+    void newDocument();
+
+    OutlinerDocument& outlinerDocument() { return *_outlinerDocument; }
+    ControllerDocument& documentController() { return *_controller; }
+    ControllerOutlinerView& viewController() { return *_view; }
+    const Ref<Dictionary>& attributes() const;
+    bool isDocumentAlive() override;
+    bool windowFrameInitFlag() const override { return _windowFrameInitFlag; }
+    bool isMakingUpWindow() const { return _isMakingUpWindow; }
+
+    // The window's parts.
+    QSplitter* windowSplitView() const { return _windowSplit; }
+    QSplitter* editorBaseSplitView() const { return _editorBaseSplit; }
+    QSplitter* documentView() const { return _documentSplit; }
+    QWidget* baseSplitView() const;
+    QTextEdit* noteView() const { return _noteView; }
+    QWidget* sidePane() const { return _sidePane; }
+    QWidget* topPane() const { return _topPane; }
+    QWidget* statusBarView() const { return _statusBarView; }
+    QWidget* messageBand() const { return _messageBand; }
+    QLabel* messageText() const { return _messageText; }
+    QProgressBar* messageRate() const { return _messageRate; }
+    QWidget* barView(WindowBar bar) const;
+    QUR_eventPathTextView* eventPathTextView() const { return _eventPath; }
+    void setBarFactory(WindowBarFactory* factory) { _barFactory = factory; }
+
+    // Make-up and tiling.
+    void makeUpWindow();
+    void tileWindowContents();
+    // The stored frame when its top band lies on some screen; nothing otherwise.
+    static std::optional<QRect> restorableFrame(const QRectF& stored, const QList<QRect>& screens);
+
+    // The left (any tag but 1) or right (tag 1) half of a screen's available area.
+    static QRect halfScreenFrame(const QRect& available, int tag);
+
+    // Comment pane.
+    void setCommentPaneOpened(bool open);
+    bool isCommentPaneOpened() override;
+    void setSplitNoteOrientation();
+    // The pane's thickness when opened in a split view of `length` with the divider `divider`:
+    // the remembered length, 150 when none, capped so the editor keeps 150, never below 0.
+    static double commentPaneLengthForOpening(double remembered, double length, double divider);
+
+    // Menus (DocumentWindow+Menus.cpp).
+    QMenu* menuNamed(const QString& title) const;
+    QAction* menuItemWithAction(const QString& action, int tag = 0) const;
+    // Validates every item of the menu, as before it is shown.
+    void validateMenu(QMenu* menu);
+    std::optional<bool> validateMenuItem(QAction* item) override;
+    QString responderClassName() const override { return QStringLiteral("OutlinerDocument"); }
+    // The modifier keys held as the menu item was chosen, 0 for a key equivalent.
+    unsigned modifierFlagsWhileSelectingMenuItem() const;
+
+    // Progress: any thread; never waits for the main thread.
+    void showProgressionRate() override;
+    void setProgressionRate(double rate) override;
+    void hideProgressionRate() override;
+    void showProgressionMessage() override;
+    void setProgressionMessage(const QString& message) override;
+    void hideProgressionMessage() override;
+
+    // Queued jobs.
+    void processQueuedJobs() override;
+    void doProcessQueuedJobs();
+
+    // ControllerOwner
+    UndoManager* undoManager() const override;
+    QString documentFileName() const override;
+    bool isDocumentLocked() const override;
+    OutlineLayout* outlineLayout() const override;
+    std::vector<DrawingView*> drawingBaseViews() const override;
+    DrawingView* focusedBaseView() const override;
+    void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override;
+    void updateDrawingArea() override;
+    void updateSplitViewsSizes() override;
+    void setBaseSplitViewNeedsDisplay() override;
+    void beep() override;
+
+    // OutlineViewDocument
+    Value preference(const QString& key) const override;
+    void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) override;
+    void setChecked(bool checked, const std::vector<ControllerItem*>& items) override;
+    void setInlined(bool folded, const std::vector<ControllerItem*>& items) override;
+    void setSelectedColumnAt(QPointF) override { }
+    void addSelectedColumnAt(QPointF) override { }
+    void rangeSelectedColumnAt(QPointF) override { }
+    void deselectAllColumns() override;
+    void moveColumnWithDict(const Ref<Dictionary>&, const Ref<Dictionary>&, bool) override { }
+    void resizeColumns() override;
+
+    // LifecycleWindow
+    void windowWillClose() override;
+    void registerSpecialColumnDictionaries() override;
+    void registerOpenDocument(const QString& path) override;
+
+    // DocumentAttributesWindow
+    QRectF windowFrame() override;
+    QRectF documentPaneFrame() override;
+    QRectF commentPaneFrame() override;
+    QRectF sidePaneFrame() override;
+    QRectF topPaneFrame() override;
+    std::vector<EditorPaneState> editorPanes() override;
+    QString displayName() override;
+
+    // The preference snapshot; tests give their own.
+    void setPreferences(const Ref<Dictionary>& preferences) { _preferences = preferences; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void registerActions();
+    void doMakeUpWindow();
+    void ensureTopItem();
+    void restoreFrames();
+    void scrollPanesToStoredOrigins();
+    void restoreEditedState();
+    void updateEditedMark();
+    void validateToolbar();
+    void saveDocumentCommand(bool saveAs);
+    bool boolAttribute(const QString& key) const;
+    void toggleAttribute(const QString& key);
+    void runOnMainThread(std::function<void()> work);
+
+    std::unique_ptr<OutlinerDocument> _outlinerDocument;
+    std::unique_ptr<ControllerDocument> _controller;
+    OutlineViewCellHost _host;
+    std::unique_ptr<ControllerOutlinerView> _view;
+    WindowQuestions _questions {this};
+    Ref<Dictionary> _preferences;
+    WindowBarFactory* _barFactory = nullptr;
+    std::function<void(const QString&)> _openDocumentRegistry;
+
+    QSplitter* _windowSplit = nullptr;
+    QSplitter* _editorBaseSplit = nullptr;
+    QWidget* _editorBase = nullptr;
+    QWidget* _barArea = nullptr;
+    QWidget* _ruler = nullptr;
+    QSplitter* _documentSplit = nullptr;
+    QTextEdit* _noteView = nullptr;
+    QWidget* _sidePane = nullptr;
+    QWidget* _topPane = nullptr;
+    QWidget* _statusBarView = nullptr;
+    QWidget* _messageBand = nullptr;
+    QLabel* _messageText = nullptr;
+    QProgressBar* _messageRate = nullptr;
+    QPointer<QWidget> _bars[6];
+    QTimer* _toolbarTimer = nullptr;
+    QUR_eventPathTextView* _eventPath = nullptr;
+
+    Ref<Array> _pendingPaneInfos;
+
+    bool _windowFrameInitFlag = false;
+    bool _isMakingUpWindow = false;
+    bool _isDoingQueuedJobs = false;
+    bool _isClosing = false;
+    // Whether the document was converted from an older format at opening: it stays edited until saved.
+    bool _convertedAtOpening = false;
+};
+
+} // namespace ziv

@@ -1,0 +1,461 @@
+// The layout pass: which items are displayed, the frame of every displayed row, the minimum
+// document width and height, the size of every pane's document view, line numbers; and the
+// refinement that measures estimated rows as they come into view.
+#include "views/outlineview/ControllerOutlinerView.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/FieldEditor.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/OutlineViewDocument.h"
+#include "views/outlineview/QUR_columnView.h"
+#include "views/outlineview/QUR_column_cell.h"
+#include "views/outlineview/QUR_docScrollView.h"
+#include "views/outlineview/YX_baseView.h"
+
+#include <QSplitter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ziv {
+
+namespace {
+const QString ShowRootItem = QStringLiteral("document.show_root_item");
+const QString ShowInvisibleItems = QStringLiteral("document.show_invisible_items");
+const QString FitToPageWidth = QStringLiteral("document.fit_to_page_width");
+// The frame a cell has before its first row was stacked.
+constexpr double UnstackedY = -5000;
+// The height of a row no row was measured for yet.
+constexpr double DefaultRowEstimate = 18;
+} // namespace
+
+bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
+{
+    // A cell never stacked is new, even when its item took the address of one measured before.
+    OutlineViewItemCell* cell = cellOf(item);
+    if (!cell || cell->itemFrame().y() == UnstackedY)
+        return false;
+    auto found = _measuredLayout.find(item);
+    return found != _measuredLayout.end() && found->second == _layoutGeneration;
+}
+
+double ControllerOutlinerView::estimatedHeight(const ControllerItem* item) const
+{
+    // A row stacked before keeps its height; the others take the average of the measured rows.
+    OutlineViewItemCell* cell = cellOf(item);
+    if (cell && cell->itemFrame().y() != UnstackedY)
+        return cell->itemFrame().height();
+    return averageRowHeight();
+}
+
+double ControllerOutlinerView::averageRowHeight() const
+{
+    return _measuredRows > 0 ? _measuredHeightSum / double(_measuredRows) : DefaultRowEstimate;
+}
+
+double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
+{
+    OutlineViewItemCell* cell = cellOf(item);
+    OutlineViewColumns* columns = columnManager();
+    if (!cell)
+        return 0;
+    double cellHeight = 0;
+    if (columns) {
+        const Ref<Array>& visible = columns->columns();
+        for (qsizetype i = 0; i < visible->count(); ++i) {
+            Ref<Dictionary> column = visible->objectAtIndex(i).toDictionary();
+            const QString identifier = column ? column->stringForKey(ColumnKeyIdentifier) : QString();
+            QUR_column_cell* columnCell = columns->columnCellForIdentifier(identifier);
+            if (!columnCell)
+                continue;
+            const QSizeF size = columnCell->sizeOfCellWithItem(
+                item, float(columns->rectForIdentifier(identifier).width()), column, nullptr, false);
+            cellHeight = std::max(cellHeight, size.height());
+        }
+    }
+    const double height = cell->spaceBefore() + cell->spaceAfter() + cellHeight;
+    const QRectF old = cell->itemFrame();
+    cell->setItemFrame(QRectF(0, old.y() == UnstackedY ? 0 : old.y(), width, height));
+    _measuredLayout[item] = _layoutGeneration;
+    _measuredHeightSum += height;
+    ++_measuredRows;
+    return height;
+}
+
+void ControllerOutlinerView::restackFrom(size_t index)
+{
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    double y = 0;
+    if (index > 0 && index <= displayed.size()) {
+        const QRectF previous = cellOf(displayed[index - 1])->itemFrame();
+        y = previous.y() + previous.height();
+    }
+    for (size_t i = index; i < displayed.size(); ++i) {
+        OutlineViewItemCell* cell = cellOf(displayed[i]);
+        if (!cell)
+            continue;
+        const double height = estimatedHeight(displayed[i]);
+        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+        y += height;
+    }
+    const QRectF visible = paneVisibleRect(_focusedBaseView);
+    _documentHeight = float(y + 0.5 * visible.height());
+}
+
+QRectF ControllerOutlinerView::paneVisibleRect(YX_baseView* view) const
+{
+    return view ? view->visibleRect() : QRectF();
+}
+
+void ControllerOutlinerView::renumberLinesFrom(size_t index)
+{
+    OutlineViewColumns* columns = columnManager();
+    if (!columns || !columns->isColumnForIdentifierVisible(ColumnLineNumber))
+        return;
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    int n = 0;
+    if (index > 0 && index <= displayed.size())
+        if (OutlineViewItemCell* cell = cellOf(displayed[index - 1]))
+            n = cell->startLineNumber() + int(cell->lineFragmentsArray().size());
+    for (size_t i = index; i < displayed.size(); ++i)
+        if (OutlineViewItemCell* cell = cellOf(displayed[i]))
+            n = cell->setLineNumberWith(n);
+}
+
+void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
+{
+    // Rows below a row whose height changed move by the change, up to the estimated rows below
+    // every pane's visible rectangle that take it: their estimates are as good as any, and the
+    // rows after them keep their places. What no estimated row nearby can take moves every row
+    // below.
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    double lowestVisible = 0;
+    for (YX_baseView* view : _drawingBaseViews)
+        lowestVisible = std::max(lowestVisible, view->visibleRect().bottom());
+    double remaining = delta;
+    int shallowest = std::numeric_limits<int>::max();
+    size_t i = index + 1;
+    const size_t window = std::min(displayed.size(), index + 1 + MaxRowsToAbsorbAcross);
+    for (; i < window && remaining != 0; ++i) {
+        OutlineViewItemCell* cell = cellOf(displayed[i]);
+        if (!cell)
+            continue;
+        const QRectF frame = cell->itemFrame();
+        shallowest = std::min(shallowest, displayed[i]->indentLevel());
+        double take = 0;
+        if (frame.y() + std::min(0.0, remaining) > lowestVisible && !isLaidOutExactly(displayed[i]))
+            take = remaining < 0 ? remaining
+                                 : std::clamp(frame.height() - MinimumAbsorbingHeight, 0.0, remaining);
+        cell->setItemFrame(QRectF(frame.x(), frame.y() + remaining, frame.width(), frame.height() - take));
+        remaining -= take;
+    }
+    if (remaining == 0) {
+        // The rows set again had their descendants frames reset: the rows after them that
+        // descend from them extend those frames again.
+        for (; i < displayed.size() && i < window + MaxRowsToAbsorbAcross; ++i) {
+            OutlineViewItemCell* next = cellOf(displayed[i]);
+            if (!next || displayed[i]->indentLevel() <= shallowest)
+                break;
+            next->setItemFrame(next->itemFrame());
+        }
+        return;
+    }
+    for (; i < displayed.size(); ++i)
+        if (OutlineViewItemCell* below = cellOf(displayed[i]))
+            below->setItemFrame(below->itemFrame().translated(0, remaining));
+    _documentHeight += float(remaining);
+    if (displayed.size() - index > 1)
+        ++_rowsMovedToTheEnd;
+}
+
+double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
+{
+    if (!_document_controller)
+        return 0;
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    if (displayed.empty())
+        return 0;
+    double shiftAbove = 0;
+    // Measuring rows can pull more rows into the rectangle; a few rounds settle it.
+    for (int round = 0; round < 8; ++round) {
+        auto first = std::lower_bound(
+            displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* item, double top) {
+                const QRectF f = cellOf(item)->itemFrame();
+                return f.y() + f.height() < top;
+            });
+        bool changed = false;
+        bool anchored = false;
+        for (auto it = first; it != displayed.end(); ++it) {
+            OutlineViewItemCell* cell = cellOf(*it);
+            const QRectF frame = cell->itemFrame();
+            if (frame.y() > rect.bottom())
+                break;
+            if (isLaidOutExactly(*it)) {
+                anchored = anchored || frame.y() >= rect.top();
+                continue;
+            }
+            const double before = frame.height();
+            const double after = measureRow(*it, _layoutWidth);
+            if (after == before)
+                continue;
+            changed = true;
+            // What moves above the first exact row on screen is given back to the scroll
+            // position, so the rows already seen keep their place.
+            if (!anchored && frame.y() < rect.top() + 1)
+                shiftAbove += after - before;
+            shiftRowsAfter(size_t(it - displayed.begin()), after - before);
+        }
+        if (!changed)
+            break;
+        renumberLinesFrom(size_t(first - displayed.begin()));
+    }
+    return shiftAbove;
+}
+
+void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
+{
+    if (!_document_controller || !_document)
+        return;
+    OutlineViewDocument* window = _ns_document;
+    if (window && !window->windowFrameInitFlag())
+        return;
+    Outline& outline = _document->outline();
+    auto* topItem = static_cast<ControllerItem*>(outline.topItem());
+    if (!topItem)
+        return;
+    const Ref<Dictionary>& attributes = _document->attributes();
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    _disableDrawing = true;
+    _reportedProgress.clear();
+
+    FieldEditor* editor = _document_controller->outlinerDocument()
+        ? _document_controller->outlinerDocument()->textview()
+        : nullptr;
+    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
+    if (editingItem)
+        _document_controller->setEditingWoUndo(false, editingItem, false);
+
+    OutlineViewColumns* columns = columnManager();
+    if (columns)
+        columns->updateColumnHeaderSize();
+
+    // Display root.
+    const bool showRoot = attributes->boolForKey(ShowRootItem);
+    ControllerItem* root = topItem;
+    ControllerItem* recursionItem = topItem;
+    const Ref<Array>& hoist = _document_controller->hoistHistoryArray();
+    if (hoist && hoist->count() > 0) {
+        if (ControllerItem* hoisted = _document_controller->itemWithPointer(hoist->lastObject())) {
+            root = hoisted;
+            recursionItem = hoisted;
+            _document_controller->setHoistItemIndentLevel(hoisted->indentLevel());
+        }
+    } else if (!showRoot) {
+        root = static_cast<ControllerItem*>(topItem->child());
+    }
+
+    if (reconstruct || displayed.empty()) {
+        displayed.clear();
+        if (root)
+            root->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, recursionItem,
+                attributes->boolForKey(ShowInvisibleItems));
+        if (!showRoot)
+            std::erase(displayed, topItem);
+    }
+
+    // Horizontal minima.
+    OutlineViewItemCell* topCell = cellOf(topItem);
+    if (onlyChanged && topCell) {
+        const float noted = topCell->minOutlineOrigin();
+        std::vector<ControllerItem*> changed;
+        for (OutlineItem* item : outline.changedItems())
+            changed.push_back(static_cast<ControllerItem*>(item));
+        for (OutlineItem* item : outline.removedItemsParents())
+            changed.push_back(static_cast<ControllerItem*>(item));
+        std::vector<OutlineItem*> collected;
+        for (ControllerItem* item : _document_controller->removeRedundantEntriesFrom(changed)) {
+            if (OutlineViewItemCell* cell = cellOf(item))
+                cell->recursiveUpdateMinOffsetsToCalculateLayout(item);
+            if (OutlineItem* up = item->parentStored() ? item->parentStored() : item->attributeParentStored())
+                collected.push_back(up);
+        }
+        if (!collected.empty()) {
+            std::erase(collected, topItem);
+            std::sort(collected.begin(), collected.end(),
+                [](OutlineItem* a, OutlineItem* b) { return a->compareIndentLevel(b) < 0; });
+            for (auto it = collected.rbegin(); it != collected.rend(); ++it)
+                for (OutlineItem* up = *it; up && up != topItem; up = up->parentStored())
+                    if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(up))
+                        cell->updateMinOffsetsToCalculateLayoutOfChildren();
+            topCell->updateMinOffsetsToCalculateLayoutOfChildren();
+        }
+        if (topCell->minOutlineOrigin() != noted)
+            onlyChanged = false;
+    } else if (topCell) {
+        topCell->recursiveUpdateMinOffsetsToCalculateLayout(topItem);
+    }
+    _minOutlineOrigin = topCell ? topCell->minOutlineOrigin() : 0;
+    OutlineViewItemCell* rootCell = cellOf(root);
+    const double hoistShift
+        = (hoist && hoist->count() > 0 && rootCell) ? rootCell->minOutlineOrigin() - _minOutlineOrigin : 0;
+
+    // Widths; the rows' cells are looked up once for the whole pass.
+    std::vector<OutlineViewItemCell*> cells;
+    cells.reserve(displayed.size());
+    _outlineMinWidth = 0;
+    for (ControllerItem* item : displayed) {
+        cells.push_back(cellOf(item));
+        if (cells.back())
+            _outlineMinWidth = std::max(_outlineMinWidth, cells.back()->minWidthOfOutline());
+    }
+    _documentMinWidth
+        = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
+    const double s = scalingFactor();
+    const double printable = window ? window->printableWidth() : 1.0e9;
+    bool fitToPage = attributes->boolForKey(FitToPageWidth);
+    double width = _documentMinWidth * s;
+    if (_documentMinWidth - hoistShift > printable) {
+        if (fitToPage) {
+            attributes->setObject(Value(false), FitToPageWidth);
+            fitToPage = false;
+            onlyChanged = false;
+        }
+    } else if (fitToPage && topCell) {
+        // The page shows the outline from its leftmost origin: what lies left of the content
+        // (the status indicators unless they are printed) is added to the page's width.
+        const Ref<Dictionary> options = window ? window->printOptions() : Ref<Dictionary>();
+        const bool indicators = options && options->boolForKey(QStringLiteral("status indicators"));
+        double extra = 0;
+        if (options && options->boolForKey(QStringLiteral("item at cursor only")))
+            extra = 0;
+        else if (root == topItem)
+            extra = indicators ? 0 : topCell->minContentOrigin() - topCell->minOutlineOrigin();
+        else if (root == topItem->child())
+            extra = (indicators ? topCell->minOutlineOriginForDescendants()
+                                : topCell->minContentOriginForDescendants())
+                - topCell->minOutlineOrigin();
+        width = (printable + extra - hoistShift) * s;
+    }
+    _documentWidth = float(width);
+
+    // Panes' widths.
+    bool widthChanged = false;
+    for (YX_baseView* view : _drawingBaseViews) {
+        const double clip = view->width();
+        const bool fixed = fitToPage || width > clip;
+        const double newWidth = fixed ? width : clip;
+        if (view->frameSize().width() != newWidth) {
+            widthChanged = true;
+            view->setFrameSize(QSizeF(newWidth, view->frameSize().height()));
+        }
+    }
+    if (widthChanged && columns) {
+        columns->updateColumnHeaderSize();
+        for (YX_baseView* view : _drawingBaseViews)
+            if (QUR_columnView* pane = paneOf(view))
+                pane->updateColumnHeaderVisibility();
+        onlyChanged = false;
+    }
+
+    const float layoutWidth
+        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    if (layoutWidth != _layoutWidth)
+        onlyChanged = false;
+    _layoutWidth = layoutWidth;
+
+    // Rows to measure: the changed rows that are shown; a full pass estimates every row and
+    // measures the rows in the panes' visible rectangles below.
+    std::vector<ControllerItem*> toMeasure;
+    if (onlyChanged) {
+        for (OutlineItem* item : outline.changedItems()) {
+            auto* controllerItem = static_cast<ControllerItem*>(item);
+            if ((!showRoot && controllerItem == topItem) || !controllerItem->isShown())
+                continue;
+            toMeasure.push_back(controllerItem);
+        }
+        if (toMeasure.empty())
+            onlyChanged = false;
+    }
+    if (onlyChanged) {
+        std::sort(toMeasure.begin(), toMeasure.end(), [](ControllerItem* a, ControllerItem* b) {
+            return a->visibleSerialNumber() < b->visibleSerialNumber();
+        });
+        for (ControllerItem* item : toMeasure)
+            measureRow(item, _layoutWidth);
+    } else {
+        // Every row is estimated again (with the height it has); the table only ever holds the
+        // rows of the current layout, so it never keeps items that are gone.
+        ++_layoutGeneration;
+        _measuredLayout.clear();
+    }
+    // A document's first rows give the estimate its first value.
+    if (_measuredRows == 0) {
+        const double enough = std::max(paneVisibleRect(_focusedBaseView).height(), 1.0);
+        double measured = 0;
+        for (size_t i = 0; i < displayed.size() && measured < enough; ++i)
+            measured += measureRow(displayed[i], _layoutWidth);
+    }
+    // Stack every row (exact, last measured or estimated height), reporting progress for long
+    // outlines. The step is only taken for 1000 rows or more: below that n / 50 is 0.
+    const double average = averageRowHeight();
+    const size_t n = displayed.size();
+    const size_t step = n > 999 ? n / 50 : 0;
+    double y = 0;
+    for (size_t i = 0; i < n; ++i) {
+        OutlineViewItemCell* cell = cells[i];
+        if (!cell)
+            continue;
+        const QRectF stacked = cell->itemFrame();
+        const double height = stacked.y() != UnstackedY ? stacked.height() : average;
+        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+        y += height;
+        if (step > 0 && i % step == 0) {
+            const double rate = double(i + 1) / double(n);
+            _reportedProgress.push_back(rate);
+            if (auto* owner = _document_controller->outlinerDocument())
+                owner->setProgressRate(rate);
+        }
+    }
+    _documentHeight = float(y + 0.5 * paneVisibleRect(_focusedBaseView).height());
+    renumberLinesFrom(0);
+    // The rows on screen are measured now; the rest as they come into view.
+    for (YX_baseView* view : _drawingBaseViews)
+        layOutRowsInRect(view->visibleRect());
+
+    updateSplitViewsSizes();
+    if (editingItem)
+        _document_controller->setEditingWoUndo(true, editingItem, true);
+    if (_baseSplitView)
+        for (YX_baseView* view : _drawingBaseViews)
+            view->update();
+    _disableDrawing = false;
+}
+
+void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const QString& field)
+{
+    OutlineViewItemCell* cell = cellOf(item);
+    if (!cell || !_document_controller)
+        return;
+    const double oldHeight = cell->itemFrame().height();
+    const double newHeight = measureRow(item, _layoutWidth);
+    const int index = item->visibleSerialNumber();
+    if (field == FieldText && index >= 0)
+        renumberLinesFrom(size_t(index));
+    const double delta = newHeight - oldHeight;
+    if (delta == 0 || index < 0)
+        return;
+    const float heightBefore = _documentHeight;
+    shiftRowsAfter(size_t(index), delta);
+    if (_documentHeight != heightBefore)
+        for (YX_baseView* view : _drawingBaseViews)
+            view->setFrameSize(
+                QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
+}
+
+} // namespace ziv

@@ -1,0 +1,191 @@
+#include "views/outlineview/ControllerOutlinerView.h"
+
+#include "controller/ControllerDocument.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/QUR_columnView.h"
+#include "views/outlineview/QUR_column_cell.h"
+#include "views/outlineview/YX_baseView.h"
+#include "views/outlineview/YX_docSplitView.h"
+
+#include <QSplitter>
+#include <QTimer>
+
+namespace ziv {
+
+ControllerOutlinerView::ControllerOutlinerView(
+    ControllerDocument* controller, OutlineViewDocument* nsDocument, OutlineCellHost* host)
+    : _document(controller ? controller->document() : nullptr)
+    , _document_controller(controller)
+    , _ns_document(nsDocument)
+    , _cellHost(host)
+{
+    if (OutlineViewColumns* columns = columnManager())
+        columns->setViewController(this);
+    auto* split = new YX_docSplitView;
+    split->setChildrenCollapsible(true);
+    split->setHandleWidth(3);
+    split->dividerDoubleClicked = [this](int index) { collapsePaneForDoubleClickOnDivider(index); };
+    _baseSplitView = split;
+    QObject::connect(split, &QSplitter::splitterMoved, split, [this](int, int) { updateSplitViewsSizes(); });
+}
+
+ControllerOutlinerView::~ControllerOutlinerView()
+{
+    if (OutlineViewColumns* columns = columnManager())
+        if (columns->viewController() == this)
+            columns->setViewController(nullptr);
+    // Panes that outlive the controller (their window still holds them) draw nothing of it.
+    for (YX_baseView* view : _drawingBaseViews) {
+        if (QUR_columnView* pane = paneOf(view))
+            pane->setDocument(nullptr, view->scrollView(), nullptr);
+        view->setDocument(nullptr);
+    }
+    if (_baseSplitView && !_baseSplitView->parent())
+        delete _baseSplitView.data();
+}
+
+OutlineViewColumns* ControllerOutlinerView::columnManager() const
+{
+    return _document ? dynamic_cast<OutlineViewColumns*>(&_document->columns()) : nullptr;
+}
+
+const Ref<Dictionary>& ControllerOutlinerView::documentAttributes() const
+{
+    static const Ref<Dictionary> none = Dictionary::create();
+    return _document ? _document->attributes() : none;
+}
+
+double ControllerOutlinerView::scalingFactor() const
+{
+    const double scale = documentAttributes()->doubleForKey(QStringLiteral("editor.scaling_factor"));
+    return scale > 0 ? scale : 1.0;
+}
+
+OutlineViewItemCell* ControllerOutlinerView::cellOf(const ControllerItem* item)
+{
+    return OutlineViewItemCell::cellOf(item);
+}
+
+QSplitter* ControllerOutlinerView::baseSplitView() const
+{
+    return _baseSplitView.data();
+}
+
+// --- OutlineLayout
+
+namespace {
+template<class F> QRectF frameOf(ControllerItem* item, F f)
+{
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    return cell ? f(cell) : QRectF();
+}
+} // namespace
+
+QRectF ControllerOutlinerView::itemFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->itemFrame(); });
+}
+QRectF ControllerOutlinerView::dragFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->dragFrame(); });
+}
+QRectF ControllerOutlinerView::textFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->textFrame(); });
+}
+QRectF ControllerOutlinerView::commentFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->commentFrame(); });
+}
+QRectF ControllerOutlinerView::handleFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->handleFrame(); });
+}
+QRectF ControllerOutlinerView::statusIndicatorFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->statusIndicatorFrame(); });
+}
+QRectF ControllerOutlinerView::labelFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->labelFrame(); });
+}
+QRectF ControllerOutlinerView::checkboxFrame(ControllerItem* item) const
+{
+    return frameOf(item, [](OutlineViewItemCell* c) { return c->checkboxFrame(); });
+}
+
+void ControllerOutlinerView::updateCheckboxSize(ControllerItem* item)
+{
+    if (OutlineViewItemCell* cell = cellOf(item))
+        cell->updateCheckboxSize();
+}
+float ControllerOutlinerView::maxLabelWidth(ControllerItem* item) const
+{
+    OutlineViewItemCell* cell = cellOf(item);
+    return cell ? cell->maxLabelWidth() : 0.0f;
+}
+void ControllerOutlinerView::setMaxLabelWidth(ControllerItem* item, float width)
+{
+    if (OutlineViewItemCell* cell = cellOf(item))
+        cell->setMaxLabelWidth(width);
+}
+float ControllerOutlinerView::maxCheckboxWidth(ControllerItem* item) const
+{
+    OutlineViewItemCell* cell = cellOf(item);
+    return cell ? cell->maxCheckboxWidth() : 0.0f;
+}
+void ControllerOutlinerView::setMaxCheckboxWidth(ControllerItem* item, float width)
+{
+    if (OutlineViewItemCell* cell = cellOf(item))
+        cell->setMaxCheckboxWidth(width);
+}
+float ControllerOutlinerView::maxCheckboxWidthForAttributes(ControllerItem* item) const
+{
+    OutlineViewItemCell* cell = cellOf(item);
+    return cell ? cell->maxCheckboxWidthForAttributes() : 0.0f;
+}
+void ControllerOutlinerView::setMaxCheckboxWidthForAttributes(ControllerItem* item, float width)
+{
+    if (OutlineViewItemCell* cell = cellOf(item))
+        cell->setMaxCheckboxWidthForAttributes(width);
+}
+void ControllerOutlinerView::recursiveUpdateLabelSizeWithNumber(
+    ControllerItem* item, int number, const QString& prefix, bool)
+{
+    if (OutlineViewItemCell* cell = cellOf(item))
+        cell->recursiveUpdateLabelSizeWithNumber(number, prefix, item);
+}
+
+QRectF ControllerOutlinerView::rectForIdentifier(const QString& identifier) const
+{
+    OutlineViewColumns* columns = columnManager();
+    return columns ? columns->rectForIdentifier(identifier) : QRectF();
+}
+float ControllerOutlinerView::frontColumnsWidth() const
+{
+    OutlineViewColumns* columns = columnManager();
+    return columns ? columns->frontColumnsWidth() : 0.0f;
+}
+Ref<Dictionary> ControllerOutlinerView::columnDictionaryAtX(float x) const
+{
+    OutlineViewColumns* columns = columnManager();
+    return columns ? columns->columnDictionaryAtX(x) : Ref<Dictionary>();
+}
+bool ControllerOutlinerView::hasColumnCell(const QString& identifier) const
+{
+    OutlineViewColumns* columns = columnManager();
+    return columns && columns->columnCellForIdentifier(identifier);
+}
+QRectF ControllerOutlinerView::cellRectForIdentifier(
+    const QString& identifier, const QString& field, ControllerItem* item) const
+{
+    OutlineViewColumns* columns = columnManager();
+    QUR_column_cell* cell = columns ? columns->columnCellForIdentifier(identifier) : nullptr;
+    return cell ? cell->cellRectForIdentifier(field, item) : QRectF();
+}
+
+} // namespace ziv

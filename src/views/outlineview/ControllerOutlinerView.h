@@ -1,0 +1,194 @@
+// The outline-mode view controller of one document: which items are displayed and where (the
+// layout pass), which rows each pane has on screen and how they are drawn with their marks, the
+// editor panes (split, collapse, sizes) and the zoom. It answers the editing controller's layout
+// questions (OutlineLayout) for the outline mode.
+//
+// Only what is on screen is laid out exactly. A pass measures the rows that the panes show and
+// gives every other row an estimate (its last measured height, or the average of the rows
+// measured so far); rows are measured exactly as they come into view, and the rows below move.
+//
+// Groups of methods: ControllerOutlinerView.cpp (object, OutlineLayout), +Layout.cpp (the layout
+// pass and its refinement), +Drawing.cpp (on-screen items, drawing pass, marks), +Panes.cpp
+// (panes and zoom).
+#pragma once
+
+#include "controller/OutlineLayout.h"
+#include "platform/values/Dictionary.h"
+
+#include <QPointer>
+#include <QRectF>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+class QSplitter;
+class QTimer;
+class QWidget;
+
+namespace ziv {
+
+class ControllerDocument;
+class ControllerItem;
+class Document;
+class OutlineCellHost;
+class OutlineViewColumns;
+class OutlineViewDocument;
+class OutlineViewItemCell;
+class QUR_columnView;
+class YX_baseView;
+
+// Whether a row rect is printed on the page band between top and bottom.
+bool shouldDrawForPrintInRect(const QRectF& rect, double top, double bottom);
+
+class ControllerOutlinerView : public OutlineLayout {
+public:
+    ControllerOutlinerView(
+        ControllerDocument* controller, OutlineViewDocument* nsDocument, OutlineCellHost* host);
+    ~ControllerOutlinerView() override;
+    ControllerOutlinerView(const ControllerOutlinerView&) = delete;
+    ControllerOutlinerView& operator=(const ControllerOutlinerView&) = delete;
+
+    ControllerDocument* documentController() const { return _document_controller; }
+    Document* document() const { return _document; }
+    OutlineViewDocument* nsDocument() const { return _ns_document; }
+    OutlineCellHost* cellHost() const { return _cellHost; }
+    // The document's column manager; null when the document was made with another column class.
+    OutlineViewColumns* columnManager() const;
+    const Ref<Dictionary>& documentAttributes() const;
+    double scalingFactor() const;
+    static OutlineViewItemCell* cellOf(const ControllerItem* item);
+
+    // ---------------------------------------------------------------------------------------
+    // Layout pass (+Layout.cpp)
+    // ---------------------------------------------------------------------------------------
+    void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstructDisplayedItemsArray);
+    // Typing: re-measures the item alone and moves the rows below by its change in height.
+    void pullDownLowerItemsFrom(ControllerItem* item, const QString& field);
+    // Measures the estimated rows that meet the rectangle (unzoomed pane coordinates) and moves
+    // the rows below; answers how far the rows above the rectangle's top moved.
+    double layOutRowsInRect(const QRectF& rect);
+    float documentMinWidth() const { return _documentMinWidth; }
+    float outlineMinWidth() const { return _outlineMinWidth; }
+    float documentHeight() const { return _documentHeight; }
+    float documentWidth() const { return _documentWidth; }
+    bool isDrawingDisabled() const { return _disableDrawing; }
+    // Whether the row was measured for the current layout (not estimated).
+    bool isLaidOutExactly(const ControllerItem* item) const;
+    // Rows measured since creation (for tests and benchmarks).
+    std::uint64_t measuredRowCount() const { return _measuredRows; }
+    // How often a change of a row's height moved every row below it (no estimated row took it).
+    std::uint64_t rowsMovedToTheEnd() const { return _rowsMovedToTheEnd; }
+    // The progress rates the last pass reported.
+    const std::vector<double>& reportedProgress() const { return _reportedProgress; }
+
+    // ---------------------------------------------------------------------------------------
+    // On-screen items and the drawing pass (+Drawing.cpp)
+    // ---------------------------------------------------------------------------------------
+    void drawRect(QPainter& painter, const QRectF& rect);
+    bool updateListOfOnScreenItems(std::vector<ControllerItem*>& list, const QRectF& rect);
+    void drawContentsInRect(QPainter& painter, const QRectF& rect, const std::vector<ControllerItem*>& items,
+        const QRectF& visible);
+    void drawSelectionsInRect(QPainter& painter, const QRectF& rect,
+        const std::vector<ControllerItem*>& items, const QRectF& visible);
+    void updateDrawingArea();
+    void setDrawWholeRect(bool value) { _drawWholeRect = value; }
+    void setRectToDrawWholeRect(const QRectF& rect) { _rectToDrawWholeRect = rect; }
+    // Messages of the last searches that found nothing (for tests).
+    const QStringList& loggedLines() const { return _loggedLines; }
+
+    // ---------------------------------------------------------------------------------------
+    // Panes and zoom (+Panes.cpp)
+    // ---------------------------------------------------------------------------------------
+    QSplitter* baseSplitView() const;
+    const std::vector<YX_baseView*>& drawingBaseViews() const { return _drawingBaseViews; }
+    YX_baseView* focusedBaseView() const { return _focusedBaseView; }
+    void setFocusedBaseView(YX_baseView* view);
+    YX_baseView* drawingBaseView() const { return _drawingBaseView; }
+    void setDrawingBaseView(YX_baseView* view) { _drawingBaseView = view; }
+    QUR_columnView* paneOf(YX_baseView* view) const;
+    YX_baseView* splitEditor();
+    // Removes the pane that holds the sender.
+    void collapseEditor(QWidget* sender);
+    void collapseAllSplitEditors();
+    void updateSplitViewsSizes();
+    void setEditorScalingFactor(double factor);
+    // The tag the zoom pop-up selects for the factor (0 when it has no such item).
+    static int zoomMenuTagForFactor(double factor, const QList<int>& tags);
+    float focusedPaneWidth() const;
+    // Double click on the divider above a pane.
+    void collapsePaneForDoubleClickOnDivider(int handleIndex);
+
+    // ---------------------------------------------------------------------------------------
+    // OutlineLayout (ControllerOutlinerView.cpp)
+    // ---------------------------------------------------------------------------------------
+    QRectF itemFrame(ControllerItem* item) const override;
+    QRectF dragFrame(ControllerItem* item) const override;
+    QRectF textFrame(ControllerItem* item) const override;
+    QRectF commentFrame(ControllerItem* item) const override;
+    QRectF handleFrame(ControllerItem* item) const override;
+    QRectF statusIndicatorFrame(ControllerItem* item) const override;
+    QRectF labelFrame(ControllerItem* item) const override;
+    QRectF checkboxFrame(ControllerItem* item) const override;
+    void updateCheckboxSize(ControllerItem* item) override;
+    float maxLabelWidth(ControllerItem* item) const override;
+    void setMaxLabelWidth(ControllerItem* item, float width) override;
+    float maxCheckboxWidth(ControllerItem* item) const override;
+    void setMaxCheckboxWidth(ControllerItem* item, float width) override;
+    float maxCheckboxWidthForAttributes(ControllerItem* item) const override;
+    void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) override;
+    void recursiveUpdateLabelSizeWithNumber(
+        ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly) override;
+    QRectF rectForIdentifier(const QString& identifier) const override;
+    float frontColumnsWidth() const override;
+    Ref<Dictionary> columnDictionaryAtX(float x) const override;
+    bool hasColumnCell(const QString& identifier) const override;
+    QRectF cellRectForIdentifier(
+        const QString& identifier, const QString& field, ControllerItem* item) const override;
+
+private:
+    double measureRow(ControllerItem* item, float width);
+    void restackFrom(size_t index);
+    void shiftRowsAfter(size_t index, double delta);
+    static constexpr size_t MaxRowsToAbsorbAcross = 4096;
+    static constexpr double MinimumAbsorbingHeight = 4;
+    double estimatedHeight(const ControllerItem* item) const;
+    double averageRowHeight() const;
+    void renumberLinesFrom(size_t index);
+    QRectF paneVisibleRect(YX_baseView* view) const;
+
+    Document* _document; // not owned
+    ControllerDocument* _document_controller; // not owned
+    OutlineViewDocument* _ns_document; // not owned
+    OutlineCellHost* _cellHost; // not owned
+    float _documentMinWidth = 0;
+    float _minOutlineOrigin = 0;
+    float _outlineMinWidth = 0;
+    float _documentHeight = 0;
+    float _documentWidth = 0;
+    bool _disableDrawing = false;
+    bool _drawWholeRect = false;
+    QRectF _rectToDrawWholeRect;
+
+    // Row measurement: the layout a row was last measured for; rows not in the table were never
+    // measured and take the estimate.
+    std::unordered_map<const ControllerItem*, std::uint32_t> _measuredLayout;
+    std::uint32_t _layoutGeneration = 1;
+    float _layoutWidth = 0;
+    double _measuredHeightSum = 0;
+    std::uint64_t _measuredRows = 0;
+    std::uint64_t _rowsMovedToTheEnd = 0;
+    std::vector<double> _reportedProgress;
+    QStringList _loggedLines;
+
+    QPointer<QSplitter> _baseSplitView;
+    std::vector<YX_baseView*> _drawingBaseViews;
+    YX_baseView* _focusedBaseView = nullptr;
+    YX_baseView* _drawingBaseView = nullptr;
+    bool _isNoteBeingCollapsed = false;
+    std::unique_ptr<QTimer> _queuedJobsTimer;
+};
+
+} // namespace ziv

@@ -1,0 +1,190 @@
+#include "views/outlineview/OutlineViewCellHost.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/FieldEditor.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/OutlineViewDocument.h"
+#include "views/outlineview/YX_baseView.h"
+
+namespace ziv {
+
+namespace {
+ControllerItem* asControllerItem(OutlineItem* item)
+{
+    return dynamic_cast<ControllerItem*>(item);
+}
+} // namespace
+
+Ref<Dictionary> OutlineViewCellHost::documentAttributes() const
+{
+    return _controller ? _controller->documentAttributes() : Dictionary::create();
+}
+
+Ref<Dictionary> OutlineViewCellHost::printOptions() const
+{
+    return _view && _view->nsDocument() ? _view->nsDocument()->printOptions() : nullptr;
+}
+
+Columns* OutlineViewCellHost::columnManager() const
+{
+    return _controller ? &_controller->columnManager() : nullptr;
+}
+
+double OutlineViewCellHost::frontColumnsWidth() const
+{
+    return _view ? _view->frontColumnsWidth() : 0;
+}
+
+QRectF OutlineViewCellHost::rectForIdentifier(const QString& identifier) const
+{
+    return _view ? _view->rectForIdentifier(identifier) : OutlineCellHost::rectForIdentifier(identifier);
+}
+
+OutlineItem* OutlineViewCellHost::editingItem() const
+{
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    FieldEditor* editor = owner ? owner->textview() : nullptr;
+    return editor ? editor->editingItem() : nullptr;
+}
+
+QString OutlineViewCellHost::cursoredField() const
+{
+    return _controller ? _controller->cursoredField() : QString();
+}
+
+OutlineItem* OutlineViewCellHost::destItem() const
+{
+    return _view && _view->nsDocument() ? _view->nsDocument()->destItem() : nullptr;
+}
+
+bool OutlineViewCellHost::shouldDrawHandlesAndStatusIndicators() const
+{
+    YX_baseView* pane = _view ? _view->drawingBaseView() : nullptr;
+    return pane && pane->shouldDrawHandlesAndStatusIndicators();
+}
+
+QPointF OutlineViewCellHost::onMousePoint() const
+{
+    YX_baseView* pane = _view ? _view->focusedBaseView() : nullptr;
+    return pane ? pane->onMousePoint() : QPointF(-1234, -1234);
+}
+
+QRectF OutlineViewCellHost::focusedVisibleRect() const
+{
+    YX_baseView* pane = _view ? _view->focusedBaseView() : nullptr;
+    return pane ? pane->visibleRect() : QRectF();
+}
+
+bool OutlineViewCellHost::isSelectingByDragging() const
+{
+    YX_baseView* pane = _view ? _view->drawingBaseView() : nullptr;
+    return pane && pane->isSelectingByDragging();
+}
+
+QRectF OutlineViewCellHost::rectForSelectingByDragging() const
+{
+    YX_baseView* pane = _view ? _view->drawingBaseView() : nullptr;
+    return pane ? pane->rectForSelectingByDragging() : QRectF();
+}
+
+OutlineItem* OutlineViewCellHost::itemAtCursor() const
+{
+    return _controller ? _controller->itemAtCursor() : nullptr;
+}
+
+OutlineCellController* OutlineViewCellHost::controller() const
+{
+    return _controller ? const_cast<OutlineViewCellHost*>(this) : nullptr;
+}
+
+bool OutlineViewCellHost::isDocumentLocked() const
+{
+    return _view && _view->nsDocument() ? _view->nsDocument()->isDocumentLocked()
+                                        : OutlineCellHost::isDocumentLocked();
+}
+
+Value OutlineViewCellHost::preference(const QString& key) const
+{
+    return _view && _view->nsDocument() ? _view->nsDocument()->preference(key)
+                                        : OutlineCellHost::preference(key);
+}
+
+void OutlineViewCellHost::resetCurrentFindTarget()
+{
+    if (_controller)
+        _controller->resetCurrentFindTarget();
+}
+
+void OutlineViewCellHost::changeActiveTextTo(OutlineItem* item, const QString& field, bool forceEditText)
+{
+    if (_controller)
+        _controller->changeActiveTextTo(asControllerItem(item), field, forceEditText);
+}
+
+void OutlineViewCellHost::reactivatePreviousEditingText()
+{
+    if (_controller)
+        _controller->reactivatePreviousEditingText();
+}
+
+QRectF OutlineViewCellHost::fieldEditorFrame() const
+{
+    return _view && _view->nsDocument() ? _view->nsDocument()->fieldEditorFrame() : QRectF();
+}
+
+void OutlineViewCellHost::setFieldEditorSelection(Range range)
+{
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    if (FieldEditor* editor = owner ? owner->textview() : nullptr)
+        editor->setSelectedRangeWithoutScroll(range);
+}
+
+void OutlineViewCellHost::setCellObjectWithPointersAndObjects(const Ref<Array>& records)
+{
+    if (_controller)
+        _controller->setCellObjectWithPointersAndObjects(records);
+}
+
+std::vector<OutlineItem*> OutlineViewCellHost::selectedItems() const
+{
+    std::vector<OutlineItem*> items;
+    if (_controller)
+        for (ControllerItem* item : _controller->selectedItems())
+            items.push_back(item);
+    return items;
+}
+
+Ref<Array> OutlineViewCellHost::documentTags() const
+{
+    Ref<Array> tags = documentAttributes()->objectForKey(QStringLiteral("document.tags")).toArray();
+    return tags ? tags : Array::create();
+}
+
+bool OutlineViewCellHost::isFieldSelected(const QString& field, OutlineItem* item) const
+{
+    return _controller && _controller->isFieldSelected(field, asControllerItem(item));
+}
+
+QRectF OutlineViewCellHost::rectForField(const QString& field, OutlineItem* item) const
+{
+    return _controller ? _controller->rectForField(field, asControllerItem(item)) : QRectF();
+}
+
+void OutlineViewCellHost::setActionName(const QString& undoKey)
+{
+    if (_view && _view->nsDocument())
+        _view->nsDocument()->setActionName(undoKey);
+}
+
+void OutlineViewCellHost::redisplayAfterClick()
+{
+    if (_view)
+        _view->updateDrawingArea();
+    if (_view && _view->nsDocument())
+        _view->nsDocument()->validatePanelButtons();
+}
+
+} // namespace ziv

@@ -1,0 +1,72 @@
+// The outline view as the items' outline cells see it: the document's attributes and columns, the
+// field editor, hover state of the pane being drawn, and the click commands, answered from the
+// editing controller, the view controller and the window. Items are made with this host before
+// the view controller exists; both are attached once made.
+#pragma once
+
+#include "views/outline/OutlineCellController.h"
+#include "views/outline/OutlineCellHost.h"
+
+namespace ziv {
+
+class ControllerDocument;
+class ControllerOutlinerView;
+
+class OutlineViewCellHost : public OutlineCellHost, public OutlineCellController {
+public:
+    void setControllers(ControllerDocument* controller, ControllerOutlinerView* view)
+    {
+        _controller = controller;
+        _view = view;
+    }
+
+    // OutlineCellHost
+    Ref<Dictionary> documentAttributes() const override;
+    Ref<Dictionary> printOptions() const override;
+    Columns* columnManager() const override;
+    double frontColumnsWidth() const override;
+    QRectF rectForIdentifier(const QString& identifier) const override;
+    OutlineItem* editingItem() const override;
+    QString cursoredField() const override;
+    OutlineItem* destItem() const override;
+    bool shouldDrawHandlesAndStatusIndicators() const override;
+    QPointF onMousePoint() const override;
+    QRectF focusedVisibleRect() const override;
+    bool isSelectingByDragging() const override;
+    QRectF rectForSelectingByDragging() const override;
+    OutlineItem* itemAtCursor() const override;
+    OutlineCellController* controller() const override;
+    bool isDocumentLocked() const override;
+    Value preference(const QString& key) const override;
+
+    // OutlineCellController
+    void resetCurrentFindTarget() override;
+    void changeActiveTextTo(OutlineItem* item, const QString& field, bool forceEditText) override;
+    void reactivatePreviousEditingText() override;
+    QRectF fieldEditorFrame() const override;
+    int fieldEditorIndexAtPoint(QPointF) const override { return 0; }
+    int fieldEditorTextLength() const override { return 0; }
+    void setFieldEditorSelection(Range range) override;
+    QRectF fieldEditorScreenRect() const override { return {}; }
+    QRectF screenFrame() const override { return {}; }
+    QSizeF pickerSize(PickerKind) const override { return {}; }
+    void showPicker(PickerKind, const QString&, QPointF) override { }
+    void setCellObjectWithPointersAndObjects(const Ref<Array>& records) override;
+    void setTag(const Value&, const std::vector<OutlineItem*>&, const QString&) override { }
+    std::vector<OutlineItem*> selectedItems() const override;
+    Ref<Array> documentTags() const override;
+    bool isFieldSelected(const QString& field, OutlineItem* item) const override;
+    QRectF rectForField(const QString& field, OutlineItem* item) const override;
+    std::optional<int> popUpFieldMenu(const QList<FieldMenuEntry>&) override { return std::nullopt; }
+    void setActionName(const QString& undoKey) override;
+    void redisplayAfterClick() override;
+    void openURL(const QUrl&) override { }
+    void openDocument(const QString&) override { }
+    void revealInFileManager(const QString&) override { }
+
+private:
+    ControllerDocument* _controller = nullptr; // not owned
+    ControllerOutlinerView* _view = nullptr; // not owned
+};
+
+} // namespace ziv

@@ -1,0 +1,135 @@
+#include "views/outlineview/QUR_docScrollView.h"
+
+#include "views/outlineview/YX_baseView.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ziv {
+
+QUR_docScrollView::QUR_docScrollView(QWidget* parent)
+    : QAbstractScrollArea(parent)
+{
+    setViewport(new YX_baseView);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The pane's buttons stand above its vertical scroller, collapse first, 14 points apart.
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 1, 0, 1);
+    layout->setSpacing(3);
+    _collapseButton = makeButton(QStringLiteral("x"), QStringLiteral("Click to collapse the editor view."));
+    _splitButton = makeButton(QStringLiteral("-"), QStringLiteral("Click to split the editor view."));
+    _zoomButton = makeButton(QStringLiteral("+"),
+        QStringLiteral(
+            "Click to zoom in. Option + click to zoom out. Shift + click to set to 100 %. Control + click to "
+            "show menu."));
+    _optionButton = makeButton(QStringLiteral("*"), QStringLiteral("Click to show options for document."));
+    for (QToolButton* button : {_collapseButton, _splitButton, _zoomButton, _optionButton})
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    _collapseButton->setEnabled(false);
+    column->setFixedHeight(int(_verticalSpace));
+    addScrollBarWidget(column, Qt::AlignTop);
+}
+
+QToolButton* QUR_docScrollView::makeButton(const QString& title, const QString& toolTip)
+{
+    auto* button = new QToolButton;
+    button->setText(title);
+    button->setToolTip(toolTip);
+    button->setAutoRaise(true);
+    button->setFixedSize(11, 11);
+    QFont font = button->font();
+    font.setPixelSize(9);
+    button->setFont(font);
+    return button;
+}
+
+YX_baseView* QUR_docScrollView::baseView() const
+{
+    return static_cast<YX_baseView*>(viewport());
+}
+
+void QUR_docScrollView::setHighlighed(bool value)
+{
+    if (_isHighlighted == value)
+        return;
+    _isHighlighted = value;
+    update();
+}
+
+QString QUR_docScrollView::zoomImageNameForFactor(double factor)
+{
+    if (factor == 1.0)
+        return QStringLiteral("zoom_button");
+    return factor > 1.0 ? QStringLiteral("zoom_in_button") : QStringLiteral("zoom_out_button");
+}
+
+void QUR_docScrollView::setZoomImageName(const QString& name)
+{
+    _zoomImageName = name;
+    _zoomButton->setProperty("imageName", name);
+}
+
+void QUR_docScrollView::updateScrollRanges()
+{
+    const QSizeF frame = baseView()->frameSize();
+    const QSize port = viewport()->size();
+    verticalScrollBar()->setPageStep(port.height());
+    verticalScrollBar()->setSingleStep(16);
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(frame.height())) - port.height()));
+    horizontalScrollBar()->setPageStep(port.width());
+    horizontalScrollBar()->setSingleStep(16);
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(frame.width())) - port.width()));
+}
+
+bool QUR_docScrollView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Resize:
+        // The drawing view handles its own painting and mouse input.
+        return false;
+    default:
+        return QAbstractScrollArea::viewportEvent(event);
+    }
+}
+
+void QUR_docScrollView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void QUR_docScrollView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // Every re-layout clears the focus frame until the focus is set again.
+    _isHighlighted = false;
+    updateScrollRanges();
+}
+
+void QUR_docScrollView::paintEvent(QPaintEvent* event)
+{
+    QAbstractScrollArea::paintEvent(event);
+    if (!_isHighlighted)
+        return;
+    QPainter painter(this);
+    painter.setPen(QGuiApplication::palette().color(QPalette::Highlight));
+    const QRect area = viewport()->geometry();
+    painter.drawLine(area.topRight() + QPoint(1, -1), area.topLeft() + QPoint(-1, -1));
+    painter.drawLine(area.topLeft() + QPoint(-1, -1), area.bottomLeft() + QPoint(-1, 1));
+    painter.drawLine(area.bottomLeft() + QPoint(-1, 1), area.bottomRight() + QPoint(1, 1));
+}
+
+} // namespace ziv

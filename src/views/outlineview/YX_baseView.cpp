@@ -1,0 +1,684 @@
+#include "views/outlineview/YX_baseView.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/FieldEditor.h"
+#include "model/ControllerItem.h"
+#include "model/ModelKeys.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
+#include "views/outline/FieldValues.h"
+#include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/OutlineViewDocument.h"
+#include "views/outlineview/QUR_columnHeaderView.h"
+#include "views/outlineview/QUR_columnView.h"
+#include "views/outlineview/QUR_docScrollView.h"
+#include "views/text/TextGeometryManager.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStyleHints>
+
+#include <cmath>
+
+namespace ziv {
+
+namespace {
+// The modifiers that keep a click from reaching the cell at once (Ctrl is the command key).
+constexpr Qt::KeyboardModifiers DeferringModifiers
+    = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+constexpr Qt::KeyboardModifiers DragModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+
+Qt::CursorShape shapeOf(ViewCursor cursor)
+{
+    switch (cursor) {
+    case ViewCursor::Crosshair:
+        return Qt::CrossCursor;
+    case ViewCursor::IBeam:
+        return Qt::IBeamCursor;
+    case ViewCursor::PointingHand:
+    case ViewCursor::Link:
+        return Qt::PointingHandCursor;
+    case ViewCursor::ClosedHand:
+    case ViewCursor::Move:
+    case ViewCursor::MoveAsChild:
+        return Qt::ClosedHandCursor;
+    case ViewCursor::ResizeLeftRight:
+        return Qt::SizeHorCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+} // namespace
+
+YX_baseView::YX_baseView(QWidget* parent)
+    : QWidget(parent)
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+YX_baseView::~YX_baseView() = default;
+
+QUR_docScrollView* YX_baseView::scrollView() const
+{
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = dynamic_cast<QUR_docScrollView*>(w))
+            return scroll;
+    return nullptr;
+}
+
+double YX_baseView::scale() const
+{
+    return _theDocument ? _theDocument->scalingFactor() : 1.0;
+}
+
+void YX_baseView::setFrameSize(QSizeF size)
+{
+    if (size == _frameSize)
+        return;
+    _frameSize = size;
+    if (QUR_docScrollView* scroll = scrollView())
+        scroll->updateScrollRanges();
+}
+
+QPointF YX_baseView::convertPoint(QPointF widgetPoint) const
+{
+    const QUR_docScrollView* scroll = scrollView();
+    const double h = scroll ? scroll->horizontalScrollBar()->value() : 0;
+    const double v = scroll ? scroll->verticalScrollBar()->value() : 0;
+    const double s = scale();
+    return QPointF((widgetPoint.x() + h) / s, (widgetPoint.y() + v) / s);
+}
+
+QRectF YX_baseView::toWidget(const QRectF& rect) const
+{
+    const QUR_docScrollView* scroll = scrollView();
+    const double h = scroll ? scroll->horizontalScrollBar()->value() : 0;
+    const double v = scroll ? scroll->verticalScrollBar()->value() : 0;
+    const double s = scale();
+    return QRectF(rect.x() * s - h, rect.y() * s - v, rect.width() * s, rect.height() * s);
+}
+
+QRectF YX_baseView::visibleRect() const
+{
+    const QPointF origin = convertPoint(QPointF(0, 0));
+    const double s = scale();
+    return QRectF(origin.x(), origin.y(), width() / s, height() / s);
+}
+
+void YX_baseView::setNeedsDisplayInRect(const QRectF& rect)
+{
+    update(toWidget(rect).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void YX_baseView::displayIfNeededInRect(const QRectF& rect)
+{
+    repaint(toWidget(rect).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void YX_baseView::directScrollPoint(const QPointF& point)
+{
+    if (QUR_docScrollView* scroll = scrollView()) {
+        const double s = scale();
+        scroll->horizontalScrollBar()->setValue(int(std::lround(point.x() * s)));
+        scroll->verticalScrollBar()->setValue(int(std::lround(point.y() * s)));
+    }
+    update();
+}
+
+void YX_baseView::scrollRectToVisible(const QRectF& rect)
+{
+    const QRectF visible = visibleRect();
+    QPointF origin = visible.topLeft();
+    if (rect.bottom() > visible.bottom())
+        origin.setY(rect.bottom() - visible.height());
+    if (rect.top() < origin.y())
+        origin.setY(rect.top());
+    if (rect.right() > visible.right())
+        origin.setX(rect.right() - visible.width());
+    if (rect.left() < origin.x())
+        origin.setX(rect.left());
+    if (origin != visible.topLeft())
+        directScrollPoint(origin);
+}
+
+QRectF YX_baseView::rectForSelectingByDragging() const
+{
+    return QRectF(_selectingByDraggingSP, _selectingByDraggingCP).normalized();
+}
+
+ControllerItem* YX_baseView::itemAtY(double y, bool includeBottom) const
+{
+    for (ControllerItem* item : _onScreenItems) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        if (!cell)
+            continue;
+        const QRectF f = cell->itemFrame();
+        if (f.y() <= y && (includeBottom ? y <= f.y() + f.height() : y < f.y() + f.height()))
+            return item;
+    }
+    return nullptr;
+}
+
+ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
+{
+    ControllerItem* item = itemAtY(p.y(), true);
+    if (!item || !_theDocument)
+        return item;
+    OutlineViewColumns* columns = _theDocument->columnManager();
+    Ref<Dictionary> column = _theDocument->columnDictionaryAtX(float(p.x()));
+    if (!column || !columns) {
+        result.characterIndex = 0;
+        result.column = QString();
+        result.field = QString();
+        return item;
+    }
+    result.column = column->stringForKey(ColumnKeyIdentifier);
+    result.field = QString();
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    const double L = column->doubleForKey(ColumnKeyLocation);
+    const double T = cell->itemFrame().y();
+    QRectF rect;
+    if (column->stringForKey(ColumnKeyCell) == QLatin1String("outline")) {
+        const QRectF text = cell->textFrame().translated(L, T);
+        if (text.contains(p)) {
+            result.field = FieldText;
+            rect = text;
+        } else if (_theDocument->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode"))
+                == 1
+            && item->boolForKey(QStringLiteral("show"), FieldComment)) {
+            const QRectF comment = cell->commentFrame().translated(L, T);
+            if (!comment.contains(p))
+                return item;
+            result.field = FieldComment;
+            rect = comment;
+        } else {
+            result.rect = cell->itemFrame();
+            return item;
+        }
+    } else {
+        QUR_column_cell* columnCell = columns->columnCellForIdentifier(result.column);
+        rect
+            = columnCell ? columnCell->cellRectForIdentifier(result.column, item).translated(L, T) : QRectF();
+        result.field = result.column;
+        result.rect = rect;
+        if (!rect.contains(p))
+            return item;
+    }
+    result.rect = rect;
+    Ref<AttributedString> text = item->attributedStringForIdentifier(result.field);
+    const bool hyphenation = item->boolForKey(QStringLiteral("hyphenation"), result.field);
+    auto& geometry = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
+    const int index
+        = text ? geometry.cursorLocWithString(text.get(), rect.size(), p - rect.topLeft(), hyphenation) : 0;
+    result.characterIndex = index;
+    _dragDestCellRect = rect;
+    if (text && text->length() > 0) {
+        const QRectF caret = geometry.cursorRectWithString(text.get(), rect.size(), index, hyphenation);
+        _dragDestCursorRect = QRectF(caret.x() + rect.x(), caret.y() + rect.y(), 1, caret.height());
+    } else {
+        _dragDestCursorRect = QRectF(rect.x(), rect.y(), 1, rect.height());
+    }
+    return item;
+}
+
+void YX_baseView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (_frameSize.width() < width() || _frameSize.height() < height())
+        setFrameSize(QSizeF(
+            std::max<double>(_frameSize.width(), width()), std::max<double>(_frameSize.height(), height())));
+    if (QUR_docScrollView* scroll = scrollView())
+        scroll->updateScrollRanges();
+}
+
+// --- painting
+
+void YX_baseView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const double s = scale();
+    ControllerOutlinerView* controller = _theDocument;
+    QRectF visible = visibleRect();
+    if (controller && !controller->isDrawingDisabled()) {
+        // Rows coming into view are measured now; what moved above them is given back to the
+        // scroll position so the rows already on screen keep their place.
+        // A scroll that keeps rows in place can bring more estimated rows into view.
+        for (int round = 0; round < 4; ++round) {
+            const double shift = controller->layOutRowsInRect(visible);
+            const double needed = controller->documentHeight() * s;
+            if (needed > _frameSize.height() || shift != 0)
+                setFrameSize(QSizeF(_frameSize.width(), std::max<double>(height(), needed)));
+            if (shift != 0)
+                if (QUR_docScrollView* scroll = scrollView()) {
+                    QScrollBar* bar = scroll->verticalScrollBar();
+                    const QSignalBlocker blocker(bar);
+                    bar->setValue(bar->value() + int(std::lround(shift * s)));
+                }
+            visible = visibleRect();
+            if (shift == 0)
+                break;
+        }
+    }
+    if (visible.x() != _prevVisibleRect.x())
+        if (QUR_columnView* pane = controller ? controller->paneOf(this) : nullptr)
+            pane->columnHeaderView()->setScrollX(visible.x());
+    if (visible != _prevVisibleRect) {
+        if (controller && !controller->isDrawingDisabled())
+            controller->updateListOfOnScreenItems(_onScreenItems, visible);
+        _prevVisibleRect = visible;
+    }
+    const QRectF dirty = QRectF(convertPoint(event->rect().topLeft()), event->rect().size() / s);
+    painter.translate(-visible.x() * s, -visible.y() * s);
+    painter.scale(s, s);
+    QColor background = Qt::white;
+    if (controller)
+        if (Ref<Color> color = controller->documentAttributes()
+                                   ->objectForKey(QStringLiteral("document.background_color"))
+                                   .as<Color>())
+            background = color->toQColor();
+    painter.fillRect(dirty, background);
+    if (controller) {
+        controller->setDrawingBaseView(this);
+        controller->drawRect(painter, dirty);
+    }
+    if (_isSelectingByDragging) {
+        const QColor base = QGuiApplication::palette().color(QPalette::Highlight).darker(133);
+        QColor fill = base;
+        fill.setAlphaF(0.25f);
+        const QRectF band = rectForSelectingByDragging();
+        painter.fillRect(band, fill);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QColor edge = base;
+        edge.setAlphaF(0.95f);
+        QPen pen(edge);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(band);
+    }
+}
+
+// --- mouse input
+
+void YX_baseView::setViewCursor(ViewCursor cursor)
+{
+    _cursor = cursor;
+    setCursor(shapeOf(cursor));
+}
+
+void YX_baseView::doMouseDown(QMouseEvent* event, QPointF p, int clickCount)
+{
+    ControllerOutlinerView* controller = _theDocument;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    Ref<Dictionary> column = controller ? controller->columnDictionaryAtX(float(p.x())) : Ref<Dictionary>();
+    _pointingItem = nullptr;
+    _pointingColumn = {};
+    _clickDelivered = false;
+    _clickCount = clickCount;
+    if (controller)
+        controller->setFocusedBaseView(this);
+    _clickedMouseLoc = p;
+    _mouseDragOffset = p;
+    _selectingByDraggingSP = p;
+    _selectingByDraggingCP = p;
+    _dragModifiers = modifiers & DragModifierMask;
+    if (controller && controller->documentController())
+        if (OutlineViewDocument* window = controller->nsDocument())
+            window->deselectAllColumns();
+    if (ControllerItem* item = itemAtY(p.y(), false)) {
+        _pointingItem = item;
+        _pointingColumn = column;
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        _mouseDragOffset = QPointF(p.x() - cell->textFrame().x(), p.y() - cell->itemFrame().y());
+    }
+    if (!(modifiers & Qt::ShiftModifier))
+        setViewCursor(_pointingItem ? ViewCursor::ClosedHand : ViewCursor::Crosshair);
+    else if (!_pointingItem)
+        setViewCursor(ViewCursor::Crosshair);
+    else if (modifiers & Qt::ControlModifier)
+        setViewCursor(ViewCursor::Link);
+}
+
+void YX_baseView::deliverClick(QPointF p, Qt::KeyboardModifiers modifiers, int clickCount)
+{
+    ControllerOutlinerView* controller = _theDocument;
+    OutlineViewColumns* columns = controller ? controller->columnManager() : nullptr;
+    if (!_pointingItem || !_pointingColumn || !columns || clickCount > 2)
+        return;
+    QUR_column_cell* cell
+        = columns->columnCellForIdentifier(_pointingColumn->stringForKey(ColumnKeyIdentifier));
+    if (!cell)
+        return;
+    OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(_pointingItem);
+    const QPointF local(
+        p.x() - _pointingColumn->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y());
+    _clickDelivered = true;
+    if (clickCount <= 1)
+        cell->clickItem(_pointingItem, local, _pointingColumn, CellEvent {modifiers, clickCount});
+    else
+        cell->doubleClick(_pointingItem, local, _pointingColumn, CellEvent {modifiers, clickCount});
+    update();
+}
+
+void YX_baseView::rightMouseDown(QPointF p, Qt::KeyboardModifiers modifiers)
+{
+    ControllerOutlinerView* controller = _theDocument;
+    if (!controller)
+        return;
+    OutlineViewColumns* columns = controller->columnManager();
+    if (ControllerItem* item = itemAtY(p.y(), false)) {
+        Ref<Dictionary> column = controller->columnDictionaryAtX(float(p.x()));
+        QUR_column_cell* cell = column && columns
+            ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
+            : nullptr;
+        if (cell) {
+            OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(item);
+            cell->rightClick(item,
+                QPointF(p.x() - column->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y()),
+                column, CellEvent {modifiers, 1});
+        }
+        return;
+    }
+    ControllerDocument* document = controller->documentController();
+    ControllerOwner* owner = document ? document->outlinerDocument() : nullptr;
+    if (owner && owner->textview() && owner->textview()->editingItem())
+        document->changeActiveTextTo(nullptr);
+    if (document && document->selectedFields() && document->selectedFields()->count() > 0)
+        document->deselectAllObjects();
+    if (OutlineViewDocument* window = controller->nsDocument())
+        window->popUpMenu(OutlineMenu::Window, p);
+}
+
+void YX_baseView::mousePressEvent(QMouseEvent* event)
+{
+    const QPointF p = convertPoint(event->position());
+    _mouseIsDown = true;
+    int clickCount = 1;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (_lastDoubleClickTime >= 0
+        && now - _lastDoubleClickTime < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+        clickCount = 3;
+    _lastDoubleClickTime = -1;
+    if (event->button() == Qt::RightButton || (event->modifiers() & Qt::MetaModifier)) {
+        if (_theDocument)
+            _theDocument->setFocusedBaseView(this);
+        _mouseIsDown = false;
+        rightMouseDown(p, event->modifiers());
+        return;
+    }
+    doMouseDown(event, p, clickCount);
+    const bool deferred = (event->modifiers() & DeferringModifiers)
+        || (_theDocument && _theDocument->nsDocument()
+            && _theDocument->nsDocument()
+                   ->preference(QStringLiteral("global.doesDraggingTextMoveItem"))
+                   .toBool());
+    if (deferred)
+        return;
+    changeMouseCursor(p, event->modifiers());
+    if (_cursor != ViewCursor::IBeam)
+        return;
+    deliverClick(p, event->modifiers(), clickCount);
+}
+
+void YX_baseView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPointF p = convertPoint(event->position());
+    _mouseIsDown = true;
+    _lastDoubleClickTime = QDateTime::currentMSecsSinceEpoch();
+    if (event->button() != Qt::LeftButton)
+        return;
+    doMouseDown(event, p, 2);
+    const bool deferred = (event->modifiers() & DeferringModifiers)
+        || (_theDocument && _theDocument->nsDocument()
+            && _theDocument->nsDocument()
+                   ->preference(QStringLiteral("global.doesDraggingTextMoveItem"))
+                   .toBool());
+    if (deferred)
+        return;
+    changeMouseCursor(p, event->modifiers());
+    if (_cursor == ViewCursor::IBeam)
+        deliverClick(p, event->modifiers(), 2);
+}
+
+void YX_baseView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = convertPoint(event->position());
+    if (!_mouseIsDown || !(event->buttons() & Qt::LeftButton)) {
+        changeMouseCursor(p, event->modifiers());
+        return;
+    }
+    if (_isSelectingByDragging) {
+        // Near an edge the pane scrolls, by four times the pointer's depth into the band; the
+        // start point stays put in the view, so the rectangle grows across scrolled content.
+        if (QUR_docScrollView* scroll = scrollView()) {
+            const QPointF w = event->position();
+            auto depth = [](double position, double extent) {
+                if (position < AutoScrollBand)
+                    return -(AutoScrollBand - position);
+                if (position > extent - AutoScrollBand)
+                    return position - (extent - AutoScrollBand);
+                return 0.0;
+            };
+            const double dy = depth(w.y(), height());
+            const double dx = depth(w.x(), width());
+            if (dy != 0)
+                scroll->verticalScrollBar()->setValue(
+                    scroll->verticalScrollBar()->value() + int(std::lround(4 * dy)));
+            if (dx != 0)
+                scroll->horizontalScrollBar()->setValue(
+                    scroll->horizontalScrollBar()->value() + int(std::lround(4 * dx)));
+        }
+        _selectingByDraggingCP = convertPoint(event->position());
+        update();
+        return;
+    }
+    ControllerOutlinerView* controller = _theDocument;
+    ControllerDocument* document = controller ? controller->documentController() : nullptr;
+    ControllerOwner* owner = document ? document->outlinerDocument() : nullptr;
+    if (owner && owner->textview() && owner->textview()->editingItem())
+        document->changeActiveTextTo(nullptr);
+    _prevDraggedMouseLoc = p;
+    // Distances in screen points, whatever the zoom.
+    const double s = scale();
+    if (std::abs(p.x() - _clickedMouseLoc.x()) * s < DragThreshold
+        && std::abs(p.y() - _clickedMouseLoc.y()) * s < DragThreshold)
+        return;
+    const Qt::KeyboardModifiers now = event->modifiers() & DragModifierMask;
+    if (now == Qt::ShiftModifier || !_pointingItem
+        || (_pointingColumn && _pointingColumn->stringForKey(ColumnKeyIdentifier) == ColumnSerialNumber)) {
+        _isSelectingByDragging = true;
+        _selectingByDraggingCP = p;
+        setViewCursor(ViewCursor::Crosshair);
+        update();
+        return;
+    }
+    // Item and connection drags belong to the drag-and-drop code; the gesture is no click.
+    if (controller && controller->nsDocument() && controller->nsDocument()->isDocumentLocked())
+        return;
+    if (_dragModifiers == Qt::KeyboardModifiers() || _dragModifiers == Qt::AltModifier
+        || _dragModifiers == (Qt::AltModifier | Qt::ControlModifier)
+        || _dragModifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        _pointingItem = nullptr;
+}
+
+void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPointF p = convertPoint(event->position());
+    if (!_mouseIsDown)
+        return;
+    _mouseIsDown = false;
+    if (event->button() != Qt::LeftButton)
+        return;
+    ControllerOutlinerView* controller = _theDocument;
+    ControllerDocument* document = controller ? controller->documentController() : nullptr;
+    if (_isSelectingByDragging) {
+        _isSelectingByDragging = false;
+        _selectingByDraggingCP = p;
+        update();
+        if (document)
+            document->selectFieldsInRect(
+                rectForSelectingByDragging(), event->modifiers() & Qt::ShiftModifier);
+        changeMouseCursor(p, event->modifiers());
+        return;
+    }
+    changeMouseCursor(p, event->modifiers());
+    if (!document || _clickDelivered)
+        return;
+    const Ref<Dictionary>& selectedColumns = document->selectedColumnIdentifiers();
+    if (selectedColumns && selectedColumns->count() > 0)
+        return;
+    // While a field is edited, only a release over the field editor itself is the editor's; a
+    // test against the pane's bounds would swallow every deferred click.
+    ControllerOwner* owner = document->outlinerDocument();
+    OutlineViewDocument* window = controller->nsDocument();
+    if (owner && owner->textview() && owner->textview()->editingItem() && window
+        && window->fieldEditorFrame().contains(p))
+        return;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!_pointingItem) {
+        if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier))
+            return;
+        if (document->selectedObjects() && document->selectedObjects()->count() > 0)
+            document->deselectAllObjects();
+        document->hideObjectCursor();
+        if (window)
+            window->enableKeyboardNavigationIfNeeded();
+        update();
+        return;
+    }
+    if (!_pointingColumn)
+        return;
+    deliverClick(p, modifiers, _clickCount);
+}
+
+void YX_baseView::changeMouseCursor(QPointF p)
+{
+    changeMouseCursor(p, QGuiApplication::keyboardModifiers());
+}
+
+void YX_baseView::changeMouseCursor(QPointF p, Qt::KeyboardModifiers modifiers)
+{
+    ControllerOutlinerView* controller = _theDocument;
+    OutlineViewColumns* columns = controller ? controller->columnManager() : nullptr;
+    ControllerDocument* document = controller ? controller->documentController() : nullptr;
+    ViewCursor candidate = ViewCursor::Crosshair;
+    const QPointF previous = _onMousePoint;
+    _onMousePoint = p;
+    if (_prevOnMouseRect.height() > 0 && document)
+        document->displayInRectInAllViews(_prevOnMouseRect);
+    _prevOnMouseRect = QRectF();
+    _isMouseCursorOnHandle = false;
+    bool wasOnHandle = false;
+    Ref<Dictionary> column = controller ? controller->columnDictionaryAtX(float(p.x())) : Ref<Dictionary>();
+    const double L = column ? column->doubleForKey(ColumnKeyLocation) : 0;
+    const double W = column ? column->doubleForKey(ColumnKeyWidth) : 0;
+    const QString type = column ? column->stringForKey(ColumnKeyCell) : QString();
+    const QString identifier = column ? column->stringForKey(ColumnKeyIdentifier) : QString();
+    const bool outlineColumn = type == QLatin1String("outline");
+    QUR_column_cell* cell = column && columns ? columns->columnCellForIdentifier(identifier) : nullptr;
+    auto hover = [&](const QRectF& rect) {
+        // A pop-up value shows its hover look: redrawn now and again when the mouse leaves.
+        if (document)
+            document->displayInRectInAllViews(rect);
+        _prevOnMouseRect = rect;
+    };
+    for (ControllerItem* item : _onScreenItems) {
+        OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(item);
+        const QRectF R = itemCell->itemFrame();
+        const QRectF handleZone(L, R.y(), itemCell->checkboxFrame().x(), R.height());
+        if (outlineColumn && handleZone.contains(previous))
+            wasOnHandle = true;
+        if (!column || !QRectF(L, R.y(), W, R.height()).contains(p))
+            continue;
+        if (cell)
+            candidate = cell->mouseCursorForItem(item, QPointF(p.x() - L, p.y() - R.y()), column, modifiers);
+        if (outlineColumn) {
+            if (handleZone.contains(p)) {
+                _isMouseCursorOnHandle = true;
+                if (item->child())
+                    _prevOnMouseRect = handleZone;
+            }
+            const QRectF text = itemCell->textFrame().translated(L, R.y());
+            if (text.contains(p) && fieldTypeOf(item, FieldText) == QLatin1String("button"))
+                hover(text);
+            const QRectF comment = itemCell->commentFrame().translated(L, R.y());
+            if (controller->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1
+                && item->boolForKey(QStringLiteral("show"), FieldComment) && comment.contains(p)
+                && fieldTypeOf(item, FieldComment) == QLatin1String("button"))
+                hover(comment);
+        } else if (type == QLatin1String("text")) {
+            const QString fieldType = fieldTypeOf(item, identifier);
+            if (fieldType == QLatin1String("button")
+                || (fieldType == QLatin1String("text") && identifier == ColumnTag))
+                hover(QRectF(L, R.y(), W, R.height()));
+        }
+    }
+    if (wasOnHandle || _isMouseCursorOnHandle)
+        updateHandlesAndStatusIndicators();
+    if (candidate != _cursor)
+        setViewCursor(candidate);
+}
+
+void YX_baseView::updateHandlesAndStatusIndicators()
+{
+    ControllerOutlinerView* controller = _theDocument;
+    if (!controller)
+        return;
+    _shouldDrawHandlesAndStatusIndicators = _isMouseCursorOnHandle;
+    const double O = controller->rectForIdentifier(ColumnOutline).x();
+    const QRectF visible = visibleRect();
+    double widest = 0;
+    for (ControllerItem* item : _onScreenItems) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        const QRectF R = cell->itemFrame();
+        setNeedsDisplayInRect(
+            QRectF(O + cell->handleFrame().x(), R.y(), cell->handleFrame().width(), R.height()));
+        widest = std::max(widest, cell->statusIndicatorFrame().width());
+    }
+    if (widest > 0)
+        setNeedsDisplayInRect(QRectF(O, visible.y(), widest, visible.height()));
+}
+
+void YX_baseView::updateDrawHandlesAndStatusIndicators()
+{
+    if (_isMouseCursorOnHandle)
+        showHandlesAndStatusIndicatorsIfNecessary();
+    else
+        hideHandlesAndStatusIndicatorsIfNecessary();
+}
+
+void YX_baseView::showHandlesAndStatusIndicatorsIfNecessary()
+{
+    if (_isMouseCursorOnHandle) {
+        _shouldDrawHandlesAndStatusIndicators = true;
+        updateHandlesAndStatusIndicators();
+    } else {
+        _shouldDrawHandlesAndStatusIndicators = false;
+    }
+}
+
+void YX_baseView::hideHandlesAndStatusIndicatorsIfNecessary()
+{
+    if (!_shouldDrawHandlesAndStatusIndicators)
+        return;
+    _shouldDrawHandlesAndStatusIndicators = false;
+    _isMouseCursorOnHandle = false;
+    updateHandlesAndStatusIndicators();
+}
+
+void YX_baseView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hideHandlesAndStatusIndicatorsIfNecessary();
+}
+
+} // namespace ziv

@@ -1,0 +1,44 @@
+#include "views/outlineview/YX_docSplitView.h"
+
+#include <QMouseEvent>
+#include <QSplitterHandle>
+
+namespace ziv {
+
+namespace {
+class DividerHandle : public QSplitterHandle {
+public:
+    DividerHandle(Qt::Orientation orientation, YX_docSplitView* parent)
+        : QSplitterHandle(orientation, parent)
+        , _split(parent)
+    {
+    }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !_split->dividerDoubleClicked)
+            return;
+        for (int i = 1; i < _split->count(); ++i)
+            if (_split->handle(i) == this) {
+                _split->dividerDoubleClicked(i);
+                return;
+            }
+    }
+
+private:
+    YX_docSplitView* _split;
+};
+} // namespace
+
+YX_docSplitView::YX_docSplitView(QWidget* parent)
+    : QSplitter(Qt::Vertical, parent)
+{
+}
+
+QSplitterHandle* YX_docSplitView::createHandle()
+{
+    return new DividerHandle(orientation(), this);
+}
+
+} // namespace ziv

@@ -1,0 +1,86 @@
+// Fixtures of the document window tests: a package written by the storage alone (no window), a
+// window that opens it with a fixed preference snapshot, and scripted answers to its questions.
+#pragma once
+
+#include "document/storage_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "document/OutlinerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/actions/MenuItem.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/YX_baseView.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <deque>
+#include <memory>
+
+namespace ziv::test {
+
+class ScriptedQuestions : public DocumentQuestions {
+public:
+    std::deque<CloseAnswer> closeAnswers;
+    int closeAsked = 0;
+    QStringList problems;
+    CloseAnswer askToSaveChanges(const QString&) override
+    {
+        ++closeAsked;
+        if (closeAnswers.empty())
+            return CloseAnswer::Cancel;
+        const CloseAnswer answer = closeAnswers.front();
+        closeAnswers.pop_front();
+        return answer;
+    }
+    void reportProblem(const QString& message) override { problems.append(message); }
+};
+
+// A package of `count` items under a top item, with the attributes given written into it.
+inline QString writePackage(const QString& folder, int count, const Ref<Dictionary>& attributes = nullptr)
+{
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    fillDocument(owner, count);
+    if (attributes)
+        attributes->forEach([&owner](const QString& key, const Value& value) { owner.document().setAttribute(value, key); });
+    const QString path = folder + QStringLiteral("/doc.ziv2");
+    DocumentError error;
+    if (!owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+        return {};
+    return path;
+}
+
+// A window over a package, shown and made up.
+struct OpenWindow {
+    explicit OpenWindow(const QString& path, const QString& type = {})
+    {
+        window = std::make_unique<DocumentWindow>();
+        window->setPreferences(Dictionary::create());
+        window->outlinerDocument().setCopiedDefaults(Dictionary::create());
+        window->outlinerDocument().setQuestions(&questions);
+        opened = path.isEmpty() ? (window->newDocument(), true) : window->openDocument(path, type);
+    }
+    void show()
+    {
+        window->show();
+        QTest::qWaitForWindowExposed(window.get());
+        QApplication::processEvents();
+    }
+    ~OpenWindow()
+    {
+        if (window && window->isVisible()) {
+            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
+            window->close();
+        }
+    }
+    QImage grab() const { return window->grab().toImage(); }
+
+    ScriptedQuestions questions;
+    std::unique_ptr<DocumentWindow> window;
+    bool opened = false;
+};
+
+} // namespace ziv::test

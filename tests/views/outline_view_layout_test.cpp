@@ -1,0 +1,293 @@
+// The layout pass: rows on screen measured exactly and the rest estimated, refinement as rows
+// come into view, incremental passes that agree with full ones, typing, progress, and the
+// search for the rows on screen.
+#include "outline_view_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ziv::test {
+namespace {
+
+// A flat outline of n items under the root ("0", "1", ...).
+void addItems(ViewFixture& f, int n, const std::string& prefix = "")
+{
+    for (int i = 0; i < n; ++i)
+        f.child("root", prefix + std::to_string(i));
+}
+
+std::vector<QRectF> framesOf(ViewFixture& f)
+{
+    std::vector<QRectF> frames;
+    for (ControllerItem* item : f.controller->displayedItemsArray())
+        frames.push_back(f.view->itemFrame(item));
+    return frames;
+}
+
+TEST(OutlineViewLayout, FirstPassMeasuresOnlyTheRowsOnScreen)
+{
+    ViewFixture f(QSize(600, 300));
+    addItems(f, 3000);
+    f.show();
+    const auto& displayed = f.controller->displayedItemsArray();
+    ASSERT_EQ(displayed.size(), 3000u);
+    // About a screen of rows, not the outline.
+    EXPECT_LT(f.view->measuredRowCount(), 60u);
+    EXPECT_TRUE(f.view->isLaidOutExactly(displayed.front()));
+    EXPECT_FALSE(f.view->isLaidOutExactly(displayed.back()));
+    // Rows stack without gaps, the estimates included.
+    for (size_t i = 1; i < displayed.size(); ++i)
+        ASSERT_DOUBLE_EQ(f.view->itemFrame(displayed[i]).y(), f.view->itemFrame(displayed[i - 1]).bottom());
+    // Scrolling to the end measures the rows that come into view when they are painted.
+    QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    f.pane()->repaint();
+    EXPECT_TRUE(f.view->isLaidOutExactly(displayed.back()));
+    EXPECT_FALSE(f.view->isLaidOutExactly(displayed[1500]));
+    for (ControllerItem* item : f.pane()->onScreenItems())
+        EXPECT_TRUE(f.view->isLaidOutExactly(item));
+}
+
+TEST(OutlineViewLayout, RowsComingIntoViewMoveOnlyTheRowsAroundThem)
+{
+    ViewFixture f(QSize(600, 300));
+    for (int i = 0; i < 3000; ++i) {
+        OutlineCellItem* item = f.child("root", std::to_string(i));
+        // Every third row has two lines, so the estimate is never exact.
+        if (i % 3 == 0)
+            item->setObject(text(QStringLiteral("%1\nsecond line").arg(i)), KeyValue, FieldText);
+    }
+    f.show();
+    const auto& displayed = f.controller->displayedItemsArray();
+    const QRectF lastBefore = f.view->itemFrame(displayed.back());
+    QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+    for (int page = 0; page < 10; ++page) {
+        bar->setValue(bar->value() + bar->pageStep());
+        f.pane()->repaint();
+    }
+    // The estimated rows below took every change: the far rows never moved.
+    EXPECT_EQ(f.view->rowsMovedToTheEnd(), 0u);
+    EXPECT_EQ(f.view->itemFrame(displayed.back()), lastBefore);
+    for (size_t i = 1; i < displayed.size(); ++i)
+        ASSERT_DOUBLE_EQ(f.view->itemFrame(displayed[i]).y(), f.view->itemFrame(displayed[i - 1]).bottom())
+            << i;
+    for (ControllerItem* item : f.pane()->onScreenItems())
+        EXPECT_TRUE(f.view->isLaidOutExactly(item));
+    // Typing a new line in a row on screen moves the rows down to the estimated ones only.
+    ControllerItem* typed = f.pane()->onScreenItems().front();
+    typed->setObject(text(QStringLiteral("typed\nline\nand more")), KeyValue, FieldText);
+    f.view->pullDownLowerItemsFrom(typed, FieldText);
+    EXPECT_EQ(f.view->rowsMovedToTheEnd(), 0u);
+    EXPECT_EQ(f.view->itemFrame(displayed.back()), lastBefore);
+    const size_t index = size_t(typed->visibleSerialNumber());
+    EXPECT_DOUBLE_EQ(f.view->itemFrame(displayed[index + 1]).y(), f.view->itemFrame(typed).bottom());
+}
+
+TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
+{
+    struct Change {
+        const char* name;
+        bool reconstruct;
+        std::function<std::vector<OutlineItem*>(ViewFixture&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"insert", true,
+            [](ViewFixture& f) {
+                OutlineCellItem* item = f.child("3", "3.new");
+                item->setObject(text(QStringLiteral("a new item\nwith two lines")), KeyValue, FieldText);
+                return std::vector<OutlineItem*> {item, f["3"]};
+            }},
+        {"delete", true,
+            [](ViewFixture& f) {
+                f["5"]->unlinkItem();
+                return std::vector<OutlineItem*> {f.root};
+            }},
+        {"collapse", true,
+            [](ViewFixture& f) {
+                f["1"]->setObject(Value(false), QStringLiteral("expand"), FieldItem);
+                return std::vector<OutlineItem*> {f["1"]};
+            }},
+        {"expand", true,
+            [](ViewFixture& f) {
+                f["1"]->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+                return std::vector<OutlineItem*> {f["1"]};
+            }},
+        {"text edit", false,
+            [](ViewFixture& f) {
+                f["7"]->setObject(text(QStringLiteral("seven\nnow has\nthree lines")), KeyValue, FieldText);
+                return std::vector<OutlineItem*> {f["7"]};
+            }},
+        {"column resize", false,
+            [](ViewFixture& f) {
+                f.document->columns()
+                    .columnsDictionary()
+                    ->dictionaryForKey(QStringLiteral("notes"))
+                    ->setObject(Value(60.0), ColumnKeyWidth);
+                return std::vector<OutlineItem*> {};
+            }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        // Tall enough that every row is on screen, so both passes measure every row.
+        ViewFixture f(QSize(600, 2000));
+        f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true,
+            QString(), ColumnOutline, Value(QStringLiteral("Notes")));
+        addItems(f, 10);
+        f.child("1", "1.a");
+        f.child("1", "1.b");
+        f["2"]->setObject(
+            text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")), KeyValue,
+            QStringLiteral("notes"));
+        f.show();
+        f.document->outline().clearChangedItemsList();
+        const std::vector<OutlineItem*> changed = change.apply(f);
+        f.document->outline().addChangedItems(changed);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(true, change.reconstruct);
+        const std::vector<QRectF> incremental = framesOf(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        EXPECT_EQ(incremental, framesOf(f));
+        EXPECT_EQ(f.view->documentHeight(),
+            float(framesOf(f).back().bottom() + 0.5 * f.pane()->visibleRect().height()));
+    }
+}
+
+TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
+{
+    ViewFixture f(QSize(600, 400));
+    addItems(f, 6);
+    f.show();
+    const std::vector<QRectF> before = framesOf(f);
+    f["2"]->setObject(text(QStringLiteral("2x")), KeyValue, FieldText);
+    f.view->pullDownLowerItemsFrom(f["2"], FieldText);
+    EXPECT_EQ(framesOf(f), before);
+    f["2"]->setObject(text(QStringLiteral("2\nand a second line")), KeyValue, FieldText);
+    const float height = f.view->documentHeight();
+    f.view->pullDownLowerItemsFrom(f["2"], FieldText);
+    const std::vector<QRectF> after = framesOf(f);
+    const double delta = after[2].height() - before[2].height();
+    EXPECT_GT(delta, 0);
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_EQ(after[4], before[4].translated(0, delta));
+    EXPECT_FLOAT_EQ(f.view->documentHeight(), float(height + delta));
+}
+
+TEST(OutlineViewLayout, ProgressIsReportedOnlyFromAThousandRows)
+{
+    for (const int n : {999, 1000}) {
+        ViewFixture f(QSize(400, 200));
+        addItems(f, n);
+        f.show();
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const std::vector<double>& rates = f.view->reportedProgress();
+        if (n == 999) {
+            EXPECT_TRUE(rates.empty());
+        } else {
+            ASSERT_EQ(rates.size(), 50u);
+            EXPECT_DOUBLE_EQ(rates[0], 1.0 / 1000);
+            EXPECT_DOUBLE_EQ(rates[1], 21.0 / 1000);
+            EXPECT_DOUBLE_EQ(rates[2], 41.0 / 1000);
+        }
+    }
+}
+
+TEST(OutlineViewLayout, PassBeforeTheWindowFrameIsRestoredChangesNothing)
+{
+    struct NotYet : TestWindow {
+        bool windowFrameInitFlag() const override { return false; }
+    };
+    NotYet window;
+    Document document(nullptr, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); });
+    ControllerDocument controller(&document, &window);
+    OutlineViewCellHost host;
+    ControllerOutlinerView view(&controller, &window, &host);
+    view.recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    EXPECT_TRUE(controller.displayedItemsArray().empty());
+    EXPECT_EQ(view.documentHeight(), 0);
+    EXPECT_EQ(view.outlineMinWidth(), 0);
+}
+
+TEST(OutlineViewLayout, OnScreenSearchFindsRowsByBisectionAndAroundTheLastList)
+{
+    ViewFixture f(QSize(600, 300));
+    addItems(f, 500);
+    f.show();
+    const auto& displayed = f.controller->displayedItemsArray();
+    std::vector<ControllerItem*> list;
+    // An empty displayed array: nothing found, nothing logged.
+    {
+        ViewFixture empty;
+        empty.show();
+        std::vector<ControllerItem*> none;
+        EXPECT_FALSE(empty.view->updateListOfOnScreenItems(none, QRectF(0, 0, 600, 300)));
+        EXPECT_TRUE(none.empty());
+        EXPECT_TRUE(empty.view->loggedLines().isEmpty());
+    }
+    const QRectF row300 = f.view->itemFrame(displayed[300]);
+    // A first search bisects to the rows of the rectangle.
+    EXPECT_TRUE(f.view->updateListOfOnScreenItems(list, QRectF(0, row300.y() + 1, 600, row300.height() * 3)));
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), displayed[300]);
+    EXPECT_EQ(list.size(), 4u); // touching edges count
+    // A scroll of a point keeps the first and last rows: no change reported.
+    EXPECT_FALSE(
+        f.view->updateListOfOnScreenItems(list, QRectF(0, row300.y() + 2, 600, row300.height() * 3)));
+    // Rows scrolled away entirely: the list is rebuilt.
+    EXPECT_TRUE(f.view->updateListOfOnScreenItems(list, QRectF(0, 10, 600, 20)));
+    EXPECT_EQ(list.front(), displayed[0]);
+    // Below the last row (the extra half screen): empty and silent.
+    const QRectF last = f.view->itemFrame(displayed.back());
+    list.clear();
+    f.view->updateListOfOnScreenItems(list, QRectF(0, last.bottom() + 5, 600, 100));
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(f.view->loggedLines().isEmpty());
+}
+
+TEST(OutlineViewLayout, RowsHiddenInsideACollapsedParentAreNeverOnScreen)
+{
+    ViewFixture f(QSize(600, 300));
+    addItems(f, 3);
+    f.child("1", "1.a");
+    f.show();
+    f.window.setExpansionState(false, {f["1"]});
+    std::vector<ControllerItem*> list;
+    f.view->updateListOfOnScreenItems(list, QRectF(0, 0, 600, 300));
+    EXPECT_EQ(std::count(list.begin(), list.end(), f["1.a"]), 0);
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(OutlineViewLayout, FitToPageWidth)
+{
+    ViewFixture f(QSize(400, 200));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 300, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("Notes")));
+    f.child("root", "one");
+    f.document->setAttribute(Value(true), QStringLiteral("document.fit_to_page_width"));
+    // A page wider than the outline: every pane is as wide as the page, with a horizontal scroller.
+    f.window.printable = 1000;
+    f.show();
+    EXPECT_TRUE(f.document->attributeForKey(QStringLiteral("document.fit_to_page_width")).toBool());
+    EXPECT_GE(f.view->documentWidth(), 1000);
+    EXPECT_EQ(f.pane()->frameSize().width(), f.view->documentWidth());
+    EXPECT_GT(f.pane()->scrollView()->horizontalScrollBar()->maximum(), 0);
+    // An outline wider than the page turns the option off and takes its own width.
+    f.window.printable = 100;
+    f.view->recalculateOutlineLayoutOnlyForChangedItems(false, false);
+    EXPECT_FALSE(f.document->attributeForKey(QStringLiteral("document.fit_to_page_width")).toBool());
+    EXPECT_EQ(f.view->documentWidth(), f.view->documentMinWidth());
+    EXPECT_GE(f.view->documentMinWidth(), 300);
+}
+
+TEST(OutlineViewLayout, PrintBandTest)
+{
+    const struct {
+        double top, bottom;
+        bool printed;
+    } rows[] = {{95, 115, false}, {85, 115, true}, {100, 110, false}, {20, 40, true}, {-20, 0, false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(shouldDrawForPrintInRect(QRectF(0, row.top, 10, row.bottom - row.top), 0, 100), row.printed)
+            << row.top;
+}
+
+} // namespace
+} // namespace ziv::test
