@@ -23,8 +23,10 @@ double msSince(Clock::time_point start)
 
 Ref<AttributedString> richText(int n)
 {
-    Ref<AttributedString> t = text(QStringLiteral("Item %1 with a first line of words\nand a second line").arg(n));
-    t->addAttribute(FontAttributeName, Value(Font::fontWithName(QStringLiteral("DejaVu Sans Bold"), 12)), {0, 4});
+    Ref<AttributedString> t
+        = text(QStringLiteral("Item %1 with a first line of words\nand a second line").arg(n));
+    t->addAttribute(
+        FontAttributeName, Value(Font::fontWithName(QStringLiteral("DejaVu Sans Bold"), 12)), {0, 4});
     return t;
 }
 
@@ -107,8 +109,8 @@ void run(int count)
         paintNow(o);
         worst = std::max(worst, msSince(one));
     }
-    std::printf("  page scroll:               %8.2f ms average, %.2f ms worst of %d\n", msSince(start) / pages, worst,
-        pages);
+    std::printf("  page scroll:               %8.2f ms average, %.2f ms worst of %d\n",
+        msSince(start) / pages, worst, pages);
     start = Clock::now();
     bar->setValue(bar->maximum());
     paintNow(o);
@@ -156,7 +158,8 @@ void run(int count)
     // a character that breaks the line, which moves every row below.
     const std::vector<ControllerItem*> onScreen = o.f.pane()->onScreenItems();
     ControllerItem* typed = onScreen.at(onScreen.size() / 2);
-    Ref<AttributedString> value = typed->objectForKey(KeyValue, FieldText).as<AttributedString>()->mutableCopy();
+    Ref<AttributedString> value
+        = typed->objectForKey(KeyValue, FieldText).as<AttributedString>()->mutableCopy();
     value->replaceCharactersInRange({value->length(), 0}, QStringLiteral("x"));
     typed->setObject(value, KeyValue, FieldText);
     start = Clock::now();

@@ -57,11 +57,11 @@ void ControllerDocument::revealItemForFocus(ControllerItem* item, bool unfold)
     bool relayout = false;
     if ((item->shouldBeHiddenByFilter() || item->boolForKey(KeyInvisible, FieldItem))
         && !documentAttributes()->boolForKey(kShowInvisibleItems)) {
-        setDocumentAttribute(true, kShowInvisibleItems);
+        setHiddenItemsAppearance(true);
         relayout = true;
     }
     if (unfold && item->boolForKey(kFold, FieldItem)) {
-        setItemFlagWithUndo(item, kFold, false);
+        setInlinedPointers(false, Array::create({Value(item->pointerDictionary())}));
         relayout = true;
     }
     if (ControllerItem* hoisted = hoistedItem(); hoisted && item != hoisted && !item->isLinkedBelow(hoisted))
@@ -74,7 +74,7 @@ void ControllerDocument::revealItemForFocus(ControllerItem* item, bool unfold)
         }
     if (OutlineItem* owner = item->attributeParentStored();
         owner && !owner->boolForKey(kShowAttributes, FieldItem)) {
-        setItemFlagWithUndo(static_cast<ControllerItem*>(owner), kShowAttributes, true);
+        setShowAttributesPointers(true, Array::create({Value(owner->pointerDictionary())}));
         relayout = true;
     }
     if (relayout && _outliner_document)

@@ -48,63 +48,33 @@ bool ControllerDocument::commentStopAt(ControllerItem* item) const
         && item->boolForKey(kShow, FieldComment);
 }
 
-void ControllerDocument::setSelectedColumnIdentifiers(const Ref<Dictionary>& identifiers)
+// The column selection by keys goes through the column group's own selection, by the column's
+// place in the header (its "location").
+namespace {
+QPointF columnPoint(const Ref<Array>& columns, qsizetype index)
 {
-    const Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
-    const QString previousAnchor = _firstSelectedColumnIdentifier;
-    registerUndo([this, previous, previousAnchor] {
-        setSelectedColumnIdentifiers(previous);
-        _firstSelectedColumnIdentifier = previousAnchor;
-    });
-    _selectedColumnIdentifiers = identifiers ? identifiers->mutableCopy() : Dictionary::create();
-    postNotification(QStringLiteral("ZiV column selection change"));
-    if (_outliner_document)
-        _outliner_document->setBaseSplitViewNeedsDisplay();
+    Ref<Dictionary> column = columns->objectAtIndex(index).toDictionary();
+    return QPointF(column ? column->doubleForKey(kLocation) : 0.0, 0.0);
 }
+} // namespace
 
 void ControllerDocument::selectOnlyColumnAt(qsizetype index)
 {
     const Ref<Array>& columns = columnManager().columns();
-    if (index < 0 || index >= columns->count())
-        return;
-    const QString identifier = identifierAt(columns, index);
-    // The only selected column selected again clears the column selection.
-    if (_selectedColumnIdentifiers->count() == 1 && _selectedColumnIdentifiers->containsKey(identifier)) {
-        deselectAllColumnsForNavigation();
-        return;
-    }
-    setSelectedColumnIdentifiers(Dictionary::create({{identifier, Value(true)}}));
-    _firstSelectedColumnIdentifier = identifier;
-    setUndoActionName(QStringLiteral("Select Column"));
+    if (index >= 0 && index < columns->count())
+        setSelectedColumnAt(columnPoint(columns, index));
 }
 
 void ControllerDocument::rangeSelectColumnsTo(qsizetype index)
 {
     const Ref<Array>& columns = columnManager().columns();
-    if (index < 0 || index >= columns->count())
-        return;
-    qsizetype anchor = -1;
-    for (qsizetype i = 0; i < columns->count(); ++i)
-        if (identifierAt(columns, i) == _firstSelectedColumnIdentifier)
-            anchor = i;
-    if (anchor < 0) {
-        selectOnlyColumnAt(index);
-        return;
-    }
-    Ref<Dictionary> selected = Dictionary::create();
-    for (qsizetype i = std::min(anchor, index); i <= std::max(anchor, index); ++i)
-        selected->setObject(true, identifierAt(columns, i));
-    const QString anchorIdentifier = _firstSelectedColumnIdentifier;
-    setSelectedColumnIdentifiers(selected);
-    _firstSelectedColumnIdentifier = anchorIdentifier;
+    if (index >= 0 && index < columns->count())
+        rangeSelectedColumnAt(columnPoint(columns, index));
 }
 
 void ControllerDocument::deselectAllColumnsForNavigation()
 {
-    if (_selectedColumnIdentifiers->isEmpty())
-        return;
-    setSelectedColumnIdentifiers(Dictionary::create());
-    _firstSelectedColumnIdentifier = QString();
+    deselectAllColumns();
 }
 
 // --- Up and down ---
@@ -555,17 +525,10 @@ void ControllerDocument::doSingleClickActionViaShortcut()
         if (!item->hasCheckbox())
             return;
         // The check mark of every selected item goes with the cursored one, in one step.
-        std::vector<ControllerItem*> targets = selectedItemsIncludingItemAtCursor();
-        const bool allChecked = std::all_of(targets.begin(), targets.end(),
-            [](ControllerItem* each) { return each->boolForKey(KeyCheck, FieldItem); });
-        Ref<Array> entries = Array::create();
-        for (ControllerItem* each : targets) {
-            Ref<Dictionary> entry = each->pointerDictionary();
-            entry->setObject(!allChecked, QStringLiteral("flag"));
-            entries->addObject(entry);
-        }
-        setCheckedForUndoWithPointers(entries);
-        setUndoActionName(allChecked ? QStringLiteral("Uncheck") : QStringLiteral("Check"));
+        if (checkState() == 1)
+            setChecked(false, QStringLiteral("Uncheck"));
+        else
+            setChecked(true, QStringLiteral("Check"));
         return;
     }
     OutlineLayout* layout = outlineLayout();

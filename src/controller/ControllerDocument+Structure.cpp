@@ -272,12 +272,15 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     for (ControllerItem* item : items)
         if (!item->isDeleted())
             item->deleteItem(collected);
-    std::unordered_set<const ControllerItem*> gone(collected.begin(), collected.end());
-    std::erase_if(_displayedItemsArray, [&gone](ControllerItem* item) { return gone.count(item) != 0; });
+    // Every collected item is marked deleted; the displayed list is scanned only when one of
+    // them was shown.
+    auto isGone = [](ControllerItem* item) { return item->isDeleted(); };
+    if (std::any_of(collected.begin(), collected.end(), [](ControllerItem* item) { return item->isShown(); }))
+        std::erase_if(_displayedItemsArray, isGone);
     if (_outliner_document)
         for (DrawingView* view : _outliner_document->drawingBaseViews())
             if (view)
-                std::erase_if(view->onScreenItems(), [&gone](ControllerItem* item) { return gone.count(item) != 0; });
+                std::erase_if(view->onScreenItems(), isGone);
     Outline& register_ = outline();
     for (ControllerItem* item : collected) {
         if (item->boolForKey(KeyBookmark, FieldItem))

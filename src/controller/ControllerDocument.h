@@ -9,8 +9,8 @@
 #pragma once
 
 #include "controller/ControllerOwner.h"
-#include "controller/StylingServices.h"
 #include "platform/text/AttributedString.h"
+#include "controller/StylingServices.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
@@ -28,8 +28,8 @@
 
 namespace ziv {
 
-class Color;
 class CloneItem;
+class Color;
 class Columns;
 class ControllerItem;
 class Pasteboard;
@@ -122,6 +122,8 @@ public:
     // Moves the items one after the other to the destination, relinking where clones allow and
     // by copy, delete and paste otherwise; answers the items at the new place.
     std::vector<ControllerItem*> moveMultipleItems(std::vector<ControllerItem*> items, ControllerItem* destination, int mode);
+    // Moves the items to the end of the parent's children, expanding a parent that has some.
+    void moveToEndOfChildren(const std::vector<ControllerItem*>& items, ControllerItem* parent);
     // gatherMode 1: the items are to become children of the destination; else its siblings.
     std::vector<ControllerItem*> removeInvalidEntriesToMoveItems(
         const std::vector<ControllerItem*>& items, ControllerItem* destination, int gatherMode) const;
@@ -651,8 +653,102 @@ public:
     void bookmarkDroppedItems(const Pasteboard& pasteboard);
 
     // ===================================================================================
+    // Item stylesheets on the clipboard and in the library, named styles, borders and box
+    // styles (ControllerDocument+ItemStylesheet.cpp, +NamedStyles.cpp, +Borders.cpp).
+    // ===================================================================================
+    void copyStylesheet();
+    void pasteStylesheet();
+    void cutStylesheet();
+    void deleteStylesheet();
+    // Replaces the target items' own rules with the set; null removes them.
+    void setStylesheetToAvailableStylesheet(const Ref<Dictionary>& stylesheets);
+    void pasteGivenStylesheet(const Ref<Dictionary>& stylesheets);
+    void pasteStyleSheetsFromFile();
+    // The end of the open panel: reads the file and pastes its stylesheet.
+    void pasteStyleSheetsFromFileAtPath(const QString& path);
+    void pasteStyleSheetsFromLibrary(int index);
+    void saveStyleSheetsToLibrary(int tag);
+    // Merges the rules into the top item's "_field_item" rules, undoably; names nothing.
+    void setStyleSheetForItemToRootItem(const Ref<Array>& rules);
+    bool applyRulesToAvailableStylesheet(const Ref<Array>& rules, bool toItem, bool excludeItems = false);
+
+    Ref<Array> documentTags() const;
+    void setDocumentTags(const Ref<Array>& tags);
+    // The undo primitive of the named-style list.
+    void setTags(const Ref<Array>& tags);
+    void setNamedStyleToItem(int index);
+    void setTag(const Value& value, const std::vector<ControllerItem*>& items, const QString& field);
+    void setTagString(const QString& string, ControllerItem* item);
+    void updateStylesheetsInTags();
+    std::vector<MenuEntry> namedStyleMenuEntries() const;
+    void constructMenusForNamedStyles();
+    void flushMenusForNamedStyles();
+
+    void setBoxStyle(const Ref<Dictionary>& box);
+    void setBoxStyle(const Ref<Dictionary>& box, unsigned modifierFlags);
+    void setCustomBoxStyle(int index);
+    void setPresetLineStyle(int tag);
+    void setPartialLineStyle(const Ref<Dictionary>& lineStyle, int position);
+    void setLineAt(int tag);
+    void setCustomLineAt(int tag);
+    void inheritLineAt(int position);
+    void setNoLineAt(int position);
+    void setCustomLineStyle();
+    // The sides a position of the partial-line menus names.
+    static QStringList sidesForBorderPosition(int position);
+    bool setBordersToSelectedColumns(const Ref<Dictionary>& box);
+    bool setBordersToSelectedColumnClusters(const Ref<Dictionary>& box);
+    bool setBordersToSelectedRows(const Ref<Dictionary>& box);
+    bool setBordersToSelectedRowClusters(const Ref<Dictionary>& box);
+    bool setBordersAroundClusters(const Ref<Dictionary>& box, const std::vector<Ref<Array>>& clusters,
+        const Ref<Array>& selectedFields, bool forRow);
+    bool canApplyBorders() const;
+    bool changeBorderAttribute(const QString& attribute, const Value& value);
+    void setBorderStyleFromMenu(int index);
+    void setCustomBorderStyleFromMenu(int index);
+    void setBorderColorFromMenu(int index);
+    void setBorderTypeOfSelectedFields(int type);
+    bool canChangeBorderStyle() const;
+    bool canRemoveBorders() const;
+    Ref<Dictionary> boxStyleForCurrentSelectedField() const;
+
+    // ===================================================================================
     // Filtering and sorting items (ControllerDocument+Filter.cpp, +Sort.cpp).
     // ===================================================================================
+    void selectFilterInCollectionForItem(int index);
+    void selectGlobalFilterForItem(int index);
+    void selectDocumentFilterForItem(int index);
+    void selectDefaultFilterForItem(int mode);
+    void selectFilterInCollectionForDocument(int index);
+    void selectGlobalFilterForDocument(int index);
+    void selectDocumentFilterForDocument(int index);
+    void selectDefaultFilterForDocument(int mode);
+    void selectFilterForItem(const Ref<Array>& filters, unsigned index);
+    void selectFilterForDocument(const Ref<Array>& filters, unsigned index);
+    static Ref<Dictionary> emptyFilterRuleForModifierFLag(unsigned modifierFlags);
+    Ref<Dictionary> defaultFilterRuleForMode(int mode) const;
+    bool canCancelFilterItems() const;
+    bool canCancelFilterDocument() const;
+    void cancelFilterItems();
+    // Queued jobs, after a batch of value changes.
+    void persistentFilterItems();
+    void persistentForbidCreatingChildren();
+    void persistentSortItems();
+    // The window's queued-job step: the bookmark list, then the jobs above while values changed.
+    void doProcessQueuedJobs();
+
+    bool sortChildrenOfItems(const std::vector<ControllerItem*>& items, const Ref<Array>& rules);
+    void orderMultipleItemsFrom(const Ref<Array>& from, const Ref<Array>& to);
+    void orderItemsFrom(const Ref<Array>& from, const Ref<Array>& to);
+    void sortItems(int tag);
+    bool sortChildrenOfSelectedItems(int scope, const Ref<Array>& rules, bool automatic);
+    bool canSortChildren(int tag) const;
+    bool canCancelAutomaticSortChildren() const;
+    void cancelAutomaticSortChildren();
+    QStringList fieldsForSort() const;
+    QStringList sortFieldTitles() const;
+    static QStringList sortTypesForField(const QString& field);
+    void sortItemsWithOptions();
 
     // ===================================================================================
     // Text, field-editor delegate, copy, cut, paste and snippets (ControllerDocument+Text.cpp,
@@ -695,27 +791,6 @@ public:
     const Ref<Array>& connectionSerialArray() const { return _connectionSerialArray; }
 
 protected:
-    // Helpers of the style, column and flag groups.
-    StylingServices* stylingServices() const
-    {
-        return _outliner_document ? _outliner_document->stylingServices() : nullptr;
-    }
-    // The item of this document the pointer names; null for a pointer into another document,
-    // so that a dropped or pasted pointer never changes an item registered elsewhere.
-    ControllerItem* ownItemWithPointer(const Ref<Dictionary>& pointer) const;
-    // Statistics and layout of items whose looks or flags changed, the displayed items rebuilt
-    // when asked; then the outline's change lists are cleared.
-    void refreshChangedItems(const std::vector<ControllerItem*>& items, bool reconstructDisplayedItems);
-    // Posts "ZiV validate panel update" while the stylesheet panel or information palette shows.
-    void refreshPanels() const;
-    // Pausing field editing around a rewrite of rules: the edited item, its ranges, the flush.
-    struct EditingPause {
-        Ref<Dictionary> pointer;
-        std::vector<Range> ranges;
-        bool flushDisabledHere = false;
-    };
-    EditingPause pauseFieldEditing();
-    void resumeFieldEditing(const EditingPause& pause);
     // Helpers of the structure groups (ControllerDocument+Structure.cpp).
     // Sets a flag of "_field_item" and registers setting it back.
     void setItemFlagWithUndo(ControllerItem* item, const QString& key, bool value);
@@ -744,7 +819,6 @@ protected:
     void selectOnlyColumnAt(qsizetype index);
     void rangeSelectColumnsTo(qsizetype index);
     void deselectAllColumnsForNavigation();
-    void setSelectedColumnIdentifiers(const Ref<Dictionary>& identifiers);
     void finishNavigation();
     bool commentStopAt(ControllerItem* item) const;
     // The split commands' shared body (ControllerDocument+Join.cpp).
@@ -759,6 +833,29 @@ protected:
     // Hoisting helpers (ControllerDocument+Hoist.cpp).
     void hoistItemWithPointer(const Ref<Dictionary>& pointer);
     void layoutAfterHoist();
+    // Helpers of the style, column and flag groups.
+    StylingServices* stylingServices() const
+    {
+        return _outliner_document ? _outliner_document->stylingServices() : nullptr;
+    }
+    // The item of this document the pointer names; null for a pointer into another document,
+    // so that a dropped or pasted pointer never changes an item registered elsewhere.
+    ControllerItem* ownItemWithPointer(const Ref<Dictionary>& pointer) const;
+    // Statistics and layout of items whose looks or flags changed, the displayed items rebuilt
+    // when asked; then the outline's change lists are cleared.
+    void refreshChangedItems(const std::vector<ControllerItem*>& items, bool reconstructDisplayedItems);
+    // Posts "ZiV validate panel update" while the stylesheet panel or information palette shows.
+    void refreshPanels() const;
+    // After titles changed: menus, panels and the header's size, visibility and drawing follow.
+    void columnTitlesChanged();
+    // Pausing field editing around a rewrite of rules: the edited item, its ranges, the flush.
+    struct EditingPause {
+        Ref<Dictionary> pointer;
+        std::vector<Range> ranges;
+        bool flushDisabledHere = false;
+    };
+    EditingPause pauseFieldEditing();
+    void resumeFieldEditing(const EditingPause& pause);
 
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.
@@ -836,6 +933,10 @@ protected:
     // only into it (made on first copy).
     mutable QString _columnCopySource;
 };
+
+// The order of two items under a list of sort rules ({"field", "type", "order"}): -1, 0 or 1.
+// Numbers and dates compare by their values; items equal under every rule keep outline order.
+int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules);
 
 // Whether the destination's clone group takes part when items go there in the insertion mode.
 bool becomeCloneTo(OutlineItem* destination, int mode);

@@ -2,11 +2,13 @@
 
 #include "document/PackageFormat.h"
 #include "document/PasswordPanelController.h"
+#include "model/IdTable.h"
 #include "model/ModelKeys.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -204,6 +206,57 @@ bool collectIds(const Ref<Array>& nodes, const Ref<Dictionary>& ids, int depth)
     return true;
 }
 
+// The ids of the tree as the item files key them, kept as numbers where they are numbers: a
+// dictionary of a million id texts cost more than the items it was checked against.
+class TreeIds {
+public:
+    void add(const Value& id)
+    {
+        if (id.type() == Value::Type::Integer)
+            _numbers.emplace(id.toUInt64(), 0);
+        else if (const QString text = idTextForValue(id); !text.isEmpty())
+            _texts.insert(text);
+    }
+    bool isEmpty() const { return _numbers.empty() && _texts.isEmpty(); }
+    // Whether the text is the id text of a collected id.
+    bool contains(const QString& text) const
+    {
+        if (_texts.contains(text))
+            return true;
+        // Only the decimal text a number writes of itself can name one.
+        if (text.isEmpty() || text.size() > 20 || (text.size() > 1 && text.front() == u'0'))
+            return false;
+        for (QChar c : text)
+            if (c < u'0' || c > u'9')
+                return false;
+        bool ok = false;
+        const std::uint64_t number = text.toULongLong(&ok);
+        return ok && _numbers.contains(number);
+    }
+
+private:
+    IdTable _numbers;
+    QSet<QString> _texts;
+};
+
+bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
+{
+    if (!nodes)
+        return true;
+    if (depth > kMaximumOutlineDepth)
+        return false;
+    for (const Value& value : *nodes) {
+        const Ref<Dictionary> node = value.toDictionary();
+        if (!node)
+            continue;
+        ids.add(node->objectForKey(PointerID));
+        if (!collectTreeIds(node->arrayForKey(NodeAttributes), ids, depth + 1)
+            || !collectTreeIds(node->arrayForKey(NodeDescendants), ids, depth + 1))
+            return false;
+    }
+    return true;
+}
+
 // After the attributes or outline failed to decipher or unarchive: a wrong password breaks every
 // enciphered file of the package alike, damage only some. So the password is wrong unless some
 // enciphered data file decodes with it.
@@ -251,20 +304,20 @@ void removeUnexistingItemDictionary(
 {
     if (!outlineArray || outlineArray->count() == 0 || !items || items->isEmpty())
         return;
-    Ref<Dictionary> ids = Dictionary::create();
-    if (!collectIds(outlineArray, ids, 0)) {
+    TreeIds ids;
+    if (!collectTreeIds(outlineArray, ids, 0)) {
         ADVANCED_LOG("*** can't get outline tree: Caught %@: %@", QStringLiteral("OutlineDepth"),
             QStringLiteral("the outline nests too deeply"));
         return;
     }
-    if (ids->isEmpty()) {
+    if (ids.isEmpty()) {
         ADVANCED_LOG("*** no outline tree.");
         return;
     }
 
     int removed = 0;
     for (const QString& key : items->allKeys())
-        if (!ids->containsKey(key)) {
+        if (!ids.contains(key)) {
             items->removeObjectForKey(key);
             ++removed;
         }
@@ -302,7 +355,7 @@ void removeUnexistingItemDictionary(
             const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
             if (id.isNil())
                 continue;
-            if (ids->containsKey(idTextForValue(id)))
+            if (ids.contains(idTextForValue(id)))
                 kept->addObject(member);
             else
                 ++unlinkedClones;

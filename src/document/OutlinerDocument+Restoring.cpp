@@ -139,11 +139,11 @@ void OutlinerDocument::installStorageHooks()
 }
 
 void OutlinerDocument::restoreModelFromDictionary(
-    const Ref<Dictionary>& items, const Ref<Array>& outlineArray)
+    const Ref<Dictionary>& items, const Ref<Array>& outlineArray, bool takeOver)
 {
     std::uint64_t counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Items")));
-    _document->itemsFromItemsDictionary(items, &counter);
+    _document->itemsFromItemsDictionary(items, &counter, takeOver);
     counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Outlines")));
     _document->outlinesFromOutlineArray(outlineArray, &counter);

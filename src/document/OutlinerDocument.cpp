@@ -3,6 +3,7 @@
 #include "document/DocumentAttributes.h"
 
 #include "document/DocumentReader.h"
+#include "document/PackageArchives.h"
 #include "document/PackageFiles.h"
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
@@ -237,7 +238,7 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     wrapper->addRegularFileWithContents(data, kAttributesFileName + suffix);
     _window->setProgressionRate(0.1);
 
-    data = encodePackageData(archivedDataWithRootObject(outline.outlineArray()), compress, encrypt, keyText);
+    data = outlineFileData(compress, encrypt, keyText);
     if (data.isEmpty())
         return fail();
     wrapper->addRegularFileWithContents(data, kOutlineFileName + suffix);
@@ -271,6 +272,28 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     return wrapper;
 }
 
+QByteArray OutlinerDocument::outlineFileData(bool compress, bool encrypt, const QString& keyText)
+{
+    // Every save writes the outline file, though most saves follow edits of text alone: while no
+    // link or id of any item has changed since, the file made last time is the file again.
+    Outline& outline = _document->outline();
+    const std::uint64_t generation = Item::outlineShapeGeneration();
+    OutlineFileCache& cache = _outlineFileCache;
+    if (cache.generation != generation || cache.topItem != outline.topItem() || cache.archive.isEmpty()) {
+        cache = OutlineFileCache();
+        cache.archive = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
+        cache.generation = generation;
+        cache.topItem = outline.topItem();
+    }
+    if (encrypt) // enciphered afresh each time, with a new salt
+        return encodePackageData(cache.archive, compress, encrypt, keyText);
+    if (cache.encoded.isEmpty() || cache.encodedCompressed != compress) {
+        cache.encoded = encodePackageData(cache.archive, compress, false, keyText);
+        cache.encodedCompressed = compress;
+    }
+    return cache.encoded;
+}
+
 bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
     bool encrypt, const QString& keyText, const Ref<Dictionary>& modified, bool differential)
 {
@@ -284,7 +307,8 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
         const QString packagePath = resolvedDocumentPath(fileName());
         const bool inPlace = !isFileLocked() && !fileName().isEmpty() && fileType() == kZivDocumentType
             && package.exists() && package.isDir() && package.isWritable();
-        Ref<Dictionary> collected = Dictionary::create();
+        std::vector<std::pair<QString, const OutlineItem*>> collected;
+        collected.reserve(size_t(modified->count()));
         modified->forEach([&](const QString& idText, const Value& id) {
             OutlineItem* item = outline.itemWithUniqueID(id);
             if (!item) {
@@ -293,16 +317,16 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
             }
             if (inPlace)
                 _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, packagePath);
-            collected->setObject(item->itemRawDictionary(), idText);
+            collected.emplace_back(idText, item);
         });
-        if (collected->isEmpty())
+        if (collected.empty())
             ADVANCED_LOG("*** something wrong happened while converting attachments: %d/%d/%d", 0,
                 int(modified->count()), outline.count());
         else
-            data = archivedDataWithRootObject(collected);
+            data = archivedItemsDictionary(collected);
     } else {
         name = kItemsFileName + suffix;
-        data = archivedDataWithRootObject(outline.itemsDictionary());
+        data = archivedItemsDictionary(outline.registeredItems());
     }
 
     if (data.isEmpty()) {
@@ -502,7 +526,7 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
         // Written as the save wrote its other files: an encrypted document never gets its items
         // in the clear.
         QSaveFile file(QDir(newPath).filePath(kItemsFileName + dataSuffix(compress, encrypt)));
-        const QByteArray data = encodePackageData(archivedDataWithRootObject(outline.itemsDictionary()),
+        const QByteArray data = encodePackageData(archivedItemsDictionary(outline.registeredItems()),
             compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
             || !file.commit()) {
@@ -647,7 +671,8 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     undoManager().removeAllActions();
     _document->setAttributes(attributes);
     _documentAttributes->setDocumentAttributes(_document->attributes());
-    restoreModelFromDictionary(items, outlineArray);
+    // What was just read is given up: the items take its dictionaries as their own.
+    restoreModelFromDictionary(items, outlineArray, true);
     return true;
 }
 

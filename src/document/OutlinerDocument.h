@@ -175,9 +175,12 @@ private:
     void rotateBackupFilesInBackground(const QString& path);
     bool canCompactInPlace() const;
     void storeConnectionRequests(const Ref<Array>& requests);
-    void restoreModelFromDictionary(const Ref<Dictionary>& items, const Ref<Array>& outlineArray);
+    // With takeOver the item dictionaries become the items' own (see Document).
+    void restoreModelFromDictionary(
+        const Ref<Dictionary>& items, const Ref<Array>& outlineArray, bool takeOver = false);
     static void installStorageHooks();
 
+    QByteArray outlineFileData(bool compress, bool encrypt, const QString& keyText);
     bool buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress, bool encrypt,
         const QString& keyText, const Ref<Dictionary>& modified, bool differential);
     void addPreviewData(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
@@ -215,6 +218,15 @@ private:
     std::future<void> _rotation;
     // Expires with the document: a link refresh still queued then stops.
     std::shared_ptr<bool> _lifeToken = std::make_shared<bool>(true);
+    // The outline file of the last save, while nothing it holds has changed.
+    struct OutlineFileCache {
+        std::uint64_t generation = 0;
+        const OutlineItem* topItem = nullptr;
+        QByteArray archive;
+        QByteArray encoded; // when not enciphered
+        bool encodedCompressed = false;
+    };
+    OutlineFileCache _outlineFileCache;
     std::vector<LostPackagePart> _lostPackageParts;
     bool _lostPartsAcknowledged = true;
 };

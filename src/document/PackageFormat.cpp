@@ -115,16 +115,22 @@ Ref<Dictionary> combineItemFiles(std::vector<std::pair<QString, Ref<Dictionary>>
 {
     std::stable_sort(files.begin(), files.end(),
         [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
-    // The first file (the full one, the largest) becomes the result rather than being copied.
+    // The first file (the full one, the largest) becomes the result rather than being copied; the
+    // later ones are merged among themselves first, so that the large one is swept once.
     Ref<Dictionary> combined;
+    Ref<Dictionary> later;
     for (const auto& [name, items] : files) {
         if (!items)
             continue;
         if (!combined)
             combined = items;
+        else if (!later)
+            later = items->mutableCopy();
         else
-            combined->addEntriesFromDictionary(*items);
+            later->addEntriesFromDictionary(*items);
     }
+    if (combined && later)
+        combined->addEntriesFromDictionary(*later);
     return combined ? combined : Dictionary::create();
 }
 

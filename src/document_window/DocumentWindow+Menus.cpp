@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <unordered_set>
 
@@ -29,16 +30,16 @@ struct WindowMenuEntry {
     int tag = 0;
 };
 
-struct MenuDefinition {
+struct WindowMenuDefinition {
     const char* title;
     std::vector<WindowMenuEntry> entries;
 };
 
 // Every command of a document window; those whose Parts are not built yet have no handler, and
 // validation keeps them disabled until their handlers land.
-const std::vector<MenuDefinition>& menuDefinitions()
+const std::vector<WindowMenuDefinition>& menuDefinitions()
 {
-    static const std::vector<MenuDefinition> menus = {
+    static const std::vector<WindowMenuDefinition> menus = {
         {"File",
             {{"Save", "saveDocument:"}, {"Save As\u2026", "saveDocumentAs:"},
                 {"Compact and Save", "compactAndSaveDocument:"}, {"Save As Template\u2026", "saveDocumentAsTemplate:"},
@@ -120,8 +121,7 @@ const std::unordered_set<QString>& editingActions()
         QStringLiteral("pasteAsOutline:"), QStringLiteral("deleteItem:"), QStringLiteral("deleteComment:"),
         QStringLiteral("insertCurrentDate:"), QStringLiteral("insertCurrentTime:"),
         QStringLiteral("insertDateTimeStamp:"), QStringLiteral("insertSoftReturn:"), QStringLiteral("insertJot:"),
-        QStringLiteral("addUpper:"), QStringLiteral("addLower:"), QStringLiteral("addAttribute:"),
-        QStringLiteral("moveItemToBelow:"), QStringLiteral("moveItemToAbove:"), QStringLiteral("combine:"),
+        QStringLiteral("addAttribute:"),
         QStringLiteral("checkSelectedItems:"), QStringLiteral("lockSelectedItems:"),
         QStringLiteral("bookmarkSelectedItems:"), QStringLiteral("hideSelectedItems:"),
         QStringLiteral("setNamedStyleToItem:")};
@@ -132,7 +132,7 @@ const std::unordered_set<QString>& editingActions()
 
 void DocumentWindow::buildMenus()
 {
-    for (const MenuDefinition& definition : menuDefinitions()) {
+    for (const WindowMenuDefinition& definition : menuDefinitions()) {
         QMenu* menu = menuBar()->addMenu(tr(definition.title));
         menu->setObjectName(QString::fromLatin1(definition.title));
         for (const WindowMenuEntry& entry : definition.entries) {
@@ -197,6 +197,81 @@ unsigned DocumentWindow::modifierFlagsWhileSelectingMenuItem() const
 void DocumentWindow::registerActions()
 {
     ControllerDocument* c = _controller.get();
+    // The plain commands: the sender is ignored.
+    const std::pair<const char*, void (ControllerDocument::*)()> plain[] = {
+        {"moveUp:", &ControllerDocument::moveUp}, {"moveDown:", &ControllerDocument::moveDown},
+        {"moveForward:", &ControllerDocument::moveForward}, {"moveBackward:", &ControllerDocument::moveBackward},
+        {"moveToNextField:", &ControllerDocument::moveForward},
+        {"moveToPreviousField:", &ControllerDocument::moveBackward},
+        {"moveToFirstField:", &ControllerDocument::moveToFirstField},
+        {"moveToLastField:", &ControllerDocument::moveToLastField},
+        {"moveUpAndModifySelection:", &ControllerDocument::moveUpAndModifySelection},
+        {"moveDownAndModifySelection:", &ControllerDocument::moveDownAndModifySelection},
+        {"moveForwardAndModifySelection:", &ControllerDocument::moveForwardAndModifySelection},
+        {"moveBackwardAndModifySelection:", &ControllerDocument::moveBackwardAndModifySelection},
+        {"moveToNextEditor:", &ControllerDocument::moveToNextEditor},
+        {"scrollPageUp:", &ControllerDocument::scrollPageUp}, {"scrollPageDown:", &ControllerDocument::scrollPageDown},
+        {"scrollToBeginningOfDocument:", &ControllerDocument::scrollToBeginningOfDocument},
+        {"scrollToEndOfDocument:", &ControllerDocument::scrollToEndOfDocument},
+        {"selectColumn:", &ControllerDocument::selectColumn},
+        {"doSingleClickActionViaShortcut:", &ControllerDocument::doSingleClickActionViaShortcut},
+        {"doOptionClickActionViaShortcut:", &ControllerDocument::doOptionClickActionViaShortcut},
+        {"doRightClickActionViaShortcut:", &ControllerDocument::doRightClickActionViaShortcut},
+        {"addChild:", &ControllerDocument::addChild}, {"addParent:", &ControllerDocument::addParent},
+        {"addUpper:", &ControllerDocument::addUpper}, {"addLower:", &ControllerDocument::addLower},
+        {"promote:", &ControllerDocument::promote}, {"demote:", &ControllerDocument::demote},
+        {"indentItems:", &ControllerDocument::indentItems}, {"outdentItems:", &ControllerDocument::outdentItems},
+        {"moveItemToLeft:", &ControllerDocument::moveItemToLeft},
+        {"moveItemToRight:", &ControllerDocument::moveItemToRight},
+        {"moveItemToAbove:", &ControllerDocument::moveItemToAbove},
+        {"moveItemToBelow:", &ControllerDocument::moveItemToBelow},
+        {"divideIntoChild:", &ControllerDocument::divideIntoChild},
+        {"divideIntoParent:", &ControllerDocument::divideIntoParent},
+        {"divideIntoUpper:", &ControllerDocument::divideIntoUpper},
+        {"divideIntoLower:", &ControllerDocument::divideIntoLower},
+        {"groupSelectedItems:", &ControllerDocument::groupSelectedItems},
+        {"gatherSelectedItems:", &ControllerDocument::gatherSelectedItems},
+        {"cloneSelectedItems:", &ControllerDocument::cloneSelectedItems},
+        {"uncloneSelectedItems:", &ControllerDocument::uncloneSelectedItems},
+        {"makeCloneSelectedItems:", &ControllerDocument::makeCloneSelectedItems},
+        {"expandSelectedItems:", &ControllerDocument::expandSelectedItems},
+        {"collapseSelectedItems:", &ControllerDocument::collapseSelectedItems},
+        {"expandSelectedItemsAndFamily:", &ControllerDocument::expandSelectedItemsAndFamily},
+        {"collapseSelectedItemsAndFamily:", &ControllerDocument::collapseSelectedItemsAndFamily},
+        {"collapseToParent:", &ControllerDocument::collapseToParent},
+        {"expandAllItems:", &ControllerDocument::expandAllItems},
+        {"collapseAllItems:", &ControllerDocument::collapseAllItems}, {"hoist:", &ControllerDocument::hoist},
+        {"unhoist:", &ControllerDocument::unhoist}, {"unhoistAll:", &ControllerDocument::unhoistAll},
+        {"goPreviousObjectAccessHistory:", &ControllerDocument::goPreviousObjectAccessHistory},
+        {"goNextObjectAccessHistory:", &ControllerDocument::goNextObjectAccessHistory},
+        {"clearObjectAccessHistory:", &ControllerDocument::clearObjectAccessHistory},
+    };
+    for (const auto& [action, work] : plain)
+        setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
+    // The tag commands.
+    setActionHandler(QStringLiteral("combine:"), [c](QObject* sender) { c->combine(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("toggleExpansionStateOfSelectedItems:"),
+        [c](QObject* sender) { c->toggleExpansionStateOfSelectedItems(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("setClonedAttribute:"),
+        [c](QObject* sender) { c->setClonedAttribute(menuItemTag(sender)); });
+    setActionHandler(
+        QStringLiteral("showNthLevel:"), [c](QObject* sender) { c->showNthLevel(menuItemTag(sender), false); });
+    setActionHandler(QStringLiteral("showNthLevelFromCurrent:"), [c](QObject* sender) {
+        if (c->itemAtCursor())
+            c->showNthLevel(menuItemTag(sender), true);
+    });
+    setActionHandler(QStringLiteral("addNewItem:"), [c](QObject*) { c->addNewItem(); });
+    // The entries of the access-history menu: an index into the history as it was when the menu
+    // was built; one beyond it does nothing.
+    setActionHandler(QStringLiteral("accessToSelectedConnection:"), [c](QObject* sender) {
+        const Ref<Array> history = c->objectAccessHistory();
+        const int tag = menuItemTag(sender);
+        if (!history || tag < 0 || tag >= history->count())
+            return;
+        const Ref<Dictionary> target = history->objectAtIndex(tag).toDictionary();
+        if (target && c->focusSelectedConnection(target))
+            c->saveObjectAccessToHistory(target);
+    });
     setActionHandler(QStringLiteral("selectAll:"), [c](QObject*) { c->selectAll(); });
     setActionHandler(QStringLiteral("unselectAll:"), [c](QObject*) { c->unselectAll(); });
     setActionHandler(QStringLiteral("selectItemAtCursor:"), [c](QObject*) { c->selectItemAtCursor(); });
@@ -237,6 +312,16 @@ void DocumentWindow::registerActions()
         attributes()->setObject(Value(!boolAttribute(key)), key);
         update();
         updateDrawingArea();
+    });
+    setActionHandler(QStringLiteral("placeWindowOnHelfOfScreen:"), [this](QObject* sender) {
+        QScreen* on = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!on)
+            return;
+        // The frame, title bar included, fills the half.
+        const QRect half = halfScreenFrame(on->availableGeometry(), menuItemTag(sender));
+        const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+            frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+        setGeometry(half.marginsRemoved(frame));
     });
     setActionHandler(QStringLiteral("splitEditor:"), [this](QObject*) { _view->splitEditor(); });
     setActionHandler(QStringLiteral("collapseEditor:"), [this](QObject* sender) {
@@ -306,6 +391,28 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     }
     if (action == QLatin1String("unselectAll:"))
         return (c.selectedObjects() && c.selectedObjects()->count() > 0) || cursor;
+    if (action == QLatin1String("expandSelectedItems:"))
+        return c.canExpandSelectedItems();
+    if (action == QLatin1String("collapseSelectedItems:"))
+        return c.canCollapseSelectedItems();
+    if (action == QLatin1String("collapseToParent:"))
+        return c.canCollapseToParent();
+    if (action == QLatin1String("hoist:"))
+        return c.canHoist();
+    if (action == QLatin1String("toggleExpansionStateOfSelectedItems:")) {
+        const bool withFamily = tag != 0;
+        const bool expanded = c.expansionStateWithFamily(withFamily) == 1;
+        setMenuItemTitle(item,
+            expanded ? (withFamily ? tr("Collapse Family") : tr("Collapse"))
+                     : (withFamily ? tr("Expand Family") : tr("Expand")));
+        return c.canExpansionState(expanded, withFamily);
+    }
+    if (action == QLatin1String("showNthLevel:")) {
+        int level = tag;
+        if (c.hoistHistoryArray() && c.hoistHistoryArray()->count() > 0)
+            level += c.hoistItemIndentLevel();
+        return !_outlinerDocument->document().outline().itemsForLevel(level).empty();
+    }
     if (action == QLatin1String("unhoist:") || action == QLatin1String("unhoistAll:"))
         return c.hoistHistoryArray() && c.hoistHistoryArray()->count() > 0;
     if (action == QLatin1String("collapseEditor:"))
@@ -340,13 +447,12 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return displayMode == 1;
     // An index carried by a tag into a list that has changed since the menu was built does
     // nothing and is disabled.
-    if (action == QLatin1String("goPreviousObjectAccessHistory:") || action == QLatin1String("goNextObjectAccessHistory:")
-        || action == QLatin1String("clearObjectAccessHistory:")) {
-        const Ref<Array> history = attrs->objectForKey(QStringLiteral("document.object_access_history")).toArray();
-        if (!history || history->count() == 0)
-            return false;
-        return std::nullopt;
-    }
+    if (action == QLatin1String("goPreviousObjectAccessHistory:"))
+        return c.canGoPreviousObjectAccessHistory();
+    if (action == QLatin1String("goNextObjectAccessHistory:"))
+        return c.canGoNextObjectAccessHistory();
+    if (action == QLatin1String("clearObjectAccessHistory:"))
+        return c.canClearObjectAccessHistory();
 
     if (action == QLatin1String("accessToSelectedConnection:")) {
         const Ref<Array> history = attrs->objectForKey(QStringLiteral("document.object_access_history")).toArray();
@@ -384,6 +490,16 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         || action == QLatin1String("bookmarkSelectedItems:") || action == QLatin1String("hideSelectedItems:"))
         if (family.empty())
             return false;
+    if (action == QLatin1String("addUpper:") || action == QLatin1String("addLower:"))
+        return c.canAddItem();
+    if (action == QLatin1String("moveItemToBelow:"))
+        return c.canMoveItemToBelow();
+    if (action == QLatin1String("moveItemToAbove:"))
+        return c.canMoveItemToAbove();
+    if (action == QLatin1String("combine:"))
+        return c.canCombine();
+    if (action == QLatin1String("divideIntoUpper:") || action == QLatin1String("divideIntoLower:"))
+        return c.canDivideIntoItem();
     if (editingActions().count(action))
         return std::nullopt;
     if (action == QLatin1String("setFileLinkFormat:"))
@@ -395,6 +511,31 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         || (!family.empty() && family.front()->attributeParentStored());
     if (onAttribute)
         return false;
+
+    // 5. Structure rules.
+    const std::pair<const char*, bool (ControllerDocument::*)() const> structure[] = {
+        {"addParent:", &ControllerDocument::canAddParent}, {"addChild:", &ControllerDocument::canAddChild},
+        {"moveItemToLeft:", &ControllerDocument::canMoveItemToLeft},
+        {"moveItemToRight:", &ControllerDocument::canMoveItemToRight},
+        {"indentItems:", &ControllerDocument::canMoveItemToRight},
+        {"outdentItems:", &ControllerDocument::canOutdentItems}, {"promote:", &ControllerDocument::canPromote},
+        {"demote:", &ControllerDocument::canDemote}, {"groupSelectedItems:", &ControllerDocument::canGroupSelectedItems},
+        {"gatherSelectedItems:", &ControllerDocument::canGather}, {"cloneSelectedItems:", &ControllerDocument::canClone},
+        {"divideIntoParent:", &ControllerDocument::canDivideIntoParent},
+        {"divideIntoChild:", &ControllerDocument::canDivideIntoChild},
+    };
+    for (const auto& [name, test] : structure)
+        if (action == QLatin1String(name))
+            return (c.*test)();
+    if (action == QLatin1String("uncloneSelectedItems:")) {
+        setMenuItemTitle(item, (modifierFlagsWhileSelectingMenuItem() & 0x80000) ? tr("Unclone All") : tr("Unclone"));
+        return c.canUnclone();
+    }
+    if (action == QLatin1String("makeCloneSelectedItems:")) {
+        setMenuItemTitle(item,
+            (modifierFlagsWhileSelectingMenuItem() & 0x80000) || c.clonedState() == 0 ? tr("Clone") : tr("Unclone"));
+        return c.clonedEnableState() == 1;
+    }
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
+#include "document_window/QUR_eventPathTextView.h"
 #include "document_window/WindowItemCell.h"
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
@@ -248,6 +249,11 @@ void DocumentWindow::buildWindow()
     column->addWidget(_statusBarView);
     setCentralWidget(content);
     _windowSplit->hide();
+
+    // Outside the visible area for the life of the window.
+    _eventPath = new QUR_eventPathTextView(content);
+    _eventPath->setDocument(this);
+    _eventPath->setGeometry(0, -10000, 10, 10);
     resize(720, 540);
 }
 
@@ -589,11 +595,12 @@ void DocumentWindow::tileWindowContents()
     const bool side = boolAttribute(QStringLiteral("window.show_side_pane"));
     if (side && _sidePane->parent() != _windowSplit) {
         _windowSplit->insertWidget(0, _sidePane);
+        // A pane never sized keeps to its side instead of taking half the window.
         const Value frame = attributes()->objectForKey(QStringLiteral("window.sidebar_link_frame"));
-        if (!frame.isNull()) {
-            const int width = std::max(120, int(frame.toRect().width()));
-            _windowSplit->setSizes({width, std::max(0, _windowSplit->width() - width)});
-        }
+        const int width = frame.isNull() ? 200 : std::max(120, int(frame.toRect().width()));
+        _windowSplit->setStretchFactor(0, 0);
+        _windowSplit->setStretchFactor(1, 1);
+        _windowSplit->setSizes({width, std::max(1, _windowSplit->width() - width - _windowSplit->handleWidth())});
     } else if (!side && _sidePane->parent() == _windowSplit) {
         _sidePane->hide();
         _sidePane->setParent(nullptr);
@@ -605,10 +612,11 @@ void DocumentWindow::tileWindowContents()
     if (top && _topPane->parent() != _editorBaseSplit) {
         _editorBaseSplit->insertWidget(0, _topPane);
         const Value frame = attributes()->objectForKey(QStringLiteral("window.top_pane_frame"));
-        if (!frame.isNull()) {
-            const int height = std::max(120, int(frame.toRect().height()));
-            _editorBaseSplit->setSizes({height, std::max(0, _editorBaseSplit->height() - height)});
-        }
+        const int height = frame.isNull() ? 150 : std::max(120, int(frame.toRect().height()));
+        _editorBaseSplit->setStretchFactor(0, 0);
+        _editorBaseSplit->setStretchFactor(1, 1);
+        _editorBaseSplit->setSizes(
+            {height, std::max(1, _editorBaseSplit->height() - height - _editorBaseSplit->handleWidth())});
     } else if (!top && _topPane->parent() == _editorBaseSplit) {
         _topPane->hide();
         _topPane->setParent(nullptr);
@@ -638,6 +646,12 @@ void DocumentWindow::tileWindowContents()
     _ruler->setVisible(boolAttribute(QStringLiteral("editor.show_ruler")));
     if (_outlinerDocument->isDocumentAlive())
         _view->updateDrawingArea();
+}
+
+QRect DocumentWindow::halfScreenFrame(const QRect& available, int tag)
+{
+    const int half = available.width() / 2;
+    return QRect(tag == 1 ? available.x() + half : available.x(), available.y(), half, available.height());
 }
 
 void DocumentWindow::toggleAttribute(const QString& key)

@@ -35,6 +35,7 @@ namespace ziv {
 
 class ControllerDocument;
 class ControllerOutlinerView;
+class QUR_eventPathTextView;
 class OutlinerDocument;
 
 // The window-modal dialogs of the life cycle's questions.
@@ -108,6 +109,7 @@ public:
     QLabel* messageText() const { return _messageText; }
     QProgressBar* messageRate() const { return _messageRate; }
     QWidget* barView(WindowBar bar) const;
+    QUR_eventPathTextView* eventPathTextView() const { return _eventPath; }
     void setBarFactory(WindowBarFactory* factory) { _barFactory = factory; }
 
     // Make-up and tiling.
@@ -115,6 +117,9 @@ public:
     void tileWindowContents();
     // The stored frame when its top band lies on some screen; nothing otherwise.
     static std::optional<QRect> restorableFrame(const QRectF& stored, const QList<QRect>& screens);
+
+    // The left (any tag but 1) or right (tag 1) half of a screen's available area.
+    static QRect halfScreenFrame(const QRect& available, int tag);
 
     // Comment pane.
     void setCommentPaneOpened(bool open);
@@ -233,6 +238,7 @@ private:
     QProgressBar* _messageRate = nullptr;
     QPointer<QWidget> _bars[6];
     QTimer* _toolbarTimer = nullptr;
+    QUR_eventPathTextView* _eventPath = nullptr;
 
     Ref<Array> _pendingPaneInfos;
 

@@ -34,10 +34,7 @@ AttributedItem* asAttributed(OutlineItem* item)
 
 } // namespace
 
-AttributedItem::AttributedItem()
-    : _statisticsDictionary(Dictionary::create())
-{
-}
+AttributedItem::AttributedItem() = default;
 
 std::vector<AttributedItem*> AttributedItem::members() const
 {
@@ -218,11 +215,47 @@ bool AttributedItem::boolForKey(const QString& key, const QString& field) const
 
 // Statistics.
 
+namespace {
+
+// The keys kept in the table, by their place in it.
+enum StatisticPlace {
+    CharacterCountAt,
+    WordCountAt,
+    FamilyCharacterCountAt,
+    FamilyWordCountAt,
+    FamilyItemCountAt,
+    InvisibleItemCountAt,
+    PageBreakCountAt,
+    CheckboxCountAt,
+    CheckCountAt
+};
+
+int statisticIndex(const QString& key)
+{
+    static const QString* const keys[] = {&StatCharacterCount, &StatWordCount, &StatFamilyCharacterCount,
+        &StatFamilyWordCount, &StatFamilyItemCount, &StatInvisibleItemCount, &StatPageBreakCount,
+        &StatCheckboxCount, &StatCheckCount};
+    for (int i = 0; i < int(std::size(keys)); ++i)
+        if (key.constData() == keys[i]->constData() && key.size() == keys[i]->size())
+            return i;
+    for (int i = 0; i < int(std::size(keys)); ++i)
+        if (key == *keys[i])
+            return i;
+    return -1;
+}
+
+bool isTableNumber(const Value& value)
+{
+    return value.type() == Value::Type::Integer && value.numberKind() == NumberKind::Int32;
+}
+
+} // namespace
+
 Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const QString& field) const
 {
-    if (key.isNull() || field.isNull())
+    if (key.isNull() || field.isNull() || !_statisticsDictionary)
         return {};
-    const Value& entry = _statisticsDictionary->objectForKey(field);
+    const Value entry = _statisticsDictionary->objectForKey(field);
     if (entry.isNil())
         return {};
     if (!entry.isDictionary()) {
@@ -234,6 +267,20 @@ Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const Q
 
 Value AttributedItem::statisticsObjectForKey(const QString& key, const QString& field) const
 {
+    if (key.isNull() || field.isNull())
+        return {};
+    return statisticAt(statisticIndex(key), key, field);
+}
+
+Value AttributedItem::statisticAt(int index, const QString& key, const QString& field) const
+{
+    if (index >= 0)
+        for (const FieldStatistics& statistics : _statistics)
+            if (statistics.field == field) {
+                if (statistics.present & (1u << index))
+                    return Value(statistics.values[index]);
+                break;
+            }
     Ref<Dictionary> statistics = statisticsForReading(key, field);
     return statistics ? statistics->objectForKey(key) : Value();
 }
@@ -242,10 +289,38 @@ void AttributedItem::setStatisticsObject(const Value& number, const QString& key
 {
     if (key.isNull() || field.isNull())
         return;
-    const Value& entry = _statisticsDictionary->objectForKey(field);
+    setStatisticAt(statisticIndex(key), number, key, field);
+}
+
+void AttributedItem::setStatisticAt(int index, const Value& number, const QString& key, const QString& field)
+{
+    if (index >= 0) {
+        auto it = std::find_if(_statistics.begin(), _statistics.end(),
+            [&](const FieldStatistics& statistics) { return statistics.field == field; });
+        if (isTableNumber(number)) {
+            if (it == _statistics.end()) {
+                if (_statistics.empty())
+                    _statistics.reserve(4); // the item field and the three text fields
+                _statistics.push_back({field});
+                it = _statistics.end() - 1;
+            }
+            it->present |= std::uint16_t(1u << index);
+            it->values[index] = std::int32_t(number.toInt64());
+            if (!_statisticsDictionary)
+                return;
+        } else if (it != _statistics.end()) {
+            it->present &= std::uint16_t(~(1u << index));
+            if (!it->present)
+                _statistics.erase(it);
+        }
+        if (!_statisticsDictionary && number.isNil())
+            return; // nothing else is kept for the key
+    }
+
+    const Value entry = _statisticsDictionary ? _statisticsDictionary->objectForKey(field) : Value();
     Ref<Dictionary> statistics;
     if (entry.isNil()) {
-        if (number.isNil())
+        if (number.isNil() || (index >= 0 && isTableNumber(number)))
             return;
     } else if (!entry.isDictionary()) {
         ADVANCED_LOG("*** set: field dictionary is %@.\t[%@ : %@]", entry.description(), key, field);
@@ -254,9 +329,12 @@ void AttributedItem::setStatisticsObject(const Value& number, const QString& key
     }
     if (!statistics) {
         statistics = Dictionary::create();
+        if (!_statisticsDictionary)
+            _statisticsDictionary = Dictionary::create();
         _statisticsDictionary->setObject(statistics, field);
     }
-    if (number.isNil()) {
+    // A key kept in the table has no entry here; other values are stored as given.
+    if (number.isNil() || (index >= 0 && isTableNumber(number))) {
         statistics->removeObjectForKey(key);
         if (statistics->isEmpty())
             _statisticsDictionary->removeObjectForKey(field);
@@ -293,7 +371,7 @@ void AttributedItem::updateStatistics()
         QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
     int characters = 0, words = 0;
     for (const QString& field : editableTextualFieldNames()) {
-        Value count = statisticsObjectForKey(StatCharacterCount, field);
+        Value count = statisticAt(CharacterCountAt, StatCharacterCount, field);
         const Value value = objectForKeyDirectly(KeyValue, field);
         auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
         if (count.isNil()) {
@@ -302,46 +380,52 @@ void AttributedItem::updateStatistics()
                 computed = ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
                                           : int(text->length());
             count = Value(computed);
-            setStatisticsObject(count, StatCharacterCount, field);
+            setStatisticAt(CharacterCountAt, count, StatCharacterCount, field);
         }
-        setStatisticsObject(count, StatFamilyCharacterCount, field);
-        Value wordCount = statisticsObjectForKey(StatWordCount, field);
+        setStatisticAt(FamilyCharacterCountAt, count, StatFamilyCharacterCount, field);
+        Value wordCount = statisticAt(WordCountAt, StatWordCount, field);
         if (wordCount.isNil()) {
             wordCount = Value(text ? int(countWordsInString(text->string())) : 0);
-            setStatisticsObject(wordCount, StatWordCount, field);
+            setStatisticAt(WordCountAt, wordCount, StatWordCount, field);
         }
-        setStatisticsObject(wordCount, StatFamilyWordCount, field);
+        setStatisticAt(FamilyWordCountAt, wordCount, StatFamilyWordCount, field);
         characters += count.toInt();
         words += wordCount.toInt();
     }
     const bool checkbox = hasCheckbox();
-    setStatisticsObject(Value(characters), StatCharacterCount, FieldItem);
-    setStatisticsObject(Value(characters), StatFamilyCharacterCount, FieldItem);
-    setStatisticsObject(Value(words), StatWordCount, FieldItem);
-    setStatisticsObject(Value(words), StatFamilyWordCount, FieldItem);
-    setStatisticsObject(Value(1), StatFamilyItemCount, FieldItem);
-    setStatisticsObject(
-        Value(boolForKey(KeyInvisible, FieldItem) ? 1 : 0), StatInvisibleItemCount, FieldItem);
-    setStatisticsObject(Value(boolForKey(KeyPageBreak, FieldItem) ? 1 : 0), StatPageBreakCount, FieldItem);
-    setStatisticsObject(Value(checkbox ? 1 : 0), StatCheckboxCount, FieldItem);
-    setStatisticsObject(
-        Value(checkbox && boolForKey(KeyCheck, FieldItem) ? 1 : 0), StatCheckCount, FieldItem);
+    setStatisticAt(CharacterCountAt, Value(characters), StatCharacterCount, FieldItem);
+    setStatisticAt(FamilyCharacterCountAt, Value(characters), StatFamilyCharacterCount, FieldItem);
+    setStatisticAt(WordCountAt, Value(words), StatWordCount, FieldItem);
+    setStatisticAt(FamilyWordCountAt, Value(words), StatFamilyWordCount, FieldItem);
+    setStatisticAt(FamilyItemCountAt, Value(1), StatFamilyItemCount, FieldItem);
+    setStatisticAt(InvisibleItemCountAt, Value(boolForKey(KeyInvisible, FieldItem) ? 1 : 0),
+        StatInvisibleItemCount, FieldItem);
+    setStatisticAt(
+        PageBreakCountAt, Value(boolForKey(KeyPageBreak, FieldItem) ? 1 : 0), StatPageBreakCount, FieldItem);
+    setStatisticAt(CheckboxCountAt, Value(checkbox ? 1 : 0), StatCheckboxCount, FieldItem);
+    setStatisticAt(
+        CheckCountAt, Value(checkbox && boolForKey(KeyCheck, FieldItem) ? 1 : 0), StatCheckCount, FieldItem);
 }
 
 void AttributedItem::addStatisticsToItem(AttributedItem* item)
 {
     if (!item)
         return;
-    auto add = [&](const QString& key, const QString& field) {
-        item->setStatisticsObject(Value(item->statistic(key, field) + statistic(key, field)), key, field);
+    auto add = [&](int index, const QString& key, const QString& field) {
+        const int sum = item->statisticAt(index, key, field).toInt() + statisticAt(index, key, field).toInt();
+        item->setStatisticAt(index, Value(sum), key, field);
     };
     for (const QString& field : editableTextualFieldNames()) {
-        add(StatFamilyCharacterCount, field);
-        add(StatFamilyWordCount, field);
+        add(FamilyCharacterCountAt, StatFamilyCharacterCount, field);
+        add(FamilyWordCountAt, StatFamilyWordCount, field);
     }
-    for (const QString& key : {StatFamilyCharacterCount, StatFamilyWordCount, StatFamilyItemCount,
-             StatInvisibleItemCount, StatPageBreakCount, StatCheckCount, StatCheckboxCount})
-        add(key, FieldItem);
+    add(FamilyCharacterCountAt, StatFamilyCharacterCount, FieldItem);
+    add(FamilyWordCountAt, StatFamilyWordCount, FieldItem);
+    add(FamilyItemCountAt, StatFamilyItemCount, FieldItem);
+    add(InvisibleItemCountAt, StatInvisibleItemCount, FieldItem);
+    add(PageBreakCountAt, StatPageBreakCount, FieldItem);
+    add(CheckCountAt, StatCheckCount, FieldItem);
+    add(CheckboxCountAt, StatCheckboxCount, FieldItem);
 }
 
 void AttributedItem::updateStatisticsForFamily()

@@ -53,7 +53,19 @@ private:
     bool sharesSetting(const QString& key) const;
     std::vector<AttributedItem*> members() const;
     Ref<Dictionary> statisticsForReading(const QString& key, const QString& field) const;
+    // The two accessors with the key's place in the table already found (-1: not a table key).
+    Value statisticAt(int index, const QString& key, const QString& field) const;
+    void setStatisticAt(int index, const Value& number, const QString& key, const QString& field);
 
+    // Statistics are whole numbers under nine fixed keys for a few fields, so they are kept as a
+    // small table (a dictionary per field cost a kilobyte per item); any other key or kind of
+    // value goes to a dictionary of the same shape, made when first needed.
+    struct FieldStatistics {
+        QString field;
+        std::uint16_t present = 0; // one bit per key
+        std::int32_t values[9] = {};
+    };
+    std::vector<FieldStatistics> _statistics;
     Ref<Dictionary> _statisticsDictionary;
     int _prevCharCount = 0;
     int _prevWordCount = 0;

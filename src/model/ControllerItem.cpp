@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 
+#include <typeinfo>
+
 namespace ziv {
 
 namespace {
@@ -50,6 +52,18 @@ bool sameTextId(const Value& value, const Value& textId)
 
 Ref<ControllerItem> ControllerItem::initWithDocument(Document* document)
 {
+    // The document's own item class: items made by commands must be shown like the items read
+    // from its file (a window's items carry the cells that lay them out and draw them).
+    if (document) {
+        Ref<OutlineItem> made = document->newItem();
+        auto* own = dynamic_cast<ControllerItem*>(made.get());
+        // A class of the document's own initialises itself; a plain item is configured here.
+        if (own && typeid(*own) != typeid(ControllerItem)) {
+            if (!own->outline())
+                own->setOutline(&document->outline());
+            return Ref<ControllerItem>(own);
+        }
+    }
     Ref<ControllerItem> item = makeRef<ControllerItem>();
     item->configureWithDictionary(nullptr);
     if (document)
@@ -186,6 +200,10 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         }
         OutlineItem* next = frame.item->lower();
         if (!next) {
+            // The last shown sibling may have been followed by another before a reordering: a
+            // stale link would make the displayed chain a cycle.
+            if (frame.sibling)
+                frame.sibling->setLowerDisplayed(nullptr);
             if (frame.parent)
                 frame.parent->setBottomChildDisplayed(frame.sibling);
             else if (frame.owner)

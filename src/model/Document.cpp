@@ -62,7 +62,7 @@ QString Document::documentFileName() const
     return _controller ? _controller->documentFileName() : _filename;
 }
 
-void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount)
+void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount, bool takeOver)
 {
     if (!items)
         return;
@@ -71,7 +71,10 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
         if (!dictionary)
             return;
         Ref<OutlineItem> item = newItem();
-        item->configureWithDictionary(dictionary);
+        if (takeOver)
+            item->configureWithOwnDictionary(dictionary);
+        else
+            item->configureWithDictionary(dictionary);
         _outline->addItem(item.get(), false, false);
         if (progressionCount)
             ++*progressionCount;

@@ -38,7 +38,7 @@ public:
 
     DocumentController* controller() const { return _controller; }
     const Ref<Dictionary>& attributes() const { return _attributes; }
-    const Value& attributeForKey(const QString& key) const { return _attributes->objectForKey(key); }
+    Value attributeForKey(const QString& key) const { return _attributes->objectForKey(key); }
     void setAttribute(const Value& value, const QString& key) { _attributes->setObject(value, key); }
     // A deep mutable copy of the dictionary; its column keys configure the column set.
     void setAttributes(const Ref<Dictionary>& attributes);
@@ -63,7 +63,10 @@ public:
 
     // Opening, in this order: items, then the tree. The counter, when given, is raised once per
     // unit of work for a progress display.
-    void itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr);
+    // With takeOver the item dictionaries given become the items' own (the caller gives them up,
+    // as after reading a package); otherwise each item copies the entries of its dictionary.
+    void itemsFromItemsDictionary(
+        const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr, bool takeOver = false);
     void outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount = nullptr);
     // Compiled stylesheets of the item, its attribute items, its descendants and its following
     // siblings (ancestors before descendants), then their statistics and the level table.

@@ -10,6 +10,20 @@
 
 namespace ziv {
 
+namespace {
+
+// Item dictionaries read from packages then key their fields with these very strings.
+const bool modelKeysInterned = [] {
+    registerInternedStrings({FieldItem, FieldText, FieldComment, FieldLabel, FieldSpeakersNote, ColumnOutline,
+        ColumnCreationDate, ColumnModificationDate, ColumnLevel, ColumnSerialNumber, ColumnCharacterCount,
+        ColumnWordCount, ColumnTag, ColumnValue, ColumnLineNumber, ColumnCheckbox, KeyValue, KeyStylesheet,
+        KeyUniqueId, KeyParentID, KeyUpperID, KeyBookmark, KeyCheck, KeyInvisible, KeyLock, KeyPageBreak,
+        KeyFiltered, PointerID, PointerField, PointerTextID, PointerFileInfo, NodeAttributes, NodeDescendants});
+    return true;
+}();
+
+} // namespace
+
 Item::Item()
     : _itemDictionary(Dictionary::create())
 {
@@ -31,23 +45,58 @@ void Item::encode(ArchiveWriter& writer) const
     writer.fail(QStringLiteral("an item is archived through its item dictionary"));
 }
 
+void Item::configureWithOwnDictionary(const Ref<Dictionary>& dictionary)
+{
+    if (dictionary)
+        _itemDictionary = dictionary;
+    configureWithDictionary(_itemDictionary);
+}
+
 void Item::configureWithDictionary(const Ref<Dictionary>& dictionary)
 {
-    _itemDictionary->removeAllObjects();
-    if (dictionary)
-        _itemDictionary->addEntriesFromDictionary(*dictionary);
+    if (dictionary != _itemDictionary) {
+        _itemDictionary->removeAllObjects();
+        if (dictionary)
+            _itemDictionary->addEntriesFromDictionary(*dictionary);
+    }
+    refreshUniqueIdCache();
     if (objectForKeyDirectly(KeyUniqueId, FieldItem).isNil())
         setObject(Value::unsignedInteger(randomIdWithObject(this, std::rand())), KeyUniqueId, FieldItem);
 }
 
 Value Item::uniqueId() const
 {
-    return objectForKeyDirectly(KeyUniqueId, FieldItem);
+    if (!_uniqueIdCached)
+        return objectForKeyDirectly(KeyUniqueId, FieldItem);
+    const bool isUnsigned = _uniqueIdKind == NumberKind::UInt8 || _uniqueIdKind == NumberKind::UInt16
+        || _uniqueIdKind == NumberKind::UInt32 || _uniqueIdKind == NumberKind::UInt64;
+    return isUnsigned ? Value::unsignedInteger(_uniqueIdBits, _uniqueIdKind)
+                      : Value::integer(std::int64_t(_uniqueIdBits), _uniqueIdKind);
 }
 
 std::uint64_t Item::uniqueIdValue() const
 {
-    return uniqueId().toUInt64();
+    return _uniqueIdCached ? uniqueId().toUInt64() : objectForKeyDirectly(KeyUniqueId, FieldItem).toUInt64();
+}
+
+void Item::refreshUniqueIdCache()
+{
+    const bool wasCached = _uniqueIdCached;
+    const std::uint64_t wasBits = _uniqueIdBits;
+    const NumberKind wasKind = _uniqueIdKind;
+    _uniqueIdCached = false;
+    const Value id = objectForKeyDirectly(KeyUniqueId, FieldItem);
+    if (id.type() != Value::Type::Integer) {
+        noteOutlineShapeChange(); // anything else is read from the dictionary each time, as stored
+        return;
+    }
+    _uniqueIdKind = id.numberKind();
+    const bool isUnsigned = _uniqueIdKind == NumberKind::UInt8 || _uniqueIdKind == NumberKind::UInt16
+        || _uniqueIdKind == NumberKind::UInt32 || _uniqueIdKind == NumberKind::UInt64;
+    _uniqueIdBits = isUnsigned ? id.toUInt64() : std::uint64_t(id.toInt64());
+    _uniqueIdCached = true;
+    if (!wasCached || wasBits != _uniqueIdBits || wasKind != _uniqueIdKind)
+        noteOutlineShapeChange();
 }
 
 Ref<Dictionary> Item::fieldForReading(const QString& key, const QString& field) const
@@ -78,8 +127,17 @@ Value Item::objectForKey(const QString& key, const QString& field) const
 
 Value Item::objectForKeyDirectly(const QString& key, const QString& field) const
 {
-    Ref<Dictionary> fieldDictionary = fieldForReading(key, field);
-    return fieldDictionary ? fieldDictionary->objectForKey(key) : Value();
+    if (key.isNull() || field.isNull())
+        return {};
+    // The field dictionary is looked at in place: reads of the item's own fields are the most
+    // frequent calls there are, and each handle taken costs two atomic counts.
+    const Dictionary* fieldDictionary = _itemDictionary->readObjectForKey(field, [](const Value& entry) {
+        return entry.isDictionary() ? static_cast<const Dictionary*>(entry.toObjectPointer()) : nullptr;
+    });
+    if (fieldDictionary)
+        return fieldDictionary->objectForKey(key);
+    fieldForReading(key, field); // logs an entry that is there but is not a dictionary
+    return {};
 }
 
 void Item::setObject(const Value& value, const QString& key, const QString& field)
@@ -127,6 +185,9 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
         if (fieldDictionary->isEmpty())
             _itemDictionary->removeObjectForKey(field);
     }
+
+    if (field == FieldItem)
+        refreshUniqueIdCache();
 
     if (!_observer)
         return;

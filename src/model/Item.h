@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 
 namespace ziv {
@@ -39,6 +40,9 @@ public:
     // Replaces the entries of the item dictionary by those given (field dictionaries taken over,
     // not copied); stamps a fresh "unique id" when there is none.
     virtual void configureWithDictionary(const Ref<Dictionary>& dictionary);
+    // As configureWithDictionary, but the item takes the dictionary itself as its item dictionary
+    // instead of copying its entries: for a dictionary just read, which nothing else will use.
+    void configureWithOwnDictionary(const Ref<Dictionary>& dictionary);
     const Ref<Dictionary>& itemRawDictionary() const { return _itemDictionary; }
     QStringList namesOfAllFields() const { return _itemDictionary->allKeys(); }
     // The "unique id" of "_field_item" (nil until stamped); uniqueIdValue() is its number, 0 when
@@ -54,6 +58,12 @@ public:
     virtual void setObjectNoValueChange(const Value& value, const QString& key, const QString& field);
     virtual bool boolForKey(const QString& key, const QString& field) const;
     void setBool(bool value, const QString& key, const QString& field);
+
+    // Raised by every change of what an outline file holds: the child, next-sibling and
+    // attribute links of any item, and any item's unique id. Equal counts mean that an outline
+    // written before is still what would be written now.
+    static std::uint64_t outlineShapeGeneration() { return _outlineShapeGeneration.load(std::memory_order_relaxed); }
+    static void noteOutlineShapeChange() { _outlineShapeGeneration.fetch_add(1, std::memory_order_relaxed); }
 
     ItemObserver* observer() const { return _observer; }
     void setObserver(ItemObserver* observer) { _observer = observer; }
@@ -71,6 +81,15 @@ private:
     void store(const Value& value, const QString& key, const QString& field, SetMode mode);
     // The field dictionary for reading, or null (logging a corrupt entry).
     Ref<Dictionary> fieldForReading(const QString& key, const QString& field) const;
+
+    // The stored "unique id" when it is an integer, so that the register and the writers read it
+    // without two dictionary lookups per item. Refreshed by every store into "_field_item" and by
+    // configuring; the id is never written into a live item's dictionary any other way.
+    void refreshUniqueIdCache();
+    static inline std::atomic<std::uint64_t> _outlineShapeGeneration {0};
+    bool _uniqueIdCached = false;
+    NumberKind _uniqueIdKind = NumberKind::UInt64;
+    std::uint64_t _uniqueIdBits = 0;
 
     Ref<Dictionary> _itemDictionary;
     ItemObserver* _observer = nullptr; // not owned

@@ -24,29 +24,37 @@ QString idString(std::uint64_t id)
 bool ItemRecord::add(OutlineItem* item)
 {
     const std::uint64_t id = item->uniqueIdValue();
-    auto [it, inserted] = _index.emplace(id, _order.size());
+    auto [position, inserted] = _index.emplace(id, std::uint32_t(_order.size()));
     if (!inserted) {
-        _order[it->second] = Ref<OutlineItem>(item);
+        _order[*position] = Ref<OutlineItem>(item);
         return false;
     }
     _order.emplace_back(item);
     return true;
 }
 
+bool ItemRecord::addIfAbsent(OutlineItem* item)
+{
+    const auto [position, inserted] = _index.emplace(item->uniqueIdValue(), std::uint32_t(_order.size()));
+    if (inserted)
+        _order.emplace_back(item);
+    return inserted;
+}
+
 bool ItemRecord::remove(std::uint64_t id)
 {
-    auto it = _index.find(id);
-    if (it == _index.end())
+    const std::uint32_t* position = _index.find(id);
+    if (!position)
         return false;
-    _order[it->second] = nullptr;
-    _index.erase(it);
+    _order[*position] = nullptr;
+    _index.erase(id);
     // Compact once half the slots are holes, keeping removal constant time on average.
     if (_order.size() > 32 && _index.size() < _order.size() / 2) {
         std::vector<Ref<OutlineItem>> order;
         order.reserve(_index.size());
         for (Ref<OutlineItem>& entry : _order)
             if (entry) {
-                _index[entry->uniqueIdValue()] = order.size();
+                _index.assign(entry->uniqueIdValue(), std::uint32_t(order.size()));
                 order.push_back(std::move(entry));
             }
         _order = std::move(order);
@@ -56,8 +64,8 @@ bool ItemRecord::remove(std::uint64_t id)
 
 OutlineItem* ItemRecord::find(std::uint64_t id) const
 {
-    auto it = _index.find(id);
-    return it == _index.end() ? nullptr : _order[it->second].get();
+    const std::uint32_t* position = _index.find(id);
+    return position ? _order[*position].get() : nullptr;
 }
 
 void ItemRecord::clear()
@@ -179,7 +187,9 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
     if (!item || isRegistered(item))
         return;
     const std::uint64_t id = item->uniqueIdValue();
-    if (id != 0 && _itemIdDictionary.find(id)) {
+    // One lookup both checks the id and records the item: opening registers a million of them.
+    const bool recorded = id != 0 && _itemIdDictionary.addIfAbsent(item);
+    if (id != 0 && !recorded) {
         // Registering a second item under a taken id would drop one of the two from every
         // dictionary keyed by id, and from the saved items.
         const Value fresh = Value::unsignedInteger(randomIdWithObject(item, std::rand()));
@@ -194,7 +204,8 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
     const bool hasId = item->uniqueIdValue() != 0;
     if (hasId) {
         item->_registeredIn = this;
-        _itemIdDictionary.add(item);
+        if (!recorded)
+            _itemIdDictionary.add(item);
     }
     if (updateDatabase)
         insertItemToList(item);

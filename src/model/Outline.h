@@ -7,6 +7,7 @@
 // so a burst of moves costs one walk, not one list search per move.
 #pragma once
 
+#include "model/IdTable.h"
 #include "model/OutlineItem.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -24,9 +25,11 @@ class ItemRecord {
 public:
     // Answers false when the id is already recorded (the entry then points at the given item).
     bool add(OutlineItem* item);
+    // Answers false, changing nothing, when the id is already recorded.
+    bool addIfAbsent(OutlineItem* item);
     bool remove(std::uint64_t id);
     OutlineItem* find(std::uint64_t id) const;
-    bool contains(std::uint64_t id) const { return _index.count(id) != 0; }
+    bool contains(std::uint64_t id) const { return _index.contains(id); }
     qsizetype count() const { return qsizetype(_index.size()); }
     bool isEmpty() const { return _index.empty(); }
     void clear();
@@ -40,7 +43,7 @@ public:
 
 private:
     std::vector<Ref<OutlineItem>> _order; // null marks an entry removed, awaiting compaction
-    std::unordered_map<std::uint64_t, size_t> _index;
+    IdTable _index; // id -> position in _order
 };
 
 class Outline : public ItemObserver {

@@ -9,6 +9,7 @@ namespace ziv {
 
 void OutlineItem::clearAllLinks()
 {
+    noteOutlineShapeChange();
     OutlineItem* OutlineItem::*const fields[] = {&OutlineItem::_theParent, &OutlineItem::_theChild,
         &OutlineItem::_theUpper, &OutlineItem::_theLower, &OutlineItem::_theParentStored,
         &OutlineItem::_theBottomChild, &OutlineItem::_theChildDisplayed, &OutlineItem::_theUpperDisplayed,
@@ -69,7 +70,7 @@ void OutlineItem::setParent(OutlineItem* item)
     if (isAttributeItem())
         return refuse("*** Tried setting parent to attribute!");
     _theParent = item;
-    setObject(item ? item->uniqueId() : Value(), KeyParentID, FieldItem);
+    storeLinkId(item, KeyParentID);
 }
 
 void OutlineItem::setChild(OutlineItem* item)
@@ -79,6 +80,7 @@ void OutlineItem::setChild(OutlineItem* item)
     if (item == this)
         return refuse("*** Tried setting self as child");
     _theChild = item;
+    noteOutlineShapeChange();
 }
 
 void OutlineItem::setUpper(OutlineItem* item)
@@ -88,7 +90,7 @@ void OutlineItem::setUpper(OutlineItem* item)
     if (item == this)
         return refuse("*** Tried setting self as upper");
     _theUpper = item;
-    setObject(item ? item->uniqueId() : Value(), KeyUpperID, FieldItem);
+    storeLinkId(item, KeyUpperID);
 }
 
 void OutlineItem::setLower(OutlineItem* item)
@@ -101,6 +103,7 @@ void OutlineItem::setLower(OutlineItem* item)
     if (item == this)
         return refuse("*** Tried setting self as lower");
     _theLower = item;
+    noteOutlineShapeChange();
 }
 
 void OutlineItem::insertChildItem(OutlineItem* item)
@@ -132,6 +135,7 @@ void OutlineItem::insertAttributeItem(OutlineItem* item)
         item->setLower(first);
     }
     _theAttribute = item;
+    noteOutlineShapeChange();
     item->_theAttributeParent = this;
     item->_theAttributeParentStored = this;
     item->setIndentLevel(_indentLevel);
@@ -154,6 +158,7 @@ void OutlineItem::insertUpperItem(OutlineItem* item)
         setParent(nullptr);
     } else if (OutlineItem* owner = _theAttributeParent) {
         owner->_theAttribute = item;
+        noteOutlineShapeChange();
         item->_theAttributeParent = owner;
         _theAttributeParent = nullptr;
     }
@@ -215,6 +220,7 @@ void OutlineItem::unlinkItem()
         setParent(nullptr);
     } else if (OutlineItem* owner = _theAttributeParent) {
         owner->_theAttribute = lower;
+        noteOutlineShapeChange();
         owner->_theAttributeDisplayed = lower;
         if (lower) {
             lower->_theAttributeParent = owner;
@@ -238,7 +244,28 @@ void OutlineItem::unlinkItem()
 void OutlineItem::setIndentLevel(int level)
 {
     _indentLevel = level;
-    setObject(Value::decimal(QString::number(level)), KeyValue, ColumnLevel);
+    // Levels are mirrored into every item: the usual ones share one text each, and a mirror that
+    // already holds the level is left alone, so linking a tree as read reports no changes.
+    static const std::vector<Value> usualLevels = [] {
+        std::vector<Value> levels;
+        for (int i = 0; i < 64; ++i)
+            levels.push_back(Value::decimal(QString::number(i)));
+        return levels;
+    }();
+    const Value value = level >= 0 && level < int(usualLevels.size()) ? usualLevels[size_t(level)]
+                                                                       : Value::decimal(QString::number(level));
+    const Value stored = objectForKeyDirectly(KeyValue, ColumnLevel);
+    if (stored.type() == Value::Type::Decimal && stored.decimalText() == value.decimalText())
+        return;
+    setObject(value, KeyValue, ColumnLevel);
+}
+
+void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
+{
+    const Value stored = objectForKeyDirectly(key, FieldItem);
+    if (item ? stored.type() == Value::Type::Integer && stored == item->uniqueId() : stored.isNil())
+        return; // unchanged: storing it again would only report the item as modified
+    setObject(item ? item->uniqueId() : Value(), key, FieldItem);
 }
 
 void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)

@@ -32,7 +32,11 @@ public:
     OutlineItem* bottomChild() const { return _theBottomChild; }
     void setBottomChild(OutlineItem* item) { _theBottomChild = item; }
     OutlineItem* attribute() const { return _theAttribute; }
-    void setAttribute(OutlineItem* item) { _theAttribute = item; }
+    void setAttribute(OutlineItem* item)
+    {
+        _theAttribute = item;
+        noteOutlineShapeChange();
+    }
     OutlineItem* attributeParent() const { return _theAttributeParent; }
     void setAttributeParent(OutlineItem* item) { _theAttributeParent = item; }
     OutlineItem* attributeParentStored() const { return _theAttributeParentStored; }
@@ -125,6 +129,8 @@ private:
     void clearAllLinks();
     OutlineItem* up() const { return _theParentStored ? _theParentStored : _theAttributeParentStored; }
     void refuse(const char* message);
+    // Mirrors a link into "_field_item" as the linked item's unique id (none removes it).
+    void storeLinkId(const OutlineItem* item, const QString& key);
 
     Outline* _outline = nullptr; // not owned; cleared when the register goes away
     OutlineItem* _theParent = nullptr;

@@ -59,12 +59,12 @@ void StyledItem::setNumberingSystem(int system)
         system = -1000;
     _numberingSystem = system;
     if (isAttributeItem())
-        _prevNumberingSystem = -1000;
+        memo()._prevNumberingSystem = -1000;
     auto set = [&](int type, int digit, bool withSuffix) {
         _labelType = type;
         _headingDigit = digit;
-        _headingPrefix = _headingHyphen = _headingChar = QString();
-        _headingSuffix = withSuffix ? QStringLiteral(".") : QString();
+        memo()._headingPrefix = memo()._headingHyphen = memo()._headingChar = QString();
+        memo()._headingSuffix = withSuffix ? QStringLiteral(".") : QString();
     };
     switch (system) {
     case -1000:
@@ -119,10 +119,10 @@ void StyledItem::setLabelingStyleWithDict(const Ref<Dictionary>& labeling)
         return;
     _labelType = labeling->integerForKey(QStringLiteral("style"));
     _headingDigit = labeling->integerForKey(QStringLiteral("digit"));
-    _headingPrefix = labeling->objectForKey(QStringLiteral("prefix")).toString();
-    _headingHyphen = labeling->objectForKey(QStringLiteral("hyphen")).toString();
-    _headingSuffix = labeling->objectForKey(QStringLiteral("suffix")).toString();
-    _headingChar = labeling->objectForKey(QStringLiteral("string")).toString();
+    memo()._headingPrefix = labeling->objectForKey(QStringLiteral("prefix")).toString();
+    memo()._headingHyphen = labeling->objectForKey(QStringLiteral("hyphen")).toString();
+    memo()._headingSuffix = labeling->objectForKey(QStringLiteral("suffix")).toString();
+    memo()._headingChar = labeling->objectForKey(QStringLiteral("string")).toString();
     _numberingSystem = labeling->integerForKey(QStringLiteral("system"));
 }
 
@@ -133,10 +133,10 @@ void StyledItem::updateHandleLabel()
     const Ref<Dictionary> heightRule = itemFormats ? itemFormats->dictionaryForKey(KeyHandleHeight) : nullptr;
     const float handleSize = heightRule ? heightRule->floatForKey(KeyValue) : 16.0f;
     const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
-    if (!(handleSize == _prevHandleSize && colorLabel == _prevHandleLabel && child() == _prevChild)) {
-        _prevHandleSize = handleSize;
-        _prevHandleLabel = colorLabel;
-        _prevChild = child();
+    if (!(handleSize == memo()._prevHandleSize && colorLabel == memo()._prevHandleLabel && child() == memo()._prevChild)) {
+        memo()._prevHandleSize = handleSize;
+        memo()._prevHandleLabel = colorLabel;
+        memo()._prevChild = child();
         QString key;
         if (!child())
             key = isAttributeItem() ? QStringLiteral("global.paste.handle_char.attribute")
@@ -155,7 +155,7 @@ void StyledItem::updateHandleLabel()
         setObject(AttributedString::create(_headingTitle, attributes), KeyValue, FieldLabel);
         _needToLayout = true;
     }
-    _savedHeadingMode = _prevHeadingMode = _prevNumberingSystem = -1000;
+    memo()._savedHeadingMode = memo()._prevHeadingMode = memo()._prevNumberingSystem = -1000;
 }
 
 void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
@@ -163,25 +163,25 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
     const Ref<Dictionary> rule = compiledListStyleRule();
     const int relativeLevel = indentLevel() - (rule ? rule->integerForKey(QStringLiteral("bias")) : 0);
     _needToLayout = false;
-    _prevRelativeLevel = _savedRelativeLevel;
-    _savedRelativeLevel = relativeLevel;
+    memo()._prevRelativeLevel = memo()._savedRelativeLevel;
+    memo()._savedRelativeLevel = relativeLevel;
     const bool invisible = objectForKeyDirectly(KeyInvisible, FieldItem).toBool();
 
     int itemNumber = number;
     const Value ruleValue = rule ? rule->objectForKey(KeyValue) : Value();
     if (ruleValue.isNil()) {
         _labelType = 0;
-        _prevNumberingSystem = 0;
+        memo()._prevNumberingSystem = 0;
     } else {
         const int system = ruleValue.toInt();
-        if (system != _prevNumberingSystem) {
+        if (system != memo()._prevNumberingSystem) {
             setNumberingSystem(system);
-            _prevNumberingSystem = isAttributeItem() ? -1000 : system;
+            memo()._prevNumberingSystem = isAttributeItem() ? -1000 : system;
         }
-        _prevHeadingNumber = _savedHeadingNumber;
+        memo()._prevHeadingNumber = memo()._savedHeadingNumber;
         const bool counted = _labelType != -1000 && _labelType != 0 && !invisible && !isAttributeItem();
         itemNumber = counted ? number + 1 : number;
-        _savedHeadingNumber = itemNumber;
+        memo()._savedHeadingNumber = itemNumber;
     }
 
     if (_labelType == -1000 || isAttributeItem()) {
@@ -194,21 +194,21 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
                                              : QStringLiteral("%1.%2").arg(prefix).arg(itemNumber);
         setObject(Value(), KeyValue, FieldLabel);
         _needToLayout = true;
-        _savedHeadingMode = _prevHeadingMode = _prevNumberingSystem = 0;
+        memo()._savedHeadingMode = memo()._prevHeadingMode = memo()._prevNumberingSystem = 0;
     } else {
         // Shift the inputs of the last computation to the previous ones.
-        _prevHeadingMode = _savedHeadingMode;
-        _prevHeadingDigit = _savedHeadingDigit;
-        _prevHeadingFontDict = _savedHeadingFontDict;
-        _prevHeadingFontHolder = _savedHeadingFontHolder;
-        _prevNumberingPrefix = copyOrNone(_savedNumberingPrefix);
-        _prevNumberingHyphen = copyOrNone(_savedNumberingHyphen);
-        _prevNumberingSuffix = copyOrNone(_savedNumberingSuffix);
-        _prevNumberingChar = copyOrNone(_savedNumberingChar);
+        memo()._prevHeadingMode = memo()._savedHeadingMode;
+        memo()._prevHeadingDigit = memo()._savedHeadingDigit;
+        memo()._prevHeadingFontDict = memo()._savedHeadingFontDict;
+        memo()._prevHeadingFontHolder = memo()._savedHeadingFontHolder;
+        memo()._prevNumberingPrefix = copyOrNone(memo()._savedNumberingPrefix);
+        memo()._prevNumberingHyphen = copyOrNone(memo()._savedNumberingHyphen);
+        memo()._prevNumberingSuffix = copyOrNone(memo()._savedNumberingSuffix);
+        memo()._prevNumberingChar = copyOrNone(memo()._savedNumberingChar);
 
         int style = _labelType, digit = _headingDigit;
-        QString labelPrefix = _headingPrefix, hyphen = _headingHyphen, suffix = _headingSuffix,
-                custom = _headingChar;
+        QString labelPrefix = memo()._headingPrefix, hyphen = memo()._headingHyphen, suffix = memo()._headingSuffix,
+                custom = memo()._headingChar;
         if (_numberingSystem == -1) {
             const Ref<Dictionary> labeling = rule ? rule->dictionaryForKey(KeyListStyle) : nullptr;
             if (labeling && !labeling->isEmpty()) {
@@ -231,31 +231,31 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
         }
 
         const Ref<Dictionary> attributes = textAttributesForLabeling();
-        _savedHeadingMode = style;
-        _savedHeadingDigit = digit;
-        _savedHeadingFontDict = attributes.get();
-        _savedHeadingFontHolder = attributes;
-        _savedNumberingPrefix = copyOrNone(labelPrefix);
-        _savedNumberingHyphen = copyOrNone(hyphen);
-        _savedNumberingSuffix = copyOrNone(suffix);
-        _savedNumberingChar = copyOrNone(custom);
+        memo()._savedHeadingMode = style;
+        memo()._savedHeadingDigit = digit;
+        memo()._savedHeadingFontDict = attributes.get();
+        memo()._savedHeadingFontHolder = attributes;
+        memo()._savedNumberingPrefix = copyOrNone(labelPrefix);
+        memo()._savedNumberingHyphen = copyOrNone(hyphen);
+        memo()._savedNumberingSuffix = copyOrNone(suffix);
+        memo()._savedNumberingChar = copyOrNone(custom);
 
         if (style != 0) {
-            bool unchanged = _savedHeadingMode == _prevHeadingMode && _savedHeadingDigit == _prevHeadingDigit
-                && _savedHeadingFontDict == _prevHeadingFontDict && _savedHeadingNumber == _prevHeadingNumber
-                && sameText(_savedNumberingPrefix, _prevNumberingPrefix)
-                && sameText(_savedNumberingHyphen, _prevNumberingHyphen)
-                && sameText(_savedNumberingSuffix, _prevNumberingSuffix)
-                && sameText(_savedNumberingChar, _prevNumberingChar)
-                && sameText(copyOrNone(prefix), _prevPrefixString) && _prevChild == child();
+            bool unchanged = memo()._savedHeadingMode == memo()._prevHeadingMode && memo()._savedHeadingDigit == memo()._prevHeadingDigit
+                && memo()._savedHeadingFontDict == memo()._prevHeadingFontDict && memo()._savedHeadingNumber == memo()._prevHeadingNumber
+                && sameText(memo()._savedNumberingPrefix, memo()._prevNumberingPrefix)
+                && sameText(memo()._savedNumberingHyphen, memo()._prevNumberingHyphen)
+                && sameText(memo()._savedNumberingSuffix, memo()._prevNumberingSuffix)
+                && sameText(memo()._savedNumberingChar, memo()._prevNumberingChar)
+                && sameText(copyOrNone(prefix), memo()._prevPrefixString) && memo()._prevChild == child();
             if (unchanged && (style == 6 || digit == 0 || digit > 1)
-                && _prevRelativeLevel != _savedRelativeLevel)
+                && memo()._prevRelativeLevel != memo()._savedRelativeLevel)
                 unchanged = false;
             if (!unchanged) {
                 Ref<Dictionary> labelAttributes
                     = attributes ? attributes->mutableCopy() : Dictionary::create();
-                _prevChild = child();
-                _prevPrefixString = copyOrNone(prefix);
+                memo()._prevChild = child();
+                memo()._prevPrefixString = copyOrNone(prefix);
                 QString text;
                 bool customText = false;
                 switch (style) {

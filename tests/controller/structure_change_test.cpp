@@ -14,17 +14,6 @@ namespace ziv::test {
 
 namespace {
 
-// A[A1 A2 A3] B[B1 B2] C
-void basic(ControllerFixture& f)
-{
-    f.child("root", "A");
-    f.children("A", "A", 3);
-    f.child("root", "B");
-    f.children("B", "B", 2);
-    f.child("root", "C");
-    followLayout(f);
-}
-
 Ref<Array> copyOf(ControllerFixture& f, const std::vector<std::string>& names, bool withIds = false)
 {
     Ref<Array> nodes = Array::create();
@@ -59,7 +48,7 @@ TEST(InsertionModes, NewPastedAndMovedItemsGoToThePlaceOfTheMode)
         for (const char* how : {"add", "paste", "move"}) {
             SCOPED_TRACE(std::string(how) + " in mode " + std::to_string(c.mode));
             ControllerFixture f;
-            basic(f);
+            basicOutline(f);
             f["A2"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
             f.userEvent([&] {
                 f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
@@ -85,7 +74,7 @@ TEST(InsertionModes, NewPastedAndMovedItemsGoToThePlaceOfTheMode)
 TEST(StructureChange, UndoingADeletionFromTheFirstChildOfTheTopRestoresOrderAndIds)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     const std::uint64_t idA = f["A"]->uniqueIdValue();
     const std::uint64_t idB = f["B"]->uniqueIdValue();
     f.userEvent([&] {
@@ -105,7 +94,7 @@ TEST(StructureChange, UndoingADeletionFromTheFirstChildOfTheTopRestoresOrderAndI
 TEST(StructureChange, RecordsArePlacedByTheirPositionAndNeverLeftUnlinked)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     Ref<Array> nodes = copyOf(f, {"C"});
     Ref<Dictionary> top = Dictionary::create({{QStringLiteral("item"), nodes}, {QStringLiteral("top"), QStringLiteral("top")},
         {QStringLiteral("position parent"), f.pointer("B")}, {QStringLiteral("position index"), 1}});
@@ -125,7 +114,7 @@ TEST(StructureChange, RecordsArePlacedByTheirPositionAndNeverLeftUnlinked)
 TEST(StructureChange, AnUnplaceableUndoRollsItsStepBack)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     f.userEvent([&] {
         f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
         f.controller->deleteMultipleItems(Array::create({f.pointer("C"), }));
@@ -161,7 +150,7 @@ TEST(StructureChange, NodesAfterASkippedNodeKeepTheirPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ControllerFixture f;
-        basic(f);
+        basicOutline(f);
         Ref<Array> nodes = copyOf(f, {"A1"}, true); // its id is in use: skipped
         Ref<Array> rest = copyOf(f, {"A2", "A3"});
         nodes->addObjectsFromArray(*rest);
@@ -246,7 +235,7 @@ TEST(StructureChange, DeletingWithClonesTakesTheCounterparts)
 TEST(StructureChange, AMoveAmongSiblingsKeepsEarlierValueChanges)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     f.document->outline().clearValueChangedItemsList();
     f["C"]->setObject(AttributedString::create(QStringLiteral("typed")), KeyValue, FieldText);
     ASSERT_EQ(f.document->outline().valueChangedItems().size(), 1u);
@@ -258,7 +247,7 @@ TEST(StructureChange, AMoveAmongSiblingsKeepsEarlierValueChanges)
 TEST(StructureChange, MovingIntoTheItemsOwnFamilyIsRefused)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     EXPECT_TRUE(cantMoveItemTo(f["A"], f["A2"], 2));
     EXPECT_TRUE(cantMoveItemTo(f["A"], f["A"], 1));
     EXPECT_FALSE(cantMoveItemTo(f["A2"], f["A"], 1));
@@ -273,7 +262,7 @@ TEST(AddingItems, ServicesRefuseALockedDocument)
     for (bool locked : {false, true}) {
         SCOPED_TRACE(locked);
         ControllerFixture f;
-        basic(f);
+        basicOutline(f);
         f.owner.locked = locked;
         f.userEvent([&] { f.controller->insertObjectToTextInNewItem(QStringLiteral("clip")); });
         EXPECT_EQ(outlineText(f), locked ? "A[A1 A2 A3] B[B1 B2] C" : "A[A1 A2 A3] B[B1 B2] C _");
@@ -303,7 +292,7 @@ TEST(AddingItems, AddNewItemChoosesChildSiblingOrLineBreak)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerFixture f;
-        basic(f);
+        basicOutline(f);
         defaults.setBool(c.contextDependent, QStringLiteral("global.contextDependentAddNewItem"));
         f["A"]->setObjectDirectly(c.expanded, QStringLiteral("expand"), FieldItem);
         relayoutAfresh(f);
@@ -318,7 +307,7 @@ TEST(AddingItems, AddNewItemChoosesChildSiblingOrLineBreak)
 TEST(AddingItems, ValidatorsRefuseTopHoistedAttributeAndLockedItems)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     auto at = [&](const std::string& name) { f.controller->setCursoredItemPointer(f.pointer(name), false); };
     at("A");
     EXPECT_TRUE(f.controller->canAddItem());
@@ -331,6 +320,118 @@ TEST(AddingItems, ValidatorsRefuseTopHoistedAttributeAndLockedItems)
     f.owner.locked = false;
     f.controller->setCursoredItemPointer(f.root->pointerDictionary(), false);
     EXPECT_FALSE(f.controller->canAddItem());
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+TEST(StructureChange, DeletingABookmarkedItemLeavesTheListAndUndoBringsItBack)
+{
+    ControllerFixture f;
+    basicOutline(f);
+    f["B1"]->setObjectDirectly(true, KeyBookmark, FieldItem);
+    f.controller->addToBookmarksListWith(f["B1"]);
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+        f.controller->deleteMultipleItems(Array::create({f.pointer("B")}));
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    EXPECT_TRUE(f.controller->bookmarkedItems().empty());
+    f.userEvent([&] { f.owner.undo.undo(); });
+    ASSERT_EQ(f.controller->bookmarkedItems().size(), 1u);
+    EXPECT_EQ(f.controller->bookmarkedItems().front()->uniqueIdValue(), f["B1"]->uniqueIdValue());
+}
+
+// Undo and redo run the bracket's halves again: the layout is rebuilt and the change announced.
+TEST(StructureChange, UndoAndRedoLayOutAgain)
+{
+    ControllerFixture f;
+    basicOutline(f);
+    f.controller->setCursoredItemPointer(f.pointer("A2"), false);
+    f.userEvent([&] { f.controller->addLower(); });
+    const size_t passes = f.owner.layoutPasses.size();
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_GT(f.owner.layoutPasses.size(), passes);
+    EXPECT_TRUE(f.owner.layoutPasses.back().second) << "the displayed items are rebuilt";
+    const size_t afterUndo = f.owner.layoutPasses.size();
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_GT(f.owner.layoutPasses.size(), afterUndo);
+    EXPECT_EQ(outlineText(f), "A[A1 A2 _ A3] B[B1 B2] C");
+}
+
+TEST(LevelCommandsWithClonesAndRules, DemoteLeavesAnItemBeforeItsOwnCloneAndRespectsNoChildren)
+{
+    {
+        ControllerFixture f;
+        f.child("root", "P");
+        f.child("P", "A");
+        f.child("P", "B");
+        f.child("P", "C");
+        f["A"]->registerNewCloneToClones(f["B"]);
+        followLayout(f);
+        f.controller->setCursoredItemPointer(f.pointer("A"), false);
+        f.userEvent([&] { f.controller->demote(); });
+        EXPECT_EQ(outlineText(f), "P[A B C]");
+    }
+    {
+        ControllerFixture f;
+        f.child("root", "P");
+        f.child("P", "A");
+        f.child("P", "B");
+        // A compiled "no-children" style, as the rule leaves it.
+        Ref<Dictionary> data = f["A"]->itemRawDictionary()->mutableCopy();
+        data->setObject(Dictionary::create({{FieldItem, Dictionary::create({{QStringLiteral("no-children"),
+                            Dictionary::create()}})}}),
+            KeyStyleSheetArrayCache);
+        f["A"]->configureWithDictionary(data);
+        f["A"]->setNoChildren(true);
+        followLayout(f);
+        f.controller->setCursoredItemPointer(f.pointer("A"), false);
+        EXPECT_FALSE(f.controller->canDemote());
+        f.owner.undo.removeAllActions();
+        f.userEvent([&] { f.controller->demote(); });
+        EXPECT_EQ(outlineText(f), "P[A B]");
+        EXPECT_FALSE(f.owner.undo.canUndo());
+    }
+}
+
+// Only leaves become attribute items; the others stay where they are.
+TEST(StructureChange, OnlyLeavesMoveInAttributeMode)
+{
+    ControllerFixture f;
+    basicOutline(f);
+    f.userEvent([&] { f.controller->moveMultipleItems({f["A"], f["C"]}, f["B1"], 5); });
+    EXPECT_EQ(outlineText(f), "A[A1 A2 A3] B[B1[@C] B2]");
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+// Into a cloned parent an item is copied into every clone of it, the copies one group; out of a
+// cloned parent it leaves every clone.
+TEST(StructureChange, MovesIntoAndOutOfClonedParents)
+{
+    auto build = clonedParents;
+    {
+        ControllerFixture f;
+        build(f);
+        const std::uint64_t id = f["r1"]->uniqueIdValue();
+        f.userEvent([&] { f.controller->moveMultipleItems({f["r1"]}, f["x"], 1); });
+        EXPECT_EQ(outlineText(f), "P[x r1] Q[y r1] R");
+        auto* underP = static_cast<ControllerItem*>(f["x"]->lower());
+        auto* underQ = static_cast<ControllerItem*>(f["y"]->lower());
+        EXPECT_EQ(underP->uniqueIdValue(), id) << "the copy at the destination keeps the id";
+        EXPECT_TRUE(sameGroup(underP, underQ));
+    }
+    {
+        ControllerFixture f;
+        build(f);
+        f.userEvent([&] { f.controller->moveMultipleItems({f["x"]}, f["r1"], 1); });
+        EXPECT_EQ(outlineText(f), "P Q R[r1 x]");
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
 }
 
 } // namespace ziv::test

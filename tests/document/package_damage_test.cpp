@@ -271,3 +271,24 @@ TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)
     removeUnexistingItemDictionary(outline, again, Dictionary::create());
     EXPECT_TRUE(again->dictionaryForKey("1")->containsKey("column_gone"));
 }
+
+// The tree's ids are matched against the item files' keys as the texts the ids write: numbers as
+// their plain decimal text, text ids as themselves, so "07" or a number past 64 bits names nothing.
+TEST(PackageDamage, CleaningMatchesKeysByTheTextOfTheTreeIds)
+{
+    const Value ids[] = {Value::unsignedInteger(5), Value::unsignedInteger(0), Value(QStringLiteral("abc")),
+        Value(QStringLiteral("12")), Value::unsignedInteger(std::numeric_limits<std::uint64_t>::max())};
+    Ref<Array> children = Array::create();
+    for (const Value& id : ids)
+        children->addObject(Dictionary::create({{"ID", id}}));
+    const Ref<Array> outline = Array::create(
+        {Dictionary::create({{"ID", Value::unsignedInteger(1)}, {"descendants", children}})});
+    const QStringList kept {"1", "5", "0", "abc", "12", "18446744073709551615"};
+    const QStringList dropped {"07", "+5", " 5", "00", "18446744073709551616", "99999999999999999999999", "x"};
+    Ref<Dictionary> items = Dictionary::create();
+    for (const QString& key : kept + dropped)
+        items->setObject(Dictionary::create(), key);
+    LogLines log;
+    removeUnexistingItemDictionary(outline, items, Dictionary::create());
+    EXPECT_EQ(items->allKeys(), kept);
+}

@@ -87,3 +87,28 @@ TEST(PackageNames, ItemFilesCombineInNameOrder)
     EXPECT_EQ(combined->stringForKey("4"), QStringLiteral("new"));
     EXPECT_TRUE(combineItemFiles({})->isEmpty());
 }
+
+// A large full file and several differentials combine as if each entry were stored in turn:
+// the same values and the same order of keys (the differentials are merged before the full file
+// is swept once).
+TEST(PackageNames, ManyItemFilesCombineAsStoredInTurn)
+{
+    Ref<Dictionary> full = Dictionary::create();
+    for (int i = 0; i < 300; ++i)
+        full->setObject(QStringLiteral("full %1").arg(i), QString::number(i));
+    const std::vector<std::vector<std::pair<int, const char*>>> saves {
+        {{5, "a"}, {400, "new a"}, {7, "a"}}, {{7, "b"}, {401, "new b"}, {400, "b"}}, {{5, "c"}, {402, "new c"}}};
+    Ref<Dictionary> expected = full->mutableCopy();
+    std::vector<std::pair<QString, Ref<Dictionary>>> files {{QStringLiteral("items"), full}};
+    for (size_t s = 0; s < saves.size(); ++s) {
+        Ref<Dictionary> file = Dictionary::create();
+        for (const auto& [id, text] : saves[s]) {
+            file->setObject(QString::fromLatin1(text), QString::number(id));
+            expected->setObject(QString::fromLatin1(text), QString::number(id));
+        }
+        files.emplace_back(QStringLiteral("items_2010031409265304%1").arg(s), file);
+    }
+    const Ref<Dictionary> combined = combineItemFiles(files);
+    EXPECT_EQ(combined->allKeys(), expected->allKeys());
+    EXPECT_TRUE(combined->isEqual(*expected));
+}

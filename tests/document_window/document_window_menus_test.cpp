@@ -92,8 +92,8 @@ TEST(DocumentWindowMenus, ValidationFollowsTheDocumentsState)
         {"deleteItem:", 0, Off, Chain, Chain},
         {"checkSelectedItems:", 0, Off, Chain, Off}, // needs a selection or a cursor
         {"setNamedStyleToItem:", 7, Off, Off, Off}, // tag beyond "document.tags"
-        {"promote:", 0, Off, Off, Chain}, // structure
-        {"addChild:", 0, Off, Off, Chain},
+        {"promote:", 0, Off, Off, Off}, // structure: nothing to promote without a selection
+        {"addChild:", 0, Off, Off, Off},
         {"moveUp:", 0, Off, Off, Chain}, // named by no rule
     };
     const Scene scenes[] = {Locked, Attribute, Empty};
@@ -177,6 +177,20 @@ TEST(DocumentWindowMenus, ACommandFromTheMenuReachesTheControllerAndOneUndoTakes
     EXPECT_EQ(window.documentController().selectedObjects()->count(), 0);
     window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
     EXPECT_FALSE(undo->isEnabled());
+
+    // A structure command: a new item below the cursor's, gone again after one undo.
+    Outline& outline = window.outlinerDocument().document().outline();
+    const int before = outline.count();
+    putCursorOn(window, itemNamed(window, QStringLiteral("item 3")));
+    QAction* addLower = window.menuItemWithAction(QStringLiteral("addLower:"));
+    window.validateMenu(window.menuNamed(QStringLiteral("Item")));
+    ASSERT_TRUE(addLower->isEnabled());
+    addLower->trigger();
+    EXPECT_EQ(outline.count(), before + 1);
+    window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_EQ(outline.count(), before);
 }
 
 TEST(DocumentWindowMenus, ClosingAnEditedDocumentAsksAndCancelLeavesAWorkingWindow)

@@ -141,3 +141,44 @@ TEST(DocumentWindowRestoration, CommentsShownInlineTakeThePaneOutOfTheWindow)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(DocumentWindowTiling, HalfOfTheScreen)
+{
+    EXPECT_EQ(DocumentWindow::halfScreenFrame(QRect(0, 0, 1280, 800), 1), QRect(640, 0, 640, 800));
+    EXPECT_EQ(DocumentWindow::halfScreenFrame(QRect(0, 0, 1280, 800), 0), QRect(0, 0, 640, 800));
+    EXPECT_EQ(DocumentWindow::halfScreenFrame(QRect(1280, 25, 1024, 743), 7), QRect(1280, 25, 512, 743));
+}
+
+TEST(DocumentWindowTiling, TogglesShowAndHideTheirPlacesAndKeepThePaneSize)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    open.show();
+    DocumentWindow& window = *open.window;
+    EXPECT_FALSE(window.sidePane()->isVisible());
+    window.performAction(QStringLiteral("toggleSidePaneStatus:"));
+    QApplication::processEvents();
+    ASSERT_TRUE(window.sidePane()->isVisible());
+    window.windowSplitView()->setSizes({180, window.windowSplitView()->width() - 180});
+    const int width = window.sidePane()->width();
+    window.performAction(QStringLiteral("toggleSidePaneStatus:"));
+    EXPECT_FALSE(window.sidePane()->isVisible());
+    window.performAction(QStringLiteral("toggleSidePaneStatus:"));
+    QApplication::processEvents();
+    EXPECT_EQ(window.sidePane()->width(), width);
+
+    // The status bar takes its height from the bottom of the window.
+    const int before = window.windowSplitView()->height();
+    window.performAction(QStringLiteral("toggleStatusbarStatus:"));
+    QApplication::processEvents();
+    EXPECT_EQ(window.windowSplitView()->height(), before - window.statusBarView()->height());
+    // None of the switches is an undoable change.
+    EXPECT_FALSE(window.undoManager()->canUndo());
+    EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+}
+
+} // namespace
+} // namespace ziv::test

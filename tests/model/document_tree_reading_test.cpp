@@ -148,3 +148,25 @@ TEST(DocumentAttributes, ColumnKeysConfigureTheColumnsAndTheFileNameFallsBack)
     document.setAttributes(nullptr);
     EXPECT_TRUE(document.attributeForKey("document.use_compression").toBool());
 }
+
+// A saved item already holds its link ids and level: linking it as read changes nothing, so
+// nothing is reported (a million items reported modified and value-changed at every opening).
+// Items stored without them get them, and are reported.
+TEST(DocumentTreeReading, ReadingWhatWasSavedReportsNoChanges)
+{
+    Document written;
+    written.itemsFromItemsDictionary(storedItems({1, 2, 3, 4, 5}));
+    const Ref<Array> nodes = Array::create(
+        {node(1, Array::create({node(2, Array::create({node(3)})), node(4)}), Array::create({node(5)}))});
+    written.outlinesFromOutlineArray(nodes);
+    EXPECT_EQ(written.outline().modifiedItems()->count(), 4); // all but the top item, which is linked to nothing
+
+    Document read;
+    read.itemsFromItemsDictionary(Value(written.outline().itemsDictionary()).deepCopy().toDictionary());
+    read.outlinesFromOutlineArray(written.outline().outlineArray());
+    read.outline().updateLevelTable();
+    EXPECT_EQ(validateTree(read.outline()), "");
+    EXPECT_EQ(read.outline().modifiedItems()->count(), 0);
+    EXPECT_TRUE(read.outline().valueChangedItems().empty());
+    EXPECT_EQ(Value(read.outline().itemsDictionary()), Value(written.outline().itemsDictionary()));
+}

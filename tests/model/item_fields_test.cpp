@@ -1,7 +1,10 @@
 // The item dictionary and the reports of its three setters.
 #include "model_test_support.h"
 
+#include "model/CloneItem.h"
 #include "model/Item.h"
+
+#include <functional>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -140,4 +143,69 @@ TEST(ItemFields, ConfigureKeepsAGivenIdAndStampsAMissingOne)
     // Field dictionaries are taken over, not copied.
     EXPECT_EQ(stamped->itemRawDictionary()->objectForKey(FieldText).toObjectPointer(),
         fields->objectForKey(FieldText).toObjectPointer());
+}
+
+// Opening hands each item the dictionary just read instead of a copy of its entries; anything
+// else configures a copy, so that the given dictionary (a copy node, an undo record) stays as it was.
+TEST(ItemFields, ConfigureCopiesTheEntriesUnlessGivenTheDictionaryToOwn)
+{
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own);
+        Ref<Dictionary> given = Dictionary::create({{FieldItem,
+            Dictionary::create({{KeyUniqueId, Value::unsignedInteger(7)}, {QStringLiteral("clone"), true}})}});
+        Ref<CloneItem> item = makeRef<CloneItem>();
+        if (own)
+            item->configureWithOwnDictionary(given);
+        else
+            item->configureWithDictionary(given);
+        EXPECT_EQ(item->itemRawDictionary() == given, own);
+        EXPECT_EQ(item->uniqueIdValue(), 7u);
+        EXPECT_TRUE(item->isCloned());
+        item->setObject(Value("new"), KeyValue, FieldText);
+        EXPECT_EQ(given->containsKey(FieldText), own);
+    }
+}
+
+// The unique id is read from a copy kept in the item: every way of storing or configuring it
+// shows at once, with the kind of number it was stored as.
+TEST(ItemFields, UniqueIdFollowsEveryStoreAndConfiguration)
+{
+    Ref<OutlineItem> item = makeRef<OutlineItem>();
+    EXPECT_TRUE(item->uniqueId().isNil());
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Value expected;
+    };
+    const Step steps[] = {
+        {"set", [&] { item->setObject(Value::unsignedInteger(11), KeyUniqueId, FieldItem); },
+            Value::unsignedInteger(11)},
+        {"directly", [&] { item->setObjectDirectly(Value::integer(-3, NumberKind::Int64), KeyUniqueId, FieldItem); },
+            Value::integer(-3, NumberKind::Int64)},
+        {"no value change",
+            [&] { item->setObjectNoValueChange(Value::unsignedInteger(12, NumberKind::UInt32), KeyUniqueId, FieldItem); },
+            Value::unsignedInteger(12, NumberKind::UInt32)},
+        {"text id", [&] { item->setObject(Value("13"), KeyUniqueId, FieldItem); }, Value("13")},
+        {"removed", [&] { item->setObject(Value(), KeyUniqueId, FieldItem); }, Value()},
+        {"configured", [&] {
+             item->configureWithDictionary(Dictionary::create(
+                 {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(14)}})}}));
+         }, Value::unsignedInteger(14)},
+        {"field replaced", [&] { item->itemRawDictionary()->setObject(Value("corrupt"), FieldItem);
+             item->setObject(Value(true), KeyCheck, FieldItem); }, Value()},
+        {"own dictionary", [&] {
+             item->configureWithOwnDictionary(Dictionary::create(
+                 {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(15)}})}}));
+         }, Value::unsignedInteger(15)},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const Value id = item->uniqueId();
+        EXPECT_EQ(id.type(), step.expected.type()) << step.name;
+        EXPECT_EQ(id.numberKind(), step.expected.numberKind()) << step.name;
+        EXPECT_TRUE(id.isIdenticalTo(step.expected) || id == step.expected) << step.name;
+        EXPECT_EQ(item->uniqueIdValue(), step.expected.toUInt64()) << step.name;
+        EXPECT_TRUE(id.isIdenticalTo(item->objectForKeyDirectly(KeyUniqueId, FieldItem))
+            || id == item->objectForKeyDirectly(KeyUniqueId, FieldItem)) << step.name;
+    }
 }

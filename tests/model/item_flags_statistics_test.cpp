@@ -221,4 +221,33 @@ TEST(ItemStatistics, ComputedColumnsAndStatisticsStorage)
     EXPECT_EQ(tree["i1"]->statistic(StatWordCount, FieldText), 9);
 }
 
+// Counts are kept compactly, but any number under any key reads back as it was stored, and a
+// later store of another kind replaces it.
+TEST(ItemStatistics, EveryKindOfNumberReadsBackAsStored)
+{
+    ItemTree tree;
+    AttributedItem* item = tree.child("root", "a");
+    const QString custom = QStringLiteral("custom count");
+    struct Case {
+        const QString* key;
+        Value stored;
+    };
+    const Case cases[] = {{&StatCharacterCount, Value(12)}, {&StatCharacterCount, Value(2.5)},
+        {&StatCharacterCount, Value(7)}, {&StatCheckCount, Value::integer(1ll << 40, NumberKind::Int64)},
+        {&StatCheckCount, Value(3)}, {&custom, Value(4)}, {&custom, Value(QStringLiteral("text"))}};
+    for (const Case& c : cases) {
+        item->setStatisticsObject(c.stored, *c.key, FieldComment);
+        const Value read = item->statisticsObjectForKey(*c.key, FieldComment);
+        EXPECT_EQ(read, c.stored) << c.key->toStdString() << " " << c.stored.description().toStdString();
+        EXPECT_EQ(read.type(), c.stored.type());
+        EXPECT_EQ(read.numberKind(), c.stored.numberKind());
+    }
+    EXPECT_EQ(item->statistic(StatCharacterCount, FieldComment), 7);
+    for (const QString* key : {&StatCharacterCount, &StatCheckCount, &custom}) {
+        item->setStatisticsObject(Value(), *key, FieldComment);
+        EXPECT_TRUE(item->statisticsObjectForKey(*key, FieldComment).isNil()) << key->toStdString();
+    }
+    EXPECT_TRUE(item->statisticsObjectForKey(StatCharacterCount, FieldText).isNil());
+}
+
 } // namespace

@@ -158,3 +158,82 @@ TEST(ArrayEdits, NilIsRefusedAndIndexesAreChecked)
     a->addObjectsFromArray(*a);
     EXPECT_EQ(a->count(), 6);
 }
+
+// A value read from a dictionary used to be a reference into its entries, which moved when the
+// dictionary grew (or was compacted after removals): holders across an insert read freed memory.
+TEST(DictionaryLookup, ValuesReadStayValidWhileTheDictionaryChanges)
+{
+    static_assert(!std::is_reference_v<decltype(std::declval<const Dictionary&>().objectForKey(QString()))>);
+    static_assert(!std::is_reference_v<decltype(std::declval<const Dictionary&>().stringForKey(QString()))>);
+
+    Ref<Dictionary> dictionary = Dictionary::create(
+        {{"text", QStringLiteral("a text long enough to live on the heap")}, {"list", Array::create({1, 2})}});
+    const Value& text = dictionary->objectForKey("text");
+    const Value& list = (*dictionary)["list"];
+    const QString& string = dictionary->objectForKey("text").toString();
+    const QString& byHelper = dictionary->stringForKey("text");
+
+    // Past the size where the dictionary builds its hash index, then removals that compact it.
+    for (int i = 0; i < 100; ++i)
+        dictionary->setObject(QStringLiteral("filler value %1").arg(i), QStringLiteral("key %1").arg(i));
+    for (int i = 0; i < 100; ++i)
+        dictionary->removeObjectForKey(QStringLiteral("key %1").arg(i));
+    dictionary->removeObjectForKey("text");
+    dictionary->removeObjectForKey("list");
+
+    EXPECT_EQ(text.toString(), "a text long enough to live on the heap");
+    EXPECT_EQ(string, "a text long enough to live on the heap");
+    EXPECT_EQ(byHelper, "a text long enough to live on the heap");
+    ASSERT_TRUE(list.isArray());
+    EXPECT_EQ(list.toArray()->count(), 2);
+}
+
+// Entries taken as read (an archive's dictionary, read without a lookup per entry) behave as if
+// stored one by one: a repeated key keeps its first place and takes the later value, small
+// dictionaries and indexed ones alike.
+TEST(DictionaryLookup, AdoptedEntriesWithRepeatedKeysAreStoredOnce)
+{
+    for (int size : {3, 40}) {
+        SCOPED_TRACE(size);
+        std::vector<Dictionary::Entry> entries;
+        Ref<Dictionary> expected = Dictionary::create();
+        for (int i = 0; i < size; ++i) {
+            entries.push_back({QStringLiteral("key %1").arg(i), i});
+            expected->setObject(i, QStringLiteral("key %1").arg(i));
+        }
+        entries.push_back({QStringLiteral("key 1"), QStringLiteral("later")});
+        expected->setObject(QStringLiteral("later"), QStringLiteral("key 1"));
+        Ref<Dictionary> adopted = Dictionary::create();
+        adopted->adoptEntries(std::move(entries));
+        EXPECT_EQ(adopted->count(), size);
+        EXPECT_EQ(adopted->allKeys(), expected->allKeys());
+        EXPECT_EQ(adopted->stringForKey(QStringLiteral("key 1")), QStringLiteral("later"));
+        EXPECT_TRUE(adopted->isEqual(*expected));
+    }
+}
+
+// Adding a few entries to a large dictionary (a differential item file over the full one) gives
+// what storing them one by one gives: replaced values keep their places, new keys come last.
+TEST(DictionaryLookup, AddingAFewEntriesToManyKeepsPlacesAndOrder)
+{
+    for (bool indexedFirst : {false, true}) {
+        SCOPED_TRACE(indexedFirst);
+        Ref<Dictionary> many = Dictionary::create();
+        for (int i = 0; i < 200; ++i)
+            many->setObject(i, QStringLiteral("id %1").arg(i));
+        many->removeObjectForKey(QStringLiteral("id 7"));
+        if (indexedFirst) {
+            EXPECT_TRUE(many->containsKey(QStringLiteral("id 5")));
+        }
+        Ref<Dictionary> expected = many->mutableCopy();
+        const Ref<Dictionary> few = Dictionary::create({{QStringLiteral("id 150"), QStringLiteral("new 150")},
+            {QStringLiteral("id 7"), QStringLiteral("back")}, {QStringLiteral("id 3"), QStringLiteral("new 3")},
+            {QStringLiteral("id 900"), QStringLiteral("added")}});
+        few->forEach([&](const QString& key, const Value& value) { expected->setObject(value, key); });
+        many->addEntriesFromDictionary(*few);
+        EXPECT_EQ(many->allKeys(), expected->allKeys());
+        EXPECT_TRUE(many->isEqual(*expected));
+        EXPECT_EQ(many->count(), 201);
+        EXPECT_EQ(many->stringForKey(QStringLiteral("id 900")), QStringLiteral("added"));
+    }
+}

@@ -28,8 +28,8 @@ struct ThreeColumns : ViewFixture {
     {
         columns()->addColumnWithIdentifier(QStringLiteral("front"), 60, QStringLiteral("text"), true, true,
             ColumnOutline, QString(), Value(QStringLiteral("Front")));
-        columns()->addColumnWithIdentifier(QStringLiteral("back"), 80, QStringLiteral("text"), true, true, QString(),
-            ColumnOutline, Value(QStringLiteral("Back")));
+        columns()->addColumnWithIdentifier(QStringLiteral("back"), 80, QStringLiteral("text"), true, true,
+            QString(), ColumnOutline, Value(QStringLiteral("Back")));
     }
 };
 
@@ -52,8 +52,10 @@ TEST(OutlineViewColumns, LaysOutFrontOutlineAndBackColumnsAtTheZoomedWidth)
 TEST(OutlineViewColumns, HeaderHeightIsTheTallestTitlePlusTwo)
 {
     ThreeColumns f;
-    column(f.columns(), QStringLiteral("front"))->setObject(Value(text(QStringLiteral("A"), 10)), ColumnKeyTitle);
-    column(f.columns(), QStringLiteral("back"))->setObject(Value(text(QStringLiteral("A"), 20)), ColumnKeyTitle);
+    column(f.columns(), QStringLiteral("front"))
+        ->setObject(Value(text(QStringLiteral("A"), 10)), ColumnKeyTitle);
+    column(f.columns(), QStringLiteral("back"))
+        ->setObject(Value(text(QStringLiteral("A"), 20)), ColumnKeyTitle);
     column(f.columns(), ColumnOutline)->setObject(Value(text(QStringLiteral("A"), 10)), ColumnKeyTitle);
     f.columns()->updateColumnHeaderSizeWithWidth(400);
     Ref<AttributedString> tallest = text(QStringLiteral("A"), 20);
@@ -70,15 +72,16 @@ TEST(OutlineViewColumns, ColumnAtXTakesRightEdgesToTheNextColumn)
     const struct {
         double x;
         const char* expected;
-    } cases[] = {{-1, nullptr}, {0, "front"}, {59.9, "front"}, {60, "_column_outline"}, {319.9, "_column_outline"},
-        {320, "back"}, {399.9, "back"}, {400, nullptr}, {1000, nullptr}};
+    } cases[] = {{-1, nullptr}, {0, "front"}, {59.9, "front"}, {60, "_column_outline"},
+        {319.9, "_column_outline"}, {320, "back"}, {399.9, "back"}, {400, nullptr}, {1000, nullptr}};
     for (const auto& c : cases) {
         Ref<Dictionary> found = f.columns()->columnDictionaryAtX(float(c.x));
         SCOPED_TRACE(c.x);
         if (!c.expected)
             EXPECT_FALSE(found);
         else
-            EXPECT_EQ(found ? found->stringForKey(ColumnKeyIdentifier) : QString(), QString::fromLatin1(c.expected));
+            EXPECT_EQ(found ? found->stringForKey(ColumnKeyIdentifier) : QString(),
+                QString::fromLatin1(c.expected));
     }
 }
 
@@ -102,17 +105,17 @@ TEST(OutlineViewColumns, BoundaryDraggedLeftStopsAtTheMinimumWidth)
     // Columns 40 | outline | 80 | 100 in 500 points; the boundary right of the 40-point column
     // moves 30 points left.
     ViewFixture f;
-    f.columns()->addColumnWithIdentifier(QStringLiteral("a"), 40, QStringLiteral("text"), true, true, ColumnOutline,
-        QString(), Value(QStringLiteral("A")));
-    f.columns()->addColumnWithIdentifier(QStringLiteral("b"), 80, QStringLiteral("text"), true, true, QString(),
-        ColumnOutline, Value(QStringLiteral("B")));
-    f.columns()->addColumnWithIdentifier(QStringLiteral("c"), 100, QStringLiteral("text"), true, true, QString(),
-        QStringLiteral("b"), Value(QStringLiteral("C")));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("a"), 40, QStringLiteral("text"), true, true,
+        ColumnOutline, QString(), Value(QStringLiteral("A")));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("b"), 80, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("B")));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("c"), 100, QStringLiteral("text"), true, true,
+        QString(), QStringLiteral("b"), Value(QStringLiteral("C")));
     f.show();
     const float paneWidth = f.view->focusedPaneWidth();
     f.columns()->updateColumnHeaderSizeWithWidth(std::floor(paneWidth));
-    const float accepted = f.columns()->limitResizingOriginX(10, 40, column(f.columns(), QStringLiteral("a")),
-        column(f.columns(), ColumnOutline));
+    const float accepted = f.columns()->limitResizingOriginX(
+        10, 40, column(f.columns(), QStringLiteral("a")), column(f.columns(), ColumnOutline));
     EXPECT_EQ(accepted, 16);
     const Ref<Array>& resizing = f.columns()->serializedColumnsArrayForResizing();
     ASSERT_EQ(resizing->count(), 4);
@@ -126,8 +129,8 @@ TEST(OutlineViewColumns, BoundaryDraggedRightTakesFromTheColumnsToTheRight)
 {
     // a (100) | b (66: 50 to spare) | c (46: 30 to spare); the outline column is first.
     ViewFixture f;
-    f.columns()->addColumnWithIdentifier(QStringLiteral("c"), 46, QStringLiteral("text"), true, true, QString(),
-        ColumnOutline, Value(QStringLiteral("C")));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("c"), 46, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("C")));
     f.columns()->addColumnWithIdentifier(QStringLiteral("b"), 66, QStringLiteral("text"), true, true,
         QStringLiteral("c"), ColumnOutline, Value(QStringLiteral("B")));
     f.columns()->addColumnWithIdentifier(QStringLiteral("a"), 100, QStringLiteral("text"), true, true,

@@ -16,8 +16,8 @@ struct HeaderFixture : ViewFixture {
     {
         columns()->addColumnWithIdentifier(ColumnSerialNumber, 40, QStringLiteral("text"), false, true,
             ColumnOutline, QString(), Value(QStringLiteral("#")));
-        columns()->addColumnWithIdentifier(QStringLiteral("b"), 80, QStringLiteral("text"), true, true, QString(),
-            ColumnOutline, Value(QStringLiteral("B")));
+        columns()->addColumnWithIdentifier(QStringLiteral("b"), 80, QStringLiteral("text"), true, true,
+            QString(), ColumnOutline, Value(QStringLiteral("B")));
         columns()->addColumnWithIdentifier(QStringLiteral("a"), 100, QStringLiteral("text"), true, true,
             QStringLiteral("b"), ColumnOutline, Value(QStringLiteral("A")));
         columns()->showColumnHeader(true);
@@ -27,7 +27,10 @@ struct HeaderFixture : ViewFixture {
         view->paneOf(pane())->updateColumnHeaderVisibility();
     }
     QUR_columnHeaderView* header() const { return view->paneOf(pane())->columnHeaderView(); }
-    double x(const char* identifier) const { return columns()->rectForIdentifier(QString::fromLatin1(identifier)).x(); }
+    double x(const char* identifier) const
+    {
+        return columns()->rectForIdentifier(QString::fromLatin1(identifier)).x();
+    }
     double right(const char* identifier) const
     {
         return columns()->rectForIdentifier(QString::fromLatin1(identifier)).right();
@@ -133,7 +136,8 @@ TEST(OutlineViewHeader, DoubleClickEditsTheTitleOfAnEditableColumnInPlace)
 {
     HeaderFixture f;
     // The serial-number column is not editable.
-    QTest::mouseDClick(f.header(), Qt::LeftButton, {}, f.at(f.x(ColumnSerialNumber.toLatin1().constData()) + 20));
+    QTest::mouseDClick(
+        f.header(), Qt::LeftButton, {}, f.at(f.x(ColumnSerialNumber.toLatin1().constData()) + 20));
     EXPECT_FALSE(f.header()->editingColumnDict());
     EXPECT_FALSE(f.header()->titleEditor()->isVisible());
     QTest::mouseDClick(f.header(), Qt::LeftButton, {}, f.at(f.x("a") + 50));
@@ -145,7 +149,9 @@ TEST(OutlineViewHeader, DoubleClickEditsTheTitleOfAnEditableColumnInPlace)
     f.header()->titleEditor()->setText(QStringLiteral("Amount"));
     f.header()->endEditColumnTitle();
     EXPECT_EQ(f.window.titleChanges, 1);
-    Ref<AttributedString> title = f.columns()->columnsDictionary()->dictionaryForKey(QStringLiteral("a"))
+    Ref<AttributedString> title = f.columns()
+                                      ->columnsDictionary()
+                                      ->dictionaryForKey(QStringLiteral("a"))
                                       ->objectForKey(ColumnKeyTitle)
                                       .as<AttributedString>();
     ASSERT_TRUE(title);

@@ -49,6 +49,41 @@ TEST(OutlineViewLayout, FirstPassMeasuresOnlyTheRowsOnScreen)
         EXPECT_TRUE(f.view->isLaidOutExactly(item));
 }
 
+TEST(OutlineViewLayout, RowsComingIntoViewMoveOnlyTheRowsAroundThem)
+{
+    ViewFixture f(QSize(600, 300));
+    for (int i = 0; i < 3000; ++i) {
+        OutlineCellItem* item = f.child("root", std::to_string(i));
+        // Every third row has two lines, so the estimate is never exact.
+        if (i % 3 == 0)
+            item->setObject(text(QStringLiteral("%1\nsecond line").arg(i)), KeyValue, FieldText);
+    }
+    f.show();
+    const auto& displayed = f.controller->displayedItemsArray();
+    const QRectF lastBefore = f.view->itemFrame(displayed.back());
+    QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+    for (int page = 0; page < 10; ++page) {
+        bar->setValue(bar->value() + bar->pageStep());
+        f.pane()->repaint();
+    }
+    // The estimated rows below took every change: the far rows never moved.
+    EXPECT_EQ(f.view->rowsMovedToTheEnd(), 0u);
+    EXPECT_EQ(f.view->itemFrame(displayed.back()), lastBefore);
+    for (size_t i = 1; i < displayed.size(); ++i)
+        ASSERT_DOUBLE_EQ(f.view->itemFrame(displayed[i]).y(), f.view->itemFrame(displayed[i - 1]).bottom())
+            << i;
+    for (ControllerItem* item : f.pane()->onScreenItems())
+        EXPECT_TRUE(f.view->isLaidOutExactly(item));
+    // Typing a new line in a row on screen moves the rows down to the estimated ones only.
+    ControllerItem* typed = f.pane()->onScreenItems().front();
+    typed->setObject(text(QStringLiteral("typed\nline\nand more")), KeyValue, FieldText);
+    f.view->pullDownLowerItemsFrom(typed, FieldText);
+    EXPECT_EQ(f.view->rowsMovedToTheEnd(), 0u);
+    EXPECT_EQ(f.view->itemFrame(displayed.back()), lastBefore);
+    const size_t index = size_t(typed->visibleSerialNumber());
+    EXPECT_DOUBLE_EQ(f.view->itemFrame(displayed[index + 1]).y(), f.view->itemFrame(typed).bottom());
+}
+
 TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
 {
     struct Change {
@@ -85,8 +120,10 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
             }},
         {"column resize", false,
             [](ViewFixture& f) {
-                f.document->columns().columnsDictionary()->dictionaryForKey(QStringLiteral("notes"))->setObject(
-                    Value(60.0), ColumnKeyWidth);
+                f.document->columns()
+                    .columnsDictionary()
+                    ->dictionaryForKey(QStringLiteral("notes"))
+                    ->setObject(Value(60.0), ColumnKeyWidth);
                 return std::vector<OutlineItem*> {};
             }},
     };
@@ -99,7 +136,8 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
         addItems(f, 10);
         f.child("1", "1.a");
         f.child("1", "1.b");
-        f["2"]->setObject(text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")), KeyValue,
+        f["2"]->setObject(
+            text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")), KeyValue,
             QStringLiteral("notes"));
         f.show();
         f.document->outline().clearChangedItemsList();
@@ -192,7 +230,8 @@ TEST(OutlineViewLayout, OnScreenSearchFindsRowsByBisectionAndAroundTheLastList)
     EXPECT_EQ(list.front(), displayed[300]);
     EXPECT_EQ(list.size(), 4u); // touching edges count
     // A scroll of a point keeps the first and last rows: no change reported.
-    EXPECT_FALSE(f.view->updateListOfOnScreenItems(list, QRectF(0, row300.y() + 2, 600, row300.height() * 3)));
+    EXPECT_FALSE(
+        f.view->updateListOfOnScreenItems(list, QRectF(0, row300.y() + 2, 600, row300.height() * 3)));
     // Rows scrolled away entirely: the list is rebuilt.
     EXPECT_TRUE(f.view->updateListOfOnScreenItems(list, QRectF(0, 10, 600, 20)));
     EXPECT_EQ(list.front(), displayed[0]);
@@ -215,6 +254,28 @@ TEST(OutlineViewLayout, RowsHiddenInsideACollapsedParentAreNeverOnScreen)
     f.view->updateListOfOnScreenItems(list, QRectF(0, 0, 600, 300));
     EXPECT_EQ(std::count(list.begin(), list.end(), f["1.a"]), 0);
     EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(OutlineViewLayout, FitToPageWidth)
+{
+    ViewFixture f(QSize(400, 200));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 300, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("Notes")));
+    f.child("root", "one");
+    f.document->setAttribute(Value(true), QStringLiteral("document.fit_to_page_width"));
+    // A page wider than the outline: every pane is as wide as the page, with a horizontal scroller.
+    f.window.printable = 1000;
+    f.show();
+    EXPECT_TRUE(f.document->attributeForKey(QStringLiteral("document.fit_to_page_width")).toBool());
+    EXPECT_GE(f.view->documentWidth(), 1000);
+    EXPECT_EQ(f.pane()->frameSize().width(), f.view->documentWidth());
+    EXPECT_GT(f.pane()->scrollView()->horizontalScrollBar()->maximum(), 0);
+    // An outline wider than the page turns the option off and takes its own width.
+    f.window.printable = 100;
+    f.view->recalculateOutlineLayoutOnlyForChangedItems(false, false);
+    EXPECT_FALSE(f.document->attributeForKey(QStringLiteral("document.fit_to_page_width")).toBool());
+    EXPECT_EQ(f.view->documentWidth(), f.view->documentMinWidth());
+    EXPECT_GE(f.view->documentMinWidth(), 300);
 }
 
 TEST(OutlineViewLayout, PrintBandTest)

@@ -182,13 +182,43 @@ TEST(OutlineViewMouse, HitTestForDropsFindsTheFieldAndTheCharacter)
     EXPECT_GT(f.pane()->dragDestCursorRect().x(), text.x());
     // Left of the text (the handle) names no field; the row's bottom edge still answers the row.
     YX_baseView::HitResult beside;
-    EXPECT_EQ(f.pane()->itemAtPoint(QPointF(cell->handleFrame().x() + 1, cell->itemFrame().bottom()), beside), f["4"]);
+    EXPECT_EQ(f.pane()->itemAtPoint(QPointF(cell->handleFrame().x() + 1, cell->itemFrame().bottom()), beside),
+        f["4"]);
     EXPECT_TRUE(beside.field.isNull());
     EXPECT_EQ(beside.characterIndex, -1);
     EXPECT_EQ(beside.rect, cell->itemFrame());
     YX_baseView::HitResult nothing;
     const QRectF last = f.view->itemFrame(f.controller->displayedItemsArray().back());
     EXPECT_EQ(f.pane()->itemAtPoint(QPointF(10, last.bottom() + 10), nothing), nullptr);
+}
+
+TEST(OutlineViewMouse, HoverTracksTheHandleZoneAndPicksTheCursor)
+{
+    MouseFixture f;
+    OutlineViewItemCell* two = f["2"]->outlineCell();
+    const QPointF expander = two->handleFrameToExpand().center() + QPointF(0, two->itemFrame().y());
+    f.pane()->changeMouseCursor(expander, {});
+    EXPECT_TRUE(f.pane()->isMouseCursorOnHandle());
+    EXPECT_TRUE(f.pane()->shouldDrawHandlesAndStatusIndicators());
+    // A parent's handle zone is remembered, to be redrawn when the mouse leaves it.
+    EXPECT_EQ(f.pane()->prevOnMouseRect(),
+        QRectF(0, two->itemFrame().y(), two->checkboxFrame().x(), two->itemFrame().height()));
+    EXPECT_EQ(f.pane()->currentCursor(), ViewCursor::Collapse);
+    OutlineViewItemCell* four = f["4"]->outlineCell();
+    f.pane()->changeMouseCursor(four->textFrame().center() + QPointF(0, four->itemFrame().y()), {});
+    EXPECT_FALSE(f.pane()->isMouseCursorOnHandle());
+    EXPECT_EQ(f.pane()->currentCursor(), ViewCursor::IBeam);
+    EXPECT_TRUE(f.pane()->prevOnMouseRect().isNull());
+    // Beside every row: the crosshair.
+    const QRectF last = f.view->itemFrame(f.controller->displayedItemsArray().back());
+    f.pane()->changeMouseCursor(QPointF(50, last.bottom() + 20), {});
+    f.pane()->changeMouseCursor(
+        four->textFrame().center() + QPointF(0, four->itemFrame().y()), Qt::ShiftModifier);
+    EXPECT_EQ(f.pane()->currentCursor(), ViewCursor::Crosshair);
+    EXPECT_EQ(f.pane()->currentCursor(), ViewCursor::Crosshair);
+    f.pane()->changeMouseCursor(expander, {});
+    f.pane()->hideHandlesAndStatusIndicatorsIfNecessary();
+    EXPECT_FALSE(f.pane()->shouldDrawHandlesAndStatusIndicators());
 }
 
 TEST(OutlineViewMouse, HandleExpandsAndCollapses)
@@ -245,7 +275,8 @@ TEST(OutlineViewMouse, StatusIndicatorsActOrFallBackToSelection)
     press(cell->bookmarkIndicatorFrame());
     press(cell->speakersNoteIndicatorFrame());
     EXPECT_EQ(f.window.flagCalls,
-        (std::vector<QString> {QStringLiteral("unlock"), QStringLiteral("bookmark Bookmark"), QStringLiteral("speaker's note")}));
+        (std::vector<QString> {QStringLiteral("unlock"), QStringLiteral("bookmark Bookmark"),
+            QStringLiteral("speaker's note")}));
     EXPECT_EQ(f.window.actionNames, (std::vector<QString> {QStringLiteral("Unlock")}));
     // An item without attribute items: the attribute indicator selects the row.
     press(cell->attributeIndicatorFrame());

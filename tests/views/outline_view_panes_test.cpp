@@ -103,6 +103,27 @@ TEST(OutlineViewPanes, HolderPlacesTheHeaderAtTheZoomedHeight)
     EXPECT_LT(holder->columnHeaderView()->y(), -100);
 }
 
+TEST(OutlineViewPanes, PanesThatOutliveTheirViewControllerDrawNothingOfIt)
+{
+    PaneFixture f;
+    f.columns()->showColumnHeader(true);
+    QSplitter* split = f.split();
+    QWidget window;
+    split->setParent(&window);
+    f.view.reset();
+    // The window still holds the panes: painting and pointing at them is harmless.
+    window.resize(400, 300);
+    window.show();
+    QApplication::processEvents();
+    QImage image(window.size(), QImage::Format_ARGB32);
+    window.render(&image);
+    QWidget* pane = static_cast<QUR_columnView*>(split->widget(0))->docScrollView()->viewport();
+    QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(20, 10));
+    QTest::mouseClick(pane, Qt::RightButton, {}, QPoint(20, 10));
+    pane->repaint();
+    EXPECT_EQ(static_cast<YX_baseView*>(pane)->document(), nullptr);
+}
+
 TEST(OutlineViewPanes, ZoomFactors)
 {
     PaneFixture f;

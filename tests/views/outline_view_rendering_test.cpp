@@ -15,7 +15,8 @@ int countNear(const QImage& image, const QRect& rect, const QColor& color, int t
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance
+            if (std::abs(c.red() - color.red()) <= tolerance
+                && std::abs(c.green() - color.green()) <= tolerance
                 && std::abs(c.blue() - color.blue()) <= tolerance)
                 ++n;
         }
@@ -36,8 +37,8 @@ int darkPixels(const QImage& image, const QRect& rect)
 TEST(OutlineViewRendering, PaintsTheRowsOnScreenWithTheirCells)
 {
     ViewFixture f(QSize(500, 300));
-    f.columns()->addColumnWithIdentifier(ColumnCheckbox, 30, QStringLiteral("checkbox"), true, true, ColumnOutline,
-        QString(), Value(QStringLiteral("Done")));
+    f.columns()->addColumnWithIdentifier(ColumnCheckbox, 30, QStringLiteral("checkbox"), true, true,
+        ColumnOutline, QString(), Value(QStringLiteral("Done")));
     f.columns()->showColumnHeader(true);
     for (int i = 0; i < 40; ++i)
         f.child("root", "row " + std::to_string(i));
@@ -53,11 +54,15 @@ TEST(OutlineViewRendering, PaintsTheRowsOnScreenWithTheirCells)
     whole.save(QStringLiteral("/tmp/outline_view_pane.png"));
     // Text is drawn in the first row's text frame and none below the last row.
     OutlineViewItemCell* first = f["row 0"]->outlineCell();
-    const QRectF text = first->textFrame().translated(f.columns()->rectForIdentifier(ColumnOutline).x(), first->itemFrame().y());
+    const QRectF text = first->textFrame().translated(
+        f.columns()->rectForIdentifier(ColumnOutline).x(), first->itemFrame().y());
     EXPECT_GT(darkPixels(pane, text.toAlignedRect()), 10);
     // Alternate rows are tinted.
     const QRectF second = f.view->itemFrame(f.controller->displayedItemsArray()[1]);
-    EXPECT_GT(countNear(pane, QRect(f.widgetPoint(second.topLeft() + QPointF(f.columns()->rectForIdentifier(ColumnOutline).right() - 20, 2)), QSize(10, 4)),
+    EXPECT_GT(countNear(pane,
+                  QRect(f.widgetPoint(second.topLeft()
+                            + QPointF(f.columns()->rectForIdentifier(ColumnOutline).right() - 20, 2)),
+                      QSize(10, 4)),
                   QColor(237, 243, 254), 4),
         20);
     // The header is shown above the pane.
@@ -78,7 +83,9 @@ TEST(OutlineViewRendering, SelectedRowsAreBandedAndTheCursorIsFramed)
     f.pane()->repaint();
     const QImage after = f.render();
     const QRectF row = f.view->itemFrame(f["1"]);
-    const QRect band = QRect(f.widgetPoint(row.topLeft()), f.widgetPoint(row.bottomRight())).adjusted(0, 1, 0, -1).intersected(after.rect());
+    const QRect band = QRect(f.widgetPoint(row.topLeft()), f.widgetPoint(row.bottomRight()))
+                           .adjusted(0, 1, 0, -1)
+                           .intersected(after.rect());
     int changed = 0;
     for (int y = band.top(); y <= band.bottom(); ++y)
         for (int x = band.left(); x <= band.right(); ++x)
@@ -86,7 +93,8 @@ TEST(OutlineViewRendering, SelectedRowsAreBandedAndTheCursorIsFramed)
     EXPECT_GT(changed, band.width() * band.height() / 2);
     // The other rows stay as they were.
     const QRectF other = f.view->itemFrame(f["3"]);
-    const QRect untouched = QRect(f.widgetPoint(other.topLeft()), f.widgetPoint(other.bottomRight())).intersected(after.rect());
+    const QRect untouched
+        = QRect(f.widgetPoint(other.topLeft()), f.widgetPoint(other.bottomRight())).intersected(after.rect());
     for (int y = untouched.top() + 1; y < untouched.bottom(); ++y)
         for (int x = untouched.left(); x < untouched.right(); ++x)
             ASSERT_EQ(before.pixel(x, y), after.pixel(x, y));
@@ -96,8 +104,8 @@ TEST(OutlineViewRendering, SelectedRowsAreBandedAndTheCursorIsFramed)
 TEST(OutlineViewRendering, SelectedFieldIsOutlinedInsideItsCellAndHiddenOnesUnderTheirParent)
 {
     ViewFixture f(QSize(500, 300));
-    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true, QString(),
-        ColumnOutline, Value(QStringLiteral("Notes")));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("Notes")));
     for (int i = 0; i < 5; ++i)
         f.child("root", std::to_string(i));
     f.child("2", "2.a");
@@ -109,7 +117,8 @@ TEST(OutlineViewRendering, SelectedFieldIsOutlinedInsideItsCellAndHiddenOnesUnde
     f.pane()->repaint();
     const QImage after = f.render();
     auto changedIn = [&](const QRectF& viewRect) {
-        const QRect r = QRect(f.widgetPoint(viewRect.topLeft()), f.widgetPoint(viewRect.bottomRight())).intersected(after.rect());
+        const QRect r = QRect(f.widgetPoint(viewRect.topLeft()), f.widgetPoint(viewRect.bottomRight()))
+                            .intersected(after.rect());
         int n = 0;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
@@ -143,8 +152,8 @@ TEST(OutlineViewRendering, QueuedJobsRunOnceDrawingHasSettled)
 TEST(OutlineViewRendering, HeaderFollowsHorizontalScrollingOnly)
 {
     ViewFixture f(QSize(400, 200));
-    f.columns()->addColumnWithIdentifier(QStringLiteral("wide"), 900, QStringLiteral("text"), true, true, QString(),
-        ColumnOutline, Value(QStringLiteral("Wide")));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("wide"), 900, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("Wide")));
     f.columns()->showColumnHeader(true);
     for (int i = 0; i < 30; ++i)
         f.child("root", std::to_string(i));

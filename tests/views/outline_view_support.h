@@ -67,6 +67,7 @@ public:
     // OutlineViewDocument
     Value preference(const QString& key) const override { return preferences->objectForKey(key); }
     QRectF fieldEditorFrame() const override { return editorFrame; }
+    double printableWidth() const override { return printable; }
     void popUpMenu(OutlineMenu menu, QPointF) override { menus.push_back(menu); }
     void setActionName(const QString& key) override { actionNames.push_back(key); }
     void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) override
@@ -94,7 +95,8 @@ public:
         if (controller)
             controller->selectedColumnIdentifiers()->removeAllObjects();
     }
-    void moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after) override
+    void moveColumnWithDict(
+        const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after) override
     {
         moves.push_back({column, destination, after});
     }
@@ -105,7 +107,8 @@ public:
     }
     void setBookmark(bool bookmarked, const std::vector<ControllerItem*>&, const QString& undoKey) override
     {
-        flagCalls.push_back((bookmarked ? QStringLiteral("bookmark ") : QStringLiteral("unbookmark ")) + undoKey);
+        flagCalls.push_back(
+            (bookmarked ? QStringLiteral("bookmark ") : QStringLiteral("unbookmark ")) + undoKey);
     }
     void setShowAttributes(bool shown, const std::vector<ControllerItem*>&) override
     {
@@ -135,6 +138,7 @@ public:
     ControllerDocument* controller = nullptr;
     Ref<Dictionary> preferences = Dictionary::create();
     QRectF editorFrame;
+    double printable = 1.0e9;
     std::vector<OutlineMenu> menus;
     std::vector<QString> actionNames;
     std::vector<QString> columnCalls;
@@ -151,10 +155,10 @@ class ViewFixture {
 public:
     explicit ViewFixture(QSize size = QSize(600, 400))
         : document(std::make_unique<Document>(
-              nullptr, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); }))
+            nullptr, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); }))
     {
-        columns()->addColumnWithIdentifier(ColumnOutline, 200, QStringLiteral("outline"), true, true, QString(),
-            QString(), Value(QStringLiteral("Topic")));
+        columns()->addColumnWithIdentifier(ColumnOutline, 200, QStringLiteral("outline"), true, true,
+            QString(), QString(), Value(QStringLiteral("Topic")));
         root = make("root");
         root->setObject(Value(true), QStringLiteral("expand"), FieldItem);
         document->outline().setTopItem(root);
@@ -167,10 +171,7 @@ public:
         view->splitEditor();
         split()->resize(size);
     }
-    ~ViewFixture()
-    {
-        view.reset();
-    }
+    ~ViewFixture() { view.reset(); }
 
     OutlineViewColumns* columns() const { return static_cast<OutlineViewColumns*>(&document->columns()); }
     QSplitter* split() const { return view->baseSplitView(); }
@@ -178,12 +179,7 @@ public:
 
     OutlineCellItem* make(const std::string& name, const Ref<Dictionary>& stylesheet = compiledStylesheet())
     {
-        Ref<OutlineCellItem> item = OutlineCellItem::initWithDocument(document.get(), &host);
-        auto dictionary = item->itemRawDictionary()->mutableCopy();
-        dictionary->setObject(Value(stylesheet), QStringLiteral("style sheet array cache"));
-        item->configureWithDictionary(dictionary);
-        item->setObject(text(QString::fromStdString(name)), KeyValue, FieldText);
-        item->outlineCell()->updateStylesheetArrayCacheWithColumns();
+        Ref<OutlineCellItem> item = makeCellItem(document.get(), &host, name, stylesheet);
         held.push_back(item);
         byName[name] = item.get();
         return item.get();
@@ -213,7 +209,8 @@ public:
     // A drag step with modifiers held (QtTest's moves carry none).
     void dragTo(QPoint at, Qt::KeyboardModifiers modifiers, size_t i = 0)
     {
-        QMouseEvent move(QEvent::MouseMove, at, pane(i)->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
+        QMouseEvent move(
+            QEvent::MouseMove, at, pane(i)->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, modifiers);
         QApplication::sendEvent(pane(i), &move);
     }
     QImage render(size_t i = 0) const
@@ -227,7 +224,8 @@ public:
     QPoint textPoint(const std::string& name, size_t i = 0) const
     {
         OutlineViewItemCell* cell = byName.at(name)->outlineCell();
-        const QRectF text = cell->textFrame().translated(columns()->rectForIdentifier(ColumnOutline).x(), cell->itemFrame().y());
+        const QRectF text = cell->textFrame().translated(
+            columns()->rectForIdentifier(ColumnOutline).x(), cell->itemFrame().y());
         return widgetPoint(text.center(), i);
     }
     QPoint widgetPoint(QPointF viewPoint, size_t i = 0) const

@@ -12,6 +12,7 @@
 #include "platform/text/TextAttachment.h"
 
 #include <QMutex>
+#include <QReadWriteLock>
 #include <cstring>
 #include <map>
 
@@ -109,6 +110,27 @@ ArchiveReader::DecodeFunction decoderFor(const QString& name)
     return it == classTable().end() ? ArchiveReader::DecodeFunction() : it->second;
 }
 
+struct InternedStrings {
+    QReadWriteLock lock;
+    QHash<QString, QString> table;
+};
+
+InternedStrings& internedStrings()
+{
+    static InternedStrings strings;
+    return strings;
+}
+
+// The program's own copy of a key it registered, so that keys read share their text with the
+// program's constants; any other string as it is.
+QString internedString(const QString& s)
+{
+    InternedStrings& strings = internedStrings();
+    QReadLocker lock(&strings.lock);
+    auto it = strings.table.constFind(s);
+    return it == strings.table.constEnd() ? s : it.value();
+}
+
 bool isLatin1(const QString& s)
 {
     for (QChar c : s)
@@ -118,6 +140,15 @@ bool isLatin1(const QString& s)
 }
 
 } // namespace
+
+void registerInternedStrings(std::initializer_list<QString> strings)
+{
+    InternedStrings& interned = internedStrings();
+    QWriteLocker lock(&interned.lock);
+    for (const QString& s : strings)
+        if (!interned.table.contains(s))
+            interned.table.insert(s, s);
+}
 
 // ---- writing ----
 
@@ -142,10 +173,38 @@ bool isArchiveData(const QByteArray& data)
 
 ArchiveWriter::ArchiveWriter()
 {
-    _out.reserve(4096);
-    _out.append(Magic, sizeof Magic);
-    _out.append(char(FormatVersion & 0xFF));
-    _out.append(char(FormatVersion >> 8));
+    char* p = room(HeaderSize);
+    std::memcpy(p, Magic, sizeof Magic);
+    p[8] = char(FormatVersion & 0xFF);
+    p[9] = char(FormatVersion >> 8);
+}
+
+char* ArchiveWriter::grow(qsizetype n)
+{
+    // The buffer is sized ahead and filled through a pointer: appending a byte at a time to the
+    // byte array checked and detached it on every call.
+    const qsizetype needed = _size + n;
+    _out.resize(std::max<qsizetype>({needed, 2 * _out.size(), 4096}));
+    _data = _out.data();
+    char* p = _data + _size;
+    _size = needed;
+    return p;
+}
+
+void ArchiveWriter::reserve(qsizetype bytes)
+{
+    if (bytes > _out.size()) {
+        _out.resize(bytes);
+        _data = _out.data();
+    }
+}
+
+QByteArray ArchiveWriter::takeData()
+{
+    _out.resize(_size);
+    _data = nullptr;
+    _size = 0;
+    return std::move(_out);
 }
 
 void ArchiveWriter::fail(const QString& message)
@@ -156,14 +215,15 @@ void ArchiveWriter::fail(const QString& message)
 
 void ArchiveWriter::putVarint(std::uint64_t v)
 {
-    char buffer[10];
+    // Written in place: room for the longest form, then the unused part handed back.
+    char* p = room(10);
     int n = 0;
     while (v >= 0x80) {
-        buffer[n++] = char((v & 0x7F) | 0x80);
+        p[n++] = char((v & 0x7F) | 0x80);
         v >>= 7;
     }
-    buffer[n++] = char(v);
-    _out.append(buffer, n);
+    p[n++] = char(v);
+    _size -= 10 - n;
 }
 
 void ArchiveWriter::putFixed64(std::uint64_t v)
@@ -171,7 +231,7 @@ void ArchiveWriter::putFixed64(std::uint64_t v)
     char buffer[8];
     for (int i = 0; i < 8; ++i)
         buffer[i] = char((v >> (8 * i)) & 0xFF);
-    _out.append(buffer, 8);
+    std::memcpy(room(8), buffer, 8);
 }
 
 void ArchiveWriter::encodeInt(std::int64_t v)
@@ -194,7 +254,8 @@ void ArchiveWriter::encodeDouble(double v)
 void ArchiveWriter::encodeBytes(const QByteArray& bytes)
 {
     putVarint(std::uint64_t(bytes.size()));
-    _out.append(bytes);
+    if (!bytes.isEmpty())
+        std::memcpy(room(bytes.size()), bytes.constData(), size_t(bytes.size()));
 }
 
 ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, bool& found)
@@ -202,7 +263,8 @@ ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, 
     auto slotFor = [](const std::vector<ObjectSlot>& table, const Object* o) {
         return (std::hash<const void*>()(o) * 0x9E3779B97F4A7C15ull >> 20) & (table.size() - 1);
     };
-    if ((_objectCount + 1) * 2 > _objectSlots.size()) {
+    // Sized by the objects in the table, not by all objects written: most are never entered.
+    if ((_trackedCount + 1) * 2 > _objectSlots.size()) {
         std::vector<ObjectSlot> old = std::move(_objectSlots);
         _objectSlots.assign(std::max<size_t>(1024, old.size() * 2), ObjectSlot());
         size_t mask = _objectSlots.size() - 1;
@@ -224,11 +286,27 @@ ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, 
         i = (i + 1) & mask;
     }
     _objectSlots[i] = ObjectSlot { object, _objectCount++, false };
+    ++_trackedCount;
     found = false;
     return &_objectSlots[i];
 }
 
 bool ArchiveWriter::findOrAddString(const QString& s, std::uint64_t& number)
+{
+    // Keys mostly share their text (the program's constants, an archive's interned keys): a
+    // string met before at the same address is found without hashing its characters.
+    const size_t recent = (reinterpret_cast<std::uintptr_t>(s.constData()) >> 4) % std::size(_recentStrings);
+    if (const RecentString& r = _recentStrings[recent]; r.text == s.constData() && r.size == s.size()
+        && _strings[r.number].constData() == s.constData()) {
+        number = r.number;
+        return true;
+    }
+    const bool found = findOrAddStringByHash(s, number);
+    _recentStrings[recent] = RecentString {s.constData(), s.size(), std::uint32_t(number)};
+    return found;
+}
+
+bool ArchiveWriter::findOrAddStringByHash(const QString& s, std::uint64_t& number)
 {
     if ((_strings.size() + 1) * 2 > _stringSlots.size()) {
         std::vector<StringSlot> old = std::move(_stringSlots);
@@ -274,18 +352,14 @@ void ArchiveWriter::writeString(const QString& s, bool share)
     if (isLatin1(s)) {
         putByte(share ? TagStringLatin1 : TagLongLatin1);
         putVarint(std::uint64_t(s.size()));
-        qsizetype at = _out.size();
-        _out.resize(at + s.size());
-        char* p = _out.data() + at;
+        char* p = room(s.size());
         for (QChar c : s)
             *p++ = char(c.unicode());
     } else {
         // Raw UTF-16 keeps every unit, unpaired surrogates included, exactly.
         putByte(share ? TagStringUtf16 : TagLongUtf16);
         putVarint(std::uint64_t(s.size()));
-        qsizetype at = _out.size();
-        _out.resize(at + 2 * s.size());
-        char* p = _out.data() + at;
+        char* p = room(2 * s.size());
         for (QChar c : s) {
             *p++ = char(c.unicode() & 0xFF);
             *p++ = char(c.unicode() >> 8);
@@ -380,10 +454,26 @@ void ArchiveWriter::encodeValue(const Value& value)
         break;
     }
 
+    writeObject(value, true);
+}
+
+void ArchiveWriter::encodeUnsharedValue(const Value& value)
+{
+    if (!ok())
+        return;
+    if (value.type() == Value::Type::Array || value.type() == Value::Type::Dictionary
+        || value.type() == Value::Type::Object)
+        writeObject(value, false);
+    else
+        encodeValue(value);
+}
+
+void ArchiveWriter::writeObject(const Value& value, bool shared)
+{
     const Object* object = value.toObjectPointer();
     // An object held only once cannot be met again in this walk, so it needs no table entry;
     // in an outline that is nearly every object.
-    bool tracked = object->referenceCount() > 1;
+    bool tracked = shared && object->referenceCount() > 1;
     if (!tracked) {
         ++_objectCount;
     } else {
@@ -433,6 +523,37 @@ void ArchiveWriter::encodeValue(const Value& value)
         bool found = false;
         findOrAddObject(object, found)->done = true;
     }
+}
+
+void ArchiveWriter::beginContainer(std::uint8_t tag, qsizetype count, bool isMutable)
+{
+    if (!ok())
+        return;
+    if (_depth >= MaxDepth) {
+        fail(QStringLiteral("the value is nested deeper than %1 levels").arg(MaxDepth));
+        return;
+    }
+    ++_depth;
+    ++_objectCount; // numbered as a built container would be, so later references stay right
+    putByte(tag);
+    putByte(isMutable ? FlagMutable : 0);
+    putVarint(std::uint64_t(std::max<qsizetype>(count, 0)));
+}
+
+void ArchiveWriter::beginArray(qsizetype count, bool isMutable)
+{
+    beginContainer(TagArray, count, isMutable);
+}
+
+void ArchiveWriter::beginDictionary(qsizetype count, bool isMutable)
+{
+    beginContainer(TagDictionary, count, isMutable);
+}
+
+void ArchiveWriter::end()
+{
+    if (ok() && _depth > 0)
+        --_depth;
 }
 
 // ---- reading ----
@@ -584,8 +705,10 @@ QString ArchiveReader::decodeString()
             return {};
         QString s = QString::fromLatin1(_data + _pos, n);
         _pos += n;
-        if (tag == TagStringLatin1)
+        if (tag == TagStringLatin1) {
+            s = internedString(s);
             _strings.push_back(s);
+        }
         return s;
     }
     case TagStringUtf16:
@@ -604,8 +727,10 @@ QString ArchiveReader::decodeString()
         for (qsizetype i = 0; i < n; ++i)
             out[i] = QChar(char16_t(p[2 * i] | (p[2 * i + 1] << 8)));
         _pos += 2 * n;
-        if (tag == TagStringUtf16)
+        if (tag == TagStringUtf16) {
+            s = internedString(s);
             _strings.push_back(s);
+        }
         return s;
     }
     case TagStringRef: {
@@ -739,7 +864,7 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         qsizetype n = decodeCount();
         Ref<Array> array = makeRef<Array>();
         array->setMutable(flags & FlagMutable);
-        array->reserve(n);
+        array->reserve(std::min<qsizetype>(n, 1 << 16));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             Value element = decodeValue();
             if (element.isNil() && ok()) {
@@ -756,6 +881,10 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         qsizetype n = decodeCount();
         Ref<Dictionary> dictionary = makeRef<Dictionary>();
         dictionary->setMutable(flags & FlagMutable);
+        std::vector<Dictionary::Entry> entries;
+        // Each entry takes at least two bytes, so the count is bounded by the input; the cap keeps
+        // a lying count from reserving far more than the entries that follow can fill.
+        entries.reserve(size_t(std::min<qsizetype>(n, 1 << 16)));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
             Value value = decodeValue();
@@ -763,8 +892,9 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
                 fail(QStringLiteral("a dictionary entry holds no value"));
                 break;
             }
-            dictionary->setObject(value, key);
+            entries.push_back({std::move(key), std::move(value)});
         }
+        dictionary->adoptEntries(std::move(entries));
         _objects[slot] = Value(dictionary);
         return _objects[slot];
     }

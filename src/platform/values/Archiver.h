@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace ziv {
@@ -24,6 +25,9 @@ QByteArray archivedDataWithRootObject(const Value& root, QString* error = nullpt
 Value unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
 // True when the bytes start with the archive's magic (a cheap test before a full read).
 bool isArchiveData(const QByteArray& data);
+// Keys the program looks up often: an archive read afterwards gives its keys of the same text
+// the program's own copies, so that lookups find them by identity before comparing characters.
+void registerInternedStrings(std::initializer_list<QString> strings);
 
 class ArchiveWriter {
 public:
@@ -42,11 +46,38 @@ public:
 
     bool ok() const { return _error.isEmpty(); }
     const QString& error() const { return _error; }
-    QByteArray takeData() { return std::move(_out); }
+    QByteArray takeData();
+    // Room for this many bytes of output, so that a large archive is not copied as it grows.
+    void reserve(qsizetype bytes);
+
+    // Containers written entry by entry, for graphs too large to build first (the nodes of an
+    // outline, the items of a register). Each is read back as the array or dictionary it stands
+    // for; nothing in the archive can refer to it. `count` entries must follow: values for an
+    // array, key and value pairs for a dictionary. end() closes the container.
+    void beginArray(qsizetype count, bool isMutable = true);
+    void beginDictionary(qsizetype count, bool isMutable = true);
+    // A key of a dictionary begun above. Keys that name one thing each (item ids) are written out
+    // instead of entering the table of shared strings.
+    void encodeKey(const QString& key, bool shared = true) { writeString(key, shared); }
+    void end();
+    // A value that the caller knows appears once in this archive: its own container is written
+    // without an identity lookup even when other holders outside the archive share it.
+    void encodeUnsharedValue(const Value& value);
 
 private:
     void writeString(const QString& s, bool share);
-    void putByte(std::uint8_t b) { _out.append(char(b)); }
+    void writeObject(const Value& value, bool shared);
+    void beginContainer(std::uint8_t tag, qsizetype count, bool isMutable);
+    char* room(qsizetype n)
+    {
+        if (_size + n > _out.size())
+            return grow(n);
+        char* p = _data + _size;
+        _size += n;
+        return p;
+    }
+    char* grow(qsizetype n);
+    void putByte(std::uint8_t b) { *room(1) = char(b); }
     void putVarint(std::uint64_t v);
     void putFixed64(std::uint64_t v);
 
@@ -64,8 +95,18 @@ private:
     };
     ObjectSlot* findOrAddObject(const Object* object, bool& found);
     bool findOrAddString(const QString& s, std::uint64_t& number);
+    bool findOrAddStringByHash(const QString& s, std::uint64_t& number);
 
-    QByteArray _out;
+    struct RecentString {
+        const QChar* text = nullptr;
+        qsizetype size = 0;
+        std::uint32_t number = 0;
+    };
+    RecentString _recentStrings[64];
+    QByteArray _out; // sized ahead; _size bytes of it are written
+    char* _data = nullptr;
+    qsizetype _size = 0;
+    std::uint64_t _trackedCount = 0;
     QString _error;
     std::vector<ObjectSlot> _objectSlots;
     std::uint64_t _objectCount = 0;

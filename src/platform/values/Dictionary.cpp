@@ -5,14 +5,6 @@
 
 namespace ziv {
 
-namespace {
-const Value& nilValue()
-{
-    static const Value nil;
-    return nil;
-}
-} // namespace
-
 Dictionary::Dictionary(std::initializer_list<std::pair<QString, Value>> entries)
 {
     for (const auto& [key, value] : entries)
@@ -28,11 +20,22 @@ Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary& other)
     return d;
 }
 
+namespace {
+
+// Keys mostly share their text with the program's constants (the archive reader interns them),
+// so equal data is found without comparing characters.
+inline bool sameKey(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
+}
+
+} // namespace
+
 qsizetype Dictionary::findIndex(const QString& key) const
 {
     if (_entries.size() < IndexThreshold) {
         for (size_t i = 0; i < _entries.size(); ++i)
-            if (!_entries[i].value.isNil() && _entries[i].key == key)
+            if (sameKey(_entries[i].key, key) && !_entries[i].value.isNil())
                 return qsizetype(i);
         return -1;
     }
@@ -52,10 +55,10 @@ void Dictionary::rebuildIndex() const
     _indexed = true;
 }
 
-const Value& Dictionary::objectForKey(const QString& key) const
+Value Dictionary::objectForKey(const QString& key) const
 {
     qsizetype i = findIndex(key);
-    return i < 0 ? nilValue() : _entries[size_t(i)].value;
+    return i < 0 ? Value() : _entries[size_t(i)].value;
 }
 
 void Dictionary::setObject(const Value& value, const QString& key)
@@ -74,6 +77,55 @@ void Dictionary::setObject(const Value& value, const QString& key)
     ++_count;
     if (_indexed)
         _index.insert(key, qsizetype(_entries.size() - 1));
+}
+
+void Dictionary::adoptEntries(std::vector<Entry>&& entries)
+{
+    if (!_entries.empty()) {
+        for (Entry& entry : entries)
+            setObject(entry.value, entry.key);
+        return;
+    }
+    _entries = std::move(entries);
+    std::erase_if(_entries, [](const Entry& e) { return e.value.isNil(); });
+    _count = qsizetype(_entries.size());
+    _indexed = false;
+    _index.clear();
+    if (_entries.size() < 2)
+        return;
+    // Archives written by us never repeat a key; a damaged or hostile one may.
+    bool repeated = false;
+    if (_entries.size() < IndexThreshold) {
+        for (size_t i = 1; i < _entries.size() && !repeated; ++i)
+            for (size_t j = 0; j < i && !repeated; ++j)
+                repeated = sameKey(_entries[i].key, _entries[j].key);
+    } else {
+        // Open addressing over entry positions: no allocation per key for a million keys.
+        size_t capacity = 16;
+        while (capacity < 2 * _entries.size())
+            capacity *= 2;
+        std::vector<std::uint32_t> taken(capacity, 0); // position + 1; 0 is empty
+        for (size_t i = 0; i < _entries.size() && !repeated; ++i) {
+            const QString& key = _entries[i].key;
+            for (size_t s = qHash(QStringView(key)) & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
+                if (!taken[s]) {
+                    taken[s] = std::uint32_t(i + 1);
+                    break;
+                }
+                if (sameKey(_entries[taken[s] - 1].key, key)) {
+                    repeated = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (!repeated)
+        return;
+    std::vector<Entry> all = std::move(_entries);
+    _entries.clear();
+    _count = 0;
+    for (Entry& entry : all)
+        setObject(entry.value, entry.key);
 }
 
 void Dictionary::removeObjectForKey(const QString& key)
@@ -111,6 +163,45 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
 {
     if (&other == this)
         return;
+    if (_entries.empty())
+        _entries.reserve(size_t(other._count));
+    if (!_indexed && _entries.size() >= IndexThreshold && other._count >= 1
+        && size_t(other._count) * 8 < _entries.size()) {
+        // A few entries over many (a differential item file over the full one): one sweep with a
+        // table of the few costs less than an index of the many, which nothing else may need.
+        std::vector<const Entry*> given;
+        given.reserve(size_t(other._count));
+        for (const Entry& entry : other._entries)
+            if (!entry.value.isNil())
+                given.push_back(&entry);
+        size_t capacity = 16;
+        while (capacity < 2 * given.size())
+            capacity *= 2;
+        std::vector<std::uint32_t> table(capacity, 0); // position in given + 1; 0 is empty
+        for (size_t i = 0; i < given.size(); ++i)
+            for (size_t t = qHash(QStringView(given[i]->key)) & (capacity - 1);; t = (t + 1) & (capacity - 1))
+                if (!table[t]) {
+                    table[t] = std::uint32_t(i + 1);
+                    break;
+                }
+        std::vector<bool> placed(given.size(), false);
+        for (Entry& entry : _entries) {
+            if (entry.value.isNil())
+                continue;
+            for (size_t t = qHash(QStringView(entry.key)) & (capacity - 1); table[t]; t = (t + 1) & (capacity - 1))
+                if (sameKey(given[table[t] - 1]->key, entry.key)) {
+                    entry.value = given[table[t] - 1]->value;
+                    placed[table[t] - 1] = true;
+                    break;
+                }
+        }
+        for (size_t i = 0; i < given.size(); ++i)
+            if (!placed[i]) {
+                _entries.push_back(*given[i]);
+                ++_count;
+            }
+        return;
+    }
     other.forEach([&](const QString& key, const Value& value) { setObject(value, key); });
 }
 
@@ -169,8 +260,10 @@ bool Dictionary::isEqual(const Object& other) const
         return false;
     bool equal = true;
     forEach([&](const QString& key, const Value& value) {
-        if (equal && !(o->objectForKey(key) == value))
-            equal = false;
+        if (!equal)
+            return;
+        const qsizetype i = o->findIndex(key);
+        equal = i >= 0 && o->_entries[size_t(i)].value == value;
     });
     return equal;
 }

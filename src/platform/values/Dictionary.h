@@ -35,9 +35,19 @@ public:
     // made in place.
     std::uint64_t changeCount() const { return _changeCount; }
     bool isEmpty() const { return _count == 0; }
-    // Nil when the key is absent.
-    const Value& objectForKey(const QString& key) const;
-    const Value& operator[](const QString& key) const { return objectForKey(key); }
+    // Nil when the key is absent. A copy of the stored handle: a reference into the dictionary
+    // would dangle as soon as another key is stored, and values are cheap handles.
+    Value objectForKey(const QString& key) const;
+    Value operator[](const QString& key) const { return objectForKey(key); }
+    // Hands the stored value (nil when absent) to `read` without copying its handle, for lookups
+    // made millions of times; `read` must not change this dictionary, and keeps nothing it got by
+    // reference.
+    template<class F> decltype(auto) readObjectForKey(const QString& key, F&& read) const
+    {
+        static const Value nil;
+        const qsizetype i = findIndex(key);
+        return read(i < 0 ? nil : _entries[size_t(i)].value);
+    }
     bool containsKey(const QString& key) const { return findIndex(key) >= 0; }
 
     // Storing nil removes the key. A new key goes last; an existing key keeps its place.
@@ -45,6 +55,11 @@ public:
     void removeObjectForKey(const QString& key);
     void removeAllObjects();
     void addEntriesFromDictionary(const Dictionary& other);
+    // Room for this many entries, so that a dictionary of known size is allocated once.
+    void reserve(qsizetype n) { _entries.reserve(size_t(std::max<qsizetype>(n, 0))); }
+    // Takes entries as read from an archive: in order, without a lookup per entry; a key that
+    // comes again keeps its first place and takes the later value, as setObject would.
+    void adoptEntries(std::vector<Entry>&& entries);
 
     QStringList allKeys() const;
     std::vector<Value> allValues() const;
@@ -62,7 +77,7 @@ public:
     float floatForKey(const QString& key) const { return objectForKey(key).toFloat(); }
     double doubleForKey(const QString& key) const { return objectForKey(key).toDouble(); }
     bool boolForKey(const QString& key) const { return objectForKey(key).toBool(); }
-    const QString& stringForKey(const QString& key) const { return objectForKey(key).toString(); }
+    QString stringForKey(const QString& key) const { return objectForKey(key).toString(); }
     Ref<Dictionary> dictionaryForKey(const QString& key) const { return objectForKey(key).toDictionary(); }
     Ref<Array> arrayForKey(const QString& key) const;
 

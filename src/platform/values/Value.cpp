@@ -498,17 +498,17 @@ double Value::toDouble() const
     }
 }
 
-const QString& Value::toString() const
+const QString& Value::toString() const&
 {
     return _type == Type::String ? _u.s : emptyString();
 }
 
-const QString& Value::decimalText() const
+const QString& Value::decimalText() const&
 {
     return _type == Type::Decimal ? _u.s : emptyString();
 }
 
-const QByteArray& Value::toData() const
+const QByteArray& Value::toData() const&
 {
     return _type == Type::Data ? _u.bytes : emptyData();
 }

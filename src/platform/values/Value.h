@@ -175,11 +175,15 @@ public:
     double toDouble() const;
     float toFloat() const { return float(toDouble()); }
 
-    // The string of a String value; an empty string for every other kind.
-    const QString& toString() const;
+    // The string of a String value; an empty string for every other kind. On a temporary value
+    // (what a lookup answers) these answer copies, so a reference to the text cannot outlive it.
+    const QString& toString() const&;
+    QString toString() const&& { return toString(); }
     // Decimal canonical text, for Decimal values; an empty string otherwise.
-    const QString& decimalText() const;
-    const QByteArray& toData() const;
+    const QString& decimalText() const&;
+    QString decimalText() const&& { return decimalText(); }
+    const QByteArray& toData() const&;
+    QByteArray toData() const&& { return toData(); }
     double toDateSeconds() const;
     QDateTime toDateTime() const;
     QPointF toPoint() const;

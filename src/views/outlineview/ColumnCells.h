@@ -14,14 +14,17 @@ public:
     using QUR_column_cell::QUR_column_cell;
     QSizeF sizeOfCellWithItem(ControllerItem* item, float columnWidth, const Ref<Dictionary>& columnDict,
         std::vector<QRectF>* rowSegments, bool inPrinting) override;
-    void drawCellBgWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict,
-        bool inPrinting) override;
-    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict,
-        bool inPrinting) override;
+    void drawCellBgWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+        const Ref<Dictionary>& columnDict, bool inPrinting) override;
+    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+        const Ref<Dictionary>& columnDict, bool inPrinting) override;
     QRectF cellRectForIdentifier(const QString& field, ControllerItem* item) override;
-    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
+    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
     ViewCursor mouseCursorForItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
         Qt::KeyboardModifiers modifiers) override;
 
@@ -42,14 +45,17 @@ public:
     using QUR_column_cell::QUR_column_cell;
     QSizeF sizeOfCellWithItem(ControllerItem* item, float columnWidth, const Ref<Dictionary>& columnDict,
         std::vector<QRectF>* rowSegments, bool inPrinting) override;
-    void drawCellBgWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict,
-        bool inPrinting) override;
-    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict,
-        bool inPrinting) override;
+    void drawCellBgWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+        const Ref<Dictionary>& columnDict, bool inPrinting) override;
+    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+        const Ref<Dictionary>& columnDict, bool inPrinting) override;
     QRectF cellRectForIdentifier(const QString& field, ControllerItem* item) override;
-    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
+    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
     ViewCursor mouseCursorForItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
         Qt::KeyboardModifiers modifiers) override;
 };
@@ -59,13 +65,18 @@ public:
     using QUR_column_cell::QUR_column_cell;
     QSizeF sizeOfCellWithItem(ControllerItem* item, float columnWidth, const Ref<Dictionary>& columnDict,
         std::vector<QRectF>* rowSegments, bool inPrinting) override;
-    void drawCellBgWithItem(QPainter&, ControllerItem*, const QRectF&, const Ref<Dictionary>&, bool) override { }
-    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict,
-        bool inPrinting) override;
+    void drawCellBgWithItem(QPainter&, ControllerItem*, const QRectF&, const Ref<Dictionary>&, bool) override
+    {
+    }
+    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+        const Ref<Dictionary>& columnDict, bool inPrinting) override;
     QRectF cellRectForIdentifier(const QString& field, ControllerItem* item) override;
-    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
+    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
     ViewCursor mouseCursorForItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
         Qt::KeyboardModifiers modifiers) override;
     // 1 checked, -1 mixed (part of the family checked), 0 empty.
@@ -79,14 +90,17 @@ public:
     using QUR_column_cell::QUR_column_cell;
     QSizeF sizeOfCellWithItem(ControllerItem* item, float columnWidth, const Ref<Dictionary>& columnDict,
         std::vector<QRectF>* rowSegments, bool inPrinting) override;
-    void drawCellBgWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict,
-        bool inPrinting) override;
-    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict,
-        bool inPrinting) override;
+    void drawCellBgWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+        const Ref<Dictionary>& columnDict, bool inPrinting) override;
+    void drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+        const Ref<Dictionary>& columnDict, bool inPrinting) override;
     QRectF cellRectForIdentifier(const QString& field, ControllerItem* item) override;
-    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
-    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict, const CellEvent& event) override;
+    void clickItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void doubleClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
+    void rightClick(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
+        const CellEvent& event) override;
     ViewCursor mouseCursorForItem(ControllerItem* item, QPointF point, const Ref<Dictionary>& columnDict,
         Qt::KeyboardModifiers modifiers) override;
 

@@ -117,7 +117,8 @@ void ControllerOutlinerView::drawRect(QPainter& painter, const QRectF& rect)
         if (!_queuedJobsTimer) {
             _queuedJobsTimer = std::make_unique<QTimer>();
             _queuedJobsTimer->setSingleShot(true);
-            QObject::connect(_queuedJobsTimer.get(), &QTimer::timeout, [window = _ns_document] { window->processQueuedJobs(); });
+            QObject::connect(_queuedJobsTimer.get(), &QTimer::timeout,
+                [window = _ns_document] { window->processQueuedJobs(); });
         }
         _queuedJobsTimer->start(100);
     }
@@ -204,8 +205,14 @@ bool ControllerOutlinerView::updateListOfOnScreenItems(std::vector<ControllerIte
     if (list.empty()) {
         QString line = QStringLiteral("*** couldn't find on-screen items from all.\t[%1]\t%2")
                            .arg(D.size())
-                           .arg(QStringLiteral("{{%1, %2}, {%3, %4}}").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
-        line += QStringLiteral("\ttop:%1\tbottom:%2").arg(firstFrame.y()).arg(lastFrame.y() + lastFrame.height());
+                           .arg(QStringLiteral("{{%1, %2}, {%3, %4}}")
+                                    .arg(r.x())
+                                    .arg(r.y())
+                                    .arg(r.width())
+                                    .arg(r.height()));
+        line += QStringLiteral("\ttop:%1\tbottom:%2")
+                    .arg(firstFrame.y())
+                    .arg(lastFrame.y() + lastFrame.height());
         _loggedLines.append(line);
         ADVANCED_LOG("%@", line);
     }
@@ -228,7 +235,8 @@ void ControllerOutlinerView::drawContentsInRect(
     if (ordered->count() == 0)
         ordered = columns->columns();
     const bool alternating = attributes->boolForKey(QStringLiteral("document.use_alternating_row_colors"));
-    QColor documentBackground = colorOfValue(attributes->objectForKey(QStringLiteral("document.background_color")));
+    QColor documentBackground
+        = colorOfValue(attributes->objectForKey(QStringLiteral("document.background_color")));
     if (!documentBackground.isValid())
         documentBackground = Qt::white;
     const double scale = scalingFactor();
@@ -240,13 +248,15 @@ void ControllerOutlinerView::drawContentsInRect(
             if (!column)
                 continue;
             const QString identifier = column->stringForKey(ColumnKeyIdentifier);
-            const QRectF c(column->doubleForKey(ColumnKeyLocation), 0, column->doubleForKey(ColumnKeyWidth), 0);
+            const QRectF c(
+                column->doubleForKey(ColumnKeyLocation), 0, column->doubleForKey(ColumnKeyWidth), 0);
             f(column, identifier, columns->columnCellForIdentifier(identifier), c);
         }
     };
 
     // Backgrounds.
-    forEachColumn([&](const Ref<Dictionary>& column, const QString& identifier, QUR_column_cell* cell, QRectF c) {
+    forEachColumn([&](const Ref<Dictionary>& column, const QString& identifier, QUR_column_cell* cell,
+                      QRectF c) {
         for (ControllerItem* item : items) {
             const QRectF f = cellOf(item)->itemFrame();
             if (!meetsVertically(f, d))
@@ -257,8 +267,9 @@ void ControllerOutlinerView::drawContentsInRect(
             QColor color = colorOfValue(ruleValueOf(item, FieldItem, QStringLiteral("background-color-row")));
             if (!color.isValid() && alternating) {
                 const int serial = std::max(0, item->visibleSerialNumber());
-                const Value entry = attributes->objectForKey(serial % 2 == 0 ? QStringLiteral("document.alternating_row_color_1")
-                                                                            : QStringLiteral("document.alternating_row_color_2"));
+                const Value entry = attributes->objectForKey(serial % 2 == 0
+                        ? QStringLiteral("document.alternating_row_color_1")
+                        : QStringLiteral("document.alternating_row_color_2"));
                 QColor alt = colorOfValue(entry);
                 if (!alt.isValid())
                     alt = serial % 2 == 0 ? QColor(Qt::white) : QColor(237, 243, 254);
@@ -274,7 +285,8 @@ void ControllerOutlinerView::drawContentsInRect(
                 auto* item = static_cast<ControllerItem*>(family);
                 if (item->isShown())
                     if (OutlineViewItemCell* familyCell = cellOf(item))
-                        familyCell->drawOutlineBGforFamilyAt(painter, QPointF(c.x(), familyCell->itemFrame().y()), false);
+                        familyCell->drawOutlineBGforFamilyAt(
+                            painter, QPointF(c.x(), familyCell->itemFrame().y()), false);
             }
         if (cell)
             for (ControllerItem* item : items) {
@@ -321,30 +333,34 @@ void ControllerOutlinerView::drawContentsInRect(
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 
     // Cells, row borders, family borders.
-    forEachColumn([&](const Ref<Dictionary>& column, const QString& identifier, QUR_column_cell* cell, QRectF c) {
-        if (!cell)
-            return;
-        if (!(d.x() + d.width() >= c.x() && c.x() + c.width() >= d.x()))
-            return;
-        for (ControllerItem* item : items) {
-            const QRectF f = cellOf(item)->itemFrame();
-            const QRectF cellRect(c.x(), f.y(), c.width(), f.height());
-            if (!meetsVertically(f, d) || !containsOrIntersects(d, cellRect))
-                continue;
-            cell->drawCellWithItem(painter, item, cellRect, column, false);
-            if (identifier == ColumnOutline)
-                if (Ref<Dictionary> border = ruleValueOf(item, FieldItem, QStringLiteral("border-row")).toDictionary())
-                    drawLinesAroundRect(
-                        painter, QRectF(serialWidth, f.y(), f.width() - serialWidth, f.height()), border, scale != 1.0);
-        }
-        if (identifier == ColumnOutline)
-            for (OutlineItem* family : _document->outline().itemsHaveFamilyStylesheetRules()) {
-                auto* item = static_cast<ControllerItem*>(family);
-                if (item->isShown())
-                    if (OutlineViewItemCell* familyCell = cellOf(item))
-                        familyCell->drawOutlineBorderlineAt(painter, QPointF(c.x(), familyCell->itemFrame().y()), false);
+    forEachColumn(
+        [&](const Ref<Dictionary>& column, const QString& identifier, QUR_column_cell* cell, QRectF c) {
+            if (!cell)
+                return;
+            if (!(d.x() + d.width() >= c.x() && c.x() + c.width() >= d.x()))
+                return;
+            for (ControllerItem* item : items) {
+                const QRectF f = cellOf(item)->itemFrame();
+                const QRectF cellRect(c.x(), f.y(), c.width(), f.height());
+                if (!meetsVertically(f, d) || !containsOrIntersects(d, cellRect))
+                    continue;
+                cell->drawCellWithItem(painter, item, cellRect, column, false);
+                if (identifier == ColumnOutline)
+                    if (Ref<Dictionary> border
+                        = ruleValueOf(item, FieldItem, QStringLiteral("border-row")).toDictionary())
+                        drawLinesAroundRect(painter,
+                            QRectF(serialWidth, f.y(), f.width() - serialWidth, f.height()), border,
+                            scale != 1.0);
             }
-    });
+            if (identifier == ColumnOutline)
+                for (OutlineItem* family : _document->outline().itemsHaveFamilyStylesheetRules()) {
+                    auto* item = static_cast<ControllerItem*>(family);
+                    if (item->isShown())
+                        if (OutlineViewItemCell* familyCell = cellOf(item))
+                            familyCell->drawOutlineBorderlineAt(
+                                painter, QPointF(c.x(), familyCell->itemFrame().y()), false);
+                }
+        });
 }
 
 void ControllerOutlinerView::drawSelectionsInRect(
@@ -357,7 +373,8 @@ void ControllerOutlinerView::drawSelectionsInRect(
     const QRectF d = dirty.intersected(visible);
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    auto onScreen = [&](ControllerItem* item) { return std::find(items.begin(), items.end(), item) != items.end(); };
+    auto onScreen
+        = [&](ControllerItem* item) { return std::find(items.begin(), items.end(), item) != items.end(); };
     auto representative = [&](ControllerItem* item) -> ControllerItem* {
         if (!item || onScreen(item))
             return item;
@@ -367,7 +384,8 @@ void ControllerOutlinerView::drawSelectionsInRect(
                 return static_cast<ControllerItem*>(up);
         return nullptr;
     };
-    auto overlapsHorizontally = [&](const QRectF& r) { return d.x() + d.width() >= r.x() && r.x() + r.width() >= d.x(); };
+    auto overlapsHorizontally
+        = [&](const QRectF& r) { return d.x() + d.width() >= r.x() && r.x() + r.width() >= d.x(); };
     const QRectF outlineColumn = columns->rectForIdentifier(ColumnOutline);
 
     // Selected fields.
@@ -388,7 +406,10 @@ void ControllerOutlinerView::drawSelectionsInRect(
             rect = cell->dragFrame().translated(outlineColumn.x(), frame.y());
         } else if (field == FieldText || field == FieldComment) {
             Ref<Dictionary> column = columns->columnsDictionaryForField(field);
-            const double x0 = columns->rectForIdentifier(column ? column->stringForKey(ColumnKeyIdentifier) : ColumnOutline).x();
+            const double x0
+                = columns
+                      ->rectForIdentifier(column ? column->stringForKey(ColumnKeyIdentifier) : ColumnOutline)
+                      .x();
             if (field == FieldText)
                 rect = cell->textFrame().translated(x0, frame.y());
             else if (documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) != 0
@@ -396,7 +417,8 @@ void ControllerOutlinerView::drawSelectionsInRect(
                 rect = cell->commentFrame().translated(x0, frame.y());
         } else {
             Ref<Dictionary> column = columns->columnsDictionaryForField(field);
-            const QRectF c = columns->rectForIdentifier(column ? column->stringForKey(ColumnKeyIdentifier) : field);
+            const QRectF c
+                = columns->rectForIdentifier(column ? column->stringForKey(ColumnKeyIdentifier) : field);
             rect = QRectF(c.x(), frame.y(), c.width(), frame.height());
         }
         if (rect.isEmpty() || !overlapsHorizontally(rect) || !containsOrIntersects(d, rect))
@@ -439,7 +461,8 @@ void ControllerOutlinerView::drawSelectionsInRect(
         for (ControllerItem* x : _drawingBaseView->dragSourceItems())
             if (ControllerItem* r = representative(x)) {
                 OutlineViewItemCell* cell = cellOf(r);
-                const QRectF rect = cell->dragFrame().translated(columns->frontColumnsWidth(), cell->itemFrame().y());
+                const QRectF rect
+                    = cell->dragFrame().translated(columns->frontColumnsWidth(), cell->itemFrame().y());
                 if (!containsOrIntersects(d, rect))
                     continue;
                 if (x == r) {
@@ -456,8 +479,10 @@ void ControllerOutlinerView::drawSelectionsInRect(
             }
     // The cursor frame, only on a row that is itself on screen.
     if (controller->cursoredItemPointer()) {
-        const bool showItemFrame = _ns_document && _ns_document->preference(QStringLiteral("global.showItemFrame")).toBool();
-        FieldEditor* editor = controller->outlinerDocument() ? controller->outlinerDocument()->textview() : nullptr;
+        const bool showItemFrame
+            = _ns_document && _ns_document->preference(QStringLiteral("global.showItemFrame")).toBool();
+        FieldEditor* editor
+            = controller->outlinerDocument() ? controller->outlinerDocument()->textview() : nullptr;
         const bool editing = editor && editor->editingItem();
         ControllerItem* x = controller->itemAtCursor();
         if ((showItemFrame || !editing) && x && onScreen(x)) {

@@ -12,8 +12,8 @@
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/OutlineViewDocument.h"
-#include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/QUR_columnView.h"
+#include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/YX_baseView.h"
 
@@ -37,6 +37,10 @@ constexpr double DefaultRowEstimate = 18;
 
 bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
 {
+    // A cell never stacked is new, even when its item took the address of one measured before.
+    OutlineViewItemCell* cell = cellOf(item);
+    if (!cell || cell->itemFrame().y() == UnstackedY)
+        return false;
     auto found = _measuredLayout.find(item);
     return found != _measuredLayout.end() && found->second == _layoutGeneration;
 }
@@ -146,7 +150,8 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
         shallowest = std::min(shallowest, displayed[i]->indentLevel());
         double take = 0;
         if (frame.y() + std::min(0.0, remaining) > lowestVisible && !isLaidOutExactly(displayed[i]))
-            take = remaining < 0 ? remaining : std::clamp(frame.height() - MinimumAbsorbingHeight, 0.0, remaining);
+            take = remaining < 0 ? remaining
+                                 : std::clamp(frame.height() - MinimumAbsorbingHeight, 0.0, remaining);
         cell->setItemFrame(QRectF(frame.x(), frame.y() + remaining, frame.width(), frame.height() - take));
         remaining -= take;
     }
@@ -179,10 +184,11 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
     double shiftAbove = 0;
     // Measuring rows can pull more rows into the rectangle; a few rounds settle it.
     for (int round = 0; round < 8; ++round) {
-        auto first = std::lower_bound(displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* item, double top) {
-            const QRectF f = cellOf(item)->itemFrame();
-            return f.y() + f.height() < top;
-        });
+        auto first = std::lower_bound(
+            displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* item, double top) {
+                const QRectF f = cellOf(item)->itemFrame();
+                return f.y() + f.height() < top;
+            });
         bool changed = false;
         bool anchored = false;
         for (auto it = first; it != displayed.end(); ++it) {
@@ -228,8 +234,9 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     _disableDrawing = true;
     _reportedProgress.clear();
 
-    FieldEditor* editor = _document_controller->outlinerDocument() ? _document_controller->outlinerDocument()->textview()
-                                                                   : nullptr;
+    FieldEditor* editor = _document_controller->outlinerDocument()
+        ? _document_controller->outlinerDocument()->textview()
+        : nullptr;
     ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
     if (editingItem)
         _document_controller->setEditingWoUndo(false, editingItem, false);
@@ -256,8 +263,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     if (reconstruct || displayed.empty()) {
         displayed.clear();
         if (root)
-            root->recursiveConstructDisplayedItemsArray(
-                displayed, nullptr, nullptr, nullptr, recursionItem, attributes->boolForKey(ShowInvisibleItems));
+            root->recursiveConstructDisplayedItemsArray(displayed, nullptr, nullptr, nullptr, recursionItem,
+                attributes->boolForKey(ShowInvisibleItems));
         if (!showRoot)
             std::erase(displayed, topItem);
     }
@@ -295,7 +302,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     }
     _minOutlineOrigin = topCell ? topCell->minOutlineOrigin() : 0;
     OutlineViewItemCell* rootCell = cellOf(root);
-    const double hoistShift = (hoist && hoist->count() > 0 && rootCell) ? rootCell->minOutlineOrigin() - _minOutlineOrigin : 0;
+    const double hoistShift
+        = (hoist && hoist->count() > 0 && rootCell) ? rootCell->minOutlineOrigin() - _minOutlineOrigin : 0;
 
     // Widths; the rows' cells are looked up once for the whole pass.
     std::vector<OutlineViewItemCell*> cells;
@@ -306,7 +314,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         if (cells.back())
             _outlineMinWidth = std::max(_outlineMinWidth, cells.back()->minWidthOfOutline());
     }
-    _documentMinWidth = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
+    _documentMinWidth
+        = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
     const double s = scalingFactor();
     const double printable = window ? window->printableWidth() : 1.0e9;
     bool fitToPage = attributes->boolForKey(FitToPageWidth);
@@ -317,10 +326,20 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
             fitToPage = false;
             onlyChanged = false;
         }
-    } else if (fitToPage) {
+    } else if (fitToPage && topCell) {
+        // The page shows the outline from its leftmost origin: what lies left of the content
+        // (the status indicators unless they are printed) is added to the page's width.
+        const Ref<Dictionary> options = window ? window->printOptions() : Ref<Dictionary>();
+        const bool indicators = options && options->boolForKey(QStringLiteral("status indicators"));
         double extra = 0;
-        if (topCell && root == topItem)
-            extra = topCell->minContentOrigin() - topCell->minOutlineOrigin();
+        if (options && options->boolForKey(QStringLiteral("item at cursor only")))
+            extra = 0;
+        else if (root == topItem)
+            extra = indicators ? 0 : topCell->minContentOrigin() - topCell->minOutlineOrigin();
+        else if (root == topItem->child())
+            extra = (indicators ? topCell->minOutlineOriginForDescendants()
+                                : topCell->minContentOriginForDescendants())
+                - topCell->minOutlineOrigin();
         width = (printable + extra - hoistShift) * s;
     }
     _documentWidth = float(width);
@@ -344,7 +363,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         onlyChanged = false;
     }
 
-    const float layoutWidth = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    const float layoutWidth
+        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
     if (layoutWidth != _layoutWidth)
         onlyChanged = false;
     _layoutWidth = layoutWidth;
@@ -363,12 +383,16 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
             onlyChanged = false;
     }
     if (onlyChanged) {
-        std::sort(toMeasure.begin(), toMeasure.end(),
-            [](ControllerItem* a, ControllerItem* b) { return a->visibleSerialNumber() < b->visibleSerialNumber(); });
+        std::sort(toMeasure.begin(), toMeasure.end(), [](ControllerItem* a, ControllerItem* b) {
+            return a->visibleSerialNumber() < b->visibleSerialNumber();
+        });
         for (ControllerItem* item : toMeasure)
             measureRow(item, _layoutWidth);
     } else {
+        // Every row is estimated again (with the height it has); the table only ever holds the
+        // rows of the current layout, so it never keeps items that are gone.
         ++_layoutGeneration;
+        _measuredLayout.clear();
     }
     // A document's first rows give the estimate its first value.
     if (_measuredRows == 0) {
@@ -430,7 +454,8 @@ void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const 
     shiftRowsAfter(size_t(index), delta);
     if (_documentHeight != heightBefore)
         for (YX_baseView* view : _drawingBaseViews)
-            view->setFrameSize(QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
+            view->setFrameSize(
+                QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
 }
 
 } // namespace ziv

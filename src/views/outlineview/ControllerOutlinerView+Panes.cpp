@@ -97,7 +97,8 @@ YX_baseView* ControllerOutlinerView::splitEditor()
     view->setFocus();
     if (editing)
         _document_controller->setEditingWoUndo(true, editing, true);
-    else if (ControllerOwner* owner = _document_controller ? _document_controller->outlinerDocument() : nullptr)
+    else if (ControllerOwner* owner
+        = _document_controller ? _document_controller->outlinerDocument() : nullptr)
         if (FontConfigurer* configurer = owner->fontConfigurer())
             configurer->setNeedsReloadText(true);
     if (_ns_document)
@@ -153,7 +154,8 @@ void ControllerOutlinerView::updateSplitViewsSizes()
         const double clipH = view->height();
         QUR_columnView* pane = paneOf(view);
         if (_drawingBaseViews.size() >= 2
-            && ((pane && pane->property("zivCollapsed").toBool()) || (splitShown && pane && pane->height() <= 0)))
+            && ((pane && pane->property("zivCollapsed").toBool())
+                || (splitShown && pane && pane->height() <= 0)))
             collapsed = view;
         const QRectF V = view->visibleRect();
         const double Fw = view->frameSize().width();

@@ -6,6 +6,7 @@
 #include "model/ModelKeys.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/YX_baseView.h"
 #include "views/outlineview/YX_docSplitView.h"
@@ -37,8 +38,12 @@ ControllerOutlinerView::~ControllerOutlinerView()
     if (OutlineViewColumns* columns = columnManager())
         if (columns->viewController() == this)
             columns->setViewController(nullptr);
-    for (YX_baseView* view : _drawingBaseViews)
+    // Panes that outlive the controller (their window still holds them) draw nothing of it.
+    for (YX_baseView* view : _drawingBaseViews) {
+        if (QUR_columnView* pane = paneOf(view))
+            pane->setDocument(nullptr, view->scrollView(), nullptr);
         view->setDocument(nullptr);
+    }
     if (_baseSplitView && !_baseSplitView->parent())
         delete _baseSplitView.data();
 }
@@ -70,89 +75,7 @@ QSplitter* ControllerOutlinerView::baseSplitView() const
     return _baseSplitView.data();
 }
 
-// --- OutlineLayout
-
-namespace {
-template<class F> QRectF frameOf(ControllerItem* item, F f)
-{
-    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
-    return cell ? f(cell) : QRectF();
-}
-} // namespace
-
-QRectF ControllerOutlinerView::itemFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->itemFrame(); });
-}
-QRectF ControllerOutlinerView::dragFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->dragFrame(); });
-}
-QRectF ControllerOutlinerView::textFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->textFrame(); });
-}
-QRectF ControllerOutlinerView::commentFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->commentFrame(); });
-}
-QRectF ControllerOutlinerView::handleFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->handleFrame(); });
-}
-QRectF ControllerOutlinerView::statusIndicatorFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->statusIndicatorFrame(); });
-}
-QRectF ControllerOutlinerView::labelFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->labelFrame(); });
-}
-QRectF ControllerOutlinerView::checkboxFrame(ControllerItem* item) const
-{
-    return frameOf(item, [](OutlineViewItemCell* c) { return c->checkboxFrame(); });
-}
-
-void ControllerOutlinerView::updateCheckboxSize(ControllerItem* item)
-{
-    if (OutlineViewItemCell* cell = cellOf(item))
-        cell->updateCheckboxSize();
-}
-float ControllerOutlinerView::maxLabelWidth(ControllerItem* item) const
-{
-    OutlineViewItemCell* cell = cellOf(item);
-    return cell ? cell->maxLabelWidth() : 0.0f;
-}
-void ControllerOutlinerView::setMaxLabelWidth(ControllerItem* item, float width)
-{
-    if (OutlineViewItemCell* cell = cellOf(item))
-        cell->setMaxLabelWidth(width);
-}
-float ControllerOutlinerView::maxCheckboxWidth(ControllerItem* item) const
-{
-    OutlineViewItemCell* cell = cellOf(item);
-    return cell ? cell->maxCheckboxWidth() : 0.0f;
-}
-void ControllerOutlinerView::setMaxCheckboxWidth(ControllerItem* item, float width)
-{
-    if (OutlineViewItemCell* cell = cellOf(item))
-        cell->setMaxCheckboxWidth(width);
-}
-float ControllerOutlinerView::maxCheckboxWidthForAttributes(ControllerItem* item) const
-{
-    OutlineViewItemCell* cell = cellOf(item);
-    return cell ? cell->maxCheckboxWidthForAttributes() : 0.0f;
-}
-void ControllerOutlinerView::setMaxCheckboxWidthForAttributes(ControllerItem* item, float width)
-{
-    if (OutlineViewItemCell* cell = cellOf(item))
-        cell->setMaxCheckboxWidthForAttributes(width);
-}
-void ControllerOutlinerView::recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int number, const QString& prefix, bool)
-{
-    if (OutlineViewItemCell* cell = cellOf(item))
-        cell->recursiveUpdateLabelSizeWithNumber(number, prefix, item);
-}
+// --- OutlineLayout: the column geometry (items' frames and widths come from OutlineCellFrames)
 
 QRectF ControllerOutlinerView::rectForIdentifier(const QString& identifier) const
 {

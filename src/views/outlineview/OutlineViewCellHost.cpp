@@ -102,12 +102,14 @@ OutlineCellController* OutlineViewCellHost::controller() const
 
 bool OutlineViewCellHost::isDocumentLocked() const
 {
-    return _view && _view->nsDocument() ? _view->nsDocument()->isDocumentLocked() : OutlineCellHost::isDocumentLocked();
+    return _view && _view->nsDocument() ? _view->nsDocument()->isDocumentLocked()
+                                        : OutlineCellHost::isDocumentLocked();
 }
 
 Value OutlineViewCellHost::preference(const QString& key) const
 {
-    return _view && _view->nsDocument() ? _view->nsDocument()->preference(key) : OutlineCellHost::preference(key);
+    return _view && _view->nsDocument() ? _view->nsDocument()->preference(key)
+                                        : OutlineCellHost::preference(key);
 }
 
 void OutlineViewCellHost::resetCurrentFindTarget()

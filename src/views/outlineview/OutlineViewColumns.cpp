@@ -50,8 +50,8 @@ OutlineViewColumns::~OutlineViewColumns() = default;
 void OutlineViewColumns::setViewController(ControllerOutlinerView* view)
 {
     _viewController = view;
-    for (QUR_column_cell* cell :
-        {_column_cell_outline.get(), _column_cell_text.get(), _column_cell_line.get(), _column_cell_checkbox.get()})
+    for (QUR_column_cell* cell : {_column_cell_outline.get(), _column_cell_text.get(),
+             _column_cell_line.get(), _column_cell_checkbox.get()})
         cell->setDocument(view);
 }
 
@@ -107,8 +107,8 @@ void OutlineViewColumns::updateColumnHeaderSizeWithWidth(float width)
     const Ref<Array>& visible = _serializedColumnDictionariesArray;
     if (visible->count() == 0)
         return;
-    const Ref<Dictionary> attributes = Dictionary::create(
-        {{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}});
+    const Ref<Dictionary> attributes
+        = Dictionary::create({{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}});
     float height = 0;
     float x = 0;
     qsizetype front = 0;
@@ -200,8 +200,9 @@ float OutlineViewColumns::limitResizingOriginX(
     };
     Ref<Dictionary> left = copyOf(leftColumn);
     if (delta < 0) {
-        const float accepted = left ? std::max(left->floatForKey(ColumnKeyLocation) + minimumWidthOf(left), proposedX)
-                                    : proposedX;
+        const float accepted = left
+            ? std::max(left->floatForKey(ColumnKeyLocation) + minimumWidthOf(left), proposedX)
+            : proposedX;
         const float d = accepted - originX;
         if (left)
             left->setObject(Value(double(std::round(widthOf(left) + d))), ColumnKeyWidth);

@@ -66,7 +66,8 @@ public:
         (void)locked;
         (void)items;
     }
-    virtual void setBookmark(bool bookmarked, const std::vector<ControllerItem*>& items, const QString& undoKey)
+    virtual void setBookmark(
+        bool bookmarked, const std::vector<ControllerItem*>& items, const QString& undoKey)
     {
         (void)bookmarked;
         (void)items;
@@ -105,7 +106,8 @@ public:
     virtual void addSelectedColumnAt(QPointF point) = 0;
     virtual void rangeSelectedColumnAt(QPointF point) = 0;
     virtual void deselectAllColumns() = 0;
-    virtual void moveColumnWithDict(const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after)
+    virtual void moveColumnWithDict(
+        const Ref<Dictionary>& column, const Ref<Dictionary>& destination, bool after)
         = 0;
     // Sets the column's title, with undo.
     virtual void setColumnTitleTo(const Ref<Dictionary>& column, const Value& title)

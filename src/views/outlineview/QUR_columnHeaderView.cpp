@@ -13,12 +13,12 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QSplitter>
+#include <QTimer>
 
 namespace ziv {
 
@@ -44,8 +44,8 @@ QUR_columnHeaderView::QUR_columnHeaderView(QWidget* parent)
         update();
     });
     setMouseTracking(true);
-    setToolTip(QStringLiteral(
-        "Click to select column. Double-click to edit title for column. Contol+Click to show menu for clumn."));
+    setToolTip(QStringLiteral("Click to select column. Double-click to edit title for column. Contol+Click "
+                              "to show menu for clumn."));
 }
 
 void QUR_columnHeaderView::setDocument(ControllerOutlinerView* document, OutlineViewColumns* columns)
@@ -75,7 +75,8 @@ QPointF QUR_columnHeaderView::convertPoint(QPointF widgetPoint) const
 
 QUR_columnHeaderView::Zone QUR_columnHeaderView::zoneAtX(double x, Ref<Dictionary>* column) const
 {
-    Ref<Dictionary> found = _columnManager ? _columnManager->columnDictionaryAtX(float(x)) : Ref<Dictionary>();
+    Ref<Dictionary> found
+        = _columnManager ? _columnManager->columnDictionaryAtX(float(x)) : Ref<Dictionary>();
     if (column)
         *column = found;
     if (!found)
@@ -95,7 +96,7 @@ ViewCursor QUR_columnHeaderView::changeMouseCursorAt(QPointF point)
     const Zone zone = zoneAtX(point.x());
     if (zone != Zone::None && _columnManager && _columnManager->numberOfColumns() > 1)
         cursor = zone == Zone::Middle ? ViewCursor::ClosedHand : ViewCursor::ResizeLeftRight;
-    setCursor(cursor == ViewCursor::ClosedHand ? Qt::ClosedHandCursor
+    setCursor(cursor == ViewCursor::ClosedHand      ? Qt::ClosedHandCursor
             : cursor == ViewCursor::ResizeLeftRight ? Qt::SizeHorCursor
                                                     : Qt::ArrowCursor);
     return cursor;
@@ -145,8 +146,10 @@ void QUR_columnHeaderView::mousePressEvent(QMouseEvent* event)
         return;
     _columnManager->serializedColumnsArrayForResizing()->removeAllObjects();
     if (zone == Zone::LeftEdge || zone == Zone::RightEdge) {
-        Ref<Dictionary> left = zone == Zone::LeftEdge ? _columnManager->leftColumnDictionaryOf(column) : column;
-        Ref<Dictionary> right = zone == Zone::LeftEdge ? column : _columnManager->rightColumnDictionaryOf(column);
+        Ref<Dictionary> left
+            = zone == Zone::LeftEdge ? _columnManager->leftColumnDictionaryOf(column) : column;
+        Ref<Dictionary> right
+            = zone == Zone::LeftEdge ? column : _columnManager->rightColumnDictionaryOf(column);
         if (!left || !right) {
             // An outer edge has no neighbour to trade width with: the press is a click.
             _pressed = false;
@@ -168,7 +171,8 @@ void QUR_columnHeaderView::mousePressEvent(QMouseEvent* event)
     _draggedColumnDict = column;
     const double location = column->doubleForKey(ColumnKeyLocation);
     _offsetForDragging = QPointF(p.x() - location, p.y());
-    _rectOfDraggedImage = QRectF(location, 0, column->doubleForKey(ColumnKeyWidth), _columnManager->headerHeight());
+    _rectOfDraggedImage
+        = QRectF(location, 0, column->doubleForKey(ColumnKeyWidth), _columnManager->headerHeight());
     _draggingMode = Moving;
     setCursor(Qt::ClosedHandCursor);
 }
@@ -192,8 +196,8 @@ void QUR_columnHeaderView::mouseMoveEvent(QMouseEvent* event)
                 _moveDestColumnDict = {};
         }
     } else {
-        _resizeMarkerLoc = QPointF(_columnManager->limitResizingOriginX(float(p.x()), float(_resizeOrigin.x()),
-                                       _leftResizedColumn, _rightResizedColumn),
+        _resizeMarkerLoc = QPointF(_columnManager->limitResizingOriginX(float(p.x()),
+                                       float(_resizeOrigin.x()), _leftResizedColumn, _rightResizedColumn),
             p.y());
     }
     _moved = true;
@@ -271,10 +275,11 @@ void QUR_columnHeaderView::editColumnTitleAt(double x, bool selectAll)
     const double s = scale();
     const double location = column->doubleForKey(ColumnKeyLocation);
     TEXT_text->setGeometry(QRectF((location - _scrollX) * s, 1 * s, column->doubleForKey(ColumnKeyWidth) * s,
-                               (_columnManager->headerHeight() - 2) * s)
+        (_columnManager->headerHeight() - 2) * s)
                                .toAlignedRect());
     TEXT_text->show();
-    const double delay = (window ? window->preference(QStringLiteral("global.GuiDelayTime")).toDouble() : 0) + 0.1;
+    const double delay
+        = (window ? window->preference(QStringLiteral("global.GuiDelayTime")).toDouble() : 0) + 0.1;
     QTimer::singleShot(int(delay * 1000), TEXT_text, [this, selectAll] {
         TEXT_text->setFocus();
         if (selectAll)
@@ -299,14 +304,15 @@ void QUR_columnHeaderView::saveValue()
     if (!window || !_editingColumnDict)
         return;
     Ref<AttributedString> old = _editingColumnDict->objectForKey(ColumnKeyTitle).as<AttributedString>();
-    Ref<AttributedString> title = old ? old->mutableCopy() : AttributedString::create(QString(), Dictionary::create());
+    Ref<AttributedString> title
+        = old ? old->mutableCopy() : AttributedString::create(QString(), Dictionary::create());
     title->replaceCharactersInRange({0, title->length()}, TEXT_text->text());
     window->setColumnTitleTo(_editingColumnDict, Value(title));
 }
 
 void QUR_columnHeaderView::paintEvent(QPaintEvent*)
 {
-    if (!_columnManager || !_columnManager->isHeaderShown())
+    if (!_columnManager || !_columnManager->isHeaderShown() || !_theDocument)
         return;
     QPainter painter(this);
     const double s = scale();
@@ -314,25 +320,30 @@ void QUR_columnHeaderView::paintEvent(QPaintEvent*)
     painter.translate(-_scrollX, 0);
     const double H = _columnManager->headerHeight();
     const Ref<Dictionary>& attributes = _theDocument->documentAttributes();
-    QColor background = colorOfValue(attributes->objectForKey(QStringLiteral("document.column_header_background_color")));
+    QColor background
+        = colorOfValue(attributes->objectForKey(QStringLiteral("document.column_header_background_color")));
     if (!background.isValid())
         background = colorOfValue(attributes->objectForKey(QStringLiteral("document.background_color")));
     if (!background.isValid())
         background = Qt::white;
-    const bool grid = attributes->boolForKey(QStringLiteral("document.is_vertical_grid_on_column_header_shown"));
-    QColor gridColor = colorOfValue(attributes->objectForKey(QStringLiteral("document.vertical_grid_on_column_header_color")));
+    const bool grid
+        = attributes->boolForKey(QStringLiteral("document.is_vertical_grid_on_column_header_shown"));
+    QColor gridColor = colorOfValue(
+        attributes->objectForKey(QStringLiteral("document.vertical_grid_on_column_header_color")));
     if (!gridColor.isValid())
         gridColor = Qt::lightGray;
     QPen gridPen(gridColor);
     gridPen.setCosmetic(true);
-    Ref<Array> columns = _draggingMode == Resizing && _columnManager->serializedColumnsArrayForResizing()->count() > 0
+    Ref<Array> columns
+        = _draggingMode == Resizing && _columnManager->serializedColumnsArrayForResizing()->count() > 0
         ? _columnManager->serializedColumnsArrayForResizing()
         : _columnManager->columns();
     const Ref<Dictionary> titleAttributes
         = Dictionary::create({{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}});
     auto titleOf = [&](const Ref<Dictionary>& column) {
         Ref<AttributedString> title = column->objectForKey(ColumnKeyTitle).as<AttributedString>();
-        return title ? title : AttributedString::create(column->stringForKey(ColumnKeyTitle), titleAttributes);
+        return title ? title
+                     : AttributedString::create(column->stringForKey(ColumnKeyTitle), titleAttributes);
     };
     const Ref<Dictionary>& selected = _theDocument->documentController()
         ? _theDocument->documentController()->selectedColumnIdentifiers()
@@ -353,7 +364,8 @@ void QUR_columnHeaderView::paintEvent(QPaintEvent*)
             painter.drawLine(QPointF(x, 0), QPointF(x, H));
         }
         if (!_editingColumnDict
-            || _editingColumnDict->stringForKey(ColumnKeyIdentifier) != column->stringForKey(ColumnKeyIdentifier))
+            || _editingColumnDict->stringForKey(ColumnKeyIdentifier)
+                != column->stringForKey(ColumnKeyIdentifier))
             TextDrawingManager::sharedInstance().drawText(
                 painter, titleOf(column).get(), QSizeF(w, H), QPointF(x, 1), false, false);
         if (selected && selected->containsKey(column->stringForKey(ColumnKeyIdentifier))) {
@@ -371,7 +383,8 @@ void QUR_columnHeaderView::paintEvent(QPaintEvent*)
     if (_draggingMode == Moving && _draggedColumnDict) {
         painter.fillRect(_rectOfDraggedImage, QColor::fromRgbF(1, 1, 1, 0.75f));
         TextDrawingManager::sharedInstance().drawText(painter, titleOf(_draggedColumnDict).get(),
-            QSizeF(_rectOfDraggedImage.width(), H), _rectOfDraggedImage.topLeft() + QPointF(0, 1), false, false);
+            QSizeF(_rectOfDraggedImage.width(), H), _rectOfDraggedImage.topLeft() + QPointF(0, 1), false,
+            false);
     }
     if (auto* holder = dynamic_cast<QUR_columnView*>(parentWidget()); holder && !holder->isTopmostPane()) {
         QPen pen(Qt::lightGray);
@@ -381,7 +394,8 @@ void QUR_columnHeaderView::paintEvent(QPaintEvent*)
     }
     if (_draggingMode == Moving && _moveDestColumnDict) {
         const double location = _moveDestColumnDict->doubleForKey(ColumnKeyLocation);
-        const double tipX = _moveToBackOfColumn ? location + _moveDestColumnDict->doubleForKey(ColumnKeyWidth) : location;
+        const double tipX
+            = _moveToBackOfColumn ? location + _moveDestColumnDict->doubleForKey(ColumnKeyWidth) : location;
         const double dir = _moveToBackOfColumn ? 1 : -1;
         const double mid = H / 2;
         QPainterPath arrow;

@@ -14,7 +14,8 @@ class QUR_columnView : public QWidget {
 public:
     explicit QUR_columnView(QWidget* parent = nullptr);
 
-    void setDocument(ControllerOutlinerView* document, QUR_docScrollView* scrollView, OutlineViewColumns* columns);
+    void setDocument(
+        ControllerOutlinerView* document, QUR_docScrollView* scrollView, OutlineViewColumns* columns);
     QUR_docScrollView* docScrollView() const { return _docScrollView; }
     QUR_columnHeaderView* columnHeaderView() const { return _columnHeaderView; }
     // The header's height on screen: ceil(header height x zoom).

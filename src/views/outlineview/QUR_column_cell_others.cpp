@@ -45,8 +45,8 @@ QColor colorOf(const Value& value)
 }
 
 // A colour label over the cell, else the field's background colour.
-void fillLabelOrBackground(ControllerOutlinerView* view, QPainter& painter, ControllerItem* item, const QString& field,
-    const QRectF& rect, bool popupRuns)
+void fillLabelOrBackground(ControllerOutlinerView* view, QPainter& painter, ControllerItem* item,
+    const QString& field, const QRectF& rect, bool popupRuns)
 {
     const int label = item->objectForKey(KeyColorLabel, field).toInt();
     if (label > 0 && view && view->cellHost()) {
@@ -62,7 +62,8 @@ void fillLabelOrBackground(ControllerOutlinerView* view, QPainter& painter, Cont
         if (Ref<AttributedString> value = item->objectForKey(KeyValue, field).as<AttributedString>();
             value && value->length() > 0) {
             Range run;
-            const Value first = value->attributeAtIndexLongestEffectiveRange(BackgroundColorAttributeName, 0, &run, {0, value->length()});
+            const Value first = value->attributeAtIndexLongestEffectiveRange(
+                BackgroundColorAttributeName, 0, &run, {0, value->length()});
             if (first && run.location == 0 && run.length >= value->length())
                 color = colorOf(first);
         }
@@ -70,13 +71,15 @@ void fillLabelOrBackground(ControllerOutlinerView* view, QPainter& painter, Cont
         painter.fillRect(rect, color);
 }
 
-void strokeBorder(ControllerOutlinerView* view, QPainter& painter, ControllerItem* item, const QString& field, const QRectF& rect)
+void strokeBorder(ControllerOutlinerView* view, QPainter& painter, ControllerItem* item, const QString& field,
+    const QRectF& rect)
 {
     if (Ref<Dictionary> border = item->objectForKey(KeyBorder, field).toDictionary())
         drawLinesAroundRect(painter, rect, border, view && view->scalingFactor() != 1.0);
 }
 
-void moveCursorAndSelect(ControllerOutlinerView* view, ControllerItem* item, const QString& field, Qt::KeyboardModifiers m)
+void moveCursorAndSelect(
+    ControllerOutlinerView* view, ControllerItem* item, const QString& field, Qt::KeyboardModifiers m)
 {
     ControllerDocument* controller = view->documentController();
     controller->changeActiveTextTo(item, field);
@@ -99,14 +102,16 @@ void itemMenu(ControllerOutlinerView* view, ControllerItem* item, const QString&
     }
 }
 
-ViewCursor commonCursor(ControllerOutlinerView* view, ControllerItem* item, const QString& field, Qt::KeyboardModifiers m)
+ViewCursor commonCursor(
+    ControllerOutlinerView* view, ControllerItem* item, const QString& field, Qt::KeyboardModifiers m)
 {
     if (m == Qt::ShiftModifier)
         return ViewCursor::Crosshair;
     if (m == (Qt::ShiftModifier | Qt::ControlModifier))
         return ViewCursor::Link;
     if (m & Qt::ControlModifier)
-        return view->documentController()->isFieldSelected(field, item) ? ViewCursor::Deselect : ViewCursor::Select;
+        return view->documentController()->isFieldSelected(field, item) ? ViewCursor::Deselect
+                                                                        : ViewCursor::Select;
     return ViewCursor::Rev;
 }
 
@@ -118,14 +123,15 @@ Qt::KeyboardModifiers masked(Qt::KeyboardModifiers m)
 
 // --- text
 
-QSizeF QUR_column_cell_text::sizeOfCellWithItem(
-    ControllerItem* item, float columnWidth, const Ref<Dictionary>& columnDict, std::vector<QRectF>* rowSegments, bool)
+QSizeF QUR_column_cell_text::sizeOfCellWithItem(ControllerItem* item, float columnWidth,
+    const Ref<Dictionary>& columnDict, std::vector<QRectF>* rowSegments, bool)
 {
     OutlineViewItemCell* cell = cellOf(item);
     if (!cell)
         return {};
     std::vector<QRectF> segments;
-    const QSizeF size = cell->sizeOfField(fieldOf(columnDict), columnWidth, rowSegments ? &segments : nullptr);
+    const QSizeF size
+        = cell->sizeOfField(fieldOf(columnDict), columnWidth, rowSegments ? &segments : nullptr);
     if (rowSegments)
         for (const QRectF& r : segments)
             rowSegments->push_back(r.translated(0, cell->spaceBefore()));
@@ -138,8 +144,8 @@ void QUR_column_cell_text::drawCellBgWithItem(
     fillLabelOrBackground(_theDocument, painter, item, fieldOf(columnDict), rect, true);
 }
 
-void QUR_column_cell_text::drawCellWithItem(
-    QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict, bool inPrinting)
+void QUR_column_cell_text::drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+    const Ref<Dictionary>& columnDict, bool inPrinting)
 {
     OutlineViewItemCell* cell = cellOf(item);
     if (!cell)
@@ -158,7 +164,8 @@ QRectF QUR_column_cell_text::cellRectForIdentifier(const QString& field, Control
     return QRectF(0, cell->spaceBefore(), measured->measuredWidth, measured->measuredHeight);
 }
 
-void QUR_column_cell_text::clickItem(ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent& event)
+void QUR_column_cell_text::clickItem(
+    ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent& event)
 {
     OutlineViewItemCell* cell = cellOf(item);
     if (!cell || !_theDocument)
@@ -196,7 +203,8 @@ void QUR_column_cell_text::clickItem(ControllerItem* item, QPointF p, const Ref<
         window->enableKeyboardNavigationIfNeeded();
 }
 
-void QUR_column_cell_text::doubleClick(ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent& event)
+void QUR_column_cell_text::doubleClick(
+    ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent& event)
 {
     if (!_theDocument || item->boolForKey(KeyLock, FieldItem))
         return;
@@ -216,7 +224,8 @@ void QUR_column_cell_text::doubleClick(ControllerItem* item, QPointF p, const Re
         window->enableKeyboardNavigationIfNeeded();
 }
 
-void QUR_column_cell_text::rightClick(ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent&)
+void QUR_column_cell_text::rightClick(
+    ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent&)
 {
     if (!_theDocument || item->boolForKey(KeyLock, FieldItem))
         return;
@@ -236,14 +245,16 @@ ViewCursor QUR_column_cell_text::mouseCursorForItem(
     if (m == (Qt::ShiftModifier | Qt::ControlModifier))
         return ViewCursor::Link;
     const double height = cell->itemFrame().height();
-    if (columnDict->boolForKey(ColumnKeyEditable) && p.y() >= cell->spaceBefore() && p.y() <= height - cell->spaceAfter())
+    if (columnDict->boolForKey(ColumnKeyEditable) && p.y() >= cell->spaceBefore()
+        && p.y() <= height - cell->spaceAfter())
         return viewCursorForCellCursor(cell->mouseCursorForField(field, p, m));
     ControllerDocument* controller = _theDocument->documentController();
     const bool selected = controller->isItemSelected(item);
     if (m & Qt::ControlModifier)
         return selected ? ViewCursor::Deselect : ViewCursor::Select;
     if (item->child())
-        return item->boolForKey(QStringLiteral("expand"), FieldItem) ? ViewCursor::Collapse : ViewCursor::Expand;
+        return item->boolForKey(QStringLiteral("expand"), FieldItem) ? ViewCursor::Collapse
+                                                                     : ViewCursor::Expand;
     if (controller->selectedItems().size() > 1)
         return ViewCursor::Select;
     return selected ? ViewCursor::Deselect : ViewCursor::Select;
@@ -281,7 +292,8 @@ void QUR_column_cell_checkbox::drawCellWithItem(
     if (!cell || inPrinting)
         return;
     const double t = cell->tabSize();
-    drawCheckbox(painter, rect.x() + (rect.width() - t) * 0.5, rect.y() + cell->spaceBefore(), t, checkboxState(item));
+    drawCheckbox(
+        painter, rect.x() + (rect.width() - t) * 0.5, rect.y() + cell->spaceBefore(), t, checkboxState(item));
 }
 
 QRectF QUR_column_cell_checkbox::cellRectForIdentifier(const QString&, ControllerItem* item)
@@ -341,7 +353,8 @@ ViewCursor QUR_column_cell_checkbox::mouseCursorForItem(
 
 // --- line numbers
 
-QSizeF QUR_column_cell_line::sizeOfCellWithItem(ControllerItem*, float columnWidth, const Ref<Dictionary>&, std::vector<QRectF>*, bool)
+QSizeF QUR_column_cell_line::sizeOfCellWithItem(
+    ControllerItem*, float columnWidth, const Ref<Dictionary>&, std::vector<QRectF>*, bool)
 {
     _column_width = columnWidth;
     return QSizeF(columnWidth, 0);
@@ -353,8 +366,8 @@ void QUR_column_cell_line::drawCellBgWithItem(
     fillLabelOrBackground(_theDocument, painter, item, fieldOf(columnDict), rect, false);
 }
 
-void QUR_column_cell_line::drawCellWithItem(
-    QPainter& painter, ControllerItem* item, const QRectF& rect, const Ref<Dictionary>& columnDict, bool inPrinting)
+void QUR_column_cell_line::drawCellWithItem(QPainter& painter, ControllerItem* item, const QRectF& rect,
+    const Ref<Dictionary>& columnDict, bool inPrinting)
 {
     OutlineViewItemCell* cell = cellOf(item);
     if (!cell)
@@ -385,7 +398,8 @@ QRectF QUR_column_cell_line::cellRectForIdentifier(const QString&, ControllerIte
     return QRectF(0, 0, _column_width, 0);
 }
 
-void QUR_column_cell_line::clickItem(ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent& event)
+void QUR_column_cell_line::clickItem(
+    ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent& event)
 {
     if (!_theDocument)
         return;
@@ -404,7 +418,8 @@ void QUR_column_cell_line::doubleClick(ControllerItem*, QPointF, const Ref<Dicti
         window->enableKeyboardNavigationIfNeeded();
 }
 
-void QUR_column_cell_line::rightClick(ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent&)
+void QUR_column_cell_line::rightClick(
+    ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent&)
 {
     if (_theDocument && !item->boolForKey(KeyLock, FieldItem))
         itemMenu(_theDocument, item, fieldOf(columnDict), p);
@@ -413,7 +428,8 @@ void QUR_column_cell_line::rightClick(ControllerItem* item, QPointF p, const Ref
 ViewCursor QUR_column_cell_line::mouseCursorForItem(
     ControllerItem* item, QPointF, const Ref<Dictionary>& columnDict, Qt::KeyboardModifiers modifiers)
 {
-    return _theDocument ? commonCursor(_theDocument, item, fieldOf(columnDict), masked(modifiers)) : ViewCursor::Arrow;
+    return _theDocument ? commonCursor(_theDocument, item, fieldOf(columnDict), masked(modifiers))
+                        : ViewCursor::Arrow;
 }
 
 } // namespace ziv

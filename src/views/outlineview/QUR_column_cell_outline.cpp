@@ -44,8 +44,8 @@ ViewCursor viewCursorOf(CellCursor cursor)
 
 bool containsPoint(const QRectF& rect, QPointF p)
 {
-    return rect.width() > 0 && rect.height() > 0 && p.x() >= rect.left() && p.x() < rect.right() && p.y() >= rect.top()
-        && p.y() < rect.bottom();
+    return rect.width() > 0 && rect.height() > 0 && p.x() >= rect.left() && p.x() < rect.right()
+        && p.y() >= rect.top() && p.y() < rect.bottom();
 }
 } // namespace
 
@@ -54,16 +54,16 @@ ViewCursor viewCursorForCellCursor(CellCursor cursor)
     return viewCursorOf(cursor);
 }
 
-QSizeF QUR_column_cell_outline::sizeOfCellWithItem(
-    ControllerItem* item, float columnWidth, const Ref<Dictionary>&, std::vector<QRectF>* rowSegments, bool inPrinting)
+QSizeF QUR_column_cell_outline::sizeOfCellWithItem(ControllerItem* item, float columnWidth,
+    const Ref<Dictionary>&, std::vector<QRectF>* rowSegments, bool inPrinting)
 {
     OutlineViewItemCell* cell = cellOf(item);
     if (!cell || !_theDocument)
         return {};
     ControllerDocument* controller = _theDocument->documentController();
     const std::vector<ControllerItem*>& displayed = controller->displayedItemsArray();
-    return cell->layoutOutlineCellWithWidth(
-        columnWidth, rowSegments, inPrinting, displayed.empty() ? nullptr : displayed.front(), controller->rootItem());
+    return cell->layoutOutlineCellWithWidth(columnWidth, rowSegments, inPrinting,
+        displayed.empty() ? nullptr : displayed.front(), controller->rootItem());
 }
 
 void QUR_column_cell_outline::drawCellBgWithItem(
@@ -114,7 +114,8 @@ void QUR_column_cell_outline::rowSelection(ControllerItem* item, const QString& 
     if (fields && fields->count() == 1) {
         const bool wholeItem = !controller->selectedItemFields().empty();
         const bool sameKind = field.isNull() ? wholeItem : !wholeItem;
-        keep = sameKind && !controller->selectedItems().empty() && controller->selectedItems().front() == item;
+        keep
+            = sameKind && !controller->selectedItems().empty() && controller->selectedItems().front() == item;
     }
     if (!keep)
         controller->deselectAllObjects();
@@ -124,7 +125,8 @@ void QUR_column_cell_outline::rowSelection(ControllerItem* item, const QString& 
     controller->clearPreviousEditingItemAndField();
 }
 
-void QUR_column_cell_outline::modifierSelection(ControllerItem* item, const QString& field, Qt::KeyboardModifiers modifiers)
+void QUR_column_cell_outline::modifierSelection(
+    ControllerItem* item, const QString& field, Qt::KeyboardModifiers modifiers)
 {
     ControllerDocument* controller = _theDocument->documentController();
     controller->setCursoredField(field);
@@ -142,7 +144,8 @@ void QUR_column_cell_outline::toggleExpansion(ControllerItem* item, Qt::Keyboard
     OutlineViewDocument* window = _theDocument->nsDocument();
     const bool expanded = item->boolForKey(KeyExpand, FieldItem);
     bool family = modifiers & Qt::AltModifier;
-    if (window && window->preference(QStringLiteral("global.collapse_descendants_with_parent")).toBool() && expanded)
+    if (window && window->preference(QStringLiteral("global.collapse_descendants_with_parent")).toBool()
+        && expanded)
         family = true;
     std::vector<ControllerItem*> items;
     if (family) {
@@ -187,7 +190,8 @@ void QUR_column_cell_outline::clickItem(
             // the connection commands).
             rowSelection(item, field);
         else {
-            if (!(m & Qt::AltModifier) && controller->selectedObjects() && controller->selectedObjects()->count() > 0)
+            if (!(m & Qt::AltModifier) && controller->selectedObjects()
+                && controller->selectedObjects()->count() > 0)
                 controller->deselectAllObjects();
             cell->clickField(field, p, columnDict, m);
         }
@@ -211,13 +215,15 @@ void QUR_column_cell_outline::clickItem(
     if (containsPoint(cell->labelFrame(), p) || containsPoint(cell->handleFrame(), p)) {
         const bool doubleToExpand
             = window && window->preference(QStringLiteral("global.doubleClickToExpandParent")).toBool();
-        const bool onExpander = containsPoint(cell->labelFrame(), p) || containsPoint(cell->handleFrameToExpand(), p);
+        const bool onExpander
+            = containsPoint(cell->labelFrame(), p) || containsPoint(cell->handleFrameToExpand(), p);
         if (selecting)
             modifierSelection(item, field, m);
         else if (!doubleToExpand && item->child() && onExpander)
             toggleExpansion(item, m);
         else if ((m & Qt::AltModifier) && window
-            && ((containsPoint(cell->labelFrame(), p) && !item->child()) || containsPoint(cell->handleFrameToSelect(), p))) {
+            && ((containsPoint(cell->labelFrame(), p) && !item->child())
+                || containsPoint(cell->handleFrameToSelect(), p))) {
             const bool folded = item->boolForKey(KeyFold, FieldItem);
             window->setInlined(!folded, {item});
             controller->reactivatePreviousEditingText();
@@ -243,7 +249,8 @@ bool QUR_column_cell_outline::pressIndicator(ControllerItem* item, QPointF p)
     if (containsPoint(cell->linkIndicatorFrame(), p))
         return window->popUpConnectionsOf(item, p + QPointF(0, cell->itemFrame().y()));
     if (containsPoint(cell->commentIndicatorFrame(), p)) {
-        const bool onComment = controller->itemAtCursor() == item && controller->cursoredField() == FieldComment;
+        const bool onComment
+            = controller->itemAtCursor() == item && controller->cursoredField() == FieldComment;
         if (controller->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1) {
             if (onComment && item->boolForKey(QStringLiteral("show"), FieldComment)) {
                 controller->changeActiveTextTo(item, FieldText);
@@ -288,7 +295,8 @@ bool QUR_column_cell_outline::pressIndicator(ControllerItem* item, QPointF p)
     if (containsPoint(cell->bookmarkIndicatorFrame(), p)) {
         controller->reactivatePreviousEditingText();
         const bool bookmarked = item->boolForKey(KeyBookmark, FieldItem);
-        window->setBookmark(!bookmarked, {item}, bookmarked ? QStringLiteral("Unbookmark") : QStringLiteral("Bookmark"));
+        window->setBookmark(
+            !bookmarked, {item}, bookmarked ? QStringLiteral("Unbookmark") : QStringLiteral("Bookmark"));
         return true;
     }
     if (containsPoint(cell->styleSheetIndicatorFrame(), p)) {
@@ -309,7 +317,8 @@ bool QUR_column_cell_outline::pressIndicator(ControllerItem* item, QPointF p)
     return false;
 }
 
-void QUR_column_cell_outline::doubleClick(ControllerItem* item, QPointF p, const Ref<Dictionary>&, const CellEvent& event)
+void QUR_column_cell_outline::doubleClick(
+    ControllerItem* item, QPointF p, const Ref<Dictionary>&, const CellEvent& event)
 {
     OutlineViewItemCell* cell = cellOf(item);
     OutlineViewDocument* window = _theDocument ? _theDocument->nsDocument() : nullptr;
@@ -340,7 +349,8 @@ void QUR_column_cell_outline::doubleClick(ControllerItem* item, QPointF p, const
     window->changeMouseCursor();
 }
 
-void QUR_column_cell_outline::rightClick(ControllerItem* item, QPointF p, const Ref<Dictionary>&, const CellEvent&)
+void QUR_column_cell_outline::rightClick(
+    ControllerItem* item, QPointF p, const Ref<Dictionary>&, const CellEvent&)
 {
     OutlineViewItemCell* cell = cellOf(item);
     if (!cell || !_theDocument)
@@ -405,7 +415,8 @@ ViewCursor QUR_column_cell_outline::mouseCursorForItem(
     if (containsPoint(cell->handleFrame(), p) || containsPoint(cell->labelFrame(), p)) {
         if (m & Qt::ControlModifier)
             return selected ? ViewCursor::Deselect : ViewCursor::Select;
-        if (item->child() && (containsPoint(cell->labelFrame(), p) || containsPoint(cell->handleFrameToExpand(), p)))
+        if (item->child()
+            && (containsPoint(cell->labelFrame(), p) || containsPoint(cell->handleFrameToExpand(), p)))
             return item->boolForKey(KeyExpand, FieldItem) ? ViewCursor::Collapse : ViewCursor::Expand;
         return several ? ViewCursor::Select : (selected ? ViewCursor::Deselect : ViewCursor::Select);
     }

@@ -28,8 +28,9 @@ QUR_docScrollView::QUR_docScrollView(QWidget* parent)
     _collapseButton = makeButton(QStringLiteral("x"), QStringLiteral("Click to collapse the editor view."));
     _splitButton = makeButton(QStringLiteral("-"), QStringLiteral("Click to split the editor view."));
     _zoomButton = makeButton(QStringLiteral("+"),
-        QStringLiteral("Click to zoom in. Option + click to zoom out. Shift + click to set to 100 %. Control + click to "
-                       "show menu."));
+        QStringLiteral(
+            "Click to zoom in. Option + click to zoom out. Shift + click to set to 100 %. Control + click to "
+            "show menu."));
     _optionButton = makeButton(QStringLiteral("*"), QStringLiteral("Click to show options for document."));
     for (QToolButton* button : {_collapseButton, _splitButton, _zoomButton, _optionButton})
         layout->addWidget(button, 0, Qt::AlignHCenter);

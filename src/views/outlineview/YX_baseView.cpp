@@ -4,7 +4,9 @@
 #include "controller/FieldEditor.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
+#include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
+#include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/OutlineViewColumns.h"
@@ -13,7 +15,6 @@
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/text/TextGeometryManager.h"
-#include "platform/text/AttributedString.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -191,7 +192,8 @@ ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
         if (text.contains(p)) {
             result.field = FieldText;
             rect = text;
-        } else if (_theDocument->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1
+        } else if (_theDocument->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode"))
+                == 1
             && item->boolForKey(QStringLiteral("show"), FieldComment)) {
             const QRectF comment = cell->commentFrame().translated(L, T);
             if (!comment.contains(p))
@@ -204,7 +206,8 @@ ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
         }
     } else {
         QUR_column_cell* columnCell = columns->columnCellForIdentifier(result.column);
-        rect = columnCell ? columnCell->cellRectForIdentifier(result.column, item).translated(L, T) : QRectF();
+        rect
+            = columnCell ? columnCell->cellRectForIdentifier(result.column, item).translated(L, T) : QRectF();
         result.field = result.column;
         result.rect = rect;
         if (!rect.contains(p))
@@ -214,7 +217,8 @@ ControllerItem* YX_baseView::itemAtPoint(QPointF p, HitResult& result)
     Ref<AttributedString> text = item->attributedStringForIdentifier(result.field);
     const bool hyphenation = item->boolForKey(QStringLiteral("hyphenation"), result.field);
     auto& geometry = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
-    const int index = text ? geometry.cursorLocWithString(text.get(), rect.size(), p - rect.topLeft(), hyphenation) : 0;
+    const int index
+        = text ? geometry.cursorLocWithString(text.get(), rect.size(), p - rect.topLeft(), hyphenation) : 0;
     result.characterIndex = index;
     _dragDestCellRect = rect;
     if (text && text->length() > 0) {
@@ -230,7 +234,8 @@ void YX_baseView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (_frameSize.width() < width() || _frameSize.height() < height())
-        setFrameSize(QSizeF(std::max<double>(_frameSize.width(), width()), std::max<double>(_frameSize.height(), height())));
+        setFrameSize(QSizeF(
+            std::max<double>(_frameSize.width(), width()), std::max<double>(_frameSize.height(), height())));
     if (QUR_docScrollView* scroll = scrollView())
         scroll->updateScrollRanges();
 }
@@ -276,7 +281,9 @@ void YX_baseView::paintEvent(QPaintEvent* event)
     painter.scale(s, s);
     QColor background = Qt::white;
     if (controller)
-        if (Ref<Color> color = controller->documentAttributes()->objectForKey(QStringLiteral("document.background_color")).as<Color>())
+        if (Ref<Color> color = controller->documentAttributes()
+                                   ->objectForKey(QStringLiteral("document.background_color"))
+                                   .as<Color>())
             background = color->toQColor();
     painter.fillRect(dirty, background);
     if (controller) {
@@ -347,11 +354,13 @@ void YX_baseView::deliverClick(QPointF p, Qt::KeyboardModifiers modifiers, int c
     OutlineViewColumns* columns = controller ? controller->columnManager() : nullptr;
     if (!_pointingItem || !_pointingColumn || !columns || clickCount > 2)
         return;
-    QUR_column_cell* cell = columns->columnCellForIdentifier(_pointingColumn->stringForKey(ColumnKeyIdentifier));
+    QUR_column_cell* cell
+        = columns->columnCellForIdentifier(_pointingColumn->stringForKey(ColumnKeyIdentifier));
     if (!cell)
         return;
     OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(_pointingItem);
-    const QPointF local(p.x() - _pointingColumn->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y());
+    const QPointF local(
+        p.x() - _pointingColumn->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y());
     _clickDelivered = true;
     if (clickCount <= 1)
         cell->clickItem(_pointingItem, local, _pointingColumn, CellEvent {modifiers, clickCount});
@@ -368,11 +377,13 @@ void YX_baseView::rightMouseDown(QPointF p, Qt::KeyboardModifiers modifiers)
     OutlineViewColumns* columns = controller->columnManager();
     if (ControllerItem* item = itemAtY(p.y(), false)) {
         Ref<Dictionary> column = controller->columnDictionaryAtX(float(p.x()));
-        QUR_column_cell* cell = column && columns ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
-                                                  : nullptr;
+        QUR_column_cell* cell = column && columns
+            ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
+            : nullptr;
         if (cell) {
             OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(item);
-            cell->rightClick(item, QPointF(p.x() - column->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y()),
+            cell->rightClick(item,
+                QPointF(p.x() - column->doubleForKey(ColumnKeyLocation), p.y() - itemCell->itemFrame().y()),
                 column, CellEvent {modifiers, 1});
         }
         return;
@@ -393,7 +404,8 @@ void YX_baseView::mousePressEvent(QMouseEvent* event)
     _mouseIsDown = true;
     int clickCount = 1;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (_lastDoubleClickTime >= 0 && now - _lastDoubleClickTime < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    if (_lastDoubleClickTime >= 0
+        && now - _lastDoubleClickTime < QGuiApplication::styleHints()->mouseDoubleClickInterval())
         clickCount = 3;
     _lastDoubleClickTime = -1;
     if (event->button() == Qt::RightButton || (event->modifiers() & Qt::MetaModifier)) {
@@ -406,10 +418,12 @@ void YX_baseView::mousePressEvent(QMouseEvent* event)
     doMouseDown(event, p, clickCount);
     const bool deferred = (event->modifiers() & DeferringModifiers)
         || (_theDocument && _theDocument->nsDocument()
-            && _theDocument->nsDocument()->preference(QStringLiteral("global.doesDraggingTextMoveItem")).toBool());
+            && _theDocument->nsDocument()
+                   ->preference(QStringLiteral("global.doesDraggingTextMoveItem"))
+                   .toBool());
     if (deferred)
         return;
-    changeMouseCursor(p);
+    changeMouseCursor(p, event->modifiers());
     if (_cursor != ViewCursor::IBeam)
         return;
     deliverClick(p, event->modifiers(), clickCount);
@@ -425,10 +439,12 @@ void YX_baseView::mouseDoubleClickEvent(QMouseEvent* event)
     doMouseDown(event, p, 2);
     const bool deferred = (event->modifiers() & DeferringModifiers)
         || (_theDocument && _theDocument->nsDocument()
-            && _theDocument->nsDocument()->preference(QStringLiteral("global.doesDraggingTextMoveItem")).toBool());
+            && _theDocument->nsDocument()
+                   ->preference(QStringLiteral("global.doesDraggingTextMoveItem"))
+                   .toBool());
     if (deferred)
         return;
-    changeMouseCursor(p);
+    changeMouseCursor(p, event->modifiers());
     if (_cursor == ViewCursor::IBeam)
         deliverClick(p, event->modifiers(), 2);
 }
@@ -437,7 +453,7 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF p = convertPoint(event->position());
     if (!_mouseIsDown || !(event->buttons() & Qt::LeftButton)) {
-        changeMouseCursor(p);
+        changeMouseCursor(p, event->modifiers());
         return;
     }
     if (_isSelectingByDragging) {
@@ -455,9 +471,11 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
             const double dy = depth(w.y(), height());
             const double dx = depth(w.x(), width());
             if (dy != 0)
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + int(std::lround(4 * dy)));
+                scroll->verticalScrollBar()->setValue(
+                    scroll->verticalScrollBar()->value() + int(std::lround(4 * dy)));
             if (dx != 0)
-                scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->value() + int(std::lround(4 * dx)));
+                scroll->horizontalScrollBar()->setValue(
+                    scroll->horizontalScrollBar()->value() + int(std::lround(4 * dx)));
         }
         _selectingByDraggingCP = convertPoint(event->position());
         update();
@@ -471,7 +489,8 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
     _prevDraggedMouseLoc = p;
     // Distances in screen points, whatever the zoom.
     const double s = scale();
-    if (std::abs(p.x() - _clickedMouseLoc.x()) * s < DragThreshold && std::abs(p.y() - _clickedMouseLoc.y()) * s < DragThreshold)
+    if (std::abs(p.x() - _clickedMouseLoc.x()) * s < DragThreshold
+        && std::abs(p.y() - _clickedMouseLoc.y()) * s < DragThreshold)
         return;
     const Qt::KeyboardModifiers now = event->modifiers() & DragModifierMask;
     if (now == Qt::ShiftModifier || !_pointingItem
@@ -506,11 +525,12 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
         _selectingByDraggingCP = p;
         update();
         if (document)
-            document->selectFieldsInRect(rectForSelectingByDragging(), event->modifiers() & Qt::ShiftModifier);
-        changeMouseCursor(p);
+            document->selectFieldsInRect(
+                rectForSelectingByDragging(), event->modifiers() & Qt::ShiftModifier);
+        changeMouseCursor(p, event->modifiers());
         return;
     }
-    changeMouseCursor(p);
+    changeMouseCursor(p, event->modifiers());
     if (!document || _clickDelivered)
         return;
     const Ref<Dictionary>& selectedColumns = document->selectedColumnIdentifiers();
@@ -542,22 +562,35 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
 
 void YX_baseView::changeMouseCursor(QPointF p)
 {
+    changeMouseCursor(p, QGuiApplication::keyboardModifiers());
+}
+
+void YX_baseView::changeMouseCursor(QPointF p, Qt::KeyboardModifiers modifiers)
+{
     ControllerOutlinerView* controller = _theDocument;
     OutlineViewColumns* columns = controller ? controller->columnManager() : nullptr;
+    ControllerDocument* document = controller ? controller->documentController() : nullptr;
     ViewCursor candidate = ViewCursor::Crosshair;
     const QPointF previous = _onMousePoint;
     _onMousePoint = p;
-    if (_prevOnMouseRect.height() > 0)
-        setNeedsDisplayInRect(_prevOnMouseRect);
+    if (_prevOnMouseRect.height() > 0 && document)
+        document->displayInRectInAllViews(_prevOnMouseRect);
     _prevOnMouseRect = QRectF();
     _isMouseCursorOnHandle = false;
     bool wasOnHandle = false;
     Ref<Dictionary> column = controller ? controller->columnDictionaryAtX(float(p.x())) : Ref<Dictionary>();
     const double L = column ? column->doubleForKey(ColumnKeyLocation) : 0;
     const double W = column ? column->doubleForKey(ColumnKeyWidth) : 0;
-    const bool outlineColumn = column && column->stringForKey(ColumnKeyCell) == QLatin1String("outline");
-    QUR_column_cell* cell = column && columns ? columns->columnCellForIdentifier(column->stringForKey(ColumnKeyIdentifier))
-                                              : nullptr;
+    const QString type = column ? column->stringForKey(ColumnKeyCell) : QString();
+    const QString identifier = column ? column->stringForKey(ColumnKeyIdentifier) : QString();
+    const bool outlineColumn = type == QLatin1String("outline");
+    QUR_column_cell* cell = column && columns ? columns->columnCellForIdentifier(identifier) : nullptr;
+    auto hover = [&](const QRectF& rect) {
+        // A pop-up value shows its hover look: redrawn now and again when the mouse leaves.
+        if (document)
+            document->displayInRectInAllViews(rect);
+        _prevOnMouseRect = rect;
+    };
     for (ControllerItem* item : _onScreenItems) {
         OutlineViewItemCell* itemCell = OutlineViewItemCell::cellOf(item);
         const QRectF R = itemCell->itemFrame();
@@ -567,20 +600,85 @@ void YX_baseView::changeMouseCursor(QPointF p)
         if (!column || !QRectF(L, R.y(), W, R.height()).contains(p))
             continue;
         if (cell)
-            candidate = cell->mouseCursorForItem(item, QPointF(p.x() - L, p.y() - R.y()), column,
-                QGuiApplication::keyboardModifiers());
-        if (outlineColumn && handleZone.contains(p)) {
-            _isMouseCursorOnHandle = true;
-            if (item->child())
-                _prevOnMouseRect = handleZone;
+            candidate = cell->mouseCursorForItem(item, QPointF(p.x() - L, p.y() - R.y()), column, modifiers);
+        if (outlineColumn) {
+            if (handleZone.contains(p)) {
+                _isMouseCursorOnHandle = true;
+                if (item->child())
+                    _prevOnMouseRect = handleZone;
+            }
+            const QRectF text = itemCell->textFrame().translated(L, R.y());
+            if (text.contains(p) && fieldTypeOf(item, FieldText) == QLatin1String("button"))
+                hover(text);
+            const QRectF comment = itemCell->commentFrame().translated(L, R.y());
+            if (controller->documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1
+                && item->boolForKey(QStringLiteral("show"), FieldComment) && comment.contains(p)
+                && fieldTypeOf(item, FieldComment) == QLatin1String("button"))
+                hover(comment);
+        } else if (type == QLatin1String("text")) {
+            const QString fieldType = fieldTypeOf(item, identifier);
+            if (fieldType == QLatin1String("button")
+                || (fieldType == QLatin1String("text") && identifier == ColumnTag))
+                hover(QRectF(L, R.y(), W, R.height()));
         }
     }
-    if (wasOnHandle || _isMouseCursorOnHandle) {
-        _shouldDrawHandlesAndStatusIndicators = _isMouseCursorOnHandle;
-        update();
-    }
+    if (wasOnHandle || _isMouseCursorOnHandle)
+        updateHandlesAndStatusIndicators();
     if (candidate != _cursor)
         setViewCursor(candidate);
+}
+
+void YX_baseView::updateHandlesAndStatusIndicators()
+{
+    ControllerOutlinerView* controller = _theDocument;
+    if (!controller)
+        return;
+    _shouldDrawHandlesAndStatusIndicators = _isMouseCursorOnHandle;
+    const double O = controller->rectForIdentifier(ColumnOutline).x();
+    const QRectF visible = visibleRect();
+    double widest = 0;
+    for (ControllerItem* item : _onScreenItems) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        const QRectF R = cell->itemFrame();
+        setNeedsDisplayInRect(
+            QRectF(O + cell->handleFrame().x(), R.y(), cell->handleFrame().width(), R.height()));
+        widest = std::max(widest, cell->statusIndicatorFrame().width());
+    }
+    if (widest > 0)
+        setNeedsDisplayInRect(QRectF(O, visible.y(), widest, visible.height()));
+}
+
+void YX_baseView::updateDrawHandlesAndStatusIndicators()
+{
+    if (_isMouseCursorOnHandle)
+        showHandlesAndStatusIndicatorsIfNecessary();
+    else
+        hideHandlesAndStatusIndicatorsIfNecessary();
+}
+
+void YX_baseView::showHandlesAndStatusIndicatorsIfNecessary()
+{
+    if (_isMouseCursorOnHandle) {
+        _shouldDrawHandlesAndStatusIndicators = true;
+        updateHandlesAndStatusIndicators();
+    } else {
+        _shouldDrawHandlesAndStatusIndicators = false;
+    }
+}
+
+void YX_baseView::hideHandlesAndStatusIndicatorsIfNecessary()
+{
+    if (!_shouldDrawHandlesAndStatusIndicators)
+        return;
+    _shouldDrawHandlesAndStatusIndicators = false;
+    _isMouseCursorOnHandle = false;
+    updateHandlesAndStatusIndicators();
+}
+
+void YX_baseView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    hideHandlesAndStatusIndicatorsIfNecessary();
 }
 
 } // namespace ziv

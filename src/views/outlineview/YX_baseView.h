@@ -65,7 +65,14 @@ public:
     QRectF dragDestCellRect() const { return _dragDestCellRect; }
     QRectF dragDestCursorRect() const { return _dragDestCursorRect; }
     // Hover tracking and the cursor for a point in view coordinates.
+    void changeMouseCursor(QPointF point, Qt::KeyboardModifiers modifiers);
     void changeMouseCursor(QPointF point);
+    // The handle strip of every row on screen and the status-indicator strip redrawn.
+    void updateHandlesAndStatusIndicators();
+    void updateDrawHandlesAndStatusIndicators();
+    void showHandlesAndStatusIndicatorsIfNecessary();
+    void hideHandlesAndStatusIndicatorsIfNecessary();
+    QRectF prevOnMouseRect() const { return _prevOnMouseRect; }
 
     // Drawing distance from the press at which a gesture stops being a click.
     static constexpr double DragThreshold = 12.0;
@@ -79,6 +86,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void doMouseDown(QMouseEvent* event, QPointF point, int clickCount);

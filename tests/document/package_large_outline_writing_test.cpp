@@ -1,0 +1,148 @@
+// The outline and item files written straight from the model: the same archives as the values
+// they stand for, and packages written before they were streamed still open and save.
+#include "document/PackageArchives.h"
+#include "model/AttributedItem.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Archiver.h"
+#include "storage_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <functional>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+std::vector<std::pair<QString, const OutlineItem*>> byId(Outline& outline)
+{
+    std::vector<std::pair<QString, const OutlineItem*>> items;
+    for (const OutlineItem* item : outline.registeredItems())
+        items.emplace_back(QString::number(item->uniqueIdValue()), item);
+    return items;
+}
+
+bool copyPackage(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        if (!QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST(PackageStreamedArchives, SameAsArchivingTheBuiltValues)
+{
+    OutlinerDocument owner;
+    std::vector<OutlineItem*> items = fillDocument(owner, 12);
+    Document& document = owner.document();
+    Outline& outline = document.outline();
+    // Depth, an attribute item, a child under an attribute item's owner, and shared text runs.
+    outline.moveItemAsChildOf(items[3], items[2], true);
+    outline.moveItemAsChildOf(items[4], items[3], true);
+    outline.moveItemAsAttributeOf(items[6], items[5], true);
+    outline.moveItemAsChildOf(items[7], items[5], true);
+    for (int i = 8; i < 12; ++i)
+        items[size_t(i)]->setObject(AttributedString::create(QStringLiteral("styled %1").arg(i)), KeyValue, FieldText);
+    outline.reconstructSerializedItemsIDs();
+
+    EXPECT_EQ(archivedOutlineArray(outline.topItem()), archivedDataWithRootObject(outline.outlineArray()));
+    EXPECT_EQ(unarchiveObjectWithData(archivedOutlineArray(nullptr)), Value(Array::create()));
+
+    QString error;
+    const Value items1 = unarchiveObjectWithData(archivedItemsDictionary(byId(outline)), &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(items1, Value(outline.itemsDictionary()));
+    // A dictionary held twice inside one item is still written twice rather than referred to by a
+    // number the reader never assigned.
+    const Ref<Dictionary> shared = Dictionary::create({{"k", 1}});
+    items[0]->setObject(shared, QStringLiteral("a"), QStringLiteral("column_x"));
+    items[0]->setObject(shared, QStringLiteral("b"), QStringLiteral("column_x"));
+    EXPECT_EQ(unarchiveObjectWithData(archivedItemsDictionary(byId(outline))), Value(outline.itemsDictionary()));
+    EXPECT_EQ(unarchiveObjectWithData(archivedItemsDictionary(outline.registeredItems())),
+        Value(outline.itemsDictionary()));
+    EXPECT_EQ(archivedOutlineArray(outline.topItem(), nullptr, 100000), archivedDataWithRootObject(outline.outlineArray()));
+}
+
+// Packages written by the writer that archived built values (kept under tests/data): they open,
+// take an edit, save differentially and open again with every item.
+TEST(PackageStreamedArchives, PackagesWrittenBeforeStillOpenAndSave)
+{
+    for (const char* name : {"plain.ziv2", "compressed.ziv2"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(copyPackage(QStringLiteral(ZIV_TEST_DATA "/older_packages/") + QString::fromLatin1(name), path));
+
+        OutlinerDocument owner;
+        owner.setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        Outline& outline = owner.document().outline();
+        ASSERT_EQ(outline.count(), 40);
+        int withText = 0;
+        for (OutlineItem* item : outline.items())
+            withText += !item->objectForKey(KeyValue, FieldText).as<AttributedString>()->string().isEmpty();
+        EXPECT_EQ(withText, 40);
+
+        OutlineItem* edited = outline.items()[17];
+        edited->setObject(AttributedString::create(QStringLiteral("edited after opening")), KeyValue, FieldText);
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        EXPECT_EQ(packageEntries(path).filter(QStringLiteral("items_")).size(), 1);
+
+        OutlinerDocument again;
+        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        EXPECT_EQ(again.document().outline().count(), 40);
+        OutlineItem* read = again.document().outline().itemWithUniqueID(edited->uniqueIdValue());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->objectForKey(KeyValue, FieldText).as<AttributedString>()->string(),
+            QStringLiteral("edited after opening"));
+        EXPECT_EQ(Value(again.document().outline().outlineArray()), Value(outline.outlineArray()));
+    }
+}
+
+// The outline file of a save is kept for the next one while no link or id has changed; every kind
+// of change of the tree or of an id between two saves must still reach the file.
+TEST(PackageStreamedArchives, EveryChangeOfTheTreeReachesTheNextOutlineFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tree.ziv2"));
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 30);
+    Outline& outline = owner.document().outline();
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"text only", [&] { setText(items[1], QStringLiteral("edited")); }},
+        {"child", [&] { outline.moveItemAsChildOf(items[4], items[3], true); }},
+        {"attribute", [&] { outline.moveItemAsAttributeOf(items[6], items[5], true); }},
+        {"upper", [&] { outline.moveItemAsUpperOf(items[9], items[2], true); }},
+        {"lower", [&] { outline.moveItemAsLowerOf(items[2], items[12], true); }},
+        {"swap", [&] { outline.swapSibling(items[13], items[14], true); }},
+        {"removed", [&] {
+             items[20]->unlinkItem();
+             outline.removeItem(items[20], true, true);
+         }},
+        {"id", [&] { items[21]->setObject(Value::unsignedInteger(777), KeyUniqueId, FieldItem); }},
+        {"nothing", [] {}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        outline.reconstructSerializedItemsIDs();
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        QFile file(QDir(path).filePath(QStringLiteral("outline")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), archivedDataWithRootObject(outline.outlineArray()));
+    }
+}
