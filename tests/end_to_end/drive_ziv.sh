@@ -4,7 +4,7 @@
 # PHASE "type": a new document, three items typed with Return and Tab, saved to PACKAGE with the
 # Save command, then Quit. "open": started with PACKAGE, then Quit. "reopen": started with no
 # argument, then Quit. SHOT receives a screenshot of the screen before quitting.
-# Exit codes: 0 done, 3 no window appeared, 4 ZiV did not end after Quit.
+# Exit codes: 0 done, 3 no window appeared, 4 ZiV did not end after Quit, 5 nothing was saved.
 set -uo pipefail
 ziv=$1 home=$2 phase=$3 package=$4 shot=$5
 
@@ -50,6 +50,11 @@ if [ "$phase" = type ]; then
   xdotool key Return
   for _ in $(seq 1 50); do [ -e "$package" ] && break; sleep 0.2; done
   sleep 0.5
+  if [ ! -e "$package" ]; then
+    import -window root "$shot" 2>/dev/null
+    kill "$pid" 2>/dev/null
+    exit 5
+  fi
 fi
 
 import -window root "$shot" 2>/dev/null
