@@ -301,7 +301,8 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
         } else {
             item->itemRawDictionary()->removeObjectForKey(field);
             register_.addModifiedItem(item);
-            if (rulesChange) {
+            // Named styles that go with the field stop applying: the items must show that too.
+            if (rulesChange || field == ColumnTag) {
                 applyStylesheetsToFamily(item, columns);
                 item->recursiveCollectFamilyIDsInArray(collected, item);
             }

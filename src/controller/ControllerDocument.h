@@ -651,8 +651,102 @@ public:
     void bookmarkDroppedItems(const Pasteboard& pasteboard);
 
     // ===================================================================================
+    // Item stylesheets on the clipboard and in the library, named styles, borders and box
+    // styles (ControllerDocument+ItemStylesheet.cpp, +NamedStyles.cpp, +Borders.cpp).
+    // ===================================================================================
+    void copyStylesheet();
+    void pasteStylesheet();
+    void cutStylesheet();
+    void deleteStylesheet();
+    // Replaces the target items' own rules with the set; null removes them.
+    void setStylesheetToAvailableStylesheet(const Ref<Dictionary>& stylesheets);
+    void pasteGivenStylesheet(const Ref<Dictionary>& stylesheets);
+    void pasteStyleSheetsFromFile();
+    // The end of the open panel: reads the file and pastes its stylesheet.
+    void pasteStyleSheetsFromFileAtPath(const QString& path);
+    void pasteStyleSheetsFromLibrary(int index);
+    void saveStyleSheetsToLibrary(int tag);
+    // Merges the rules into the top item's "_field_item" rules, undoably; names nothing.
+    void setStyleSheetForItemToRootItem(const Ref<Array>& rules);
+    bool applyRulesToAvailableStylesheet(const Ref<Array>& rules, bool toItem, bool excludeItems = false);
+
+    Ref<Array> documentTags() const;
+    void setDocumentTags(const Ref<Array>& tags);
+    // The undo primitive of the named-style list.
+    void setTags(const Ref<Array>& tags);
+    void setNamedStyleToItem(int index);
+    void setTag(const Value& value, const std::vector<ControllerItem*>& items, const QString& field);
+    void setTagString(const QString& string, ControllerItem* item);
+    void updateStylesheetsInTags();
+    std::vector<MenuEntry> namedStyleMenuEntries() const;
+    void constructMenusForNamedStyles();
+    void flushMenusForNamedStyles();
+
+    void setBoxStyle(const Ref<Dictionary>& box);
+    void setBoxStyle(const Ref<Dictionary>& box, unsigned modifierFlags);
+    void setCustomBoxStyle(int index);
+    void setPresetLineStyle(int tag);
+    void setPartialLineStyle(const Ref<Dictionary>& lineStyle, int position);
+    void setLineAt(int tag);
+    void setCustomLineAt(int tag);
+    void inheritLineAt(int position);
+    void setNoLineAt(int position);
+    void setCustomLineStyle();
+    // The sides a position of the partial-line menus names.
+    static QStringList sidesForBorderPosition(int position);
+    bool setBordersToSelectedColumns(const Ref<Dictionary>& box);
+    bool setBordersToSelectedColumnClusters(const Ref<Dictionary>& box);
+    bool setBordersToSelectedRows(const Ref<Dictionary>& box);
+    bool setBordersToSelectedRowClusters(const Ref<Dictionary>& box);
+    bool setBordersAroundClusters(const Ref<Dictionary>& box, const std::vector<Ref<Array>>& clusters,
+        const Ref<Array>& selectedFields, bool forRow);
+    bool canApplyBorders() const;
+    bool changeBorderAttribute(const QString& attribute, const Value& value);
+    void setBorderStyleFromMenu(int index);
+    void setCustomBorderStyleFromMenu(int index);
+    void setBorderColorFromMenu(int index);
+    void setBorderTypeOfSelectedFields(int type);
+    bool canChangeBorderStyle() const;
+    bool canRemoveBorders() const;
+    Ref<Dictionary> boxStyleForCurrentSelectedField() const;
+
+    // ===================================================================================
     // Filtering and sorting items (ControllerDocument+Filter.cpp, +Sort.cpp).
     // ===================================================================================
+    void selectFilterInCollectionForItem(int index);
+    void selectGlobalFilterForItem(int index);
+    void selectDocumentFilterForItem(int index);
+    void selectDefaultFilterForItem(int mode);
+    void selectFilterInCollectionForDocument(int index);
+    void selectGlobalFilterForDocument(int index);
+    void selectDocumentFilterForDocument(int index);
+    void selectDefaultFilterForDocument(int mode);
+    void selectFilterForItem(const Ref<Array>& filters, unsigned index);
+    void selectFilterForDocument(const Ref<Array>& filters, unsigned index);
+    static Ref<Dictionary> emptyFilterRuleForModifierFLag(unsigned modifierFlags);
+    Ref<Dictionary> defaultFilterRuleForMode(int mode) const;
+    bool canCancelFilterItems() const;
+    bool canCancelFilterDocument() const;
+    void cancelFilterItems();
+    // Queued jobs, after a batch of value changes.
+    void persistentFilterItems();
+    void persistentForbidCreatingChildren();
+    void persistentSortItems();
+    // The window's queued-job step: the bookmark list, then the jobs above while values changed.
+    void doProcessQueuedJobs();
+
+    bool sortChildrenOfItems(const std::vector<ControllerItem*>& items, const Ref<Array>& rules);
+    void orderMultipleItemsFrom(const Ref<Array>& from, const Ref<Array>& to);
+    void orderItemsFrom(const Ref<Array>& from, const Ref<Array>& to);
+    void sortItems(int tag);
+    bool sortChildrenOfSelectedItems(int scope, const Ref<Array>& rules, bool automatic);
+    bool canSortChildren(int tag) const;
+    bool canCancelAutomaticSortChildren() const;
+    void cancelAutomaticSortChildren();
+    QStringList fieldsForSort() const;
+    QStringList sortFieldTitles() const;
+    static QStringList sortTypesForField(const QString& field);
+    void sortItemsWithOptions();
 
     // ===================================================================================
     // Text, field-editor delegate, copy, cut, paste and snippets (ControllerDocument+Text.cpp,
@@ -835,6 +929,10 @@ protected:
     // only into it (made on first copy).
     mutable QString _columnCopySource;
 };
+
+// The order of two items under a list of sort rules ({"field", "type", "order"}): -1, 0 or 1.
+// Numbers and dates compare by their values; items equal under every rule keep outline order.
+int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules);
 
 // Whether the destination's clone group takes part when items go there in the insertion mode.
 bool becomeCloneTo(OutlineItem* destination, int mode);

@@ -6,6 +6,7 @@
 
 #include "controller/FieldEditor.h"
 #include "controller/OutlineLayout.h"
+#include "controller/StyleExtrasServices.h"
 #include "platform/values/Dictionary.h"
 #include "controller/StylingServices.h"
 #include "platform/values/Value.h"
@@ -171,6 +172,8 @@ public:
 
     // The panels, window services, column header and menus the style and column commands use.
     virtual StylingServices* stylingServices() const { return nullptr; }
+    // The stylesheet library, named-style menus, line and box styles and the sort sheet.
+    virtual StyleExtrasServices* styleExtrasServices() const { return nullptr; }
 };
 
 } // namespace ziv

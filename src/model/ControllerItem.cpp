@@ -200,6 +200,10 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         }
         OutlineItem* next = frame.item->lower();
         if (!next) {
+            // The last shown sibling may have been followed by another before a reordering: a
+            // stale link would make the displayed chain a cycle.
+            if (frame.sibling)
+                frame.sibling->setLowerDisplayed(nullptr);
             if (frame.parent)
                 frame.parent->setBottomChildDisplayed(frame.sibling);
             else if (frame.owner)

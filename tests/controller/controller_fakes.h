@@ -252,9 +252,11 @@ public:
     std::function<qsizetype(const QString&)> spelling;
 
     StylingServices* styling = nullptr; // not owned
+    StyleExtrasServices* extras = nullptr; // not owned
 
     UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
     StylingServices* stylingServices() const override { return styling; }
+    StyleExtrasServices* styleExtrasServices() const override { return extras; }
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
     FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }

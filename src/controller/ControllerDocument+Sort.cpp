@@ -1,0 +1,684 @@
+// Sorting children by sort rules: the comparison, the undoable reordering, the menu command and
+// the configurator sheet, automatic sort rules and their cancellation, and the queued job that
+// keeps automatically sorted children in order.
+#include "controller/ControllerDocument.h"
+
+#include "model/Columns.h"
+#include "model/ControllerItem.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/formats/NaturalLanguageDate.h"
+#include "platform/services/StringTables.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "platform/text/AttributedString.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/StyleSheetManager.h"
+#include "toolbox/Numbers.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace ziv {
+
+namespace {
+
+const QString kField = QStringLiteral("field");
+const QString kType = QStringLiteral("type");
+const QString kOrder = QStringLiteral("order");
+const QString kDescending = QStringLiteral("descending");
+const QString kAscending = QStringLiteral("ascending");
+const QString kNumericalValue = QStringLiteral("numerical value");
+const QString kRulesForSortChildren = QStringLiteral("rules for sort children");
+const QString kSortChildren = QStringLiteral("sort-children");
+const QString kSortChildrenItem = QStringLiteral("sort-children-item");
+const QString kStylesheet = QStringLiteral("stylesheet");
+
+int sign(double a, double b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int compareFlags(bool x, bool y)
+{
+    return x == y ? 0 : x ? 1 : -1;
+}
+
+// The plain text of a field value as the sort reads it.
+QString sortString(const Value& value)
+{
+    if (value.isString())
+        return value.toString();
+    if (auto text = value.as<AttributedString>())
+        return text->string();
+    if (value.type() == Value::Type::Date)
+        return value.toDateTime().toUTC().toString(Qt::ISODate);
+    if (value.type() == Value::Type::Decimal)
+        return value.decimalText();
+    if (value.isNumber())
+        return QString::number(value.toDouble(), 'g', 17);
+    return QString();
+}
+
+// A number field's value as a number: numbers themselves, texts read from their leading number.
+double sortNumber(const Value& value, const QString& string)
+{
+    if (value.isNumber())
+        return value.toDouble();
+    return Value(string).toDouble();
+}
+
+std::optional<QDateTime> sortDate(const Value& value, const QString& string)
+{
+    if (value.type() == Value::Type::Date)
+        return value.toDateTime();
+    if (string.trimmed().isEmpty())
+        return std::nullopt;
+    return dateWithNaturalLanguageString(string);
+}
+
+// Position of the text in the pop-up list of the field on the item; 0 when not listed.
+int positionInPopUpList(OutlineItem* item, const QString& field, const QString& text)
+{
+    Ref<Dictionary> compiled = static_cast<ControllerItem*>(item)->stylesheetArrayCache();
+    Ref<Dictionary> formats = compiled ? compiled->dictionaryForKey(field) : nullptr;
+    Ref<Dictionary> rule = formats ? formats->dictionaryForKey(QStringLiteral("field-type")) : nullptr;
+    Ref<Dictionary> properties = rule ? rule->dictionaryForKey(QStringLiteral("properties")) : nullptr;
+    Ref<Array> list = properties ? properties->arrayForKey(QStringLiteral("list")) : nullptr;
+    if (!list)
+        return 0;
+    for (qsizetype i = 0; i < list->count(); ++i)
+        if (sortString(list->objectAtIndex(i)) == text)
+            return int(i);
+    return 0;
+}
+
+ControllerItem* asItem(OutlineItem* item)
+{
+    return static_cast<ControllerItem*>(item);
+}
+
+Ref<Dictionary> compiledItemEntry(OutlineItem* item)
+{
+    Ref<Dictionary> compiled = item ? asItem(item)->stylesheetArrayCache() : nullptr;
+    return compiled ? compiled->dictionaryForKey(FieldItem) : nullptr;
+}
+
+Ref<Array> compiledSortRules(OutlineItem* item)
+{
+    Ref<Dictionary> entry = compiledItemEntry(item);
+    Ref<Dictionary> sort = entry ? entry->dictionaryForKey(kRulesForSortChildren) : nullptr;
+    return sort ? sort->arrayForKey(QStringLiteral("value")) : nullptr;
+}
+
+std::vector<OutlineItem*> childrenOf(OutlineItem* parent)
+{
+    std::vector<OutlineItem*> children;
+    for (OutlineItem* child = parent ? parent->child() : nullptr; child; child = child->lower())
+        children.push_back(child);
+    return children;
+}
+
+bool hasTwoChildren(OutlineItem* item)
+{
+    return item && item->child() && item->child()->lower();
+}
+
+void appendOnce(
+    std::vector<ControllerItem*>& list, std::unordered_set<ControllerItem*>& seen, ControllerItem* item)
+{
+    if (item && seen.insert(item).second)
+        list.push_back(item);
+}
+
+} // namespace
+
+namespace {
+
+// What a rule compares of one item's field, read once per item when a sibling group is sorted.
+struct FieldKey {
+    Value value;
+    QString string;
+    QString folded;
+    QString type;
+};
+
+FieldKey fieldKey(OutlineItem* item, const QString& field)
+{
+    FieldKey key;
+    // Read as stored: comparing must not touch the values.
+    key.value = item->objectForKeyDirectly(KeyValue, field);
+    key.string = sortString(key.value);
+    key.folded = key.string.toCaseFolded();
+    key.type = fieldTypeForItem(item, field);
+    return key;
+}
+
+int compareKeyTexts(const FieldKey& x, const FieldKey& y)
+{
+    // Letters of either case sort together, as people read a list; case breaks ties only.
+    int result = QString::localeAwareCompare(x.folded, y.folded);
+    if (!result)
+        result = QString::localeAwareCompare(x.string, y.string);
+    return result < 0 ? -1 : result > 0 ? 1 : 0;
+}
+
+// keyOf(item, rule index, field) answers the item's FieldKey for that rule.
+template<class KeyOf>
+int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, KeyOf&& keyOf)
+{
+    if (!a || !b)
+        return !a && !b ? 0 : !a ? -1 : 1;
+    if (rules) {
+        for (qsizetype index = 0; index < rules->count(); ++index) {
+            Ref<Dictionary> rule = rules->objectAtIndex(index).toDictionary();
+            if (!rule)
+                continue;
+            const bool descending = rule->stringForKey(kOrder) == kDescending;
+            OutlineItem* x = descending ? b : a;
+            OutlineItem* y = descending ? a : b;
+            const QString type = rule->stringForKey(kType);
+            const QString field = rule->stringForKey(kField);
+            if (field == FieldItem) {
+                int result;
+                if (type == QStringLiteral("color label"))
+                    result = sign(asItem(x)->labelNumber(), asItem(y)->labelNumber());
+                else {
+                    const QString flag = type == QStringLiteral("bookmark state") ? KeyBookmark
+                        : type == QStringLiteral("visible state")                 ? KeyInvisible
+                        : type == QStringLiteral("lock state")                    ? KeyLock
+                                                                                  : KeyCheck;
+                    result = compareFlags(x->boolForKey(flag, FieldItem), y->boolForKey(flag, FieldItem));
+                }
+                if (result)
+                    return result;
+                continue;
+            }
+            const FieldKey& xk = keyOf(x, index, field);
+            const FieldKey& yk = keyOf(y, index, field);
+            const Value& xv = xk.value;
+            const Value& yv = yk.value;
+            if (xv.isNil() != yv.isNil())
+                return xv.isNil() ? -1 : 1;
+            if (xv.isNil())
+                return x->compareSerialNumber(y);
+            const QString& xs = xk.string;
+            const QString& ys = yk.string;
+            int result = 0;
+            if (xk.type != yk.type) {
+                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
+                                                 : compareKeyTexts(xk, yk);
+            } else if (xk.type == QStringLiteral("number")) {
+                result = sign(sortNumber(xv, xs), sortNumber(yv, ys));
+            } else if (xk.type == QStringLiteral("date")) {
+                const auto xd = sortDate(xv, xs);
+                const auto yd = sortDate(yv, ys);
+                // A text that reads as no date sorts before every date.
+                if (xd && yd)
+                    result = *xd < *yd ? -1 : *yd < *xd ? 1 : 0;
+                else if (xd || yd)
+                    result = xd ? 1 : -1;
+            } else if (xk.type == QStringLiteral("bool")) {
+                result = compareFlags(xs == QStringLiteral("true"), ys == QStringLiteral("true"));
+            } else if (xk.type == QStringLiteral("duration")) {
+                result = sign(durationFromString(xs), durationFromString(ys));
+            } else if (xk.type == QStringLiteral("button")) {
+                result = sign(positionInPopUpList(x, field, xs), positionInPopUpList(y, field, ys));
+                if (!result)
+                    result = compareKeyTexts(xk, yk);
+            } else {
+                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
+                                                 : compareKeyTexts(xk, yk);
+            }
+            if (result)
+                return result;
+        }
+    }
+    return a->compareSerialNumber(b);
+}
+
+} // namespace
+
+int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
+{
+    FieldKey held[2];
+    int next = 0;
+    return compareWithKeys(
+        a, b, rules, [&](OutlineItem* item, qsizetype, const QString& field) -> const FieldKey& {
+            FieldKey& slot = held[next++ % 2];
+            slot = fieldKey(item, field);
+            return slot;
+        });
+}
+
+// --- Sorting and reordering ---
+
+bool ControllerDocument::sortChildrenOfItems(
+    const std::vector<ControllerItem*>& items, const Ref<Array>& rules)
+{
+    Ref<Array> from = Array::create();
+    Ref<Array> to = Array::create();
+    for (ControllerItem* parent : items) {
+        Ref<Array> used = rules ? rules : compiledSortRules(parent);
+        if (!used)
+            continue;
+        std::vector<OutlineItem*> children = childrenOf(parent);
+        if (children.empty())
+            continue;
+        // Keys read once per child and rule; the order of serial numbers once per group.
+        std::unordered_map<OutlineItem*, std::vector<std::optional<FieldKey>>> keys;
+        auto keyOf
+            = [&keys, &used](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
+            auto& perRule = keys[item];
+            if (perRule.empty())
+                perRule.resize(size_t(used->count()));
+            std::optional<FieldKey>& slot = perRule[size_t(index)];
+            if (!slot)
+                slot = fieldKey(item, field);
+            return *slot;
+        };
+        std::vector<OutlineItem*> sorted = children;
+        std::stable_sort(sorted.begin(), sorted.end(),
+            [&](OutlineItem* a, OutlineItem* b) { return compareWithKeys(a, b, used, keyOf) < 0; });
+        if (sorted == children)
+            continue;
+        for (OutlineItem* child : children)
+            from->addObject(child->pointerDictionary());
+        for (OutlineItem* child : sorted)
+            to->addObject(child->pointerDictionary());
+    }
+    if (from->isEmpty() || to->isEmpty() || from->count() != to->count())
+        return false;
+    ControllerItem* edited = editingItem();
+    if (!edited) {
+        orderMultipleItemsFrom(from, to);
+        return true;
+    }
+    const Ref<Dictionary> pointer = edited->pointerDictionary();
+    const std::vector<Range> ranges = textview()->selectedRanges();
+    setEditing(false, pointer);
+    orderMultipleItemsFrom(from, to);
+    setEditing(true, pointer);
+    if (FieldEditor* editor = textview(); editor && editor->editingItem()) {
+        editor->setSelectedRangesWithoutScroll(ranges);
+        postNotification(QStringLiteral("NSTextDidChangeNotification"));
+    }
+    return true;
+}
+
+void ControllerDocument::orderMultipleItemsFrom(const Ref<Array>& from, const Ref<Array>& to)
+{
+    const Ref<Array> undoFrom = Value(to).deepCopy().toArray();
+    const Ref<Array> undoTo = Value(from).deepCopy().toArray();
+    registerUndo([this, undoFrom, undoTo] { orderMultipleItemsFrom(undoFrom, undoTo); });
+    orderItemsFrom(from, to);
+    if (_outliner_document)
+        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, true);
+    if (!_selectedItems.empty())
+        std::stable_sort(_selectedItems.begin(), _selectedItems.end(),
+            [](ControllerItem* a, ControllerItem* b) { return a->compareSerialNumber(b) < 0; });
+    postNotification(QStringLiteral("ZiV outline change"));
+}
+
+void ControllerDocument::orderItemsFrom(const Ref<Array>& from, const Ref<Array>& to)
+{
+    if (!from || !to || from->count() != to->count())
+        return;
+    std::vector<ControllerItem*> f;
+    std::vector<ControllerItem*> t;
+    for (qsizetype i = 0; i < from->count(); ++i) {
+        ControllerItem* x = ownItemWithPointer(from->objectAtIndex(i).toDictionary());
+        ControllerItem* y = ownItemWithPointer(to->objectAtIndex(i).toDictionary());
+        if (!x || !y)
+            return;
+        f.push_back(x);
+        t.push_back(y);
+    }
+    // Where each item of F now stands, so that the exchange below costs no search.
+    std::unordered_map<ControllerItem*, size_t> position;
+    for (size_t i = 0; i < f.size(); ++i)
+        position[f[i]] = i;
+    Outline& register_ = outline();
+    for (size_t i = 0; i < f.size(); ++i) {
+        ControllerItem* x = f[i];
+        ControllerItem* y = t[i];
+        if (x == y)
+            continue;
+        OutlineItem* parent = x->parentStored() ? x->parentStored() : x->attributeParentStored();
+        auto* parentClone = dynamic_cast<CloneItem*>(parent);
+        if (parentClone && parentClone->isClone() && x->isClone()) {
+            // The same order in every copy of the cloned branch.
+            for (CloneItem* member : x->cloneItems())
+                if (CloneItem* partner = member->siblingInClonesOf(y))
+                    register_.swapSibling(member, partner, false);
+        } else {
+            register_.swapSibling(x, y, false);
+        }
+        const size_t j = position[y];
+        std::swap(f[i], f[j]);
+        position[f[i]] = i;
+        position[f[j]] = j;
+    }
+    register_.reconstructSerializedItemsIDs();
+    updateLayoutForChangedItems(f);
+}
+
+// --- Commands ---
+
+void ControllerDocument::sortItems(int tag)
+{
+    QString field;
+    if (_cursoredItemDict && itemAtCursor()) {
+        field = _cursoredField.isNull() ? FieldItem : _cursoredField;
+    } else if (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() == 1) {
+        field = _selectedColumnIdentifiers->allKeys().first();
+        if (field.isEmpty() || field == ColumnOutline)
+            field = FieldItem;
+    } else {
+        field = FieldItem;
+    }
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(field, kField);
+    rule->setObject(field == FieldItem ? QStringLiteral("checkbox state")
+            : (tag & 2)                ? kNumericalValue
+                                       : QStringLiteral("text"),
+        kType);
+    rule->setObject((tag & 1) ? kDescending : kAscending, kOrder);
+    Ref<Array> rules = Array::create();
+    rules->addObject(rule);
+    const unsigned flags = CurrentEvent::state().modifierFlags;
+    const int scope = (flags & ModifierFlag::Option) ? 2 : (flags & ModifierFlag::Shift) ? 0 : 1;
+    sortChildrenOfSelectedItems(scope, rules, (tag & 4) != 0);
+}
+
+bool ControllerDocument::sortChildrenOfSelectedItems(int scope, const Ref<Array>& rules, bool automatic)
+{
+    std::vector<ControllerItem*> list;
+    std::unordered_set<ControllerItem*> seen;
+    auto add = [&](ControllerItem* item) {
+        if (hasTwoChildren(item))
+            appendOnce(list, seen, item);
+    };
+    if (scope == 1) {
+        for (ControllerItem* item : selectedItemsIncludingItemAtCursor())
+            add(asItem(item->parentStored()));
+    } else if (scope == 2) {
+        const std::vector<ControllerItem*> items = automatic
+            ? removeRedundantEntriesFrom(selectedItemsIncludingItemAtCursor())
+            : selectedItemsFamilyIncludingItemAtCursor(true);
+        for (ControllerItem* item : items)
+            add(item);
+    } else {
+        for (ControllerItem* item : selectedItemsFamilyIncludingItemAtCursor())
+            add(item);
+    }
+    if (list.empty() && (!_selectedFields || _selectedFields->isEmpty())) {
+        ControllerItem* top = rootItem();
+        if (!automatic) {
+            std::vector<OutlineItem*> family;
+            if (top)
+                top->recursiveCollectFamilyIDsInArray(family, top);
+            for (OutlineItem* item : family)
+                if (!compiledSortRules(item))
+                    add(asItem(item));
+        } else if (top) {
+            appendOnce(list, seen, top);
+            scope = 2;
+        }
+    }
+    if (list.empty())
+        return false;
+    if (!automatic) {
+        std::erase_if(list, [](ControllerItem* item) { return compiledSortRules(item) != nullptr; });
+        if (list.empty())
+            return false;
+        if (!sortChildrenOfItems(list, rules))
+            return false;
+        setUndoActionName(QStringLiteral("Sort"));
+        return true;
+    }
+    if (!rules || rules->isEmpty())
+        return false;
+    Ref<Dictionary> first = rules->objectAtIndex(0).toDictionary();
+    QString field = first ? first->stringForKey(kField) : QString();
+    if (field.isEmpty())
+        field = FieldItem;
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(field == FieldItem ? kSortChildrenItem : kSortChildren, QStringLiteral("format"));
+    rule->setObject(first ? first->objectForKey(kOrder) : Value(kAscending), QStringLiteral("value"));
+    rule->setObject(first ? first->objectForKey(kType) : Value(), kType);
+    rule->setObject(1, QStringLiteral("priority"));
+    rule->setObject(0, QStringLiteral("level from"));
+    rule->setObject(scope == 2 ? 999 : 0, QStringLiteral("level to"));
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(rule, QStringLiteral("rule"));
+    request->setObject(field, kField);
+    Ref<Array> requests = Array::create();
+    requests->addObject(request);
+    Ref<Array> pointers = Array::create();
+    for (ControllerItem* item : list)
+        pointers->addObject(item->pointerDictionary());
+    return changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+bool ControllerDocument::canSortChildren(int tag) const
+{
+    const bool automatic = (tag & 4) != 0;
+    if (_selectedItems.empty() && !itemAtCursor())
+        return !_selectedColumnIdentifiers || _selectedColumnIdentifiers->count() < 2;
+    const unsigned flags = CurrentEvent::state().modifierFlags & (ModifierFlag::Shift | ModifierFlag::Option);
+    if (flags == ModifierFlag::Option) {
+        if (automatic)
+            return true;
+        for (ControllerItem* item : selectedItemsFamilyIncludingItemAtCursor(true))
+            if (hasTwoChildren(item))
+                return true;
+        return false;
+    }
+    if (flags == ModifierFlag::Shift) {
+        if (automatic)
+            return true;
+        for (ControllerItem* item : selectedItemsIncludingItemAtCursor())
+            if (hasTwoChildren(item))
+                return true;
+        return false;
+    }
+    for (ControllerItem* item : selectedItemsIncludingItemAtCursor()) {
+        if (automatic ? item->parentStored() != nullptr : (item->upper() || item->lower()))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+struct SortCancelEntry {
+    ControllerItem* item;
+    QString field;
+    QString format;
+};
+
+} // namespace
+
+static std::vector<SortCancelEntry> automaticSortEntries(const ControllerDocument& controller,
+    const Ref<Array>& selectedFields, const Ref<Dictionary>& cursor, const QString& cursoredField,
+    const Ref<Dictionary>& selectedColumns)
+{
+    Ref<Array> entries = selectedFields ? Value(selectedFields).deepCopy().toArray() : Array::create();
+    if (cursor) {
+        Ref<Dictionary> entry = cursor->mutableCopy();
+        if (!cursoredField.isNull())
+            entry->setObject(cursoredField, PointerField);
+        entries->addObject(entry);
+    }
+    if (entries->isEmpty() && (!selectedColumns || selectedColumns->count() < 2) && controller.rootItem()) {
+        Ref<Dictionary> entry = controller.rootItem()->pointerDictionary();
+        if (selectedColumns && selectedColumns->count() == 1) {
+            const QString column = selectedColumns->allKeys().first();
+            if (!column.isEmpty() && column != ColumnOutline)
+                entry->setObject(column, PointerField);
+        }
+        entries->addObject(entry);
+    }
+    std::vector<SortCancelEntry> result;
+    for (const Value& value : *entries) {
+        Ref<Dictionary> entry = value.toDictionary();
+        ControllerItem* item = entry ? controller.itemWithPointer(entry) : nullptr;
+        if (!hasTwoChildren(item))
+            continue;
+        QString field = entry->stringForKey(PointerField);
+        if (field.isEmpty())
+            field = FieldItem;
+        result.push_back({item, field, field == FieldItem ? kSortChildrenItem : kSortChildren});
+    }
+    return result;
+}
+
+bool ControllerDocument::canCancelAutomaticSortChildren() const
+{
+    const Ref<Dictionary>& columns = columnManager().columnsDictionary();
+    for (const SortCancelEntry& entry : automaticSortEntries(
+             *this, _selectedFields, _cursoredItemDict, _cursoredField, _selectedColumnIdentifiers)) {
+        Ref<Dictionary> set = stylesheetsForItem(entry.item, columns, false);
+        if (ruleForFormatInLevel(entry.format, 0, 0, entry.field, set, false, true))
+            return true;
+    }
+    return false;
+}
+
+void ControllerDocument::cancelAutomaticSortChildren()
+{
+    const Ref<Dictionary>& columns = columnManager().columnsDictionary();
+    Ref<Array> records = Array::create();
+    // One record per item, holding its set with every matching rule removed.
+    std::unordered_map<ControllerItem*, Ref<Dictionary>> sets;
+    for (const SortCancelEntry& entry : automaticSortEntries(
+             *this, _selectedFields, _cursoredItemDict, _cursoredField, _selectedColumnIdentifiers)) {
+        auto found = sets.find(entry.item);
+        Ref<Dictionary> set
+            = found != sets.end() ? found->second : stylesheetsForItem(entry.item, columns, false);
+        if (!set || removeRuleForFormatInLevel(entry.format, 0, 0, entry.field, set, false, true) == 0)
+            continue;
+        if (found == sets.end()) {
+            sets.emplace(entry.item, set);
+            Ref<Dictionary> pointer = entry.item->pointerDictionary();
+            pointer->setObject(set, kStylesheet);
+            records->addObject(pointer);
+        }
+    }
+    if (!records->isEmpty())
+        setStylesheetsWithPointers(records);
+}
+
+void ControllerDocument::persistentSortItems()
+{
+    Outline& register_ = outline();
+    std::vector<ControllerItem*> parents;
+    std::unordered_set<ControllerItem*> seen;
+    for (const Ref<OutlineItem>& item : register_.addedItems())
+        appendOnce(parents, seen, asItem(item->parentStored()));
+    for (OutlineItem* item : register_.valueChangedItems())
+        appendOnce(parents, seen, asItem(item->parentStored()));
+    for (OutlineItem* item : register_.removedItemsParents())
+        appendOnce(parents, seen, asItem(item));
+    std::erase_if(parents, [](ControllerItem* item) { return !compiledSortRules(item); });
+    if (parents.empty())
+        return;
+    const bool flushDisabledHere = disableFlushWindowIfNeeded();
+    if (FieldEditor* editor = textview(); editor && editor->editingItem())
+        editor->forceStoreCurrentEditingTextToItem();
+    sortChildrenOfItems(parents, nullptr);
+    enableFlushWindowIf(flushDisabledHere);
+}
+
+// --- Sortable fields and the configurator sheet ---
+
+QStringList ControllerDocument::fieldsForSort() const
+{
+    QStringList fields {FieldItem, FieldText, FieldComment, ColumnCharacterCount, ColumnWordCount,
+        ColumnCreationDate, ColumnModificationDate, ColumnCheckbox, ColumnTag, ColumnValue};
+    QStringList user;
+    for (const QString& identifier : columnManager().columnsDictionary()->allKeys())
+        if (identifier.size() > 7 && identifier.startsWith(QStringLiteral("column_")))
+            user.append(identifier);
+    std::sort(user.begin(), user.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return fields + user;
+}
+
+QStringList ControllerDocument::sortFieldTitles() const
+{
+    QStringList titles;
+    const QString editorTable = QStringLiteral("StylesheetEditorStrings");
+    const QString gui = QStringLiteral("GUIStrings");
+    for (const char* key : {"item", "text", "comment"})
+        titles.append(localizedString(editorTable, QString::fromLatin1(key)));
+    for (const char* key : {"Number Of Characters", "Number Of Words", "Creation Date", "Modification Date",
+             "Checkbox", "Style", "Value"})
+        titles.append(localizedString(gui, QString::fromLatin1(key)));
+    const QStringList fields = fieldsForSort();
+    const Ref<Dictionary>& columns = columnManager().columnsDictionary();
+    for (qsizetype i = titles.size(); i < fields.size(); ++i) {
+        Ref<Dictionary> column = columns->dictionaryForKey(fields[i]);
+        const Value title = column ? column->objectForKey(QStringLiteral("title")) : Value();
+        QString text = sortString(title);
+        titles.append(text.isEmpty() ? QStringLiteral("(%1)").arg(fields[i]) : text);
+    }
+    QStringList unique;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        QString title = titles[i].isEmpty() ? QStringLiteral("(%1)").arg(i) : titles[i];
+        if (unique.contains(title))
+            title += QString(int(i) + 1, QChar(0x3000));
+        unique.append(title);
+    }
+    return unique;
+}
+
+QStringList ControllerDocument::sortTypesForField(const QString& field)
+{
+    if (field == FieldItem)
+        return {QStringLiteral("color label"), QStringLiteral("bookmark state"),
+            QStringLiteral("visible state"), QStringLiteral("lock state"), QStringLiteral("checkbox state")};
+    return {QStringLiteral("text"), kNumericalValue};
+}
+
+void ControllerDocument::sortItemsWithOptions()
+{
+    StyleExtrasServices* services = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
+    if (!services)
+        return;
+    const QStringList fields = fieldsForSort();
+    const QStringList titles = sortFieldTitles();
+    const qsizetype found = fields.indexOf(_cursoredField.isNull() ? FieldItem : _cursoredField);
+    const int selected = found >= 0 && found < titles.size() ? int(found) : 0;
+    QStringList typeTitles;
+    const QStringList gui = fields[selected] == FieldItem
+        ? QStringList {QStringLiteral("Color Label"), QStringLiteral("Bookmark State"),
+            QStringLiteral("Visible State"), QStringLiteral("Lock State"), QStringLiteral("Checkbox State")}
+        : QStringList {QStringLiteral("Text"), QStringLiteral("Numerical Value")};
+    for (const QString& key : gui)
+        typeTitles.append(localizedString(QStringLiteral("GUIStrings"), key));
+    const unsigned flags = CurrentEvent::state().modifierFlags;
+    const int scope = (flags & ModifierFlag::Option) ? 2 : (flags & ModifierFlag::Shift) ? 0 : 1;
+    const std::optional<SortSheetChoice> choice = services->runSortConfigurator(titles, selected, typeTitles);
+    if (!choice || choice->fieldIndex < 0 || choice->fieldIndex >= fields.size())
+        return;
+    const QString field = fields[choice->fieldIndex];
+    const QStringList types = sortTypesForField(field);
+    const int option
+        = choice->optionIndex >= 0 && choice->optionIndex < types.size() ? choice->optionIndex : 0;
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(field, kField);
+    rule->setObject(types[option], kType);
+    rule->setObject(choice->orderIndex == 0 ? kAscending : kDescending, kOrder);
+    Ref<Array> rules = Array::create();
+    rules->addObject(rule);
+    sortChildrenOfSelectedItems(scope, rules, choice->automatic);
+    if (_outliner_document)
+        _outliner_document->setBaseSplitViewNeedsDisplay();
+}
+
+} // namespace ziv

@@ -1,0 +1,539 @@
+// Sorting by each kind of column, the comparison's nil and tie rules, automatic sorting through
+// the queued jobs, and filters (built-in, from a stored filter file, cancelled) hiding and showing
+// exactly the matching rows, with undo.
+#include "styling_fixture.h"
+
+#include "platform/services/StringTables.h"
+#include "platform/services/UserEvent.h"
+#include "platform/values/Archiver.h"
+#include "stylesheet/FilterKeys.h"
+#include "stylesheet/FilterManager.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ziv::test {
+
+namespace {
+
+// Column kinds as addColumn numbers them.
+enum ColumnKind { Text = 0, Bool = 1, Date = 2, Number = 3, Button = 4, Duration = 5 };
+
+Ref<Dictionary> sortRule(const QString& field, const QString& type, bool descending)
+{
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(field, QStringLiteral("field"));
+    rule->setObject(type, QStringLiteral("type"));
+    rule->setObject(
+        descending ? QStringLiteral("descending") : QStringLiteral("ascending"), QStringLiteral("order"));
+    return rule;
+}
+
+Ref<Array> rulesOf(const Ref<Dictionary>& rule)
+{
+    Ref<Array> rules = Array::create();
+    rules->addObject(rule);
+    return rules;
+}
+
+std::string childNames(StylingFixture& f, const std::string& parent)
+{
+    // The displayed links follow the new order only once the view rebuilds its rows.
+    f.relayout();
+    std::string names;
+    for (OutlineItem* child = f[parent]->child(); child; child = child->lower()) {
+        for (const auto& [name, item] : f.byName)
+            if (item == child)
+                names += (names.empty() ? "" : " ") + name;
+    }
+    return names;
+}
+
+std::string displayedNames(StylingFixture& f)
+{
+    f.relayout();
+    std::string names;
+    for (ControllerItem* item : f.controller->displayedItemsArray())
+        for (const auto& [name, named] : f.byName)
+            if (named == item)
+                names += (names.empty() ? "" : " ") + name;
+    return names;
+}
+
+// A user column of the kind; for pop-up columns, the list "high", "medium", "low".
+QString addColumn(StylingFixture& f, ColumnKind kind)
+{
+    const QStringList before = f.controller->customColumnIdentifiers();
+    f.controller->addColumn(kind);
+    QString added;
+    for (const QString& id : f.controller->customColumnIdentifiers())
+        if (!before.contains(id))
+            added = id;
+    if (kind == Button) {
+        Ref<Array> rules = f.ownRules("root", added);
+        for (const Value& value : *rules) {
+            Ref<Dictionary> rule = value.toDictionary();
+            if (rule->stringForKey(QStringLiteral("format")) != QStringLiteral("field-type"))
+                continue;
+            Ref<Dictionary> properties = rule->dictionaryForKey(QStringLiteral("properties"));
+            properties = properties ? properties->mutableCopy() : Dictionary::create();
+            Ref<Array> list = Array::create();
+            for (const char* entry : {"high", "medium", "low"})
+                list->addObject(AttributedString::create(QString::fromLatin1(entry)));
+            properties->setObject(list, QStringLiteral("list"));
+            rule->setObject(properties, QStringLiteral("properties"));
+        }
+    }
+    return added;
+}
+
+Value cellValue(ColumnKind kind, const std::string& text)
+{
+    if (text.empty())
+        return Value();
+    if (kind == Date)
+        return Value::date(QDateTime::fromString(QString::fromStdString(text), Qt::ISODate));
+    return AttributedString::create(QString::fromStdString(text));
+}
+
+} // namespace
+
+// --- The comparison ---
+
+TEST(CompareFieldValue, ByColumnKindWithNilAndTieRules)
+{
+    struct Case {
+        const char* name;
+        ColumnKind kind;
+        const char* type;
+        std::string a;
+        std::string b;
+        int ascending; // a against b; descending must give the opposite unless noted
+        int descending;
+    };
+    const Case cases[] = {
+        {"numbers by value, not truncated", Number, "text", "2.9", "2.1", 1, -1},
+        {"numbers, not text order", Number, "text", "10", "9", 1, -1},
+        {"equal numbers keep outline order both ways", Number, "text", "2.5", "2.5", -1, -1},
+        {"text in locale order", Text, "text", "apple", "Banana", -1, 1},
+        {"text read as numbers", Text, "numerical value", "10", "9", 1, -1},
+        {"text numbers by value, not truncated", Text, "numerical value", "2.9", "2.1", 1, -1},
+        {"dates by value", Date, "text", "2024-03-01T10:00:00", "2023-12-31T23:00:00", 1, -1},
+        {"dates within one day by time", Date, "text", "2024-03-01T10:00:00", "2024-03-01T09:59:00", 1, -1},
+        {"bool: false first", Bool, "text", "true", "false", 1, -1},
+        {"durations in seconds", Duration, "text", "1h", "30m", 1, -1},
+        {"pop-up values by list position", Button, "text", "low", "high", 1, -1},
+        {"pop-up values not listed count as first", Button, "text", "zzz", "medium", -1, 1},
+        {"a missing value first ascending, last descending", Number, "text", "", "3", -1, 1},
+        {"two missing values: outline order, reversed descending", Text, "text", "", "", -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        f.child("root", "a");
+        f.child("root", "b");
+        const QString column = addColumn(f, c.kind);
+        f.settle();
+        if (Value v = cellValue(c.kind, c.a); !v.isNil())
+            f["a"]->setObject(v, KeyValue, column);
+        if (Value v = cellValue(c.kind, c.b); !v.isNil())
+            f["b"]->setObject(v, KeyValue, column);
+        const QString type = QString::fromLatin1(c.type);
+        EXPECT_EQ(compareFieldValue(f["a"], f["b"], rulesOf(sortRule(column, type, false))), c.ascending);
+        EXPECT_EQ(compareFieldValue(f["a"], f["b"], rulesOf(sortRule(column, type, true))), c.descending);
+    }
+}
+
+TEST(CompareFieldValue, ItemStatesAndRuleChains)
+{
+    StylingFixture f;
+    f.child("root", "a");
+    f.child("root", "b");
+    f.settle();
+    f["a"]->setObjectDirectly(true, KeyCheck, FieldItem);
+    f["b"]->setObjectDirectly(true, KeyInvisible, FieldItem);
+    EXPECT_EQ(compareFieldValue(
+                  f["a"], f["b"], rulesOf(sortRule(FieldItem, QStringLiteral("checkbox state"), false))),
+        1)
+        << "unchecked first";
+    EXPECT_EQ(compareFieldValue(
+                  f["a"], f["b"], rulesOf(sortRule(FieldItem, QStringLiteral("visible state"), false))),
+        -1)
+        << "visible first";
+    // Equal under the first rule: the second decides.
+    Ref<Array> chain = Array::create();
+    chain->addObject(sortRule(FieldItem, QStringLiteral("lock state"), false));
+    chain->addObject(sortRule(FieldItem, QStringLiteral("checkbox state"), true));
+    EXPECT_EQ(compareFieldValue(f["a"], f["b"], chain), -1);
+    EXPECT_EQ(compareFieldValue(nullptr, f["b"], chain), -1);
+    EXPECT_EQ(compareFieldValue(f["a"], nullptr, chain), 1);
+    EXPECT_EQ(compareFieldValue(nullptr, nullptr, chain), 0);
+}
+
+// --- Sorting children ---
+
+TEST(SortChildren, EachColumnKindBothWaysStableWithUndo)
+{
+    struct Case {
+        const char* name;
+        ColumnKind kind;
+        const char* type;
+        std::vector<std::string> values; // of c1..c5
+        const char* ascending;
+        const char* descending;
+    };
+    const Case cases[] = {
+        {"dates", Date, "text",
+            {"2024-01-02T00:00:00", "2023-05-01T00:00:00", "2024-01-01T12:00:00", "2024-01-01T08:00:00", ""},
+            "c5 c2 c4 c3 c1", "c1 c3 c4 c2 c5"},
+        {"text", Text, "text", {"pear", "apple", "fig", "apple", "kiwi"}, "c2 c4 c3 c5 c1", "c1 c5 c3 c2 c4"},
+        {"numbers", Number, "text", {"10", "2.9", "2.1", "", "2.9"}, "c4 c3 c2 c5 c1", "c1 c2 c5 c3 c4"},
+        {"text as numbers", Text, "numerical value", {"10", "9", "9.5", "9", "1e1"}, "c2 c4 c3 c1 c5",
+            "c1 c5 c3 c2 c4"},
+        {"bools", Bool, "text", {"true", "false", "true", "false", "false"}, "c2 c4 c5 c1 c3",
+            "c1 c3 c2 c4 c5"},
+        {"durations", Duration, "text", {"1d", "2h", "90m", "1h", "2h"}, "c4 c3 c2 c5 c1", "c1 c2 c5 c3 c4"},
+        {"pop-up values", Button, "text", {"low", "high", "medium", "high", "low"}, "c2 c4 c3 c1 c5",
+            "c1 c5 c3 c2 c4"},
+    };
+    for (const Case& c : cases) {
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (descending ? " descending" : " ascending"));
+            StylingFixture f;
+            f.child("root", "p");
+            f.children("p", "c", 5);
+            const QString column = addColumn(f, c.kind);
+            for (int i = 0; i < 5; ++i)
+                if (Value v = cellValue(c.kind, c.values[size_t(i)]); !v.isNil())
+                    f["c" + std::to_string(i + 1)]->setObject(v, KeyValue, column);
+            f.settle();
+            f.select({"c3"});
+            bool sorted = false;
+            f.userEvent([&] {
+                sorted = f.controller->sortChildrenOfSelectedItems(
+                    1, rulesOf(sortRule(column, QString::fromLatin1(c.type), descending)), false);
+            });
+            ASSERT_TRUE(sorted);
+            EXPECT_EQ(childNames(f, "p"), descending ? c.descending : c.ascending);
+            EXPECT_EQ(f.owner.undo.undoActionName(),
+                localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Sort")));
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(childNames(f, "p"), "c1 c2 c3 c4 c5");
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(childNames(f, "p"), descending ? c.descending : c.ascending);
+        }
+    }
+}
+
+TEST(SortChildren, AlreadyInOrderIsNoStep)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    f.children("p", "c", 3);
+    const QString column = addColumn(f, Number);
+    f.settle();
+    f.select({"c1"});
+    EXPECT_FALSE(f.controller->sortChildrenOfSelectedItems(
+        1, rulesOf(sortRule(column, QStringLiteral("text"), false)), false));
+    EXPECT_FALSE(f.owner.undo.canUndo());
+}
+
+TEST(SortChildren, MenuCommandSortsTheCursoredColumnAndKeepsTheEditedSelection)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    f.children("p", "c", 3);
+    f["c1"]->setObject(AttributedString::create(QStringLiteral("zeta")), KeyValue, FieldText);
+    f["c2"]->setObject(AttributedString::create(QStringLiteral("alpha")), KeyValue, FieldText);
+    f["c3"]->setObject(AttributedString::create(QStringLiteral("mid")), KeyValue, FieldText);
+    f.settle();
+    f.controller->changeActiveTextTo(f["c3"], FieldText);
+    f.owner.editor.ranges = {{1, 2}};
+    f.owner.undo.removeAllActions();
+    f.userEvent([&] { f.controller->sortItems(1); }); // descending text
+    EXPECT_EQ(childNames(f, "p"), "c1 c3 c2");
+    EXPECT_EQ(f.owner.editor.editing, f["c3"]);
+    EXPECT_EQ(f.owner.editor.ranges, (std::vector<Range> {{1, 2}}));
+}
+
+TEST(SortChildren, AutomaticRuleKeepsChildrenSortedThroughTheQueuedJobs)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    f.children("p", "c", 3);
+    const QString column = addColumn(f, Number);
+    f["c1"]->setObject(AttributedString::create(QStringLiteral("3")), KeyValue, column);
+    f["c2"]->setObject(AttributedString::create(QStringLiteral("1")), KeyValue, column);
+    f["c3"]->setObject(AttributedString::create(QStringLiteral("2")), KeyValue, column);
+    f.settle();
+    f.select({"p"});
+    f.userEvent([&] {
+        ASSERT_TRUE(f.controller->sortChildrenOfSelectedItems(
+            0, rulesOf(sortRule(column, QStringLiteral("text"), false)), true));
+    });
+    ASSERT_TRUE(f.ownRule("p", column, QStringLiteral("sort-children")));
+    f.userEvent([&] { f.controller->doProcessQueuedJobs(); });
+    EXPECT_EQ(childNames(f, "p"), "c2 c3 c1");
+    f.document->outline().clearValueChangedItemsList();
+    f.userEvent([&] {
+        f["c3"]->setObject(AttributedString::create(QStringLiteral("0.5")), KeyValue, column);
+        f.controller->doProcessQueuedJobs();
+    });
+    EXPECT_EQ(childNames(f, "p"), "c3 c2 c1");
+    EXPECT_TRUE(f.document->outline().valueChangedItems().empty());
+    // Cancelling takes the rule away; manual sorting leaves items under a rule alone until then.
+    f.controller->setCursoredItemPointer(f["p"]->pointerDictionary(), false);
+    f.controller->deselectAllObjects();
+    f.controller->setCursoredField(column);
+    EXPECT_TRUE(f.controller->canCancelAutomaticSortChildren());
+    f.userEvent([&] { f.controller->cancelAutomaticSortChildren(); });
+    EXPECT_FALSE(f.ownRule("p", column, QStringLiteral("sort-children")));
+    EXPECT_FALSE(f.controller->canCancelAutomaticSortChildren());
+}
+
+TEST(SortChildren, FieldsForSortListUserColumnsSortedAndTitlesUnique)
+{
+    StylingFixture f;
+    addColumn(f, Text);
+    addColumn(f, Text);
+    const QStringList fields = f.controller->fieldsForSort();
+    ASSERT_EQ(fields.size(), 12);
+    EXPECT_EQ(fields.first(), FieldItem);
+    EXPECT_TRUE(fields[10].startsWith(QStringLiteral("column_")));
+    EXPECT_LT(fields[10].compare(fields[11], Qt::CaseInsensitive), 0);
+    const QStringList titles = f.controller->sortFieldTitles();
+    EXPECT_EQ(titles.size(), fields.size());
+    EXPECT_EQ(QSet<QString>(titles.begin(), titles.end()).size(), titles.size());
+}
+
+// --- Filters ---
+
+namespace {
+
+// root: p (c1 checked, c2, c3 checked, c4 without a checkbox), q.
+void checkboxOutline(StylingFixture& f)
+{
+    f.child("root", "p");
+    f.children("p", "c", 4);
+    f.child("root", "q");
+    f.settle();
+    f.controller->applyStyleSheetToShowCheckbox();
+    f.settle();
+    Ref<Array> requests = Array::create();
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(QStringLiteral("checkbox"), QStringLiteral("format"));
+    rule->setObject(0, QStringLiteral("level from"));
+    rule->setObject(0, QStringLiteral("level to"));
+    rule->setObject(false, QStringLiteral("value"));
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(rule, QStringLiteral("rule"));
+    request->setObject(FieldItem, PointerField);
+    requests->addObject(request);
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(f["c4"]->pointerDictionary());
+    f.controller->changeStyleSheetRules(requests, pointers, nullptr);
+    f["c1"]->setChecked(true);
+    f["c3"]->setChecked(true);
+    f.settle();
+}
+
+Ref<Dictionary> condition(const QString& type, const QString& test, const Value& value = Value())
+{
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(type, FilterRuleType);
+    rule->setObject(test, FilterRuleCondition);
+    if (!value.isNil())
+        rule->setObject(value, FilterRuleValue);
+    return rule;
+}
+
+Ref<Dictionary> filterRecord(const QString& title, const std::vector<Ref<Dictionary>>& conditions)
+{
+    Ref<Array> rules = Array::create();
+    for (const Ref<Dictionary>& c : conditions)
+        rules->addObject(c);
+    Ref<Dictionary> filter = Dictionary::create();
+    filter->setObject(title, FilterTitle);
+    filter->setObject(rules, FilterRules);
+    filter->setObject(2.0, FilterVersion);
+    return filter;
+}
+
+} // namespace
+
+TEST(Filter, BuiltInFiltersHideExactlyTheFailingChildrenWithUndo)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        unsigned flags;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"checked items keeps the unchecked with a checkbox", -2, 0, "p c2 q"},
+        {"unchecked items keeps the checked", -3, 0, "p c1 c3 q"},
+        {"Command alone: the item itself", -3, ModifierFlag::Command, "c1 c2 c3 c4 q"},
+        {"Shift with Option counts as no key", -2, ModifierFlag::Shift | ModifierFlag::Option, "p c2 q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        checkboxOutline(f);
+        const std::string all = displayedNames(f);
+        ASSERT_EQ(all, "p c1 c2 c3 c4 q");
+        f.select({"p"});
+        f.userEvent([&] { f.controller->selectDefaultFilterForItem(c.mode); },
+            EventState {EventType::LeftMouseDown, c.flags});
+        EXPECT_EQ(displayedNames(f), c.shown);
+        EXPECT_EQ(f.controller->canCancelFilterItems(), c.flags == ModifierFlag::Command)
+            << "p itself is covered";
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(displayedNames(f), all);
+        f.userEvent([&] { f.owner.undo.redo(); });
+        EXPECT_EQ(displayedNames(f), c.shown);
+        EXPECT_EQ(differenceFromFreshApplication(f), "");
+    }
+}
+
+TEST(Filter, StoredFilterFileOnTheDocumentAndTheValueJob)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    f.children("p", "c", 3);
+    f["c1"]->setObject(AttributedString::create(QStringLiteral("an apple pie")), KeyValue, FieldText);
+    f["c2"]->setObject(AttributedString::create(QStringLiteral("a pear")), KeyValue, FieldText);
+    f["c3"]->setObject(AttributedString::create(QStringLiteral("apple")), KeyValue, FieldText);
+    f.settle();
+    // The filter as the filter editor stores it, read back from its file.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("apples.ziv_filter"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(archivedDataWithRootObject(filterRecord(
+            QStringLiteral("Apples"), {condition(TypeText, ConditionContains, QStringLiteral("apple"))})));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    Ref<Dictionary> stored = filterRecordFromData(file.readAll());
+    ASSERT_TRUE(stored);
+    Ref<Array> filters = Array::create();
+    filters->addObject(stored);
+    f.document->setAttribute(filters, QStringLiteral("document.filters"));
+
+    f.controller->selectDocumentFilterForDocument(1); // beyond the list: nothing
+    EXPECT_FALSE(f.owner.undo.canUndo());
+    f.userEvent([&] { f.controller->selectDocumentFilterForDocument(0); });
+    EXPECT_TRUE(f.controller->canCancelFilterDocument());
+    EXPECT_EQ(displayedNames(f), "c1 c3");
+
+    // A value edit that stops matching hides the item in a step of its own; its undo leaves
+    // nothing queued, so the job does not hide the item again.
+    f.userEvent([&] {
+        f["c3"]->setObject(AttributedString::create(QStringLiteral("plum")), KeyValue, FieldText);
+        f.controller->doProcessQueuedJobs();
+    });
+    EXPECT_EQ(displayedNames(f), "c1");
+    EXPECT_EQ(f.owner.undo.undoActionName(),
+        localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Filter")));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_TRUE(f.document->outline().valueChangedItems().empty());
+    EXPECT_EQ(displayedNames(f), "c1 c3");
+
+    // The document filter taken away by the mode-0 rule.
+    f.userEvent([&] { f.controller->selectDefaultFilterForDocument(0); });
+    EXPECT_FALSE(f.controller->canCancelFilterDocument());
+    EXPECT_EQ(displayedNames(f), "p c1 c2 c3");
+}
+
+TEST(Filter, CancelTakesTheRuleFromEveryOwnerWhateverTheSelectionOrder)
+{
+    // The top item filters all levels; p2's own filter covers its children. Cancelling with a
+    // selection that meets the top item first must still remove p2's rule.
+    for (bool topFirst : {true, false}) {
+        SCOPED_TRACE(topFirst ? "top item met first" : "p2 met first");
+        StylingFixture f;
+        checkboxOutline(f);
+        f.child("root", "p2");
+        f.children("p2", "d", 2);
+        f.settle();
+        f.controller->applyStyleSheetToShowCheckbox();
+        f.settle();
+        f.select({"p2"});
+        f.userEvent([&] { f.controller->selectDefaultFilterForItem(-3); });
+        f.userEvent([&] { f.controller->selectDefaultFilterForDocument(-2); });
+        ASSERT_TRUE(f.ownRule("p2", FieldItem, QStringLiteral("filter")));
+        ASSERT_TRUE(f.controller->canCancelFilterDocument());
+        f.select(topFirst ? std::vector<std::string> {"c2", "d1"} : std::vector<std::string> {"d1", "c2"});
+        f.userEvent([&] { f.controller->cancelFilterItems(); });
+        EXPECT_FALSE(f.ownRule("p2", FieldItem, QStringLiteral("filter")));
+        EXPECT_FALSE(f.controller->canCancelFilterDocument());
+        EXPECT_EQ(displayedNames(f), "p c1 c2 c3 c4 q p2 d1 d2");
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_TRUE(f.ownRule("p2", FieldItem, QStringLiteral("filter")));
+        EXPECT_TRUE(f.controller->canCancelFilterDocument());
+    }
+}
+
+TEST(Filter, CancelOnAGrandchildRemovesTheGrandparentsRule)
+{
+    StylingFixture f;
+    checkboxOutline(f);
+    f.child("c2", "g");
+    f.settle();
+    f.select({"p"});
+    f.userEvent([&] { f.controller->selectDefaultFilterForItem(-2); },
+        EventState {EventType::LeftMouseDown, ModifierFlag::Shift});
+    Ref<Dictionary> rule = f.ownRule("p", FieldItem, QStringLiteral("filter"));
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->integerForKey(QStringLiteral("level to")), 999);
+    f.select({"g"});
+    f.userEvent([&] { f.controller->cancelFilterItems(); });
+    EXPECT_FALSE(f.ownRule("p", FieldItem, QStringLiteral("filter")));
+}
+
+TEST(Filter, ListIndexesOutOfRangeDoNothing)
+{
+    StylingFixture f;
+    checkboxOutline(f);
+    f.select({"p"});
+    Ref<Array> filters = Array::create();
+    filters->addObject(
+        filterRecord(QStringLiteral("x"), {condition(TypeBool, QStringLiteral("condition.checked"))}));
+    for (unsigned index : {1u, 2u, unsigned(-1)}) {
+        f.controller->selectFilterForItem(filters, index);
+        f.controller->selectFilterForDocument(filters, index);
+    }
+    EXPECT_FALSE(f.owner.undo.canUndo());
+    f.controller->selectDocumentFilterForItem(0); // no "document.filters"
+    EXPECT_FALSE(f.owner.undo.canUndo());
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+TEST(SortChildren, DisplayedChainEndsAtTheNewLastChild)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    f.children("p", "c", 3);
+    f["c1"]->setObject(AttributedString::create(QStringLiteral("c")), KeyValue, FieldText);
+    f["c2"]->setObject(AttributedString::create(QStringLiteral("b")), KeyValue, FieldText);
+    f["c3"]->setObject(AttributedString::create(QStringLiteral("a")), KeyValue, FieldText);
+    f.settle();
+    f.select({"c1"});
+    f.userEvent([&] {
+        f.controller->sortChildrenOfSelectedItems(
+            1, rulesOf(sortRule(FieldText, QStringLiteral("text"), false)), false);
+    });
+    f.relayout();
+    int shown = 0;
+    for (OutlineItem* item = f["p"]->childDisplayed(); item && shown < 10; item = item->lowerDisplayed())
+        ++shown;
+    EXPECT_EQ(shown, 3) << "the old last child must not lead back into the chain";
+}
+
+} // namespace ziv::test
