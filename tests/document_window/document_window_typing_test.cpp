@@ -3,7 +3,10 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
+
+#include <QScrollArea>
 
 #include <QTemporaryDir>
 
@@ -153,6 +156,37 @@ TEST(DocumentWindowTyping, AWindowClosedWhileEditingStoresTheFieldFirst)
     reread.setCopiedDefaults(Dictionary::create());
     ASSERT_TRUE(reread.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
     EXPECT_EQ(outlineOf(reread.document().outline()), QStringList {QStringLiteral("kept@1")});
+}
+
+// A comment is edited in the comment pane, in place of its comment view, which comes back with
+// the typed text once the field is left.
+TEST(DocumentWindowTyping, ACommentIsTypedInTheCommentPane)
+{
+    OpenWindow open(QString {});
+    open.window->outlinerDocument().document().setAttribute(Value(true), QStringLiteral("comment.open_pane"));
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    ASSERT_TRUE(window.isCommentPaneOpened());
+    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    YX_textView* editor = window.fieldEditor();
+
+    window.documentController().changeActiveTextTo(first, FieldComment, true);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->editingItem(), first);
+    EXPECT_TRUE(editor->isEditingInNotePane());
+    EXPECT_EQ(window.notePane()->widget(), editor);
+    QTest::keyClicks(editor, QStringLiteral("a note"));
+    QApplication::processEvents();
+
+    window.documentController().setEditingWoUndo(false, first, true);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->editingItem(), nullptr);
+    EXPECT_EQ(window.notePane()->widget(), window.commentView());
+    const Ref<AttributedString> comment = first->attributedStringForIdentifier(FieldComment);
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->string(), QStringLiteral("a note"));
+    EXPECT_EQ(window.commentView()->toPlainText(), QStringLiteral("a note"));
 }
 
 } // namespace
