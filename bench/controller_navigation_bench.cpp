@@ -2,7 +2,7 @@
 // window): paging through a 100,000-item outline, hoisting and unhoisting in it, focusing an item
 // inside collapsed branches, joining 1,000 items with their 9,000 children, and gathering 1,000
 // items from 1,000 parents into one, each with its undo.
-#include "../tests/controller/controller_fakes.h"
+#include "controller_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,35 +13,15 @@
 
 using namespace ziv;
 using namespace ziv::test;
+using namespace ziv::bench;
 
 namespace {
 
 // `parents` items under the root, each with `children` children, all expanded and laid out.
 void buildOutline(ControllerFixture& f, int parents, int children)
 {
-    Outline& outline = f.document->outline();
-    for (int p = 0; p < parents; ++p) {
-        ControllerItem* parent = f.make("p" + std::to_string(p));
-        if (OutlineItem* last = f.root->bottomChild())
-            last->insertLowerItem(parent);
-        else
-            f.root->insertChildItem(parent);
-        outline.addItem(parent, false, true);
-        for (int c = 0; c < children; ++c) {
-            ControllerItem* child = f.make("p" + std::to_string(p) + "c" + std::to_string(c));
-            if (OutlineItem* last = parent->bottomChild())
-                last->insertLowerItem(child);
-            else
-                parent->insertChildItem(child);
-            outline.addItem(child, false, true);
-        }
-    }
+    addNamedParentsWithChildren(f, parents, children);
     f.relayout();
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_PageDownThroughTheOutline(benchmark::State& state)
@@ -160,10 +140,5 @@ BENCHMARK(BM_GatherFromManyParents)->Arg(1000)->Iterations(1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -1,7 +1,7 @@
 // The editing controller at scale, over the fakes of its tests (no window): selecting every item
 // of a 100,000-item outline through Select All, moving the cursor over 10,000 items as the arrow
 // keys do (editing each), and the statistics and layout pass after 1,000 changed items.
-#include "../tests/controller/controller_fakes.h"
+#include "controller_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,35 +12,15 @@
 
 using namespace ziv;
 using namespace ziv::test;
+using namespace ziv::bench;
 
 namespace {
 
 // `parents` items under the root, each with `children` children, all expanded and laid out.
 void buildOutline(ControllerFixture& f, int parents, int children)
 {
-    Outline& outline = f.document->outline();
-    for (int p = 0; p < parents; ++p) {
-        ControllerItem* parent = f.make("p" + std::to_string(p));
-        if (OutlineItem* last = f.root->bottomChild())
-            last->insertLowerItem(parent);
-        else
-            f.root->insertChildItem(parent);
-        outline.addItem(parent, false, true);
-        for (int c = 0; c < children; ++c) {
-            ControllerItem* child = f.make("p" + std::to_string(p) + "c" + std::to_string(c));
-            if (OutlineItem* last = parent->bottomChild())
-                last->insertLowerItem(child);
-            else
-                parent->insertChildItem(child);
-            outline.addItem(child, false, true);
-        }
-    }
+    addNamedParentsWithChildren(f, parents, children);
     f.relayout();
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_SelectAllItems(benchmark::State& state)
@@ -137,10 +117,5 @@ BENCHMARK(BM_ChangedItemsPass)->Arg(1000)->Iterations(3)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -2,7 +2,7 @@
 // items one by one, indenting and outdenting 10,000 selected items, moving a 10,000-item subtree,
 // expanding and collapsing everything, each undone and redone; at two outline sizes, so that
 // growth with the outline shows.
-#include "../tests/controller/controller_fakes.h"
+#include "controller_bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +13,7 @@
 
 using namespace ziv;
 using namespace ziv::test;
+using namespace ziv::bench;
 
 namespace {
 
@@ -40,11 +41,6 @@ void buildOutline(ControllerFixture& f, int parents, int children)
         }
     }
     f.relayout();
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Times one user event of work, then its undo and its redo, and prints the three.
@@ -138,10 +134,5 @@ BENCHMARK(BM_ExpandCollapseAll)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(be
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -1,6 +1,8 @@
 // Style, column and flag commands at scale, over the fakes of the controller's tests: bolding the
 // text of 100,000 selected items and undoing it, adding a column to a 100,000-item outline, and
 // checking 10,000 items with the recomputation of their parents' check marks.
+#include "controller_bench_support.h"
+
 #include "../tests/controller/styling_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -12,35 +14,15 @@
 
 using namespace ziv;
 using namespace ziv::test;
+using namespace ziv::bench;
 
 namespace {
 
 // `parents` items under the root, each with `children` children; compiled, applied, laid out.
 void buildOutline(StylingFixture& f, int parents, int children)
 {
-    Outline& outline = f.document->outline();
-    for (int p = 0; p < parents; ++p) {
-        ControllerItem* parent = f.make("p" + std::to_string(p));
-        if (OutlineItem* last = f.root->bottomChild())
-            last->insertLowerItem(parent);
-        else
-            f.root->insertChildItem(parent);
-        outline.addItem(parent, false, true);
-        for (int c = 0; c < children; ++c) {
-            ControllerItem* child = f.make("p" + std::to_string(p) + "c" + std::to_string(c));
-            if (OutlineItem* last = parent->bottomChild())
-                last->insertLowerItem(child);
-            else
-                parent->insertChildItem(child);
-            outline.addItem(child, false, true);
-        }
-    }
+    addNamedParentsWithChildren(f, parents, children);
     f.settle();
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 Ref<Array> oneRequest(const QString& format, int from, int to, const Value& value, const QString& field)
@@ -139,10 +121,5 @@ BENCHMARK(BM_CheckItemsWithParents)->Arg(10000)->Iterations(2)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -1,6 +1,8 @@
 // The life of a document of 100,000 items as a user drives it: a new document filled and saved,
 // opened again, 100 edits saved differentially, and an auto-save backup of an untitled document.
 // Prints each time and the size of the work.
+#include "bench_support.h"
+
 #include "document/OutlinerDocument.h"
 #include "model/ModelKeys.h"
 #include "model/OutlineItem.h"
@@ -15,13 +17,9 @@
 #include <cstdio>
 
 using namespace ziv;
+using namespace ziv::bench;
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 class SavePath : public DocumentQuestions {
 public:
@@ -138,10 +136,5 @@ BENCHMARK(BM_DocumentLifecycle)->Arg(100000)->Iterations(1)->Unit(benchmark::kSe
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -2,6 +2,8 @@
 // (the outline column and two text columns), a full pass, a pass after 1,000 items changed, the
 // first screen of a fresh outline, and the bytes the cells keep per item.
 // The outline and its stand-in view are the cell tests' fixtures.
+#include "bench_support.h"
+
 #include "../tests/views/cell_test_support.h"
 
 #include <QGuiApplication>
@@ -169,10 +171,5 @@ BENCHMARK(BM_FirstScreen)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Clones: Clone, Unclone and Unclone All, the cloned attributes (shared check state and
 // stylesheets), their states and validators, and the undo primitive of field values.
 #include "controller/ControllerDocument.h"
+#include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -31,34 +32,6 @@ bool optionHeld()
     return (CurrentEvent::state().modifierFlags & ModifierFlag::Option) != 0;
 }
 
-void applyStylesheetsToFamily(ControllerItem* item, Columns* columns)
-{
-    item->walkFamilies(item, true, [columns](OutlineItem* member, bool) {
-        static_cast<StyledItem*>(member)->applyStylesheetArrayWithColumns(columns);
-        return OutlineItem::WalkStep::Continue;
-    });
-}
-
-// The items whose clone lists and marks a change of these families can touch: every member of
-// the families and every member of their clone groups.
-std::vector<CloneItem*> cloneStateScope(const std::vector<ControllerItem*>& roots)
-{
-    std::vector<CloneItem*> scope;
-    std::unordered_set<CloneItem*> seen;
-    for (ControllerItem* root : roots) {
-        std::vector<OutlineItem*> family;
-        root->recursiveCollectFamilyIDsInArray(family, root);
-        for (OutlineItem* member : family) {
-            auto* clone = static_cast<CloneItem*>(member);
-            if (seen.insert(clone).second)
-                scope.push_back(clone);
-            for (CloneItem* other : clone->cloneItems())
-                if (seen.insert(other).second)
-                    scope.push_back(other);
-        }
-    }
-    return scope;
-}
 } // namespace
 
 // --- Clone ---
@@ -76,7 +49,7 @@ void ControllerDocument::cloneSelectedItems()
     beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
     // The flags and lists as they are: Clone marks its sources as cloned roots, and undo must
     // take that mark away again (it would otherwise stay, and be saved).
-    const Ref<Array> previousStates = cloneStatesOf(cloneStateScope(list));
+    const Ref<Array> previousStates = cloneStatesOf(structure_support::cloneStateScope(list));
     registerUndo([this, previousStates] { restoreCloneStates(previousStates); });
     Ref<Array> created = Array::create();
     Columns* columns = &columnManager();
@@ -98,7 +71,7 @@ void ControllerDocument::cloneSelectedItems()
         outline().reconstructSerializedItemsIDs();
         for (ControllerItem* item : removeRedundantEntriesFrom(made)) {
             created->addObject(item->pointerDictionary());
-            applyStylesheetsToFamily(item, columns);
+            structure_support::applyStylesheetsToFamily(item, columns);
             item->recursiveMakeCloneWithLevelFromItem(item);
         }
     }
@@ -192,7 +165,7 @@ void ControllerDocument::uncloneMultipleItems(const Ref<Array>& pointers)
     if (records->isEmpty())
         return;
     // Besides the links, the exact lists and marks, so that undo leaves no trace of the unlink.
-    const Ref<Array> states = cloneStatesOf(cloneStateScope(roots));
+    const Ref<Array> states = cloneStatesOf(structure_support::cloneStateScope(roots));
     registerUndo([this, states] { restoreCloneStates(states); });
     registerUndo([this, records] { undoUncloneMultipleItems(records); });
     for (ControllerItem* root : roots)
@@ -209,7 +182,7 @@ void ControllerDocument::uncloneAllMultipleItems(const Ref<Array>& pointers)
         root->recursiveCollectCloneInfoTo(*records, root);
     if (records->isEmpty())
         return;
-    const Ref<Array> states = cloneStatesOf(cloneStateScope(roots));
+    const Ref<Array> states = cloneStatesOf(structure_support::cloneStateScope(roots));
     registerUndo([this, states] { restoreCloneStates(states); });
     registerUndo([this, records] { undoUncloneMultipleItems(records); });
     for (ControllerItem* root : roots)
@@ -343,7 +316,7 @@ void ControllerDocument::changeCloneAttributeForItems(const Ref<Array>& entries,
             if (Ref<Dictionary> old = entry->dictionaryForKey(kOldValue)) {
                 // Only this item: its group no longer shares stylesheets with it.
                 setStylesheetsIgnoringClones(Value(old).deepCopy().toDictionary(), item);
-                applyStylesheetsToFamily(item, &columnManager());
+                structure_support::applyStylesheetsToFamily(item, &columnManager());
             }
         }
         collected->addObject(recorded);

@@ -573,14 +573,7 @@ void ControllerDocument::setTextAttributes(const Ref<Dictionary>& attributes, co
             column->setObject(AttributedString::create(text, attributes), kTitle);
     });
     setUndoActionName(QStringLiteral("Change Column Title"));
-    constructMenusForColumn();
-    refreshPanels();
-    if (StylingServices* services = stylingServices()) {
-        services->updateColumnHeaderSize();
-        services->updateColumnHeaderVisibility();
-        services->setDocumentViewNeedsDisplay();
-    }
-    postNotification(QStringLiteral("ZiV column change"));
+    columnTitlesChanged();
 }
 
 void ControllerDocument::setBackgroundColorForSelectedColumnHeaders(const Ref<Color>& color)

@@ -344,6 +344,18 @@ void ControllerDocument::removeColumn()
     postNotification(QStringLiteral("ZiV column change"));
 }
 
+void ControllerDocument::columnTitlesChanged()
+{
+    constructMenusForColumn();
+    refreshPanels();
+    if (StylingServices* services = stylingServices()) {
+        services->updateColumnHeaderSize();
+        services->updateColumnHeaderVisibility();
+        services->setDocumentViewNeedsDisplay();
+    }
+    postNotification(QStringLiteral("ZiV column change"));
+}
+
 void ControllerDocument::setColumnTitleTo(const Ref<Dictionary>& column, const Value& title)
 {
     if (!column)
@@ -355,14 +367,7 @@ void ControllerDocument::setColumnTitleTo(const Ref<Dictionary>& column, const V
     else
         column->setObject(title, kTitle);
     setUndoActionName(QStringLiteral("Change Column Title"));
-    constructMenusForColumn();
-    refreshPanels();
-    if (StylingServices* services = stylingServices()) {
-        services->updateColumnHeaderSize();
-        services->updateColumnHeaderVisibility();
-        services->setDocumentViewNeedsDisplay();
-    }
-    postNotification(QStringLiteral("ZiV column change"));
+    columnTitlesChanged();
 }
 
 void ControllerDocument::resizeColumns()

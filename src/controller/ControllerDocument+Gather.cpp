@@ -2,6 +2,7 @@
 // after it, or before it), from the Gather sheet and from drops; and grouping the selected items
 // under a new parent made in their place.
 #include "controller/ControllerDocument.h"
+#include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -16,33 +17,6 @@ namespace ziv {
 
 namespace {
 const QString kExpand = QStringLiteral("expand");
-
-void applyStylesheetsToFamily(ControllerItem* item, Columns* columns)
-{
-    item->walkFamilies(item, true, [columns](OutlineItem* member, bool) {
-        static_cast<StyledItem*>(member)->applyStylesheetArrayWithColumns(columns);
-        return OutlineItem::WalkStep::Continue;
-    });
-}
-
-std::vector<CloneItem*> familiesAndGroups(const std::vector<ControllerItem*>& roots)
-{
-    std::vector<CloneItem*> scope;
-    std::unordered_set<CloneItem*> seen;
-    for (ControllerItem* root : roots) {
-        std::vector<OutlineItem*> family;
-        root->recursiveCollectFamilyIDsInArray(family, root);
-        for (OutlineItem* member : family) {
-            auto* clone = static_cast<CloneItem*>(member);
-            if (seen.insert(clone).second)
-                scope.push_back(clone);
-            for (CloneItem* other : clone->cloneItems())
-                if (seen.insert(other).second)
-                    scope.push_back(other);
-        }
-    }
-    return scope;
-}
 } // namespace
 
 // --- The Gather sheet ---
@@ -128,7 +102,7 @@ void ControllerDocument::gatherItemsToDestinationMode(
         moveMultipleItems(items, target, targetMode);
     } else if (mode == 2) {
         // The sources become cloned roots; undo takes that mark away again.
-        const Ref<Array> previousStates = cloneStatesOf(familiesAndGroups(items));
+        const Ref<Array> previousStates = cloneStatesOf(structure_support::cloneStateScope(items));
         registerUndo([this, previousStates] { restoreCloneStates(previousStates); });
         Ref<Array> nodes = Array::create();
         for (ControllerItem* item : items) {
@@ -155,7 +129,7 @@ void ControllerDocument::gatherItemsToDestinationMode(
         for (const std::vector<ControllerItem*>* list : {&placed, &beside})
             for (ControllerItem* item : *list) {
                 pointers->addObject(item->pointerDictionary());
-                applyStylesheetsToFamily(item, &columnManager());
+                structure_support::applyStylesheetsToFamily(item, &columnManager());
             }
         registerUndo([this, pointers] { deleteMultipleItems(pointers); });
         for (ControllerItem* item : placed)

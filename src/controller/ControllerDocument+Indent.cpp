@@ -142,13 +142,7 @@ void ControllerDocument::demote()
                 following.push_back(asController(sibling));
             if (following.empty())
                 continue;
-            if (OutlineItem* last = a->bottomChild()) {
-                if (!isExpanded(a))
-                    setExpanded(true, Array::create({a->pointerDictionary()}));
-                moveMultipleItems(following, asController(last), 1);
-            } else {
-                moveMultipleItems(following, a, 2);
-            }
+            moveToEndOfChildren(following, a);
         }
     });
 }

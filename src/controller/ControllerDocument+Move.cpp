@@ -123,15 +123,20 @@ void ControllerDocument::moveItemToRight()
                     run.push_back(asController(sibling));
             if (run.empty())
                 continue;
-            if (OutlineItem* bottom = parent->bottomChild()) {
-                if (!isExpanded(parent))
-                    setExpanded(true, Array::create({parent->pointerDictionary()}));
-                moveMultipleItems(run, asController(bottom), 1);
-            } else {
-                moveMultipleItems(run, parent, 2);
-            }
+            moveToEndOfChildren(run, parent);
         }
     });
+}
+
+void ControllerDocument::moveToEndOfChildren(const std::vector<ControllerItem*>& items, ControllerItem* parent)
+{
+    if (OutlineItem* bottom = parent->bottomChild()) {
+        if (!isExpanded(parent))
+            setExpanded(true, Array::create({parent->pointerDictionary()}));
+        moveMultipleItems(items, asController(bottom), 1);
+    } else {
+        moveMultipleItems(items, parent, 2);
+    }
 }
 
 bool ControllerDocument::canMoveItemToRight() const

@@ -1,6 +1,7 @@
 // Statistics, parent check states and the neighbour-dependent layout data of the items a
 // structure change touched: only those items, their subtrees and their ancestors are visited.
 #include "controller/ControllerDocument.h"
+#include "controller/ProgressSteps.h"
 
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -17,31 +18,6 @@ namespace ziv {
 namespace {
 
 const QString kFlag = QStringLiteral("flag");
-
-// Reports to the progress panel for lists of 1,000 entries or more, at every fiftieth part.
-class Progress {
-public:
-    Progress(ControllerOwner* owner, size_t count, double base, double span)
-        : _owner(count > 999 ? owner : nullptr)
-        , _count(count)
-        , _step(std::max<size_t>(1, count / 50))
-        , _base(base)
-        , _span(span)
-    {
-    }
-    void at(size_t index) const
-    {
-        if (_owner && index % _step == 0)
-            _owner->setProgressRate(_base + _span * double(index + 1) / double(_count));
-    }
-
-private:
-    ControllerOwner* _owner;
-    size_t _count;
-    size_t _step;
-    double _base;
-    double _span;
-};
 
 // The parent rule: an item with children is checked exactly when all of them are; one whose
 // children are gone is unchecked. Answers the state the item should have.
@@ -66,7 +42,7 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
     Outline& register_ = outline();
     const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
     std::vector<OutlineItem*> parents;
-    const Progress subtreeProgress(_outliner_document, topmost.size(), 0.3, 0.4);
+    const ProgressSteps subtreeProgress(_outliner_document, topmost.size(), 0.3, 0.4);
     for (size_t i = 0; i < topmost.size(); ++i) {
         ControllerItem* item = topmost[i];
         if (register_.itemWithUniqueID(item->uniqueIdValue()) == item) {
@@ -96,7 +72,7 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
 
     Ref<Array> records = Array::create();
     auto applyParentRule = [&](ControllerItem* item) { applyParentCheckRule(item, now, records); };
-    const Progress parentProgress(_outliner_document, chain.size(), 0.7, 0.3);
+    const ProgressSteps parentProgress(_outliner_document, chain.size(), 0.7, 0.3);
     for (size_t i = 0; i < chain.size(); ++i) {
         auto* item = static_cast<ControllerItem*>(chain[i]);
         applyParentRule(item);

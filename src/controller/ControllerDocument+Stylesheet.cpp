@@ -1,6 +1,7 @@
 // Rules into items' own stylesheets: merging single rules, replacing whole sets, re-applying the
 // formats the rules reach, and the undo steps that put the field dictionaries back.
 #include "controller/ControllerDocument.h"
+#include "controller/ProgressSteps.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -88,29 +89,6 @@ void sortBySerialNumber(std::vector<ControllerItem*>& items)
     std::stable_sort(items.begin(), items.end(),
         [](ControllerItem* a, ControllerItem* b) { return a->serialNumber() < b->serialNumber(); });
 }
-
-// Progress for loops over more than 999 entries, about fifty updates.
-class Progress {
-public:
-    Progress(ControllerOwner* owner, size_t count, double base = 0.0, double span = 1.0)
-        : _owner(count > 999 ? owner : nullptr)
-        , _count(count)
-        , _step(std::max<size_t>(1, count / 50))
-        , _base(base)
-        , _span(span)
-    {
-    }
-    void at(size_t index) const
-    {
-        if (_owner && index % _step == 0)
-            _owner->setProgressRate(_base + _span * double(index + 1) / double(_count));
-    }
-
-private:
-    ControllerOwner* _owner;
-    size_t _count, _step;
-    double _base, _span;
-};
 
 } // namespace
 
@@ -342,7 +320,7 @@ bool ControllerDocument::changeStyleSheetRules(
                 recompiled.push_back(static_cast<ControllerItem*>(item));
     }
     sortBySerialNumber(recompiled);
-    const Progress recompiling(_outliner_document, recompiled.size());
+    const ProgressSteps recompiling(_outliner_document, recompiled.size());
     for (size_t i = 0; i < recompiled.size(); ++i) {
         recompiled[i]->updateStylesheetArrayCacheWithColumns(columns);
         recompiling.at(i);
@@ -387,7 +365,7 @@ bool ControllerDocument::changeStyleSheetRules(
             target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, forAttribute, target.item);
             if (!forAttribute)
                 target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, true, target.item);
-            const Progress applying(_outliner_document, reached.size());
+            const ProgressSteps applying(_outliner_document, reached.size());
             for (size_t i = 0; i < reached.size(); ++i) {
                 auto* member = static_cast<ControllerItem*>(reached[i]);
                 apply(member, field, format);
@@ -703,7 +681,7 @@ void ControllerDocument::updateAndApplyStylesheetCache()
             localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
     Columns* columns = &columnManager();
     const std::vector<OutlineItem*> all = items();
-    const Progress progress(_outliner_document, all.size());
+    const ProgressSteps progress(_outliner_document, all.size());
     for (size_t i = 0; i < all.size(); ++i) {
         static_cast<ControllerItem*>(all[i])->applyStylesheetArrayWithColumns(columns);
         progress.at(i);

@@ -122,6 +122,8 @@ public:
     // Moves the items one after the other to the destination, relinking where clones allow and
     // by copy, delete and paste otherwise; answers the items at the new place.
     std::vector<ControllerItem*> moveMultipleItems(std::vector<ControllerItem*> items, ControllerItem* destination, int mode);
+    // Moves the items to the end of the parent's children, expanding a parent that has some.
+    void moveToEndOfChildren(const std::vector<ControllerItem*>& items, ControllerItem* parent);
     // gatherMode 1: the items are to become children of the destination; else its siblings.
     std::vector<ControllerItem*> removeInvalidEntriesToMoveItems(
         const std::vector<ControllerItem*>& items, ControllerItem* destination, int gatherMode) const;
@@ -844,6 +846,8 @@ protected:
     void refreshChangedItems(const std::vector<ControllerItem*>& items, bool reconstructDisplayedItems);
     // Posts "ZiV validate panel update" while the stylesheet panel or information palette shows.
     void refreshPanels() const;
+    // After titles changed: menus, panels and the header's size, visibility and drawing follow.
+    void columnTitlesChanged();
     // Pausing field editing around a rewrite of rules: the edited item, its ranges, the flush.
     struct EditingPause {
         Ref<Dictionary> pointer;

@@ -3,12 +3,15 @@
 #pragma once
 
 #include "model/CloneItem.h"
+#include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
+#include "model/StyledItem.h"
 
 #include <QString>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace ziv::structure_support {
@@ -27,6 +30,36 @@ inline const QString kRecordDestination = QStringLiteral("destination");
 inline const QString kRecordMode = QStringLiteral("mode");
 inline const QString kExpand = QStringLiteral("expand");
 inline const QString kShowAttributes = QStringLiteral("show attributes");
+
+// Applies the compiled stylesheets to every member of the item's family.
+inline void applyStylesheetsToFamily(ControllerItem* item, Columns* columns)
+{
+    item->walkFamilies(item, true, [columns](OutlineItem* member, bool) {
+        static_cast<StyledItem*>(member)->applyStylesheetArrayWithColumns(columns);
+        return OutlineItem::WalkStep::Continue;
+    });
+}
+
+// The items whose clone lists and marks a change of these families can touch: every member of
+// the families and every member of their clone groups.
+inline std::vector<CloneItem*> cloneStateScope(const std::vector<ControllerItem*>& roots)
+{
+    std::vector<CloneItem*> scope;
+    std::unordered_set<CloneItem*> seen;
+    for (ControllerItem* root : roots) {
+        std::vector<OutlineItem*> family;
+        root->recursiveCollectFamilyIDsInArray(family, root);
+        for (OutlineItem* member : family) {
+            auto* clone = static_cast<CloneItem*>(member);
+            if (seen.insert(clone).second)
+                scope.push_back(clone);
+            for (CloneItem* other : clone->cloneItems())
+                if (seen.insert(other).second)
+                    scope.push_back(other);
+        }
+    }
+    return scope;
+}
 
 inline CloneItem* asClone(OutlineItem* item)
 {

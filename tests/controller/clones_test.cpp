@@ -27,10 +27,7 @@ QString textOf(OutlineItem* item)
 
 void select(ControllerFixture& f, std::initializer_list<const char*> names)
 {
-    Ref<Array> selection = Array::create();
-    for (const char* name : names)
-        selection->addObject(f.pointer(name, QStringLiteral("_column_serial_number")));
-    f.controller->setSelectedObjectsWithUndo(selection);
+    selectWithUndo(f, names);
     f.controller->setCursoredItemPointer(f[*names.begin()]->pointerDictionary(), false);
 }
 

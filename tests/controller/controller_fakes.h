@@ -16,6 +16,7 @@
 #include <QRectF>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -321,6 +322,32 @@ public:
     FieldEditor* keySpeakersNoteTextView() const override { return speakersNotes; }
 };
 
+// "location" of every shown column, left to right.
+inline void placeTestColumns(Document& document)
+{
+    double x = 0.0;
+    for (const Value& value : *document.columns().columns()) {
+        Ref<Dictionary> column = value.toDictionary();
+        column->setObject(x, QStringLiteral("location"));
+        x += column->doubleForKey(QStringLiteral("width"));
+    }
+}
+
+// The columns the fixtures' rows are laid out in: a narrow front column, the outline column and a
+// note column, placed left to right.
+inline Columns& addTestColumns(Document& document)
+{
+    Columns& columns = document.columns();
+    columns.addColumnWithIdentifier(QStringLiteral("_column_front"), 40.0f, QStringLiteral("text"), true, true,
+        QString(), QString(), Value());
+    columns.addColumnWithIdentifier(ColumnOutline, 400.0f, QStringLiteral("outline"), true, true, QString(),
+        QStringLiteral("_column_front"), Value());
+    columns.addColumnWithIdentifier(QStringLiteral("_column_note"), 120.0f, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value());
+    placeTestColumns(document);
+    return columns;
+}
+
 // An outline of named items under a root, expanded, with a controller whose owner is a fake;
 // relayout() rebuilds the displayed items as the outline view would (the root not shown).
 class ControllerFixture {
@@ -328,14 +355,7 @@ public:
     ControllerFixture()
         : document(std::make_unique<Document>())
     {
-        Columns& columns = document->columns();
-        columns.addColumnWithIdentifier(QStringLiteral("_column_front"), 40.0f, QStringLiteral("text"), true, true,
-            QString(), QString(), Value());
-        columns.addColumnWithIdentifier(ColumnOutline, 400.0f, QStringLiteral("outline"), true, true, QString(),
-            QStringLiteral("_column_front"), Value());
-        columns.addColumnWithIdentifier(QStringLiteral("_column_note"), 120.0f, QStringLiteral("text"), true, true,
-            QString(), ColumnOutline, Value());
-        placeColumns();
+        Columns& columns = addTestColumns(*document);
         owner.layout.columns = &columns;
         document->setUndoManager(&owner.undo);
         root = make("root");
@@ -351,16 +371,7 @@ public:
         controller.reset();
     }
 
-    // "location" of every shown column, left to right.
-    void placeColumns()
-    {
-        double x = 0.0;
-        for (const Value& value : *document->columns().columns()) {
-            Ref<Dictionary> column = value.toDictionary();
-            column->setObject(x, QStringLiteral("location"));
-            x += column->doubleForKey(QStringLiteral("width"));
-        }
-    }
+    void placeColumns() { placeTestColumns(*document); }
     ControllerItem* make(const std::string& name)
     {
         Ref<ControllerItem> item = ControllerItem::initWithDocument(document.get());
@@ -421,5 +432,14 @@ public:
     std::map<std::string, ControllerItem*> byName;
     std::vector<Ref<ControllerItem>> held;
 };
+
+// Selects the named items (whole rows) as one undoable step.
+inline void selectWithUndo(ControllerFixture& f, std::initializer_list<const char*> names)
+{
+    Ref<Array> selection = Array::create();
+    for (const char* name : names)
+        selection->addObject(f.pointer(name, ColumnSerialNumber));
+    f.controller->setSelectedObjectsWithUndo(selection);
+}
 
 } // namespace ziv::test

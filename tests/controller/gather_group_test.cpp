@@ -20,14 +20,6 @@ void buildOutline(ControllerFixture& f)
     f.relayout();
 }
 
-void select(ControllerFixture& f, std::initializer_list<const char*> names)
-{
-    Ref<Array> selection = Array::create();
-    for (const char* name : names)
-        selection->addObject(f.pointer(name, ColumnSerialNumber));
-    f.controller->setSelectedObjectsWithUndo(selection);
-}
-
 void cursorAt(ControllerFixture& f, const char* name)
 {
     f.controller->setCursoredItemPointer(f[name]->pointerDictionary(), false);
@@ -62,7 +54,7 @@ ZIV_UNDO_CASES(gather)
         {"DropGatherCloneIntoAClonedFamily",
             [](ControllerFixture& f) {
                 buildOutline(f);
-                select(f, {"b"});
+                selectWithUndo(f, {"b"});
                 cursorAt(f, "b");
                 f.controller->cloneSelectedItems();
                 f.controller->deselectAllObjects();
@@ -75,21 +67,21 @@ ZIV_UNDO_CASES(gather)
         {"GatherMoveIntoACollapsedItemFromDifferentParents",
             [](ControllerFixture& f) {
                 buildOutline(f);
-                select(f, {"a1", "b2"});
+                selectWithUndo(f, {"a1", "b2"});
                 cursorAt(f, "c");
             },
             [](ControllerFixture& f) { gather(f, 1, 1); }},
         {"GatherCopyIntoANewItem",
             [](ControllerFixture& f) {
                 buildOutline(f);
-                select(f, {"a1", "b"});
+                selectWithUndo(f, {"a1", "b"});
                 cursorAt(f, "d");
             },
             [](ControllerFixture& f) { gather(f, 0, 2); }},
         {"GatherCloneBeforeAnItem",
             [](ControllerFixture& f) {
                 buildOutline(f);
-                select(f, {"a2", "b1"});
+                selectWithUndo(f, {"a2", "b1"});
                 cursorAt(f, "d");
             },
             [](ControllerFixture& f) { gather(f, 2, 3); }},
@@ -98,14 +90,14 @@ ZIV_UNDO_CASES(gather)
                 buildOutline(f);
                 f.controller->changeActiveTextTo(f["a"]);
                 f.controller->hoist();
-                select(f, {"a2"});
+                selectWithUndo(f, {"a2"});
                 cursorAt(f, "a1");
             },
             [](ControllerFixture& f) { gather(f, 1, 1); }},
         {"GroupItemsUnderDifferentParents",
             [](ControllerFixture& f) {
                 buildOutline(f);
-                select(f, {"a2", "b1"});
+                selectWithUndo(f, {"a2", "b1"});
             },
             [](ControllerFixture& f) { f.controller->groupSelectedItems(); }},
     };
@@ -115,7 +107,7 @@ TEST(Gather, IntoTheCursorItemSkipsItsChildrenAppendsTheOthersAndExpandsIt)
 {
     ControllerFixture f;
     buildOutline(f);
-    select(f, {"c1", "a1", "b2"}); // c1 already is a child of c
+    selectWithUndo(f, {"c1", "a1", "b2"}); // c1 already is a child of c
     cursorAt(f, "c");
     f.userEvent([&] { gather(f, 1, 1); });
     EXPECT_EQ(childTexts(f["c"]), (QStringList {"c1", "a1", "b2"}));
@@ -132,10 +124,10 @@ TEST(Gather, IntoANewItemMakesAnExpandedEmptyItemAndEditsIt)
 {
     ControllerFixture f;
     buildOutline(f);
-    select(f, {"a1", "b2"});
+    selectWithUndo(f, {"a1", "b2"});
     cursorAt(f, "d");
     f.controller->changeActiveTextTo(f["d"], FieldText);
-    select(f, {"a1", "b2"});
+    selectWithUndo(f, {"a1", "b2"});
     cursorAt(f, "d");
     gather(f, 1, 2);
     OutlineItem* made = f["d"]->lower();
@@ -166,7 +158,7 @@ TEST(Gather, ModesAndPlaces)
         ControllerFixture f;
         buildOutline(f);
         const std::uint64_t a2 = f["a2"]->uniqueIdValue();
-        select(f, {"a2", "b1"});
+        selectWithUndo(f, {"a2", "b1"});
         cursorAt(f, "d");
         gather(f, c.mode, c.destination);
         EXPECT_EQ(childTexts(f.root), c.rootChildren) << c.name;
@@ -186,7 +178,7 @@ TEST(Gather, Refusals)
 {
     ControllerFixture f;
     buildOutline(f);
-    select(f, {"a"});
+    selectWithUndo(f, {"a"});
     cursorAt(f, "a1"); // its own ancestor would become its descendant
     f.owner.undo.removeAllActions();
     f.userEvent([&] { gather(f, 1, 1); });
@@ -226,7 +218,7 @@ TEST(Group, ItemsOfOneLevelUnderDifferentParentsGoUnderANewParent)
 {
     ControllerFixture f;
     buildOutline(f);
-    select(f, {"b1", "a2"});
+    selectWithUndo(f, {"b1", "a2"});
     f.controller->setCursoredField(FieldText);
     EXPECT_TRUE(f.controller->canGroupSelectedItems());
     f.userEvent([&] { f.controller->groupSelectedItems(); });
@@ -298,7 +290,7 @@ TEST(Gather, UndoOfACloneGatherTakesTheClonedMarkOffTheSources)
 {
     ControllerFixture f;
     buildOutline(f);
-    select(f, {"a2", "b1"});
+    selectWithUndo(f, {"a2", "b1"});
     cursorAt(f, "d");
     f.userEvent([&] { gather(f, 2, 0); });
     ASSERT_TRUE(f["a2"]->isCloned());

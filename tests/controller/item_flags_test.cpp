@@ -15,11 +15,7 @@ protected:
     // root: p (c1 (g), c2), q; every item has a checkbox.
     void SetUp() override
     {
-        f.child("root", "p");
-        f.children("p", "c", 2);
-        f.child("c1", "g");
-        f.child("root", "q");
-        f.settle();
+        f.buildFamily();
         f.userEvent([&] { f.controller->applyStyleSheetToShowCheckbox(); });
         f.settle();
     }

@@ -18,14 +18,6 @@ void setText(ControllerItem* item, const QString& text)
     item->setObjectDirectly(AttributedString::create(text)->mutableCopy(), KeyValue, FieldText);
 }
 
-void select(ControllerFixture& f, std::initializer_list<const char*> names)
-{
-    Ref<Array> selection = Array::create();
-    for (const char* name : names)
-        selection->addObject(f.pointer(name, ColumnSerialNumber));
-    f.controller->setSelectedObjectsWithUndo(selection);
-}
-
 // root: p (p1, p2), q (q1), r, s; p1 and s are clones; connections r -> q1 and r -> q.
 void buildOutline(ControllerFixture& f)
 {
@@ -76,7 +68,7 @@ ZIV_UNDO_CASES(joinSplit)
         {"JoinItemsWithChildrenAndClones",
             [](ControllerFixture& f) {
                 buildOutline(f);
-                select(f, {"p", "q"});
+                selectWithUndo(f, {"p", "q"});
             },
             [](ControllerFixture& f) { f.controller->combine(3); }},
         {"JoinByTheDeleteKey",
@@ -150,7 +142,7 @@ TEST(Join, ChildrenKeepTheirIdsCloneGroupsAndConnections)
     buildOutline(f);
     const std::uint64_t ids[]
         = {f["p1"]->uniqueIdValue(), f["p2"]->uniqueIdValue(), f["q1"]->uniqueIdValue()};
-    select(f, {"p", "q"});
+    selectWithUndo(f, {"p", "q"});
     f.userEvent([&] { f.controller->combine(3); });
     OutlineItem* joined = f.root->child();
     EXPECT_EQ(textOf(joined), "p q");
@@ -210,7 +202,7 @@ TEST(Join, AParentWithItsOwnChildJoinsNothing)
 {
     ControllerFixture f;
     buildOutline(f);
-    select(f, {"p", "p1"});
+    selectWithUndo(f, {"p", "p1"});
     EXPECT_FALSE(f.controller->canCombine());
     f.owner.undo.removeAllActions();
     f.userEvent([&] { f.controller->combine(1); });

@@ -13,11 +13,7 @@ class RowFieldStyles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        f.child("root", "p");
-        f.children("p", "c", 2);
-        f.child("c1", "g");
-        f.child("root", "q");
-        f.settle();
+        f.buildFamily();
     }
     Value ruleValue(const std::string& name, const QString& field, const QString& format, const char* key = "value")
     {

@@ -14,17 +14,6 @@ namespace ziv::test {
 
 namespace {
 
-// A[A1 A2 A3] B[B1 B2] C
-void basic(ControllerFixture& f)
-{
-    f.child("root", "A");
-    f.children("A", "A", 3);
-    f.child("root", "B");
-    f.children("B", "B", 2);
-    f.child("root", "C");
-    followLayout(f);
-}
-
 Ref<Array> copyOf(ControllerFixture& f, const std::vector<std::string>& names, bool withIds = false)
 {
     Ref<Array> nodes = Array::create();
@@ -59,7 +48,7 @@ TEST(InsertionModes, NewPastedAndMovedItemsGoToThePlaceOfTheMode)
         for (const char* how : {"add", "paste", "move"}) {
             SCOPED_TRACE(std::string(how) + " in mode " + std::to_string(c.mode));
             ControllerFixture f;
-            basic(f);
+            basicOutline(f);
             f["A2"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
             f.userEvent([&] {
                 f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
@@ -85,7 +74,7 @@ TEST(InsertionModes, NewPastedAndMovedItemsGoToThePlaceOfTheMode)
 TEST(StructureChange, UndoingADeletionFromTheFirstChildOfTheTopRestoresOrderAndIds)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     const std::uint64_t idA = f["A"]->uniqueIdValue();
     const std::uint64_t idB = f["B"]->uniqueIdValue();
     f.userEvent([&] {
@@ -105,7 +94,7 @@ TEST(StructureChange, UndoingADeletionFromTheFirstChildOfTheTopRestoresOrderAndI
 TEST(StructureChange, RecordsArePlacedByTheirPositionAndNeverLeftUnlinked)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     Ref<Array> nodes = copyOf(f, {"C"});
     Ref<Dictionary> top = Dictionary::create({{QStringLiteral("item"), nodes}, {QStringLiteral("top"), QStringLiteral("top")},
         {QStringLiteral("position parent"), f.pointer("B")}, {QStringLiteral("position index"), 1}});
@@ -125,7 +114,7 @@ TEST(StructureChange, RecordsArePlacedByTheirPositionAndNeverLeftUnlinked)
 TEST(StructureChange, AnUnplaceableUndoRollsItsStepBack)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     f.userEvent([&] {
         f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
         f.controller->deleteMultipleItems(Array::create({f.pointer("C"), }));
@@ -161,7 +150,7 @@ TEST(StructureChange, NodesAfterASkippedNodeKeepTheirPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ControllerFixture f;
-        basic(f);
+        basicOutline(f);
         Ref<Array> nodes = copyOf(f, {"A1"}, true); // its id is in use: skipped
         Ref<Array> rest = copyOf(f, {"A2", "A3"});
         nodes->addObjectsFromArray(*rest);
@@ -246,7 +235,7 @@ TEST(StructureChange, DeletingWithClonesTakesTheCounterparts)
 TEST(StructureChange, AMoveAmongSiblingsKeepsEarlierValueChanges)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     f.document->outline().clearValueChangedItemsList();
     f["C"]->setObject(AttributedString::create(QStringLiteral("typed")), KeyValue, FieldText);
     ASSERT_EQ(f.document->outline().valueChangedItems().size(), 1u);
@@ -258,7 +247,7 @@ TEST(StructureChange, AMoveAmongSiblingsKeepsEarlierValueChanges)
 TEST(StructureChange, MovingIntoTheItemsOwnFamilyIsRefused)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     EXPECT_TRUE(cantMoveItemTo(f["A"], f["A2"], 2));
     EXPECT_TRUE(cantMoveItemTo(f["A"], f["A"], 1));
     EXPECT_FALSE(cantMoveItemTo(f["A2"], f["A"], 1));
@@ -273,7 +262,7 @@ TEST(AddingItems, ServicesRefuseALockedDocument)
     for (bool locked : {false, true}) {
         SCOPED_TRACE(locked);
         ControllerFixture f;
-        basic(f);
+        basicOutline(f);
         f.owner.locked = locked;
         f.userEvent([&] { f.controller->insertObjectToTextInNewItem(QStringLiteral("clip")); });
         EXPECT_EQ(outlineText(f), locked ? "A[A1 A2 A3] B[B1 B2] C" : "A[A1 A2 A3] B[B1 B2] C _");
@@ -303,7 +292,7 @@ TEST(AddingItems, AddNewItemChoosesChildSiblingOrLineBreak)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ControllerFixture f;
-        basic(f);
+        basicOutline(f);
         defaults.setBool(c.contextDependent, QStringLiteral("global.contextDependentAddNewItem"));
         f["A"]->setObjectDirectly(c.expanded, QStringLiteral("expand"), FieldItem);
         relayoutAfresh(f);
@@ -318,7 +307,7 @@ TEST(AddingItems, AddNewItemChoosesChildSiblingOrLineBreak)
 TEST(AddingItems, ValidatorsRefuseTopHoistedAttributeAndLockedItems)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     auto at = [&](const std::string& name) { f.controller->setCursoredItemPointer(f.pointer(name), false); };
     at("A");
     EXPECT_TRUE(f.controller->canAddItem());
@@ -340,7 +329,7 @@ namespace ziv::test {
 TEST(StructureChange, DeletingABookmarkedItemLeavesTheListAndUndoBringsItBack)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     f["B1"]->setObjectDirectly(true, KeyBookmark, FieldItem);
     f.controller->addToBookmarksListWith(f["B1"]);
     f.userEvent([&] {
@@ -358,7 +347,7 @@ TEST(StructureChange, DeletingABookmarkedItemLeavesTheListAndUndoBringsItBack)
 TEST(StructureChange, UndoAndRedoLayOutAgain)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     f.controller->setCursoredItemPointer(f.pointer("A2"), false);
     f.userEvent([&] { f.controller->addLower(); });
     const size_t passes = f.owner.layoutPasses.size();
@@ -411,7 +400,7 @@ TEST(LevelCommandsWithClonesAndRules, DemoteLeavesAnItemBeforeItsOwnCloneAndResp
 TEST(StructureChange, OnlyLeavesMoveInAttributeMode)
 {
     ControllerFixture f;
-    basic(f);
+    basicOutline(f);
     f.userEvent([&] { f.controller->moveMultipleItems({f["A"], f["C"]}, f["B1"], 5); });
     EXPECT_EQ(outlineText(f), "A[A1 A2 A3] B[B1[@C] B2]");
 }
@@ -424,17 +413,7 @@ namespace ziv::test {
 // cloned parent it leaves every clone.
 TEST(StructureChange, MovesIntoAndOutOfClonedParents)
 {
-    auto build = [](ControllerFixture& f) {
-        f.child("root", "P");
-        f.child("P", "x");
-        f.child("root", "Q");
-        f.child("Q", "y");
-        f.child("root", "R");
-        f.child("R", "r1");
-        makeCloneGroup(f, {"P", "Q"});
-        f["x"]->registerNewCloneToClones(f["y"]);
-        followLayout(f);
-    };
+    auto build = clonedParents;
     {
         ControllerFixture f;
         build(f);

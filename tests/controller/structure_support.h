@@ -34,6 +34,17 @@ inline void followLayout(ControllerFixture& f)
     relayoutAfresh(f);
 }
 
+// A[A1 A2 A3] B[B1 B2] C, all expanded and laid out.
+inline void basicOutline(ControllerFixture& f)
+{
+    f.child("root", "A");
+    f.children("A", "A", 3);
+    f.child("root", "B");
+    f.children("B", "B", 2);
+    f.child("root", "C");
+    followLayout(f);
+}
+
 inline std::string nameOf(const OutlineItem* item)
 {
     const Value text = item->objectForKeyDirectly(KeyValue, FieldText);
@@ -78,6 +89,21 @@ inline void makeCloneGroup(ControllerFixture& f, const std::vector<std::string>&
 inline bool sameGroup(ControllerItem* a, ControllerItem* b)
 {
     return a->isCloneOf(b) && b->isCloneOf(a);
+}
+
+// P and Q are clones of each other, each with the child x (x under P and y under Q are clones),
+// beside R (r1).
+inline void clonedParents(ControllerFixture& f)
+{
+    f.child("root", "P");
+    f.child("P", "x");
+    f.child("root", "Q");
+    f.child("Q", "y");
+    f.child("root", "R");
+    f.child("R", "r1");
+    makeCloneGroup(f, {"P", "Q"});
+    f["x"]->registerNewCloneToClones(f["y"]);
+    followLayout(f);
 }
 
 } // namespace ziv::test

@@ -7,17 +7,6 @@ namespace ziv::test {
 
 namespace {
 
-// A[A1 A2 A3] B[B1 B2] C, all expanded and laid out.
-void basic(ControllerFixture& f)
-{
-    f.child("root", "A");
-    f.children("A", "A", 3);
-    f.child("root", "B");
-    f.children("B", "B", 2);
-    f.child("root", "C");
-    followLayout(f);
-}
-
 void cursorOn(ControllerFixture& f, const std::string& name)
 {
     f.controller->setCursoredItemPointer(f.pointer(name), false);
@@ -29,20 +18,6 @@ void select(ControllerFixture& f, const std::vector<std::string>& names)
     for (const std::string& name : names)
         pointers->addObject(f.pointer(name));
     f.controller->selectObjectsWithPointers(pointers);
-}
-
-// P and Q are clones of each other, each with the child x (x under P and y under Q are clones).
-void clonedParents(ControllerFixture& f)
-{
-    f.child("root", "P");
-    f.child("P", "x");
-    f.child("root", "Q");
-    f.child("Q", "y");
-    f.child("root", "R");
-    f.child("R", "r1");
-    makeCloneGroup(f, {"P", "Q"});
-    f["x"]->registerNewCloneToClones(f["y"]);
-    followLayout(f);
 }
 
 Ref<Array> copyOf(ControllerFixture& f, const std::vector<std::string>& names)
@@ -63,7 +38,7 @@ template<class F> void inBracket(ControllerFixture& f, F&& work)
 UndoCase addCase(const std::string& name, const std::string& at, int mode)
 {
     return {name, [at](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 f["A"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
                 relayoutAfresh(f);
                 cursorOn(f, at);
@@ -112,7 +87,7 @@ ZIV_UNDO_CASES(structure)
                 Ref<Array> nodes = copyOf(f, {"r1"});
                 inBracket(f, [&] { f.controller->pasteItemsFromArray(nodes, f["x"], 5); });
             }},
-        {"PasteWithoutDestination", basic,
+        {"PasteWithoutDestination", basicOutline,
             [](ControllerFixture& f) {
                 Ref<Array> nodes = copyOf(f, {"B"});
                 inBracket(f, [&] { f.controller->pasteItemsFromArray(nodes, nullptr, 1); });
@@ -125,13 +100,13 @@ ZIV_UNDO_CASES(structure)
             [](ControllerFixture& f) {
                 inBracket(f, [&] { f.controller->moveMultipleItems({f["r1"]}, f["x"], 1); });
             }},
-        {"MoveTwoNonAdjacentSiblings", basic,
+        {"MoveTwoNonAdjacentSiblings", basicOutline,
             [](ControllerFixture& f) {
                 inBracket(f, [&] { f.controller->moveMultipleItems({f["A3"], f["A1"]}, f["C"], 2); });
             }},
         {"PromoteCollapsedItem",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 f["A"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
                 relayoutAfresh(f);
                 cursorOn(f, "A");
@@ -139,31 +114,31 @@ ZIV_UNDO_CASES(structure)
             [](ControllerFixture& f) { f.controller->promote(); }},
         {"DemoteTwoItems",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 select(f, {"A1", "A2"});
             },
             [](ControllerFixture& f) { f.controller->demote(); }},
         {"IndentRun",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 select(f, {"A2", "A3"});
             },
             [](ControllerFixture& f) { f.controller->indentItems(); }},
         {"OutdentMiddleChild",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 cursorOn(f, "A2");
             },
             [](ControllerFixture& f) { f.controller->outdentItems(); }},
         {"MoveLeft",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 cursorOn(f, "A2");
             },
             [](ControllerFixture& f) { f.controller->moveItemToLeft(); }},
         {"MoveRightIntoCollapsed",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 f["A"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
                 relayoutAfresh(f);
                 cursorOn(f, "B");
@@ -171,39 +146,39 @@ ZIV_UNDO_CASES(structure)
             [](ControllerFixture& f) { f.controller->moveItemToRight(); }},
         {"MoveUpOutOfParent",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 cursorOn(f, "B1");
             },
             [](ControllerFixture& f) { f.controller->moveItemToAbove(); }},
         {"MoveDownThreeSiblings",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 f.child("A", "A4");
                 relayoutAfresh(f);
                 select(f, {"A1", "A2", "A3"});
             },
             [](ControllerFixture& f) { f.controller->moveItemToBelow(); }},
-        {"CollapseAll", basic, [](ControllerFixture& f) { f.controller->collapseAllItems(); }},
+        {"CollapseAll", basicOutline, [](ControllerFixture& f) { f.controller->collapseAllItems(); }},
         {"ExpandAll",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 f["A"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
                 relayoutAfresh(f);
             },
             [](ControllerFixture& f) { f.controller->expandAllItems(); }},
         {"CollapseSelectedWithCursorInside",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 cursorOn(f, "B");
                 select(f, {"B"});
             },
             [](ControllerFixture& f) { f.controller->collapseSelectedItemsAndFamily(); }},
-        {"ShowFirstLevel", basic, [](ControllerFixture& f) { f.controller->showNthLevel(1, false); }},
-        {"ServiceTextInNewItem", basic,
+        {"ShowFirstLevel", basicOutline, [](ControllerFixture& f) { f.controller->showNthLevel(1, false); }},
+        {"ServiceTextInNewItem", basicOutline,
             [](ControllerFixture& f) { f.controller->insertObjectToTextInNewItem(QStringLiteral("clip")); }},
         {"ToggleMixedSelection",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 f["B"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
                 relayoutAfresh(f);
                 select(f, {"A", "B"});
@@ -211,7 +186,7 @@ ZIV_UNDO_CASES(structure)
             [](ControllerFixture& f) { f.controller->toggleExpansionStateOfSelectedItems(1); }},
         {"CollapseToParent",
             [](ControllerFixture& f) {
-                basic(f);
+                basicOutline(f);
                 cursorOn(f, "B2");
             },
             [](ControllerFixture& f) { f.controller->collapseToParent(); }},

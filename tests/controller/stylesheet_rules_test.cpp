@@ -17,11 +17,7 @@ class StylesheetRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        f.child("root", "p");
-        f.children("p", "c", 2);
-        f.child("c1", "g");
-        f.child("root", "q");
-        f.settle();
+        f.buildFamily();
     }
     Ref<Dictionary> rule(const QString& format, int from, int to, const Value& value = Value()) const
     {

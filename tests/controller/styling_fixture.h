@@ -156,6 +156,15 @@ public:
     ~StylingFixture() { owner.styling = nullptr; }
 
     void settle() { ziv::test::settle(*this); }
+    // root: p (c1 (g), c2), q; settled.
+    void buildFamily()
+    {
+        child("root", "p");
+        children("p", "c", 2);
+        child("c1", "g");
+        child("root", "q");
+        settle();
+    }
     Ref<Array> ownRules(const std::string& name, const QString& field) { return ziv::test::ownRules(*this, name, field); }
     Ref<Dictionary> ownRule(const std::string& name, const QString& field, const QString& format)
     {

@@ -2,6 +2,8 @@
 // document, and the paste of copy arrays into a document as the editing controller does it.
 #pragma once
 
+#include "item_placement.h"
+
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
@@ -44,13 +46,7 @@ public:
     }
     ControllerItem* place(ControllerItem* owner, ControllerItem* item, bool asAttribute)
     {
-        if (OutlineItem* last = asAttribute ? owner->bottomAttribute() : owner->bottomChild())
-            last->insertLowerItem(item);
-        else if (asAttribute)
-            owner->insertAttributeItem(item);
-        else
-            owner->insertChildItem(item);
-        document->outline().addItem(item, false, true);
+        placeLast(document->outline(), owner, item, asAttribute);
         return item;
     }
     ControllerItem* operator[](const std::string& name) const { return byName.at(name); }

@@ -3,6 +3,8 @@
 // controller runs it. Text is DejaVu Sans at fixed sizes, so measurements are the same everywhere.
 #pragma once
 
+#include "../model/item_placement.h"
+
 #include "model/Columns.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
@@ -105,6 +107,19 @@ public:
     Ref<Dictionary> preferences = Dictionary::create();
 };
 
+// An item named by its text, with that compiled stylesheet (so that its fonts are known).
+inline Ref<OutlineCellItem> makeCellItem(
+    Document* document, OutlineCellHost* host, const std::string& name, const Ref<Dictionary>& stylesheet)
+{
+    Ref<OutlineCellItem> item = OutlineCellItem::initWithDocument(document, host);
+    auto dictionary = item->itemRawDictionary()->mutableCopy();
+    dictionary->setObject(Value(stylesheet), QStringLiteral("style sheet array cache"));
+    item->configureWithDictionary(dictionary);
+    item->setObject(text(QString::fromStdString(name)), KeyValue, FieldText);
+    item->outlineCell()->updateStylesheetArrayCacheWithColumns();
+    return item;
+}
+
 class CellTree {
 public:
     explicit CellTree(const Ref<Dictionary>& rootStylesheet = compiledStylesheet())
@@ -117,12 +132,7 @@ public:
     // An item with that compiled stylesheet (every item gets one, so fonts are known).
     OutlineCellItem* make(const std::string& name, const Ref<Dictionary>& stylesheet = compiledStylesheet())
     {
-        Ref<OutlineCellItem> item = OutlineCellItem::initWithDocument(document.get(), &host);
-        auto dictionary = item->itemRawDictionary()->mutableCopy();
-        dictionary->setObject(Value(stylesheet), QStringLiteral("style sheet array cache"));
-        item->configureWithDictionary(dictionary);
-        item->setObject(text(QString::fromStdString(name)), KeyValue, FieldText);
-        item->outlineCell()->updateStylesheetArrayCacheWithColumns();
+        Ref<OutlineCellItem> item = makeCellItem(document.get(), &host, name, stylesheet);
         held.push_back(item);
         byName[name] = item.get();
         return item.get();
@@ -139,13 +149,7 @@ public:
     }
     OutlineCellItem* place(OutlineCellItem* owner, OutlineCellItem* item, bool asAttribute)
     {
-        if (OutlineItem* last = asAttribute ? owner->bottomAttribute() : owner->bottomChild())
-            last->insertLowerItem(item);
-        else if (asAttribute)
-            owner->insertAttributeItem(item);
-        else
-            owner->insertChildItem(item);
-        document->outline().addItem(item, false, true);
+        placeLast(document->outline(), owner, item, asAttribute);
         return item;
     }
     OutlineCellItem* operator[](const std::string& name) const { return byName.at(name); }

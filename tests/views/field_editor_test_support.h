@@ -103,14 +103,7 @@ public:
         , recorder({QStringLiteral("addNewItem:"), QStringLiteral("indentItems:"), QStringLiteral("outdentItems:"),
               QStringLiteral("undo:"), QStringLiteral("redo:")})
     {
-        Columns& columns = document->columns();
-        columns.addColumnWithIdentifier(QStringLiteral("_column_front"), 40.0f, QStringLiteral("text"), true, true,
-            QString(), QString(), Value());
-        columns.addColumnWithIdentifier(ColumnOutline, 400.0f, QStringLiteral("outline"), true, true, QString(),
-            QStringLiteral("_column_front"), Value());
-        columns.addColumnWithIdentifier(QStringLiteral("_column_note"), 120.0f, QStringLiteral("text"), true, true,
-            QString(), ColumnOutline, Value());
-        placeColumns();
+        Columns& columns = addTestColumns(*document);
         owner.layout.columns = &columns;
         document->setUndoManager(&owner.undo);
         root = make("root");
@@ -152,16 +145,7 @@ public:
         controller.reset();
     }
 
-    // "location" of every shown column, left to right.
-    void placeColumns()
-    {
-        double x = 0.0;
-        for (const Value& value : *document->columns().columns()) {
-            Ref<Dictionary> column = value.toDictionary();
-            column->setObject(x, QStringLiteral("location"));
-            x += column->doubleForKey(QStringLiteral("width"));
-        }
-    }
+    void placeColumns() { placeTestColumns(*document); }
     ControllerItem* make(const std::string& name)
     {
         Ref<ControllerItem> item = ControllerItem::initWithDocument(document.get());

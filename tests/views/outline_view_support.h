@@ -179,12 +179,7 @@ public:
 
     OutlineCellItem* make(const std::string& name, const Ref<Dictionary>& stylesheet = compiledStylesheet())
     {
-        Ref<OutlineCellItem> item = OutlineCellItem::initWithDocument(document.get(), &host);
-        auto dictionary = item->itemRawDictionary()->mutableCopy();
-        dictionary->setObject(Value(stylesheet), QStringLiteral("style sheet array cache"));
-        item->configureWithDictionary(dictionary);
-        item->setObject(text(QString::fromStdString(name)), KeyValue, FieldText);
-        item->outlineCell()->updateStylesheetArrayCacheWithColumns();
+        Ref<OutlineCellItem> item = makeCellItem(document.get(), &host, name, stylesheet);
         held.push_back(item);
         byName[name] = item.get();
         return item.get();

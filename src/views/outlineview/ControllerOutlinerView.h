@@ -13,6 +13,7 @@
 #pragma once
 
 #include "controller/OutlineLayout.h"
+#include "views/outline/OutlineCellFrames.h"
 #include "platform/values/Dictionary.h"
 
 #include <QPointer>
@@ -43,7 +44,7 @@ class YX_baseView;
 // Whether a row rect is printed on the page band between top and bottom.
 bool shouldDrawForPrintInRect(const QRectF& rect, double top, double bottom);
 
-class ControllerOutlinerView : public OutlineLayout {
+class ControllerOutlinerView : public OutlineCellFrames {
 public:
     ControllerOutlinerView(
         ControllerDocument* controller, OutlineViewDocument* nsDocument, OutlineCellHost* host);
@@ -122,25 +123,9 @@ public:
     void collapsePaneForDoubleClickOnDivider(int handleIndex);
 
     // ---------------------------------------------------------------------------------------
-    // OutlineLayout (ControllerOutlinerView.cpp)
+    // OutlineLayout: the column geometry (ControllerOutlinerView.cpp); items' frames and widths
+    // come from OutlineCellFrames.
     // ---------------------------------------------------------------------------------------
-    QRectF itemFrame(ControllerItem* item) const override;
-    QRectF dragFrame(ControllerItem* item) const override;
-    QRectF textFrame(ControllerItem* item) const override;
-    QRectF commentFrame(ControllerItem* item) const override;
-    QRectF handleFrame(ControllerItem* item) const override;
-    QRectF statusIndicatorFrame(ControllerItem* item) const override;
-    QRectF labelFrame(ControllerItem* item) const override;
-    QRectF checkboxFrame(ControllerItem* item) const override;
-    void updateCheckboxSize(ControllerItem* item) override;
-    float maxLabelWidth(ControllerItem* item) const override;
-    void setMaxLabelWidth(ControllerItem* item, float width) override;
-    float maxCheckboxWidth(ControllerItem* item) const override;
-    void setMaxCheckboxWidth(ControllerItem* item, float width) override;
-    float maxCheckboxWidthForAttributes(ControllerItem* item) const override;
-    void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) override;
-    void recursiveUpdateLabelSizeWithNumber(
-        ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly) override;
     QRectF rectForIdentifier(const QString& identifier) const override;
     float frontColumnsWidth() const override;
     Ref<Dictionary> columnDictionaryAtX(float x) const override;
