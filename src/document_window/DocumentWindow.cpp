@@ -9,6 +9,8 @@
 #include "model/Outline.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/YX_noteView.h"
+#include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/QUR_columnView.h"
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QThread>
@@ -159,6 +162,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
     buildWindow();
+    createTextView();
     buildMenus();
     registerActions();
     setWindowDelegate(this, this);
@@ -174,6 +178,9 @@ DocumentWindow::DocumentWindow(QWidget* parent)
 DocumentWindow::~DocumentWindow()
 {
     _toolbarTimer->stop();
+    // The field editor may sit on a pane or in the comment pane: it leaves before they go.
+    parkFieldEditor();
+    delete _textView.data();
     // The view's panes live in the window's widgets; the view controller goes first.
     _view.reset();
     _controller.reset();
@@ -213,14 +220,20 @@ void DocumentWindow::buildWindow()
     _documentSplit = new QSplitter(Qt::Vertical);
     _documentSplit->setObjectName(QStringLiteral("SPLTVIEW_document"));
     _documentSplit->setChildrenCollapsible(true);
-    _noteView = new QTextEdit;
+    _notePane = new QScrollArea;
+    _notePane->setObjectName(QStringLiteral("SCRLVIEW_note"));
+    _notePane->setWidgetResizable(true);
+    _notePane->setFrameShape(QFrame::StyledPanel);
+    _notePane->setFrameShadow(QFrame::Sunken);
+    _noteView = new YX_noteView;
     _noteView->setObjectName(QStringLiteral("TEXT_note"));
     _noteView->setReadOnly(true);
+    _notePane->setWidget(_noteView);
     editorColumn->addWidget(_barArea);
     editorColumn->addWidget(_ruler);
     editorColumn->addWidget(_documentSplit, 1);
     _documentSplit->addWidget(_view->baseSplitView());
-    _documentSplit->addWidget(_noteView);
+    _documentSplit->addWidget(_notePane);
     _documentSplit->setCollapsible(0, false);
     _editorBaseSplit->addWidget(_editorBase);
     _windowSplit->addWidget(_editorBaseSplit);
@@ -270,6 +283,46 @@ bool DocumentWindow::boolAttribute(const QString& key) const
 bool DocumentWindow::isDocumentAlive()
 {
     return _outlinerDocument->isDocumentAlive();
+}
+
+QTextEdit* DocumentWindow::noteView() const
+{
+    return _noteView;
+}
+
+YX_textView* DocumentWindow::fieldEditor() const
+{
+    return _textView.data();
+}
+
+// One field editor per window, parked outside every pane until the controller puts it on a field.
+void DocumentWindow::createTextView()
+{
+    if (_textView) {
+        parkFieldEditor();
+        delete _textView.data();
+    }
+    _textView = new YX_textView;
+    _textView->setObjectName(QStringLiteral("TV_text"));
+    _textView->setGeometry(-10000, 0, 512, 19);
+    _textView->setDocument(_controller.get(), &_fieldEditorHost);
+    // Return, Tab and Shift-Tab in a field go to the structure commands the window carries.
+    _textView->setNextResponder(this);
+    _noteView->setDocument(_controller.get(), _textView);
+}
+
+// Stores what was typed and takes the editor off its pane, so that destroying a pane or the
+// comment pane never destroys the editor with it.
+void DocumentWindow::parkFieldEditor()
+{
+    if (!_textView)
+        return;
+    if (_textView->editingItem())
+        _textView->setEditingItem(nullptr);
+    if (_textView->parentWidget()) {
+        _textView->hide();
+        _textView->setParent(nullptr);
+    }
 }
 
 QWidget* DocumentWindow::baseSplitView() const
@@ -402,7 +455,7 @@ void DocumentWindow::doMakeUpWindow()
     }
     setSplitNoteOrientation();
     if (attributes()->integerForKey(kDisplayMode) != 0)
-        _noteView->hide();
+        _notePane->hide();
 
     if (existing) {
         restoreFrames();
@@ -686,14 +739,14 @@ bool DocumentWindow::isCommentPaneOpened()
 {
     if (attributes()->integerForKey(kDisplayMode) != 0)
         return false;
-    if (_documentSplit->count() < 2 || _noteView->isHidden())
+    if (_documentSplit->count() < 2 || _notePane->isHidden())
         return false;
     return _documentSplit->sizes().value(1) > 0;
 }
 
 void DocumentWindow::setCommentPaneOpened(bool open)
 {
-    if (_documentSplit->indexOf(_noteView) < 0)
+    if (_documentSplit->indexOf(_notePane) < 0)
         return;
     const bool vertical = boolAttribute(kVerticalPane);
     const QList<int> sizes = _documentSplit->sizes();
@@ -705,12 +758,12 @@ void DocumentWindow::setCommentPaneOpened(bool open)
     if (open) {
         attributes()->setObject(Value(remembered <= 0), QStringLiteral("comment.closed_by_default"));
         const int pane = int(commentPaneLengthForOpening(remembered, total, divider));
-        _noteView->show();
+        _notePane->show();
         _documentSplit->setSizes({std::max(0, total - int(divider) - pane), pane});
     } else {
         if (sizes.value(1) > 0) {
             // The size at closing is what the next opening in this orientation uses.
-            const QRectF frame = QRectF(_noteView->geometry());
+            const QRectF frame = QRectF(_notePane->geometry());
             if (vertical)
                 stored.setSplitEditorVerticalFrame(frame);
             else
@@ -878,6 +931,52 @@ UndoManager* DocumentWindow::undoManager() const
     return &_outlinerDocument->undoManager();
 }
 
+FieldEditor* DocumentWindow::textview() const
+{
+    return _textView.data();
+}
+
+OutlineItem* DocumentWindow::editingItem()
+{
+    return _textView ? _textView->editingItem() : nullptr;
+}
+
+void DocumentWindow::forceStoreCurrentEditingTextToItem()
+{
+    if (_textView && _textView->editingItem())
+        _textView->forceStoreCurrentEditingTextToItem();
+}
+
+QString DocumentWindow::cursoredField()
+{
+    return _controller->cursoredField();
+}
+
+bool DocumentWindow::setEditingWoUndo(bool editing, OutlineItem* item, bool withSelection)
+{
+    auto* controllerItem = dynamic_cast<ControllerItem*>(item);
+    if (!_textView || !controllerItem)
+        return false;
+    _controller->setEditingWoUndo(editing, controllerItem, withSelection);
+    return editing == (_textView->editingItem() == controllerItem);
+}
+
+std::vector<Range> DocumentWindow::selectedRanges()
+{
+    return _textView ? _textView->selectedRanges() : std::vector<Range>();
+}
+
+void DocumentWindow::setSelectedRangesWithoutScroll(const std::vector<Range>& ranges)
+{
+    if (_textView && _textView->editingItem())
+        _textView->setSelectedRangesWithoutScroll(ranges);
+}
+
+bool DocumentWindow::hasMarkedText()
+{
+    return _textView && _textView->hasMarkedText();
+}
+
 QString DocumentWindow::documentFileName() const
 {
     return _outlinerDocument->fileName();
@@ -980,7 +1079,7 @@ QRectF DocumentWindow::documentPaneFrame()
 
 QRectF DocumentWindow::commentPaneFrame()
 {
-    return QRectF(_noteView->geometry());
+    return QRectF(_notePane->geometry());
 }
 
 QString DocumentWindow::displayName()

@@ -14,6 +14,7 @@
 #include "platform/actions/Responder.h"
 #include "platform/documents/DocumentQuestions.h"
 #include "platform/values/Array.h"
+#include "document_window/WindowFieldEditorHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -27,6 +28,7 @@
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QScrollArea;
 class QSplitter;
 class QTextEdit;
 class QTimer;
@@ -37,6 +39,8 @@ class ControllerDocument;
 class ControllerOutlinerView;
 class QUR_eventPathTextView;
 class OutlinerDocument;
+class YX_noteView;
+class YX_textView;
 
 // The window-modal dialogs of the life cycle's questions.
 class WindowQuestions : public DocumentQuestions {
@@ -101,7 +105,12 @@ public:
     QSplitter* editorBaseSplitView() const { return _editorBaseSplit; }
     QSplitter* documentView() const { return _documentSplit; }
     QWidget* baseSplitView() const;
-    QTextEdit* noteView() const { return _noteView; }
+    QTextEdit* noteView() const;
+    // The comment pane: its scroll area and the comment view it shows.
+    QScrollArea* notePane() const { return _notePane; }
+    YX_noteView* commentView() const { return _noteView; }
+    // The single field editor, moved onto whichever field is edited.
+    YX_textView* fieldEditor() const;
     QWidget* sidePane() const { return _sidePane; }
     QWidget* topPane() const { return _topPane; }
     QWidget* statusBarView() const { return _statusBarView; }
@@ -153,6 +162,7 @@ public:
 
     // ControllerOwner
     UndoManager* undoManager() const override;
+    FieldEditor* textview() const override;
     QString documentFileName() const override;
     bool isDocumentLocked() const override;
     OutlineLayout* outlineLayout() const override;
@@ -176,7 +186,16 @@ public:
     void moveColumnWithDict(const Ref<Dictionary>&, const Ref<Dictionary>&, bool) override { }
     void resizeColumns() override;
 
+    // StorageWindow: the field editor's state around saving.
+    OutlineItem* editingItem() override;
+    void forceStoreCurrentEditingTextToItem() override;
+    QString cursoredField() override;
+    bool setEditingWoUndo(bool editing, OutlineItem* item, bool withSelection) override;
+    std::vector<Range> selectedRanges() override;
+    void setSelectedRangesWithoutScroll(const std::vector<Range>& ranges) override;
+
     // LifecycleWindow
+    bool hasMarkedText() override;
     void windowWillClose() override;
     void registerSpecialColumnDictionaries() override;
     void registerOpenDocument(const QString& path) override;
@@ -213,6 +232,8 @@ private:
     bool boolAttribute(const QString& key) const;
     void toggleAttribute(const QString& key);
     void runOnMainThread(std::function<void()> work);
+    void createTextView();
+    void parkFieldEditor();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -229,7 +250,12 @@ private:
     QWidget* _barArea = nullptr;
     QWidget* _ruler = nullptr;
     QSplitter* _documentSplit = nullptr;
-    QTextEdit* _noteView = nullptr;
+    QScrollArea* _notePane = nullptr;
+    YX_noteView* _noteView = nullptr;
+    // Lives on the pane it edits in (or in the comment pane) and without a parent while parked,
+    // so the window deletes it itself.
+    QPointer<YX_textView> _textView;
+    WindowFieldEditorHost _fieldEditorHost {this};
     QWidget* _sidePane = nullptr;
     QWidget* _topPane = nullptr;
     QWidget* _statusBarView = nullptr;

@@ -327,7 +327,10 @@ void YX_textView::handleMoveUpAndDown(bool isUp)
     if (!_editingItem || _editingField.isNull())
         return;
     // The same horizontal position, on the last line going up and on the first going down.
-    const double y = isUp ? std::max(0.0, height() / _zoom - 4.0) : 4.0;
+    // The last line is read from the text itself: the editor may be taller than its text (a cell
+    // higher than one line), and a point below the last line would land at the text's end.
+    const double bottom = std::min(height() / _zoom, document()->size().height());
+    const double y = isUp ? std::max(0.0, bottom - 4.0) : 4.0;
     const int position = cursorForPosition(QPoint(int(x), int(y))).position();
     setSelectedRangeWithoutScroll({qsizetype(std::clamp(position, 0, textLength())), 0});
 }

@@ -22,6 +22,7 @@
 #include "views/editor/YX_noteView.h"
 #include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/text/TextSystem.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractTextDocumentLayout>
@@ -61,6 +62,7 @@ void setUpFieldEditor(YX_textView* view)
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->document()->setDocumentMargin(0);
+    view->document()->documentLayout()->setPaintDevice(pointDevice());
     view->setContentsMargins(0, 0, 0, 0);
     view->setLineWrapMode(QTextEdit::WidgetWidth);
     view->setUndoRedoEnabled(true);

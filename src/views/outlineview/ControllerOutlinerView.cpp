@@ -105,4 +105,22 @@ QRectF ControllerOutlinerView::cellRectForIdentifier(
     return cell ? cell->cellRectForIdentifier(field, item) : QRectF();
 }
 
+double ControllerOutlinerView::neededFieldHeight(ControllerItem* item, const QString& field) const
+{
+    OutlineViewColumns* columns = columnManager();
+    if (!item || !columns || !_document)
+        return -1.0;
+    const Ref<Dictionary> column = _document->columns().columnsDictionaryForField(field);
+    const QString identifier = column ? column->stringForKey(ColumnKeyIdentifier) : QString();
+    QUR_column_cell* cell = columns->columnCellForIdentifier(identifier);
+    if (!cell)
+        return -1.0;
+    // Sizing the cell lays its fields out again at the column's width: the field's rectangle
+    // afterwards is the one its text now needs.
+    const QSizeF size = cell->sizeOfCellWithItem(
+        item, float(columns->rectForIdentifier(identifier).width()), column, nullptr, false);
+    const QRectF rect = cell->cellRectForIdentifier(field, item);
+    return rect.isEmpty() ? size.height() : rect.height();
+}
+
 } // namespace ziv

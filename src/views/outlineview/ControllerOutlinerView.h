@@ -132,6 +132,7 @@ public:
     bool hasColumnCell(const QString& identifier) const override;
     QRectF cellRectForIdentifier(
         const QString& identifier, const QString& field, ControllerItem* item) const override;
+    double neededFieldHeight(ControllerItem* item, const QString& field) const override;
 
 private:
     double measureRow(ControllerItem* item, float width);

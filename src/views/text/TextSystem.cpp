@@ -23,8 +23,6 @@ Q_GUI_EXPORT int qt_defaultDpiY();
 
 namespace ziv {
 
-namespace {
-
 // Every text system lays out at 72 dots per inch, so one layout unit is one point whatever the
 // screen: frames, fonts and tab stops are all in points, as the stored documents are.
 QPaintDevice* pointDevice()
@@ -37,6 +35,8 @@ QPaintDevice* pointDevice()
     }();
     return &device;
 }
+
+namespace {
 
 constexpr double FileIconSide = 32;
 

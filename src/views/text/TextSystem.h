@@ -16,6 +16,10 @@ class QPainter;
 
 namespace ziv {
 
+// The 72-dpi device every text layout uses, so one layout unit is one point: the cells' layouts
+// and the field editor's place the same text in the same spot.
+QPaintDevice* pointDevice();
+
 // One laid-out line: its used rectangle in container coordinates (y down), the distance from its
 // baseline to its bottom, and its character range.
 struct LineFragment {

@@ -1,0 +1,57 @@
+#include "document_window/WindowFieldEditorHost.h"
+
+#include "document/OutlinerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "views/editor/YX_noteView.h"
+#include "views/editor/YX_textView.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/YX_baseView.h"
+
+#include <QScrollArea>
+
+namespace ziv {
+
+QWidget* WindowFieldEditorHost::fieldEditorPane() const
+{
+    return _window->viewController().focusedBaseView();
+}
+
+QScrollArea* WindowFieldEditorHost::notePaneScrollArea() const
+{
+    return _window->notePane();
+}
+
+YX_noteView* WindowFieldEditorHost::noteView() const
+{
+    return _window->commentView();
+}
+
+void WindowFieldEditorHost::setNotePaneHighlighted(bool highlighted)
+{
+    if (QScrollArea* pane = _window->notePane())
+        pane->setFrameShadow(highlighted ? QFrame::Raised : QFrame::Sunken);
+}
+
+bool WindowFieldEditorHost::isSavingDocument() const
+{
+    const OutlinerDocument& document = _window->outlinerDocument();
+    return document.isSavingDocument() || document.isSavingBackups();
+}
+
+void WindowFieldEditorHost::openDocument(const QString& path)
+{
+    // Our own documents open through the application's document controller, which the window
+    // reaches as the controller's owner.
+    _window->controllerForDocumentFile(path, true);
+}
+
+void WindowFieldEditorHost::fieldEditorFrameDidChange()
+{
+    YX_textView* editor = _window->fieldEditor();
+    if (!editor || !editor->editingItem())
+        return;
+    _window->viewController().pullDownLowerItemsFrom(editor->editingItem(), editor->editingField());
+    _window->updateDrawingArea();
+}
+
+} // namespace ziv

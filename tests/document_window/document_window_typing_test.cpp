@@ -1,0 +1,193 @@
+#include "window_test_support.h"
+
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/YX_noteView.h"
+#include "views/editor/YX_textView.h"
+
+#include <QScrollArea>
+
+#include <QTemporaryDir>
+
+namespace ziv::test {
+namespace {
+
+void activate(DocumentWindow& window)
+{
+    static WidgetFocusChain chain;
+    chain.install();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+// The typed text of an item, stored as plain or attributed text.
+QString typedText(OutlineItem* item)
+{
+    const Value value = item->objectForKeyDirectly(KeyValue, FieldText);
+    if (const Ref<AttributedString> text = value.as<AttributedString>())
+        return text->string();
+    return value.toString();
+}
+
+// The items under the top item in outline order, as "text@level".
+QStringList outlineOf(Outline& outline)
+{
+    QStringList lines;
+    std::function<void(OutlineItem*)> walk = [&](OutlineItem* parent) {
+        for (OutlineItem* child = parent->child(); child; child = child->lower()) {
+            lines.append(QStringLiteral("%1@%2").arg(typedText(child)).arg(child->indentLevel()));
+            walk(child);
+        }
+    };
+    walk(outline.topItem());
+    return lines;
+}
+
+// Where a field of an item lies on the focused pane's widget.
+QPoint fieldCenterOnPane(DocumentWindow& window, ControllerItem* item)
+{
+    YX_baseView* pane = window.viewController().focusedBaseView();
+    const QRectF rect = window.documentController().cursoredFieldRectForItem(item);
+    const QRectF visible = pane->visibleRect();
+    const double scale = visible.width() > 0 ? pane->width() / visible.width() : 1.0;
+    return QPointF((rect.center().x() - visible.x()) * scale, (rect.center().y() - visible.y()) * scale).toPoint();
+}
+
+TEST(DocumentWindowTyping, ItemsTypedIntoANewDocumentAreUndoneSavedAndReadBack)
+{
+    OpenWindow open(QString {});
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    Outline& outline = window.outlinerDocument().document().outline();
+    auto* first = static_cast<ControllerItem*>(outline.topItem()->child());
+    ASSERT_NE(first, nullptr);
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(window.textview(), editor);
+
+    // A click on the first item's text puts the field editor there, over the focused pane.
+    window.documentController().setCursoredField(FieldText);
+    YX_baseView* pane = window.viewController().focusedBaseView();
+    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, first));
+    QApplication::processEvents();
+    ASSERT_EQ(editor->editingItem(), first);
+    EXPECT_EQ(editor->parentWidget(), pane);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->hasFocus());
+
+    // Each key reaches the window in its own turn of the event loop, as a user's keys do, so each
+    // command is an undo step of its own.
+    auto typeText = [](const QString& text) {
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QApplication::processEvents();
+    };
+    auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QApplication::processEvents();
+    };
+    typeText(QStringLiteral("one"));
+    press(Qt::Key_Return);
+    typeText(QStringLiteral("two"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);
+    typeText(QStringLiteral("three"));
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    QApplication::processEvents();
+    const QImage typed = open.grab();
+    if (const QByteArray dir = qgetenv("ZIV_TEST_GRAB_DIR"); !dir.isEmpty())
+        typed.save(QString::fromLocal8Bit(dir) + QStringLiteral("/typed_outline.png"));
+
+    // Leaving the field stores its text.
+    ControllerItem* third = editor->editingItem();
+    ASSERT_NE(third, nullptr);
+    // The editor lays its text out as the cell does: a one-line text does not make it outgrow the row.
+    EXPECT_NEAR(editor->frame().height(), window.documentController().cursoredFieldRectForItem(third).height(), 1.0);
+    window.documentController().setEditingWoUndo(false, third, true);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->editingItem(), nullptr);
+    EXPECT_EQ(editor->parentWidget(), nullptr);
+    const QStringList expected {QStringLiteral("one@1"), QStringLiteral("two@2"), QStringLiteral("three@2")};
+    EXPECT_EQ(outlineOf(outline), expected);
+
+    // One undo takes back the last command (the text of the third item), redo brings it back.
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    EXPECT_EQ(outlineOf(outline), (QStringList {QStringLiteral("one@1"), QStringLiteral("two@2"), QStringLiteral("@2")}));
+    ASSERT_TRUE(window.performAction(QStringLiteral("redo:")));
+    EXPECT_EQ(outlineOf(outline), expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/typed.ziv2");
+    DocumentError error;
+    ASSERT_TRUE(window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    OutlinerDocument reread;
+    reread.setCopiedDefaults(Dictionary::create());
+    ASSERT_TRUE(reread.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+    EXPECT_EQ(outlineOf(reread.document().outline()), expected);
+}
+
+// A window closed while a field is edited: the editor sits on a pane that goes with the window,
+// and must neither go with it nor lose what was typed.
+TEST(DocumentWindowTyping, AWindowClosedWhileEditingStoresTheFieldFirst)
+{
+    auto open = std::make_unique<OpenWindow>(QString {});
+    open->show();
+    DocumentWindow& window = *open->window;
+    activate(window);
+    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    window.documentController().changeActiveTextTo(first, FieldText, false);
+    QApplication::processEvents();
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_EQ(editor->editingItem(), first);
+    QTest::keyClicks(editor, QStringLiteral("kept"));
+
+    // A save while editing takes the text being typed.
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/editing.ziv2");
+    DocumentError error;
+    ASSERT_TRUE(window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    EXPECT_EQ(typedText(first), QStringLiteral("kept"));
+
+    QPointer<YX_textView> watched(editor);
+    open.reset();
+    EXPECT_TRUE(watched.isNull());
+    OutlinerDocument reread;
+    reread.setCopiedDefaults(Dictionary::create());
+    ASSERT_TRUE(reread.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+    EXPECT_EQ(outlineOf(reread.document().outline()), QStringList {QStringLiteral("kept@1")});
+}
+
+// A comment is edited in the comment pane, in place of its comment view, which comes back with
+// the typed text once the field is left.
+TEST(DocumentWindowTyping, ACommentIsTypedInTheCommentPane)
+{
+    OpenWindow open(QString {});
+    open.window->outlinerDocument().document().setAttribute(Value(true), QStringLiteral("comment.open_pane"));
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    ASSERT_TRUE(window.isCommentPaneOpened());
+    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    YX_textView* editor = window.fieldEditor();
+
+    window.documentController().changeActiveTextTo(first, FieldComment, true);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->editingItem(), first);
+    EXPECT_TRUE(editor->isEditingInNotePane());
+    EXPECT_EQ(window.notePane()->widget(), editor);
+    QTest::keyClicks(editor, QStringLiteral("a note"));
+    QApplication::processEvents();
+
+    window.documentController().setEditingWoUndo(false, first, true);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->editingItem(), nullptr);
+    EXPECT_EQ(window.notePane()->widget(), window.commentView());
+    const Ref<AttributedString> comment = first->attributedStringForIdentifier(FieldComment);
+    ASSERT_TRUE(comment);
+    EXPECT_EQ(comment->string(), QStringLiteral("a note"));
+    EXPECT_EQ(window.commentView()->toPlainText(), QStringLiteral("a note"));
+}
+
+} // namespace
+} // namespace ziv::test
