@@ -102,6 +102,11 @@ bool ControllerDocument::canAddAttribute() const
     return item && !locked && !item->noChildren();
 }
 
+void ControllerDocument::addAttribute()
+{
+    addItemInMode(5, QStringLiteral("Add Attribute"));
+}
+
 // --- Toggles ---
 
 void ControllerDocument::setShowAttributesToSelectedItems()

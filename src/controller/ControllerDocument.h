@@ -636,6 +636,8 @@ public:
     int inlineState() const;
     bool canShowAttributes() const;
     bool canAddAttribute() const;
+    // A new first attribute of the item at the cursor, ready for typing.
+    void addAttribute();
     void setShowAttributes(bool value, const QString& undoKey);
     void setInvisible(bool value, const QString& undoKey);
     void setLocked(bool value, const QString& undoKey);

@@ -56,6 +56,13 @@ ZIV_UNDO_CASES(structure)
         addCase("AddUpperSiblingOfFirstChild", "B1", 3),
         addCase("AddParentsSibling", "B2", 4),
         addCase("AddAttribute", "C", 5),
+        {"AddAttributeCommand",
+            [](ControllerFixture& f) {
+                basicOutline(f);
+                relayoutAfresh(f);
+                cursorOn(f, "C");
+            },
+            [](ControllerFixture& f) { f.controller->addAttribute(); }},
         {"AddFirstItemToEmptyDocument", [](ControllerFixture& f) { followLayout(f); },
             [](ControllerFixture& f) { f.controller->addNewItem(); }},
         {"AddChildToItemWithClones",
