@@ -13,6 +13,7 @@
 #include "document_window/DocumentWindow.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/services/UserEvent.h"
+#include "toolbox_widgets/WindowHelpers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,6 +67,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral("2"));
     // The last window closing does not end ZiV by itself: Quit does, after saving what must be.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Actions sent without a target (the field editor's Return and Tab, key bindings, menus) go to
+    // the focused view of the active window, then the window and its document; without the chain
+    // they reach no one.
+    ziv::WidgetFocusChain focusChain;
+    focusChain.install();
 
     ziv::ShortcutManager* shortcuts = ziv::ShortcutManager::sharedInstance();
     ziv::Application application(shortcuts);

@@ -34,10 +34,10 @@ sleep 1
 xdotool windowfocus --sync "$window" 2>/dev/null
 
 if [ "$phase" = type ]; then
-  # The new document's one item is at the top of the outline pane.
-  xdotool mousemove --window "$window" 120 30 click 1
+  # The new document's one item is the top row of the outline pane: a click on its text starts
+  # editing it.
+  xdotool mousemove --window "$window" 150 26 click 1
   sleep 0.3
-  xdotool key Return; sleep 0.3
   xdotool type --delay 40 one; xdotool key Return; sleep 0.3
   xdotool type --delay 40 two; xdotool key Tab; sleep 0.3
   xdotool key Return; sleep 0.3
@@ -58,6 +58,8 @@ if [ "$phase" = type ]; then
 fi
 
 import -window root "$shot" 2>/dev/null
+# Without a window manager nobody gives the focus back when the save panel closes.
+xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key ctrl+q
 for _ in $(seq 1 50); do
   kill -0 "$pid" 2>/dev/null || exit 0

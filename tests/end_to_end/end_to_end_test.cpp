@@ -3,7 +3,9 @@
 #include "document/OutlinerDocument.h"
 #include "document/PackageFormat.h"
 #include "model/Outline.h"
+#include "model/ModelKeys.h"
 #include "model/OutlineItem.h"
+#include "platform/text/AttributedString.h"
 #include "document/storage_test_support.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,15 @@ QString newestLog(const QString& home)
     return QString::fromUtf8(file.readAll());
 }
 
+// The typed text of an item: the field editor stores it as attributed text.
+QString typedText(OutlineItem* item)
+{
+    const Value value = item->objectForKeyDirectly(KeyValue, FieldText);
+    if (const Ref<AttributedString> text = value.as<AttributedString>())
+        return text->string();
+    return value.toString();
+}
+
 bool haveTools()
 {
     for (const char* tool : {"xvfb-run", "xdotool", "import"})
@@ -76,9 +87,7 @@ TEST(EndToEnd, TypeSaveQuitThenOpenAndReopen)
     const QString package = home.filePath(QStringLiteral("typed.ziv2"));
 
     const DriverRun typed = drive(home.path(), QStringLiteral("type"), package);
-    if (typed.exitCode == 5)
-        GTEST_SKIP() << "the document window takes no typed text into its items yet, so nothing was saved; "
-                        "see build/artifacts/ziv_type.png";
+    EXPECT_NE(typed.exitCode, 5) << "nothing was saved; see build/artifacts/ziv_type.png";
     ASSERT_EQ(typed.exitCode, 0) << typed.output.toStdString();
 
     {
@@ -90,13 +99,13 @@ TEST(EndToEnd, TypeSaveQuitThenOpenAndReopen)
         ASSERT_NE(top, nullptr);
         OutlineItem* one = top->child();
         ASSERT_NE(one, nullptr);
-        EXPECT_EQ(textOf(one), QStringLiteral("one"));
+        EXPECT_EQ(typedText(one), QStringLiteral("one"));
         OutlineItem* two = one->child();
         ASSERT_NE(two, nullptr);
-        EXPECT_EQ(textOf(two), QStringLiteral("two"));
+        EXPECT_EQ(typedText(two), QStringLiteral("two"));
         OutlineItem* three = two->lower();
         ASSERT_NE(three, nullptr);
-        EXPECT_EQ(textOf(three), QStringLiteral("three"));
+        EXPECT_EQ(typedText(three), QStringLiteral("three"));
         EXPECT_EQ(one->lower(), nullptr);
         EXPECT_EQ(three->lower(), nullptr);
     }
