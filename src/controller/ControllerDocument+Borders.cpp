@@ -691,15 +691,16 @@ void ControllerDocument::setBorderTypeOfSelectedFields(int type)
 
 // --- Queries ---
 
-bool ControllerDocument::canChangeBorderStyle() const
+bool ControllerDocument::anyBorderTargetField(
+    const std::function<bool(ControllerItem*, const QString&)>& test) const
 {
-    auto anyIn = [](const std::vector<ControllerItem*>& rows, const QStringList& columns) {
+    auto anyIn = [&test](const std::vector<ControllerItem*>& rows, const QStringList& columns) {
         for (ControllerItem* item : rows)
             for (const QString& column : columns) {
                 if (column == ColumnSerialNumber)
                     continue;
                 for (const QString& field : fieldsOfColumn(column))
-                    if (hasBorder(item, field))
+                    if (test(item, field))
                         return true;
             }
         return false;
@@ -713,55 +714,30 @@ bool ControllerDocument::canChangeBorderStyle() const
     if (!_selectedRows.empty())
         return anyIn(_selectedRows, visibleColumnIdentifiers(columnManager()));
     if (ControllerItem* cursor = itemAtCursor();
-        cursor && hasBorder(cursor, _cursoredField.isNull() ? FieldItem : _cursoredField))
+        cursor && test(cursor, _cursoredField.isNull() ? FieldItem : _cursoredField))
         return true;
     for (const Value& value : *_selectedFields) {
         Ref<Dictionary> entry = value.toDictionary();
         ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
         QString field = entry ? entry->stringForKey(PointerField) : QString();
-        if (item && hasBorder(item, field.isEmpty() ? FieldItem : field))
+        if (item && test(item, field.isEmpty() ? FieldItem : field))
             return true;
     }
     return false;
 }
 
+bool ControllerDocument::canChangeBorderStyle() const
+{
+    return anyBorderTargetField([](ControllerItem* item, const QString& field) { return hasBorder(item, field); });
+}
+
 bool ControllerDocument::canRemoveBorders() const
 {
     const Ref<Dictionary>& columnsDictionary = columnManager().columnsDictionary();
-    auto ownBorder = [&columnsDictionary](ControllerItem* item, const QString& field) {
+    return anyBorderTargetField([&columnsDictionary](ControllerItem* item, const QString& field) {
         Ref<Dictionary> set = stylesheetsForItem(item, columnsDictionary, false);
         return ruleForFormatInLevel(kBorder, 0, 0, field, set, false, false) != nullptr;
-    };
-    auto anyIn = [&](const std::vector<ControllerItem*>& rows, const QStringList& columns) {
-        for (ControllerItem* item : rows)
-            for (const QString& column : columns) {
-                if (column == ColumnSerialNumber)
-                    continue;
-                for (const QString& field : fieldsOfColumn(column))
-                    if (ownBorder(item, field))
-                        return true;
-            }
-        return false;
-    };
-    if (_selectedColumnIdentifiers && !_selectedColumnIdentifiers->isEmpty()) {
-        std::vector<ControllerItem*> all;
-        for (OutlineItem* item : items())
-            all.push_back(static_cast<ControllerItem*>(item));
-        return anyIn(all, _selectedColumnIdentifiers->allKeys());
-    }
-    if (!_selectedRows.empty())
-        return anyIn(_selectedRows, visibleColumnIdentifiers(columnManager()));
-    if (ControllerItem* cursor = itemAtCursor();
-        cursor && ownBorder(cursor, _cursoredField.isNull() ? FieldItem : _cursoredField))
-        return true;
-    for (const Value& value : *_selectedFields) {
-        Ref<Dictionary> entry = value.toDictionary();
-        ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
-        QString field = entry ? entry->stringForKey(PointerField) : QString();
-        if (item && ownBorder(item, field.isEmpty() ? FieldItem : field))
-            return true;
-    }
-    return false;
+    });
 }
 
 Ref<Dictionary> ControllerDocument::boxStyleForCurrentSelectedField() const

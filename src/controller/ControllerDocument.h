@@ -712,6 +712,9 @@ public:
     void setBorderTypeOfSelectedFields(int type);
     bool canChangeBorderStyle() const;
     bool canRemoveBorders() const;
+    // Whether a field the border commands would act on passes the test: of the selected columns,
+    // rows, the cursor or the selected fields, in that order.
+    bool anyBorderTargetField(const std::function<bool(ControllerItem*, const QString&)>& test) const;
     Ref<Dictionary> boxStyleForCurrentSelectedField() const;
 
     // ===================================================================================
