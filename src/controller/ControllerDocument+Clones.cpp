@@ -158,30 +158,22 @@ std::vector<ControllerItem*> resolveRoots(
 
 void ControllerDocument::uncloneMultipleItems(const Ref<Array>& pointers)
 {
-    const std::vector<ControllerItem*> roots = resolveRoots(*this, pointers, false);
+    uncloneRoots(resolveRoots(*this, pointers, false));
+}
+
+void ControllerDocument::uncloneAllMultipleItems(const Ref<Array>& pointers)
+{
+    uncloneRoots(resolveRoots(*this, pointers, true));
+}
+
+void ControllerDocument::uncloneRoots(const std::vector<ControllerItem*>& roots)
+{
     Ref<Array> records = Array::create();
     for (ControllerItem* root : roots)
         root->recursiveCollectCloneInfoTo(*records, root);
     if (records->isEmpty())
         return;
     // Besides the links, the exact lists and marks, so that undo leaves no trace of the unlink.
-    const Ref<Array> states = cloneStatesOf(structure_support::cloneStateScope(roots));
-    registerUndo([this, states] { restoreCloneStates(states); });
-    registerUndo([this, records] { undoUncloneMultipleItems(records); });
-    for (ControllerItem* root : roots)
-        root->recursiveUnlinkAndFlushClonesWithItem(root);
-    if (_outliner_document)
-        _outliner_document->setBaseSplitViewNeedsDisplay();
-}
-
-void ControllerDocument::uncloneAllMultipleItems(const Ref<Array>& pointers)
-{
-    const std::vector<ControllerItem*> roots = resolveRoots(*this, pointers, true);
-    Ref<Array> records = Array::create();
-    for (ControllerItem* root : roots)
-        root->recursiveCollectCloneInfoTo(*records, root);
-    if (records->isEmpty())
-        return;
     const Ref<Array> states = cloneStatesOf(structure_support::cloneStateScope(roots));
     registerUndo([this, states] { restoreCloneStates(states); });
     registerUndo([this, records] { undoUncloneMultipleItems(records); });

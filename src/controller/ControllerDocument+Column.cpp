@@ -356,9 +356,7 @@ void ControllerDocument::selectColumnWithIdentifier(const QString& identifier)
         deselectAllObjects();
     if (itemAtCursor())
         setCursoredItemPointer(nullptr, false);
-    Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
-    const QString anchor = _firstSelectedColumnIdentifier;
-    registerUndo([this, previous, anchor] { setSelectedColumnIdentifiersForUndo(previous, anchor); });
+    registerColumnSelectionUndo();
     if (_selectedColumnIdentifiers->count() == 1 && _selectedColumnIdentifiers->containsKey(identifier)) {
         _selectedColumnIdentifiers->removeAllObjects();
     } else {
@@ -403,9 +401,7 @@ void ControllerDocument::addSelectedColumnAt(const QPointF& point)
         deselectAllObjects();
     if (itemAtCursor())
         setCursoredItemPointer(nullptr, false);
-    Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
-    const QString anchor = _firstSelectedColumnIdentifier;
-    registerUndo([this, previous, anchor] { setSelectedColumnIdentifiersForUndo(previous, anchor); });
+    registerColumnSelectionUndo();
     const QString identifier = column->stringForKey(kIdentifier);
     if (_selectedColumnIdentifiers->containsKey(identifier))
         _selectedColumnIdentifiers->removeObjectForKey(identifier);
@@ -430,9 +426,8 @@ void ControllerDocument::rangeSelectedColumnAt(const QPointF& point)
         deselectAllObjects();
     if (itemAtCursor())
         setCursoredItemPointer(nullptr, false);
-    Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
+    registerColumnSelectionUndo();
     const QString anchorIdentifier = _firstSelectedColumnIdentifier;
-    registerUndo([this, previous, anchorIdentifier] { setSelectedColumnIdentifiersForUndo(previous, anchorIdentifier); });
     Ref<Dictionary> anchor = columns.columnsDictionary()->dictionaryForKey(anchorIdentifier);
     const double anchorLocation = anchor ? anchor->doubleForKey(kLocation) : 0.0;
     const double anchorWidth = anchor ? anchor->doubleForKey(kWidth) : 0.0;
@@ -465,20 +460,23 @@ void ControllerDocument::deselectAllColumns()
 {
     if (_selectedColumnIdentifiers->isEmpty())
         return;
-    Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
-    const QString anchor = _firstSelectedColumnIdentifier;
-    registerUndo([this, previous, anchor] { setSelectedColumnIdentifiersForUndo(previous, anchor); });
+    registerColumnSelectionUndo();
     _selectedColumnIdentifiers->removeAllObjects();
     _firstSelectedColumnIdentifier = QString();
     selectionRefresh(*this, _outliner_document);
     postNotification(QStringLiteral("ZiV column selection change"));
 }
 
-void ControllerDocument::setSelectedColumnIdentifiersForUndo(const Ref<Dictionary>& selection, const QString& first)
+void ControllerDocument::registerColumnSelectionUndo()
 {
     Ref<Dictionary> previous = _selectedColumnIdentifiers->mutableCopy();
     const QString anchor = _firstSelectedColumnIdentifier;
     registerUndo([this, previous, anchor] { setSelectedColumnIdentifiersForUndo(previous, anchor); });
+}
+
+void ControllerDocument::setSelectedColumnIdentifiersForUndo(const Ref<Dictionary>& selection, const QString& first)
+{
+    registerColumnSelectionUndo();
     _selectedColumnIdentifiers->removeAllObjects();
     // The entries are the column set's own dictionaries, found again by identifier: a restored
     // snapshot has replaced the objects the recorded selection held.

@@ -393,6 +393,8 @@ public:
     void changeCloneAttributeForItems(const Ref<Array>& entries, bool state, int type);
     void uncloneMultipleItems(const Ref<Array>& pointers);
     void uncloneAllMultipleItems(const Ref<Array>& pointers);
+    // Unlinks the clone families under the roots, with undo of the links, lists and marks.
+    void uncloneRoots(const std::vector<ControllerItem*>& roots);
     void undoUncloneMultipleItems(const Ref<Array>& records);
     // Entries: pointer dictionaries with "field", "value" (absent: no value) and optionally
     // "character count" and "word count".
@@ -588,6 +590,8 @@ public:
     void rangeSelectedColumnAt(const QPointF& point);
     void deselectAllColumns();
     void setSelectedColumnIdentifiersForUndo(const Ref<Dictionary>& selection, const QString& first);
+    // Registers putting back the column selection and its anchor as they are now.
+    void registerColumnSelectionUndo();
     std::vector<QStringList> selectedColumnsClusters() const;
     void setColumnHeaderShown(bool shown) { _isColumnHeaderShown = shown; }
     void updateColumnHeaderState();
