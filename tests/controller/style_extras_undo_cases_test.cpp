@@ -271,18 +271,7 @@ class StyleExtrasReapplication : public ::testing::TestWithParam<UndoCase> { };
 
 TEST_P(StyleExtrasReapplication, UndoAndRedoLeaveWhatAFreshApplicationGives)
 {
-    const UndoCase& undoCase = GetParam();
-    ControllerFixture fixture;
-    undoCase.setup(fixture);
-    fixture.owner.undo.removeAllActions();
-    ASSERT_EQ(differenceFromFreshApplication(fixture), "") << "the setup";
-    fixture.userEvent([&] { undoCase.command(fixture); });
-    EXPECT_TRUE(fixture.owner.undo.canUndo()) << "the command changed nothing";
-    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after the command";
-    fixture.userEvent([&] { fixture.owner.undo.undo(); });
-    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after undo";
-    fixture.userEvent([&] { fixture.owner.undo.redo(); });
-    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after redo";
+    expectFreshApplicationThroughUndoAndRedo(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StyleExtrasReapplication, ::testing::ValuesIn(styleExtrasCases()),

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "controller_fakes.h"
+#include "undo_harness.h"
+
+#include <gtest/gtest.h>
 
 #include "controller/PasteboardDecoders.h"
 #include "controller/StylingServices.h"
@@ -245,6 +248,24 @@ inline std::string differenceFromFreshApplication(ControllerFixture& fixture)
         }
     }
     return difference;
+}
+
+// A command, its undo and its redo each leave the compiled stylesheets, the applied looks and the
+// displayed rows as a fresh application of the whole outline gives them.
+inline void expectFreshApplicationThroughUndoAndRedo(const UndoCase& undoCase, bool commandMustChange)
+{
+    ControllerFixture fixture;
+    undoCase.setup(fixture);
+    fixture.owner.undo.removeAllActions();
+    ASSERT_EQ(differenceFromFreshApplication(fixture), "") << "the setup";
+    fixture.userEvent([&] { undoCase.command(fixture); });
+    if (commandMustChange)
+        EXPECT_TRUE(fixture.owner.undo.canUndo()) << "the command changed nothing";
+    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after the command";
+    fixture.userEvent([&] { fixture.owner.undo.undo(); });
+    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after undo";
+    fixture.userEvent([&] { fixture.owner.undo.redo(); });
+    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after redo";
 }
 
 } // namespace ziv::test

@@ -316,17 +316,7 @@ class StylingReapplication : public ::testing::TestWithParam<UndoCase> { };
 
 TEST_P(StylingReapplication, UndoAndRedoLeaveWhatAFreshApplicationGives)
 {
-    const UndoCase& undoCase = GetParam();
-    ControllerFixture fixture;
-    undoCase.setup(fixture);
-    fixture.owner.undo.removeAllActions();
-    ASSERT_EQ(differenceFromFreshApplication(fixture), "") << "the setup";
-    fixture.userEvent([&] { undoCase.command(fixture); });
-    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after the command";
-    fixture.userEvent([&] { fixture.owner.undo.undo(); });
-    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after undo";
-    fixture.userEvent([&] { fixture.owner.undo.redo(); });
-    EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after redo";
+    expectFreshApplicationThroughUndoAndRedo(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, StylingReapplication, ::testing::ValuesIn(stylingCases()),
