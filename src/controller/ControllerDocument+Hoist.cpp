@@ -149,18 +149,7 @@ void ControllerDocument::unhoistItemWithPointer(const Ref<Dictionary>& pointer, 
         removeEqualEntries(_hoistHistoryArray, copy);
     else
         _hoistHistoryArray->addObject(copy->mutableCopy());
-    layoutAfterHoist();
-    flushOnScreenItems();
-    if (ControllerItem* cursor = itemAtCursor(); cursor && _outliner_document)
-        if (DrawingView* view = _outliner_document->focusedBaseView(); view && outlineLayout())
-            view->scrollRectToVisible(outlineLayout()->itemFrame(cursor));
-    if (edited && edited->isShown())
-        setEditingWoUndo(true, edited, true);
-    enableFlushWindowIf(flushDisabled);
-    if (_outliner_document)
-        _outliner_document->setBaseSplitViewNeedsDisplay();
-    if (documentAttributes()->boolForKey(kShowMap))
-        postNotification(ZiVHiddenItemsChangeNotification);
+    finishHoistChange(edited, flushDisabled);
 }
 
 void ControllerDocument::unhoistAllItems(const Ref<Array>& pointers, bool remove)
@@ -178,6 +167,11 @@ void ControllerDocument::unhoistAllItems(const Ref<Array>& pointers, bool remove
     else
         for (const Value& entry : *copy)
             _hoistHistoryArray->addObject(entry.deepCopy());
+    finishHoistChange(edited, flushDisabled);
+}
+
+void ControllerDocument::finishHoistChange(ControllerItem* edited, bool flushDisabled)
+{
     layoutAfterHoist();
     flushOnScreenItems();
     if (ControllerItem* cursor = itemAtCursor(); cursor && _outliner_document)

@@ -842,6 +842,8 @@ protected:
     // Hoisting helpers (ControllerDocument+Hoist.cpp).
     void hoistItemWithPointer(const Ref<Dictionary>& pointer);
     void layoutAfterHoist();
+    // After the hoist history changed: layout, the cursor scrolled into view, editing resumed.
+    void finishHoistChange(ControllerItem* edited, bool flushDisabled);
     // Helpers of the style, column and flag groups.
     StylingServices* stylingServices() const
     {
