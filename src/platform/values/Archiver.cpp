@@ -148,6 +148,8 @@ void registerInternedStrings(std::initializer_list<QString> strings)
     for (const QString& s : strings)
         if (!interned.table.contains(s))
             interned.table.insert(s, s);
+    // What an archive names by these strings is mostly dictionary keys.
+    registerDictionaryKeys(strings);
 }
 
 // ---- writing ----
@@ -792,9 +794,20 @@ Value ArchiveReader::decodeValue()
         QString text = decodeString();
         if (!ok())
             return {};
+        // Outlines repeat a few small numbers (levels, counts) on every item: equal decimals
+        // read share one value.
+        for (const Value& known : _recentDecimals)
+            if (known.decimalText() == text)
+                return known;
         Value v = Value::decimal(text);
-        if (v.isNil())
+        if (v.isNil()) {
             fail(QStringLiteral("a malformed decimal number"));
+            return v;
+        }
+        if (_recentDecimals.size() < 16)
+            _recentDecimals.push_back(v);
+        else
+            _recentDecimals[_decimalsReplaced++ % 16] = v;
         return v;
     }
     case TagStringLatin1:
@@ -881,10 +894,9 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         qsizetype n = decodeCount();
         Ref<Dictionary> dictionary = makeRef<Dictionary>();
         dictionary->setMutable(flags & FlagMutable);
-        std::vector<Dictionary::Entry> entries;
         // Each entry takes at least two bytes, so the count is bounded by the input; the cap keeps
         // a lying count from reserving far more than the entries that follow can fill.
-        entries.reserve(size_t(std::min<qsizetype>(n, 1 << 16)));
+        dictionary->reserve(std::min<qsizetype>(n, 1 << 16));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
             Value value = decodeValue();
@@ -892,9 +904,9 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
                 fail(QStringLiteral("a dictionary entry holds no value"));
                 break;
             }
-            entries.push_back({std::move(key), std::move(value)});
+            dictionary->appendReadEntry(key, std::move(value));
         }
-        dictionary->adoptEntries(std::move(entries));
+        dictionary->finishReadEntries();
         _objects[slot] = Value(dictionary);
         return _objects[slot];
     }

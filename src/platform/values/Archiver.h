@@ -152,6 +152,8 @@ private:
     qsizetype _end;
     QString _error;
     std::vector<Value> _objects;
+    std::vector<Value> _recentDecimals;
+    size_t _decimalsReplaced = 0;
     std::vector<QString> _strings;
     int _depth = 0;
 };

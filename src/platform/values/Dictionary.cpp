@@ -3,24 +3,49 @@
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 
+#include <QMutex>
+#include <atomic>
+
 namespace ziv {
 
-Dictionary::Dictionary(std::initializer_list<std::pair<QString, Value>> entries)
-{
-    for (const auto& [key, value] : entries)
-        setObject(value, key);
-}
-
-Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary& other)
-{
-    Ref<Dictionary> d = makeRef<Dictionary>();
-    d->_entries.reserve(size_t(other._count));
-    other.forEach([&](const QString& key, const Value& value) { d->_entries.push_back({key, value}); });
-    d->_count = other._count;
-    return d;
-}
-
 namespace {
+
+// Registered keys by the address of their text: a fixed open-addressed table that readers search
+// without a lock (an entry, once set, never changes) and writers fill under a mutex.
+struct KeyVocabulary {
+    static constexpr size_t Capacity = 1024;
+    std::atomic<const QString*> cells[Capacity] {};
+    QMutex lock;
+    size_t used = 0;
+};
+
+KeyVocabulary& vocabulary()
+{
+    static KeyVocabulary table;
+    return table;
+}
+
+size_t vocabularySlot(const void* text)
+{
+    auto bits = std::uintptr_t(text);
+    bits ^= bits >> 17;
+    bits *= 0x9E3779B97F4A7C15ull;
+    return size_t(bits >> 40) & (KeyVocabulary::Capacity - 1);
+}
+
+const QString* registeredKey(const QString& key)
+{
+    if (key.isEmpty())
+        return nullptr;
+    KeyVocabulary& table = vocabulary();
+    for (size_t s = vocabularySlot(key.constData());; s = (s + 1) & (KeyVocabulary::Capacity - 1)) {
+        const QString* known = table.cells[s].load(std::memory_order_acquire);
+        if (!known)
+            return nullptr;
+        if (known->constData() == key.constData() && known->size() == key.size())
+            return known;
+    }
+}
 
 // Keys mostly share their text with the program's constants (the archive reader interns them),
 // so equal data is found without comparing characters.
@@ -31,34 +56,154 @@ inline bool sameKey(const QString& a, const QString& b)
 
 } // namespace
 
+void registerDictionaryKeys(std::initializer_list<QString> keys)
+{
+    KeyVocabulary& table = vocabulary();
+    QMutexLocker locker(&table.lock);
+    for (const QString& key : keys) {
+        if (key.isEmpty() || registeredKey(key))
+            continue;
+        // Half full at most, so that a search always meets an empty slot soon.
+        if (table.used * 2 >= KeyVocabulary::Capacity)
+            return;
+        // Never freed: cells point at it for the rest of the run.
+        const QString* kept = new QString(key);
+        size_t s = vocabularySlot(kept->constData());
+        while (table.cells[s].load(std::memory_order_relaxed))
+            s = (s + 1) & (KeyVocabulary::Capacity - 1);
+        table.cells[s].store(kept, std::memory_order_release);
+        ++table.used;
+    }
+}
+
+std::uintptr_t Dictionary::makeKey(const QString& key)
+{
+    if (const QString* known = registeredKey(key))
+        return std::uintptr_t(known);
+    return std::uintptr_t(new QString(key)) | 1;
+}
+
+std::uintptr_t Dictionary::copyKey(std::uintptr_t key)
+{
+    if (!(key & 1))
+        return key;
+    return std::uintptr_t(new QString(*reinterpret_cast<const QString*>(key & ~std::uintptr_t(1)))) | 1;
+}
+
+void Dictionary::releaseKey(std::uintptr_t key)
+{
+    if (key & 1)
+        delete reinterpret_cast<QString*>(key & ~std::uintptr_t(1));
+}
+
+Dictionary::Dictionary(std::initializer_list<std::pair<QString, Value>> entries)
+{
+    reserve(qsizetype(entries.size()));
+    for (const auto& [key, value] : entries)
+        setObject(value, key);
+}
+
+Dictionary::~Dictionary()
+{
+    clearSlots();
+    ::operator delete(_slots);
+}
+
+void Dictionary::clearSlots()
+{
+    for (std::uint32_t i = 0; i < _size; ++i) {
+        releaseKey(_slots[i].key);
+        _slots[i].~Slot();
+    }
+    _size = 0;
+    _count = 0;
+    delete _index;
+    _index = nullptr;
+}
+
+void Dictionary::grow(std::uint32_t minimum)
+{
+    if (minimum <= _capacity)
+        return;
+    std::uint32_t capacity = _capacity ? _capacity : 1;
+    while (capacity < minimum)
+        capacity = capacity < 8 ? capacity * 2 : capacity + capacity / 2;
+    auto* cells = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
+    for (std::uint32_t i = 0; i < _size; ++i) {
+        new (&cells[i]) Slot {_slots[i].key, std::move(_slots[i].value)};
+        _slots[i].~Slot();
+    }
+    ::operator delete(_slots);
+    _slots = cells;
+    _capacity = capacity;
+}
+
+void Dictionary::reserve(qsizetype n)
+{
+    if (n > 0 && std::uint64_t(n) > _capacity) {
+        // Exactly as asked: dictionaries of known size are the ones read, and they stay so.
+        const std::uint32_t capacity = std::uint32_t(std::min<qsizetype>(n, 0x7fffffff));
+        if (capacity <= _capacity)
+            return;
+        auto* cells = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
+        for (std::uint32_t i = 0; i < _size; ++i) {
+            new (&cells[i]) Slot {_slots[i].key, std::move(_slots[i].value)};
+            _slots[i].~Slot();
+        }
+        ::operator delete(_slots);
+        _slots = cells;
+        _capacity = capacity;
+    }
+}
+
+void Dictionary::append(std::uintptr_t key, Value&& value)
+{
+    if (_size == _capacity)
+        grow(_size + 1);
+    new (&_slots[_size]) Slot {key, std::move(value)};
+    ++_size;
+}
+
+Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary& other)
+{
+    Ref<Dictionary> d = makeRef<Dictionary>();
+    d->reserve(other._count);
+    for (std::uint32_t i = 0; i < other._size; ++i)
+        if (!other._slots[i].value.isNil())
+            d->append(copyKey(other._slots[i].key), Value(other._slots[i].value));
+    d->_count = other._count;
+    return d;
+}
+
 qsizetype Dictionary::findIndex(const QString& key) const
 {
-    if (_entries.size() < IndexThreshold) {
-        for (size_t i = 0; i < _entries.size(); ++i)
-            if (sameKey(_entries[i].key, key) && !_entries[i].value.isNil())
+    if (_size < IndexThreshold) {
+        for (std::uint32_t i = 0; i < _size; ++i)
+            if (sameKey(_slots[i].keyText(), key) && !_slots[i].value.isNil())
                 return qsizetype(i);
         return -1;
     }
-    if (!_indexed)
+    if (!_index)
         rebuildIndex();
-    auto it = _index.constFind(key);
-    return it == _index.constEnd() ? -1 : it.value();
+    auto it = _index->constFind(key);
+    return it == _index->constEnd() ? -1 : it.value();
 }
 
 void Dictionary::rebuildIndex() const
 {
-    _index.clear();
-    _index.reserve(qsizetype(_count));
-    for (size_t i = 0; i < _entries.size(); ++i)
-        if (!_entries[i].value.isNil())
-            _index.insert(_entries[i].key, qsizetype(i));
-    _indexed = true;
+    if (!_index)
+        _index = new QHash<QString, qsizetype>();
+    _index->clear();
+    _index->reserve(qsizetype(_count));
+    for (std::uint32_t i = 0; i < _size; ++i)
+        if (!_slots[i].value.isNil())
+            _index->insert(_slots[i].keyText(), qsizetype(i));
 }
 
 Value Dictionary::objectForKey(const QString& key) const
 {
     qsizetype i = findIndex(key);
-    return i < 0 ? Value() : _entries[size_t(i)].value;
+    return i < 0 ? Value() : _slots[size_t(i)].value;
 }
 
 void Dictionary::setObject(const Value& value, const QString& key)
@@ -70,49 +215,80 @@ void Dictionary::setObject(const Value& value, const QString& key)
     ++_changeCount;
     qsizetype i = findIndex(key);
     if (i >= 0) {
-        _entries[size_t(i)].value = value;
+        _slots[size_t(i)].value = value;
         return;
     }
-    _entries.push_back({key, value});
+    append(makeKey(key), Value(value));
     ++_count;
-    if (_indexed)
-        _index.insert(key, qsizetype(_entries.size() - 1));
+    if (_index)
+        _index->insert(_slots[_size - 1].keyText(), qsizetype(_size - 1));
+}
+
+void Dictionary::appendReadEntry(const QString& key, Value&& value)
+{
+    append(makeKey(key), std::move(value));
 }
 
 void Dictionary::adoptEntries(std::vector<Entry>&& entries)
 {
-    if (!_entries.empty()) {
+    if (_size) {
         for (Entry& entry : entries)
             setObject(entry.value, entry.key);
         return;
     }
-    _entries = std::move(entries);
-    std::erase_if(_entries, [](const Entry& e) { return e.value.isNil(); });
-    _count = qsizetype(_entries.size());
-    _indexed = false;
-    _index.clear();
-    if (_entries.size() < 2)
+    reserve(qsizetype(entries.size()));
+    for (Entry& entry : entries)
+        append(makeKey(entry.key), std::move(entry.value));
+    entries.clear();
+    finishReadEntries();
+}
+
+void Dictionary::removeHoles()
+{
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < _size; ++i) {
+        if (_slots[i].value.isNil()) {
+            releaseKey(_slots[i].key);
+            _slots[i].~Slot();
+            continue;
+        }
+        if (kept != i) {
+            new (&_slots[kept]) Slot {_slots[i].key, std::move(_slots[i].value)};
+            _slots[i].~Slot();
+        }
+        ++kept;
+    }
+    _size = kept;
+    _count = kept;
+}
+
+void Dictionary::finishReadEntries()
+{
+    removeHoles();
+    delete _index;
+    _index = nullptr;
+    if (_size < 2)
         return;
     // Archives written by us never repeat a key; a damaged or hostile one may.
     bool repeated = false;
-    if (_entries.size() < IndexThreshold) {
-        for (size_t i = 1; i < _entries.size() && !repeated; ++i)
-            for (size_t j = 0; j < i && !repeated; ++j)
-                repeated = sameKey(_entries[i].key, _entries[j].key);
+    if (_size < IndexThreshold) {
+        for (std::uint32_t i = 1; i < _size && !repeated; ++i)
+            for (std::uint32_t j = 0; j < i && !repeated; ++j)
+                repeated = sameKey(_slots[i].keyText(), _slots[j].keyText());
     } else {
         // Open addressing over entry positions: no allocation per key for a million keys.
         size_t capacity = 16;
-        while (capacity < 2 * _entries.size())
+        while (capacity < 2 * size_t(_size))
             capacity *= 2;
         std::vector<std::uint32_t> taken(capacity, 0); // position + 1; 0 is empty
-        for (size_t i = 0; i < _entries.size() && !repeated; ++i) {
-            const QString& key = _entries[i].key;
+        for (std::uint32_t i = 0; i < _size && !repeated; ++i) {
+            const QString& key = _slots[i].keyText();
             for (size_t s = qHash(QStringView(key)) & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
                 if (!taken[s]) {
-                    taken[s] = std::uint32_t(i + 1);
+                    taken[s] = i + 1;
                     break;
                 }
-                if (sameKey(_entries[taken[s] - 1].key, key)) {
+                if (sameKey(_slots[taken[s] - 1].keyText(), key)) {
                     repeated = true;
                     break;
                 }
@@ -121,9 +297,11 @@ void Dictionary::adoptEntries(std::vector<Entry>&& entries)
     }
     if (!repeated)
         return;
-    std::vector<Entry> all = std::move(_entries);
-    _entries.clear();
-    _count = 0;
+    std::vector<Entry> all;
+    all.reserve(_size);
+    for (std::uint32_t i = 0; i < _size; ++i)
+        all.push_back({_slots[i].keyText(), std::move(_slots[i].value)});
+    clearSlots();
     for (Entry& entry : all)
         setObject(entry.value, entry.key);
 }
@@ -135,61 +313,66 @@ void Dictionary::removeObjectForKey(const QString& key)
         return;
     ++_changeCount;
     // Leave a hole so other positions stay valid; compact once holes outnumber entries.
-    _entries[size_t(i)].value = Value();
+    _slots[size_t(i)].value = Value();
     --_count;
-    if (_indexed)
-        _index.remove(key);
-    if (size_t(_count) * 2 < _entries.size())
+    if (_index)
+        _index->remove(key);
+    if (size_t(_count) * 2 < _size)
         compact();
 }
 
 void Dictionary::compact()
 {
-    std::erase_if(_entries, [](const Entry& e) { return e.value.isNil(); });
-    _indexed = false;
-    _index.clear();
+    removeHoles();
+    delete _index;
+    _index = nullptr;
 }
 
 void Dictionary::removeAllObjects()
 {
     ++_changeCount;
-    _entries.clear();
-    _index.clear();
-    _indexed = false;
-    _count = 0;
+    clearSlots();
+    if (_capacity > IndexThreshold) {
+        // A large dictionary emptied is mostly one given up (what a reader made): its room goes.
+        ::operator delete(_slots);
+        _slots = nullptr;
+        _capacity = 0;
+    }
 }
 
 void Dictionary::addEntriesFromDictionary(const Dictionary& other)
 {
     if (&other == this)
         return;
-    if (_entries.empty())
-        _entries.reserve(size_t(other._count));
-    if (!_indexed && _entries.size() >= IndexThreshold && other._count >= 1
-        && size_t(other._count) * 8 < _entries.size()) {
+    if (!_size)
+        reserve(other._count);
+    if (!_index && _size >= IndexThreshold && other._count >= 1 && size_t(other._count) * 8 < _size) {
         // A few entries over many (a differential item file over the full one): one sweep with a
         // table of the few costs less than an index of the many, which nothing else may need.
-        std::vector<const Entry*> given;
+        std::vector<const Slot*> given;
         given.reserve(size_t(other._count));
-        for (const Entry& entry : other._entries)
-            if (!entry.value.isNil())
-                given.push_back(&entry);
+        for (std::uint32_t i = 0; i < other._size; ++i)
+            if (!other._slots[i].value.isNil())
+                given.push_back(&other._slots[i]);
         size_t capacity = 16;
         while (capacity < 2 * given.size())
             capacity *= 2;
         std::vector<std::uint32_t> table(capacity, 0); // position in given + 1; 0 is empty
         for (size_t i = 0; i < given.size(); ++i)
-            for (size_t t = qHash(QStringView(given[i]->key)) & (capacity - 1);; t = (t + 1) & (capacity - 1))
+            for (size_t t = qHash(QStringView(given[i]->keyText())) & (capacity - 1);; t = (t + 1) & (capacity - 1))
                 if (!table[t]) {
                     table[t] = std::uint32_t(i + 1);
                     break;
                 }
         std::vector<bool> placed(given.size(), false);
-        for (Entry& entry : _entries) {
+        ++_changeCount;
+        for (std::uint32_t e = 0; e < _size; ++e) {
+            Slot& entry = _slots[e];
             if (entry.value.isNil())
                 continue;
-            for (size_t t = qHash(QStringView(entry.key)) & (capacity - 1); table[t]; t = (t + 1) & (capacity - 1))
-                if (sameKey(given[table[t] - 1]->key, entry.key)) {
+            for (size_t t = qHash(QStringView(entry.keyText())) & (capacity - 1); table[t];
+                 t = (t + 1) & (capacity - 1))
+                if (sameKey(given[table[t] - 1]->keyText(), entry.keyText())) {
                     entry.value = given[table[t] - 1]->value;
                     placed[table[t] - 1] = true;
                     break;
@@ -197,7 +380,7 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
         }
         for (size_t i = 0; i < given.size(); ++i)
             if (!placed[i]) {
-                _entries.push_back(*given[i]);
+                append(copyKey(given[i]->key), Value(given[i]->value));
                 ++_count;
             }
         return;
@@ -245,10 +428,10 @@ Ref<Object> Dictionary::deepCopy(CopyMemo& memo) const
 {
     Ref<Dictionary> copy = makeRef<Dictionary>();
     memo.remember(this, copy.get());
-    copy->_entries.reserve(size_t(_count));
-    forEach([&](const QString& key, const Value& value) {
-        copy->_entries.push_back({key, value.deepCopy(memo)});
-    });
+    copy->reserve(_count);
+    for (std::uint32_t i = 0; i < _size; ++i)
+        if (!_slots[i].value.isNil())
+            copy->append(copyKey(_slots[i].key), _slots[i].value.deepCopy(memo));
     copy->_count = _count;
     return copy;
 }
@@ -263,7 +446,7 @@ bool Dictionary::isEqual(const Object& other) const
         if (!equal)
             return;
         const qsizetype i = o->findIndex(key);
-        equal = i >= 0 && o->_entries[size_t(i)].value == value;
+        equal = i >= 0 && o->_slots[size_t(i)].value == value;
     });
     return equal;
 }

@@ -13,15 +13,28 @@ namespace ziv {
 
 class Array;
 
+// Keys that dictionaries keep as a pointer to the program's own copy instead of a copy of their
+// own: the small fixed vocabulary of field and item keys. Registered strings live for the whole
+// run; a key is recognised by the identity of its text (the archive reader hands out the
+// registered copies), never by hashing.
+void registerDictionaryKeys(std::initializer_list<QString> keys);
+
 class Dictionary final : public Object {
 public:
+    // An entry as given to adoptEntries.
     struct Entry {
         QString key;
-        Value value; // nil marks a removed entry awaiting compaction
+        Value value; // nil marks a removed entry
+    };
+    // An entry as a walk over the dictionary shows it.
+    struct EntryRef {
+        const QString& key;
+        const Value& value;
     };
 
     Dictionary() = default;
     Dictionary(std::initializer_list<std::pair<QString, Value>> entries);
+    ~Dictionary() override;
 
     static Ref<Dictionary> create() { return makeRef<Dictionary>(); }
     static Ref<Dictionary> create(std::initializer_list<std::pair<QString, Value>> entries)
@@ -30,7 +43,7 @@ public:
     }
     static Ref<Dictionary> dictionaryWithDictionary(const Dictionary& other);
 
-    qsizetype count() const { return _count; }
+    qsizetype count() const { return qsizetype(_count); }
     // Raised by every change of an entry, so a cache holding this dictionary can tell an edit
     // made in place.
     std::uint64_t changeCount() const { return _changeCount; }
@@ -46,7 +59,7 @@ public:
     {
         static const Value nil;
         const qsizetype i = findIndex(key);
-        return read(i < 0 ? nil : _entries[size_t(i)].value);
+        return read(i < 0 ? nil : _slots[size_t(i)].value);
     }
     bool containsKey(const QString& key) const { return findIndex(key) >= 0; }
 
@@ -56,10 +69,13 @@ public:
     void removeAllObjects();
     void addEntriesFromDictionary(const Dictionary& other);
     // Room for this many entries, so that a dictionary of known size is allocated once.
-    void reserve(qsizetype n) { _entries.reserve(size_t(std::max<qsizetype>(n, 0))); }
+    void reserve(qsizetype n);
     // Takes entries as read from an archive: in order, without a lookup per entry; a key that
     // comes again keeps its first place and takes the later value, as setObject would.
     void adoptEntries(std::vector<Entry>&& entries);
+    // The same for a reader that makes one entry at a time: append every entry, then finish once.
+    void appendReadEntry(const QString& key, Value&& value);
+    void finishReadEntries();
 
     QStringList allKeys() const;
     std::vector<Value> allValues() const;
@@ -87,21 +103,36 @@ public:
     // Visits live entries in insertion order.
     template<class F> void forEach(F&& f) const
     {
-        for (const Entry& e : _entries)
-            if (!e.value.isNil())
-                f(e.key, e.value);
+        for (std::uint32_t i = 0; i < _size; ++i)
+            if (!_slots[i].value.isNil())
+                f(_slots[i].keyText(), _slots[i].value);
     }
 
+private:
+    // The key is a pointer to its text; the low bit set marks a copy the slot owns, clear a
+    // registered key.
+    struct Slot {
+        std::uintptr_t key;
+        Value value;
+        const QString& keyText() const { return *reinterpret_cast<const QString*>(key & ~std::uintptr_t(1)); }
+    };
+
+public:
     class const_iterator {
     public:
-        const_iterator(const std::vector<Entry>* entries, size_t index)
-            : _entries(entries)
+        struct Arrow {
+            EntryRef entry;
+            const EntryRef* operator->() const { return &entry; }
+        };
+        const_iterator(const Slot* cells, std::uint32_t size, std::uint32_t index)
+            : _slots(cells)
+            , _size(size)
             , _index(index)
         {
             skip();
         }
-        const Entry& operator*() const { return (*_entries)[_index]; }
-        const Entry* operator->() const { return &(*_entries)[_index]; }
+        EntryRef operator*() const { return {_slots[_index].keyText(), _slots[_index].value}; }
+        Arrow operator->() const { return {**this}; }
         const_iterator& operator++()
         {
             ++_index;
@@ -113,14 +144,15 @@ public:
     private:
         void skip()
         {
-            while (_index < _entries->size() && (*_entries)[_index].value.isNil())
+            while (_index < _size && _slots[_index].value.isNil())
                 ++_index;
         }
-        const std::vector<Entry>* _entries;
-        size_t _index;
+        const Slot* _slots;
+        std::uint32_t _size;
+        std::uint32_t _index;
     };
-    const_iterator begin() const { return const_iterator(&_entries, 0); }
-    const_iterator end() const { return const_iterator(&_entries, _entries.size()); }
+    const_iterator begin() const { return const_iterator(_slots, _size, 0); }
+    const_iterator end() const { return const_iterator(_slots, _size, _size); }
 
     QString className() const override { return QStringLiteral("Dictionary"); }
     Ref<Object> deepCopy(CopyMemo& memo) const override;
@@ -132,15 +164,23 @@ private:
     qsizetype findIndex(const QString& key) const;
     void compact();
     void rebuildIndex() const;
+    static std::uintptr_t makeKey(const QString& key);
+    static std::uintptr_t copyKey(std::uintptr_t key);
+    static void releaseKey(std::uintptr_t key);
+    void grow(std::uint32_t minimum);
+    void append(std::uintptr_t key, Value&& value);
+    void clearSlots();
+    void removeHoles();
 
     // Small dictionaries (most field dictionaries) are searched linearly; larger ones get a hash
-    // index from key to entry position.
-    static constexpr size_t IndexThreshold = 12;
-    std::vector<Entry> _entries;
-    mutable QHash<QString, qsizetype> _index;
-    mutable bool _indexed = false;
-    qsizetype _count = 0;
-    std::uint64_t _changeCount = 0;
+    // index from key to entry position, made when first needed.
+    static constexpr std::uint32_t IndexThreshold = 12;
+    Slot* _slots = nullptr;
+    std::uint32_t _size = 0; // slots in use, holes included
+    std::uint32_t _capacity = 0;
+    std::uint32_t _count = 0; // live entries
+    std::uint32_t _changeCount = 0;
+    mutable QHash<QString, qsizetype>* _index = nullptr;
 };
 
 } // namespace ziv

@@ -4,6 +4,7 @@
 #include "platform/values/Dictionary.h"
 
 #include <QTimeZone>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -33,6 +34,40 @@ public:
     }
     void encode(ArchiveWriter&) const override { }
     const QRectF rect;
+};
+
+} // namespace
+
+// Boxes are immutable once made and shared by every copy of the value; the type of the value
+// says which kind of box it holds.
+struct Value::LeafBox {
+    std::atomic<int> refs {1};
+};
+
+namespace {
+
+struct StringBox final : Value::LeafBox {
+    explicit StringBox(QString text)
+        : s(std::move(text))
+    {
+    }
+    const QString s;
+};
+
+struct DataBox final : Value::LeafBox {
+    explicit DataBox(QByteArray data)
+        : bytes(std::move(data))
+    {
+    }
+    const QByteArray bytes;
+};
+
+struct PairBox final : Value::LeafBox {
+    PairBox(double a, double b)
+        : pair {a, b}
+    {
+    }
+    double pair[2];
 };
 
 const QString& emptyString()
@@ -125,14 +160,35 @@ Value::Value(const QString& s)
     : _type(Type::String)
     , _kind(NumberKind::Int64)
 {
-    new (&_u.s) QString(s);
+    _u.box = new StringBox(s);
 }
 
 Value::Value(QString&& s) noexcept
     : _type(Type::String)
     , _kind(NumberKind::Int64)
 {
-    new (&_u.s) QString(std::move(s));
+    _u.box = new StringBox(std::move(s));
+}
+
+void Value::setBox(Type type, LeafBox* box)
+{
+    _type = type;
+    _u.box = box;
+}
+
+const QString& Value::boxedString() const
+{
+    return static_cast<const StringBox*>(_u.box)->s;
+}
+
+const QByteArray& Value::boxedData() const
+{
+    return static_cast<const DataBox*>(_u.box)->bytes;
+}
+
+const double* Value::boxedPair() const
+{
+    return static_cast<const PairBox*>(_u.box)->pair;
 }
 
 Value::Value(const Ref<Array>& array)
@@ -216,18 +272,23 @@ Value::~Value()
 
 void Value::destroy() noexcept
 {
-    switch (_type) {
-    case Type::String:
-    case Type::Decimal:
-        _u.s.~QString();
-        break;
-    case Type::Data:
-        _u.bytes.~QByteArray();
-        break;
-    default:
-        if (isHandleType(_type))
-            _u.obj->release();
-        break;
+    if (isBoxedType(_type)) {
+        if (_u.box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            switch (_type) {
+            case Type::String:
+            case Type::Decimal:
+                delete static_cast<StringBox*>(_u.box);
+                break;
+            case Type::Data:
+                delete static_cast<DataBox*>(_u.box);
+                break;
+            default:
+                delete static_cast<PairBox*>(_u.box);
+                break;
+            }
+        }
+    } else if (isHandleType(_type)) {
+        _u.obj->release();
     }
     _type = Type::Nil;
     _u.i = 0;
@@ -237,43 +298,18 @@ void Value::copyFrom(const Value& other)
 {
     _type = other._type;
     _kind = other._kind;
-    switch (_type) {
-    case Type::String:
-    case Type::Decimal:
-        new (&_u.s) QString(other._u.s);
-        break;
-    case Type::Data:
-        new (&_u.bytes) QByteArray(other._u.bytes);
-        break;
-    default:
-        if (isHandleType(_type)) {
-            _u.obj = other._u.obj;
-            _u.obj->retain();
-        } else {
-            std::memcpy(static_cast<void*>(&_u), static_cast<const void*>(&other._u), sizeof(double) * 2);
-        }
-        break;
-    }
+    _u = other._u;
+    if (isBoxedType(_type))
+        _u.box->refs.fetch_add(1, std::memory_order_relaxed);
+    else if (isHandleType(_type))
+        _u.obj->retain();
 }
 
 void Value::moveFrom(Value& other) noexcept
 {
     _type = other._type;
     _kind = other._kind;
-    switch (_type) {
-    case Type::String:
-    case Type::Decimal:
-        new (&_u.s) QString(std::move(other._u.s));
-        other._u.s.~QString();
-        break;
-    case Type::Data:
-        new (&_u.bytes) QByteArray(std::move(other._u.bytes));
-        other._u.bytes.~QByteArray();
-        break;
-    default:
-        std::memcpy(static_cast<void*>(&_u), static_cast<const void*>(&other._u), sizeof(double) * 2);
-        break;
-    }
+    _u = other._u;
     other._type = Type::Nil;
     other._u.i = 0;
 }
@@ -315,8 +351,7 @@ Value Value::decimal(const QString& text)
     if (canonical.isNull())
         return {};
     Value v;
-    v._type = Type::Decimal;
-    new (&v._u.s) QString(std::move(canonical));
+    v.setBox(Type::Decimal, new StringBox(std::move(canonical)));
     return v;
 }
 
@@ -330,8 +365,7 @@ Value Value::decimal(double d)
 Value Value::data(const QByteArray& bytes)
 {
     Value v;
-    v._type = Type::Data;
-    new (&v._u.bytes) QByteArray(bytes);
+    v.setBox(Type::Data, new DataBox(bytes));
     return v;
 }
 
@@ -351,29 +385,24 @@ Value Value::date(const QDateTime& dateTime)
 Value Value::point(QPointF p)
 {
     Value v;
-    v._type = Type::Point;
-    v._u.pair[0] = p.x();
-    v._u.pair[1] = p.y();
+    v.setBox(Type::Point, new PairBox(p.x(), p.y()));
     return v;
 }
 
 Value Value::size(QSizeF s)
 {
     Value v;
-    v._type = Type::Size;
-    v._u.pair[0] = s.width();
-    v._u.pair[1] = s.height();
+    v.setBox(Type::Size, new PairBox(s.width(), s.height()));
     return v;
 }
 
 Value Value::range(Range r)
 {
     Value v;
-    v._type = Type::Range;
-    v._u.pair[0] = 0;
-    v._u.pair[1] = 0;
-    std::int64_t parts[2] = {std::int64_t(r.location), std::int64_t(r.length)};
-    std::memcpy(static_cast<void*>(&v._u), parts, sizeof parts);
+    auto* box = new PairBox(0, 0);
+    const std::int64_t parts[2] = {std::int64_t(r.location), std::int64_t(r.length)};
+    std::memcpy(static_cast<void*>(box->pair), parts, sizeof parts);
+    v.setBox(Type::Range, box);
     return v;
 }
 
@@ -415,10 +444,10 @@ bool Value::toBool() const
     case Type::Real:
         return _u.d != 0;
     case Type::Decimal:
-        return _u.s != QLatin1String("0");
+        return boxedString() != QLatin1String("0");
     case Type::String: {
         // The platform's boolValue: "Y", "y", "T", "t" or a non-zero leading digit mean YES.
-        QString t = _u.s.trimmed();
+        QString t = boxedString().trimmed();
         if (t.startsWith(u'+') || t.startsWith(u'-'))
             t.remove(0, 1);
         while (t.startsWith(u'0'))
@@ -456,9 +485,9 @@ std::int64_t Value::toInt64() const
         return std::int64_t(d);
     }
     case Type::Decimal:
-        return Value(leadingDouble(_u.s)).toInt64();
+        return Value(leadingDouble(boxedString())).toInt64();
     case Type::String:
-        return leadingInteger(_u.s);
+        return leadingInteger(boxedString());
     default:
         return 0;
     }
@@ -469,10 +498,10 @@ std::uint64_t Value::toUInt64() const
     if (_type == Type::Integer)
         return _u.u;
     if (_type == Type::String) {
-        QByteArray latin = _u.s.trimmed().toLatin1();
+        QByteArray latin = boxedString().trimmed().toLatin1();
         char* end = nullptr;
         if (latin.startsWith('-'))
-            return std::uint64_t(leadingInteger(_u.s));
+            return std::uint64_t(leadingInteger(boxedString()));
         unsigned long long v = std::strtoull(latin.constData(), &end, 10);
         return end == latin.constData() ? 0 : v;
     }
@@ -490,7 +519,7 @@ double Value::toDouble() const
         return _u.d;
     case Type::Decimal:
     case Type::String:
-        return leadingDouble(_u.s);
+        return leadingDouble(boxedString());
     case Type::Date:
         return _u.d;
     default:
@@ -500,17 +529,17 @@ double Value::toDouble() const
 
 const QString& Value::toString() const&
 {
-    return _type == Type::String ? _u.s : emptyString();
+    return _type == Type::String ? boxedString() : emptyString();
 }
 
 const QString& Value::decimalText() const&
 {
-    return _type == Type::Decimal ? _u.s : emptyString();
+    return _type == Type::Decimal ? boxedString() : emptyString();
 }
 
 const QByteArray& Value::toData() const&
 {
-    return _type == Type::Data ? _u.bytes : emptyData();
+    return _type == Type::Data ? boxedData() : emptyData();
 }
 
 double Value::toDateSeconds() const
@@ -527,12 +556,12 @@ QDateTime Value::toDateTime() const
 
 QPointF Value::toPoint() const
 {
-    return _type == Type::Point ? QPointF(_u.pair[0], _u.pair[1]) : QPointF();
+    return _type == Type::Point ? QPointF(boxedPair()[0], boxedPair()[1]) : QPointF();
 }
 
 QSizeF Value::toSize() const
 {
-    return _type == Type::Size ? QSizeF(_u.pair[0], _u.pair[1]) : QSizeF();
+    return _type == Type::Size ? QSizeF(boxedPair()[0], boxedPair()[1]) : QSizeF();
 }
 
 Range Value::toRange() const
@@ -540,7 +569,7 @@ Range Value::toRange() const
     if (_type != Type::Range)
         return {};
     std::int64_t parts[2];
-    std::memcpy(parts, static_cast<const void*>(&_u), sizeof parts);
+    std::memcpy(parts, static_cast<const void*>(boxedPair()), sizeof parts);
     return Range {qsizetype(parts[0]), qsizetype(parts[1])};
 }
 
@@ -573,7 +602,7 @@ bool Value::operator==(const Value& other) const
 {
     if (isNumber() && other.isNumber()) {
         if (_type == Type::Decimal && other._type == Type::Decimal)
-            return _u.s == other._u.s;
+            return boxedString() == other.boxedString();
         if (_type == Type::Integer && other._type == Type::Integer) {
             bool au = isUnsignedKind(_kind), bu = isUnsignedKind(other._kind);
             if (au == bu)
@@ -591,14 +620,14 @@ bool Value::operator==(const Value& other) const
     case Type::Null:
         return true;
     case Type::String:
-        return _u.s == other._u.s;
+        return boxedString() == other.boxedString();
     case Type::Data:
-        return _u.bytes == other._u.bytes;
+        return boxedData() == other.boxedData();
     case Type::Date:
         return _u.d == other._u.d;
     case Type::Point:
     case Type::Size:
-        return _u.pair[0] == other._u.pair[0] && _u.pair[1] == other._u.pair[1];
+        return boxedPair()[0] == other.boxedPair()[0] && boxedPair()[1] == other.boxedPair()[1];
     case Type::Range:
         return toRange() == other.toRange();
     case Type::Pointer:
@@ -615,9 +644,11 @@ bool Value::isIdenticalTo(const Value& other) const
     switch (_type) {
     case Type::String:
     case Type::Decimal:
-        return _u.s.constData() == other._u.s.constData() && _u.s.size() == other._u.s.size();
+        return boxedString().constData() == other.boxedString().constData()
+            && boxedString().size() == other.boxedString().size();
     case Type::Data:
-        return _u.bytes.constData() == other._u.bytes.constData() && _u.bytes.size() == other._u.bytes.size();
+        return boxedData().constData() == other.boxedData().constData()
+            && boxedData().size() == other.boxedData().size();
     case Type::Pointer:
         return _u.ptr == other._u.ptr;
     default:
@@ -659,15 +690,15 @@ QString Value::description() const
         return QString::number(_u.d, 'g', _kind == NumberKind::Float ? 7 : 17);
     case Type::Decimal:
     case Type::String:
-        return _u.s;
+        return boxedString();
     case Type::Data:
-        return QStringLiteral("<%1>").arg(QString::fromLatin1(_u.bytes.toHex()));
+        return QStringLiteral("<%1>").arg(QString::fromLatin1(boxedData().toHex()));
     case Type::Date:
         return toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
     case Type::Point:
-        return QStringLiteral("{%1, %2}").arg(_u.pair[0]).arg(_u.pair[1]);
+        return QStringLiteral("{%1, %2}").arg(boxedPair()[0]).arg(boxedPair()[1]);
     case Type::Size:
-        return QStringLiteral("{%1, %2}").arg(_u.pair[0]).arg(_u.pair[1]);
+        return QStringLiteral("{%1, %2}").arg(boxedPair()[0]).arg(boxedPair()[1]);
     case Type::Range:
         return QStringLiteral("{%1, %2}").arg(toRange().location).arg(toRange().length);
     case Type::Rect: {

@@ -223,6 +223,10 @@ public:
     // A readable form for logs ("%@").
     QString description() const;
 
+    // Strings, data and pairs of numbers live in a small shared box, so that a value takes two
+    // words: an outline holds millions of values.
+    struct LeafBox;
+
 private:
     Value(std::int64_t v, NumberKind kind) noexcept
         : _type(Type::Integer)
@@ -235,23 +239,30 @@ private:
     void moveFrom(Value& other) noexcept;
     Object* handle() const { return _u.obj; }
     void setHandle(Type type, Object* object);
+    static bool isBoxedType(Type type)
+    {
+        return type == Type::String || type == Type::Decimal || type == Type::Data || type == Type::Point
+            || type == Type::Size || type == Type::Range;
+    }
+    const QString& boxedString() const;
+    const QByteArray& boxedData() const;
+    const double* boxedPair() const;
+    void setBox(Type type, LeafBox* box);
 
     Type _type;
     NumberKind _kind;
     union U {
-        U() { }
-        ~U() { }
         bool b;
         std::int64_t i;
         std::uint64_t u;
         double d;
-        double pair[2];
         const void* ptr;
         Object* obj; // retained
-        QString s;
-        QByteArray bytes;
+        LeafBox* box; // retained
     } _u;
 };
+
+static_assert(sizeof(Value) == 16, "a value is two words");
 
 // Ranges of text, made the way the platform spelled them.
 inline Range MakeRange(qsizetype location, qsizetype length)
