@@ -144,9 +144,15 @@ void OutlinerDocument::restoreModelFromDictionary(
     std::uint64_t counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Items")));
     _document->itemsFromItemsDictionary(items, &counter, takeOver);
+    // What was read is given up: its containers go now, before the caches below are made, so
+    // that the peak of an opening holds the outline once.
+    if (takeOver && items)
+        items->removeAllObjects();
     counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Outlines")));
     _document->outlinesFromOutlineArray(outlineArray, &counter);
+    if (takeOver && outlineArray)
+        outlineArray->removeAllObjects();
     _document->outline().updateLevelTable();
 
     OutlineItem* top = _document->outline().topItem();

@@ -14,7 +14,11 @@
 #include "toolbox/Strings.h"
 #include "toolbox/Utilities.h"
 
+#include <QMutex>
+
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdlib>
 
 namespace ziv {
@@ -249,7 +253,71 @@ bool isTableNumber(const Value& value)
     return value.type() == Value::Type::Integer && value.numberKind() == NumberKind::Int32;
 }
 
+// The fields that have statistics, numbered for the packed tables of every item. Names are only
+// added (under the lock) and never move, so readers need no lock below the published count.
+struct StatisticsFields {
+    static constexpr int Capacity = 1024;
+    QMutex lock;
+    std::atomic<int> count {0};
+    QString names[Capacity];
+};
+
+StatisticsFields& statisticsFields()
+{
+    static StatisticsFields* fields = new StatisticsFields; // lives for the whole run
+    return *fields;
+}
+
+// The field's number, -1 when it has none (and `add` is false, or the table is full).
+int statisticsFieldNumber(const QString& field, bool add)
+{
+    StatisticsFields& fields = statisticsFields();
+    int count = fields.count.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        if (fields.names[i].constData() == field.constData() && fields.names[i].size() == field.size())
+            return i;
+    for (int i = 0; i < count; ++i)
+        if (fields.names[i] == field)
+            return i;
+    if (!add)
+        return -1;
+    QMutexLocker locker(&fields.lock);
+    count = fields.count.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+        if (fields.names[i] == field)
+            return i;
+    if (count >= StatisticsFields::Capacity)
+        return -1;
+    fields.names[count] = field;
+    fields.count.store(count + 1, std::memory_order_release);
+    return count;
+}
+
+constexpr int StatisticsPresentBits = 16;
+
+int presentMask(std::int32_t header)
+{
+    return header & ((1 << StatisticsPresentBits) - 1);
+}
+
+int fieldNumberOf(std::int32_t header)
+{
+    return int(std::uint32_t(header) >> StatisticsPresentBits);
+}
+
 } // namespace
+
+AttributedItem::StatisticsRecord AttributedItem::findStatisticsRecord(int fieldNumber) const
+{
+    size_t at = 0;
+    while (at < _statistics.size()) {
+        const std::int32_t header = _statistics[at];
+        if (fieldNumberOf(header) == fieldNumber)
+            return {at, true};
+        at += 1 + size_t(std::popcount(unsigned(presentMask(header))));
+    }
+    return {at, false};
+}
 
 Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const QString& field) const
 {
@@ -274,13 +342,15 @@ Value AttributedItem::statisticsObjectForKey(const QString& key, const QString& 
 
 Value AttributedItem::statisticAt(int index, const QString& key, const QString& field) const
 {
-    if (index >= 0)
-        for (const FieldStatistics& statistics : _statistics)
-            if (statistics.field == field) {
-                if (statistics.present & (1u << index))
-                    return Value(statistics.values[index]);
-                break;
-            }
+    if (index >= 0 && !_statistics.empty()) {
+        const int number = statisticsFieldNumber(field, false);
+        const StatisticsRecord record = number >= 0 ? findStatisticsRecord(number) : StatisticsRecord();
+        if (record.found) {
+            const int present = presentMask(_statistics[record.header]);
+            if (present & (1 << index))
+                return Value(_statistics[record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))))]);
+        }
+    }
     Ref<Dictionary> statistics = statisticsForReading(key, field);
     return statistics ? statistics->objectForKey(key) : Value();
 }
@@ -294,24 +364,39 @@ void AttributedItem::setStatisticsObject(const Value& number, const QString& key
 
 void AttributedItem::setStatisticAt(int index, const Value& number, const QString& key, const QString& field)
 {
+    const int fieldNumber = index >= 0 ? statisticsFieldNumber(field, isTableNumber(number)) : -1;
+    if (fieldNumber < 0 && isTableNumber(number))
+        index = -1; // no room for the field in the table: kept in the dictionary
     if (index >= 0) {
-        auto it = std::find_if(_statistics.begin(), _statistics.end(),
-            [&](const FieldStatistics& statistics) { return statistics.field == field; });
+        StatisticsRecord record
+            = fieldNumber >= 0 && !_statistics.empty() ? findStatisticsRecord(fieldNumber) : StatisticsRecord();
         if (isTableNumber(number)) {
-            if (it == _statistics.end()) {
+            if (!record.found) {
                 if (_statistics.empty())
-                    _statistics.reserve(4); // the item field and the three text fields
-                _statistics.push_back({field});
-                it = _statistics.end() - 1;
+                    _statistics.reserve(25); // the item field's nine keys and four of each text field
+                record.header = _statistics.size();
+                _statistics.push_back(std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
             }
-            it->present |= std::uint16_t(1u << index);
-            it->values[index] = std::int32_t(number.toInt64());
+            const int present = presentMask(_statistics[record.header]);
+            const size_t at = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
+            if (present & (1 << index)) {
+                _statistics[at] = std::int32_t(number.toInt64());
+            } else {
+                _statistics.insert(_statistics.begin() + std::ptrdiff_t(at), std::int32_t(number.toInt64()));
+                _statistics[record.header] |= std::int32_t(1 << index);
+            }
             if (!_statisticsDictionary)
                 return;
-        } else if (it != _statistics.end()) {
-            it->present &= std::uint16_t(~(1u << index));
-            if (!it->present)
-                _statistics.erase(it);
+        } else if (record.found) {
+            const int present = presentMask(_statistics[record.header]);
+            if (present & (1 << index)) {
+                const size_t at
+                    = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
+                _statistics.erase(_statistics.begin() + std::ptrdiff_t(at));
+                _statistics[record.header] &= ~std::int32_t(1 << index);
+                if (!presentMask(_statistics[record.header]))
+                    _statistics.erase(_statistics.begin() + std::ptrdiff_t(record.header));
+            }
         }
         if (!_statisticsDictionary && number.isNil())
             return; // nothing else is kept for the key

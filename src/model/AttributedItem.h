@@ -58,14 +58,16 @@ private:
     void setStatisticAt(int index, const Value& number, const QString& key, const QString& field);
 
     // Statistics are whole numbers under nine fixed keys for a few fields, so they are kept as a
-    // small table (a dictionary per field cost a kilobyte per item); any other key or kind of
-    // value goes to a dictionary of the same shape, made when first needed.
-    struct FieldStatistics {
-        QString field;
-        std::uint16_t present = 0; // one bit per key
-        std::int32_t values[9] = {};
+    // small packed table (a dictionary per field cost a kilobyte per item); any other key or kind
+    // of value goes to a dictionary of the same shape, made when first needed. The table is a run
+    // of records, each a header (the field's number in a table of field names shared by all
+    // items, and one bit per key present) followed by the values of the keys present, in key order.
+    struct StatisticsRecord {
+        size_t header = 0; // position of the header cell
+        bool found = false;
     };
-    std::vector<FieldStatistics> _statistics;
+    StatisticsRecord findStatisticsRecord(int fieldNumber) const;
+    std::vector<std::int32_t> _statistics;
     Ref<Dictionary> _statisticsDictionary;
     int _prevCharCount = 0;
     int _prevWordCount = 0;

@@ -6,6 +6,9 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
 
+#include <QMutex>
+
+#include <atomic>
 #include <cstdlib>
 
 namespace ziv {
@@ -23,6 +26,54 @@ const bool modelKeysInterned = [] {
 }();
 
 } // namespace
+
+namespace {
+
+struct ActionTable {
+    static constexpr int Capacity = 255;
+    QMutex lock;
+    std::atomic<int> count {0};
+    ItemAction actions[Capacity] = {};
+};
+
+ActionTable& actionTable()
+{
+    static ActionTable table;
+    return table;
+}
+
+} // namespace
+
+ItemAction Item::actionOfCode(std::uint8_t code)
+{
+    if (!code)
+        return nullptr;
+    ActionTable& table = actionTable();
+    return code <= table.count.load(std::memory_order_acquire) ? table.actions[code - 1] : nullptr;
+}
+
+std::uint8_t Item::codeOfAction(ItemAction action)
+{
+    if (!action)
+        return 0;
+    ActionTable& table = actionTable();
+    int count = table.count.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        if (table.actions[i] == action)
+            return std::uint8_t(i + 1);
+    QMutexLocker locker(&table.lock);
+    count = table.count.load(std::memory_order_relaxed);
+    for (int i = 0; i < count; ++i)
+        if (table.actions[i] == action)
+            return std::uint8_t(i + 1);
+    if (count >= ActionTable::Capacity) {
+        ADVANCED_LOG("*** no room for another item action");
+        return 0;
+    }
+    table.actions[count] = action;
+    table.count.store(count + 1, std::memory_order_release);
+    return std::uint8_t(count + 1);
+}
 
 Item::Item()
     : _itemDictionary(Dictionary::create())
@@ -191,15 +242,16 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
 
     if (!_observer)
         return;
-    if (mode != SetMode::NoValueChange && _action && (hadOldValue || !value.isNil())) {
+    const ItemAction valueAction = actionOfCode(_actionCode);
+    if (mode != SetMode::NoValueChange && valueAction && (hadOldValue || !value.isNil())) {
         const bool visible = field == FieldItem ? (key == KeyBookmark || key == KeyCheck
                                  || key == KeyInvisible || key == KeyLock || key == KeyPageBreak)
                                                 : (field != FieldLabel && key == KeyValue);
         if (visible)
-            (_observer->*_action)(this);
+            (_observer->*valueAction)(this);
     }
-    if (_actionForModification)
-        (_observer->*_actionForModification)(this);
+    if (const ItemAction modification = actionOfCode(_actionForModificationCode))
+        (_observer->*modification)(this);
 }
 
 bool Item::boolForKey(const QString& key, const QString& field) const

@@ -76,17 +76,12 @@ void StylesheetService::install(StylesheetService* service)
     g_service = service;
 }
 
-StyledItem::StyledItem()
-    : _familyStyleSheets(Array::create())
-{
-}
+StyledItem::StyledItem() = default;
 
 StyledItem::~StyledItem()
 {
     if (_stylesheetArrayCacheForFamily)
         _stylesheetArrayCacheForFamily->removeAllObjects();
-    if (_familyStyleSheets)
-        _familyStyleSheets->removeAllObjects();
 }
 
 QString StyledItem::familyKey() const
@@ -144,9 +139,9 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
             Ref<Dictionary> shared = ancestor->_stylesheetArrayCacheForFamily->dictionaryForKey(key);
             if (shared && !shared->isEmpty()) {
                 _stylesheetArrayCache = shared;
-                _familyStyleSheets->removeAllObjects();
-                if (StyledItem* parent = parentForCascade(); parent && parent->_familyStyleSheets)
-                    _familyStyleSheets->addObjectsFromArray(*parent->_familyStyleSheets);
+                // The parent's list is never changed in place once made, so it is shared.
+                StyledItem* parent = parentForCascade();
+                _familyStyleSheets = parent ? parent->_familyStyleSheets : nullptr;
             } else {
                 Ref<Dictionary> compiled = reproduceCompiledStylesheetsWithColumns(columns);
                 if (compiled && !compiled->isEmpty()) {
@@ -173,7 +168,8 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
 {
     StylesheetService* service = StylesheetService::installed();
     _hasItemStyleSheets = _hasNamedStyles = _hasStyleSheets = false;
-    _familyStyleSheets->removeAllObjects();
+    // A new list each time: the old one may be shared with the items below.
+    Ref<Array> family = Array::create();
     const int level = indentLevel();
     const Ref<Dictionary> columnsDictionary = columns ? columns->columnsDictionary() : nullptr;
 
@@ -181,7 +177,7 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     if (service) {
         Ref<Dictionary> own = service->stylesheetsForItem(this, columnsDictionary, false);
         if (own && !own->isEmpty()) {
-            _familyStyleSheets->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
+            family->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
                 {PointerID, uniqueId()}, {QStringLiteral("serial number"), serialNumber()}}));
             _hasItemStyleSheets = true;
         } else if (OutlineItem* owner = isAttributeItem() ? ownerOf(this) : nullptr;
@@ -189,7 +185,7 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
             // An attribute item of the root takes the root's own rules as its own.
             Ref<Dictionary> ownerSet = service->stylesheetsForItem(owner, columnsDictionary, false);
             if (ownerSet && !ownerSet->isEmpty())
-                _familyStyleSheets->addObject(Dictionary::create(
+                family->addObject(Dictionary::create(
                     {{KeyStylesheet, ownerSet}, {KeyBias, level}, {PointerID, owner->uniqueId()},
                         {QStringLiteral("serial number"), owner->serialNumber()}}));
         }
@@ -197,20 +193,20 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
 
     // Named styles.
     if (service && hasNamedStylesForMe()) {
-        const qsizetype before = _familyStyleSheets->count();
+        const qsizetype before = family->count();
         const Ref<Array> tagSet = documentTagSet(outline());
         for (const QString& name : namedStyles())
             service->stylesheetsForTag(
-                name, tagSet, *_familyStyleSheets, nullptr, level, uniqueIdValue(), serialNumber());
-        _hasNamedStyles = _familyStyleSheets->count() > before;
+                name, tagSet, *family, nullptr, level, uniqueIdValue(), serialNumber());
+        _hasNamedStyles = family->count() > before;
     }
 
     // Effective levels of the item's own entries.
     _effectiveBeginingLevelOfStyleSheet = _effectiveEndLevelOfStyleSheet = 0;
-    if (!_familyStyleSheets->isEmpty()) {
+    if (!family->isEmpty()) {
         _hasStyleSheets = true;
         int begin = 10000000, end = -10000000;
-        for (const Value& entryValue : *_familyStyleSheets) {
+        for (const Value& entryValue : *family) {
             Ref<Dictionary> entry = entryValue.toDictionary();
             if (!entry)
                 continue;
@@ -239,8 +235,13 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     }
 
     // Ancestors' entries, nearest first.
-    if (StyledItem* parent = parentForCascade(); parent && parent->_familyStyleSheets)
-        _familyStyleSheets->addObjectsFromArray(*parent->_familyStyleSheets);
+    if (StyledItem* parent = parentForCascade(); parent && parent->_familyStyleSheets) {
+        if (family->isEmpty())
+            family = parent->_familyStyleSheets; // nothing of its own: the parent's list as it is
+        else
+            family->addObjectsFromArray(*parent->_familyStyleSheets);
+    }
+    _familyStyleSheets = family;
 
     Ref<Dictionary> compiled = service
         ? service->compiledStylesheetForItem(_familyStyleSheets, level, isAttributeItem(), columns)

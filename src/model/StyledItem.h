@@ -41,7 +41,9 @@ public:
     const Ref<Dictionary>& stylesheetArrayCache() const { return _stylesheetArrayCache; }
     const Ref<Dictionary>& prevStylesheetArrayCache() const { return _prevStylesheetArrayCache; }
     const Ref<Dictionary>& stylesheetArrayCacheForFamily() const { return _stylesheetArrayCacheForFamily; }
-    const Ref<Array>& familyStyleSheets() const { return _familyStyleSheets; }
+    // The cascade entries of the item and its ancestors, nearest first; shared with the items
+    // below that add none of their own, so never changed in place.
+    Ref<Array> familyStyleSheets() const { return _familyStyleSheets ? _familyStyleSheets : Array::create(); }
     bool hasItemStyleSheets() const { return _hasItemStyleSheets; }
     void setHasItemStyleSheets(bool value) { _hasItemStyleSheets = value; }
     bool hasNamedStyles() const { return _hasNamedStyles; }
