@@ -175,7 +175,8 @@ private:
     void rotateBackupFilesInBackground(const QString& path);
     bool canCompactInPlace() const;
     void storeConnectionRequests(const Ref<Array>& requests);
-    // With takeOver the item dictionaries become the items' own (see Document).
+    // With takeOver the item dictionaries become the items' own (see Document), and the containers
+    // given are emptied once their parts are taken.
     void restoreModelFromDictionary(
         const Ref<Dictionary>& items, const Ref<Array>& outlineArray, bool takeOver = false);
     static void installStorageHooks();

@@ -8,14 +8,71 @@
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 namespace ziv {
+
+namespace {
+
+// A set of items in one flat open-addressed table: two words a member where a node set takes
+// four, and a reading holds every item of the outline in it.
+class ItemSet {
+public:
+    size_t count(const OutlineItem* item) const
+    {
+        if (_table.empty() || !item)
+            return 0;
+        for (size_t s = slotOf(item);; s = (s + 1) & (_table.size() - 1)) {
+            if (_table[s] == item)
+                return 1;
+            if (!_table[s])
+                return 0;
+        }
+    }
+    void insert(const OutlineItem* item)
+    {
+        if (!item || count(item))
+            return;
+        if ((_size + 1) * 2 > _table.size())
+            rehash(std::max<size_t>(64, _table.size() * 2));
+        place(item);
+        ++_size;
+    }
+
+private:
+    size_t slotOf(const OutlineItem* item) const
+    {
+        auto bits = std::uintptr_t(item);
+        bits ^= bits >> 21;
+        bits *= 0x9E3779B97F4A7C15ull;
+        return size_t(bits >> 17) & (_table.size() - 1);
+    }
+    void place(const OutlineItem* item)
+    {
+        size_t s = slotOf(item);
+        while (_table[s])
+            s = (s + 1) & (_table.size() - 1);
+        _table[s] = item;
+    }
+    void rehash(size_t capacity)
+    {
+        std::vector<const OutlineItem*> old(capacity, nullptr);
+        old.swap(_table);
+        for (const OutlineItem* item : old)
+            if (item)
+                place(item);
+    }
+    std::vector<const OutlineItem*> _table;
+    size_t _size = 0;
+};
+
+} // namespace
 
 struct Document::TreeReading {
     std::vector<OutlineItem*> list;
     // Items already linked by this reading: a damaged file may name one item in two nodes.
-    std::unordered_set<const OutlineItem*> linked;
+    ItemSet linked;
     std::uint64_t* counter = nullptr;
 };
 
@@ -66,7 +123,7 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
 {
     if (!items)
         return;
-    items->forEach([&](const QString&, const Value& stored) {
+    auto make = [&](const Value& stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
         if (!dictionary)
             return;
@@ -78,7 +135,13 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
         _outline->addItem(item.get(), false, false);
         if (progressionCount)
             ++*progressionCount;
-    });
+    };
+    // A container given up is emptied as the items take their dictionaries, so that its keys and
+    // entries make room for the items.
+    if (takeOver)
+        items->takeEach([&](const QString&, Value&& stored) { make(stored); });
+    else
+        items->forEach([&](const QString&, const Value& stored) { make(stored); });
 }
 
 OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)

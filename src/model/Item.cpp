@@ -30,7 +30,7 @@ const bool modelKeysInterned = [] {
 namespace {
 
 struct ActionTable {
-    static constexpr int Capacity = 255;
+    static constexpr int Capacity = 15;
     QMutex lock;
     std::atomic<int> count {0};
     ItemAction actions[Capacity] = {};
@@ -242,7 +242,7 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
 
     if (!_observer)
         return;
-    const ItemAction valueAction = actionOfCode(_actionCode);
+    const ItemAction valueAction = actionOfCode(_actionCodes & 0x0f);
     if (mode != SetMode::NoValueChange && valueAction && (hadOldValue || !value.isNil())) {
         const bool visible = field == FieldItem ? (key == KeyBookmark || key == KeyCheck
                                  || key == KeyInvisible || key == KeyLock || key == KeyPageBreak)
@@ -250,7 +250,7 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
         if (visible)
             (_observer->*valueAction)(this);
     }
-    if (const ItemAction modification = actionOfCode(_actionForModificationCode))
+    if (const ItemAction modification = actionOfCode(_actionCodes >> 4))
         (_observer->*modification)(this);
 }
 

@@ -67,10 +67,13 @@ public:
 
     ItemObserver* observer() const { return _observer; }
     void setObserver(ItemObserver* observer) { _observer = observer; }
-    ItemAction action() const { return actionOfCode(_actionCode); }
-    void setAction(ItemAction action) { _actionCode = codeOfAction(action); }
-    ItemAction actionForModification() const { return actionOfCode(_actionForModificationCode); }
-    void setActionForModification(ItemAction action) { _actionForModificationCode = codeOfAction(action); }
+    ItemAction action() const { return actionOfCode(_actionCodes & 0x0f); }
+    void setAction(ItemAction action) { _actionCodes = std::uint8_t((_actionCodes & 0xf0) | codeOfAction(action)); }
+    ItemAction actionForModification() const { return actionOfCode(_actionCodes >> 4); }
+    void setActionForModification(ItemAction action)
+    {
+        _actionCodes = std::uint8_t((_actionCodes & 0x0f) | (codeOfAction(action) << 4));
+    }
 
 protected:
     // The id text that keys the register's dictionaries and the package's item files.
@@ -86,15 +89,14 @@ private:
     // without two dictionary lookups per item. Refreshed by every store into "_field_item" and by
     // configuring; the id is never written into a live item's dictionary any other way.
     void refreshUniqueIdCache();
-    // Actions are a handful of the observer's operations, so an item keeps each as a byte that
-    // numbers it in a table shared by all items (0: none) instead of a two-word member pointer.
+    // Actions are a handful of the observer's operations, so an item keeps each as four bits that
+    // number it in a table shared by all items (0: none) instead of a two-word member pointer.
     static ItemAction actionOfCode(std::uint8_t code);
     static std::uint8_t codeOfAction(ItemAction action);
     static inline std::atomic<std::uint64_t> _outlineShapeGeneration {0};
     bool _uniqueIdCached = false;
     NumberKind _uniqueIdKind = NumberKind::UInt64;
-    std::uint8_t _actionCode = 0;
-    std::uint8_t _actionForModificationCode = 0;
+    std::uint8_t _actionCodes = 0; // the value action in the low four bits, the modification action above
     std::uint64_t _uniqueIdBits = 0;
 
     Ref<Dictionary> _itemDictionary;

@@ -7,42 +7,41 @@
 
 namespace ziv {
 
+template<class F> void OutlineItem::forEachLink(F&& f)
+{
+    for (OutlineItem** link : {&_theParent, &_theChild, &_theUpper, &_theLower, &_theParentStored, &_theBottomChild,
+             &_theAttribute, &_theBottomAttribute, &_theAttributeParent, &_theAttributeParentStored})
+        f(*link);
+    if (DisplayedLinks* d = _displayed.get())
+        for (OutlineItem** link : {&d->child, &d->upper, &d->lower, &d->parentStored, &d->bottomChild, &d->attribute,
+                 &d->attributeParentStored, &d->bottomAttribute})
+            f(*link);
+}
+
 void OutlineItem::clearAllLinks()
 {
     noteOutlineShapeChange();
-    OutlineItem* OutlineItem::*const fields[] = {&OutlineItem::_theParent, &OutlineItem::_theChild,
-        &OutlineItem::_theUpper, &OutlineItem::_theLower, &OutlineItem::_theParentStored,
-        &OutlineItem::_theBottomChild, &OutlineItem::_theChildDisplayed, &OutlineItem::_theUpperDisplayed,
-        &OutlineItem::_theLowerDisplayed, &OutlineItem::_theParentStoredDisplayed,
-        &OutlineItem::_theBottomChildDisplayed, &OutlineItem::_theAttribute,
-        &OutlineItem::_theBottomAttribute, &OutlineItem::_theAttributeParent,
-        &OutlineItem::_theAttributeParentStored, &OutlineItem::_theAttributeDisplayed,
-        &OutlineItem::_theAttributeParentStoredDisplayed, &OutlineItem::_theBottomAttributeDisplayed};
     // Children and attribute items in the middle of a chain point at this item without being
     // pointed at by it.
     auto clearBackLinks = [&](OutlineItem* item) {
-        for (auto field : fields)
-            if (item->*field == this)
-                item->*field = nullptr;
+        item->forEachLink([&](OutlineItem*& link) {
+            if (link == this)
+                link = nullptr;
+        });
     };
     for (OutlineItem* it = _theChild; it && it != this; it = it->_theLower)
         clearBackLinks(it);
     for (OutlineItem* it = _theAttribute; it && it != this; it = it->_theLower)
         clearBackLinks(it);
-    for (OutlineItem* it = _theChildDisplayed; it && it != this; it = it->_theLowerDisplayed)
+    for (OutlineItem* it = childDisplayed(); it && it != this; it = it->lowerDisplayed())
         clearBackLinks(it);
-    for (OutlineItem* it = _theAttributeDisplayed; it && it != this; it = it->_theLowerDisplayed)
+    for (OutlineItem* it = attributeDisplayed(); it && it != this; it = it->lowerDisplayed())
         clearBackLinks(it);
-    for (auto field : fields) {
-        OutlineItem* target = this->*field;
-        if (!target || target == this)
-            continue;
-        for (auto back : fields)
-            if (target->*back == this)
-                target->*back = nullptr;
-    }
-    for (auto field : fields)
-        this->*field = nullptr;
+    forEachLink([&](OutlineItem*& target) {
+        if (target && target != this)
+            clearBackLinks(target);
+    });
+    forEachLink([](OutlineItem*& link) { link = nullptr; });
 }
 
 OutlineItem::~OutlineItem()
@@ -211,7 +210,7 @@ void OutlineItem::unlinkItem()
     OutlineItem* lower = _theLower;
     if (OutlineItem* parent = _theParent) {
         parent->setChild(lower);
-        parent->_theChildDisplayed = lower;
+        parent->setChildDisplayed(lower);
         if (lower) {
             lower->setParent(parent);
             lower->setUpper(nullptr);
@@ -221,7 +220,7 @@ void OutlineItem::unlinkItem()
     } else if (OutlineItem* owner = _theAttributeParent) {
         owner->_theAttribute = lower;
         noteOutlineShapeChange();
-        owner->_theAttributeDisplayed = lower;
+        owner->setAttributeDisplayed(lower);
         if (lower) {
             lower->_theAttributeParent = owner;
             lower->setUpper(nullptr);
@@ -230,7 +229,7 @@ void OutlineItem::unlinkItem()
         _theAttributeParent = nullptr;
     } else if (OutlineItem* upper = _theUpper) {
         upper->setLower(lower);
-        upper->_theLowerDisplayed = lower;
+        upper->setLowerDisplayed(lower);
         if (lower)
             lower->setUpper(upper);
         setLower(nullptr);

@@ -7,6 +7,7 @@
 #include "model/Item.h"
 #include "platform/values/Array.h"
 
+#include <memory>
 #include <vector>
 
 namespace ziv {
@@ -43,22 +44,54 @@ public:
     void setAttributeParentStored(OutlineItem* item) { _theAttributeParentStored = item; }
     OutlineItem* bottomAttribute() const { return _theBottomAttribute; }
     void setBottomAttribute(OutlineItem* item) { _theBottomAttribute = item; }
-    OutlineItem* childDisplayed() const { return _theChildDisplayed; }
-    void setChildDisplayed(OutlineItem* item) { _theChildDisplayed = item; }
-    OutlineItem* upperDisplayed() const { return _theUpperDisplayed; }
-    void setUpperDisplayed(OutlineItem* item) { _theUpperDisplayed = item; }
-    OutlineItem* lowerDisplayed() const { return _theLowerDisplayed; }
-    void setLowerDisplayed(OutlineItem* item) { _theLowerDisplayed = item; }
-    OutlineItem* parentStoredDisplayed() const { return _theParentStoredDisplayed; }
-    void setParentStoredDisplayed(OutlineItem* item) { _theParentStoredDisplayed = item; }
-    OutlineItem* bottomChildDisplayed() const { return _theBottomChildDisplayed; }
-    void setBottomChildDisplayed(OutlineItem* item) { _theBottomChildDisplayed = item; }
-    OutlineItem* attributeDisplayed() const { return _theAttributeDisplayed; }
-    void setAttributeDisplayed(OutlineItem* item) { _theAttributeDisplayed = item; }
-    OutlineItem* attributeParentStoredDisplayed() const { return _theAttributeParentStoredDisplayed; }
-    void setAttributeParentStoredDisplayed(OutlineItem* item) { _theAttributeParentStoredDisplayed = item; }
-    OutlineItem* bottomAttributeDisplayed() const { return _theBottomAttributeDisplayed; }
-    void setBottomAttributeDisplayed(OutlineItem* item) { _theBottomAttributeDisplayed = item; }
+    OutlineItem* childDisplayed() const { return _displayed ? _displayed->child : nullptr; }
+    void setChildDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().child = item;
+    }
+    OutlineItem* upperDisplayed() const { return _displayed ? _displayed->upper : nullptr; }
+    void setUpperDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().upper = item;
+    }
+    OutlineItem* lowerDisplayed() const { return _displayed ? _displayed->lower : nullptr; }
+    void setLowerDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().lower = item;
+    }
+    OutlineItem* parentStoredDisplayed() const { return _displayed ? _displayed->parentStored : nullptr; }
+    void setParentStoredDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().parentStored = item;
+    }
+    OutlineItem* bottomChildDisplayed() const { return _displayed ? _displayed->bottomChild : nullptr; }
+    void setBottomChildDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().bottomChild = item;
+    }
+    OutlineItem* attributeDisplayed() const { return _displayed ? _displayed->attribute : nullptr; }
+    void setAttributeDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().attribute = item;
+    }
+    OutlineItem* attributeParentStoredDisplayed() const { return _displayed ? _displayed->attributeParentStored : nullptr; }
+    void setAttributeParentStoredDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().attributeParentStored = item;
+    }
+    OutlineItem* bottomAttributeDisplayed() const { return _displayed ? _displayed->bottomAttribute : nullptr; }
+    void setBottomAttributeDisplayed(OutlineItem* item)
+    {
+        if (item || _displayed)
+            displayedLinks().bottomAttribute = item;
+    }
     int indentLevel() const { return _indentLevel; }
     bool isAttributeItem() const { return _theAttributeParentStored != nullptr; }
     bool isTopItem() const;
@@ -139,18 +172,31 @@ private:
     OutlineItem* _theLower = nullptr;
     OutlineItem* _theParentStored = nullptr;
     OutlineItem* _theBottomChild = nullptr;
-    OutlineItem* _theChildDisplayed = nullptr;
-    OutlineItem* _theUpperDisplayed = nullptr;
-    OutlineItem* _theLowerDisplayed = nullptr;
-    OutlineItem* _theParentStoredDisplayed = nullptr;
-    OutlineItem* _theBottomChildDisplayed = nullptr;
     OutlineItem* _theAttribute = nullptr;
     OutlineItem* _theBottomAttribute = nullptr;
     OutlineItem* _theAttributeParent = nullptr;
     OutlineItem* _theAttributeParentStored = nullptr;
-    OutlineItem* _theAttributeDisplayed = nullptr;
-    OutlineItem* _theAttributeParentStoredDisplayed = nullptr;
-    OutlineItem* _theBottomAttributeDisplayed = nullptr;
+    // The links of the displayed tree, which only a view's displayed items need: made on the
+    // first link set.
+    struct DisplayedLinks {
+        OutlineItem* child = nullptr;
+        OutlineItem* upper = nullptr;
+        OutlineItem* lower = nullptr;
+        OutlineItem* parentStored = nullptr;
+        OutlineItem* bottomChild = nullptr;
+        OutlineItem* attribute = nullptr;
+        OutlineItem* attributeParentStored = nullptr;
+        OutlineItem* bottomAttribute = nullptr;
+    };
+    DisplayedLinks& displayedLinks()
+    {
+        if (!_displayed)
+            _displayed = std::make_unique<DisplayedLinks>();
+        return *_displayed;
+    }
+    // Calls f(link) for every link of this item, stored and displayed, as a reference.
+    template<class F> void forEachLink(F&& f);
+    std::unique_ptr<DisplayedLinks> _displayed;
     int _indentLevel = 0;
     int _serialNumber = 0;
     int _lastTimeToGetSerialNumber = -1;

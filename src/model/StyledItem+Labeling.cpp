@@ -12,6 +12,12 @@
 
 namespace ziv {
 
+const QString& StyledItem::labelString() const
+{
+    static const QString none;
+    return _labelingMemo ? _labelingMemo->_headingTitle : none;
+}
+
 namespace {
 
 const QString KeyListStyleType = QStringLiteral("list-style-type");
@@ -145,14 +151,14 @@ void StyledItem::updateHandleLabel()
             key = boolForKey(KeyExpand, FieldItem) ? QStringLiteral("global.paste.handle_char.expand")
                                                    : QStringLiteral("global.paste.handle_char.collapse");
         const Value stored = model_defaults::copiedDefaults()->objectForKey(key);
-        _headingTitle = stored.isString() ? stored.toString() : QString(QLatin1String(""));
+        memo()._headingTitle = stored.isString() ? stored.toString() : QString(QLatin1String(""));
         Ref<ParagraphStyle> paragraph = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
         paragraph->setAlignment(TextAlignment::Center);
         Ref<Dictionary> attributes
             = Dictionary::create({{FontAttributeName, Font::systemFontOfSize(handleSize)},
                 {ForegroundColorAttributeName, labelColor(colorLabel)},
                 {ParagraphStyleAttributeName, paragraph}});
-        setObject(AttributedString::create(_headingTitle, attributes), KeyValue, FieldLabel);
+        setObject(AttributedString::create(memo()._headingTitle, attributes), KeyValue, FieldLabel);
         _needToLayout = true;
     }
     memo()._savedHeadingMode = memo()._prevHeadingMode = memo()._prevNumberingSystem = -1000;
@@ -188,9 +194,9 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
         updateHandleLabel();
     } else if (_labelType == 0 || invisible) {
         if (relativeLevel <= 0)
-            _headingTitle = prefix.isEmpty() ? QString(QLatin1String("")) : prefix;
+            memo()._headingTitle = prefix.isEmpty() ? QString(QLatin1String("")) : prefix;
         else
-            _headingTitle = prefix.isEmpty() ? QString::number(itemNumber)
+            memo()._headingTitle = prefix.isEmpty() ? QString::number(itemNumber)
                                              : QStringLiteral("%1.%2").arg(prefix).arg(itemNumber);
         setObject(Value(), KeyValue, FieldLabel);
         _needToLayout = true;
@@ -260,36 +266,36 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
                 bool customText = false;
                 switch (style) {
                 case -2:
-                    _headingTitle = custom.isNull() ? QString(QLatin1String("")) : custom;
-                    text = _headingTitle;
+                    memo()._headingTitle = custom.isNull() ? QString(QLatin1String("")) : custom;
+                    text = memo()._headingTitle;
                     customText = true;
                     break;
                 case 6:
-                    _headingTitle = numberStringInHarvardWithNumber(itemNumber, relativeLevel);
+                    memo()._headingTitle = numberStringInHarvardWithNumber(itemNumber, relativeLevel);
                     break;
                 case 7:
-                    _headingTitle = child() ? QStringLiteral("+") : QStringLiteral("-");
+                    memo()._headingTitle = child() ? QStringLiteral("+") : QStringLiteral("-");
                     break;
                 case 8:
-                    _headingTitle = QString(QChar(0x2666));
+                    memo()._headingTitle = QString(QChar(0x2666));
                     break;
                 case 9:
-                    _headingTitle = QString(QChar(0x25CF));
+                    memo()._headingTitle = QString(QChar(0x25CF));
                     break;
                 case 10:
-                    _headingTitle = QString(QChar(0x25AA));
+                    memo()._headingTitle = QString(QChar(0x25AA));
                     break;
                 default:
                     if (relativeLevel <= 0) {
-                        _headingTitle = QString(QLatin1String(""));
+                        memo()._headingTitle = QString(QLatin1String(""));
                     } else {
                         const QString numberText = numberStringWithNumber(itemNumber, style);
                         if (prefix.isEmpty())
-                            _headingTitle = numberText;
+                            memo()._headingTitle = numberText;
                         else if (!hyphen.isEmpty())
-                            _headingTitle = prefix + hyphen + numberText;
+                            memo()._headingTitle = prefix + hyphen + numberText;
                         else
-                            _headingTitle = QStringLiteral("%1.%2").arg(prefix, numberText);
+                            memo()._headingTitle = QStringLiteral("%1.%2").arg(prefix, numberText);
                     }
                     if (_numberingSystem < 3 || _numberingSystem > 7)
                         digit = relativeLevel;
@@ -297,12 +303,12 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
                 }
                 if (!customText) {
                     // Trimming: the last digit parts of the title.
-                    if (digit == 0 || _headingTitle.isEmpty()) {
-                        text = _headingTitle;
+                    if (digit == 0 || memo()._headingTitle.isEmpty()) {
+                        text = memo()._headingTitle;
                     } else {
                         const QString separator = hyphen.isEmpty() ? QStringLiteral(".") : hyphen;
-                        const QStringList parts = _headingTitle.split(separator);
-                        text = parts.size() < digit ? _headingTitle
+                        const QStringList parts = memo()._headingTitle.split(separator);
+                        text = parts.size() < digit ? memo()._headingTitle
                                                     : parts.mid(parts.size() - digit).join(separator);
                     }
                 }

@@ -78,7 +78,7 @@ public:
     void updateLabelingWithNumber(int number, const QString& prefix);
     int labelType() const { return _labelType; }
     int numberingSystem() const { return _numberingSystem; }
-    const QString& labelString() const { return _headingTitle; }
+    const QString& labelString() const;
     int headingNumber() const { return _headingNumber; }
     int headingDigit() const { return _headingDigit; }
 
@@ -109,10 +109,10 @@ private:
     int _labelType = 0;
     int _headingDigit = 0;
     int _headingNumber = 0;
-    QString _headingTitle;
-    // What the last labelling computed from, to tell whether the label must be made again. Only
-    // items that have been labelled need it, so it is made on first use.
+    // The label string, and what the last labelling computed from, to tell whether the label must
+    // be made again. Only items that have been labelled need it, so it is made on first use.
     struct LabelingMemo {
+        QString _headingTitle; // the label string
         QString _headingPrefix, _headingHyphen, _headingSuffix, _headingChar;
         float _prevHandleSize = 0.0f;
         int _prevHandleLabel = -1;

@@ -194,8 +194,10 @@ private:
     QString _string;
     std::vector<Run> _runs; // empty only for an empty text
     std::uint64_t _identity;
-    std::uint64_t _changeCount = 0;
-    int _editing = 0;
+    // Four bytes each, so that a string with its text and runs fits a smaller allocation: an
+    // outline holds one per item.
+    std::uint32_t _changeCount = 0;
+    std::int32_t _editing = 0;
 };
 
 // Shared empty attribute dictionary (immutable).

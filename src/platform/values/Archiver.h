@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -151,10 +152,12 @@ private:
     qsizetype _pos;
     qsizetype _end;
     QString _error;
-    std::vector<Value> _objects;
+    // Every object and string read so far, for the references that follow; in blocks, so that
+    // growing them never holds two copies of a million entries at once.
+    std::deque<Value> _objects;
     std::vector<Value> _recentDecimals;
     size_t _decimalsReplaced = 0;
-    std::vector<QString> _strings;
+    std::deque<QString> _strings;
     int _depth = 0;
 };
 

@@ -100,6 +100,24 @@ public:
     // A new dictionary holding the same entries (values shared).
     Ref<Dictionary> mutableCopy() const { return dictionaryWithDictionary(*this); }
 
+    // Hands each live entry in order to take(key, value), then frees the entry before the next,
+    // and leaves the dictionary empty: for a reader's container that is given up as its parts are
+    // taken, so that the whole is never held twice. `take` must not touch this dictionary.
+    template<class F> void takeEach(F&& take)
+    {
+        static const QString none;
+        for (std::uint32_t i = 0; i < _size; ++i) {
+            Slot& slot = _slots[i];
+            if (slot.value.isNil())
+                continue;
+            take(slot.keyText(), std::move(slot.value));
+            slot.value = Value();
+            releaseKey(slot.key);
+            slot.key = std::uintptr_t(&none);
+        }
+        removeAllObjects();
+    }
+
     // Visits live entries in insertion order.
     template<class F> void forEach(F&& f) const
     {
