@@ -307,6 +307,37 @@ int fieldNumberOf(std::int32_t header)
 
 } // namespace
 
+void AttributedItem::StatisticsCells::reserve(size_t n)
+{
+    if (n <= (_block ? size_t(_block[1]) : 0))
+        return;
+    auto* block = new std::int32_t[2 + n];
+    const size_t used = size();
+    block[0] = std::int32_t(used);
+    block[1] = std::int32_t(n);
+    if (_block)
+        std::copy(_block + 2, _block + 2 + used, block + 2);
+    delete[] _block;
+    _block = block;
+}
+
+void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
+{
+    const size_t used = size();
+    if (!_block || used == size_t(_block[1]))
+        reserve(std::max<size_t>(4, used + used / 2 + 1));
+    std::copy_backward(_block + 2 + at, _block + 2 + used, _block + 3 + used);
+    _block[2 + at] = value;
+    _block[0] = std::int32_t(used + 1);
+}
+
+void AttributedItem::StatisticsCells::erase(size_t at)
+{
+    const size_t used = size();
+    std::copy(_block + 3 + at, _block + 2 + used, _block + 2 + at);
+    _block[0] = std::int32_t(used - 1);
+}
+
 AttributedItem::StatisticsRecord AttributedItem::findStatisticsRecord(int fieldNumber) const
 {
     size_t at = 0;
@@ -375,14 +406,14 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
                 if (_statistics.empty())
                     _statistics.reserve(25); // the item field's nine keys and four of each text field
                 record.header = _statistics.size();
-                _statistics.push_back(std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
+                _statistics.insert(record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
             }
             const int present = presentMask(_statistics[record.header]);
             const size_t at = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
             if (present & (1 << index)) {
                 _statistics[at] = std::int32_t(number.toInt64());
             } else {
-                _statistics.insert(_statistics.begin() + std::ptrdiff_t(at), std::int32_t(number.toInt64()));
+                _statistics.insert(at, std::int32_t(number.toInt64()));
                 _statistics[record.header] |= std::int32_t(1 << index);
             }
             if (!_statisticsDictionary)
@@ -392,10 +423,10 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
             if (present & (1 << index)) {
                 const size_t at
                     = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
-                _statistics.erase(_statistics.begin() + std::ptrdiff_t(at));
+                _statistics.erase(at);
                 _statistics[record.header] &= ~std::int32_t(1 << index);
                 if (!presentMask(_statistics[record.header]))
-                    _statistics.erase(_statistics.begin() + std::ptrdiff_t(record.header));
+                    _statistics.erase(record.header);
             }
         }
         if (!_statisticsDictionary && number.isNil())

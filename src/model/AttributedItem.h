@@ -67,10 +67,29 @@ private:
         bool found = false;
     };
     StatisticsRecord findStatisticsRecord(int fieldNumber) const;
-    std::vector<std::int32_t> _statistics;
-    Ref<Dictionary> _statisticsDictionary;
+    // The run of cells in one word: the block starts with its size and room.
+    class StatisticsCells {
+    public:
+        StatisticsCells() = default;
+        StatisticsCells(const StatisticsCells&) = delete;
+        StatisticsCells& operator=(const StatisticsCells&) = delete;
+        ~StatisticsCells() { delete[] _block; }
+        size_t size() const { return _block ? size_t(_block[0]) : 0; }
+        bool empty() const { return size() == 0; }
+        std::int32_t& operator[](size_t i) { return _block[2 + i]; }
+        std::int32_t operator[](size_t i) const { return _block[2 + i]; }
+        void reserve(size_t n);
+        void insert(size_t at, std::int32_t value);
+        void erase(size_t at);
+
+    private:
+        std::int32_t* _block = nullptr;
+    };
+    // The counts come first, so that they fill the room the class below leaves after its flags.
     int _prevCharCount = 0;
     int _prevWordCount = 0;
+    StatisticsCells _statistics;
+    Ref<Dictionary> _statisticsDictionary;
 };
 
 // Keys of the item attributes and statistics.

@@ -175,11 +175,11 @@ void CloneItem::configureWithDictionary(const Ref<Dictionary>& dictionary)
         _isCloned = clone.toBool();
     const Ref<Dictionary>& raw = itemRawDictionary();
     if (Ref<Dictionary> original = raw->dictionaryForKey(KeyCloneOriginalItem)) {
-        _cloneOriginalItemDict = original->mutableCopy();
+        pasted().originalItemDict = original->mutableCopy();
         raw->removeObjectForKey(KeyCloneOriginalItem);
     }
     if (Ref<Dictionary> info = raw->dictionaryForKey(KeyCloneDescendantInfo)) {
-        _cloneDescendantInfo = info->mutableCopy();
+        pasted().descendantInfo = info->mutableCopy();
         raw->removeObjectForKey(KeyCloneDescendantInfo);
     }
     Ref<Array> pointers = cloneItemPointers();
@@ -290,8 +290,8 @@ void CloneItem::recursiveCollectCloneOriginalId(Dictionary& previousIds, Outline
 {
     walkFamilies(stopItem, true, [&](OutlineItem* visited, bool) {
         CloneItem* item = asClone(visited);
-        if (item && item->_cloneDescendantInfo)
-            if (Ref<Dictionary> old = item->_cloneDescendantInfo->dictionaryForKey(PointerID);
+        if (item && item->cloneDescendantInfo())
+            if (Ref<Dictionary> old = item->cloneDescendantInfo()->dictionaryForKey(PointerID);
                 old && old->containsKey(PointerID))
                 previousIds.setObject(
                     item->pointerDictionary(), idString(old->objectForKey(PointerID).toUInt64()));
@@ -303,10 +303,10 @@ void CloneItem::reconstructClonesWithPreviousIds(const Dictionary& previousIds, 
 {
     walkFamilies(stopItem, true, [&](OutlineItem* visited, bool) {
         CloneItem* item = asClone(visited);
-        if (!item || !item->_cloneDescendantInfo)
+        if (!item || !item->cloneDescendantInfo())
             return WalkStep::Continue;
         Ref<Array> translated = Array::create();
-        if (Ref<Array> old = item->_cloneDescendantInfo->arrayForKey(KeyClones))
+        if (Ref<Array> old = item->cloneDescendantInfo()->arrayForKey(KeyClones))
             for (const Value& pointer : *old) {
                 Ref<Dictionary> dictionary = pointer.toDictionary();
                 if (!dictionary)
@@ -318,8 +318,9 @@ void CloneItem::reconstructClonesWithPreviousIds(const Dictionary& previousIds, 
             }
         if (translated->count() > 1) {
             item->setObject(translated, KeyClones, FieldItem);
-            item->setClonedState(item->_cloneDescendantInfo->boolForKey(KeyClone));
-            item->_cloneOriginalItemDict = nullptr;
+            item->setClonedState(item->cloneDescendantInfo()->boolForKey(KeyClone));
+            if (item->_pasted)
+                item->_pasted->originalItemDict = nullptr;
             item->setObject(Value(), KeyCloneOriginalItem, FieldItem);
         } else {
             item->setObject(Value(), KeyClones, FieldItem);
@@ -332,17 +333,18 @@ void CloneItem::recursiveMakeCloneWithLevelFromItem(OutlineItem* stopItem)
 {
     walkFamilies(stopItem, true, [&](OutlineItem* visited, bool) {
         CloneItem* item = asClone(visited);
-        if (!item || !item->_cloneOriginalItemDict)
+        if (!item || !item->cloneOriginalItemDict())
             return WalkStep::Continue;
-        if (CloneItem* original = item->resolve(item->_cloneOriginalItemDict)) {
-            item->_cloneOriginalItem = original;
+        if (CloneItem* original = item->resolve(item->cloneOriginalItemDict())) {
+            item->pasted().originalItem = original;
             original->registerNewCloneToClones(item);
             for (CloneItem* member : original->cloneItems())
                 item->registerClone(member);
         }
         Ref<Array> pointers = item->cloneItemPointers();
         item->_isClone = pointers && !pointers->isEmpty();
-        item->_cloneOriginalItemDict = nullptr;
+        if (item->_pasted)
+            item->_pasted->originalItemDict = nullptr;
         return WalkStep::Continue;
     });
 }

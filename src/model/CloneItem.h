@@ -32,9 +32,9 @@ public:
     CloneItem* siblingInClonesOf(CloneItem* item);
     void configureWithDictionary(const Ref<Dictionary>& dictionary) override;
 
-    CloneItem* cloneOriginalItem() const { return _cloneOriginalItem; }
-    const Ref<Dictionary>& cloneOriginalItemDict() const { return _cloneOriginalItemDict; }
-    const Ref<Dictionary>& cloneDescendantInfo() const { return _cloneDescendantInfo; }
+    CloneItem* cloneOriginalItem() const { return _pasted ? _pasted->originalItem : nullptr; }
+    const Ref<Dictionary>& cloneOriginalItemDict() const { return _pasted ? _pasted->originalItemDict : none(); }
+    const Ref<Dictionary>& cloneDescendantInfo() const { return _pasted ? _pasted->descendantInfo : none(); }
 
     // Walks with a stop item.
     void recursiveCollectCloneInfoTo(Array& records, OutlineItem* stopItem);
@@ -53,9 +53,25 @@ protected:
     CloneItem* resolve(const Value& pointer) const;
 
 private:
-    CloneItem* _cloneOriginalItem = nullptr; // not owned
-    Ref<Dictionary> _cloneOriginalItemDict;
-    Ref<Dictionary> _cloneDescendantInfo;
+    // What a pasted copy brings to rebuild its clone group. Only pasted items have it, so it is
+    // made when first set.
+    struct PastedCloneInfo {
+        CloneItem* originalItem = nullptr; // not owned
+        Ref<Dictionary> originalItemDict;
+        Ref<Dictionary> descendantInfo;
+    };
+    PastedCloneInfo& pasted()
+    {
+        if (!_pasted)
+            _pasted = std::make_unique<PastedCloneInfo>();
+        return *_pasted;
+    }
+    static const Ref<Dictionary>& none()
+    {
+        static const Ref<Dictionary> nothing;
+        return nothing;
+    }
+    std::unique_ptr<PastedCloneInfo> _pasted;
     bool _isClone = false;
     bool _isCloned = false;
 };

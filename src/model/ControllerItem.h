@@ -96,9 +96,10 @@ private:
     bool entersAttributes(bool showInvisibleItems) const;
     bool entersChildren(bool showInvisibleItems) const;
 
+    // The number before the flags, so that the flags leave room for those of the class above.
+    int _visibleSerialNumber = -1;
     bool _isDeleted = false;
     bool _isShown = false;
-    int _visibleSerialNumber = -1;
 };
 
 // The range from the start of the first to the end of the last run of the field's "value" whose

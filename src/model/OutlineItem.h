@@ -165,6 +165,9 @@ private:
     // Mirrors a link into "_field_item" as the linked item's unique id (none removes it).
     void storeLinkId(const OutlineItem* item, const QString& key);
 
+    // Members are ordered so that no padding is left: the level beside the protected number, the
+    // flag last, where the class above puts its own flags.
+    int _indentLevel = 0;
     Outline* _outline = nullptr; // not owned; cleared when the register goes away
     OutlineItem* _theParent = nullptr;
     OutlineItem* _theChild = nullptr;
@@ -197,7 +200,6 @@ private:
     // Calls f(link) for every link of this item, stored and displayed, as a reference.
     template<class F> void forEachLink(F&& f);
     std::unique_ptr<DisplayedLinks> _displayed;
-    int _indentLevel = 0;
     int _serialNumber = 0;
     int _lastTimeToGetSerialNumber = -1;
     int _childNo = 0;
@@ -207,8 +209,8 @@ private:
     // register keeps the item alive after its removal.
     int _levelTableLevel = -1;
     int _levelTableIndex = -1;
-    bool _keptAfterRemoval = false;
     Outline* _registeredIn = nullptr; // not owned
+    bool _keptAfterRemoval = false;
 };
 
 // The first index whose "ID" equals the pointer's (as unsigned 64-bit numbers), -1 when none.

@@ -100,10 +100,11 @@ public:
 private:
     void doInitialization();
 
-    OutlineViewItemOwner* _theDocument = nullptr; // not owned
-    std::array<std::unique_ptr<ItemCell>, 2> _viewCell;
+    // The flags first: they fill the room the class below leaves after its own.
     bool _needUpdatingLinks = true;
     bool _isUpdatingLinks = false;
+    OutlineViewItemOwner* _theDocument = nullptr; // not owned
+    std::array<std::unique_ptr<ItemCell>, 2> _viewCell;
 };
 
 } // namespace ziv

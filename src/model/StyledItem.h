@@ -90,21 +90,22 @@ private:
     Ref<Dictionary> compiledListStyleRule() const;
     void updateHandleLabel();
 
+    // The flags first: they fill the room the class below leaves after its own.
+    bool _hasItemStyleSheets = false;
+    bool _hasNamedStyles = false;
+    bool _hasStyleSheets = false;
+    bool _noChildren = false;
+    bool _needToLayout = false; // labelling
+
     // Stylesheet cache.
     Ref<Dictionary> _stylesheetArrayCache;
     Ref<Dictionary> _prevStylesheetArrayCache;
     Ref<Dictionary> _stylesheetArrayCacheForFamily;
     int _effectiveBeginingLevelOfStyleSheet = 0;
     int _effectiveEndLevelOfStyleSheet = 0;
-    bool _hasItemStyleSheets = false;
-    bool _hasNamedStyles = false;
-    bool _hasStyleSheets = false;
     Ref<Array> _familyStyleSheets;
 
-    bool _noChildren = false;
-
     // Labelling.
-    bool _needToLayout = false;
     int _numberingSystem = -1000;
     int _labelType = 0;
     int _headingDigit = 0;
