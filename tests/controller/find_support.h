@@ -4,7 +4,7 @@
 
 #include "controller/FindServices.h"
 #include "platform/values/Dictionary.h"
-#include "support/qt_printers.h"
+#include "../support/qt_printers.h"
 
 #include <ostream>
 
