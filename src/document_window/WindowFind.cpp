@@ -130,7 +130,7 @@ void WindowFind::redisplayTextViews()
     if (YX_textView* editor = _window->fieldEditor())
         editor->viewport()->update();
     if (YX_noteView* note = _window->commentView())
-        note->viewport()->update();
+        note->updateTextMarks();
 }
 
 void WindowFind::setFindStringToToolbar(const QString& string)

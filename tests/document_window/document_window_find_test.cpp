@@ -7,6 +7,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 #include "views/text/TextDrawingManager.h"
 
@@ -162,6 +163,17 @@ TEST(DocumentWindowFind, EveryMatchIsMarkedWhenTheRowsAreDrawn)
     EXPECT_TRUE(marks[QStringLiteral("green pear")].isEmpty());
     EXPECT_EQ(marks[QStringLiteral("apple pie")], (QList<Range> {{0, 5}}));
 
+    // The field editor draws the same marks over the text it edits.
+    auto* first = static_cast<ControllerItem*>(f.outline().topItem()->child());
+    f.window.documentController().changeActiveTextTo(first, FieldText, true);
+    QApplication::processEvents();
+    QList<Range> edited;
+    for (const TemporaryTextMark& mark : f.window.fieldEditor()->currentTextMarks().marks())
+        edited.append(mark.range);
+    EXPECT_EQ(edited, (QList<Range> {{4, 5}}));
+    f.window.fieldEditor()->grab();
+    f.window.documentController().setEditingWoUndo(false, first, true);
+
     // Without "highlight all results" nothing is marked.
     f.panel.toggleShowAllResults();
     marks = marksByText();
@@ -171,6 +183,27 @@ TEST(DocumentWindowFind, EveryMatchIsMarkedWhenTheRowsAreDrawn)
     f.panel.hide();
     marks = marksByText();
     EXPECT_TRUE(marks[QStringLiteral("apple pie")].isEmpty());
+}
+
+TEST(DocumentWindowFind, TheCommentPaneMarksMatchesInTheShownComment)
+{
+    FindWindow f;
+    auto* first = static_cast<ControllerItem*>(f.outline().topItem()->child());
+    YX_noteView* note = f.window.commentView();
+    ASSERT_NE(note, nullptr);
+    note->setClient(first);
+    note->setAttributedText(AttributedString::create(QStringLiteral("an apple a day, apples")));
+    EXPECT_TRUE(note->extraSelections().isEmpty());
+    f.panel.setFindStringToPanel(QStringLiteral("apple"));
+    f.window.performAction(QStringLiteral("openFindPanel:"));
+    // The panel's string reaches the windows as it is typed; here it was set from outside.
+    f.window.documentController().refreshDrawing();
+    QList<Range> marked;
+    for (const QTextEdit::ExtraSelection& selection : note->extraSelections())
+        marked.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd() - selection.cursor.selectionStart()});
+    EXPECT_EQ(marked, (QList<Range> {{3, 5}, {16, 5}}));
+    note->setClient(nullptr);
+    EXPECT_TRUE(note->extraSelections().isEmpty());
 }
 
 TEST(DocumentWindowFind, UseSelectionForFindTakesTheEditorsSelection)
