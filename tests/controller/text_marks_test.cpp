@@ -4,11 +4,13 @@
 #include "find_support.h"
 
 #include "model/ModelDefaults.h"
+#include "platform/services/UserDefaults.h"
 #include "platform/text/Color.h"
 #include "toolbox/Colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,23 @@ TEST(TextMarks, EveryOccurrenceIsMarkedOverlappingOnesToo)
     EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 6}), highlightColor()), (QList<Range> {{1, 3}, {3, 3}}));
     // Drawing part of the text marks only what lies wholly in that part.
     EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 5}), highlightColor()), (QList<Range> {{1, 3}}));
+}
+
+TEST(TextMarks, TheHighlightColourPreferenceTakesEffectAtTheNextDrawing)
+{
+    QTemporaryDir home;
+    UserDefaults defaults(home.filePath(QStringLiteral("test.defaults")));
+    model_defaults::setUserDefaults(&defaults);
+    MarksFixture f;
+    const Ref<AttributedString> text = AttributedString::create(QStringLiteral("banana"));
+    defaults.setObject(QStringLiteral("[1.0] [0.0] [0.0] [1.0]"), QStringLiteral("findPanel.highlightColor"));
+    EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 6}), QColor(Qt::red)).size(), 2);
+    defaults.setObject(QStringLiteral("[0.0] [0.0] [1.0] [1.0]"), QStringLiteral("findPanel.highlightColor"));
+    EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 6}), QColor(Qt::blue)).size(), 2);
+    // An unreadable colour draws black.
+    defaults.setObject(QStringLiteral("no colour"), QStringLiteral("findPanel.highlightColor"));
+    EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 6}), QColor(Qt::black)).size(), 2);
+    model_defaults::setUserDefaults(nullptr);
 }
 
 TEST(TextMarks, FindMarksNeedAllResultsShownAndAVisibleFindPlace)
