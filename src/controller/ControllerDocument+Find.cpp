@@ -260,8 +260,14 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
     // Every field of every item once, and the origin field again: beyond that the origin cannot
     // be reached (it is not a text field, or not in the searched list) and nothing more is found.
     const qsizetype limit = qsizetype(count + 2) * qsizetype(columns.numberOfColumns() + 3);
+    // The top item is searched only while it is shown: focusing it while hidden would put the
+    // cursor and the field editor on a row that is not drawn.
+    ControllerItem* top = rootItem();
+    const bool topShown = top && top->visibleSerialNumber() >= 0
+        && size_t(top->visibleSerialNumber()) < _displayedItemsArray.size()
+        && _displayedItemsArray[size_t(top->visibleSerialNumber())] == top;
     for (qsizetype step = 0; step <= limit; ++step) {
-        if (family.empty() || family.contains(item)) {
+        if ((family.empty() || family.contains(item)) && (item != top || topShown)) {
             const QString text = plainText(item, field);
             const Range match = findInRange(text, options.find, clampedRange(range, text.size()), options, forward);
             if (match.location != Range::NotFound) {

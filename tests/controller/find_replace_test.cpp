@@ -133,6 +133,15 @@ TEST(FindNext, WithoutEditingOrSelectionStartsAtTheLastItemAndWraps)
     expectShown(f, f["a"], FieldText, {0, 5});
 }
 
+TEST(FindNext, TheTopItemIsSearchedOnlyWhileItIsShown)
+{
+    FindFixture f;
+    f.editAt("a", FieldText, {0, 0});
+    f.next({.find = QStringLiteral("root")});
+    EXPECT_EQ(f.services.flashed, QStringList {QStringLiteral("Not found.")});
+    EXPECT_EQ(f.owner.editor.editing, f["a"]);
+}
+
 TEST(FindNext, NothingToFindReportsNotFoundAndBeeps)
 {
     FindFixture f;
