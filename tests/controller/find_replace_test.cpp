@@ -399,6 +399,24 @@ TEST(Replace, ReplaceAndFindReplacesThenFindsTheNextMatch)
     EXPECT_EQ(f.owner.beeps, beeps + 1);
 }
 
+TEST(ReplaceAll, ClonesAllShowTheReplacedText)
+{
+    FindFixture f;
+    f.controller->setCursoredItemPointer(f["c"]->pointerDictionary(), false);
+    f.userEvent([&] { f.controller->cloneSelectedItems(); });
+    f.relayout();
+    std::vector<ControllerItem*> clones;
+    for (CloneItem* member : f["c"]->cloneItems())
+        clones.push_back(static_cast<ControllerItem*>(member));
+    ASSERT_EQ(clones.size(), 2u);
+    f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("crab"), .replace = QStringLiteral("fig")})); });
+    for (ControllerItem* clone : clones)
+        EXPECT_EQ(textOf(clone), QStringLiteral("fig apple"));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    for (ControllerItem* clone : clones)
+        EXPECT_EQ(textOf(clone), QStringLiteral("crab apple"));
+}
+
 ZIV_UNDO_CASES(findReplace)
 {
     auto build = [](ControllerFixture& f) {
