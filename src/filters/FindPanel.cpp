@@ -1,5 +1,6 @@
 #include "filters/FindPanel.h"
 
+#include "model/ModelDefaults.h"
 #include "platform/services/PlatformLog.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/NotificationBus.h"
@@ -158,8 +159,18 @@ FindPanel::~FindPanel()
 void FindPanel::doInitialization()
 {
     safelyAddObserverToNotificationCenter(
-        this, [this](const Notification&) { doTermination(); }, ZiVObjectTerminationNotification, Value());
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+        this,
+        [this](const Notification& notification) {
+            // The defaults object travels as a pointer; without one the model's defaults are meant.
+            const Value given = notification.userInfo
+                ? notification.userInfo->objectForKey(QStringLiteral("defaults"))
+                : Value();
+            doTermination(given.type() == Value::Type::Pointer
+                    ? static_cast<UserDefaults*>(const_cast<void*>(given.toPointer()))
+                    : &model_defaults::userDefaults());
+        },
+        ZiVObjectTerminationNotification, Value());
+    UserDefaults& defaults = model_defaults::userDefaults();
     Ref<Dictionary> registered = Dictionary::create();
     registered->setObject(QString(), kFindString);
     registered->setObject(QString(), kReplaceString);
@@ -187,10 +198,10 @@ void FindPanel::doInitialization()
         show();
 }
 
-void FindPanel::doTermination()
+void FindPanel::doTermination(UserDefaults* into)
 {
     dequeueAllNotificationsFrom(Value::pointer(this));
-    UserDefaults& defaults = UserDefaults::standardUserDefaults();
+    UserDefaults& defaults = into ? *into : model_defaults::userDefaults();
     defaults.setObject(isVisible(), kIsFindPanelShown);
     defaults.setObject(findString(), kFindString);
     defaults.setObject(replaceString(), kReplaceString);

@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace ziv {
 
+class UserDefaults;
+
 // A document window as the panel sees it.
 class FindPanelClient {
 public:
@@ -74,8 +76,9 @@ public:
     void moveClientToFront(FindPanelClient* client);
     FindPanelClient* frontClient() const { return _clients.empty() ? nullptr : _clients.front(); }
 
-    // The application quits: the panel's strings, options and visibility into the user defaults.
-    void doTermination();
+    // The application quits: the panel's strings, options and visibility into the user defaults
+    // (the model's when none is given).
+    void doTermination(UserDefaults* defaults = nullptr);
 
     // The controls, for the window's tests.
     QLineEdit* findField() const { return TEXT_find; }
