@@ -41,7 +41,10 @@ struct FindBenchFixture : ControllerFixture {
         relayout();
     }
     ControllerItem* firstItem() const { return static_cast<ControllerItem*>(root->child()); }
-    ControllerItem* lastItem() const { return static_cast<ControllerItem*>(document->outline().items().back()); }
+    ControllerItem* lastItem() const
+    {
+        return static_cast<ControllerItem*>(document->outline().items().back());
+    }
 };
 
 void BM_FindNextWalkingEveryItem(benchmark::State& state)
@@ -49,7 +52,8 @@ void BM_FindNextWalkingEveryItem(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         FindBenchFixture f(int(state.range(0)), 0);
-        f.lastItem()->setObjectDirectly(AttributedString::create(QStringLiteral("the only apple")), KeyValue, FieldText);
+        f.lastItem()->setObjectDirectly(
+            AttributedString::create(QStringLiteral("the only apple")), KeyValue, FieldText);
         f.userEvent([&] { f.controller->focusItemFieldHilightRange(f.firstItem(), FieldText, {0, 0}); });
         f.controller->resetCurrentFindTarget();
         const int count = f.document->outline().count();
@@ -67,8 +71,8 @@ void BM_FindNextWalkingEveryItem(benchmark::State& state)
         f.userEvent([&] { f.controller->findStringForward(findOptions({.find = QStringLiteral("zebra")})); });
         const double notFoundSeconds = secondsSince(again);
         state.counters["items"] = count;
-        std::printf("find next to the last of %d items: %.3f s (%s); not found: %.3f s (%s)\n", count, seconds,
-            found ? "found" : "MISSED", notFoundSeconds,
+        std::printf("find next to the last of %d items: %.3f s (%s); not found: %.3f s (%s)\n", count,
+            seconds, found ? "found" : "MISSED", notFoundSeconds,
             f.services.flashed.value(0).toUtf8().constData());
         state.ResumeTiming();
     }
@@ -96,7 +100,8 @@ void BM_ReplaceAll(benchmark::State& state)
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         f.userEvent([&] {
-            f.controller->replaceAll(findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("plum")}));
+            f.controller->replaceAll(
+                findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("plum")}));
         });
         const double seconds = secondsSince(start);
         state.PauseTiming();

@@ -84,7 +84,8 @@ public:
     int count() const { return int(_displayedOnly ? _displayed->size() : _all->size()); }
     ControllerItem* at(int index) const
     {
-        return _displayedOnly ? (*_displayed)[size_t(index)] : static_cast<ControllerItem*>((*_all)[size_t(index)]);
+        return _displayedOnly ? (*_displayed)[size_t(index)]
+                              : static_cast<ControllerItem*>((*_all)[size_t(index)]);
     }
     // -1 when the item is not in the list.
     int positionOf(ControllerItem* item) const
@@ -121,7 +122,8 @@ std::unordered_set<const OutlineItem*> hoistedFamily(ControllerDocument& control
 }
 
 // The first match in the range that passes the word test, searching forwards or backwards.
-Range findInRange(const QString& text, const QString& find, Range range, const FindOptions& options, bool forward)
+Range findInRange(
+    const QString& text, const QString& find, Range range, const FindOptions& options, bool forward)
 {
     const qsizetype length = find.size();
     while (range.length >= length && range.length > 0) {
@@ -205,7 +207,8 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
     const std::unordered_set<const OutlineItem*> family = hoistedFamily(*this, options.hoistedOnly);
     Columns& columns = columnManager();
     auto firstField = [&](ControllerItem* item) {
-        return forward ? columns.nextTextFieldTo(QString(), item) : columns.previousTextFieldTo(QString(), item);
+        return forward ? columns.nextTextFieldTo(QString(), item)
+                       : columns.previousTextFieldTo(QString(), item);
     };
     auto isRegistered = [this](const ControllerItem* item) { return item && outline().isRegistered(item); };
 
@@ -223,7 +226,8 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
             field = _cursoredField;
             const qsizetype length = plainText(item, field).size();
             const Range selected = clampedRange(editor->selectedRange(), length);
-            range = forward ? Range {selected.location, length - selected.location} : Range {0, selected.location};
+            range = forward ? Range {selected.location, length - selected.location}
+                            : Range {0, selected.location};
         } else {
             item = !_selectedItems.empty() ? _selectedItems.front()
                                            : (list.count() > 0 ? list.at(list.count() - 1) : nullptr);
@@ -269,7 +273,8 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
     for (qsizetype step = 0; step <= limit; ++step) {
         if ((family.empty() || family.contains(item)) && (item != top || topShown)) {
             const QString text = plainText(item, field);
-            const Range match = findInRange(text, options.find, clampedRange(range, text.size()), options, forward);
+            const Range match
+                = findInRange(text, options.find, clampedRange(range, text.size()), options, forward);
             if (match.location != Range::NotFound) {
                 showFindMatch(item, field, match);
                 ControllerItem* firstFound = _firstFoundItem;
@@ -299,7 +304,8 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
             }
         }
         // The next place: the next text field of the item, else the next item's first.
-        QString next = forward ? columns.nextTextFieldTo(field, item) : columns.previousTextFieldTo(field, item);
+        QString next
+            = forward ? columns.nextTextFieldTo(field, item) : columns.previousTextFieldTo(field, item);
         if (next.isNull() && count > 0) {
             int position = list.positionOf(item);
             position = forward ? (position + 1) % count : (position <= 0 ? count - 1 : position - 1);
@@ -361,8 +367,8 @@ void ControllerDocument::replaceString(const Ref<Dictionary>& optionsGiven)
     if (options.replace.isEmpty()) {
         editor->deleteSelection();
     } else {
-        editor->insertAttributedString(
-            AttributedString::create(options.replace, text->attributesAtIndex(selected.location)->mutableCopy()));
+        editor->insertAttributedString(AttributedString::create(
+            options.replace, text->attributesAtIndex(selected.location)->mutableCopy()));
     }
     refreshDrawing();
     setUndoActionName(QStringLiteral("Replace"));

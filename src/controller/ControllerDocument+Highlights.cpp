@@ -65,7 +65,8 @@ void ControllerDocument::addAttributesToDrawAttributedString(const AttributedStr
             if (!list || number >= list->count())
                 continue;
             const Ref<Dictionary> entry = list->objectAtIndex(number).toDictionary();
-            const Ref<Color> color = entry ? entry->objectForKey(QStringLiteral("color")).as<Color>() : nullptr;
+            const Ref<Color> color
+                = entry ? entry->objectForKey(QStringLiteral("color")).as<Color>() : nullptr;
             if (!color)
                 continue;
             QColor background = color->toQColor();
@@ -87,7 +88,8 @@ void ControllerDocument::addAttributesToDrawAttributedString(const AttributedStr
     if (services && !find.isEmpty() && services->areAllResultsShown()
         && (services->isFindPanelShown() || services->isToolbarFindFieldShown()
             || services->isStringFindActiveOnFilterPane())) {
-        const Qt::CaseSensitivity sensitivity = services->isCaseInsensitive() ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const Qt::CaseSensitivity sensitivity
+            = services->isCaseInsensitive() ? Qt::CaseInsensitive : Qt::CaseSensitive;
         const int word = services->wordMatchMode();
         const QColor background = findHighlightColor();
         const QString& text = string->string();

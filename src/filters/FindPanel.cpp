@@ -33,8 +33,8 @@ const QString kFindHoistedFamily = QStringLiteral("findPanel.find_hoisted_family
 const QString kIsFindPanelShown = QStringLiteral("global.isFindPanelShown");
 
 // The entries of the word-match menu, their tags being the modes.
-const std::pair<const char*, int> kWordModes[] = {
-    {"Contains", 0}, {"Starts Word", 1}, {"Ends Word", 2}, {"Whole Word", 3}};
+const std::pair<const char*, int> kWordModes[]
+    = {{"Contains", 0}, {"Starts Word", 1}, {"Ends Word", 2}, {"Whole Word", 3}};
 
 } // namespace
 
@@ -81,7 +81,8 @@ FindPanel::FindPanel()
     };
     BTN_find_replaceAll = makeButton(tr("Replace All"), "BTN_find_replaceAll", "replaceAllFromPanel:");
     BTN_find_replace = makeButton(tr("Replace"), "BTN_find_replace", "replaceFromPanel:");
-    BTN_find_replaceAndFind = makeButton(tr("Replace & Find"), "BTN_find_replaceAndFind", "replaceAndFindFromPanel:");
+    BTN_find_replaceAndFind
+        = makeButton(tr("Replace & Find"), "BTN_find_replaceAndFind", "replaceAndFindFromPanel:");
     BTN_find_previous = makeButton(tr("Previous"), "BTN_find_previous", "findPreviousFromPanel:");
     BTN_find_next = makeButton(tr("Next"), "BTN_find_next", "findNextFromPanel:");
     TEXT_find_message = new QLabel(this);
@@ -324,8 +325,8 @@ void FindPanel::moveClientToFront(FindPanelClient* client)
 
 QPushButton* FindPanel::button(const QString& action) const
 {
-    for (QPushButton* each : {BTN_find_next, BTN_find_previous, BTN_find_replace, BTN_find_replaceAll,
-             BTN_find_replaceAndFind})
+    for (QPushButton* each :
+        {BTN_find_next, BTN_find_previous, BTN_find_replace, BTN_find_replaceAll, BTN_find_replaceAndFind})
         if (each->property("ziv.action").toString() == action)
             return each;
     return nullptr;
@@ -348,8 +349,8 @@ void FindPanel::controlTextDidChange()
     for (FindPanelClient* client : std::vector<FindPanelClient*>(_clients))
         client->setFindStringToToolbar(text);
     const bool enabled = !text.isEmpty();
-    for (QPushButton* each : {BTN_find_next, BTN_find_previous, BTN_find_replace, BTN_find_replaceAll,
-             BTN_find_replaceAndFind})
+    for (QPushButton* each :
+        {BTN_find_next, BTN_find_previous, BTN_find_replace, BTN_find_replaceAll, BTN_find_replaceAndFind})
         each->setEnabled(enabled);
 }
 

@@ -61,7 +61,10 @@ struct FindFixture : ControllerFixture {
     {
         return {owner.editor.editing, controller->cursoredField(), owner.editor.selectedRange()};
     }
-    void next(const FindOptionValues& values) { userEvent([&] { controller->findStringForward(findOptions(values)); }); }
+    void next(const FindOptionValues& values)
+    {
+        userEvent([&] { controller->findStringForward(findOptions(values)); });
+    }
     void previous(const FindOptionValues& values)
     {
         userEvent([&] { controller->findStringBackward(findOptions(values)); });
@@ -278,8 +281,10 @@ TEST(ReplaceAll, WordModesAndCase)
         FindFixture f;
         setText(f["a"], FieldText, QStringLiteral("cat. cat concat cats"));
         f.userEvent([&] {
-            f.controller->replaceAll(findOptions(
-                {.find = c.find, .replace = QStringLiteral("X"), .caseInsensitive = c.caseInsensitive, .word = c.word}));
+            f.controller->replaceAll(findOptions({.find = c.find,
+                .replace = QStringLiteral("X"),
+                .caseInsensitive = c.caseInsensitive,
+                .word = c.word}));
         });
         EXPECT_EQ(textOf(f["a"]), c.expected) << c.word << " " << c.find.toStdString();
     }
@@ -293,7 +298,9 @@ TEST(ReplaceAll, CountsChangedFieldsAndGrowsWithoutRescanningTheInsertedText)
     setText(f["b"], FieldComment, QStringLiteral("a"));
     setText(f["c"], FieldText, QStringLiteral("c"));
     setText(f["c"], FieldNote, QStringLiteral("xa"));
-    f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("a"), .replace = QStringLiteral("aa")})); });
+    f.userEvent([&] {
+        f.controller->replaceAll(findOptions({.find = QStringLiteral("a"), .replace = QStringLiteral("aa")}));
+    });
     EXPECT_EQ(textOf(f["a"]), QStringLiteral("aaaaaa"));
     EXPECT_EQ(textOf(f["b"], FieldComment), QStringLiteral("aa"));
     EXPECT_EQ(textOf(f["c"], FieldNote), QStringLiteral("xaa"));
@@ -318,12 +325,15 @@ TEST(ReplaceAll, SkipsLockedItemsAndFieldsThatAreNotText)
     fieldType = [](OutlineItem*, const QString& field) {
         return field == QLatin1String("_column_number") ? QStringLiteral("number") : QStringLiteral("text");
     };
-    f.document->columns().addColumnWithIdentifier(QStringLiteral("_column_number"), 60.0f, QStringLiteral("number"),
-        true, true, QString(), FieldNote, Value());
+    f.document->columns().addColumnWithIdentifier(QStringLiteral("_column_number"), 60.0f,
+        QStringLiteral("number"), true, true, QString(), FieldNote, Value());
     setText(f.root, QStringLiteral("_column_number"), QString());
     setText(f["b"], QStringLiteral("_column_number"), QStringLiteral("apple"));
     f["c"]->setObjectDirectly(true, KeyLock, FieldItem);
-    f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("plum")})); });
+    f.userEvent([&] {
+        f.controller->replaceAll(
+            findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("plum")}));
+    });
     EXPECT_EQ(textOf(f["a"]), QStringLiteral("plum pie"));
     EXPECT_EQ(textOf(f["b"], FieldComment), QStringLiteral("plum tart"));
     EXPECT_EQ(textOf(f["b"], QStringLiteral("_column_number")), QStringLiteral("apple"));
@@ -334,7 +344,10 @@ TEST(ReplaceAll, SkipsLockedItemsAndFieldsThatAreNotText)
 TEST(ReplaceAll, NothingToReplaceBeepsReportsZeroAndRegistersNothing)
 {
     FindFixture f;
-    f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("zebra"), .replace = QStringLiteral("x")})); });
+    f.userEvent([&] {
+        f.controller->replaceAll(
+            findOptions({.find = QStringLiteral("zebra"), .replace = QStringLiteral("x")}));
+    });
     EXPECT_EQ(f.owner.beeps, 1);
     EXPECT_EQ(f.services.flashed, QStringList {QStringLiteral("0 items replaced.")});
     EXPECT_FALSE(f.owner.undo.canUndo());
@@ -349,7 +362,10 @@ TEST(ReplaceAll, ResumesEditingWithTheSelectionClampedToTheNewText)
     FindFixture f;
     setText(f["a"], FieldText, QStringLiteral("apple apple apple"));
     f.editAt("a", FieldText, {12, 5});
-    f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("fig")})); });
+    f.userEvent([&] {
+        f.controller->replaceAll(
+            findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("fig")}));
+    });
     EXPECT_EQ(textOf(f["a"]), QStringLiteral("fig fig fig"));
     EXPECT_EQ(f.owner.editor.editing, f["a"]);
     EXPECT_EQ(f.owner.editor.selectedRange(), (Range {11, 0}));
@@ -409,7 +425,10 @@ TEST(ReplaceAll, ClonesAllShowTheReplacedText)
     for (CloneItem* member : f["c"]->cloneItems())
         clones.push_back(static_cast<ControllerItem*>(member));
     ASSERT_EQ(clones.size(), 2u);
-    f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("crab"), .replace = QStringLiteral("fig")})); });
+    f.userEvent([&] {
+        f.controller->replaceAll(
+            findOptions({.find = QStringLiteral("crab"), .replace = QStringLiteral("fig")}));
+    });
     for (ControllerItem* clone : clones)
         EXPECT_EQ(textOf(clone), QStringLiteral("fig apple"));
     f.userEvent([&] { f.owner.undo.undo(); });
@@ -430,10 +449,13 @@ ZIV_UNDO_CASES(findReplace)
     return {
         {"ReplaceAllAcrossFieldsAndItems", build,
             [](ControllerFixture& f) {
-                f.controller->replaceAll(findOptions({.find = QStringLiteral("one"), .replace = QStringLiteral("1")}));
+                f.controller->replaceAll(
+                    findOptions({.find = QStringLiteral("one"), .replace = QStringLiteral("1")}));
             }},
         {"ReplaceAllDeleting", build,
-            [](ControllerFixture& f) { f.controller->replaceAll(findOptions({.find = QStringLiteral("o")})); }},
+            [](ControllerFixture& f) {
+                f.controller->replaceAll(findOptions({.find = QStringLiteral("o")}));
+            }},
     };
 }
 

@@ -2,9 +2,9 @@
 // the window hands to the find commands.
 #pragma once
 
+#include "../support/qt_printers.h"
 #include "controller/FindServices.h"
 #include "platform/values/Dictionary.h"
-#include "../support/qt_printers.h"
 
 #include <ostream>
 

@@ -28,8 +28,8 @@ struct MarksFixture : ControllerFixture {
         item = child("root", "banana");
         relayout();
     }
-    QList<TemporaryTextMark> marks(const Ref<AttributedString>& text, Range range, ControllerItem* on = nullptr,
-        const QString& field = FieldText)
+    QList<TemporaryTextMark> marks(const Ref<AttributedString>& text, Range range,
+        ControllerItem* on = nullptr, const QString& field = FieldText)
     {
         TemporaryTextMarks marks;
         controller->addAttributesToDrawAttributedString(text.get(), on ? on : item, field, marks, range);
@@ -47,7 +47,8 @@ struct MarksFixture : ControllerFixture {
 
 QColor highlightColor()
 {
-    return colorFromString(model_defaults::copiedDefaults()->stringForKey(QStringLiteral("findPanel.highlightColor")))
+    return colorFromString(
+        model_defaults::copiedDefaults()->stringForKey(QStringLiteral("findPanel.highlightColor")))
         ->toQColor();
 }
 
@@ -60,7 +61,8 @@ TEST(TextMarks, EveryOccurrenceIsMarkedOverlappingOnesToo)
 {
     MarksFixture f;
     const Ref<AttributedString> text = AttributedString::create(QStringLiteral("banana"));
-    EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 6}), highlightColor()), (QList<Range> {{1, 3}, {3, 3}}));
+    EXPECT_EQ(
+        f.rangesWithBackground(f.marks(text, {0, 6}), highlightColor()), (QList<Range> {{1, 3}, {3, 3}}));
     // Drawing part of the text marks only what lies wholly in that part.
     EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 5}), highlightColor()), (QList<Range> {{1, 3}}));
 }
@@ -105,7 +107,8 @@ TEST(TextMarks, FindMarksNeedAllResultsShownAndAVisibleFindPlace)
         f.services.filterPane = c.filterPane;
         f.services.find = c.find;
         f.controller->setFindResultRange({1, 3});
-        const QList<TemporaryTextMark> marks = f.marks(AttributedString::create(QStringLiteral("banana")), {0, 6});
+        const QList<TemporaryTextMark> marks
+            = f.marks(AttributedString::create(QStringLiteral("banana")), {0, 6});
         EXPECT_EQ(marks.isEmpty(), !c.marked) << c.allResults << c.panel << c.toolbar << c.filterPane;
     }
 }
@@ -119,7 +122,8 @@ TEST(TextMarks, WordModeAndCaseOfThePanelApply)
         (QList<Range> {{5, 3}, {7, 3}, {11, 3}}));
     f.services.caseInsensitive = true;
     f.services.word = 3;
-    EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 14}), highlightColor()), (QList<Range> {{0, 3}, {11, 3}}));
+    EXPECT_EQ(
+        f.rangesWithBackground(f.marks(text, {0, 14}), highlightColor()), (QList<Range> {{0, 3}, {11, 3}}));
 }
 
 TEST(TextMarks, TheCurrentResultIsMarkedUnlessTheFieldIsEdited)
@@ -133,7 +137,8 @@ TEST(TextMarks, TheCurrentResultIsMarkedUnlessTheFieldIsEdited)
     f.userEvent([&] { f.owner.editor.setEditingItem(nullptr); });
     EXPECT_EQ(f.rangesWithBackground(f.marks(text, {0, 6}), selectedText()), (QList<Range> {{1, 3}}));
     // Not drawn for another field of the item.
-    EXPECT_TRUE(f.rangesWithBackground(f.marks(text, {0, 6}, f.item, FieldComment), selectedText()).isEmpty());
+    EXPECT_TRUE(
+        f.rangesWithBackground(f.marks(text, {0, 6}, f.item, FieldComment), selectedText()).isEmpty());
 }
 
 TEST(TextMarks, StoredMarksColourLabelsSelectedRunsLinksAndAnchors)

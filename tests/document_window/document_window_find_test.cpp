@@ -57,7 +57,8 @@ struct FindWindow {
         panel.setStringToMessage(QString());
         if (!panel.areAllResultsShown())
             panel.toggleShowAllResults();
-        auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+        auto* first
+            = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
         window.documentController().changeActiveTextTo(first, FieldText, true);
         QApplication::processEvents();
         type(QStringLiteral("red apple"));
@@ -132,7 +133,8 @@ TEST(DocumentWindowFind, ThePanelFindsTheTypedStringAndReplacesOneAndAll)
     EXPECT_EQ(f.panel.message(), QStringLiteral("2 items replaced."));
     ASSERT_TRUE(f.window.performAction(QStringLiteral("undo:")));
     EXPECT_EQ(textsOf(f.outline()),
-        (QStringList {QStringLiteral("red apple"), QStringLiteral("green pear"), QStringLiteral("apple pie")}));
+        (QStringList {
+            QStringLiteral("red apple"), QStringLiteral("green pear"), QStringLiteral("apple pie")}));
     ASSERT_TRUE(f.window.performAction(QStringLiteral("redo:")));
     EXPECT_EQ(textsOf(f.outline()),
         (QStringList {QStringLiteral("red plum"), QStringLiteral("green pear"), QStringLiteral("plum pie")}));
@@ -200,7 +202,8 @@ TEST(DocumentWindowFind, TheCommentPaneMarksMatchesInTheShownComment)
     f.window.documentController().refreshDrawing();
     QList<Range> marked;
     for (const QTextEdit::ExtraSelection& selection : note->extraSelections())
-        marked.append({selection.cursor.selectionStart(), selection.cursor.selectionEnd() - selection.cursor.selectionStart()});
+        marked.append({selection.cursor.selectionStart(),
+            selection.cursor.selectionEnd() - selection.cursor.selectionStart()});
     EXPECT_EQ(marked, (QList<Range> {{3, 5}, {16, 5}}));
     note->setClient(nullptr);
     EXPECT_TRUE(note->extraSelections().isEmpty());

@@ -98,7 +98,8 @@ TEST(FindPanel, TypingEnablesEveryButtonAndReachesTheWindowsSettingFromOutsideOn
     // The buttons and Return send their commands to the front window.
     QTest::mouseClick(f.panel.button(QStringLiteral("replaceAllFromPanel:")), Qt::LeftButton);
     QTest::keyClick(f.panel.findField(), Qt::Key_Return);
-    EXPECT_EQ(f.client.actions, (QStringList {QStringLiteral("replaceAllFromPanel:"), QStringLiteral("findNextFromPanel:")}));
+    EXPECT_EQ(f.client.actions,
+        (QStringList {QStringLiteral("replaceAllFromPanel:"), QStringLiteral("findNextFromPanel:")}));
 }
 
 TEST(FindPanel, StringsAndOptionsAreKeptInTheDefaultsAtQuit)
