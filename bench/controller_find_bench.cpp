@@ -1,7 +1,7 @@
 // Find and replace over 100,000 items, over the fakes of the controller's tests: Find Next that
 // walks every field of every item to the only match at the end, Find Next that finds nothing and
 // comes back to where it started, one step of Find Next among many matches, and Replace All of a
-// word held by every tenth item, with its undo.
+// word held by every tenth item, with its undo; and what the marks cost the drawing of one field.
 #include "controller_bench_support.h"
 
 #include "../tests/controller/find_support.h"
@@ -115,6 +115,38 @@ void BM_ReplaceAll(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReplaceAll)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// What drawing one field costs the marks: a plain two-line text with nothing to find (every
+// normal paint), and the same with a find string shown by the panel (two matches).
+void runMarks(benchmark::State& state, const QString& find)
+{
+    FindBenchFixture f(100, 0);
+    f.services.panelShown = true;
+    f.services.find = find;
+    const Ref<AttributedString> text
+        = AttributedString::create(QStringLiteral("Item 12 with a first line of words\nand a second line of words"));
+    ControllerItem* item = f.firstItem();
+    int marks = 0;
+    for (auto _ : state) {
+        TemporaryTextMarks drawn;
+        f.controller->addAttributesToDrawAttributedString(text.get(), item, FieldText, drawn, {0, text->length()});
+        marks = int(drawn.marks().size());
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.counters["marks"] = marks;
+}
+
+void BM_MarksOfAFieldWithNothingToFind(benchmark::State& state)
+{
+    runMarks(state, QString());
+}
+BENCHMARK(BM_MarksOfAFieldWithNothingToFind)->Unit(benchmark::kNanosecond);
+
+void BM_MarksOfAFieldWithTwoMatches(benchmark::State& state)
+{
+    runMarks(state, QStringLiteral("words"));
+}
+BENCHMARK(BM_MarksOfAFieldWithTwoMatches)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
