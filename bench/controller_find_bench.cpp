@@ -79,6 +79,30 @@ void BM_FindNextWalkingEveryItem(benchmark::State& state)
 }
 BENCHMARK(BM_FindNextWalkingEveryItem)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same walk over the displayed items only.
+void BM_FindNextWalkingEveryDisplayedItem(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FindBenchFixture f(int(state.range(0)), 0);
+        f.userEvent([&] { f.controller->focusItemFieldHilightRange(f.firstItem(), FieldText, {0, 0}); });
+        f.controller->resetCurrentFindTarget();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        f.userEvent([&] {
+            f.controller->findStringForward(
+                findOptions({.find = QStringLiteral("zebra"), .displayedOnly = true}));
+        });
+        const double seconds = secondsSince(start);
+        state.PauseTiming();
+        std::printf("find next over %zu displayed items, not found: %.3f s (%s)\n",
+            f.controller->displayedItemsArray().size(), seconds,
+            f.services.flashed.value(0).toUtf8().constData());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FindNextWalkingEveryDisplayedItem)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_FindNextAmongManyMatches(benchmark::State& state)
 {
     FindBenchFixture f(int(state.range(0)), 10);
@@ -123,13 +147,14 @@ void runMarks(benchmark::State& state, const QString& find)
     FindBenchFixture f(100, 0);
     f.services.panelShown = true;
     f.services.find = find;
-    const Ref<AttributedString> text
-        = AttributedString::create(QStringLiteral("Item 12 with a first line of words\nand a second line of words"));
+    const Ref<AttributedString> text = AttributedString::create(
+        QStringLiteral("Item 12 with a first line of words\nand a second line of words"));
     ControllerItem* item = f.firstItem();
     int marks = 0;
     for (auto _ : state) {
         TemporaryTextMarks drawn;
-        f.controller->addAttributesToDrawAttributedString(text.get(), item, FieldText, drawn, {0, text->length()});
+        f.controller->addAttributesToDrawAttributedString(
+            text.get(), item, FieldText, drawn, {0, text->length()});
         marks = int(drawn.marks().size());
         benchmark::DoNotOptimize(drawn);
     }

@@ -276,10 +276,22 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
             const Range match
                 = findInRange(text, options.find, clampedRange(range, text.size()), options, forward);
             if (match.location != Range::NotFound) {
-                showFindMatch(item, field, match);
                 ControllerItem* firstFound = _firstFoundItem;
                 const QString firstField = _firstFoundField;
                 const Range firstRange = _firstFoundRange;
+                ControllerItem* origin = _findOriginItem;
+                const QString originField = _findOriginField;
+                const Range originRange = _findOriginRange;
+                const Ref<OutlineItem> originHeld = _findOriginItemHeld;
+                showFindMatch(item, field, match);
+                // Showing may have ended the run (a new selection, the editor moved): it goes on.
+                _findOriginItem = origin;
+                _findOriginField = originField;
+                _findOriginRange = originRange;
+                _findOriginItemHeld = originHeld;
+                _firstFoundItem = firstFound;
+                _firstFoundField = firstField;
+                _firstFoundRange = firstRange;
                 const bool wrapped = firstFound == item && firstField == field && firstRange == match;
                 _searchForwardMode = direction;
                 _findResultItem = item;
