@@ -590,6 +590,13 @@ ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)
 {
 }
 
+ArchiveReader::~ArchiveReader()
+{
+    for (Object* object : _objects)
+        if (object)
+            object->release();
+}
+
 void ArchiveReader::registerClass(const QString& className, DecodeFunction decode)
 {
     QMutexLocker lock(&classTableMutex());
@@ -841,11 +848,11 @@ Value ArchiveReader::decodeValue()
         std::uint64_t index = getVarint();
         if (!ok())
             return {};
-        if (index >= _objects.size() || _objects[size_t(index)].isNil()) {
+        if (index >= _objects.size() || !_objects[size_t(index)]) {
             fail(QStringLiteral("a reference to an unknown object"));
             return {};
         }
-        return _objects[size_t(index)];
+        return Value(Ref<Object>(_objects[size_t(index)]));
     }
     case TagArray:
     case TagDictionary:
@@ -871,7 +878,7 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
     if (!ok())
         return {};
     size_t slot = _objects.size();
-    _objects.emplace_back();
+    _objects.push_back(nullptr);
 
     if (tag == TagArray) {
         qsizetype n = decodeCount();
@@ -887,8 +894,9 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
             array->addObject(element);
         }
         // Registered only when complete: a reference from inside would make a cycle.
-        _objects[slot] = Value(array);
-        return _objects[slot];
+        array->retain();
+        _objects[slot] = array.get();
+        return Value(array);
     }
     if (tag == TagDictionary) {
         qsizetype n = decodeCount();
@@ -907,8 +915,9 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
             dictionary->appendReadEntry(key, std::move(value));
         }
         dictionary->finishReadEntries();
-        _objects[slot] = Value(dictionary);
-        return _objects[slot];
+        dictionary->retain();
+        _objects[slot] = dictionary.get();
+        return Value(dictionary);
     }
 
     QString className = decodeString();
@@ -927,8 +936,9 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         return {};
     }
     object->setMutable(flags & FlagMutable);
-    _objects[slot] = Value(object);
-    return _objects[slot];
+    object->retain();
+    _objects[slot] = object.get();
+    return Value(object);
 }
 
 } // namespace ziv

@@ -119,6 +119,9 @@ private:
 class ArchiveReader {
 public:
     explicit ArchiveReader(const QByteArray& data, qsizetype offset = 0);
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     // For Object kinds' decode functions. After a failure every call answers an empty value
     // and ok() is false; callers may read on and check once at the end.
@@ -153,8 +156,9 @@ private:
     qsizetype _end;
     QString _error;
     // Every object and string read so far, for the references that follow; in blocks, so that
-    // growing them never holds two copies of a million entries at once.
-    std::deque<Value> _objects;
+    // growing them never holds two copies of a million entries at once. Objects are held by a
+    // reference each (null while an object is being read): one word where a value takes two.
+    std::deque<Object*> _objects;
     std::vector<Value> _recentDecimals;
     size_t _decimalsReplaced = 0;
     std::deque<QString> _strings;
