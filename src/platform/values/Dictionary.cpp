@@ -106,104 +106,162 @@ Dictionary::Dictionary(std::initializer_list<std::pair<QString, Value>> entries)
 Dictionary::~Dictionary()
 {
     clearSlots();
-    ::operator delete(_slots);
+    if (_mode == InBlock)
+        ::operator delete(_storage.heap.block);
+}
+
+void Dictionary::setUsed(std::uint32_t n)
+{
+    if (_mode == InBlock)
+        _storage.heap.size = n;
+    else
+        _mode = n ? InPlaceOne : InPlaceEmpty;
+}
+
+void Dictionary::moveToBlock(std::uint32_t capacity)
+{
+    if (_mode == InBlock)
+        return;
+    auto* block = static_cast<Slot*>(::operator new(sizeof(Slot) * std::max<std::uint32_t>(capacity, 1)));
+    std::uint32_t size = 0;
+    if (_mode == InPlaceOne) {
+        new (&block[0]) Slot {_storage.one.key, std::move(_storage.one.value)};
+        _storage.one.~Slot();
+        size = 1;
+    }
+    _mode = InBlock;
+    new (&_storage.heap) HeapCells {block, size, std::max<std::uint32_t>(capacity, 1), nullptr};
 }
 
 void Dictionary::clearSlots()
 {
-    for (std::uint32_t i = 0; i < _size; ++i) {
-        releaseKey(_slots[i].key);
-        _slots[i].~Slot();
+    Slot* all = cells();
+    for (std::uint32_t i = 0, n = used(); i < n; ++i) {
+        releaseKey(all[i].key);
+        all[i].~Slot();
     }
-    _size = 0;
+    setUsed(0);
     _count = 0;
-    delete _index;
-    _index = nullptr;
+    if (_mode == InBlock) {
+        delete _storage.heap.index;
+        _storage.heap.index = nullptr;
+    }
 }
 
 void Dictionary::grow(std::uint32_t minimum)
 {
-    if (minimum <= _capacity)
+    if (_mode != InBlock) {
+        if (minimum > 1)
+            moveToBlock(minimum);
         return;
-    std::uint32_t capacity = _capacity ? _capacity : 1;
+    }
+    HeapCells& heap = _storage.heap;
+    if (minimum <= heap.capacity)
+        return;
+    std::uint32_t capacity = heap.capacity ? heap.capacity : 1;
     while (capacity < minimum)
         capacity = capacity < 8 ? capacity * 2 : capacity + capacity / 2;
-    auto* cells = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
-    for (std::uint32_t i = 0; i < _size; ++i) {
-        new (&cells[i]) Slot {_slots[i].key, std::move(_slots[i].value)};
-        _slots[i].~Slot();
+    auto* fresh = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
+    for (std::uint32_t i = 0; i < heap.size; ++i) {
+        new (&fresh[i]) Slot {heap.block[i].key, std::move(heap.block[i].value)};
+        heap.block[i].~Slot();
     }
-    ::operator delete(_slots);
-    _slots = cells;
-    _capacity = capacity;
+    ::operator delete(heap.block);
+    heap.block = fresh;
+    heap.capacity = capacity;
 }
 
 void Dictionary::reserve(qsizetype n)
 {
-    if (n > 0 && std::uint64_t(n) > _capacity) {
-        // Exactly as asked: dictionaries of known size are the ones read, and they stay so.
-        const std::uint32_t capacity = std::uint32_t(std::min<qsizetype>(n, 0x7fffffff));
-        if (capacity <= _capacity)
-            return;
-        auto* cells = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
-        for (std::uint32_t i = 0; i < _size; ++i) {
-            new (&cells[i]) Slot {_slots[i].key, std::move(_slots[i].value)};
-            _slots[i].~Slot();
-        }
-        ::operator delete(_slots);
-        _slots = cells;
-        _capacity = capacity;
+    if (n <= 0)
+        return;
+    if (_mode != InBlock) {
+        if (n > 1)
+            moveToBlock(std::uint32_t(std::min<qsizetype>(n, 0x7fffffff)));
+        return;
     }
+    HeapCells& heap = _storage.heap;
+    if (n == 1 && !heap.block && !heap.size) {
+        _mode = InPlaceEmpty;
+        return;
+    }
+    if (std::uint64_t(n) <= heap.capacity)
+        return;
+    // Exactly as asked: dictionaries of known size are the ones read, and they stay so.
+    const std::uint32_t capacity = std::uint32_t(std::min<qsizetype>(n, 0x7fffffff));
+    auto* fresh = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
+    for (std::uint32_t i = 0; i < heap.size; ++i) {
+        new (&fresh[i]) Slot {heap.block[i].key, std::move(heap.block[i].value)};
+        heap.block[i].~Slot();
+    }
+    ::operator delete(heap.block);
+    heap.block = fresh;
+    heap.capacity = capacity;
 }
 
 void Dictionary::append(std::uintptr_t key, Value&& value)
 {
-    if (_size == _capacity)
-        grow(_size + 1);
-    new (&_slots[_size]) Slot {key, std::move(value)};
-    ++_size;
+    if (_mode == InBlock && !_storage.heap.block && !_storage.heap.size)
+        _mode = InPlaceEmpty;
+    if (_mode == InPlaceEmpty) {
+        new (&_storage.one) Slot {key, std::move(value)};
+        _mode = InPlaceOne;
+        return;
+    }
+    if (_mode == InPlaceOne)
+        moveToBlock(2);
+    HeapCells& heap = _storage.heap;
+    if (heap.size == heap.capacity)
+        grow(heap.size + 1);
+    new (&_storage.heap.block[_storage.heap.size]) Slot {key, std::move(value)};
+    ++_storage.heap.size;
 }
 
 Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary& other)
 {
     Ref<Dictionary> d = makeRef<Dictionary>();
     d->reserve(other._count);
-    for (std::uint32_t i = 0; i < other._size; ++i)
-        if (!other._slots[i].value.isNil())
-            d->append(copyKey(other._slots[i].key), Value(other._slots[i].value));
+    const Slot* all = other.cells();
+    for (std::uint32_t i = 0, n = other.used(); i < n; ++i)
+        if (!all[i].value.isNil())
+            d->append(copyKey(all[i].key), Value(all[i].value));
     d->_count = other._count;
     return d;
 }
 
 qsizetype Dictionary::findIndex(const QString& key) const
 {
-    if (_size < IndexThreshold) {
-        for (std::uint32_t i = 0; i < _size; ++i)
-            if (sameKey(_slots[i].keyText(), key) && !_slots[i].value.isNil())
+    const std::uint32_t n = used();
+    if (n < IndexThreshold) {
+        const Slot* all = cells();
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (sameKey(all[i].keyText(), key) && !all[i].value.isNil())
                 return qsizetype(i);
         return -1;
     }
-    if (!_index)
+    if (!index())
         rebuildIndex();
-    auto it = _index->constFind(key);
-    return it == _index->constEnd() ? -1 : it.value();
+    auto it = _storage.heap.index->constFind(key);
+    return it == _storage.heap.index->constEnd() ? -1 : it.value();
 }
 
 void Dictionary::rebuildIndex() const
 {
-    if (!_index)
-        _index = new QHash<QString, qsizetype>();
-    _index->clear();
-    _index->reserve(qsizetype(_count));
-    for (std::uint32_t i = 0; i < _size; ++i)
-        if (!_slots[i].value.isNil())
-            _index->insert(_slots[i].keyText(), qsizetype(i));
+    // Only a dictionary in a block grows large enough to be indexed.
+    HeapCells& heap = _storage.heap;
+    if (!heap.index)
+        heap.index = new QHash<QString, qsizetype>();
+    heap.index->clear();
+    heap.index->reserve(qsizetype(_count));
+    for (std::uint32_t i = 0; i < heap.size; ++i)
+        if (!heap.block[i].value.isNil())
+            heap.index->insert(heap.block[i].keyText(), qsizetype(i));
 }
 
 Value Dictionary::objectForKey(const QString& key) const
 {
     qsizetype i = findIndex(key);
-    return i < 0 ? Value() : _slots[size_t(i)].value;
+    return i < 0 ? Value() : cells()[size_t(i)].value;
 }
 
 void Dictionary::setObject(const Value& value, const QString& key)
@@ -215,13 +273,13 @@ void Dictionary::setObject(const Value& value, const QString& key)
     ++_changeCount;
     qsizetype i = findIndex(key);
     if (i >= 0) {
-        _slots[size_t(i)].value = value;
+        cells()[size_t(i)].value = value;
         return;
     }
     append(makeKey(key), Value(value));
     ++_count;
-    if (_index)
-        _index->insert(_slots[_size - 1].keyText(), qsizetype(_size - 1));
+    if (QHash<QString, qsizetype>* table = index())
+        table->insert(cells()[used() - 1].keyText(), qsizetype(used() - 1));
 }
 
 void Dictionary::appendReadEntry(const QString& key, Value&& value)
@@ -231,7 +289,7 @@ void Dictionary::appendReadEntry(const QString& key, Value&& value)
 
 void Dictionary::adoptEntries(std::vector<Entry>&& entries)
 {
-    if (_size) {
+    if (used()) {
         for (Entry& entry : entries)
             setObject(entry.value, entry.key);
         return;
@@ -245,50 +303,61 @@ void Dictionary::adoptEntries(std::vector<Entry>&& entries)
 
 void Dictionary::removeHoles()
 {
+    Slot* all = cells();
+    const std::uint32_t n = used();
     std::uint32_t kept = 0;
-    for (std::uint32_t i = 0; i < _size; ++i) {
-        if (_slots[i].value.isNil()) {
-            releaseKey(_slots[i].key);
-            _slots[i].~Slot();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (all[i].value.isNil()) {
+            releaseKey(all[i].key);
+            all[i].~Slot();
             continue;
         }
         if (kept != i) {
-            new (&_slots[kept]) Slot {_slots[i].key, std::move(_slots[i].value)};
-            _slots[i].~Slot();
+            new (&all[kept]) Slot {all[i].key, std::move(all[i].value)};
+            all[i].~Slot();
         }
         ++kept;
     }
-    _size = kept;
+    setUsed(kept);
     _count = kept;
+}
+
+void Dictionary::dropIndex()
+{
+    if (_mode == InBlock) {
+        delete _storage.heap.index;
+        _storage.heap.index = nullptr;
+    }
 }
 
 void Dictionary::finishReadEntries()
 {
     removeHoles();
-    delete _index;
-    _index = nullptr;
-    if (_size < 2)
+    dropIndex();
+    const std::uint32_t n = used();
+    if (n < 2)
         return;
+    const Slot* all = cells();
     // Archives written by us never repeat a key; a damaged or hostile one may.
     bool repeated = false;
-    if (_size < IndexThreshold) {
-        for (std::uint32_t i = 1; i < _size && !repeated; ++i)
+    if (n < IndexThreshold) {
+        for (std::uint32_t i = 1; i < n && !repeated; ++i)
             for (std::uint32_t j = 0; j < i && !repeated; ++j)
-                repeated = sameKey(_slots[i].keyText(), _slots[j].keyText());
+                repeated = sameKey(all[i].keyText(), all[j].keyText());
     } else {
         // Open addressing over entry positions: no allocation per key for a million keys.
         size_t capacity = 16;
-        while (capacity < 2 * size_t(_size))
+        while (capacity < 2 * size_t(n))
             capacity *= 2;
         std::vector<std::uint32_t> taken(capacity, 0); // position + 1; 0 is empty
-        for (std::uint32_t i = 0; i < _size && !repeated; ++i) {
-            const QString& key = _slots[i].keyText();
+        for (std::uint32_t i = 0; i < n && !repeated; ++i) {
+            const QString& key = all[i].keyText();
             for (size_t s = qHash(QStringView(key)) & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
                 if (!taken[s]) {
                     taken[s] = i + 1;
                     break;
                 }
-                if (sameKey(_slots[taken[s] - 1].keyText(), key)) {
+                if (sameKey(all[taken[s] - 1].keyText(), key)) {
                     repeated = true;
                     break;
                 }
@@ -297,12 +366,12 @@ void Dictionary::finishReadEntries()
     }
     if (!repeated)
         return;
-    std::vector<Entry> all;
-    all.reserve(_size);
-    for (std::uint32_t i = 0; i < _size; ++i)
-        all.push_back({_slots[i].keyText(), std::move(_slots[i].value)});
+    std::vector<Entry> entries;
+    entries.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i)
+        entries.push_back({all[i].keyText(), std::move(cells()[i].value)});
     clearSlots();
-    for (Entry& entry : all)
+    for (Entry& entry : entries)
         setObject(entry.value, entry.key);
 }
 
@@ -313,30 +382,29 @@ void Dictionary::removeObjectForKey(const QString& key)
         return;
     ++_changeCount;
     // Leave a hole so other positions stay valid; compact once holes outnumber entries.
-    _slots[size_t(i)].value = Value();
+    cells()[size_t(i)].value = Value();
     --_count;
-    if (_index)
-        _index->remove(key);
-    if (size_t(_count) * 2 < _size)
+    if (QHash<QString, qsizetype>* table = index())
+        table->remove(key);
+    if (size_t(_count) * 2 < used())
         compact();
 }
 
 void Dictionary::compact()
 {
     removeHoles();
-    delete _index;
-    _index = nullptr;
+    dropIndex();
 }
 
 void Dictionary::removeAllObjects()
 {
     ++_changeCount;
     clearSlots();
-    if (_capacity > IndexThreshold) {
+    if (_mode == InBlock && _storage.heap.capacity > IndexThreshold) {
         // A large dictionary emptied is mostly one given up (what a reader made): its room goes.
-        ::operator delete(_slots);
-        _slots = nullptr;
-        _capacity = 0;
+        ::operator delete(_storage.heap.block);
+        _storage.heap.block = nullptr;
+        _storage.heap.capacity = 0;
     }
 }
 
@@ -344,16 +412,17 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
 {
     if (&other == this)
         return;
-    if (!_size)
+    if (!used())
         reserve(other._count);
-    if (!_index && _size >= IndexThreshold && other._count >= 1 && size_t(other._count) * 8 < _size) {
+    if (!index() && used() >= IndexThreshold && other._count >= 1 && size_t(other._count) * 8 < used()) {
         // A few entries over many (a differential item file over the full one): one sweep with a
         // table of the few costs less than an index of the many, which nothing else may need.
         std::vector<const Slot*> given;
         given.reserve(size_t(other._count));
-        for (std::uint32_t i = 0; i < other._size; ++i)
-            if (!other._slots[i].value.isNil())
-                given.push_back(&other._slots[i]);
+        const Slot* theirs = other.cells();
+        for (std::uint32_t i = 0, n = other.used(); i < n; ++i)
+            if (!theirs[i].value.isNil())
+                given.push_back(&theirs[i]);
         size_t capacity = 16;
         while (capacity < 2 * given.size())
             capacity *= 2;
@@ -366,8 +435,9 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
                 }
         std::vector<bool> placed(given.size(), false);
         ++_changeCount;
-        for (std::uint32_t e = 0; e < _size; ++e) {
-            Slot& entry = _slots[e];
+        Slot* ours = cells();
+        for (std::uint32_t e = 0, n = used(); e < n; ++e) {
+            Slot& entry = ours[e];
             if (entry.value.isNil())
                 continue;
             for (size_t t = qHash(QStringView(entry.keyText())) & (capacity - 1); table[t];
@@ -429,9 +499,10 @@ Ref<Object> Dictionary::deepCopy(CopyMemo& memo) const
     Ref<Dictionary> copy = makeRef<Dictionary>();
     memo.remember(this, copy.get());
     copy->reserve(_count);
-    for (std::uint32_t i = 0; i < _size; ++i)
-        if (!_slots[i].value.isNil())
-            copy->append(copyKey(_slots[i].key), _slots[i].value.deepCopy(memo));
+    const Slot* all = cells();
+    for (std::uint32_t i = 0, n = used(); i < n; ++i)
+        if (!all[i].value.isNil())
+            copy->append(copyKey(all[i].key), all[i].value.deepCopy(memo));
     copy->_count = _count;
     return copy;
 }
@@ -446,7 +517,7 @@ bool Dictionary::isEqual(const Object& other) const
         if (!equal)
             return;
         const qsizetype i = o->findIndex(key);
-        equal = i >= 0 && o->_slots[size_t(i)].value == value;
+        equal = i >= 0 && o->cells()[size_t(i)].value == value;
     });
     return equal;
 }

@@ -59,7 +59,7 @@ public:
     {
         static const Value nil;
         const qsizetype i = findIndex(key);
-        return read(i < 0 ? nil : _slots[size_t(i)].value);
+        return read(i < 0 ? nil : cells()[size_t(i)].value);
     }
     bool containsKey(const QString& key) const { return findIndex(key) >= 0; }
 
@@ -106,8 +106,8 @@ public:
     template<class F> void takeEach(F&& take)
     {
         static const QString none;
-        for (std::uint32_t i = 0; i < _size; ++i) {
-            Slot& slot = _slots[i];
+        for (std::uint32_t i = 0; i < used(); ++i) {
+            Slot& slot = cells()[i];
             if (slot.value.isNil())
                 continue;
             take(slot.keyText(), std::move(slot.value));
@@ -121,9 +121,10 @@ public:
     // Visits live entries in insertion order.
     template<class F> void forEach(F&& f) const
     {
-        for (std::uint32_t i = 0; i < _size; ++i)
-            if (!_slots[i].value.isNil())
-                f(_slots[i].keyText(), _slots[i].value);
+        const Slot* all = cells();
+        for (std::uint32_t i = 0, n = used(); i < n; ++i)
+            if (!all[i].value.isNil())
+                f(all[i].keyText(), all[i].value);
     }
 
 private:
@@ -169,8 +170,8 @@ public:
         std::uint32_t _size;
         std::uint32_t _index;
     };
-    const_iterator begin() const { return const_iterator(_slots, _size, 0); }
-    const_iterator end() const { return const_iterator(_slots, _size, _size); }
+    const_iterator begin() const { return const_iterator(cells(), used(), 0); }
+    const_iterator end() const { return const_iterator(cells(), used(), used()); }
 
     QString className() const override { return QStringLiteral("Dictionary"); }
     Ref<Object> deepCopy(CopyMemo& memo) const override;
@@ -189,16 +190,42 @@ private:
     void append(std::uintptr_t key, Value&& value);
     void clearSlots();
     void removeHoles();
+    void dropIndex();
 
     // Small dictionaries (most field dictionaries) are searched linearly; larger ones get a hash
     // index from key to entry position, made when first needed.
     static constexpr std::uint32_t IndexThreshold = 12;
-    Slot* _slots = nullptr;
-    std::uint32_t _size = 0; // slots in use, holes included
-    std::uint32_t _capacity = 0;
+    // Entries live in a block of their own, except that a dictionary of one entry at most (most
+    // field dictionaries of an item) keeps it in place of the block's pointer and counts.
+    struct HeapCells {
+        Slot* block;
+        std::uint32_t size; // slots in use, holes included
+        std::uint32_t capacity;
+        QHash<QString, qsizetype>* index;
+    };
+    union Storage {
+        Storage()
+            : heap {nullptr, 0, 0, nullptr}
+        {
+        }
+        ~Storage() { }
+        HeapCells heap;
+        Slot one;
+    };
+    enum : std::uint8_t { InBlock, InPlaceEmpty, InPlaceOne };
+    Slot* cells() const
+    {
+        return _mode == InBlock ? _storage.heap.block : const_cast<Slot*>(&_storage.one);
+    }
+    std::uint32_t used() const { return _mode == InBlock ? _storage.heap.size : std::uint32_t(_mode - InPlaceEmpty); }
+    void setUsed(std::uint32_t n);
+    QHash<QString, qsizetype>* index() const { return _mode == InBlock ? _storage.heap.index : nullptr; }
+    void moveToBlock(std::uint32_t capacity);
+
+    std::uint8_t _mode = InBlock; // in the base's spare bytes
+    mutable Storage _storage;
     std::uint32_t _count = 0; // live entries
     std::uint32_t _changeCount = 0;
-    mutable QHash<QString, qsizetype>* _index = nullptr;
 };
 
 } // namespace ziv
