@@ -676,7 +676,8 @@ Ref<Object> AttributedString::decode(ArchiveReader& reader)
         location += qsizetype(step);
         Ref<Dictionary>& run = frozenCopies[d.get()];
         if (!run)
-            run = d->isMutable() ? frozen(d->mutableCopy()) : d;
+            // Plain text is the most common run of all: every one shares the one empty set.
+            run = d->isEmpty() ? emptyAttributes() : d->isMutable() ? frozen(d->mutableCopy()) : d;
         s->_runs.push_back({location, run});
     }
     if (!reader.ok())
