@@ -287,7 +287,8 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
             removeFromBookmarksListWith(item);
         register_.removeItem(item, true, true);
     }
-    register_.reconstructSerializedItemsIDs();
+    // Every deleted item left the lists as it was removed: nothing else moved.
+    register_.updateOrderedLists();
 }
 
 bool ControllerDocument::insertMultipleItems(const Ref<Array>& records)

@@ -7,6 +7,7 @@
 #include "model/Item.h"
 #include "platform/values/Array.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ziv {
@@ -157,11 +158,14 @@ private:
     int _childNo = 0;
     int _lastTimeToGetChildNo = -1;
 
-    // The register's bookkeeping: the level-table slot (level -1: not entered) and whether the
-    // register keeps the item alive after its removal.
+    // The register's bookkeeping: the level-table slot (level -1: not entered), whether the
+    // register keeps the item alive after its removal, and whether the item is in its ordered
+    // list or waiting to be placed there.
     int _levelTableLevel = -1;
     int _levelTableIndex = -1;
     bool _keptAfterRemoval = false;
+    enum class ListState : std::uint8_t { None, Pending, Listed };
+    ListState _listState = ListState::None;
     Outline* _registeredIn = nullptr; // not owned
 };
 
