@@ -508,7 +508,10 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         item->recursiveCollectFamilyIDsInArray(family, item);
         for (OutlineItem* member : family) {
             auto* styled = static_cast<ControllerItem*>(member);
-            styled->applyStylesheetArrayWithColumns(columns);
+            // Only what the restored rules change is applied again: the rest of each item's
+            // looks already follow its compiled stylesheet.
+            styled->updateStylesheetArrayCacheWithColumns(columns);
+            applyChangedFormats(styled);
             reapplied.push_back(styled);
         }
     }
@@ -612,8 +615,9 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             root->recursiveUpdateStylesheetArrayCacheWithColumns(columns, root);
             std::vector<OutlineItem*> family;
             root->recursiveCollectFamilyIDsInArray(family, root);
+            // A new set for the item reaches its family only where it changes a rule.
             for (OutlineItem* member : family)
-                applyCompiledStylesheet(static_cast<ControllerItem*>(member));
+                applyChangedFormats(static_cast<ControllerItem*>(member));
         }
     }
     for (ControllerItem* item : affected)
@@ -656,9 +660,10 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     sortBySerialNumber(restored);
     for (ControllerItem* item : restored)
         item->updateStylesheetArrayCacheWithColumns(columns);
-    // The compiled caches and the applied looks must agree with the restored dictionaries.
+    // The compiled caches and the applied looks must agree with the restored dictionaries; the
+    // looks were restored with them, so only the formats whose rules changed are applied again.
     for (ControllerItem* item : restored)
-        applyCompiledStylesheet(item);
+        applyChangedFormats(item);
     refreshChangedItems(restored, true);
     if (StylingServices* services = stylingServices(); services && services->isStyleSheetPanelVisible())
         services->updateStyleSheetPanelEditor();

@@ -239,7 +239,9 @@ bool hasFilterRule(const Dictionary& compiled)
 
 } // namespace
 
-bool applyCompiledStylesheet(StyledItem* item)
+namespace {
+
+bool applyCompiled(StyledItem* item, bool onlyChanges)
 {
     if (!item)
         return false;
@@ -249,38 +251,53 @@ bool applyCompiledStylesheet(StyledItem* item)
     if (!current || current->isEmpty())
         return false;
     const Ref<Dictionary> previous = item->prevStylesheetArrayCache();
+    onlyChanges = onlyChanges && previous;
     bool filteredChanged = false;
+    auto unchanged = [](const Ref<Dictionary>& now, const Ref<Dictionary>& before) {
+        return now == before || (now && before && Value(now) == Value(before));
+    };
 
-    current->forEach([&](const QString& field, const Value& fieldValue) {
-        Ref<Dictionary> rules = fieldValue.toDictionary();
-        if (!rules)
-            return;
-        Ref<Dictionary> previousRules = previous ? previous->dictionaryForKey(field) : nullptr;
-        const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules);
-        for (const QString& format : boxFormats())
-            clearQuietly(item, format, field);
-        rules->forEach([&](const QString& format, const Value& ruleValue) {
-            if (isTextFormat(format) || format == FormatFieldType)
+    if (!onlyChanges || !unchanged(current, previous)) {
+        current->forEach([&](const QString& field, const Value& fieldValue) {
+            Ref<Dictionary> rules = fieldValue.toDictionary();
+            if (!rules)
                 return;
-            if (applyFormat(item, field, format, ruleValue.toDictionary(), Path::Rebuild))
-                filteredChanged = true;
-        });
-        restyleText(item, field, difference, previousRules);
-        if (isPopUpField(rules))
-            colourPopUpValue(item, field, rules->dictionaryForKey(FormatFieldType));
-    });
-
-    if (previous) {
-        previous->forEach([&](const QString& field, const Value& fieldValue) {
-            Ref<Dictionary> previousRules = fieldValue.toDictionary();
-            if (!previousRules)
+            Ref<Dictionary> previousRules = previous ? previous->dictionaryForKey(field) : nullptr;
+            if (onlyChanges && unchanged(rules, previousRules))
                 return;
-            Ref<Dictionary> rules = current->dictionaryForKey(field);
-            previousRules->forEach([&](const QString& format, const Value&) {
-                if (!rules || !rules->containsKey(format))
-                    applyDisappearance(item, field, format, Path::Rebuild);
+            const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules);
+            if (!onlyChanges)
+                for (const QString& format : boxFormats())
+                    clearQuietly(item, format, field);
+            rules->forEach([&](const QString& format, const Value& ruleValue) {
+                if (isTextFormat(format) || format == FormatFieldType)
+                    return;
+                const Ref<Dictionary> rule = ruleValue.toDictionary();
+                if (onlyChanges && previousRules && unchanged(rule, previousRules->dictionaryForKey(format)))
+                    return;
+                if (applyFormat(item, field, format, rule, Path::Rebuild))
+                    filteredChanged = true;
             });
+            restyleText(item, field, difference, previousRules);
+            if (isPopUpField(rules)
+                && (!onlyChanges || !previousRules
+                    || !unchanged(rules->dictionaryForKey(FormatFieldType),
+                        previousRules->dictionaryForKey(FormatFieldType))))
+                colourPopUpValue(item, field, rules->dictionaryForKey(FormatFieldType));
         });
+
+        if (previous) {
+            previous->forEach([&](const QString& field, const Value& fieldValue) {
+                Ref<Dictionary> previousRules = fieldValue.toDictionary();
+                if (!previousRules)
+                    return;
+                Ref<Dictionary> rules = current->dictionaryForKey(field);
+                previousRules->forEach([&](const QString& format, const Value&) {
+                    if (!rules || !rules->containsKey(format))
+                        applyDisappearance(item, field, format, Path::Rebuild);
+                });
+            });
+        }
     }
 
     if (!hasFilterRule(*current) && item->isFiltered()) {
@@ -288,6 +305,18 @@ bool applyCompiledStylesheet(StyledItem* item)
         filteredChanged = true;
     }
     return filteredChanged;
+}
+
+} // namespace
+
+bool applyCompiledStylesheet(StyledItem* item)
+{
+    return applyCompiled(item, false);
+}
+
+bool applyChangedFormats(StyledItem* item)
+{
+    return applyCompiled(item, true);
 }
 
 FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format)

@@ -15,6 +15,12 @@ class StyledItem;
 // filtered flag changed. Nothing happens (false) for a null item or an empty compiled stylesheet.
 bool applyCompiledStylesheet(StyledItem* item);
 
+// The same for an item whose stored looks follow its previous compiled stylesheet (as every
+// item's do once applied): only the formats whose rule differs from the previous one are applied,
+// or disappear; an item whose compiled stylesheet did not change costs one comparison. Without a
+// previous compiled stylesheet, everything is applied.
+bool applyChangedFormats(StyledItem* item);
+
 // What the caller of applyStylesheetForFormat must redo: with either flag set, the layout of the
 // item; with filteredChanged also the list of displayed items.
 struct FormatApplication {
