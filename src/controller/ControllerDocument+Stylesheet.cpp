@@ -638,8 +638,9 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
 {
     if (!values || values->isEmpty())
         return;
-    const Ref<Array> copy = Value(values).deepCopy().toArray();
-    registerUndo([this, oldValues, copy] { setItemValues(oldValues, copy); });
+    // The records are written into the items as copies and never changed: the same ones serve
+    // every later undo and redo.
+    registerUndo([this, oldValues, values] { setItemValues(oldValues, values); });
     Columns* columns = &columnManager();
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;

@@ -257,7 +257,9 @@ bool applyCompiled(StyledItem* item, bool onlyChanges)
         return now == before || (now && before && Value(now) == Value(before));
     };
 
-    if (!onlyChanges || !unchanged(current, previous)) {
+    // Compared field by field below: a whole comparison first would walk a changed stylesheet
+    // twice.
+    if (!onlyChanges || current != previous) {
         current->forEach([&](const QString& field, const Value& fieldValue) {
             Ref<Dictionary> rules = fieldValue.toDictionary();
             if (!rules)
