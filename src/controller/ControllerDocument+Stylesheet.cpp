@@ -2,6 +2,7 @@
 // formats the rules reach, and the undo steps that put the field dictionaries back.
 #include "controller/ControllerDocument.h"
 #include "controller/ProgressSteps.h"
+#include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -474,6 +475,32 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     }
     registerUndo([this, redo] { restorePreviousFieldValues(redo); });
 
+    // The restored rules reach below the restored items: their subtrees are compiled and applied
+    // again, so the looks and the filtered flags follow. The displayed rows are rebuilt only when
+    // what decides them changed in those subtrees.
+    std::vector<ControllerItem*> reapplied;
+    {
+        std::vector<ControllerItem*> resolved;
+        for (const QString& key : keys)
+            if (Ref<Dictionary> entry = record->dictionaryForKey(key))
+                if (ControllerItem* item = resolve(entry))
+                    resolved.push_back(item);
+        std::vector<OutlineItem*> family;
+        for (ControllerItem* item : removeRedundantEntriesFrom(resolved))
+            item->recursiveCollectFamilyIDsInArray(family, item);
+        for (OutlineItem* member : family)
+            reapplied.push_back(static_cast<ControllerItem*>(member));
+    }
+    auto rowState = [](const ControllerItem* item) {
+        return (item->shouldBeHiddenByFilter() ? 1 : 0) | (item->boolForKey(KeyInvisible, FieldItem) ? 2 : 0)
+            | (item->boolForKey(structure_support::kExpand, FieldItem) ? 4 : 0)
+            | (item->boolForKey(structure_support::kShowAttributes, FieldItem) ? 8 : 0);
+    };
+    std::vector<int> rowsBefore;
+    rowsBefore.reserve(reapplied.size());
+    for (const ControllerItem* item : reapplied)
+        rowsBefore.push_back(rowState(item));
+
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
     std::vector<ControllerItem*> bookmarked;
@@ -499,21 +526,15 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     }
     sortBySerialNumber(restored);
 
-    // The restored rules reach below the restored items: their subtrees are compiled and applied
-    // again, so the looks and the filtered flags (and with them the displayed rows) follow.
+    // Only what the restored rules change is applied again: the rest of each item's looks
+    // already follow its compiled stylesheet.
     Columns* columns = &columnManager();
-    std::vector<ControllerItem*> reapplied;
-    for (ControllerItem* item : removeRedundantEntriesFrom(restored)) {
-        std::vector<OutlineItem*> family;
-        item->recursiveCollectFamilyIDsInArray(family, item);
-        for (OutlineItem* member : family) {
-            auto* styled = static_cast<ControllerItem*>(member);
-            // Only what the restored rules change is applied again: the rest of each item's
-            // looks already follow its compiled stylesheet.
-            styled->updateStylesheetArrayCacheWithColumns(columns);
-            applyChangedFormats(styled);
-            reapplied.push_back(styled);
-        }
+    bool rowsChanged = false;
+    for (size_t i = 0; i < reapplied.size(); ++i) {
+        ControllerItem* styled = reapplied[i];
+        styled->updateStylesheetArrayCacheWithColumns(columns);
+        applyChangedFormats(styled);
+        rowsChanged = rowsChanged || rowState(styled) != rowsBefore[i];
     }
     if (labelsChanged)
         for (ControllerItem* item : restored) {
@@ -527,7 +548,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         addToBookmarksListWith(item);
     updateBookmarksList();
     postNotification(QStringLiteral("ZiV bookmark list change"));
-    refreshChangedItems(reapplied, true);
+    refreshChangedItems(reapplied, rowsChanged);
     if (_outliner_document) {
         _outliner_document->hideProgress();
         _outliner_document->setBaseSplitViewNeedsDisplay();
