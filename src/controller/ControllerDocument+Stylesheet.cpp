@@ -85,6 +85,47 @@ Ref<Dictionary> ownStylesheetEntry(OutlineItem* item, const QString& field)
     return entry;
 }
 
+// Whether a rule that is in one of two stylesheet sets of an item and not in the other reaches a
+// level below the item's own (rule levels count from the item). Attribute items take their rules
+// from the owner's parent, and other items' cascades hold the sets as they were when compiled, so
+// a change of rules for the item's own level alone leaves every other compiled stylesheet as it
+// is.
+bool rulesDifferBelowOwnLevel(const Ref<Dictionary>& before, const Ref<Dictionary>& after)
+{
+    auto rulesOf = [](const Ref<Dictionary>& set, const QString& field) -> Ref<Array> {
+        Ref<Dictionary> entry = set ? set->dictionaryForKey(field) : nullptr;
+        return entry ? entry->arrayForKey(kStylesheetKey) : nullptr;
+    };
+    auto reachesBelow = [](const Ref<Array>& rules, const Ref<Array>& others) {
+        if (!rules)
+            return false;
+        for (const Value& value : *rules) {
+            Ref<Dictionary> rule = value.toDictionary();
+            if (!rule || rule->objectForKey(kLevelTo).toInt64() <= 0)
+                continue;
+            bool kept = false;
+            if (others)
+                for (const Value& other : *others)
+                    kept = kept || other == value;
+            if (!kept)
+                return true;
+        }
+        return false;
+    };
+    QStringList fields = before ? before->allKeys() : QStringList {};
+    if (after)
+        for (const QString& field : after->allKeys())
+            if (!fields.contains(field))
+                fields.append(field);
+    for (const QString& field : fields) {
+        const Ref<Array> old = rulesOf(before, field);
+        const Ref<Array> now = rulesOf(after, field);
+        if (reachesBelow(old, now) || reachesBelow(now, old))
+            return true;
+    }
+    return false;
+}
+
 void sortBySerialNumber(std::vector<ControllerItem*>& items)
 {
     std::stable_sort(items.begin(), items.end(),
@@ -274,20 +315,42 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<OutlineItem*> changed;
     // Targets come in document order: one inside a subtree already collected adds nothing.
     std::unordered_set<OutlineItem*> inChanged;
-    auto collectFamily = [&changed, &inChanged](OutlineItem* item) {
-        if (inChanged.count(item))
+    // Items entered without their families: a later request for the family still collects it.
+    std::unordered_set<OutlineItem*> withoutFamily;
+    auto collectFamily = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
+        if (inChanged.count(item) && !withoutFamily.erase(item))
             return;
         const size_t from = changed.size();
         item->recursiveCollectFamilyIDsInArray(changed, item);
         for (size_t i = from; i < changed.size(); ++i)
             inChanged.insert(changed[i]);
     };
+    // The item and its attribute items, which the format application below reaches at its level.
+    auto collectItem = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
+        if (!inChanged.insert(item).second)
+            return;
+        changed.push_back(item);
+        withoutFamily.insert(item);
+        std::vector<OutlineItem*> pending;
+        for (OutlineItem* attribute = item->attribute(); attribute; attribute = attribute->lower())
+            pending.push_back(attribute);
+        while (!pending.empty()) {
+            OutlineItem* attribute = pending.back();
+            pending.pop_back();
+            if (inChanged.insert(attribute).second)
+                changed.push_back(attribute);
+            for (OutlineItem* nested = attribute->attribute(); nested; nested = nested->lower())
+                pending.push_back(nested);
+        }
+    };
+    ControllerItem* const top = rootItem();
     QSet<QString> written;
     for (const Target& target : targets) {
         if (written.contains(target.key))
             continue;
         written.insert(target.key);
         const Ref<Dictionary> set = newSets.value(target.key);
+        const Ref<Dictionary> before = wholeSet ? nullptr : stylesheetsForItem(target.item, columnsDictionary, false);
         if (wholeSet) {
             // Every field the item had rules for is recorded, so undo removes what the set drops.
             if (Ref<Dictionary> old = stylesheetsForItem(target.item, columnsDictionary, false))
@@ -299,7 +362,13 @@ bool ControllerDocument::changeStyleSheetRules(
         }
         setStylesheetsIgnoringClones(set, target.item);
         register_.addModifiedItem(target.item);
-        collectFamily(target.item);
+        // The family below is compiled from these rules too, unless every rule that came or went
+        // is one for the item's own level.
+        if (wholeSet || target.item == top
+            || rulesDifferBelowOwnLevel(before, stylesheetsForItem(target.item, columnsDictionary, false)))
+            collectFamily(target.item);
+        else
+            collectItem(target.item);
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
             const QString memberKey = keyOf(member);
             if (written.contains(memberKey))
