@@ -55,10 +55,11 @@ inline double drawnWidth(const QString& text, const Ref<Dictionary>& attributes)
 // is applied again.
 inline void reapplyStylesheets(const std::vector<OutlineItem*>& items, Columns* columns)
 {
+    ChangedFormatsCache changes;
     for (OutlineItem* item : items) {
         auto* styled = static_cast<ControllerItem*>(item);
         styled->updateStylesheetArrayCacheWithColumns(columns);
-        applyChangedFormats(styled);
+        applyChangedFormats(styled, &changes);
     }
 }
 

@@ -599,10 +599,11 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     // already follow its compiled stylesheet.
     Columns* columns = &columnManager();
     bool rowsChanged = false;
+    ChangedFormatsCache changes;
     for (size_t i = 0; i < reapplied.size(); ++i) {
         ControllerItem* styled = reapplied[i];
         styled->updateStylesheetArrayCacheWithColumns(columns);
-        applyChangedFormats(styled);
+        applyChangedFormats(styled, &changes);
         rowsChanged = rowsChanged || rowState(styled) != rowsBefore[i];
     }
     if (labelsChanged)
@@ -706,8 +707,9 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             std::vector<OutlineItem*> family;
             root->recursiveCollectFamilyIDsInArray(family, root);
             // A new set for the item reaches its family only where it changes a rule.
+            ChangedFormatsCache changes;
             for (OutlineItem* member : family)
-                applyChangedFormats(static_cast<ControllerItem*>(member));
+                applyChangedFormats(static_cast<ControllerItem*>(member), &changes);
         }
     }
     for (ControllerItem* item : affected)
@@ -753,8 +755,9 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
         item->updateStylesheetArrayCacheWithColumns(columns);
     // The compiled caches and the applied looks must agree with the restored dictionaries; the
     // looks were restored with them, so only the formats whose rules changed are applied again.
+    ChangedFormatsCache changes;
     for (ControllerItem* item : restored)
-        applyChangedFormats(item);
+        applyChangedFormats(item, &changes);
     refreshChangedItems(restored, true);
     if (StylingServices* services = stylingServices(); services && services->isStyleSheetPanelVisible())
         services->updateStyleSheetPanelEditor();
