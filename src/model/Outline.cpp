@@ -103,6 +103,7 @@ Outline::~Outline()
         if (item->_registeredIn == this)
             item->_registeredIn = nullptr;
         item->_levelTableLevel = item->_levelTableIndex = -1;
+        item->_listState = OutlineItem::ListState::None;
     };
     _itemIdDictionary.forEach(detach);
     for (const Ref<OutlineItem>& item : _removedItemsKept)
