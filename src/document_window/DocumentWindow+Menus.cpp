@@ -48,7 +48,8 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
         {"Edit",
             {{"Undo", "undo:"}, {"Redo", "redo:"}, {nullptr, nullptr}, {"Cut", "cut:"}, {"Copy", "copy:"},
                 {"Paste", "paste:"}, {"Paste as Plain Text", "pasteAsPlainText:"},
-                {"Paste as Children", "pasteAsChildren:", 0}, {"Delete", "delete:"},
+                {"Paste as Children", "pasteAsChildren:", 1}, {"Paste as Siblings", "pasteAsChildren:", 0},
+                {"Paste as Outline", "pasteAsOutline:"}, {"Delete", "delete:"},
                 {"Delete Item", "deleteItem:"}, {"Delete Comment", "deleteComment:"}, {nullptr, nullptr},
                 {"Select All", "selectAll:"}, {"Deselect All", "unselectAll:"},
                 {"Select Item at Cursor", "selectItemAtCursor:"}, {"Select Field at Cursor", "selectFieldAtCursor:"},
@@ -272,6 +273,27 @@ void DocumentWindow::registerActions()
         if (target && c->focusSelectedConnection(target))
             c->saveObjectAccessToHistory(target);
     });
+    // Copy, cut, delete and paste.
+    setActionHandler(QStringLiteral("copy:"), [c](QObject*) { c->doCopy(); });
+    setActionHandler(QStringLiteral("cut:"), [c](QObject*) { c->doCut(); });
+    setActionHandler(QStringLiteral("delete:"), [c](QObject*) { c->doDelete(); });
+    // A sender is a menu item or a bound key; none is the Delete key itself.
+    setActionHandler(QStringLiteral("deleteItem:"), [c](QObject* sender) {
+        if (sender)
+            c->deleteItem();
+        else
+            c->deleteWithKey();
+    });
+    setActionHandler(QStringLiteral("deleteComment:"), [c](QObject*) { c->deleteComment(); });
+    setActionHandler(QStringLiteral("paste:"), [c](QObject*) { c->paste(); });
+    setActionHandler(QStringLiteral("pasteAsPlainText:"), [c](QObject*) { c->pasteAsPlainText(); });
+    setActionHandler(QStringLiteral("pasteAsChildren:"), [c](QObject* sender) { c->pasteAsChildren(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("pasteAsOutline:"), [c](QObject*) { c->pasteAsOutline(); });
+    setActionHandler(QStringLiteral("pasteItemsFromFile:"), [c](QObject*) { c->pasteItemsFromFile(); });
+    setActionHandler(
+        QStringLiteral("pasteItemsFromLibrary:"), [c](QObject* sender) { c->pasteItemsFromLibrary(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("saveSelectedItemsToLibrary:"),
+        [c](QObject* sender) { c->saveSelectedItemsToLibrary(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("selectAll:"), [c](QObject*) { c->selectAll(); });
     setActionHandler(QStringLiteral("unselectAll:"), [c](QObject*) { c->unselectAll(); });
     setActionHandler(QStringLiteral("selectItemAtCursor:"), [c](QObject*) { c->selectItemAtCursor(); });
@@ -382,6 +404,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
              "focusSelectedCloneItem:"})
         if (action == QLatin1String(always))
             return true;
+    if (action == QLatin1String("copy:"))
+        return c.canCopy();
     if (action == QLatin1String("selectFieldAtCursor:") || action == QLatin1String("selectFieldToCursor:")
         || action == QLatin1String("selectItemAtCursor:"))
         return c.cursoredItemPointer() != nullptr;
@@ -500,6 +524,25 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return c.canCombine();
     if (action == QLatin1String("divideIntoUpper:") || action == QLatin1String("divideIntoLower:"))
         return c.canDivideIntoItem();
+    const std::pair<const char*, bool (ControllerDocument::*)() const> pasteboardRules[] = {
+        {"cut:", &ControllerDocument::canCutDelete}, {"delete:", &ControllerDocument::canCutDelete},
+        {"paste:", &ControllerDocument::canPaste}, {"pasteAsPlainText:", &ControllerDocument::canPasteAsPlainText},
+        {"pasteAsChildren:", &ControllerDocument::canPasteAsChildren},
+        {"deleteItem:", &ControllerDocument::canDeleteItems},
+        {"deleteComment:", &ControllerDocument::canDeleteComment},
+        {"pasteAsOutline:", &ControllerDocument::canPasteAsOutline},
+    };
+    for (const auto& [name, test] : pasteboardRules)
+        if (action == QLatin1String(name))
+            return (c.*test)();
+    if (action == QLatin1String("saveSelectedItemsToLibrary:"))
+        return c.canCopy();
+    if (action == QLatin1String("pasteItemsFromFile:"))
+        return true;
+    if (action == QLatin1String("pasteItemsFromLibrary:")) {
+        const Ref<Array> list = _clipboardServices.outlineLibraryList();
+        return tag >= 0 && list && tag < list->count();
+    }
     if (editingActions().count(action))
         return std::nullopt;
     if (action == QLatin1String("setFileLinkFormat:"))
