@@ -57,7 +57,8 @@ bool preference(const char* key)
 
 bool ControllerDocument::canHandleSelectedFields() const
 {
-    for (const Value& value : *selectedFieldsIncludingCursor()) {
+    const Ref<Array> fields = selectedFieldsIncludingCursor();
+    for (const Value& value : *fields) {
         Ref<Dictionary> entry = value.toDictionary();
         if (!entry || !isTextLikeField(fieldOrItem(*entry)))
             continue;
@@ -86,6 +87,16 @@ bool ControllerDocument::replaceTextsInSelectedFields(
 {
     const Ref<AttributedString> text = given ? given : AttributedString::create();
     const QDateTime now = QDateTime::currentDateTime();
+    // The edited item keeps the editor's ranges in its field before the new field dictionaries
+    // are made from the stored ones, so that they are there to put back.
+    FieldEditor* editor = textview();
+    ControllerItem* edited = editingItem();
+    if (edited && editor && !_cursoredField.isNull()) {
+        Ref<Array> ranges = Array::create();
+        for (const Range& range : editor->selectedRanges())
+            ranges->addObject(Value::range(range));
+        edited->setSelectedRanges(ranges, _cursoredField);
+    }
     Ref<Array> changes = Array::create();
     std::unordered_set<QString> seen;
     const Ref<Array> list = fields ? fields : Array::create();
@@ -118,14 +129,6 @@ bool ControllerDocument::replaceTextsInSelectedFields(
         return false;
 
     const bool flushDisabled = disableFlushWindowIfNeeded();
-    FieldEditor* editor = textview();
-    ControllerItem* edited = editingItem();
-    if (edited && editor && !_cursoredField.isNull()) {
-        Ref<Array> ranges = Array::create();
-        for (const Range& range : editor->selectedRanges())
-            ranges->addObject(Value::range(range));
-        edited->setSelectedRanges(ranges, _cursoredField);
-    }
     const qsizetype lengthBefore = editor && editor->textStorage() ? editor->textStorage()->length() : -1;
     const Ref<Dictionary> editedPointer = edited ? edited->pointerDictionary() : nullptr;
     if (edited)
@@ -141,7 +144,8 @@ bool ControllerDocument::replaceTextsInSelectedFields(
             if (editor && editor->editingItem() == again && editor->textStorage()
                 && editor->textStorage()->length() == lengthBefore && !_cursoredField.isNull()) {
                 std::vector<Range> ranges;
-                for (const Value& range : *again->selectedRangesForIdentifier(_cursoredField))
+                const Ref<Array> stored = again->selectedRangesForIdentifier(_cursoredField);
+                for (const Value& range : *stored)
                     ranges.push_back(range.toRange());
                 editor->setSelectedRangesWithoutScroll(ranges);
             }

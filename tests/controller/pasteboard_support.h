@@ -116,6 +116,13 @@ inline void putCursor(ControllerFixture& f, const char* name, const QString& fie
         f.controller->setCursoredField(field);
 }
 
+// The item selected whole with the cursor on it: where a paste goes.
+inline void selectAt(ControllerFixture& f, const char* name)
+{
+    selectFields(f, {{name, FieldItem}});
+    putCursor(f, name);
+}
+
 // The item the text names, anywhere in the outline (the first found).
 inline ControllerItem* itemWithText(ControllerFixture& f, const QString& text)
 {
