@@ -9,6 +9,7 @@
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/UndoManager.h"
+#include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/YX_baseView.h"
 
@@ -273,9 +274,24 @@ void DocumentWindow::registerActions()
         if (target && c->focusSelectedConnection(target))
             c->saveObjectAccessToHistory(target);
     });
-    // Copy, cut, delete and paste.
-    setActionHandler(QStringLiteral("copy:"), [c](QObject*) { c->doCopy(); });
-    setActionHandler(QStringLiteral("cut:"), [c](QObject*) { c->doCut(); });
+    // Copy, cut, delete and paste. While text is edited the menu's commands are the field
+    // editor's, as its keys are: they act on the selected text, not on the item.
+    auto editedText = [this]() -> YX_textView* {
+        YX_textView* editor = fieldEditor();
+        return editor && editor->editingItem() && QApplication::focusWidget() == editor ? editor : nullptr;
+    };
+    setActionHandler(QStringLiteral("copy:"), [c, editedText](QObject*) {
+        if (YX_textView* editor = editedText())
+            editor->copy();
+        else
+            c->doCopy();
+    });
+    setActionHandler(QStringLiteral("cut:"), [c, editedText](QObject*) {
+        if (YX_textView* editor = editedText())
+            editor->cut();
+        else
+            c->doCut();
+    });
     setActionHandler(QStringLiteral("delete:"), [c](QObject*) { c->doDelete(); });
     // A sender is a menu item or a bound key; none is the Delete key itself.
     setActionHandler(QStringLiteral("deleteItem:"), [c](QObject* sender) {
@@ -285,7 +301,12 @@ void DocumentWindow::registerActions()
             c->deleteWithKey();
     });
     setActionHandler(QStringLiteral("deleteComment:"), [c](QObject*) { c->deleteComment(); });
-    setActionHandler(QStringLiteral("paste:"), [c](QObject*) { c->paste(); });
+    setActionHandler(QStringLiteral("paste:"), [c, editedText](QObject*) {
+        if (YX_textView* editor = editedText())
+            editor->paste();
+        else
+            c->paste();
+    });
     setActionHandler(QStringLiteral("pasteAsPlainText:"), [c](QObject*) { c->pasteAsPlainText(); });
     setActionHandler(QStringLiteral("pasteAsChildren:"), [c](QObject* sender) { c->pasteAsChildren(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("pasteAsOutline:"), [c](QObject*) { c->pasteAsOutline(); });

@@ -8,9 +8,11 @@
 #include "model/Outline.h"
 #include "platform/services/Pasteboard.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/YX_textView.h"
 
 #include <QClipboard>
 #include <QMimeData>
+#include <QTextCursor>
 #include <QTemporaryDir>
 
 namespace ziv::test {
@@ -84,6 +86,24 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
     EXPECT_EQ(topLevelTexts(window),
         (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 2")}));
+
+    // While a field is edited, the menu's Copy copies the selected text, not the item.
+    controller.deselectAllObjects();
+    controller.setCursoredItemPointer(named(QStringLiteral("item 0"))->pointerDictionary(), false);
+    controller.setCursoredField(FieldText);
+    controller.changeActiveTextTo(named(QStringLiteral("item 0")), FieldText, true);
+    QApplication::processEvents();
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_TRUE(editor && editor->editingItem() == named(QStringLiteral("item 0")));
+    editor->setFocus();
+    QApplication::processEvents();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    ASSERT_TRUE(window.performAction(QStringLiteral("copy:")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("item"));
+    controller.setEditingWoUndo(false, named(QStringLiteral("item 0")), true);
 
     // A locked document refuses the paste in the menu.
     window.outlinerDocument().document().setAttribute(true, QStringLiteral("document.is_locked"));
