@@ -50,7 +50,9 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
             {{"Undo", "undo:"}, {"Redo", "redo:"}, {nullptr, nullptr}, {"Cut", "cut:"}, {"Copy", "copy:"},
                 {"Paste", "paste:"}, {"Paste as Plain Text", "pasteAsPlainText:"},
                 {"Paste as Children", "pasteAsChildren:", 1}, {"Paste as Siblings", "pasteAsChildren:", 0},
-                {"Paste as Outline", "pasteAsOutline:"}, {"Delete", "delete:"},
+                {"Paste as Outline", "pasteAsOutline:"}, {"Paste Outline from File\u2026", "pasteItemsFromFile:"},
+                {"Save Selection to Outline Library\u2026", "saveSelectedItemsToLibrary:", 0},
+                {"Save Selection as Outline File\u2026", "saveSelectedItemsToLibrary:", 1}, {"Delete", "delete:"},
                 {"Delete Item", "deleteItem:"}, {"Delete Comment", "deleteComment:"}, {nullptr, nullptr},
                 {"Select All", "selectAll:"}, {"Deselect All", "unselectAll:"},
                 {"Select Item at Cursor", "selectItemAtCursor:"}, {"Select Field at Cursor", "selectFieldAtCursor:"},
@@ -149,6 +151,26 @@ void DocumentWindow::buildMenus()
         // Validation runs before a menu shows, so its items tell the truth of this moment.
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
     }
+    // The outline snippets of the library, listed anew each time the submenu opens.
+    if (QMenu* edit = menuNamed(QStringLiteral("Edit"))) {
+        auto* library = new QMenu(tr("Paste Outline from Library"), edit);
+        library->setObjectName(QStringLiteral("Outline Library"));
+        edit->insertMenu(menuItemWithAction(QStringLiteral("delete:")), library);
+        connect(library, &QMenu::aboutToShow, this, [this, library] {
+            library->clear();
+            _clipboardServices.updateOutlineLibraryList();
+            const Ref<Array> list = _clipboardServices.outlineLibraryList();
+            for (qsizetype i = 0; i < list->count(); ++i) {
+                const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
+                QAction* item = library->addAction(entry ? entry->stringForKey(QStringLiteral("title")) : QString());
+                setMenuItemAction(item, QStringLiteral("pasteItemsFromLibrary:"));
+                setMenuItemTag(item, int(i));
+            }
+            validateMenu(library);
+            if (list->isEmpty())
+                library->addAction(tr("No Outlines"))->setEnabled(false);
+        });
+    }
 }
 
 QMenu* DocumentWindow::menuNamed(const QString& title) const
@@ -171,8 +193,9 @@ QAction* DocumentWindow::menuItemWithAction(const QString& action, int tag) cons
 
 void DocumentWindow::validateMenu(QMenu* menu)
 {
+    // A submenu's own item sends nothing: it stays enabled.
     for (QAction* item : menu->actions())
-        if (!item->isSeparator())
+        if (!item->isSeparator() && !item->menu())
             ActionDispatcher::sharedDispatcher().validateItem(item);
 }
 

@@ -7,10 +7,15 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/values/Archiver.h"
+#include "support/scoped_environment.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/editor/YX_textView.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTemporaryDir>
@@ -27,6 +32,14 @@ QStringList topLevelTexts(DocumentWindow& window)
     return texts;
 }
 
+void activate(DocumentWindow& window)
+{
+    static WidgetFocusChain chain;
+    chain.install();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
 TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
 {
     if (!QGuiApplication::clipboard())
@@ -36,10 +49,7 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     ASSERT_TRUE(open.opened);
     open.show();
     DocumentWindow& window = *open.window;
-    static WidgetFocusChain chain;
-    chain.install();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    activate(window);
     ControllerDocument& controller = window.documentController();
     auto named = [&](const QString& text) -> ControllerItem* {
         for (OutlineItem* item : window.outlinerDocument().document().outline().items())
@@ -111,6 +121,46 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     EXPECT_FALSE(window.menuItemWithAction(QStringLiteral("paste:"))->isEnabled());
     EXPECT_TRUE(copy->isEnabled());
     window.outlinerDocument().document().setAttribute(false, QStringLiteral("document.is_locked"));
+}
+
+TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
+{
+    QTemporaryDir data;
+    ScopedEnvironment home("XDG_DATA_HOME", data.path());
+    QDir().mkpath(WindowClipboardServices::outlinesFolder());
+    ASSERT_TRUE(WindowClipboardServices::outlinesFolder().startsWith(data.path()));
+
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 2));
+    ASSERT_TRUE(open.opened);
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    ControllerDocument& controller = window.documentController();
+    OutlineItem* first = window.outlinerDocument().document().outline().topItem()->child();
+    auto* item0 = static_cast<ControllerItem*>(first);
+    const Ref<Array> records = ControllerDocument::copyRecordsForItems({item0});
+    QFile file(WindowClipboardServices::outlinesFolder() + QStringLiteral("/saved.ziv2_outlines"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archivedDataWithRootObject(
+        Dictionary::create({{SnippetOutlinesKey, records}, {SnippetTitleKey, QStringLiteral("Saved Outline")}})));
+    file.close();
+    // A file of the right name that is no snippet is left out of the menu.
+    QFile junk(WindowClipboardServices::outlinesFolder() + QStringLiteral("/junk.ziv2_outlines"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("junk");
+    junk.close();
+
+    QMenu* library = window.menuNamed(QStringLiteral("Edit"))->findChild<QMenu*>(QStringLiteral("Outline Library"));
+    ASSERT_NE(library, nullptr);
+    controller.setCursoredItemPointer(first->lower()->pointerDictionary(), false);
+    emit library->aboutToShow();
+    ASSERT_EQ(library->actions().size(), 1);
+    QAction* entry = library->actions().front();
+    EXPECT_EQ(entry->text(), QStringLiteral("Saved Outline"));
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_EQ(topLevelTexts(window), (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 0")}));
 }
 
 } // namespace
