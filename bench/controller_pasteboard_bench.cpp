@@ -67,7 +67,8 @@ void BM_CopyPasteCut(benchmark::State& state)
 
         state.PauseTiming();
         state.counters["items"] = count;
-        std::printf("%d items (%lld bytes of item data): copy %.3f s, paste %d items %.3f s, undo %.3f s, cut %.3f s\n",
+        std::printf("%d items (%lld bytes of item data): copy %.3f s, paste %d items %.3f s, undo %.3f s, "
+                    "cut %.3f s\n",
             count, static_cast<long long>(bytes), copy, pasted, paste, undo, cut);
         state.ResumeTiming();
     }

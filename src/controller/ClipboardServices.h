@@ -22,7 +22,8 @@ public:
 
     // The alert before selected items are deleted (empty title, the message, the default and the
     // other button); true when the user chose to delete.
-    virtual bool confirmDeletion(const QString& message, const QString& deleteButton, const QString& cancelButton)
+    virtual bool confirmDeletion(
+        const QString& message, const QString& deleteButton, const QString& cancelButton)
     {
         (void)message, (void)deleteButton, (void)cancelButton;
         return true;
@@ -35,7 +36,10 @@ public:
     virtual Ref<Array> outlineLibraryList() const { return Array::create(); }
     // Saves the snippet {"outlines": records} into the library (toFile false) or into a file the
     // user chooses (toFile true); the title is asked for and stored under "title".
-    virtual void saveOutlineSnippet(const Ref<Dictionary>& snippet, bool toFile) { (void)snippet, (void)toFile; }
+    virtual void saveOutlineSnippet(const Ref<Dictionary>& snippet, bool toFile)
+    {
+        (void)snippet, (void)toFile;
+    }
     virtual void updateOutlineLibraryList() { }
     // The open panel for one snippet file ("ziv2_outlines" or "qur_outlines"); empty when cancelled.
     virtual QString chooseOutlineSnippetFile() { return {}; }

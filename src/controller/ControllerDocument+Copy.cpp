@@ -157,7 +157,8 @@ bool ControllerDocument::copyTextsOfSelectedObjects(const std::vector<Controller
     return true;
 }
 
-ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(const std::vector<ControllerItem*>& items)
+ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
+    const std::vector<ControllerItem*>& items)
 {
     if (!_cursoredItemDict && _selectedObjects->isEmpty() && _selectedColumnIdentifiers->isEmpty()
         && _selectedRows.empty())
@@ -169,7 +170,8 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(const
     return copyTextsOfSelectedFields(items);
 }
 
-ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedRows(const std::vector<ControllerItem*>& items)
+ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedRows(
+    const std::vector<ControllerItem*>& items)
 {
     QStringList fields;
     for (const QString& identifier : columnManager().visibleColumnsIdentifiers())
@@ -206,7 +208,8 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedColumns()
     return texts;
 }
 
-ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(const std::vector<ControllerItem*>& items)
+ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
+    const std::vector<ControllerItem*>& items)
 {
     // The selected fields, the cursored field of the item at the cursor among them.
     std::unordered_set<QString> named; // entry keys of item and field
@@ -281,8 +284,8 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(co
     return texts;
 }
 
-void ControllerDocument::recursiveFieldString(CopiedTexts& texts, ControllerItem* item, const QStringList& fields,
-    ControllerItem* origin, bool withNote, bool followOriginSiblings)
+void ControllerDocument::recursiveFieldString(CopiedTexts& texts, ControllerItem* item,
+    const QStringList& fields, ControllerItem* origin, bool withNote, bool followOriginSiblings)
 {
     if (!item || !texts.rich)
         return;
@@ -366,7 +369,8 @@ Ref<AttributedString> ControllerDocument::attributedStringForCopyWithItem(
         label->addAttribute(ParagraphStyleAttributeName, Value(left), {0, label->length()});
         double width = 0.0;
         if (layout) {
-            width = layout->boundingRectForString(label, QSizeF(1.0e7, 1.0e7), {0, label->length()}, false).width();
+            width = layout->boundingRectForString(label, QSizeF(1.0e7, 1.0e7), {0, label->length()}, false)
+                        .width();
             if (width <= 0.0)
                 width = layout->labelFrame(item).width();
         }
@@ -411,7 +415,8 @@ Ref<AttributedString> ControllerDocument::attributedStringForCopyWithItemAndFiel
     return text;
 }
 
-void ControllerDocument::indentFieldAttributedString(AttributedString& string, double headIndent, double firstLineIndent)
+void ControllerDocument::indentFieldAttributedString(
+    AttributedString& string, double headIndent, double firstLineIndent)
 {
     const qsizetype length = string.length();
     if (length == 0)
@@ -423,7 +428,8 @@ void ControllerDocument::indentFieldAttributedString(AttributedString& string, d
             bare.push_back(range);
     });
     for (const Range& range : bare)
-        string.addAttribute(ParagraphStyleAttributeName, Value(ParagraphStyle::defaultParagraphStyle()), range);
+        string.addAttribute(
+            ParagraphStyleAttributeName, Value(ParagraphStyle::defaultParagraphStyle()), range);
     // Collected first: the walk must not see the string change under it.
     std::vector<std::pair<Range, Ref<ParagraphStyle>>> styles;
     string.enumerateAttribute(ParagraphStyleAttributeName, all, [&](const Value& value, Range range, bool*) {
@@ -440,12 +446,14 @@ void ControllerDocument::indentFieldAttributedString(AttributedString& string, d
             if (const Ref<Array> stops = style->tabStops())
                 for (const Value& stop : *stops)
                     if (const Ref<TextTab> tab = stop.as<TextTab>())
-                        tabs->addObject(Value(TextTab::create(tab->tabStopType(), tab->location() + headIndent)));
+                        tabs->addObject(
+                            Value(TextTab::create(tab->tabStopType(), tab->location() + headIndent)));
             copy->setTabStops(tabs);
             return copy;
         };
         // The first paragraph starts at the first-line indent; later ones start at the head indent.
-        const Range first {range.location, std::max<qsizetype>(0, std::min(range.end(), laterLines) - range.location)};
+        const Range first {
+            range.location, std::max<qsizetype>(0, std::min(range.end(), laterLines) - range.location)};
         const Range later {std::max(range.location, laterLines), 0};
         if (first.length > 0)
             string.addAttribute(ParagraphStyleAttributeName, Value(indented(firstLineIndent)), first);

@@ -176,7 +176,8 @@ bool ControllerDocument::replaceTextsInSelectedColumns(const Ref<AttributedStrin
     return replaceTextsInSelectedColumns(text, fields);
 }
 
-bool ControllerDocument::replaceTextsInSelectedColumns(const Ref<AttributedString>& given, const QStringList& fields)
+bool ControllerDocument::replaceTextsInSelectedColumns(
+    const Ref<AttributedString>& given, const QStringList& fields)
 {
     const Ref<AttributedString> text = given ? given : AttributedString::create();
     const QDateTime now = QDateTime::currentDateTime();
@@ -218,15 +219,16 @@ void ControllerDocument::deleteSelectedItems()
     if (items.empty())
         return;
     if (preference("global.warnBeforeDeleteItem")) {
-        const bool withDescendants = std::any_of(items.begin(), items.end(), [](ControllerItem* item) {
-            return item->child() != nullptr;
-        });
+        const bool withDescendants = std::any_of(
+            items.begin(), items.end(), [](ControllerItem* item) { return item->child() != nullptr; });
         if (!preference("global.onlyWarnWhenItemHasDescendants") || withDescendants) {
             ClipboardServices* services = clipboardServices();
             const QString table = QStringLiteral("GUIStrings");
             const bool confirmed = !services
-                || services->confirmDeletion(localizedString(table, QStringLiteral("Do you want to delete the selected items?")),
-                    localizedString(table, QStringLiteral("Delete")), localizedString(table, QStringLiteral("Cancel")));
+                || services->confirmDeletion(
+                    localizedString(table, QStringLiteral("Do you want to delete the selected items?")),
+                    localizedString(table, QStringLiteral("Delete")),
+                    localizedString(table, QStringLiteral("Cancel")));
             if (services)
                 services->orderWindowFront();
             if (!confirmed)
@@ -239,7 +241,8 @@ void ControllerDocument::deleteSelectedItems()
     // Where the text cursor goes afterwards, found while the rows are still there.
     auto displayedIndex = [this](ControllerItem* item) -> qsizetype {
         const int index = item->visibleSerialNumber();
-        return index >= 0 && size_t(index) < _displayedItemsArray.size() && _displayedItemsArray[size_t(index)] == item
+        return index >= 0 && size_t(index) < _displayedItemsArray.size()
+                && _displayedItemsArray[size_t(index)] == item
             ? index
             : -1;
     };
@@ -387,7 +390,8 @@ bool ControllerDocument::canCutDelete() const
 {
     if (_outliner_document && _outliner_document->isDocumentLocked())
         return false;
-    const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(selectedItemsIncludingItemAtCursor());
+    const std::vector<ControllerItem*> tops
+        = removeRedundantEntriesFrom(selectedItemsIncludingItemAtCursor());
     if (tops.size() == 1) {
         ControllerItem* hoisted = hoistedItem();
         if (hoisted ? tops.front() == hoisted : tops.front() == rootItem())
@@ -418,7 +422,8 @@ bool ControllerDocument::canDeleteComment() const
 {
     if (_outliner_document && _outliner_document->isDocumentLocked())
         return false;
-    return _selectedColumnIdentifiers->containsKey(ColumnOutline) || !_selectedItems.empty() || itemAtCursor();
+    return _selectedColumnIdentifiers->containsKey(ColumnOutline) || !_selectedItems.empty()
+        || itemAtCursor();
 }
 
 } // namespace ziv

@@ -24,15 +24,16 @@ constexpr qint64 kMaxSnippetFileSize = 512LL * 1024 * 1024;
 
 bool hasAnyPasteType(const Pasteboard& pasteboard)
 {
-    return pasteboard.availableType(DocumentFormatPboardType) || pasteboard.availableType(ColumnsDataPasteboardType)
-        || pasteboardHasText(pasteboard);
+    return pasteboard.availableType(DocumentFormatPboardType)
+        || pasteboard.availableType(ColumnsDataPasteboardType) || pasteboardHasText(pasteboard);
 }
 
 // The copied items on the pasteboard; null, with a log line saying why, when the data is damaged.
 Ref<Array> copiedRecords(const Pasteboard& pasteboard)
 {
     QString why;
-    Ref<Array> records = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why);
+    Ref<Array> records
+        = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why);
     if (!records)
         ADVANCED_LOG("*** paste: the copied items cannot be read (%@); nothing was pasted.", why);
     return records;
@@ -51,7 +52,8 @@ ControllerItem* ControllerDocument::destinationToPaste() const
     return rootItem();
 }
 
-bool ControllerDocument::pasteRecordsAt(const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll)
+bool ControllerDocument::pasteRecordsAt(
+    const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll)
 {
     if (!records || records->isEmpty() || !destination)
         return false;
@@ -201,7 +203,8 @@ bool ControllerDocument::canPasteAsPlainText() const
 
 void ControllerDocument::saveSelectedItemsToLibrary(int flag)
 {
-    const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(selectedItemsIncludingItemAtCursor());
+    const std::vector<ControllerItem*> tops
+        = removeRedundantEntriesFrom(selectedItemsIncludingItemAtCursor());
     ClipboardServices* services = clipboardServices();
     if (tops.empty() || !services)
         return;

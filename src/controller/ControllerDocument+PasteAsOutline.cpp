@@ -43,7 +43,8 @@ std::vector<Range> lineRanges(const QString& text)
         while (end < length && !isLineTerminator(text.at(end)))
             ++end;
         lines.push_back({start, end - start});
-        if (end < length && text.at(end) == QLatin1Char('\r') && end + 1 < length && text.at(end + 1) == QLatin1Char('\n'))
+        if (end < length && text.at(end) == QLatin1Char('\r') && end + 1 < length
+            && text.at(end + 1) == QLatin1Char('\n'))
             ++end;
         start = end + 1;
     }
@@ -56,15 +57,17 @@ double takeParagraphIndent(AttributedString& line)
 {
     if (line.length() == 0)
         return 0.0;
-    const Ref<ParagraphStyle> first = line.attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+    const Ref<ParagraphStyle> first
+        = line.attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
     if (!first)
         return 0.0;
     const double indent = std::min(first->firstLineHeadIndent(), first->headIndent());
     std::vector<std::pair<Range, Ref<ParagraphStyle>>> styles;
-    line.enumerateAttribute(ParagraphStyleAttributeName, {0, line.length()}, [&](const Value& value, Range range, bool*) {
-        if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>())
-            styles.emplace_back(range, style);
-    });
+    line.enumerateAttribute(
+        ParagraphStyleAttributeName, {0, line.length()}, [&](const Value& value, Range range, bool*) {
+            if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>())
+                styles.emplace_back(range, style);
+        });
     for (const auto& [range, style] : styles) {
         Ref<ParagraphStyle> moved = style->mutableCopy();
         moved->setFirstLineHeadIndent(style->firstLineHeadIndent() - indent);
@@ -94,7 +97,8 @@ bool ControllerDocument::canPasteAsOutline() const
     if (_outliner_document && _outliner_document->isDocumentLocked())
         return false;
     const Pasteboard* pasteboard = generalPasteboard();
-    return pasteboard && (pasteboard->availableType(DocumentFormatPboardType) || pasteboardHasText(*pasteboard));
+    return pasteboard
+        && (pasteboard->availableType(DocumentFormatPboardType) || pasteboardHasText(*pasteboard));
 }
 
 void ControllerDocument::pasteAsOutline()
@@ -125,7 +129,9 @@ void ControllerDocument::pasteAsOutline()
     const Ref<Dictionary> preferences = model_defaults::copiedDefaults();
     const int mode = preferences->integerForKey(QStringLiteral("global.pasteAsOutlineMode"));
     const bool skipEmpty = preferences->boolForKey(QStringLiteral("global.skipEmptyItemWhenPasteAsOutline"));
-    const QChar indentCharacter = mode == 2 ? QLatin1Char(' ') : mode == 3 ? QChar(0x00A0) : QLatin1Char('\t');
+    const QChar indentCharacter = mode == 2 ? QLatin1Char(' ')
+        : mode == 3                         ? QChar(0x00A0)
+                                            : QLatin1Char('\t');
     const bool byParagraphIndent = mode == 1 && rich;
 
     if (!_selectedItems.empty())
@@ -188,8 +194,9 @@ void ControllerDocument::pasteAsOutline()
         std::fill(levelSlots.begin() + level + 1, levelSlots.end(), nullptr);
         register_.addItem(item.get(), true, false);
         item->updateStylesheetArrayCacheWithColumns(columns);
-        const Ref<AttributedString> value
-            = record.rich ? record.rich : AttributedString::create(record.plain, item->textAttributesForField(FieldText));
+        const Ref<AttributedString> value = record.rich
+            ? record.rich
+            : AttributedString::create(record.plain, item->textAttributesForField(FieldText));
         item->setObject(value, KeyValue, FieldText);
         created.push_back(item.get());
     }

@@ -99,9 +99,8 @@ private:
             return true;
         case Value::Type::Dictionary: {
             bool ok = true;
-            value.toDictionary()->forEach([&](const QString&, const Value& element) {
-                ok = ok && leaf(element, depth + 1);
-            });
+            value.toDictionary()->forEach(
+                [&](const QString&, const Value& element) { ok = ok && leaf(element, depth + 1); });
             return ok;
         }
         case Value::Type::Object:

@@ -24,7 +24,8 @@ constexpr qint64 kMaxSnippetFileSize = 512LL * 1024 * 1024;
 bool writeSnippet(const Ref<Dictionary>& snippet, const QString& path)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archivedDataWithRootObject(snippet)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(archivedDataWithRootObject(snippet)) < 0
+        || !file.commit()) {
         ADVANCED_LOG("*** saveOutlineSnippet: cannot write %@.", path);
         return false;
     }
@@ -81,7 +82,8 @@ Ref<Array> WindowClipboardServices::outlineLibraryList() const
         const QString title = snippet->stringForKey(SnippetTitleKey);
         Ref<Dictionary> entry = Dictionary::create();
         entry->setObject(snippet, QStringLiteral("object"));
-        entry->setObject(title.isEmpty() ? QFileInfo(name).completeBaseName() : title, QStringLiteral("title"));
+        entry->setObject(
+            title.isEmpty() ? QFileInfo(name).completeBaseName() : title, QStringLiteral("title"));
         entry->setObject(path, QStringLiteral("path"));
         _list->addObject(entry);
     }
@@ -117,7 +119,8 @@ void WindowClipboardServices::saveOutlineSnippet(const Ref<Dictionary>& snippet,
             base = QStringLiteral("Outline");
         path = outlinesFolder() + QLatin1Char('/') + base + QLatin1Char('.') + OutlineSnippetExtension;
         for (int n = 2; QFileInfo::exists(path); ++n)
-            path = outlinesFolder() + QLatin1Char('/') + base + QStringLiteral(" %1.").arg(n) + OutlineSnippetExtension;
+            path = outlinesFolder() + QLatin1Char('/') + base + QStringLiteral(" %1.").arg(n)
+                + OutlineSnippetExtension;
     }
     writeSnippet(stored, path);
 }

@@ -12,10 +12,14 @@ namespace ziv {
 
 class WindowClipboardServices : public ClipboardServices {
 public:
-    explicit WindowClipboardServices(QWidget* window) : _window(window) { }
+    explicit WindowClipboardServices(QWidget* window)
+        : _window(window)
+    {
+    }
 
     Pasteboard* generalPasteboard() const override { return &_pasteboard; }
-    bool confirmDeletion(const QString& message, const QString& deleteButton, const QString& cancelButton) override;
+    bool confirmDeletion(
+        const QString& message, const QString& deleteButton, const QString& cancelButton) override;
     void orderWindowFront() override;
     Ref<Array> outlineLibraryList() const override;
     void saveOutlineSnippet(const Ref<Dictionary>& snippet, bool toFile) override;

@@ -54,7 +54,8 @@ TEST(CopyItems, ThreeSiblingsWithChildrenGiveRowsAndNestedRecords)
     const Ref<AttributedString> rtf = attributedStringWithRTF(f.board().dataForType(RTFPboardType));
     ASSERT_TRUE(rtf);
     EXPECT_EQ(rtf->string(), QStringLiteral("a\na1\na2\nb\nc\n"));
-    const Ref<AttributedString> rtfd = attributedStringWithRTFDPasteboardData(f.board().dataForType(RTFDPboardType));
+    const Ref<AttributedString> rtfd
+        = attributedStringWithRTFDPasteboardData(f.board().dataForType(RTFDPboardType));
     ASSERT_TRUE(rtfd);
     EXPECT_EQ(rtfd->string(), rtf->string());
 
@@ -100,7 +101,8 @@ TEST(CopyItems, AnInvisibleItemIsMissingFromTheTextButKeptInTheData)
     selectFields(f, {{"a", FieldItem}});
     f.controller->doCopy();
     EXPECT_EQ(plainOnPasteboard(f), QStringLiteral("a\n\ta2\n"));
-    const Ref<Array> children = recordsOnPasteboard(f)->objectAtIndex(0).toDictionary()->arrayForKey(CopyNodeChild);
+    const Ref<Array> children
+        = recordsOnPasteboard(f)->objectAtIndex(0).toDictionary()->arrayForKey(CopyNodeChild);
     ASSERT_EQ(children->count(), 2);
     EXPECT_EQ(recordText(children->objectAtIndex(0)), QStringLiteral("a1"));
 }
@@ -138,9 +140,11 @@ TEST(CopyRows, ColumnsAreSeparatedByTabsAndEmptyFieldsLeaveTheirTabs)
         QString expected;
     };
     const Case cases[] = {
-        {"all three", QStringLiteral("t"), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("F\tt\tN\n")},
+        {"all three", QStringLiteral("t"), QStringLiteral("F"), QStringLiteral("N"),
+            QStringLiteral("F\tt\tN\n")},
         {"empty middle", QString(), QStringLiteral("F"), QStringLiteral("N"), QStringLiteral("F\t\tN\n")},
-        {"break flattened", QStringLiteral("x\ny"), QString(), QStringLiteral("n\tm"), QStringLiteral("\tx y\tn m\n")},
+        {"break flattened", QStringLiteral("x\ny"), QString(), QStringLiteral("n\tm"),
+            QStringLiteral("\tx y\tn m\n")},
     };
     for (const Case& c : cases) {
         PasteboardFixture f;
@@ -169,8 +173,9 @@ TEST(CopyFields, OneFieldKeepsBreaksAndTwoFieldsMakeATable)
     EXPECT_EQ(plainOnPasteboard(f), QStringLiteral("one\ntwo\n"));
 
     // Two fields: one row per item, only the fields selected in it; no descendants.
-    selectFields(f, {{"b", FieldText}, {"b", QStringLiteral("_column_note")}, {"c", QStringLiteral("_column_note")},
-        {"a", FieldText}});
+    selectFields(f,
+        {{"b", FieldText}, {"b", QStringLiteral("_column_note")}, {"c", QStringLiteral("_column_note")},
+            {"a", FieldText}});
     f.controller->doCopy();
     EXPECT_EQ(plainOnPasteboard(f), QStringLiteral("a\t\none two\tnote\n\tother\n"));
 }
@@ -215,8 +220,10 @@ TEST(CopyItems, TheRichFormIndentsTheCommentBelowTheText)
     setText(f["a1"], FieldComment, QStringLiteral("said"));
     const Ref<AttributedString> rich = f.controller->attributedStringForCopyWithItem(f["a1"], f["a"], true);
     ASSERT_EQ(rich->string(), QStringLiteral("a1\nsaid"));
-    const Ref<ParagraphStyle> text = rich->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
-    const Ref<ParagraphStyle> comment = rich->attributeAtIndex(ParagraphStyleAttributeName, 3).as<ParagraphStyle>();
+    const Ref<ParagraphStyle> text
+        = rich->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+    const Ref<ParagraphStyle> comment
+        = rich->attributeAtIndex(ParagraphStyleAttributeName, 3).as<ParagraphStyle>();
     ASSERT_TRUE(text && comment);
     // Without a margin rule the comment starts where the text's wrapped lines do.
     EXPECT_DOUBLE_EQ(comment->firstLineHeadIndent(), text->headIndent());

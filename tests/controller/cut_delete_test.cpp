@@ -166,7 +166,8 @@ TEST(ReplaceTexts, LockedItemsAreSkippedAndTheEditedCaretStays)
     putCursor(f, "c", FieldText);
     f.owner.editor.editing = f["c"];
     f.owner.editor.ranges = {{1, 0}};
-    EXPECT_TRUE(f.controller->replaceTextsInSelectedFields(AttributedString::create(QStringLiteral("X")), false));
+    EXPECT_TRUE(
+        f.controller->replaceTextsInSelectedFields(AttributedString::create(QStringLiteral("X")), false));
     EXPECT_EQ(textOf(f["a1"]), QStringLiteral("a1"));
     EXPECT_EQ(textOf(f["a2"], QStringLiteral("_column_note")), QStringLiteral("X"));
     EXPECT_EQ(textOf(f["c"]), QStringLiteral("X"));

@@ -42,7 +42,8 @@ TEST(PasteAsOutline, IndentationGivesTheLevels)
             {"d", "one", "  \tfour", "e"}},
         {"a first line deeper than the destination", 0, false, QStringLiteral("\tin\nout"),
             {"d", "  in", "out", "e"}},
-        {"a last line of indent characters only", 0, false, QStringLiteral("one\n\t"), {"d", "one", "  ", "e"}},
+        {"a last line of indent characters only", 0, false, QStringLiteral("one\n\t"),
+            {"d", "one", "  ", "e"}},
     };
     for (const Case& c : cases) {
         ScopedDefaults defaults({{"global.pasteAsOutlineMode", Value(c.mode)},

@@ -8,8 +8,8 @@
 #include "platform/services/UserEvent.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
-#include "toolbox/Colors.h"
 #include "platform/values/Archiver.h"
+#include "toolbox/Colors.h"
 
 #include <QFile>
 
@@ -63,9 +63,10 @@ TEST(PasteItems, CopiedItemsComeBackEqualWithChecksCommentsAndNewIds)
     setText(f["a2"], QStringLiteral("_column_note"), QStringLiteral("n2"));
     copyAndPasteAfter(f, {{"a", FieldItem}}, "c");
 
-    EXPECT_EQ(treeOf(f.root), (QStringList {QStringLiteral("a"), QStringLiteral("  a1"), QStringLiteral("  a2"),
-                                  QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("  a1"),
-                                  QStringLiteral("  a2")}));
+    EXPECT_EQ(treeOf(f.root),
+        (QStringList {QStringLiteral("a"), QStringLiteral("  a1"), QStringLiteral("  a2"),
+            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("  a1"),
+            QStringLiteral("  a2")}));
     auto* copy = static_cast<ControllerItem*>(f["c"]->lower());
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->uniqueIdValue(), f["a"]->uniqueIdValue());
@@ -119,7 +120,10 @@ TEST(PasteItems, TheDestinationFollowsTheSelectionCursorAndHoist)
         QStringList expected;
     };
     const Case cases[] = {
-        {"after the selected item", [](PasteboardFixture& f) { selectFields(f, {{"a1", FieldItem}}); },
+        {"after the selected item",
+            [](PasteboardFixture& f) {
+                selectFields(f, {{"a1", FieldItem}});
+            },
             {"a", "  a1", "  b", "  a2", "b", "c"}},
         {"nothing selected: first children of the top item",
             [](PasteboardFixture& f) {
@@ -213,12 +217,14 @@ TEST(PasteText, AsPlainTextTakesTheFieldsOwnAttributes)
     PasteboardFixture f;
     buildOutline(f);
     Ref<AttributedString> styled = AttributedString::create(QStringLiteral("red"));
-    styled->addAttribute(ForegroundColorAttributeName, Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), {0, 3});
+    styled->addAttribute(
+        ForegroundColorAttributeName, Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), {0, 3});
     writeTextsToPasteboard(f.board(), styled->string(), *styled);
     selectFields(f, {{"b", FieldText}});
     ASSERT_TRUE(f.controller->canPasteAsPlainText());
     f.controller->pasteAsPlainText();
-    const Ref<AttributedString> stored = f["b"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    const Ref<AttributedString> stored
+        = f["b"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->string(), QStringLiteral("red"));
     EXPECT_TRUE(stored->attributeAtIndex(ForegroundColorAttributeName, 0).isNil()
@@ -228,7 +234,8 @@ TEST(PasteText, AsPlainTextTakesTheFieldsOwnAttributes)
     // Plain Paste keeps the colour.
     selectFields(f, {{"c", FieldText}});
     f.controller->paste();
-    const Ref<AttributedString> kept = f["c"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    const Ref<AttributedString> kept
+        = f["c"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
     EXPECT_TRUE(isSameColor(kept->attributeAtIndex(ForegroundColorAttributeName, 0).as<Color>(),
         Color::colorWithCalibratedRed(1, 0, 0, 1)));
 }
@@ -237,40 +244,49 @@ TEST(PasteText, AsPlainTextTakesTheFieldsOwnAttributes)
 TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
 {
     Ref<Array> good = Array::create();
-    good->addObject(Dictionary::create({{CopyNodeData, Dictionary::create({{FieldText,
-        Dictionary::create({{KeyValue, AttributedString::create(QStringLiteral("x"))}})}})}}));
+    good->addObject(Dictionary::create({{CopyNodeData,
+        Dictionary::create({{FieldText,
+            Dictionary::create({{KeyValue, AttributedString::create(QStringLiteral("x"))}})}})}}));
     const QByteArray valid = archivedDataWithRootObject(good);
     auto withChild = [](const Value& child) {
         Ref<Array> records = Array::create();
-        records->addObject(Dictionary::create({{CopyNodeData, Dictionary::create()}, {CopyNodeChild, child}}));
+        records->addObject(
+            Dictionary::create({{CopyNodeData, Dictionary::create()}, {CopyNodeChild, child}}));
         return archivedDataWithRootObject(records);
     };
     const std::pair<const char*, QByteArray> cases[] = {
         {"not an archive", QByteArray("garbage of some other program")},
         {"truncated", valid.left(valid.size() / 2)},
-        {"one byte changed", [&] {
-             QByteArray bytes = valid;
-             bytes[bytes.size() - 3] = char(0xff);
-             return bytes;
-         }()},
+        {"one byte changed",
+            [&] {
+                QByteArray bytes = valid;
+                bytes[bytes.size() - 3] = char(0xff);
+                return bytes;
+            }()},
         {"a dictionary, not records", archivedDataWithRootObject(Dictionary::create())},
         {"children that are a string", withChild(QStringLiteral("no"))},
-        {"a field that is a string", [] {
-             Ref<Array> records = Array::create();
-             records->addObject(Dictionary::create({{CopyNodeData, Dictionary::create({{FieldText, QStringLiteral("x")}})}}));
-             return archivedDataWithRootObject(records);
-         }()},
-        {"a unique id that is a string", [] {
-             Ref<Array> records = Array::create();
-             records->addObject(Dictionary::create({{CopyNodeData,
-                 Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, QStringLiteral("1")}})}})}}));
-             return archivedDataWithRootObject(records);
-         }()},
-        {"an unknown key", [] {
-             Ref<Array> records = Array::create();
-             records->addObject(Dictionary::create({{CopyNodeData, Dictionary::create()}, {QStringLiteral("evil"), 1}}));
-             return archivedDataWithRootObject(records);
-         }()},
+        {"a field that is a string",
+            [] {
+                Ref<Array> records = Array::create();
+                records->addObject(Dictionary::create(
+                    {{CopyNodeData, Dictionary::create({{FieldText, QStringLiteral("x")}})}}));
+                return archivedDataWithRootObject(records);
+            }()},
+        {"a unique id that is a string",
+            [] {
+                Ref<Array> records = Array::create();
+                records->addObject(Dictionary::create({{CopyNodeData,
+                    Dictionary::create(
+                        {{FieldItem, Dictionary::create({{KeyUniqueId, QStringLiteral("1")}})}})}}));
+                return archivedDataWithRootObject(records);
+            }()},
+        {"an unknown key",
+            [] {
+                Ref<Array> records = Array::create();
+                records->addObject(
+                    Dictionary::create({{CopyNodeData, Dictionary::create()}, {QStringLiteral("evil"), 1}}));
+                return archivedDataWithRootObject(records);
+            }()},
     };
     for (const auto& [name, bytes] : cases) {
         PasteboardFixture f;
@@ -357,7 +373,8 @@ TEST(OutlineSnippets, AFileThatIsNoSnippetPastesNothing)
     const QString bad = folder.filePath(QStringLiteral("bad.ziv2_outlines"));
     QFile file(bad);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(archivedDataWithRootObject(Dictionary::create({{QStringLiteral("title"), QStringLiteral("x")}})));
+    file.write(
+        archivedDataWithRootObject(Dictionary::create({{QStringLiteral("title"), QStringLiteral("x")}})));
     file.close();
     f.clipboard.chosenFile = bad;
     f.controller->pasteItemsFromFile();

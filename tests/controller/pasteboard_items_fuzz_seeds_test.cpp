@@ -25,7 +25,8 @@ std::vector<std::pair<QString, QByteArray>> seeds()
     f["b"]->setObjectDirectly(true, KeyCheck, FieldItem);
     f.relayout();
     const Ref<Array> records = ControllerDocument::copyRecordsForItems({f["a"], f["b"]});
-    const Ref<Dictionary> snippet = Dictionary::create({{SnippetOutlinesKey, records}, {SnippetTitleKey, QStringLiteral("t")}});
+    const Ref<Dictionary> snippet
+        = Dictionary::create({{SnippetOutlinesKey, records}, {SnippetTitleKey, QStringLiteral("t")}});
     return {
         {QStringLiteral("items"), archivedDataWithRootObject(records)},
         {QStringLiteral("snippet"), archivedDataWithRootObject(snippet)},

@@ -36,7 +36,10 @@ public:
     }
     void orderWindowFront() override { ++fronted; }
     Ref<Array> outlineLibraryList() const override { return library; }
-    void saveOutlineSnippet(const Ref<Dictionary>& snippet, bool toFile) override { saved.emplace_back(snippet, toFile); }
+    void saveOutlineSnippet(const Ref<Dictionary>& snippet, bool toFile) override
+    {
+        saved.emplace_back(snippet, toFile);
+    }
     void updateOutlineLibraryList() override { ++listUpdates; }
     QString chooseOutlineSnippetFile() override { return chosenFile; }
 };

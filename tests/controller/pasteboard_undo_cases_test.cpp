@@ -28,10 +28,11 @@ void buildAndCopy(ControllerFixture& f)
 ZIV_UNDO_CASES(pasteboard)
 {
     return {
-        {"PasteItemsAfterTheSelection", [](ControllerFixture& f) {
-             buildAndCopy(f);
-             selectFields(f, {{"c", FieldItem}});
-         },
+        {"PasteItemsAfterTheSelection",
+            [](ControllerFixture& f) {
+                buildAndCopy(f);
+                selectFields(f, {{"c", FieldItem}});
+            },
             [](ControllerFixture& f) { f.controller->paste(); }},
         {"PasteItemsAsChildrenOfACollapsedItem",
             [](ControllerFixture& f) {
@@ -76,7 +77,8 @@ ZIV_UNDO_CASES(pasteboard)
             [](ControllerFixture& f) {
                 buildAndCopy(f);
                 f.owner.clipboard->generalPasteboard()->declareTypes({StringPboardType});
-                f.owner.clipboard->generalPasteboard()->setString(QStringLiteral("x\n\ty\nz"), StringPboardType);
+                f.owner.clipboard->generalPasteboard()->setString(
+                    QStringLiteral("x\n\ty\nz"), StringPboardType);
                 f.controller->deselectAllObjects();
                 putCursor(f, "a1");
             },

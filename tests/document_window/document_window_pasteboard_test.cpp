@@ -17,8 +17,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
-#include <QTextCursor>
 #include <QTemporaryDir>
+#include <QTextCursor>
 
 namespace ziv::test {
 namespace {
@@ -142,8 +142,8 @@ TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
     const Ref<Array> records = ControllerDocument::copyRecordsForItems({item0});
     QFile file(WindowClipboardServices::outlinesFolder() + QStringLiteral("/saved.ziv2_outlines"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(archivedDataWithRootObject(
-        Dictionary::create({{SnippetOutlinesKey, records}, {SnippetTitleKey, QStringLiteral("Saved Outline")}})));
+    file.write(archivedDataWithRootObject(Dictionary::create(
+        {{SnippetOutlinesKey, records}, {SnippetTitleKey, QStringLiteral("Saved Outline")}})));
     file.close();
     // A file of the right name that is no snippet is left out of the menu.
     QFile junk(WindowClipboardServices::outlinesFolder() + QStringLiteral("/junk.ziv2_outlines"));
@@ -151,7 +151,8 @@ TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
     junk.write("junk");
     junk.close();
 
-    QMenu* library = window.menuNamed(QStringLiteral("Edit"))->findChild<QMenu*>(QStringLiteral("Outline Library"));
+    QMenu* library
+        = window.menuNamed(QStringLiteral("Edit"))->findChild<QMenu*>(QStringLiteral("Outline Library"));
     ASSERT_NE(library, nullptr);
     controller.setCursoredItemPointer(first->lower()->pointerDictionary(), false);
     emit library->aboutToShow();
@@ -160,7 +161,8 @@ TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
     EXPECT_EQ(entry->text(), QStringLiteral("Saved Outline"));
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
-    EXPECT_EQ(topLevelTexts(window), (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 0")}));
+    EXPECT_EQ(topLevelTexts(window),
+        (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 0")}));
 }
 
 } // namespace

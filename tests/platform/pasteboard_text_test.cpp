@@ -19,7 +19,8 @@ TEST(PasteboardText, TheTextTypesUseTheStandardMimeTypes)
     if (!QGuiApplication::clipboard())
         GTEST_SKIP() << "no clipboard";
     ClipboardPasteboard writer;
-    writeTextsToPasteboard(writer, QStringLiteral("plain \u00e9"), *AttributedString::create(QStringLiteral("rich")));
+    writeTextsToPasteboard(
+        writer, QStringLiteral("plain \u00e9"), *AttributedString::create(QStringLiteral("rich")));
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->text(), QStringLiteral("plain \u00e9"));
@@ -47,12 +48,14 @@ TEST(PasteboardText, RtfdKeepsAttachmentsAndLeavesLinksOut)
     Ref<AttributedString> text = AttributedString::create(QStringLiteral("pic "));
     Ref<FileWrapper> file = FileWrapper::regularFileWithContents(QByteArray("bytes"));
     file->setPreferredFilename(QStringLiteral("a.bin"));
-    text->appendAttributedString(*AttributedString::attributedStringWithAttachment(TextAttachment::create(file)));
+    text->appendAttributedString(
+        *AttributedString::attributedStringWithAttachment(TextAttachment::create(file)));
     const QByteArray data = RTFDPasteboardData(*text);
     const Ref<AttributedString> back = attributedStringWithRTFDPasteboardData(data);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->length(), text->length());
-    const Ref<TextAttachment> attachment = back->attributeAtIndex(AttachmentAttributeName, 4).as<TextAttachment>();
+    const Ref<TextAttachment> attachment
+        = back->attributeAtIndex(AttachmentAttributeName, 4).as<TextAttachment>();
     ASSERT_TRUE(attachment && attachment->fileWrapper());
     EXPECT_EQ(attachment->fileWrapper()->regularFileContents(), QByteArray("bytes"));
 
@@ -78,7 +81,8 @@ TEST(PasteboardText, DropsReadTheTextTypesToo)
     QMimeData mime;
     mime.setText(QStringLiteral("dropped"));
     mime.setData(QStringLiteral("text/rtf"), QByteArray("{\\rtf1 r}"));
-    const MemoryPasteboard drop = MemoryPasteboard::fromMimeData(mime, {StringPboardType, RTFPboardType, RTFDPboardType});
+    const MemoryPasteboard drop
+        = MemoryPasteboard::fromMimeData(mime, {StringPboardType, RTFPboardType, RTFDPboardType});
     EXPECT_EQ(drop.types(), (QStringList {StringPboardType, RTFPboardType}));
     EXPECT_EQ(drop.stringForType(StringPboardType), QStringLiteral("dropped"));
     EXPECT_TRUE(drop.stringForType(RTFDPboardType).isNull());
