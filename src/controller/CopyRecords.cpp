@@ -200,7 +200,7 @@ Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* e
     const Value root = unarchive(data, error);
     if (root.isNil() || !isValidCopyRecordArray(root, error))
         return nullptr;
-    // A copy of its own: nothing of it may be shared with the pasteboard's next reader.
+    // Mutable at every level, whatever the archive said: pasting edits the records in place.
     return MakePlistMutable(root).toArray();
 }
 
