@@ -48,6 +48,16 @@ bool isEmptyText(const Ref<AttributedString>& text)
     return !text || text->length() == 0;
 }
 
+// Whether an entry names an item as a whole rather than one of its texts. Only those make the
+// Delete key delete items: selected text cells are emptied, as the Delete command does.
+bool selectsWholeItems(const Ref<Array>& entries)
+{
+    for (const Value& value : *entries)
+        if (Ref<Dictionary> entry = value.toDictionary(); entry && !isTextLikeField(fieldOrItem(*entry)))
+            return true;
+    return false;
+}
+
 bool preference(const char* key)
 {
     return model_defaults::copiedDefaults()->boolForKey(QLatin1String(key));
@@ -343,7 +353,7 @@ void ControllerDocument::deleteWithKey()
     if (!_selectedColumnIdentifiers->isEmpty()) {
         if (replaceTextsInSelectedColumns(AttributedString::create()))
             setUndoActionName(QStringLiteral("Delete"));
-    } else if (!_selectedItems.empty()) {
+    } else if (selectsWholeItems(_selectedFields) || !_selectedRows.empty()) {
         deleteItem();
     } else if (canHandleSelectedFields()) {
         if (replaceTextsInSelectedFields(AttributedString::create(), false))

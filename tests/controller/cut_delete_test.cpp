@@ -157,6 +157,26 @@ TEST(DeleteKey, AColumnIsEmptiedInEveryItemButLockedOnes)
     EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Delete"));
 }
 
+// The Delete key deletes items selected whole (or as rows), but empties selected text cells:
+// a cell selected and deleted must not take its item and the item's subtree with it.
+TEST(DeleteKey, SelectedCellsAreEmptiedAndWholeItemsDeleted)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    selectFields(f, {{"b", FieldText}});
+    f.userEvent([&] { f.controller->deleteWithKey(); });
+    EXPECT_EQ(treeOf(f.root), (QStringList {"a", "  a1", "  a2", "", "  b1", "c"}));
+
+    selectFields(f, {{"a", FieldItem}});
+    f.userEvent([&] { f.controller->deleteWithKey(); });
+    EXPECT_EQ(treeOf(f.root), (QStringList {"", "  b1", "c"}));
+
+    f.controller->hideObjectCursor(); // the item at the cursor would go too
+    selectWithUndo(f, {"c"});
+    f.userEvent([&] { f.controller->deleteWithKey(); });
+    EXPECT_EQ(treeOf(f.root), (QStringList {"", "  b1"}));
+}
+
 TEST(ReplaceTexts, LockedItemsAreSkippedAndTheEditedCaretStays)
 {
     PasteboardFixture f;
