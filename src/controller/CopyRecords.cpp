@@ -5,7 +5,6 @@
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
-#include "toolbox/Utilities.h"
 
 #include <vector>
 
@@ -200,8 +199,8 @@ Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* e
     const Value root = unarchive(data, error);
     if (root.isNil() || !isValidCopyRecordArray(root, error))
         return nullptr;
-    // Mutable at every level, whatever the archive said: pasting edits the records in place.
-    return MakePlistMutable(root).toArray();
+    // Freshly read, shared with no one; pasting copies each record's data before it changes it.
+    return root.toArray();
 }
 
 Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error)
@@ -224,7 +223,7 @@ Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error)
     }
     if (!isValidCopyRecordArray(outlines, error))
         return nullptr;
-    return MakePlistMutable(root).toDictionary();
+    return snippet;
 }
 
 } // namespace ziv
