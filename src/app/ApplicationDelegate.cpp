@@ -482,6 +482,14 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
                 setMenuItemKeyEquivalent(item, QStringLiteral("c"), kCommand);
             else if (action == QLatin1String("paste:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("v"), kCommand);
+            else if (action == QLatin1String("openFindPanel:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("f"), kCommand);
+            else if (action == QLatin1String("findNextFromPanel:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("g"), kCommand);
+            else if (action == QLatin1String("findPreviousFromPanel:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("g"), kCommand | kShift);
+            else if (action == QLatin1String("useSelectionToFind:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("e"), kCommand);
         }
     }
     QMenu* windowMenu = window->menuNamed(QStringLiteral("Window"));

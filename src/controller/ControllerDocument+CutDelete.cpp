@@ -163,7 +163,8 @@ bool ControllerDocument::replaceTextsInSelectedFields(
     }
     if (ControllerItem* cursorItem = itemAtCursor())
         makeItemVisible(cursorItem);
-    // Find highlighting is redrawn by the find group once it marks matches.
+    // The find marks lay over the old texts.
+    refreshDrawing();
     enableFlushWindowIf(flushDisabled);
     return true;
 }
@@ -217,6 +218,7 @@ bool ControllerDocument::replaceTextsInSelectedColumns(
     endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
     if (ControllerItem* cursorItem = itemAtCursor())
         makeItemVisible(cursorItem);
+    refreshDrawing();
     enableFlushWindowIf(flushDisabled);
     return true;
 }
