@@ -83,6 +83,29 @@ TEST(PasteItems, CopiedItemsComeBackEqualWithChecksCommentsAndNewIds)
         EXPECT_TRUE(ids.insert(item->uniqueIdValue()).second);
 }
 
+TEST(PasteItems, ItemsGoFromOneDocumentToAnother)
+{
+    PasteboardFixture source;
+    buildOutline(source);
+    setText(source["a2"], FieldComment, QStringLiteral("note"));
+    selectAt(source, "a");
+    source.controller->doCopy();
+
+    PasteboardFixture target;
+    target.child("root", "x");
+    target.relayout();
+    target.owner.clipboard = &source.clipboard;
+    selectAt(target, "x");
+    target.userEvent([&] { target.controller->paste(); });
+    EXPECT_EQ(treeOf(target.root), (QStringList {"x", "a", "  a1", "  a2"}));
+    ControllerItem* pasted = itemWithText(target, QStringLiteral("a2"));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(textOf(pasted, FieldComment), QStringLiteral("note"));
+    EXPECT_EQ(target.document->outline().itemWithUniqueID(source["a"]->uniqueId()), nullptr);
+    target.userEvent([&] { target.owner.undo.undo(); });
+    EXPECT_EQ(treeOf(target.root), (QStringList {"x"}));
+}
+
 TEST(PasteItems, ClonesCopiedTogetherAreClonesOfEachOtherNotOfTheirSources)
 {
     PasteboardFixture f;
