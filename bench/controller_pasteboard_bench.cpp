@@ -1,9 +1,11 @@
 // Copy, paste and cut of whole outlines as user commands, over the fakes of the controller's tests:
-// all top items of an outline of N items (parents with 99 children each) selected, copied (text
-// forms and item data), pasted after the last item, the paste undone, and the selection cut.
+// all top items of an outline of N items (parents with 99 children each, the default stylesheets
+// applied) selected, copied (text forms and item data), pasted after the last item, the paste
+// undone, and the selection cut.
 #include "controller_bench_support.h"
 
 #include "../tests/controller/pasteboard_support.h"
+#include "../tests/controller/styling_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +40,10 @@ void BM_CopyPasteCut(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         PasteboardFixture f;
+        installItemStylesheetService();
         ziv::bench::addNamedParentsWithChildren(f, int(state.range(0)) / 100, 99);
-        f.relayout();
+        // Compiled and applied as after opening, with the default stylesheets.
+        settle(f);
         selectTopItems(f);
         f.owner.undo.removeAllActions();
         const int count = f.document->outline().count();

@@ -6,16 +6,17 @@
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace ziv {
 
 namespace {
 
-// Far above what a real copy holds, so that hostile data cannot make a paste slow.
-constexpr qsizetype kMaxRecords = 2'000'000;
-constexpr qsizetype kMaxElements = 20'000'000;
-constexpr int kMaxValueDepth = 24;
+// Far above what a real copy holds. The archive stores a shared object once, so the walks below
+// enter each array and dictionary once: the work stays within the size of the data.
+constexpr qsizetype kMaxRecords = 50'000'000;
+constexpr int kMaxValueDepth = 64;
 constexpr qsizetype kMaxStringLength = 16 * 1024 * 1024;
 
 class RecordChecker {
@@ -28,16 +29,23 @@ public:
         if (!top)
             return fail(QStringLiteral("the copied items are not an array"));
         // Chains of records nest as deep as the outline: walked with a list, never by recursion.
+        // A real copy shares no record or chain: one met twice would be pasted twice over at
+        // every level it is reached from, so a few bytes could ask for endless items.
+        std::unordered_set<const Object*> seenRecords;
         std::vector<Ref<Array>> pending {top};
         while (!pending.empty()) {
             Ref<Array> chain = pending.back();
             pending.pop_back();
+            if (!seenRecords.insert(chain.get()).second)
+                return fail(QStringLiteral("copied items are shared"));
             for (const Value& value : *chain) {
                 if (++_records > kMaxRecords)
                     return fail(QStringLiteral("too many copied items"));
                 Ref<Dictionary> record = value.toDictionary();
                 if (!record)
                     return fail(QStringLiteral("a copied item is not a dictionary"));
+                if (!seenRecords.insert(record.get()).second)
+                    return fail(QStringLiteral("copied items are shared"));
                 bool ok = true;
                 record->forEach([&](const QString& key, const Value& element) {
                     if (!ok)
@@ -83,7 +91,7 @@ private:
     // objects, within the bounds.
     bool leaf(const Value& value, int depth)
     {
-        if (depth > kMaxValueDepth || ++_elements > kMaxElements)
+        if (depth > kMaxValueDepth)
             return false;
         switch (value.type()) {
         case Value::Type::Nil:
@@ -92,11 +100,16 @@ private:
         case Value::Type::String:
             return value.toString().size() <= kMaxStringLength;
         case Value::Type::Array:
+            // Shared values (a compiled stylesheet of many items) are checked once.
+            if (!_seenValues.insert(value.toArray().get()).second)
+                return true;
             for (const Value& element : *value.toArray())
                 if (!leaf(element, depth + 1))
                     return false;
             return true;
         case Value::Type::Dictionary: {
+            if (!_seenValues.insert(value.toDictionary().get()).second)
+                return true;
             bool ok = true;
             value.toDictionary()->forEach(
                 [&](const QString&, const Value& element) { ok = ok && leaf(element, depth + 1); });
@@ -161,7 +174,7 @@ private:
     }
 
     qsizetype _records = 0;
-    qsizetype _elements = 0;
+    std::unordered_set<const Object*> _seenValues;
 };
 
 Value unarchive(const QByteArray& data, QString* error)

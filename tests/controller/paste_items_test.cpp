@@ -303,6 +303,20 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
                         {{FieldItem, Dictionary::create({{KeyUniqueId, QStringLiteral("1")}})}})}}));
                 return archivedDataWithRootObject(records);
             }()},
+        {"a chain of records shared at every level",
+            [] {
+                // Each level's two children are the same chain: pasted, 2^40 items.
+                Ref<Array> chain = Array::create();
+                chain->addObject(Dictionary::create({{CopyNodeData, Dictionary::create()}}));
+                for (int level = 0; level < 40; ++level) {
+                    Ref<Dictionary> node
+                        = Dictionary::create({{CopyNodeData, Dictionary::create()}, {CopyNodeChild, chain}});
+                    chain = Array::create();
+                    chain->addObject(node);
+                    chain->addObject(node);
+                }
+                return archivedDataWithRootObject(chain);
+            }()},
         {"an unknown key",
             [] {
                 Ref<Array> records = Array::create();
@@ -326,6 +340,15 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
         EXPECT_EQ(f.document->outline().count(), registered) << name;
         EXPECT_FALSE(f.owner.undo.canUndo()) << name;
         EXPECT_EQ(f.owner.beeps, 2) << name;
+    }
+    // Values shared between records (one compiled stylesheet for many items) are fine.
+    {
+        Ref<Dictionary> cache = Dictionary::create({{FieldText, Dictionary::create()}});
+        Ref<Array> records = Array::create();
+        for (int i = 0; i < 2; ++i)
+            records->addObject(
+                Dictionary::create({{CopyNodeData, Dictionary::create({{KeyStyleSheetArrayCache, cache}})}}));
+        EXPECT_TRUE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records)));
     }
     // The valid form of the same data pastes.
     PasteboardFixture f;
