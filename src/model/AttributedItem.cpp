@@ -29,7 +29,7 @@ Columns* documentColumnsOf(Outline* outline)
 
 AttributedItem* asAttributed(OutlineItem* item)
 {
-    return dynamic_cast<AttributedItem*>(item);
+    return item ? item->asAttributedItem() : nullptr;
 }
 
 } // namespace
@@ -351,26 +351,58 @@ void AttributedItem::setNumber(int number, const QString& key, const QString& fi
             member->setStatisticsObject(Value(number), key, field);
 }
 
+namespace {
+
+const QStringList& fixedTextualFieldNames()
+{
+    static const QStringList names {FieldText, FieldComment, FieldSpeakersNote};
+    return names;
+}
+
+QStringList userColumnIdentifiers(Columns* columns)
+{
+    QStringList identifiers;
+    if (columns)
+        for (const QString& identifier : columns->identifiers())
+            if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_")))
+                identifiers.append(identifier);
+    return identifiers;
+}
+
+bool countsCharactersIgnoringSpaces()
+{
+    return model_defaults::copiedDefaults()->boolForKey(
+        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+}
+
+} // namespace
+
 QStringList AttributedItem::editableTextualFieldNames()
 {
-    QStringList names {FieldText, FieldComment, FieldSpeakersNote};
-    Columns* columns = documentColumnsOf(outline());
-    if (!columns)
-        return names;
+    return textualFieldNamesAmong(userColumnIdentifiers(documentColumnsOf(outline())));
+}
+
+QStringList AttributedItem::textualFieldNamesAmong(const QStringList& userColumns)
+{
+    if (userColumns.isEmpty())
+        return fixedTextualFieldNames();
+    QStringList names = fixedTextualFieldNames();
     auto& fieldType = ModelHooks::fieldTypeForItem();
-    for (const QString& identifier : columns->identifiers())
-        if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_"))
-            && (fieldType ? fieldType(this, identifier) : QStringLiteral("text")) == QLatin1String("text"))
+    for (const QString& identifier : userColumns)
+        if ((fieldType ? fieldType(this, identifier) : QStringLiteral("text")) == QLatin1String("text"))
             names.append(identifier);
     return names;
 }
 
 void AttributedItem::updateStatistics()
 {
-    const bool ignoringSpaces = model_defaults::copiedDefaults()->boolForKey(
-        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+    updateStatisticsOfFields(editableTextualFieldNames(), countsCharactersIgnoringSpaces());
+}
+
+void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces)
+{
     int characters = 0, words = 0;
-    for (const QString& field : editableTextualFieldNames()) {
+    for (const QString& field : fields) {
         Value count = statisticAt(CharacterCountAt, StatCharacterCount, field);
         const Value value = objectForKeyDirectly(KeyValue, field);
         auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
@@ -409,13 +441,18 @@ void AttributedItem::updateStatistics()
 
 void AttributedItem::addStatisticsToItem(AttributedItem* item)
 {
+    addStatisticsOfFieldsToItem(item, editableTextualFieldNames());
+}
+
+void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QStringList& fields)
+{
     if (!item)
         return;
     auto add = [&](int index, const QString& key, const QString& field) {
         const int sum = item->statisticAt(index, key, field).toInt() + statisticAt(index, key, field).toInt();
         item->setStatisticAt(index, Value(sum), key, field);
     };
-    for (const QString& field : editableTextualFieldNames()) {
+    for (const QString& field : fields) {
         add(FamilyCharacterCountAt, StatFamilyCharacterCount, field);
         add(FamilyWordCountAt, StatFamilyWordCount, field);
     }
@@ -436,21 +473,42 @@ void AttributedItem::updateStatisticsForFamily()
             childItem->addStatisticsToItem(this);
 }
 
+AttributedItem::StatisticsPass::StatisticsPass(Outline* outline)
+    : _userColumns(userColumnIdentifiers(documentColumnsOf(outline)))
+    , _ignoringSpaces(countsCharactersIgnoringSpaces())
+{
+}
+
+QStringList AttributedItem::StatisticsPass::fieldsOf(AttributedItem* item) const
+{
+    return _userColumns.isEmpty() ? fixedTextualFieldNames() : item->textualFieldNamesAmong(_userColumns);
+}
+
+void AttributedItem::StatisticsPass::update(AttributedItem* item)
+{
+    item->updateStatisticsOfFields(fieldsOf(item), _ignoringSpaces);
+    _met.push_back(item);
+}
+
+void AttributedItem::StatisticsPass::finish()
+{
+    for (auto it = _met.rbegin(); it != _met.rend(); ++it)
+        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
+            (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));
+    _met.clear();
+}
+
 void AttributedItem::recursiveUpdateStatisticsFromItem(OutlineItem* stopItem)
 {
     // Without recursion: each item resets its counts on the way down and adds its finished
     // family sums to its stored parent on the way up, after all its children have added theirs.
-    std::vector<AttributedItem*> order;
+    StatisticsPass pass(outline());
     walkFamilies(stopItem, false, [&](OutlineItem* visited, bool) {
-        if (AttributedItem* item = asAttributed(visited)) {
-            item->updateStatistics();
-            order.push_back(item);
-        }
+        if (AttributedItem* item = asAttributed(visited))
+            pass.update(item);
         return WalkStep::Continue;
     });
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
-            (*it)->addStatisticsToItem(parent);
+    pass.finish();
 }
 
 Ref<AttributedString> AttributedItem::attributedStringForIdentifier(const QString& field)

@@ -8,6 +8,7 @@
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace ziv {
@@ -66,6 +67,11 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
 {
     if (!items)
         return;
+    struct MakingStoredItems {
+        bool& flag;
+        explicit MakingStoredItems(bool& f) : flag(f) { flag = true; }
+        ~MakingStoredItems() { flag = false; }
+    } making(_makingStoredItems);
     items->forEach([&](const QString&, const Value& stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
         if (!dictionary)
@@ -208,24 +214,37 @@ void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* 
     if (!item)
         return;
     // Depth first with an explicit stack, each item before its attribute items and children, so
-    // that every item finds its ancestors' caches already rebuilt.
-    std::vector<OutlineItem*> pending {item};
+    // that every item finds its ancestors' caches already rebuilt. The statistics of the item's
+    // family (its children and their descendants, not its attribute items nor its following
+    // siblings) are counted in the same walk, each item right after its cache: a second walk
+    // over a large outline would meet every item cold again.
+    struct Pending {
+        OutlineItem* item;
+        bool counted;
+    };
+    std::optional<AttributedItem::StatisticsPass> statistics;
+    if (item->asAttributedItem())
+        statistics.emplace(item->outline());
+    std::vector<Pending> pending {{item, true}};
     while (!pending.empty()) {
-        OutlineItem* at = pending.back();
+        const Pending at = pending.back();
         pending.pop_back();
         if (progressionCount)
             ++*progressionCount;
-        if (auto* styled = dynamic_cast<StyledItem*>(at))
+        if (StyledItem* styled = at.item->asStyledItem())
             styled->updateStylesheetArrayCacheWithColumns(_columns.get());
-        if (at->lower())
-            pending.push_back(at->lower());
-        if (at->child())
-            pending.push_back(at->child());
-        if (at->attribute())
-            pending.push_back(at->attribute());
+        if (at.counted && statistics)
+            if (AttributedItem* attributed = at.item->asAttributedItem())
+                statistics->update(attributed);
+        if (at.item->lower())
+            pending.push_back({at.item->lower(), at.counted && at.item != item});
+        if (at.item->child())
+            pending.push_back({at.item->child(), at.counted});
+        if (at.item->attribute())
+            pending.push_back({at.item->attribute(), false});
     }
-    if (auto* attributed = dynamic_cast<AttributedItem*>(item))
-        attributed->recursiveUpdateStatisticsFromItem(item);
+    if (statistics)
+        statistics->finish();
     _outline->updateLevelTable();
 }
 

@@ -30,7 +30,7 @@ const QString DocumentTags = QStringLiteral("document.tags");
 
 StyledItem* styled(OutlineItem* item)
 {
-    return dynamic_cast<StyledItem*>(item);
+    return item ? item->asStyledItem() : nullptr;
 }
 
 OutlineItem* storedParentOrParent(const OutlineItem* item)

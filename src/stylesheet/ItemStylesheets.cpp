@@ -73,7 +73,7 @@ QStringList ruleFields(const Ref<Dictionary>& columnsDictionary)
 
 StyledItem* styled(OutlineItem* item)
 {
-    return dynamic_cast<StyledItem*>(item);
+    return item ? item->asStyledItem() : nullptr;
 }
 
 Ref<Dictionary> compiledRule(OutlineItem* item, const QString& field, const QString& format)
