@@ -399,8 +399,76 @@ void AttributedItem::updateStatistics()
     updateStatisticsOfFields(editableTextualFieldNames(), countsCharactersIgnoringSpaces());
 }
 
+const AttributedItem::FieldStatistics* AttributedItem::findTable(const QString& field) const
+{
+    for (const FieldStatistics& statistics : _statistics)
+        if (statistics.field.constData() == field.constData() && statistics.field.size() == field.size())
+            return &statistics;
+    for (const FieldStatistics& statistics : _statistics)
+        if (statistics.field == field)
+            return &statistics;
+    return nullptr;
+}
+
+AttributedItem::FieldStatistics& AttributedItem::tableOf(const QString& field)
+{
+    if (const FieldStatistics* found = findTable(field))
+        return const_cast<FieldStatistics&>(*found);
+    if (_statistics.empty())
+        _statistics.reserve(4); // the item field and the three text fields
+    _statistics.push_back({field});
+    return _statistics.back();
+}
+
 void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces)
 {
+    if (!_statisticsDictionary) {
+        auto tableHas = [](const FieldStatistics* table, int index) {
+            return table && (table->present & (1u << index));
+        };
+        // Every count is a whole number kept in the table: read and written there directly,
+        // with the same outcome as the general path below.
+        auto set = [](FieldStatistics& table, int index, int value) {
+            table.present |= std::uint16_t(1u << index);
+            table.values[index] = value;
+        };
+        int characters = 0, words = 0;
+        for (const QString& field : fields) {
+            FieldStatistics& table = tableOf(field);
+            // Held while the counts are taken, so that the text stays alive; only read when a
+            // count is still to be made.
+            const Value value = tableHas(&table, CharacterCountAt) && tableHas(&table, WordCountAt)
+                ? Value()
+                : objectForKeyDirectly(KeyValue, field);
+            auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+            if (!tableHas(&table, CharacterCountAt))
+                set(table, CharacterCountAt,
+                    text ? (ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
+                                           : int(text->length()))
+                         : 0);
+            set(table, FamilyCharacterCountAt, table.values[CharacterCountAt]);
+            if (!tableHas(&table, WordCountAt))
+                set(table, WordCountAt, text ? int(countWordsInString(text->string())) : 0);
+            set(table, FamilyWordCountAt, table.values[WordCountAt]);
+            characters += table.values[CharacterCountAt];
+            words += table.values[WordCountAt];
+        }
+        const bool checkbox = hasCheckbox();
+        const bool invisible = boolForKey(KeyInvisible, FieldItem);
+        const bool pageBreak = boolForKey(KeyPageBreak, FieldItem);
+        const bool checked = checkbox && boolForKey(KeyCheck, FieldItem);
+        FieldStatistics& item = tableOf(FieldItem);
+        set(item, CharacterCountAt, characters);
+        set(item, FamilyCharacterCountAt, characters);
+        set(item, WordCountAt, words);
+        set(item, FamilyWordCountAt, words);
+        set(item, FamilyItemCountAt, 1);
+        set(item, InvisibleItemCountAt, invisible ? 1 : 0);
+        set(item, PageBreakCountAt, pageBreak ? 1 : 0);
+        set(item, CheckboxCountAt, checkbox ? 1 : 0);
+        set(item, CheckCountAt, checked ? 1 : 0);
+        return;
+    }
     int characters = 0, words = 0;
     for (const QString& field : fields) {
         Value count = statisticAt(CharacterCountAt, StatCharacterCount, field);
@@ -448,6 +516,28 @@ void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QSt
 {
     if (!item)
         return;
+    if (!_statisticsDictionary && !item->_statisticsDictionary && item != this) {
+        // Both keep only table numbers: the sums are made in the tables directly.
+        auto tableHas = [](const FieldStatistics* table, int index) {
+            return table && (table->present & (1u << index));
+        };
+        auto addAt = [&](const QString& field, std::initializer_list<int> places) {
+            const FieldStatistics* mine = findTable(field);
+            FieldStatistics& theirs = item->tableOf(field);
+            for (int index : places) {
+                const int sum = (tableHas(&theirs, index) ? theirs.values[index] : 0)
+                    + (tableHas(mine, index) ? mine->values[index] : 0);
+                theirs.present |= std::uint16_t(1u << index);
+                theirs.values[index] = sum;
+            }
+        };
+        for (const QString& field : fields)
+            addAt(field, {FamilyCharacterCountAt, FamilyWordCountAt});
+        addAt(FieldItem,
+            {FamilyCharacterCountAt, FamilyWordCountAt, FamilyItemCountAt, InvisibleItemCountAt,
+                PageBreakCountAt, CheckCountAt, CheckboxCountAt});
+        return;
+    }
     auto add = [&](int index, const QString& key, const QString& field) {
         const int sum = item->statisticAt(index, key, field).toInt() + statisticAt(index, key, field).toInt();
         item->setStatisticAt(index, Value(sum), key, field);

@@ -74,6 +74,10 @@ private:
     // The two accessors with the key's place in the table already found (-1: not a table key).
     Value statisticAt(int index, const QString& key, const QString& field) const;
     void setStatisticAt(int index, const Value& number, const QString& key, const QString& field);
+    // The table record of a field, made when absent (kept in place until the next record is made).
+    struct FieldStatistics;
+    FieldStatistics& tableOf(const QString& field);
+    const FieldStatistics* findTable(const QString& field) const;
     // The textual fields among the fixed ones and the given user columns, by their field types.
     QStringList textualFieldNamesAmong(const QStringList& userColumns);
     void updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces);
