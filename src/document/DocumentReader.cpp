@@ -10,6 +10,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,9 +93,63 @@ const SingleFileTexts kAttributesTexts {"*** attribute data is null.", "*** fail
 const SingleFileTexts kOutlineTexts {"*** outline data is null.", "*** failed to uncompress outlines.",
     "*** failed to decrypt outlines.", "*** failed to unarchive outlines."};
 
+// The data files of a package decoded ahead, side by side: the item files hold nearly all of a
+// large document, and the outline file and any further item files decode while the largest one
+// does. Indexed like the entries; an entry that is not wanted is left empty. Only the decoding
+// runs on the workers (it touches nothing shared but the locked string and class tables); the
+// files are read, and every outcome is judged and logged, on the calling thread.
+using DecodedEntries = std::vector<std::optional<DecodedDataFile>>;
+
+DecodedEntries decodeEntriesAhead(const std::vector<Entry>& entries, const QString& keyText)
+{
+    DecodedEntries decoded(entries.size());
+    std::vector<size_t> wanted;
+    bool attributesSeen = false, outlineSeen = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool& seen = entries[i].kind == DataKind::Attributes ? attributesSeen : outlineSeen;
+        if (entries[i].kind == DataKind::Items || !seen)
+            wanted.push_back(i);
+        if (entries[i].kind != DataKind::Items)
+            seen = true;
+    }
+    std::vector<QByteArray> contents(entries.size());
+    for (size_t i : wanted)
+        contents[i] = contentsOf(entries[i]);
+    // Largest first, so that it starts at once and the others fill the time it takes.
+    std::stable_sort(wanted.begin(), wanted.end(),
+        [&](size_t a, size_t b) { return contents[a].size() > contents[b].size(); });
+    std::atomic<size_t> next {0};
+    auto work = [&] {
+        for (size_t at = next++; at < wanted.size(); at = next++) {
+            const size_t i = wanted[at];
+            decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText);
+            contents[i] = QByteArray();
+        }
+    };
+    const size_t helpers = std::min<size_t>(wanted.empty() ? 0 : wanted.size() - 1,
+        std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::future<void>> running;
+    for (size_t i = 0; i < helpers; ++i)
+        running.push_back(std::async(std::launch::async, work));
+    work();
+    for (std::future<void>& helper : running)
+        helper.get();
+    return decoded;
+}
+
+const DecodedDataFile* decodedAhead(
+    const DecodedEntries* decoded, const std::vector<Entry>& entries, const Entry* entry)
+{
+    if (!decoded || !entry)
+        return nullptr;
+    const size_t i = size_t(entry - entries.data());
+    return i < decoded->size() && (*decoded)[i] ? &*(*decoded)[i] : nullptr;
+}
+
 // The first attributes or outline file, decoded; nil after logging its failure.
 Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QString& keyText,
-    const SingleFileTexts& texts, bool preview, bool& ended, DecodedDataFile::Failure* failure = nullptr)
+    const SingleFileTexts& texts, bool preview, bool& ended, DecodedDataFile::Failure* failure = nullptr,
+    const DecodedEntries* ahead = nullptr)
 {
     ended = true;
     if (failure)
@@ -104,8 +163,10 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
     const QString extension = found ? dataFileExtension(found->name) : QString();
     if (preview && extensionIsEncrypted(extension))
         return {};
-    const QByteArray data = found ? contentsOf(*found) : QByteArray();
-    const DecodedDataFile decoded = decodePackageDataFile(data, extension, keyText);
+    const DecodedDataFile* early = decodedAhead(ahead, entries, found);
+    const DecodedDataFile decoded = early
+        ? *early
+        : decodePackageDataFile(found ? contentsOf(*found) : QByteArray(), extension, keyText);
     if (failure)
         *failure = decoded.failure == DecodedDataFile::Failure::None ? DecodedDataFile::Failure::Unarchive
                                                                      : decoded.failure;
@@ -143,7 +204,8 @@ struct ItemFiles {
     std::vector<LostPackagePart> lost;
 };
 
-ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyText, bool preview)
+ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyText, bool preview,
+    DecodedEntries* ahead = nullptr)
 {
     ItemFiles files;
     for (const Entry& entry : entries) {
@@ -152,7 +214,11 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
         const QString extension = dataFileExtension(entry.name);
         if (preview && extensionIsEncrypted(extension))
             continue;
-        const DecodedDataFile decoded = decodePackageDataFile(contentsOf(entry), extension, keyText);
+        // Taken out of the early results: the item dictionaries are given up to the caller.
+        const DecodedDataFile* early = decodedAhead(ahead, entries, &entry);
+        const DecodedDataFile decoded = early
+            ? std::move(*(*ahead)[size_t(&entry - entries.data())])
+            : decodePackageDataFile(contentsOf(entry), extension, keyText);
         // Every item file that cannot be read is a loss the user must hear of: the items it held
         // open with older contents or none.
         auto lose = [&](const QString& reason) { files.lost.push_back({entry.name, reason}); };
@@ -415,20 +481,21 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
             }
     }
 
+    DecodedEntries ahead = decodeEntriesAhead(entries, keyText);
     bool ended = false;
     DecodedDataFile::Failure failure = DecodedDataFile::Failure::None;
-    const Ref<Dictionary> attributes
-        = readSingleFile(entries, DataKind::Attributes, keyText, kAttributesTexts, false, ended, &failure)
-              .toDictionary();
+    const Ref<Dictionary> attributes = readSingleFile(entries, DataKind::Attributes, keyText,
+        kAttributesTexts, false, ended, &failure, &ahead)
+                                           .toDictionary();
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));
     const Ref<Array> outline
-        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure)
+        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure, &ahead)
               .toArray();
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));
 
-    ItemFiles files = readItemFiles(entries, keyText, false);
+    ItemFiles files = readItemFiles(entries, keyText, false, &ahead);
     if (attributes)
         attributes->setObject(Value(qint64(files.kept.size())), kSavedTimesKey);
     if (files.kept.empty()) {
