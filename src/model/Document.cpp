@@ -1,6 +1,7 @@
 #include "model/Document.h"
 
 #include "model/ControllerItem.h"
+#include "model/IdTable.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Array.h"
@@ -9,14 +10,17 @@
 
 #include <algorithm>
 #include <optional>
-#include <unordered_set>
+#include <cstdint>
 
 namespace ziv {
 
 struct Document::TreeReading {
     std::vector<OutlineItem*> list;
-    // Items already linked by this reading: a damaged file may name one item in two nodes.
-    std::unordered_set<const OutlineItem*> linked;
+    // Items already linked by this reading: a damaged file may name one item in two nodes. Kept
+    // by address in a flat table: a node per entry cost an allocation for every item read.
+    IdTable linked;
+    bool isLinked(const OutlineItem* item) const { return linked.contains(std::uint64_t(std::uintptr_t(item))); }
+    void link(const OutlineItem* item) { linked.emplace(std::uint64_t(std::uintptr_t(item)), 0); }
     std::uint64_t* counter = nullptr;
 };
 
@@ -72,6 +76,7 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
         explicit MakingStoredItems(bool& f) : flag(f) { flag = true; }
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
+    _outline->reserveItems(_outline->count() + items->count());
     items->forEach([&](const QString&, const Value& stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
         if (!dictionary)
@@ -120,7 +125,7 @@ void Document::readNodes(
         if (id.isNil())
             return; // a node without an id ends its chain
         OutlineItem* item = itemForNode(reading, id);
-        if (reading.linked.count(item)) {
+        if (reading.isLinked(item)) {
             // Linking it again would tie the tree into a knot; its nodes' contents join the
             // first place the item stands, so nothing below them is lost.
             ADVANCED_LOG(
@@ -138,7 +143,7 @@ void Document::readNodes(
             owner->insertAttributeItem(item);
         } else if (!_outline->topItem() || _outline->topItem() == item) {
             _outline->setTopItem(item);
-        } else if (!reading.linked.count(_outline->topItem())) {
+        } else if (!reading.isLinked(_outline->topItem())) {
             // The register was given a top item before reading: it takes the node's place and
             // contents, so that holders of the existing top item stay valid.
             OutlineItem* top = _outline->topItem();
@@ -160,7 +165,7 @@ void Document::readNodes(
             else
                 top->insertChildItem(item);
         }
-        reading.linked.insert(item);
+        reading.link(item);
         reading.list.push_back(item);
         readNodes(reading, node->arrayForKey(QStringLiteral("attributes")), nullptr, item);
         readNodes(reading, node->arrayForKey(QStringLiteral("descendants")), item, nullptr);
@@ -174,6 +179,8 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
 {
     TreeReading reading;
     reading.counter = progressionCount;
+    reading.linked.reserve(std::size_t(_outline->count()));
+    reading.list.reserve(std::size_t(_outline->count()));
     readNodes(reading, outlineArray, nullptr, nullptr);
     _outline->reconstructSerializedItemsIDs();
     if (!reading.list.empty())
