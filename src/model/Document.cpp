@@ -76,7 +76,7 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
         explicit MakingStoredItems(bool& f) : flag(f) { flag = true; }
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
-    _outline->reserveItems(_outline->count() + items->count());
+    _outline->reserveItems(_outline->registeredCount() + items->count());
     items->forEach([&](const QString&, const Value& stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
         if (!dictionary)
@@ -179,8 +179,8 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
 {
     TreeReading reading;
     reading.counter = progressionCount;
-    reading.linked.reserve(std::size_t(_outline->count()));
-    reading.list.reserve(std::size_t(_outline->count()));
+    reading.linked.reserve(std::size_t(_outline->registeredCount()));
+    reading.list.reserve(std::size_t(_outline->registeredCount()));
     readNodes(reading, outlineArray, nullptr, nullptr);
     _outline->reconstructSerializedItemsIDs();
     if (!reading.list.empty())

@@ -81,6 +81,8 @@ public:
     bool isRegistered(const OutlineItem* item) const { return item && item->_registeredIn == this; }
     // Every registered item, linked or not, in order of registration.
     std::vector<OutlineItem*> registeredItems() const { return _itemIdDictionary.items(); }
+    // How many items are registered, without building the ordered list.
+    qsizetype registeredCount() const { return _itemIdDictionary.count(); }
     OutlineItem* itemWithUniqueID(const Value& uniqueId) const;
     OutlineItem* itemWithUniqueID(std::uint64_t uniqueId) const { return _itemIdDictionary.find(uniqueId); }
     OutlineItem* itemWithPointer(const Ref<Dictionary>& pointer) const;
