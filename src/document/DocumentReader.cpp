@@ -14,6 +14,7 @@
 #include <atomic>
 #include <future>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -336,8 +337,13 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
     const size_t helpers = std::min<size_t>(wanted.empty() ? 0 : wanted.size() - 1,
         std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::future<void>> running;
-    for (size_t i = 0; i < helpers; ++i)
-        running.push_back(std::async(std::launch::async, work));
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            running.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the files left are decoded here
+        }
+    }
     work();
     for (std::future<void>& helper : running)
         helper.get();
