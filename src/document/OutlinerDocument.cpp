@@ -111,7 +111,11 @@ OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifec
     : _window(window ? window : &_noWindow)
     , _lifecycle(lifecycle ? lifecycle : &_noLifecycle)
     , _document(std::make_unique<Document>(this, std::move(columns),
-          [this](Document&) { return Ref<OutlineItem>(OutlineViewItem::initWithDocument(this)); }))
+          [this](Document& document) {
+              return Ref<OutlineItem>(document.isMakingStoredItems()
+                      ? OutlineViewItem::initForStoredDictionary(this)
+                      : OutlineViewItem::initWithDocument(this));
+          }))
     , _documentAttributes(std::make_unique<DocumentAttributes>(*_document, attributesWindow))
 {
     setFileType(kZivDocumentType);
