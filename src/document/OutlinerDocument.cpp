@@ -101,6 +101,9 @@ bool swapInPackage(const QString& staged, const QString& destination, const QStr
     return true;
 }
 
+// Bytes an item takes in an item file at most, as a rule: sizes the compressed output once.
+constexpr qsizetype kExpectedItemBytes = 512;
+
 const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items.cmp"),
     QStringLiteral("items.enc"), QStringLiteral("items.cpe")};
 
@@ -300,6 +303,7 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
     Outline& outline = _document->outline();
     QString name;
     QByteArray data;
+    DataFileStep failed = DataFileStep::None;
     if (differential) {
         name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
         const QFileInfo package(fileName());
@@ -319,26 +323,29 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
                 _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, packagePath);
             collected.emplace_back(idText, item);
         });
-        if (collected.empty())
+        if (collected.empty()) {
             ADVANCED_LOG("*** something wrong happened while converting attachments: %d/%d/%d", 0,
                 int(modified->count()), outline.count());
-        else
-            data = archivedItemsDictionary(collected);
+            failed = DataFileStep::Archive;
+        } else {
+            data = encodeArchivedPackageData(
+                [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(collected, nullptr, sink); },
+                qsizetype(collected.size()) * kExpectedItemBytes, compress, encrypt, keyText, &failed);
+        }
     } else {
         name = kItemsFileName + suffix;
-        data = archivedItemsDictionary(outline.registeredItems());
+        const std::vector<OutlineItem*> items = outline.registeredItems();
+        data = encodeArchivedPackageData(
+            [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(items, nullptr, sink); },
+            qsizetype(items.size()) * kExpectedItemBytes, compress, encrypt, keyText, &failed);
     }
 
-    if (data.isEmpty()) {
+    if (failed == DataFileStep::Archive)
         ADVANCED_LOG("*** failed to create data");
-    } else {
-        DataFileStep failed = DataFileStep::None;
-        data = encodePackageData(data, compress, encrypt, keyText, &failed);
-        if (failed == DataFileStep::Cipher)
-            ADVANCED_LOG("*** failed to encrypt data");
-        else if (failed == DataFileStep::Compression)
-            ADVANCED_LOG("*** failed to compress data");
-    }
+    else if (failed == DataFileStep::Cipher)
+        ADVANCED_LOG("*** failed to encrypt data");
+    else if (failed == DataFileStep::Compression)
+        ADVANCED_LOG("*** failed to compress data");
     if (data.isEmpty())
         return false;
     wrapper->addRegularFileWithContents(data, name);
@@ -526,8 +533,10 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
         // Written as the save wrote its other files: an encrypted document never gets its items
         // in the clear.
         QSaveFile file(QDir(newPath).filePath(kItemsFileName + dataSuffix(compress, encrypt)));
-        const QByteArray data = encodePackageData(archivedItemsDictionary(outline.registeredItems()),
-            compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
+        const std::vector<OutlineItem*> items = outline.registeredItems();
+        const QByteArray data = encodeArchivedPackageData(
+            [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(items, nullptr, sink); },
+            qsizetype(items.size()) * kExpectedItemBytes, compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
             || !file.commit()) {
             ADVANCED_LOG("*** faild to force to write items databsse in %@.", newPath);

@@ -1,10 +1,13 @@
 // The outline and item files written straight from the model: the same archives as the values
 // they stand for, and packages written before they were streamed still open and save.
+#include "document/CustomCrypto.h"
 #include "document/PackageArchives.h"
+#include "../toolbox/LogCapture.h"
 #include "model/AttributedItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
+#include "toolbox/Gzip.h"
 
 #include <gtest/gtest.h>
 
@@ -144,5 +147,52 @@ TEST(PackageStreamedArchives, EveryChangeOfTheTreeReachesTheNextOutlineFile)
         QFile file(QDir(path).filePath(QStringLiteral("outline")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), archivedDataWithRootObject(outline.outlineArray()));
+    }
+}
+
+// An item file of several compression blocks is compressed while it is archived, with and without
+// the cipher: it holds exactly the archive, one gzip member, and damage anywhere is refused.
+TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
+{
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "enciphered" : "in the clear");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.ziv2"));
+        ScriptedPrompt prompt;
+        prompt.saveAnswer = PasswordPrompt::SaveEntries {QStringLiteral("pw"), QStringLiteral("pw")};
+        OutlinerDocument owner;
+        owner.setPasswordPrompt(&prompt);
+        owner.setCopiedDefaults(Dictionary::create());
+        // About 3 MB of archive: several blocks.
+        fillDocument(owner, 36000);
+        Outline& outline = owner.document().outline();
+        owner.document().setAttribute(Value(true), kUseCompressionKey);
+        owner.document().setAttribute(Value(encrypt), kUseEncryptionKey);
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+
+        const QString extension = encrypt ? QStringLiteral("cpe") : QStringLiteral("cmp");
+        QFile file(QDir(path).filePath(QStringLiteral("items.") + extension));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        const QByteArray archive = archivedItemsDictionary(outline.registeredItems());
+        ASSERT_GT(archive.size(), 2 * kGzipBlockLength);
+        const QString key = owner.document().attributes()->stringForKey(kPasswordDigestKey);
+        const QByteArray inflated = uncompressedDataWithData(stored).value_or(QByteArray());
+        EXPECT_EQ(encrypt ? decryptDataWithKey(inflated, key) : inflated, archive);
+
+        ScriptedPrompt reader;
+        reader.openAnswers = {QStringLiteral("pw")};
+        OutlinerDocument again;
+        again.setPasswordPrompt(&reader);
+        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        EXPECT_EQ(textsOf(again), textsOf(owner));
+
+        ziv::test::LogCapture log;
+        for (qsizetype at : {stored.size() / 3, stored.size() / 2, stored.size() - 5}) {
+            QByteArray damaged = stored;
+            damaged[at] = char(damaged[at] ^ 0x21);
+            EXPECT_EQ(decodePackageDataFile(damaged, extension, key).failure, DecodedDataFile::Failure::Uncompress)
+                << at;
+        }
     }
 }
