@@ -2,6 +2,7 @@
 
 #include "toolbox/AdvancedLog.h"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -391,7 +392,12 @@ struct GzipStreamCompressor::State {
 
 int GzipStreamCompressor::defaultWorkerCount()
 {
-    const int processors = int(std::thread::hardware_concurrency());
+    // The processors this process may run on, which a container may hold below the machine's.
+    int processors = int(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        processors = CPU_COUNT(&set);
     return processors <= 1 ? 0 : std::min(processors - 1, 3);
 }
 
@@ -471,6 +477,71 @@ std::optional<QByteArray> compressedDataWithData(const QByteArray& data)
         data.size(), data.size() > kGzipBlockLength ? GzipStreamCompressor::defaultWorkerCount() : 0);
     compressor.append(data);
     return compressor.finish();
+}
+
+struct GzipDeviceReader::State {
+    QIODevice* device = nullptr;
+    z_stream stream {};
+    bool started = false;
+    bool failed = false;
+    bool ended = false;
+    QByteArray input;
+};
+
+GzipDeviceReader::GzipDeviceReader(QIODevice& device)
+    : _state(std::make_unique<State>())
+{
+    _state->device = &device;
+    // 16 + 15: the gzip wrapper, whose trailer zlib checks, and the largest window.
+    _state->started = inflateInit2(&_state->stream, 16 + 15) == Z_OK;
+    _state->failed = !_state->started;
+    _state->input.resize(kInflateChunk * 4);
+}
+
+GzipDeviceReader::~GzipDeviceReader()
+{
+    if (_state->started)
+        inflateEnd(&_state->stream);
+}
+
+qsizetype GzipDeviceReader::read(char* buffer, qsizetype length)
+{
+    State& state = *_state;
+    z_stream& stream = state.stream;
+    if (state.failed)
+        return -1;
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = uInt(std::min(length, kZlibMaximumChunk));
+    const uInt wanted = stream.avail_out;
+    while (stream.avail_out > 0 && !state.ended) {
+        if (stream.avail_in == 0) {
+            const qint64 got = state.device->read(state.input.data(), state.input.size());
+            if (got < 0) {
+                state.failed = true;
+                return -1;
+            }
+            if (got == 0) {
+                // The data ended inside a member.
+                state.failed = true;
+                return -1;
+            }
+            stream.next_in = reinterpret_cast<Bytef*>(state.input.data());
+            stream.avail_in = uInt(got);
+        }
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            // Another member may follow; nothing else may.
+            if (stream.avail_in == 0 && state.device->atEnd()) {
+                state.ended = true;
+            } else {
+                inflateReset(&stream);
+            }
+        } else if (rc != Z_OK) {
+            state.failed = true;
+            return -1;
+        }
+    }
+    return qsizetype(wanted - stream.avail_out);
 }
 
 std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsizetype maximumLength)

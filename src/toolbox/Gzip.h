@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 
 #include <memory>
 #include <optional>
@@ -53,6 +54,24 @@ private:
 // gzip header is inflated as a raw deflate stream. Nothing on any failure (logged).
 std::optional<QByteArray> uncompressedDataWithData(
     const QByteArray& data, qsizetype maximumLength = kGzipMaximumUncompressedLength);
+
+// Reads the inflated bytes of gzip data (one or more members, trailers checked) from a device
+// piece by piece, so that a large file is never held whole.
+class GzipDeviceReader {
+public:
+    explicit GzipDeviceReader(QIODevice& device);
+    ~GzipDeviceReader();
+    GzipDeviceReader(const GzipDeviceReader&) = delete;
+    GzipDeviceReader& operator=(const GzipDeviceReader&) = delete;
+
+    // Up to `length` next inflated bytes into the buffer: how many, 0 at the end of the data, -1
+    // when the data is damaged or cannot be read.
+    qsizetype read(char* buffer, qsizetype length);
+
+private:
+    struct State;
+    std::unique_ptr<State> _state;
+};
 
 // The offset at which the deflate stream of a gzip member begins, or -1 when the bytes do not
 // begin with an acceptable gzip header (a header CRC, when present, must match). Never answers a

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -195,4 +197,121 @@ TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
                 << at;
         }
     }
+}
+
+namespace {
+
+std::uint64_t inodeOf(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? std::uint64_t(info.st_ino) : 0;
+}
+
+// The outline file of the package, decoded to its archive.
+QByteArray storedOutlineArchive(const QString& package, bool compress)
+{
+    QFile file(QDir(package).filePath(compress ? QStringLiteral("outline.cmp") : QStringLiteral("outline")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return compress ? uncompressedDataWithData(bytes).value_or(QByteArray()) : bytes;
+}
+
+} // namespace
+
+// A save after opening shares the package's outline file while the tree is as it was read, and
+// writes it anew after any change of the tree, of the file on disk, or when the file read is not
+// what the tree archives to.
+TEST(PackageStreamedArchives, TheOutlineFileReadIsSharedUntilTheTreeChanges)
+{
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.ziv2"));
+        const QString outlineName = compress ? QStringLiteral("outline.cmp") : QStringLiteral("outline");
+        const QString outlinePath = QDir(path).filePath(outlineName);
+        {
+            OutlinerDocument writer;
+            writer.setCopiedDefaults(Dictionary::create());
+            fillDocument(writer, 30);
+            writer.document().setAttribute(Value(compress), kUseCompressionKey);
+            ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        }
+        OutlinerDocument owner;
+        owner.setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        Outline& outline = owner.document().outline();
+        const std::vector<OutlineItem*> items = outline.items();
+        auto save = [&] {
+            return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr);
+        };
+        auto expectCurrent = [&] {
+            EXPECT_EQ(storedOutlineArchive(path, compress), archivedDataWithRootObject(outline.outlineArray()));
+        };
+
+        const std::uint64_t opened = inodeOf(outlinePath);
+        setText(items[3], QStringLiteral("first edit"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(inodeOf(outlinePath), opened);
+        setText(items[4], QStringLiteral("second edit"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(inodeOf(outlinePath), opened);
+        expectCurrent();
+
+        outline.moveItemAsChildOf(items[6], items[5], true);
+        outline.reconstructSerializedItemsIDs();
+        ASSERT_TRUE(save());
+        const std::uint64_t moved = inodeOf(outlinePath);
+        EXPECT_NE(moved, opened);
+        expectCurrent();
+        setText(items[7], QStringLiteral("third edit"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(inodeOf(outlinePath), moved);
+
+        // Replaced behind the document's back, by the same bytes even: not the file it knows.
+        const QByteArray bytes = [&] {
+            QFile file(outlinePath);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        ASSERT_TRUE(QFile::remove(outlinePath));
+        QFile replacement(outlinePath);
+        ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+        replacement.write(bytes);
+        replacement.close();
+        const std::uint64_t replaced = inodeOf(outlinePath);
+        setText(items[8], QStringLiteral("fourth edit"));
+        ASSERT_TRUE(save());
+        EXPECT_NE(inodeOf(outlinePath), replaced);
+        expectCurrent();
+
+        OutlinerDocument again;
+        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        EXPECT_EQ(textsOf(again), textsOf(owner));
+    }
+}
+
+TEST(PackageStreamedArchives, AnOutlineFileUnlikeTheTreeReadIsWrittenAnew)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unlike.ziv2"));
+    {
+        OutlinerDocument writer;
+        writer.setCopiedDefaults(Dictionary::create());
+        fillDocument(writer, 10);
+        ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        // A key the reader passes over: the tree read archives without it.
+        const Ref<Array> nodes = writer.document().outline().outlineArray();
+        Ref<Dictionary> top = nodes->objectAtIndex(0).toDictionary()->mutableCopy();
+        top->setObject(Value(1), QStringLiteral("unknown"));
+        nodes->replaceObjectAtIndex(0, Value(top));
+        QFile file(QDir(path).filePath(QStringLiteral("outline")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(archivedDataWithRootObject(nodes));
+    }
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    setText(owner.document().outline().items()[2], QStringLiteral("edited"));
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    EXPECT_EQ(storedOutlineArchive(path, false), archivedDataWithRootObject(owner.document().outline().outlineArray()));
 }

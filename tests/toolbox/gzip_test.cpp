@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -443,4 +444,55 @@ TEST(Gzip, StreamCompressorWithoutDataAnswersNothing)
     once.append("abc");
     EXPECT_EQ(uncompressedDataWithData(once.finish().value_or(QByteArray())), QByteArray("abc"));
     EXPECT_FALSE(once.finish().has_value());
+}
+
+TEST(Gzip, DeviceReaderInflatesInPiecesAndRefusesDamage)
+{
+    const qsizetype block = 64 << 10;
+    const QByteArray data = sampleData(5 * block + 77, 9);
+    const QByteArray member = compressedInPieces(data, {}, 2, block);
+    // Everything read through a device in pieces of awkward sizes; 0 once the data has ended.
+    auto readAll = [](const QByteArray& gzip, qsizetype piece, bool* failed) {
+        QBuffer device;
+        device.setData(gzip);
+        device.open(QIODevice::ReadOnly);
+        GzipDeviceReader reader(device);
+        QByteArray out;
+        QByteArray buffer(piece, '\0');
+        *failed = false;
+        for (;;) {
+            const qsizetype n = reader.read(buffer.data(), piece);
+            if (n < 0)
+                *failed = true;
+            if (n <= 0)
+                break;
+            out.append(buffer.constData(), n);
+        }
+        return out;
+    };
+    bool failed = false;
+    for (qsizetype piece : {qsizetype(1000), qsizetype(1) << 20}) {
+        EXPECT_EQ(readAll(member, piece, &failed), data);
+        EXPECT_FALSE(failed);
+    }
+    // Members one after another, as `cat` makes them.
+    const QByteArray two = member + *compressedDataWithData(QByteArray("and more"));
+    EXPECT_EQ(readAll(two, 4096, &failed), data + "and more");
+    EXPECT_FALSE(failed);
+
+    struct Case {
+        const char* name;
+        QByteArray gzip;
+    };
+    QByteArray damaged = member;
+    damaged[member.size() / 2] = char(damaged[member.size() / 2] ^ 0x40);
+    QByteArray wrongCrc = member;
+    wrongCrc[member.size() - 6] = char(wrongCrc[member.size() - 6] ^ 1);
+    for (const Case& c : {Case {"damaged", damaged}, Case {"wrong trailer", wrongCrc},
+             Case {"cut short", member.left(member.size() - 3)}, Case {"garbage after", member + "junk"},
+             Case {"not gzip", data.left(1000)}}) {
+        SCOPED_TRACE(c.name);
+        readAll(c.gzip, 4096, &failed);
+        EXPECT_TRUE(failed);
+    }
 }
