@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -337,14 +338,23 @@ struct GzipStreamCompressor::State {
     {
         // A data file of one block, or a machine of one processor, needs no other thread.
         if (workerCount == 0 || (workers.empty() && job->last)) {
-            deflateBlock(*job);
-            job->done = true;
-            join(*job);
+            deflateInline(std::move(job));
             return;
         }
-        if (workers.empty())
-            for (int i = 0; i < workerCount; ++i)
-                workers.emplace_back([this] { work(); });
+        if (workers.empty()) {
+            try {
+                for (int i = 0; i < workerCount; ++i)
+                    workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for (the process's limit): the calling thread deflates
+                // what they cannot.
+                workerCount = int(workers.size());
+            }
+        }
+        if (workers.empty()) {
+            deflateInline(std::move(job));
+            return;
+        }
         std::unique_lock lock(mutex);
         inOrder.push_back(job);
         queue.push_back(std::move(job));
@@ -358,6 +368,14 @@ struct GzipStreamCompressor::State {
             helpOrWait(lock);
             joinDone(lock);
         }
+    }
+
+    // Only while no worker has a block, so that the order of the output holds.
+    void deflateInline(std::shared_ptr<Job> job)
+    {
+        deflateBlock(*job);
+        job->done = true;
+        join(*job);
     }
 
     void addBlock(const QByteArray& owner, const char* data, qsizetype length)
