@@ -12,7 +12,7 @@ namespace ziv {
 // Inflated data larger than this is refused, so that a small hostile file cannot take all memory.
 inline constexpr qsizetype kGzipMaximumUncompressedLength = qsizetype(1) << 30;
 
-// Deflate's fastest levels: data files are large and saved often; level 1 takes a quarter of the
+// Deflate's fastest level: data files are large and saved often; level 1 takes a quarter of the
 // time of the default level for about an eighth more bytes.
 inline constexpr int kGzipCompressionLevel = 1;
 // Data is deflated in blocks of this size, each on whichever thread is free.
