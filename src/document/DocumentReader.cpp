@@ -549,6 +549,11 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
               .toArray();
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));
+    for (const Entry& entry : entries)
+        if (entry.kind == DataKind::Outline) {
+            outcome.outlineFileName = entry.name;
+            break;
+        }
 
     ItemFiles files = readItemFiles(entries, keyText, false, &ahead);
     if (attributes)

@@ -211,6 +211,16 @@ char* ArchiveWriter::grow(qsizetype n)
 {
     // The buffer is sized ahead and filled through a pointer: appending a byte at a time to the
     // byte array checked and detached it on every call.
+    if (_chunkSink && _size > 0) {
+        // Nothing written is ever changed again, so the bytes so far can go as they are.
+        _out.resize(_size);
+        _chunkSink(_out);
+        _out = QByteArray();
+        _out.resize(std::max(n, _chunkLength));
+        _data = _out.data();
+        _size = n;
+        return _data;
+    }
     const qsizetype needed = _size + n;
     _out.resize(std::max<qsizetype>({needed, 2 * _out.size(), 4096}));
     _data = _out.data();
@@ -225,6 +235,13 @@ void ArchiveWriter::reserve(qsizetype bytes)
         _out.resize(bytes);
         _data = _out.data();
     }
+}
+
+void ArchiveWriter::setChunkSink(qsizetype length, ArchiveChunkSink sink)
+{
+    _chunkSink = std::move(sink);
+    _chunkLength = std::max<qsizetype>(length, 4096);
+    reserve(_chunkLength);
 }
 
 QByteArray ArchiveWriter::takeData()
