@@ -33,7 +33,7 @@ Columns* documentColumnsOf(Outline* outline)
 
 AttributedItem* asAttributed(OutlineItem* item)
 {
-    return dynamic_cast<AttributedItem*>(item);
+    return item ? item->asAttributedItem() : nullptr;
 }
 
 } // namespace
@@ -467,26 +467,143 @@ void AttributedItem::setNumber(int number, const QString& key, const QString& fi
             member->setStatisticsObject(Value(number), key, field);
 }
 
+namespace {
+
+const QStringList& fixedTextualFieldNames()
+{
+    static const QStringList names {FieldText, FieldComment, FieldSpeakersNote};
+    return names;
+}
+
+QStringList userColumnIdentifiers(Columns* columns)
+{
+    QStringList identifiers;
+    if (columns)
+        for (const QString& identifier : columns->identifiers())
+            if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_")))
+                identifiers.append(identifier);
+    return identifiers;
+}
+
+bool countsCharactersIgnoringSpaces()
+{
+    return model_defaults::copiedDefaults()->boolForKey(
+        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+}
+
+} // namespace
+
 QStringList AttributedItem::editableTextualFieldNames()
 {
-    QStringList names {FieldText, FieldComment, FieldSpeakersNote};
-    Columns* columns = documentColumnsOf(outline());
-    if (!columns)
-        return names;
+    return textualFieldNamesAmong(userColumnIdentifiers(documentColumnsOf(outline())));
+}
+
+QStringList AttributedItem::textualFieldNamesAmong(const QStringList& userColumns)
+{
+    if (userColumns.isEmpty())
+        return fixedTextualFieldNames();
+    QStringList names = fixedTextualFieldNames();
     auto& fieldType = ModelHooks::fieldTypeForItem();
-    for (const QString& identifier : columns->identifiers())
-        if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_"))
-            && (fieldType ? fieldType(this, identifier) : QStringLiteral("text")) == QLatin1String("text"))
+    for (const QString& identifier : userColumns)
+        if ((fieldType ? fieldType(this, identifier) : QStringLiteral("text")) == QLatin1String("text"))
             names.append(identifier);
     return names;
 }
 
 void AttributedItem::updateStatistics()
 {
-    const bool ignoringSpaces = model_defaults::copiedDefaults()->boolForKey(
-        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+    updateStatisticsOfFields(editableTextualFieldNames(), countsCharactersIgnoringSpaces());
+}
+
+bool AttributedItem::tableValue(int fieldNumber, int index, int& value) const
+{
+    if (_statistics.empty() || fieldNumber < 0)
+        return false;
+    const StatisticsRecord record = findStatisticsRecord(fieldNumber);
+    if (!record.found)
+        return false;
+    const int present = presentMask(_statistics[record.header]);
+    if (!(present & (1 << index)))
+        return false;
+    value = _statistics[record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))))];
+    return true;
+}
+
+void AttributedItem::setTableValue(int fieldNumber, int index, int value)
+{
+    StatisticsRecord record = !_statistics.empty() ? findStatisticsRecord(fieldNumber) : StatisticsRecord();
+    if (!record.found) {
+        if (_statistics.empty())
+            _statistics.reserve(25); // the item field's nine keys and four of each text field
+        record.header = _statistics.size();
+        _statistics.insert(record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
+    }
+    const int present = presentMask(_statistics[record.header]);
+    const size_t at = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
+    if (present & (1 << index)) {
+        _statistics[at] = value;
+    } else {
+        _statistics.insert(at, value);
+        _statistics[record.header] |= std::int32_t(1 << index);
+    }
+}
+
+void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces)
+{
+    const int itemNumber = statisticsFieldNumber(FieldItem, true);
+    if (!_statisticsDictionary && itemNumber >= 0) {
+        // Every count is a whole number kept in the table: read and written there directly,
+        // with the same outcome as the general path below (which a field without room for its
+        // number in the table takes).
+        int characters = 0, words = 0;
+        bool direct = true;
+        for (const QString& field : fields) {
+            const int number = statisticsFieldNumber(field, true);
+            if (number < 0) {
+                direct = false;
+                break;
+            }
+            int count = 0, wordCount = 0;
+            const bool hasCount = tableValue(number, CharacterCountAt, count);
+            const bool hasWords = tableValue(number, WordCountAt, wordCount);
+            // Held while the counts are taken, so that the text stays alive; only read when a
+            // count is still to be made.
+            const Value value = hasCount && hasWords ? Value() : objectForKeyDirectly(KeyValue, field);
+            auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+            if (!hasCount) {
+                count = text ? (ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
+                                               : int(text->length()))
+                             : 0;
+                setTableValue(number, CharacterCountAt, count);
+            }
+            setTableValue(number, FamilyCharacterCountAt, count);
+            if (!hasWords) {
+                wordCount = text ? int(countWordsInString(text->string())) : 0;
+                setTableValue(number, WordCountAt, wordCount);
+            }
+            setTableValue(number, FamilyWordCountAt, wordCount);
+            characters += count;
+            words += wordCount;
+        }
+        if (direct) {
+            const bool checkbox = hasCheckbox();
+            const bool invisible = boolForKey(KeyInvisible, FieldItem);
+            const bool pageBreak = boolForKey(KeyPageBreak, FieldItem);
+            const bool checked = checkbox && boolForKey(KeyCheck, FieldItem);
+            setTableValue(itemNumber, CharacterCountAt, characters);
+            setTableValue(itemNumber, FamilyCharacterCountAt, characters);
+            setTableValue(itemNumber, WordCountAt, words);
+            setTableValue(itemNumber, FamilyWordCountAt, words);
+            setTableValue(itemNumber, FamilyItemCountAt, 1);
+            setTableValue(itemNumber, InvisibleItemCountAt, invisible ? 1 : 0);
+            setTableValue(itemNumber, PageBreakCountAt, pageBreak ? 1 : 0);
+            setTableValue(itemNumber, CheckboxCountAt, checkbox ? 1 : 0);
+            setTableValue(itemNumber, CheckCountAt, checked ? 1 : 0);
+            return;
+        }
+    }
     int characters = 0, words = 0;
-    for (const QString& field : editableTextualFieldNames()) {
+    for (const QString& field : fields) {
         Value count = statisticAt(CharacterCountAt, StatCharacterCount, field);
         const Value value = objectForKeyDirectly(KeyValue, field);
         auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
@@ -525,13 +642,42 @@ void AttributedItem::updateStatistics()
 
 void AttributedItem::addStatisticsToItem(AttributedItem* item)
 {
+    addStatisticsOfFieldsToItem(item, editableTextualFieldNames());
+}
+
+void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QStringList& fields)
+{
     if (!item)
         return;
+    if (!_statisticsDictionary && !item->_statisticsDictionary && item != this) {
+        // Both keep only table numbers: the sums are made in the tables directly.
+        // Only when every field has its number in the table, so that nothing is added twice.
+        bool direct = statisticsFieldNumber(FieldItem, true) >= 0;
+        for (const QString& field : fields)
+            direct = direct && statisticsFieldNumber(field, true) >= 0;
+        if (direct) {
+            auto addAt = [&](const QString& field, std::initializer_list<int> places) {
+                const int number = statisticsFieldNumber(field, false);
+                for (int index : places) {
+                    int mine = 0, theirs = 0;
+                    tableValue(number, index, mine);
+                    item->tableValue(number, index, theirs);
+                    item->setTableValue(number, index, theirs + mine);
+                }
+            };
+            for (const QString& field : fields)
+                addAt(field, {FamilyCharacterCountAt, FamilyWordCountAt});
+            addAt(FieldItem,
+                {FamilyCharacterCountAt, FamilyWordCountAt, FamilyItemCountAt, InvisibleItemCountAt,
+                    PageBreakCountAt, CheckCountAt, CheckboxCountAt});
+            return;
+        }
+    }
     auto add = [&](int index, const QString& key, const QString& field) {
         const int sum = item->statisticAt(index, key, field).toInt() + statisticAt(index, key, field).toInt();
         item->setStatisticAt(index, Value(sum), key, field);
     };
-    for (const QString& field : editableTextualFieldNames()) {
+    for (const QString& field : fields) {
         add(FamilyCharacterCountAt, StatFamilyCharacterCount, field);
         add(FamilyWordCountAt, StatFamilyWordCount, field);
     }
@@ -552,21 +698,42 @@ void AttributedItem::updateStatisticsForFamily()
             childItem->addStatisticsToItem(this);
 }
 
+AttributedItem::StatisticsPass::StatisticsPass(Outline* outline)
+    : _userColumns(userColumnIdentifiers(documentColumnsOf(outline)))
+    , _ignoringSpaces(countsCharactersIgnoringSpaces())
+{
+}
+
+QStringList AttributedItem::StatisticsPass::fieldsOf(AttributedItem* item) const
+{
+    return _userColumns.isEmpty() ? fixedTextualFieldNames() : item->textualFieldNamesAmong(_userColumns);
+}
+
+void AttributedItem::StatisticsPass::update(AttributedItem* item)
+{
+    item->updateStatisticsOfFields(fieldsOf(item), _ignoringSpaces);
+    _met.push_back(item);
+}
+
+void AttributedItem::StatisticsPass::finish()
+{
+    for (auto it = _met.rbegin(); it != _met.rend(); ++it)
+        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
+            (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));
+    _met.clear();
+}
+
 void AttributedItem::recursiveUpdateStatisticsFromItem(OutlineItem* stopItem)
 {
     // Without recursion: each item resets its counts on the way down and adds its finished
     // family sums to its stored parent on the way up, after all its children have added theirs.
-    std::vector<AttributedItem*> order;
+    StatisticsPass pass(outline());
     walkFamilies(stopItem, false, [&](OutlineItem* visited, bool) {
-        if (AttributedItem* item = asAttributed(visited)) {
-            item->updateStatistics();
-            order.push_back(item);
-        }
+        if (AttributedItem* item = asAttributed(visited))
+            pass.update(item);
         return WalkStep::Continue;
     });
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
-            (*it)->addStatisticsToItem(parent);
+    pass.finish();
 }
 
 Ref<AttributedString> AttributedItem::attributedStringForIdentifier(const QString& field)

@@ -269,6 +269,11 @@ void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
 
 void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)
 {
+    // An item alone (as every item is when a file is read and linked) needs no walk.
+    if (stopItem == this && !_theChild && !_theAttribute) {
+        setIndentLevel(level);
+        return;
+    }
     walkFamilies(stopItem, true, [level](OutlineItem* item, bool onStartChain) {
         int newLevel = level;
         if (!onStartChain) {
@@ -295,18 +300,7 @@ Ref<Dictionary> OutlineItem::pointerDictionaryWithField(const QString& field) co
 
 int OutlineItem::serialNumber()
 {
-    if (!_outline)
-        return 0;
-    const int now = _outline->lastChangedTime();
-    if (_lastTimeToGetSerialNumber != now) {
-        // One renumbering of the whole list serves every item until the next change.
-        _outline->numberOrderedItems();
-        if (_lastTimeToGetSerialNumber != now) {
-            _serialNumber = 0;
-            _lastTimeToGetSerialNumber = now;
-        }
-    }
-    return _serialNumber;
+    return _outline ? _outline->serialNumberOf(this) : 0;
 }
 
 int OutlineItem::childNo()

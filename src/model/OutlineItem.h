@@ -7,12 +7,17 @@
 #include "model/Item.h"
 #include "platform/values/Array.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace ziv {
 
 class Outline;
+class StyledItem;
+class CloneItem;
+class AttributedItem;
+class OutlineViewItem;
 
 class OutlineItem : public Item {
 public:
@@ -20,6 +25,14 @@ public:
     // Clears every link other items still hold to this one, so none is left dangling.
     ~OutlineItem() override;
     QString className() const override { return QStringLiteral("OutlineItem"); }
+
+    // The item as one of the richer classes of the chain, nil when it is not one. Walks over a
+    // whole outline ask this of every item several times; a dynamic_cast down the deep chain
+    // cost more than the work it guarded.
+    virtual StyledItem* asStyledItem() { return nullptr; }
+    virtual CloneItem* asCloneItem() { return nullptr; }
+    virtual AttributedItem* asAttributedItem() { return nullptr; }
+    virtual OutlineViewItem* asOutlineViewItem() { return nullptr; }
 
     // Plain accessors.
     Outline* outline() const { return _outline; }
@@ -205,12 +218,15 @@ private:
     int _childNo = 0;
     int _lastTimeToGetChildNo = -1;
 
-    // The register's bookkeeping: the level-table slot (level -1: not entered) and whether the
-    // register keeps the item alive after its removal.
+    // The register's bookkeeping: the level-table slot (level -1: not entered), whether the
+    // register keeps the item alive after its removal, and whether the item is in its ordered
+    // list or waiting to be placed there.
     int _levelTableLevel = -1;
     int _levelTableIndex = -1;
     Outline* _registeredIn = nullptr; // not owned
     bool _keptAfterRemoval = false;
+    enum class ListState : std::uint8_t { None, Pending, Listed };
+    ListState _listState = ListState::None;
 };
 
 // The first index whose "ID" equals the pointer's (as unsigned 64-bit numbers), -1 when none.
