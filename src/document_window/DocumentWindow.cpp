@@ -1012,6 +1012,13 @@ void DocumentWindow::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChange
         _view->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstruct);
 }
 
+void DocumentWindow::recalculateOutlineLayoutAfterExpansionOf(
+    const std::vector<ControllerItem*>& items, bool onlyChanged)
+{
+    if (_view)
+        _view->recalculateOutlineLayoutAfterExpansionOf(items, onlyChanged);
+}
+
 void DocumentWindow::updateDrawingArea()
 {
     if (_view)
@@ -1038,7 +1045,7 @@ void DocumentWindow::setExpansionState(bool expand, const std::vector<Controller
 {
     for (ControllerItem* item : items)
         item->setObject(Value(expand), QStringLiteral("expand"), FieldItem);
-    recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    recalculateOutlineLayoutAfterExpansionOf(items, false);
 }
 
 void DocumentWindow::setChecked(bool checked, const std::vector<ControllerItem*>& items)

@@ -91,9 +91,16 @@ OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerIt
     : _theDocument(document)
     , _theItem(item)
 {
+    // Every pass looks up the cell of every row and of its ancestors: the item keeps a pointer.
+    if (_theItem)
+        _theItem->setOutlineViewCell(this);
 }
 
-OutlineViewItemCell::~OutlineViewItemCell() = default;
+OutlineViewItemCell::~OutlineViewItemCell()
+{
+    if (_theItem && _theItem->outlineViewCell() == this)
+        _theItem->setOutlineViewCell(nullptr);
+}
 
 std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::cellLookup()
 {
@@ -104,9 +111,9 @@ std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::ce
     return lookup;
 }
 
-OutlineViewItemCell* OutlineViewItemCell::cellOf(const OutlineItem* item)
+OutlineViewItemCell* OutlineViewItemCell::lookUpCellOf(const OutlineItem* item)
 {
-    return item ? cellLookup()(item) : nullptr;
+    return cellLookup()(item);
 }
 
 OutlineItem* OutlineViewItemCell::owner() const

@@ -8,6 +8,7 @@
 // OutlineViewItemCell+Layout.cpp, +Measure.cpp, +Dragging.cpp, +Preview.cpp.
 #pragma once
 
+#include "model/OutlineItem.h"
 #include "platform/values/Dictionary.h"
 #include "views/outline/FrameF.h"
 #include "views/text/TextDrawingManager.h"
@@ -98,8 +99,17 @@ public:
     OutlineViewItemCell(const OutlineViewItemCell&) = delete;
     OutlineViewItemCell& operator=(const OutlineViewItemCell&) = delete;
 
-    // The cell of another item (parents, owners, siblings); null when it has none.
-    static OutlineViewItemCell* cellOf(const OutlineItem* item);
+    // The cell of another item (parents, owners, siblings); null when it has none. The item's
+    // own pointer answers at once; an item without one is asked through the lookup.
+    static OutlineViewItemCell* cellOf(const OutlineItem* item)
+    {
+        if (!item)
+            return nullptr;
+        if (OutlineViewItemCell* cell = item->outlineViewCell())
+            return cell;
+        return lookUpCellOf(item);
+    }
+    static OutlineViewItemCell* lookUpCellOf(const OutlineItem* item);
     static std::function<OutlineViewItemCell*(const OutlineItem*)>& cellLookup();
 
     OutlineCellHost* document() const { return _theDocument; }
