@@ -276,7 +276,13 @@ TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
             [](ViewFixture& f) { EXPECT_FALSE(f["6.f.1"]->isShown()); }},
         {"expand a parent whose hidden child shows its children",
             [](ViewFixture& f) { setExpanded(f, {"6"}, false); }, handle({"6"}, true), true,
-            [](ViewFixture& f) { EXPECT_TRUE(f["6.f.1"]->isShown()); }},
+            [](ViewFixture& f) {
+                EXPECT_TRUE(f["6.f.1"]->isShown());
+                // The family's frame begins at its first shown row, not where the hidden
+                // child's never-reset frame began.
+                EXPECT_EQ(f["6"]->outlineCell()->descendantsFrame().top(),
+                    f.view->itemFrame(f["6.f.1"]).top());
+            }},
         {"collapse a parent hidden by the filter", nothing, handle({"6.f"}, false), false,
             [](ViewFixture& f) { EXPECT_FALSE(f["6.f.1"]->isShown()); }},
         {"collapse a parent that shows its attribute items",

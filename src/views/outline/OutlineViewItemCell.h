@@ -201,6 +201,21 @@ public:
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
     void setItemFrame(const QRectF& rect);
     void setDescendantsFrame(const QRectF& rect);
+    // What the row adds to the descendants frames of its ancestors.
+    QRectF descendantsExtent() const;
+    // The descendants frame grown by a rectangle: edges by minima and maxima, with no test for
+    // empty rectangles (the reset frame is empty with its right edge at 0).
+    static QRectF unitedDescendantsFrame(const QRectF& frame, const QRectF& grow);
+    // The descendants frame of the item worked out again from its children's rows and frames,
+    // as stacking every row below it would leave it; false (nothing changed) when a child is
+    // not shown, whose frame only a pass over the rows renews.
+    bool gatherDescendantsFrameFromChildren();
+    // The row and its descendants frame moved down (up for a negative distance).
+    void moveRowBy(double dy)
+    {
+        _itemFrame.moveTop(_itemFrame.y() + dy);
+        _descendantsFrame.moveTop(_descendantsFrame.y() + dy);
+    }
     int setLineNumberWith(int number);
 
     // --- layout (OutlineViewItemCell+Layout.cpp)

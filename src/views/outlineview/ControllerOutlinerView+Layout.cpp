@@ -504,29 +504,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     if (editingItem)
         _document_controller->setEditingWoUndo(false, editingItem, false);
 
-    // Rows are stacked again from the outermost shown ancestor of a changed item on: a row's
-    // descendants frame gathers the rows below it, and every ancestor of a spliced row starts
-    // again from its own row.
-    size_t restackStart = displayed.size();
-    for (ControllerItem* item : shown) {
-        size_t from = size_t(item->visibleSerialNumber());
-        for (OutlineItem* up = item->parentStored(); up; up = up->parentStored()) {
-            auto* ancestor = static_cast<ControllerItem*>(up);
-            if (ancestor->isShown() && ancestor->visibleSerialNumber() >= 0)
-                from = std::min(from, size_t(ancestor->visibleSerialNumber()));
-        }
-        restackStart = std::min(restackStart, from);
-    }
     const bool showInvisible = _document->attributes()->boolForKey(ShowInvisibleItems);
     std::vector<ControllerItem*> removed;
-    size_t inserted = 0;
     bool widerRow = false;
-    for (ControllerItem* item : shown) {
-        const ControllerItem::DisplayedSplice splice
-            = item->spliceDisplayedChildren(displayed, showInvisible, &removed);
+    // The rows a splice brought: measured again when they come into view (they may have
+    // changed while hidden), and counted against the widest rows.
+    auto noteInsertedRows = [&](const ControllerItem::DisplayedSplice& splice) {
         for (size_t i = splice.start; i < splice.start + splice.inserted; ++i) {
-            // A row shown again is measured again when it comes into view: it may have changed
-            // while it was hidden.
             _measuredLayout.erase(displayed[i]);
             if (OutlineViewItemCell* cell = cellOf(displayed[i])) {
                 const float rowWidth = cell->minWidthOfOutline();
@@ -536,28 +520,105 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                     ++_rowsAtOutlineMinWidth;
             }
         }
-        inserted += splice.inserted;
+    };
+    const double average = averageRowHeight();
+    auto stackRow = [&](ControllerItem* row, double y) {
+        OutlineViewItemCell* cell = cellOf(row);
+        if (!cell)
+            return 0.0;
+        const QRectF stacked = cell->itemFrame();
+        const double height = stacked.y() != UnstackedY ? stacked.height() : average;
+        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+        return height;
+    };
+    // One item whose shown ancestors show all their children: its own rows are stacked again,
+    // the rows below moved by the change in height, and the descendants frames of its
+    // ancestors gathered again from their children, so no work grows with the outline but one
+    // walk that moves and numbers the rows below.
+    std::vector<OutlineViewItemCell*> ancestors;
+    bool quick = shown.size() == 1;
+    for (OutlineItem* up = quick ? shown.front()->parentStored() : nullptr; up && quick; up = up->parentStored()) {
+        auto* ancestor = static_cast<ControllerItem*>(up);
+        OutlineViewItemCell* cell = cellOf(ancestor);
+        if (!ancestor->isShown())
+            break; // above the shown rows: the top item, or above the hoisted item
+        if (!cell) {
+            quick = false;
+            break;
+        }
+        ancestors.push_back(cell);
+    }
+    // A hidden item between the shown ones (or a hidden child of one) carries frames that only
+    // stacking every row renews.
+    if (quick)
+        for (OutlineItem* up = (ancestors.empty() ? shown.front() : ancestors.back()->item())->parentStored();
+             up; up = up->parentStored())
+            if (static_cast<ControllerItem*>(up)->isShown())
+                quick = false;
+    if (quick)
+        for (OutlineViewItemCell* ancestor : ancestors)
+            for (OutlineItem* child = ancestor->item()->child(); child && quick; child = child->lower())
+                quick = static_cast<ControllerItem*>(child)->isShown();
+    size_t restackStart = displayed.size();
+    if (quick) {
+        ControllerItem* item = shown.front();
+        const size_t index = size_t(item->visibleSerialNumber());
+        const ControllerItem::DisplayedSplice splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed);
+        noteInsertedRows(splice);
+        const size_t after = splice.start + splice.inserted;
+        double y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
+        for (size_t i = index; i < after; ++i)
+            y += stackRow(displayed[i], y);
+        // The rows below keep their heights: they move by where the first of them now starts.
+        double delta = 0;
+        for (size_t i = after; i < displayed.size(); ++i)
+            if (OutlineViewItemCell* below = cellOf(displayed[i])) {
+                delta = y - below->itemFrame().y();
+                break;
+            }
+        for (size_t i = after; i < displayed.size(); ++i) {
+            displayed[i]->setVisibleSerialNumber(int(i));
+            if (delta != 0)
+                if (OutlineViewItemCell* below = cellOf(displayed[i]))
+                    below->moveRowBy(delta);
+        }
+        for (OutlineViewItemCell* ancestor : ancestors)
+            ancestor->gatherDescendantsFrameFromChildren();
+        restackStart = index;
+    } else {
+        // Rows are stacked again from the outermost shown ancestor of a changed item on: a
+        // row's descendants frame gathers the rows below it, and every ancestor of a spliced
+        // row starts again from its own row.
+        for (ControllerItem* item : shown) {
+            size_t from = size_t(item->visibleSerialNumber());
+            for (OutlineItem* up = item->parentStored(); up; up = up->parentStored()) {
+                auto* ancestor = static_cast<ControllerItem*>(up);
+                if (ancestor->isShown() && ancestor->visibleSerialNumber() >= 0)
+                    from = std::min(from, size_t(ancestor->visibleSerialNumber()));
+            }
+            restackStart = std::min(restackStart, from);
+        }
+        for (ControllerItem* item : shown)
+            noteInsertedRows(item->spliceDisplayedChildren(displayed, showInvisible, &removed));
+        // Numbering and stacking in one walk over the rows below the change.
+        double y = 0;
+        if (restackStart > 0)
+            if (OutlineViewItemCell* above = cellOf(displayed[restackStart - 1]))
+                y = above->itemFrame().bottom();
+        for (size_t i = restackStart; i < displayed.size(); ++i) {
+            displayed[i]->setVisibleSerialNumber(int(i));
+            y += stackRow(displayed[i], y);
+        }
     }
     for (ControllerItem* item : removed)
         if (OutlineViewItemCell* cell = cellOf(item); cell && cell->minWidthOfOutline() == _outlineMinWidth)
             --_rowsAtOutlineMinWidth;
-    // Numbering and stacking in one walk over the rows below the change.
-    const double average = averageRowHeight();
-    double y = 0;
-    if (restackStart > 0)
-        if (OutlineViewItemCell* above = cellOf(displayed[restackStart - 1]))
-            y = above->itemFrame().bottom();
-    for (size_t i = restackStart; i < displayed.size(); ++i) {
-        ControllerItem* row = displayed[i];
-        row->setVisibleSerialNumber(int(i));
-        OutlineViewItemCell* cell = cellOf(row);
-        if (!cell)
-            continue;
-        const QRectF stacked = cell->itemFrame();
-        const double height = stacked.y() != UnstackedY ? stacked.height() : average;
-        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
-        y += height;
-    }
+    double documentBottom = 0;
+    for (auto it = displayed.rbegin(); it != displayed.rend(); ++it)
+        if (OutlineViewItemCell* last = cellOf(*it)) {
+            documentBottom = last->itemFrame().bottom();
+            break;
+        }
     // Only the widest rows bound the document's width: when the last of them went or a wider
     // one came, the width and the panes are worked out again by a pass.
     if (widerRow || (_rowsAtOutlineMinWidth == 0 && !removed.empty())) {
@@ -567,7 +628,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         recalculateOutlineLayoutOnlyForChangedItems(false, false);
         return;
     }
-    _documentHeight = float(y + 0.5 * paneVisibleRect(_focusedBaseView).height());
+    _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
     renumberLinesFrom(restackStart);
     for (YX_baseView* view : _drawingBaseViews)
         layOutRowsInRect(view->visibleRect());
