@@ -159,18 +159,19 @@ void run(int count)
     const int repeats = 10;
     auto timeOne = [&](const char* label, auto&& toggle) {
         for (bool expand : {false, true}) {
-            double total = 0, worstOne = 0;
+            double total = 0, worstOne = 0, layout = 0;
             for (int r = 0; r < repeats; ++r) {
                 OutlineCellItem* parent = o.parents.at(o.parents.size() * size_t(2 * r + 1) / (2 * repeats));
                 const auto t = Clock::now();
                 toggle(parent, expand);
+                layout += msSince(t);
                 paintNow(o);
                 const double ms = msSince(t);
                 total += ms;
                 worstOne = std::max(worstOne, ms);
             }
-            std::printf("  %s one parent (%s): %7.2f ms average, %.2f ms worst of %d\n",
-                expand ? "expand  " : "collapse", label, total / repeats, worstOne, repeats);
+            std::printf("  %s one parent (%s): %7.2f ms average, %.2f ms worst of %d (%.2f ms before painting)\n",
+                expand ? "expand  " : "collapse", label, total / repeats, worstOne, repeats, layout / repeats);
         }
     };
     timeOne("command", [&](OutlineCellItem* parent, bool expand) {

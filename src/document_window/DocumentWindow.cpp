@@ -481,8 +481,17 @@ void DocumentWindow::doMakeUpWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     _view->baseSplitView()->refresh();
     if (OutlineItem* top = outline.topItem())
-        if (auto* cell = OutlineViewItemCell::cellOf(top))
+        if (auto* cell = OutlineViewItemCell::cellOf(top)) {
             cell->recursiveUpdateCheckboxSizeWithItem(nullptr);
+            // The label sizes (a handle in place of a list label takes a tab's width) set the
+            // widest label of every parent, by which its children place their text: a document
+            // read from its package has none until they are measured. Measuring them changes no
+            // item that a save would write.
+            const Ref<Dictionary> modified = outline.modifiedItems()->mutableCopy();
+            cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
+            outline.modifiedItems()->removeAllObjects();
+            outline.modifiedItems()->addEntriesFromDictionary(*modified);
+        }
     _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
     _view->updateSplitViewsSizes();
     scrollPanesToStoredOrigins();
