@@ -58,6 +58,8 @@ public:
     // it and typing ends as after a keystroke.
     virtual void insertAttributedString(const Ref<AttributedString>& string) = 0;
 
+    // Deletes the selection as the editor's own delete command does (one step of its undo).
+    virtual void deleteSelection() { }
     // A line break typed at the selection (the editor's own newline command).
     virtual void insertNewline() { }
     // Reads the pasteboard into the edited field at the selection (with the editor's own

@@ -38,6 +38,7 @@ namespace ziv {
 class ControllerDocument;
 class ControllerOutlinerView;
 class QUR_eventPathTextView;
+class WindowFind;
 class OutlinerDocument;
 class YX_noteView;
 class YX_textView;
@@ -174,6 +175,9 @@ public:
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;
     void beep() override;
+    FindServices* findServices() const override;
+    // Find and replace through the find panel (WindowFind.cpp).
+    WindowFind& windowFind() const { return *_find; }
 
     // OutlineViewDocument
     Value preference(const QString& key) const override;
@@ -266,6 +270,7 @@ private:
     QPointer<QWidget> _bars[6];
     QTimer* _toolbarTimer = nullptr;
     QUR_eventPathTextView* _eventPath = nullptr;
+    std::unique_ptr<WindowFind> _find;
 
     Ref<Array> _pendingPaneInfos;
 
