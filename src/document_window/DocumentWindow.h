@@ -14,6 +14,7 @@
 #include "platform/actions/Responder.h"
 #include "platform/documents/DocumentQuestions.h"
 #include "platform/values/Array.h"
+#include "document_window/WindowClipboardServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
@@ -175,6 +176,10 @@ public:
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;
     void beep() override;
+    ClipboardServices* clipboardServices() const override
+    {
+        return const_cast<WindowClipboardServices*>(&_clipboardServices);
+    }
     FindServices* findServices() const override;
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
@@ -261,6 +266,7 @@ private:
     // so the window deletes it itself.
     QPointer<YX_textView> _textView;
     WindowFieldEditorHost _fieldEditorHost {this};
+    WindowClipboardServices _clipboardServices {this};
     QWidget* _sidePane = nullptr;
     QWidget* _topPane = nullptr;
     QWidget* _statusBarView = nullptr;
