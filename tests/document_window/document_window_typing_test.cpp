@@ -249,6 +249,8 @@ TEST(DocumentWindowTyping, AReopenedDocumentLaysItsRowsOutAsTheSessionThatTypedT
     ASSERT_TRUE(reopened.opened);
     reopened.show();
     const std::vector<std::vector<QRectF>> read = rowFramesOf(*reopened.window);
+    // Measuring the labels changes nothing a save would write.
+    EXPECT_EQ(reopened.window->outlinerDocument().document().outline().modifiedItems()->count(), 0);
     ASSERT_EQ(read.size(), typed.size());
     const char* parts[] = {"row", "handle", "checkbox", "label", "text"};
     for (size_t row = 0; row < read.size(); ++row)
