@@ -14,6 +14,7 @@
 namespace ziv {
 
 class Outline;
+class OutlineViewItemCell;
 class StyledItem;
 class CloneItem;
 class AttributedItem;
@@ -165,6 +166,11 @@ public:
     // the stack. visit(item, onStartChain) -> WalkStep.
     template<class Visit> void walkFamilies(OutlineItem* stopItem, bool withAttributes, Visit&& visit);
 
+    // The cell that lays the item out in outline mode, set by the cell itself so that the
+    // views find it without a type test on every row (the model never looks inside it).
+    OutlineViewItemCell* outlineViewCell() const { return _outlineViewCell; }
+    void setOutlineViewCell(OutlineViewItemCell* cell) { _outlineViewCell = cell; }
+
 protected:
     // The serial number last rendered into the serial-number column.
     int _prevSerialNumber = -1;
@@ -224,6 +230,7 @@ private:
     int _levelTableLevel = -1;
     int _levelTableIndex = -1;
     Outline* _registeredIn = nullptr; // not owned
+    OutlineViewItemCell* _outlineViewCell = nullptr; // owned by the item's view-mode cell
     bool _keptAfterRemoval = false;
     enum class ListState : std::uint8_t { None, Pending, Listed };
     ListState _listState = ListState::None;
