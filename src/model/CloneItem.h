@@ -72,9 +72,10 @@ private:
         static const Ref<Dictionary> nothing;
         return nothing;
     }
-    std::unique_ptr<PastedCloneInfo> _pasted;
+    // The flags first: they fill the room the class below leaves after its own.
     bool _isClone = false;
     bool _isCloned = false;
+    std::unique_ptr<PastedCloneInfo> _pasted;
 };
 
 // Keys of the clone information.

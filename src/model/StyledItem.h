@@ -91,26 +91,19 @@ private:
     Ref<Dictionary> compiledListStyleRule() const;
     void updateHandleLabel();
 
-    // The flags first: they fill the room the class below leaves after its own.
-    bool _hasItemStyleSheets = false;
-    bool _hasNamedStyles = false;
-    bool _hasStyleSheets = false;
-    bool _noChildren = false;
-    bool _needToLayout = false; // labelling
-
-    // Stylesheet cache.
+    // The flags first, as bits of one byte: they fill the room the class below leaves after its
+    // own, with room left for those of the class above.
+    bool _hasItemStyleSheets : 1 = false;
+    bool _hasNamedStyles : 1 = false;
+    bool _hasStyleSheets : 1 = false;
+    bool _noChildren : 1 = false;
+    bool _needToLayout : 1 = false; // labelling
+    // Stylesheet cache (one number beside the flags, the other with the numbers at the end).
+    int _effectiveBeginingLevelOfStyleSheet = 0;
     Ref<Dictionary> _stylesheetArrayCache;
     Ref<Dictionary> _prevStylesheetArrayCache;
     Ref<Dictionary> _stylesheetArrayCacheForFamily;
-    int _effectiveBeginingLevelOfStyleSheet = 0;
-    int _effectiveEndLevelOfStyleSheet = 0;
     Ref<Array> _familyStyleSheets;
-
-    // Labelling.
-    int _numberingSystem = -1000;
-    int _labelType = 0;
-    int _headingDigit = 0;
-    int _headingNumber = 0;
     // The label string, and what the last labelling computed from, to tell whether the label must
     // be made again. Only items that have been labelled need it, so it is made on first use.
     struct LabelingMemo {
@@ -139,6 +132,13 @@ private:
         return *_labelingMemo;
     }
     std::unique_ptr<LabelingMemo> _labelingMemo;
+    int _effectiveEndLevelOfStyleSheet = 0;
+
+    // Labelling.
+    int _numberingSystem = -1000;
+    int _labelType = 0;
+    int _headingDigit = 0;
+    int _headingNumber = 0;
 };
 
 } // namespace ziv
