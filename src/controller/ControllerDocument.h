@@ -780,6 +780,46 @@ public:
     // Selection entries whose marked text the last edit removed leave the selection.
     void updateTextSelections();
 
+    // Text attribute commands (ControllerDocument+Text.cpp). They change the first responder's
+    // text: the field editor's, or the font configurer's, whose write-back stores the selected
+    // fields. Each is one undo step named from "UndoStrings".
+    bool canChangeTextAttributes() const;
+    void setFontFaceWithName(const QString& name);
+    void setTextSizeWithSize(double size);
+    // Null removes the colour.
+    void setTextForegroundColorWithColor(const Ref<Color>& color);
+    void setTextBackgroundColorWithColor(const Ref<Color>& color);
+    void strikethrough();
+    void shadow();
+    void makeSelectedTextURL();
+    // Modes 1 to 5; any other value wraps at words (0).
+    void setTextLineBreak(int mode);
+    // An index outside the favourites does nothing.
+    void setFavoriteFont(int index);
+    void resetTextAttributes();
+    void toggleHyphenation();
+    void sethyphenation(bool flag, const QString& undoKey);
+    // 1 when the attribute occurs in the selection (or the typing attributes), else 0.
+    int textAttributeStateWithAttribute(const QString& name) const;
+    int lineBreakModeOfCurrentText() const;
+    // 1 all target fields hyphenated, 0 none, -1 mixed.
+    int hyphenationState() const;
+    // Sets (nil removes) one attribute over the selected ranges, or in the typing attributes.
+    void setTextAttributeToSelectedRange(const QString& name, const Value& value);
+    // A transformer changes the string in place and answers it, or null to leave the range alone.
+    using TextTransformer = Ref<AttributedString> (ControllerDocument::*)(const Ref<AttributedString>&) const;
+    bool changeTextAttributeWithSelector(TextTransformer transformer);
+    // The undo primitive: attribute-only replacements of the first responder's text.
+    bool replaceAttributedStringsInRanges(const std::vector<TextReplacement>& records);
+    Ref<AttributedString> toggleStrikethroughToString(const Ref<AttributedString>& string) const;
+    Ref<AttributedString> toggleShadowToString(const Ref<AttributedString>& string) const;
+    Ref<AttributedString> detectURLtoString(const Ref<AttributedString>& string) const;
+    Ref<AttributedString> setTextLineBreakModeToString(const Ref<AttributedString>& string) const;
+    // The font configurer's text changed: each selected field whose characters still match gets
+    // its range's attributes, as one undo step; or the selected column titles take them.
+    void fontConfigurerTextDidChange();
+    TextResponderKind textResponderKind() const;
+
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).
     // ===================================================================================
@@ -867,6 +907,13 @@ protected:
     };
     EditingPause pauseFieldEditing();
     void resumeFieldEditing(const EditingPause& pause);
+
+    // Helpers of the text attribute commands (ControllerDocument+Text.cpp).
+    TextResponder* firstResponderText() const;
+    bool changeSelectedRanges(
+        const std::function<void(AttributedString&)>& change, const std::function<void(Dictionary&)>& typingChange);
+    void setTypingAttributeOfResponderWithUndo(TextResponder* responder, const Ref<Dictionary>& attributes);
+    Ref<Array> hyphenationTargets(bool includeCursor) const;
 
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.

@@ -32,6 +32,8 @@ public:
     // Reactivate the field editor after the next key, once a held key stops repeating.
     virtual void setNeedsReactivateTextView() = 0;
     virtual bool needsReactivateTextView() const { return false; }
+    // Its text as the text attribute commands change it; null when it has none.
+    virtual TextResponder* textResponder() { return nullptr; }
 };
 
 class ControllerDocument;
@@ -69,6 +71,13 @@ public:
     // Views and editors; null (empty) when the owner has none.
     virtual FieldEditor* textview() const { return nullptr; }
     virtual FontConfigurer* fontConfigurer() const { return nullptr; }
+    // Which text is the window's first responder for the text commands: by default the field
+    // editor while it edits, else none.
+    virtual TextResponderKind textResponderKind() const
+    {
+        const FieldEditor* editor = textview();
+        return editor && editor->editingItem() ? TextResponderKind::FieldEditor : TextResponderKind::None;
+    }
     virtual OutlineLayout* outlineLayout() const { return nullptr; }
     virtual std::vector<DrawingView*> drawingBaseViews() const { return {}; }
     virtual DrawingView* focusedBaseView() const { return nullptr; }

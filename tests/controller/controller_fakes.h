@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,7 +261,17 @@ public:
     StyleExtrasServices* styleExtrasServices() const override { return extras; }
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
-    FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }
+    // The text commands' tests give a configurer with text and say which text is first responder.
+    FontConfigurer* textConfigurer = nullptr;
+    std::optional<TextResponderKind> responderKind;
+    FontConfigurer* fontConfigurer() const override
+    {
+        return textConfigurer ? textConfigurer : const_cast<FakeFontConfigurer*>(&configurer);
+    }
+    TextResponderKind textResponderKind() const override
+    {
+        return responderKind ? *responderKind : ControllerOwner::textResponderKind();
+    }
     OutlineLayout* outlineLayout() const override { return const_cast<FakeLayout*>(&layout); }
     std::vector<DrawingView*> drawingBaseViews() const override { return panes; }
     DrawingView* focusedBaseView() const override
