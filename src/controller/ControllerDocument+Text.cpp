@@ -43,14 +43,18 @@ bool anyRunCarries(const AttributedString& text, Range range, const QString& nam
     return found;
 }
 
+} // namespace
+
 // The favourites' list from the preferences (stored archived).
-Ref<Array> favoriteTextAttributes()
+Ref<Array> favoriteTextAttributesArray()
 {
     const Value stored = model_defaults::copiedDefaults()->objectForKey(QStringLiteral("global.favorite_text_attributes"));
     if (stored.type() == Value::Type::Data)
         return unarchiveObjectWithData(stored.toData()).toArray();
     return stored.toArray();
 }
+
+namespace {
 
 // A field change record: the item's pointer with the field and the new field dictionary.
 Ref<Dictionary> fieldChangeRecord(ControllerItem* item, const QString& field, const QString& key, const Value& value)
@@ -384,7 +388,7 @@ void ControllerDocument::setFavoriteFont(int index)
 {
     if (!canChangeTextAttributes())
         return;
-    const Ref<Array> favorites = favoriteTextAttributes();
+    const Ref<Array> favorites = favoriteTextAttributesArray();
     // An index outside the list does nothing.
     if (!favorites || index < 0 || index >= favorites->count())
         return;

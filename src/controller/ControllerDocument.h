@@ -1003,6 +1003,9 @@ bool canMoveItemWithoutCopy(OutlineItem* item, OutlineItem* destination, bool cl
 // Whether moving the item to the target would break the clone structure or its own family.
 bool cantMoveItemTo(OutlineItem* item, OutlineItem* target, int mode);
 
+// The favourite text attributes of the preferences: {"text attributes", "name"} each.
+Ref<Array> favoriteTextAttributesArray();
+
 // After two fields of the item exchanged values: gives each value the style of the field it now
 // sits in.
 void updateStylesheetForSwappedFields(ControllerItem* item, const QString& field1, const QString& field2);

@@ -79,6 +79,19 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {nullptr, nullptr}, {"Open", "toggleNoteStatus:"}, {"Display Inline", "toggleNoteDisplayMode:"},
                 {"Vertical", "toggleNoteEditorOrientation:"}, {nullptr, nullptr}, {"Split Editor", "splitEditor:"},
                 {"Collapse Editor", "collapseEditor:"}}},
+        {"Format",
+            {{"Strikethrough", "strikethrough:"}, {"Shadow", "shadow:"},
+                {"Make Selected Text URL", "makeSelectedTextURL:"}, {nullptr, nullptr},
+                {"Wrap at Words", "setTextLineBreak:", 0}, {"Wrap at Characters", "setTextLineBreak:", 1},
+                {"Clip", "setTextLineBreak:", 2}, {"Truncate Head", "setTextLineBreak:", 3},
+                {"Truncate Tail", "setTextLineBreak:", 4}, {"Truncate Middle", "setTextLineBreak:", 5},
+                {nullptr, nullptr}, {"Allow Hyphenation", "toggleHyphenation:"},
+                {"Reset Text Attributes", "resetTextAttributes:"}, {nullptr, nullptr},
+                {"Favorite 1", "setFavoriteFont:", 0}, {"Favorite 2", "setFavoriteFont:", 1},
+                {"Favorite 3", "setFavoriteFont:", 2}, {"Favorite 4", "setFavoriteFont:", 3},
+                {"Favorite 5", "setFavoriteFont:", 4}, {"Favorite 6", "setFavoriteFont:", 5},
+                {"Favorite 7", "setFavoriteFont:", 6}, {"Favorite 8", "setFavoriteFont:", 7},
+                {"Favorite 9", "setFavoriteFont:", 8}, {"Favorite 10", "setFavoriteFont:", 9}}},
         {"Window",
             {{"Side Pane", "toggleSidePaneStatus:"}, {"Top Pane", "toggleTopPaneStatus:"},
                 {"Map", "toggleMapSidebarStatus:"}, {"Status Bar", "toggleStatusbarStatus:"},
@@ -329,6 +342,7 @@ void DocumentWindow::registerActions()
             _view->collapseEditor(pane);
         (void)sender;
     });
+    registerTextAttributeActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
     for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
              "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
@@ -502,6 +516,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return c.canDivideIntoItem();
     if (editingActions().count(action))
         return std::nullopt;
+    if (const std::optional<bool> text = validateTextAttributeMenuItem(item))
+        return text;
     if (action == QLatin1String("setFileLinkFormat:"))
         return true;
 

@@ -15,6 +15,7 @@
 #include "platform/documents/DocumentQuestions.h"
 #include "platform/values/Array.h"
 #include "document_window/WindowFieldEditorHost.h"
+#include "document_window/WindowFontConfigurerHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -173,6 +174,10 @@ public:
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;
     void beep() override;
+    // The hidden font configurer (made on first use) and which text the text commands change
+    // (DocumentWindow+TextAttributes.cpp).
+    FontConfigurer* fontConfigurer() const override;
+    TextResponderKind textResponderKind() const override;
 
     // OutlineViewDocument
     Value preference(const QString& key) const override;
@@ -234,6 +239,8 @@ private:
     void runOnMainThread(std::function<void()> work);
     void createTextView();
     void parkFieldEditor();
+    void registerTextAttributeActions();
+    std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -265,6 +272,8 @@ private:
     QPointer<QWidget> _bars[6];
     QTimer* _toolbarTimer = nullptr;
     QUR_eventPathTextView* _eventPath = nullptr;
+    std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
+    QPointer<YX_fontAttrConfTextView> _fontConfigurer;
 
     Ref<Array> _pendingPaneInfos;
 

@@ -2,6 +2,8 @@
 // item, the comment pane, selections and typing attributes, and input-method composition.
 #include "views/editor/YX_textView.h"
 
+#include "views/editor/TextReplacements.h"
+
 #include "controller/ControllerDocument.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -685,6 +687,11 @@ qsizetype YX_textView::glyphCountOfFirstLine() const
 void YX_textView::insertAttributedString(const Ref<AttributedString>& string)
 {
     insertAttributedStringToText(string, this);
+}
+
+void YX_textView::replaceAttributedStrings(const std::vector<TextReplacement>& replacements)
+{
+    replaceAttributedStringsInTextDocument(*document(), replacements);
 }
 
 void YX_textView::setDrawingDisabled(bool value)

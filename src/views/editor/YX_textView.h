@@ -54,6 +54,7 @@ public:
     void setTypingAttributes(const Ref<Dictionary>& attributes) override;
     qsizetype glyphCountOfFirstLine() const override;
     void insertAttributedString(const Ref<AttributedString>& string) override;
+    void replaceAttributedStrings(const std::vector<TextReplacement>& replacements) override;
     bool hasMarkedText() const override { return _hasMarkedText; }
     bool isDrawingDisabled() const override { return _isDrawingDisabled; }
     void setDrawingDisabled(bool value) override;

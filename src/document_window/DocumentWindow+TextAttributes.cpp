@@ -1,0 +1,97 @@
+// The text attribute commands of a document window: the Format menu's actions, their validation,
+// and the font configurer that stands for the selected fields while no field is edited.
+#include "document_window/DocumentWindow.h"
+
+#include "controller/ControllerDocument.h"
+#include "document_window/QUR_eventPathTextView.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/text/AttributedString.h"
+#include "views/editor/YX_fontAttrConfTextView.h"
+#include "views/editor/YX_textView.h"
+
+namespace ziv {
+
+FontConfigurer* DocumentWindow::fontConfigurer() const
+{
+    if (!_fontConfigurer) {
+        // Hidden for the life of the window: it only carries the selected fields' texts.
+        auto* self = const_cast<DocumentWindow*>(this);
+        if (!_fontConfigurerHost)
+            self->_fontConfigurerHost = std::make_unique<WindowFontConfigurerHost>(self);
+        auto* configurer = new YX_fontAttrConfTextView(self);
+        configurer->setObjectName(QStringLiteral("TEXT_font_configurer"));
+        configurer->hide();
+        configurer->setDocument(_fontConfigurerHost.get());
+        configurer->setEventPathTextView(_eventPath);
+        _fontConfigurerHost->setConfigurer(configurer);
+        self->_fontConfigurer = configurer;
+    }
+    return _fontConfigurer.data();
+}
+
+TextResponderKind DocumentWindow::textResponderKind() const
+{
+    if (_textView && _textView->editingItem())
+        return TextResponderKind::FieldEditor;
+    return TextResponderKind::FontConfigurer;
+}
+
+void DocumentWindow::registerTextAttributeActions()
+{
+    ControllerDocument* c = _controller.get();
+    const std::pair<const char*, void (ControllerDocument::*)()> plain[] = {
+        {"strikethrough:", &ControllerDocument::strikethrough},
+        {"shadow:", &ControllerDocument::shadow},
+        {"makeSelectedTextURL:", &ControllerDocument::makeSelectedTextURL},
+        {"resetTextAttributes:", &ControllerDocument::resetTextAttributes},
+        {"toggleHyphenation:", &ControllerDocument::toggleHyphenation},
+    };
+    for (const auto& [action, work] : plain)
+        setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
+    setActionHandler(QStringLiteral("setTextLineBreak:"), [c](QObject* sender) { c->setTextLineBreak(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("setFavoriteFont:"), [c](QObject* sender) { c->setFavoriteFont(menuItemTag(sender)); });
+}
+
+std::optional<bool> DocumentWindow::validateTextAttributeMenuItem(QAction* item)
+{
+    const QString action = menuItemAction(item);
+    const int tag = menuItemTag(item);
+    ControllerDocument& c = *_controller;
+    if (action == QLatin1String("toggleHyphenation:")) {
+        setMenuItemState(item, c.hyphenationState());
+        return c.selectedFields()->count() > 0 || (c.cursoredItemPointer() && !c.cursoredField().isNull());
+    }
+    if (action == QLatin1String("setFavoriteFont:")) {
+        const Ref<Array> favorites = favoriteTextAttributesArray();
+        if (favorites && tag >= 0 && tag < favorites->count())
+            if (const Ref<Dictionary> favorite = favorites->objectAtIndex(tag).toDictionary()) {
+                // Ideographic spaces keep the titles of equal names apart.
+                setMenuItemTitle(item,
+                    favorite->stringForKey(QStringLiteral("name")) + QString(tag, QChar(0x3000)));
+                item->setVisible(true);
+            }
+        return c.canChangeTextAttributes();
+    }
+    if (action == QLatin1String("resetTextAttributes:"))
+        return c.canChangeTextAttributes();
+    if (action == QLatin1String("strikethrough:") || action == QLatin1String("shadow:")) {
+        const bool can = c.canChangeTextAttributes();
+        setMenuItemState(item,
+            can ? c.textAttributeStateWithAttribute(action == QLatin1String("shadow:") ? ShadowAttributeName
+                                                                                      : StrikethroughStyleAttributeName)
+                : 0);
+        return can;
+    }
+    if (action == QLatin1String("makeSelectedTextURL:")) {
+        const bool caret = _textView && _textView->editingItem() && _textView->selectedRange().length == 0;
+        return !caret && c.canChangeTextAttributes();
+    }
+    if (action == QLatin1String("setTextLineBreak:")) {
+        const bool can = c.canChangeTextAttributes();
+        setMenuItemState(item, can && tag == c.lineBreakModeOfCurrentText() ? 1 : 0);
+        return can;
+    }
+    return std::nullopt;
+}
+
+} // namespace ziv
