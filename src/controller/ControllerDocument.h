@@ -820,6 +820,15 @@ public:
     void fontConfigurerTextDidChange();
     TextResponderKind textResponderKind() const;
 
+    // Stamps and the soft return (ControllerDocument+Stamps.cpp): typed into the edited field in
+    // the typing attributes; nothing unless the field editor is the first responder. A stamp
+    // index outside "global.date_stamp_formats" inserts nothing.
+    void insertDateTimeStamp(int index);
+    void insertCurrentDate();
+    void insertCurrentTime();
+    void insertSoftReturn();
+    void insertStringAsTyped(const QString& string);
+
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).
     // ===================================================================================
@@ -1002,6 +1011,10 @@ bool becomeCloneTo(OutlineItem* destination, int mode);
 bool canMoveItemWithoutCopy(OutlineItem* item, OutlineItem* destination, bool cloneContext, int mode);
 // Whether moving the item to the target would break the clone structure or its own family.
 bool cantMoveItemTo(OutlineItem* item, OutlineItem* target, int mode);
+
+// The current date in the stamp format at the index of "global.date_stamp_formats"; empty for an
+// index outside the list.
+QString dateTimeStampString(int index, const QDateTime& date);
 
 // The favourite text attributes of the preferences: {"text attributes", "name"} each.
 Ref<Array> favoriteTextAttributesArray();

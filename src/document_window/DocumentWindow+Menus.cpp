@@ -56,7 +56,12 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {nullptr, nullptr}, {"Find\u2026", "openFindPanel:"}, {"Find Next", "findNextFromPanel:"},
                 {"Find Previous", "findPreviousFromPanel:"}, {"Use Selection for Find", "useSelectionToFind:"},
                 {nullptr, nullptr}, {"Insert Date", "insertCurrentDate:"}, {"Insert Time", "insertCurrentTime:"},
-                {"Insert Soft Return", "insertSoftReturn:"}}},
+                {"Insert Soft Return", "insertSoftReturn:"}, {nullptr, nullptr},
+                {"Stamp 1", "insertDateTimeStamp:", 0}, {"Stamp 2", "insertDateTimeStamp:", 1},
+                {"Stamp 3", "insertDateTimeStamp:", 2}, {"Stamp 4", "insertDateTimeStamp:", 3},
+                {"Stamp 5", "insertDateTimeStamp:", 4}, {"Stamp 6", "insertDateTimeStamp:", 5},
+                {"Stamp 7", "insertDateTimeStamp:", 6}, {"Stamp 8", "insertDateTimeStamp:", 7},
+                {"Stamp 9", "insertDateTimeStamp:", 8}, {"Stamp 10", "insertDateTimeStamp:", 9}}},
         {"Item",
             {{"New Child", "addChild:"}, {"New Parent", "addParent:"}, {"New Upper", "addUpper:"},
                 {"New Lower", "addLower:"}, {"Add Attribute", "addAttribute:"}, {nullptr, nullptr},
@@ -514,10 +519,10 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return c.canCombine();
     if (action == QLatin1String("divideIntoUpper:") || action == QLatin1String("divideIntoLower:"))
         return c.canDivideIntoItem();
-    if (editingActions().count(action))
-        return std::nullopt;
     if (const std::optional<bool> text = validateTextAttributeMenuItem(item))
         return text;
+    if (editingActions().count(action))
+        return std::nullopt;
     if (action == QLatin1String("setFileLinkFormat:"))
         return true;
 

@@ -9,6 +9,8 @@
 #include "views/editor/YX_fontAttrConfTextView.h"
 #include "views/editor/YX_textView.h"
 
+#include <QDateTime>
+
 namespace ziv {
 
 FontConfigurer* DocumentWindow::fontConfigurer() const
@@ -48,6 +50,11 @@ void DocumentWindow::registerTextAttributeActions()
     };
     for (const auto& [action, work] : plain)
         setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
+    setActionHandler(QStringLiteral("insertCurrentDate:"), [c](QObject*) { c->insertCurrentDate(); });
+    setActionHandler(QStringLiteral("insertCurrentTime:"), [c](QObject*) { c->insertCurrentTime(); });
+    setActionHandler(QStringLiteral("insertSoftReturn:"), [c](QObject*) { c->insertSoftReturn(); });
+    setActionHandler(
+        QStringLiteral("insertDateTimeStamp:"), [c](QObject* sender) { c->insertDateTimeStamp(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("setTextLineBreak:"), [c](QObject* sender) { c->setTextLineBreak(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("setFavoriteFont:"), [c](QObject* sender) { c->setFavoriteFont(menuItemTag(sender)); });
 }
@@ -57,6 +64,17 @@ std::optional<bool> DocumentWindow::validateTextAttributeMenuItem(QAction* item)
     const QString action = menuItemAction(item);
     const int tag = menuItemTag(item);
     ControllerDocument& c = *_controller;
+    const bool editing = _textView && _textView->editingItem();
+    if (action == QLatin1String("insertDateTimeStamp:")) {
+        // Each entry shows the stamp it would insert now.
+        const QString stamp = dateTimeStampString(tag, QDateTime::currentDateTime());
+        if (!stamp.isEmpty())
+            setMenuItemTitle(item, stamp);
+        return editing && !stamp.isEmpty();
+    }
+    if (action == QLatin1String("insertCurrentDate:") || action == QLatin1String("insertCurrentTime:")
+        || action == QLatin1String("insertSoftReturn:"))
+        return editing;
     if (action == QLatin1String("toggleHyphenation:")) {
         setMenuItemState(item, c.hyphenationState());
         return c.selectedFields()->count() > 0 || (c.cursoredItemPointer() && !c.cursoredField().isNull());

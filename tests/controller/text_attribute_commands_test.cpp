@@ -14,7 +14,9 @@
 #include "platform/text/Shadow.h"
 #include "platform/values/Archiver.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/TextAttributes.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <map>
@@ -469,6 +471,77 @@ TEST(TextAttributeCommands, FavouriteAttributesGoOnWholeFieldsAndAnIndexOutsideD
     EXPECT_TRUE(textOf(f, "b")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
     f.userEvent([&] { f.owner.undo.undo(); });
     EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    model_defaults::setUserDefaults(nullptr);
+}
+
+TEST(TextAttributeCommands, FavouriteInTheEditorReplacesTheKeysItDefinesAndResetTakesTheFieldsStyle)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults")));
+    model_defaults::setUserDefaults(&defaults);
+    Ref<Array> favorites = Array::create();
+    favorites->addObject(Dictionary::create({{QStringLiteral("name"), QStringLiteral("Big")},
+        {QStringLiteral("text attributes"), fontAttributes("DejaVu Serif", 20)}}));
+    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)), QStringLiteral("global.favorite_text_attributes"));
+
+    ControllerFixture f;
+    buildThree(f);
+    f["a"]->setObjectDirectly(twoRunText(), KeyValue, FieldText);
+    editText(f, "a", {0, 11});
+    f.userEvent([&] { f.controller->setFavoriteFont(0); });
+    ASSERT_EQ(f.owner.editor.inserted.size(), 1u);
+    const Ref<AttributedString> answer = f.owner.editor.inserted.back();
+    EXPECT_EQ(answer->string(), QStringLiteral("hello world"));
+    EXPECT_EQ(fontAt(answer, 0)->familyName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(fontAt(answer, 8)->pointSize(), 20);
+    EXPECT_EQ(undoName(f), QStringLiteral("Change Text Attributes"));
+
+    // With a caret, reset puts the field's stylesheet attributes into the typing attributes.
+    editText(f, "a", {3, 0});
+    f.owner.editor.typing = fontAttributes("DejaVu Serif", 20)->mutableCopy();
+    f.userEvent([&] { f.controller->resetTextAttributes(); });
+    const Ref<Dictionary> styled = f["a"]->textAttributesForField(FieldText);
+    EXPECT_TRUE(isEqualTextAttributes(f.owner.editor.typing, styled ? styled : Dictionary::create()));
+    model_defaults::setUserDefaults(nullptr);
+}
+
+// --- Stamps and the soft return ---
+
+TEST(TextStamps, StampsAndTheSoftReturnAreTypedOnlyIntoTheEditedField)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults")));
+    Ref<Array> formats = Array::create();
+    for (int i = 0; i < 10; ++i)
+        formats->addObject(i == 9 ? QStringLiteral("tenth %Y") : QStringLiteral("%c"));
+    defaults.setObject(formats, QStringLiteral("global.date_stamp_formats"));
+    defaults.setObject(QStringLiteral("%y/%m/%d"), QStringLiteral("global.date_stamp_format"));
+    defaults.setObject(QStringLiteral("%H:%M:%S"), QStringLiteral("global.time_stamp_format"));
+    model_defaults::setUserDefaults(&defaults);
+
+    ControllerFixture f;
+    buildThree(f);
+    // Not editing: nothing is typed anywhere.
+    f.controller->insertCurrentDate();
+    f.controller->insertSoftReturn();
+    EXPECT_TRUE(f.owner.editor.inserted.empty());
+
+    editText(f, "a", {1, 0});
+    f.owner.editor.typing = fontAttributes("DejaVu Serif", 14)->mutableCopy();
+    const auto last = [&f] { return f.owner.editor.inserted.back()->string(); };
+    f.controller->insertDateTimeStamp(9);
+    ASSERT_EQ(f.owner.editor.inserted.size(), 1u);
+    EXPECT_EQ(last(), QStringLiteral("tenth %1").arg(QDate::currentDate().year()));
+    EXPECT_EQ(fontAt(f.owner.editor.inserted.back(), 0)->pointSize(), 14) << "typed in the typing attributes";
+    f.controller->insertDateTimeStamp(10);
+    f.controller->insertDateTimeStamp(-1);
+    EXPECT_EQ(f.owner.editor.inserted.size(), 1u);
+    f.controller->insertCurrentDate();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(last()).hasMatch()) << last().toStdString();
+    f.controller->insertCurrentTime();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(last()).hasMatch()) << last().toStdString();
+    f.controller->insertSoftReturn();
+    EXPECT_EQ(last(), QString(QChar(0x2028)));
     model_defaults::setUserDefaults(nullptr);
 }
 

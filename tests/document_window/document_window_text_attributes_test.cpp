@@ -150,11 +150,15 @@ TEST(DocumentWindowTextAttributes, AColourInTheFieldEditorKeepsCharactersAndSele
     EXPECT_TRUE(editor->textStorage()->attributeAtIndex(ForegroundColorAttributeName, 2).isNil());
     EXPECT_EQ(editor->textStorage()->string(), QStringLiteral("item 1"));
 
-    // With a caret, Make Selected Text URL has nothing to work on.
+    // With a caret, Make Selected Text URL has nothing to work on; a stamp is typed at it.
     editor->setSelectedRange({1, 0});
     window.validateMenu(window.menuNamed(QStringLiteral("Format")));
     EXPECT_FALSE(window.menuItemWithAction(QStringLiteral("makeSelectedTextURL:"))->isEnabled());
+    ASSERT_TRUE(choose(window, QStringLiteral("Edit"), QStringLiteral("insertCurrentTime:")));
+    EXPECT_GT(editor->textStorage()->length(), 6);
     controller.setEditingWoUndo(false, first, true);
+    window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
+    EXPECT_FALSE(window.menuItemWithAction(QStringLiteral("insertCurrentTime:"))->isEnabled());
 }
 
 } // namespace
