@@ -1,7 +1,9 @@
-// Date and time stamps and the line break inside a paragraph, typed into the field being edited
-// in the editor's typing attributes.
+// What the commands insert into the field being edited: date and time stamps and the line break
+// inside a paragraph, typed in the editor's typing attributes, and links to chosen files.
 #include "controller/ControllerDocument.h"
 
+#include "controller/LinkStrings.h"
+#include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
 #include "platform/formats/CalendarFormat.h"
 
@@ -56,6 +58,43 @@ void ControllerDocument::insertCurrentTime()
 void ControllerDocument::insertSoftReturn()
 {
     insertStringAsTyped(QString(QChar::LineSeparator));
+}
+
+void ControllerDocument::linkFiles()
+{
+    if (textResponderKind() != TextResponderKind::FieldEditor || !editingItem() || !_outliner_document)
+        return;
+    const QStringList paths = _outliner_document->chooseFilesToLink();
+    linkFileOpenPanelDidEnd(paths.isEmpty() ? 0 : 1, paths);
+}
+
+void ControllerDocument::linkFileOpenPanelDidEnd(int returnCode, const QStringList& paths)
+{
+    FieldEditor* editor = textview();
+    ControllerItem* item = editingItem();
+    if (returnCode != 1 || !editor || !item)
+        return;
+    const Range before = editor->selectedRange();
+    const Value stored = model_defaults::copiedDefaults()->objectForKey(QStringLiteral("global.fileLinkFormat"));
+    const int format = stored.isNil() ? 3 : stored.toInt();
+    const Ref<Dictionary> attributes = item->textAttributesForField(_cursoredField);
+    const QString documentFileName = _outliner_document ? _outliner_document->documentFileName() : QString();
+    for (const QString& path : paths) {
+        // Pictures and text files are linked, never taken in.
+        const Ref<AttributedString> link
+            = linkStringFromPath(path, format, 1, 0, attributes, editor->frame().width(), documentFileName);
+        if (!link || link->length() == 0)
+            continue;
+        editor->insertAttributedString(link);
+        const Ref<Dictionary> typing = editor->typingAttributes();
+        editor->insertAttributedString(
+            AttributedString::create(QStringLiteral("\n"), typing ? typing->mutableCopy() : nullptr));
+    }
+    const Range after = editor->selectedRange();
+    if (after.end() != before.end()) {
+        editor->setSelectedRange({before.location, after.end() - before.location});
+        setUndoActionName(QStringLiteral("Add File Link"));
+    }
 }
 
 } // namespace ziv

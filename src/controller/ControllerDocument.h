@@ -828,6 +828,10 @@ public:
     void insertCurrentTime();
     void insertSoftReturn();
     void insertStringAsTyped(const QString& string);
+    // Asks the owner for files and links them at the selection of the edited field, each link
+    // followed by a line feed, everything inserted selected.
+    void linkFiles();
+    void linkFileOpenPanelDidEnd(int returnCode, const QStringList& paths);
 
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).

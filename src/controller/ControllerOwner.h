@@ -157,6 +157,8 @@ public:
         (void)extensions;
         return {};
     }
+    // An open panel for files and folders to link; empty when cancelled.
+    virtual QStringList chooseFilesToLink() { return {}; }
     // The document has changed (not through undo).
     virtual void markDocumentChanged() { }
 

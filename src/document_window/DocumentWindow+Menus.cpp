@@ -56,7 +56,7 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {nullptr, nullptr}, {"Find\u2026", "openFindPanel:"}, {"Find Next", "findNextFromPanel:"},
                 {"Find Previous", "findPreviousFromPanel:"}, {"Use Selection for Find", "useSelectionToFind:"},
                 {nullptr, nullptr}, {"Insert Date", "insertCurrentDate:"}, {"Insert Time", "insertCurrentTime:"},
-                {"Insert Soft Return", "insertSoftReturn:"}, {nullptr, nullptr},
+                {"Insert Soft Return", "insertSoftReturn:"}, {"Link Files\u2026", "linkFiles:"}, {nullptr, nullptr},
                 {"Stamp 1", "insertDateTimeStamp:", 0}, {"Stamp 2", "insertDateTimeStamp:", 1},
                 {"Stamp 3", "insertDateTimeStamp:", 2}, {"Stamp 4", "insertDateTimeStamp:", 3},
                 {"Stamp 5", "insertDateTimeStamp:", 4}, {"Stamp 6", "insertDateTimeStamp:", 5},

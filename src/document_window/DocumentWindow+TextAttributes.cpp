@@ -10,6 +10,7 @@
 #include "views/editor/YX_textView.h"
 
 #include <QDateTime>
+#include <QFileDialog>
 
 namespace ziv {
 
@@ -29,6 +30,11 @@ FontConfigurer* DocumentWindow::fontConfigurer() const
         self->_fontConfigurer = configurer;
     }
     return _fontConfigurer.data();
+}
+
+QStringList DocumentWindow::chooseFilesToLink()
+{
+    return QFileDialog::getOpenFileNames(this, tr("Link Files"));
 }
 
 TextResponderKind DocumentWindow::textResponderKind() const
@@ -55,6 +61,7 @@ void DocumentWindow::registerTextAttributeActions()
     setActionHandler(QStringLiteral("insertSoftReturn:"), [c](QObject*) { c->insertSoftReturn(); });
     setActionHandler(
         QStringLiteral("insertDateTimeStamp:"), [c](QObject* sender) { c->insertDateTimeStamp(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("linkFiles:"), [c](QObject*) { c->linkFiles(); });
     setActionHandler(QStringLiteral("setTextLineBreak:"), [c](QObject* sender) { c->setTextLineBreak(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("setFavoriteFont:"), [c](QObject* sender) { c->setFavoriteFont(menuItemTag(sender)); });
 }
@@ -73,7 +80,7 @@ std::optional<bool> DocumentWindow::validateTextAttributeMenuItem(QAction* item)
         return editing && !stamp.isEmpty();
     }
     if (action == QLatin1String("insertCurrentDate:") || action == QLatin1String("insertCurrentTime:")
-        || action == QLatin1String("insertSoftReturn:"))
+        || action == QLatin1String("insertSoftReturn:") || action == QLatin1String("linkFiles:"))
         return editing;
     if (action == QLatin1String("toggleHyphenation:")) {
         setMenuItemState(item, c.hyphenationState());

@@ -178,6 +178,7 @@ public:
     // (DocumentWindow+TextAttributes.cpp).
     FontConfigurer* fontConfigurer() const override;
     TextResponderKind textResponderKind() const override;
+    QStringList chooseFilesToLink() override;
 
     // OutlineViewDocument
     Value preference(const QString& key) const override;
