@@ -476,6 +476,14 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
                 setMenuItemKeyEquivalent(item, QStringLiteral("z"), kCommand);
             else if (action == QLatin1String("redo:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("z"), kCommand | kShift);
+            else if (action == QLatin1String("openFindPanel:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("f"), kCommand);
+            else if (action == QLatin1String("findNextFromPanel:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("g"), kCommand);
+            else if (action == QLatin1String("findPreviousFromPanel:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("g"), kCommand | kShift);
+            else if (action == QLatin1String("useSelectionToFind:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("e"), kCommand);
         }
     }
     QMenu* windowMenu = window->menuNamed(QStringLiteral("Window"));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "controller/ControllerOwner.h"
+#include "controller/FindServices.h"
 #include "platform/text/AttributedString.h"
 #include "controller/StylingServices.h"
 #include "platform/values/Array.h"
@@ -838,6 +839,25 @@ public:
     // ===================================================================================
     // Clears the current, origin, first-found and result positions of find.
     void resetCurrentFindTarget();
+    // The options: {"find string", "replace string" (absent: delete), "case insensitive", "word"
+    // (word match mode), "only displayed item", "only hoisted family"}.
+    void findStringForward(const Ref<Dictionary>& options);
+    void findStringBackward(const Ref<Dictionary>& options);
+    void replaceString(const Ref<Dictionary>& options);
+    void replaceStringAndFind(const Ref<Dictionary>& options);
+    void replaceAll(const Ref<Dictionary>& options);
+    void setFindResultRange(Range range) { _findResultRange = range; }
+    // The shown match's range when it lies in this item and field, else location NotFound.
+    Range findResultRangeForItem(const ControllerItem* item, const QString& field) const;
+    int searchForwardMode() const { return _searchForwardMode; }
+
+    // Highlights and marks added while text is drawn (ControllerDocument+Highlights.cpp): colour
+    // labels, selected runs, find matches and the current result, links, connection anchors, for
+    // the range of the item's field being drawn.
+    void addAttributesToDrawAttributedString(const AttributedString* string, const ControllerItem* item,
+        const QString& field, TemporaryTextMarks& marks, Range range) const;
+    // The text views drop their find marks and every pane draws again.
+    void refreshDrawing();
 
     // ===================================================================================
     // Comments, the comment pane and speaker's notes (ControllerDocument+Comment.cpp).
@@ -927,6 +947,15 @@ protected:
         const std::function<void(AttributedString&)>& change, const std::function<void(Dictionary&)>& typingChange);
     void setTypingAttributeOfResponderWithUndo(TextResponder* responder, const Ref<Dictionary>& attributes);
     Ref<Array> hyphenationTargets(bool includeCursor) const;
+    // Find helpers (ControllerDocument+Find.cpp).
+    void findStringInDirection(const Ref<Dictionary>& options, int direction);
+    void showFindMatch(ControllerItem* item, const QString& field, Range match);
+    // The message of the "FindStrings" table, its "%d" replaced by the count when one is given.
+    void reportFindMessage(const QString& key, int count = -1) const;
+    FindServices* findServices() const
+    {
+        return _outliner_document ? _outliner_document->findServices() : nullptr;
+    }
 
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.
@@ -1000,6 +1029,10 @@ protected:
     // Not among the fields above: an index of _selectedFields by item and field, built on the
     // first query of a large selection and dropped whenever the selection changes.
     mutable QSet<QString> _selectedFieldKeys;
+    // Hold the items find continues from and returns to, so that an item deleted in between is
+    // recognised (no longer registered) rather than read after it was freed.
+    Ref<OutlineItem> _currentFindItemHeld;
+    Ref<OutlineItem> _findOriginItemHeld;
     // Names this document in the column records it copies, so that cell values are pasted back
     // only into it (made on first copy).
     mutable QString _columnCopySource;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controller/FieldEditor.h"
+#include "controller/FindServices.h"
 #include "controller/OutlineLayout.h"
 #include "controller/StyleExtrasServices.h"
 #include "platform/values/Dictionary.h"
@@ -179,6 +180,8 @@ public:
         (void)string, (void)start;
         return Range::NotFound;
     }
+    // The find panel's strings and options and the window's find places; null: none.
+    virtual FindServices* findServices() const { return nullptr; }
     virtual void updateSplitViewsSizes() { }
 
     // The panels, window services, column header and menus the style and column commands use.

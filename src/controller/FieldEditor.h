@@ -67,6 +67,8 @@ public:
                     text->replaceCharactersInRange(replacement.range, *replacement.string);
     }
 
+    // Deletes the selection as the editor's own delete command does (one step of its undo).
+    virtual void deleteSelection() { }
     // A line break typed at the selection (the editor's own newline command).
     virtual void insertNewline() { }
     // Reads the pasteboard into the edited field at the selection (with the editor's own

@@ -1,5 +1,6 @@
 // The menu bar of a document window, the document's actions and their validation.
 #include "document_window/DocumentWindow.h"
+#include "document_window/WindowFind.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -54,7 +55,9 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Select Item at Cursor", "selectItemAtCursor:"}, {"Select Field at Cursor", "selectFieldAtCursor:"},
                 {"Select", "toggleSelectedFieldAtCursor:"}, {"Select to Cursor", "selectFieldToCursor:"},
                 {nullptr, nullptr}, {"Find\u2026", "openFindPanel:"}, {"Find Next", "findNextFromPanel:"},
-                {"Find Previous", "findPreviousFromPanel:"}, {"Use Selection for Find", "useSelectionToFind:"},
+                {"Find Previous", "findPreviousFromPanel:"}, {"Replace", "replaceFromPanel:"},
+                {"Replace & Find", "replaceAndFindFromPanel:"}, {"Replace All", "replaceAllFromPanel:"},
+                {"Use Selection for Find", "useSelectionToFind:"},
                 {nullptr, nullptr}, {"Insert Date", "insertCurrentDate:"}, {"Insert Time", "insertCurrentTime:"},
                 {"Insert Soft Return", "insertSoftReturn:"}, {"Link Files\u2026", "linkFiles:"}, {nullptr, nullptr},
                 {"Stamp 1", "insertDateTimeStamp:", 0}, {"Stamp 2", "insertDateTimeStamp:", 1},
@@ -394,6 +397,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return undoManager()->canUndo();
     if (action == QLatin1String("redo:"))
         return undoManager()->canRedo();
+    if (const std::optional<bool> find = _find->validateAction(action))
+        return *find;
     for (const char* always : {"exportFile:", "changeFileFormat:", "printDocument:", "runPageLayout:",
              "showPrintOptionsSheet:", "selectAll:", "openFindPanel:", "openFindPanelOnToolbar:", "expandAllItems:",
              "collapseAllItems:", "placeWindowOnHelfOfScreen:", "splitEditor:", "toggleShowSpeakersNote:",

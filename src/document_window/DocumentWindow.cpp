@@ -1,4 +1,5 @@
 #include "document_window/DocumentWindow.h"
+#include "document_window/WindowFind.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -165,6 +166,10 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     createTextView();
     buildMenus();
     registerActions();
+    _find = std::make_unique<WindowFind>(this);
+    _find->registerActions([this](const QString& action, std::function<void()> handler) {
+        setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
+    });
     setWindowDelegate(this, this);
     // Invisible until the make-up gives the window its stored opacity.
     setWindowOpacity(0.0);
@@ -178,6 +183,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
 DocumentWindow::~DocumentWindow()
 {
     _toolbarTimer->stop();
+    _find.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
     delete _textView.data();
@@ -410,6 +416,8 @@ void DocumentWindow::changeEvent(QEvent* event)
         if (!_isMakingUpWindow && (!_windowFrameInitFlag || windowOpacity() == 0.0))
             makeUpWindow();
         updateEditedMark();
+        if (_find)
+            _find->windowDidBecomeKey();
     }
 }
 
@@ -1027,6 +1035,11 @@ void DocumentWindow::updateSplitViewsSizes()
 void DocumentWindow::setBaseSplitViewNeedsDisplay()
 {
     updateDrawingArea();
+}
+
+FindServices* DocumentWindow::findServices() const
+{
+    return _find.get();
 }
 
 void DocumentWindow::beep()

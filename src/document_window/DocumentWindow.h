@@ -39,6 +39,7 @@ namespace ziv {
 class ControllerDocument;
 class ControllerOutlinerView;
 class QUR_eventPathTextView;
+class WindowFind;
 class OutlinerDocument;
 class YX_noteView;
 class YX_textView;
@@ -179,6 +180,9 @@ public:
     FontConfigurer* fontConfigurer() const override;
     TextResponderKind textResponderKind() const override;
     QStringList chooseFilesToLink() override;
+    FindServices* findServices() const override;
+    // Find and replace through the find panel (WindowFind.cpp).
+    WindowFind& windowFind() const { return *_find; }
 
     // OutlineViewDocument
     Value preference(const QString& key) const override;
@@ -275,6 +279,7 @@ private:
     QUR_eventPathTextView* _eventPath = nullptr;
     std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
     QPointer<YX_fontAttrConfTextView> _fontConfigurer;
+    std::unique_ptr<WindowFind> _find;
 
     Ref<Array> _pendingPaneInfos;
 

@@ -123,6 +123,8 @@ public:
     void insertAttributedString(const Ref<AttributedString>& string) override { inserted.push_back(string); }
     int newlines = 0;
     int pasteboardReads = 0;
+    int deletions = 0;
+    void deleteSelection() override { ++deletions; }
     void insertNewline() override { ++newlines; }
     void readSelectionFromPasteboard() override { ++pasteboardReads; }
 };
@@ -307,6 +309,8 @@ public:
         return found == openable.end() ? nullptr : found->second;
     }
     Ref<Dictionary> findOptions() const override { return findOptionsDictionary; }
+    FindServices* find = nullptr; // not owned
+    FindServices* findServices() const override { return find; }
     qsizetype checkSpellingOfString(const QString& string, qsizetype) const override
     {
         return spelling ? spelling(string) : Range::NotFound;

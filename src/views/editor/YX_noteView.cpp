@@ -7,6 +7,7 @@
 #include "toolbox_widgets/TextViews.h"
 #include "views/editor/DroppedPictures.h"
 #include "views/editor/YX_textView.h"
+#include "views/text/TextMarkFormats.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -35,6 +36,27 @@ void YX_noteView::setAttributedText(const Ref<AttributedString>& text)
         setTextDocumentFromAttributedString(*document(), *text);
     else
         document()->clear();
+    _shownText = text;
+    updateTextMarks();
+}
+
+void YX_noteView::updateTextMarks()
+{
+    TemporaryTextMarks marks;
+    if (_controller && _client && _shownText && _shownText->length() == document()->characterCount() - 1)
+        _controller->addAttributesToDrawAttributedString(
+            _shownText.get(), _client, FieldComment, marks, {0, _shownText->length()});
+    QList<QTextEdit::ExtraSelection> selections;
+    for (const TemporaryTextMark& mark : marks.marks()) {
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(mark.range.location));
+        selection.cursor.setPosition(int(mark.range.end()), QTextCursor::KeepAnchor);
+        selection.format = formatForTextMark(mark);
+        selections.append(selection);
+    }
+    if (!selections.isEmpty() || !extraSelections().isEmpty())
+        setExtraSelections(selections);
 }
 
 int YX_noteView::indexAt(QPointF point) const

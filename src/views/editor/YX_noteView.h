@@ -18,10 +18,17 @@ public:
 
     void setDocument(ControllerDocument* controller, YX_textView* fieldEditor);
     // The item whose comment is shown; null when none. Not owned.
-    void setClient(ControllerItem* item) { _client = item; }
+    void setClient(ControllerItem* item)
+    {
+        _client = item;
+        updateTextMarks();
+    }
     ControllerItem* clientItem() const { return _client; }
     // Shows the text (a null text shows nothing).
     void setAttributedText(const Ref<AttributedString>& text);
+    // Lays the controller's marks (find matches, links, anchors, ...) over the shown comment
+    // afresh; the text and the find string decide them.
+    void updateTextMarks();
     // The drop caret drawn while something is dragged over the note; empty when none.
     QRectF dragDestCursorRect() const { return _dragDestCursorRect; }
 
@@ -44,6 +51,7 @@ private:
     YX_textView* _fieldEditor = nullptr; // not owned
     ControllerItem* _client = nullptr; // not owned
     QRectF _dragDestCursorRect;
+    Ref<AttributedString> _shownText;
 };
 
 } // namespace ziv

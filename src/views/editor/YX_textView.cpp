@@ -1,6 +1,7 @@
 // The field editor's state: putting it on a field and taking it off, storing its text into the
 // item, the comment pane, selections and typing attributes, and input-method composition.
 #include "views/editor/YX_textView.h"
+#include "views/text/TextMarkFormats.h"
 
 #include "views/editor/TextReplacements.h"
 
@@ -694,6 +695,29 @@ void YX_textView::replaceAttributedStrings(const std::vector<TextReplacement>& r
     replaceAttributedStringsInTextDocument(*document(), replacements);
 }
 
+void YX_textView::deleteSelection()
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return;
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+}
+
+TemporaryTextMarks YX_textView::currentTextMarks() const
+{
+    TemporaryTextMarks marks;
+    if (!_controller || !_editingItem || _loading)
+        return marks;
+    const Ref<AttributedString> text = textStorage();
+    const qsizetype length = document()->characterCount() - 1;
+    if (text && text->length() == length)
+        _controller->addAttributesToDrawAttributedString(text.get(), _editingItem, _editingField, marks, {0, length});
+    return marks;
+}
+
 void YX_textView::setDrawingDisabled(bool value)
 {
     _isDrawingDisabled = value;
@@ -786,16 +810,29 @@ void YX_textView::paintEvent(QPaintEvent* event)
     // the text twice, in two places.
     if (_isDrawingDisabled)
         return;
-    if (_zoom == 1.0) {
+    const TemporaryTextMarks marks = currentTextMarks();
+    if (_zoom == 1.0 && marks.isEmpty()) {
         QTextEdit::paintEvent(event);
         return;
     }
-    // Zoomed: the text is laid out at its own size, a zoom-th of the width, and drawn scaled.
+    // Zoomed, or with marks over the text: the text is laid out at its own size, a zoom-th of the
+    // width, and drawn scaled, the marks under the editor's own selection.
     QPainter painter(viewport());
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     painter.scale(_zoom, _zoom);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = palette();
-    context.clip = QRectF(event->rect().topLeft() / _zoom, event->rect().size() / _zoom);
+    context.clip = QRectF(
+        (event->rect().topLeft() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) / _zoom,
+        event->rect().size() / _zoom);
+    for (const TemporaryTextMark& mark : marks.marks()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(mark.range.location));
+        selection.cursor.setPosition(int(mark.range.end()), QTextCursor::KeepAnchor);
+        selection.format = formatForTextMark(mark);
+        context.selections.append(selection);
+    }
     const QTextCursor cursor = textCursor();
     if (hasFocus())
         context.cursorPosition = cursor.position();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "controller/FieldEditor.h"
+#include "controller/FindServices.h"
 #include "platform/actions/Responder.h"
 
 #include <QMouseEvent>
@@ -55,6 +56,10 @@ public:
     qsizetype glyphCountOfFirstLine() const override;
     void insertAttributedString(const Ref<AttributedString>& string) override;
     void replaceAttributedStrings(const std::vector<TextReplacement>& replacements) override;
+    void deleteSelection() override;
+    // The controller's marks over the edited text as it would be drawn now (find matches, links,
+    // anchors); empty while nothing is edited.
+    TemporaryTextMarks currentTextMarks() const;
     bool hasMarkedText() const override { return _hasMarkedText; }
     bool isDrawingDisabled() const override { return _isDrawingDisabled; }
     void setDrawingDisabled(bool value) override;

@@ -82,7 +82,10 @@ public:
 
     // Text drawing: by default nothing limits drawing, there are no marks, no control characters.
     std::optional<QRectF> visibleDrawingRect() const override { return std::nullopt; }
-    QList<TextHighlight> temporaryHighlights(OutlineItem*, const QString&, Range) override { return {}; }
+    QList<TextHighlight> temporaryHighlights(const AttributedString&, OutlineItem*, const QString&, Range) override
+    {
+        return {};
+    }
     bool showsControlCharacters() const override;
 };
 

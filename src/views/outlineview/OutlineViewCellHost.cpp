@@ -8,6 +8,7 @@
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/YX_baseView.h"
+#include "views/text/TextMarkFormats.h"
 
 namespace ziv {
 
@@ -110,6 +111,16 @@ Value OutlineViewCellHost::preference(const QString& key) const
 {
     return _view && _view->nsDocument() ? _view->nsDocument()->preference(key)
                                         : OutlineCellHost::preference(key);
+}
+
+QList<TextHighlight> OutlineViewCellHost::temporaryHighlights(
+    const AttributedString& string, OutlineItem* item, const QString& field, Range range)
+{
+    if (!_controller)
+        return {};
+    TemporaryTextMarks marks;
+    _controller->addAttributesToDrawAttributedString(&string, asControllerItem(item), field, marks, range);
+    return highlightsForTextMarks(marks);
 }
 
 void OutlineViewCellHost::resetCurrentFindTarget()

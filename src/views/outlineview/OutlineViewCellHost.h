@@ -38,6 +38,9 @@ public:
     OutlineCellController* controller() const override;
     bool isDocumentLocked() const override;
     Value preference(const QString& key) const override;
+    // The editing controller's marks, as formats over the drawn text.
+    QList<TextHighlight> temporaryHighlights(
+        const AttributedString& string, OutlineItem* item, const QString& field, Range range) override;
 
     // OutlineCellController
     void resetCurrentFindTarget() override;

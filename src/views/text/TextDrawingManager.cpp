@@ -127,9 +127,13 @@ void TextDrawingManager::drawTextImpl(QPainter& painter, const AttributedString*
     }
 
     QList<TextSystem::Overlay> overlays;
-    if (document && item && !field.isNull())
-        for (const TextHighlight& highlight : document->temporaryHighlights(item, field, drawRange))
+    if (document && item && !field.isNull()) {
+        const QList<TextHighlight> highlights = document->temporaryHighlights(*string, item, field, drawRange);
+        for (const TextHighlight& highlight : highlights)
             overlays.append({highlight.range, highlight.format});
+        if (_recordingHighlights)
+            _recordedHighlights.push_back({item, field, highlights});
+    }
 
     painter.save();
     painter.setClipRect(container, Qt::IntersectClip);

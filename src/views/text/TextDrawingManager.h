@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -33,8 +34,9 @@ public:
     // The part of the view being drawn that can be seen (the preview area while a preview image
     // is made), in the drawing's coordinates; none when nothing limits the drawing.
     virtual std::optional<QRectF> visibleDrawingRect() const = 0;
-    // The controller's temporary marks for the range of the item's field.
-    virtual QList<TextHighlight> temporaryHighlights(OutlineItem* item, const QString& field, Range range)
+    // The controller's temporary marks for the range of the item's field drawn with the string.
+    virtual QList<TextHighlight> temporaryHighlights(
+        const AttributedString& string, OutlineItem* item, const QString& field, Range range)
         = 0;
     // "editor.show_control_characters" of the document attributes.
     virtual bool showsControlCharacters() const = 0;
@@ -77,6 +79,19 @@ public:
 
     // How many big-text systems were laid out afresh (for tests and benchmarks).
     int bigTextLayouts() const { return _bigTextLayouts; }
+    // The marks of every item field drawn while recording is on (for tests): what was laid over
+    // which text.
+    struct DrawnHighlights {
+        OutlineItem* item;
+        QString field;
+        QList<TextHighlight> highlights;
+    };
+    void setRecordingHighlights(bool on)
+    {
+        _recordingHighlights = on;
+        _recordedHighlights.clear();
+    }
+    const std::vector<DrawnHighlights>& recordedHighlights() const { return _recordedHighlights; }
 
 private:
     TextSystem& system();
@@ -84,6 +99,8 @@ private:
     // Made on the first drawing, so on the main thread whichever thread asked for the manager.
     std::unique_ptr<TextSystem> _system;
     int _bigTextLayouts = 0;
+    bool _recordingHighlights = false;
+    std::vector<DrawnHighlights> _recordedHighlights;
 };
 
 // The range of the lines that print on the band: lines ending at or above the top edge drop,
