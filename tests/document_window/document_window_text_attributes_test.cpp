@@ -161,5 +161,39 @@ TEST(DocumentWindowTextAttributes, AColourInTheFieldEditorKeepsCharactersAndSele
     EXPECT_FALSE(window.menuItemWithAction(QStringLiteral("insertCurrentTime:"))->isEnabled());
 }
 
+TEST(DocumentWindowTextAttributes, TypedTextSelectedWithKeysIsStruckThroughAndStoredWhenTheFieldIsLeft)
+{
+    OpenWindow open(QString {});
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    window.documentController().changeActiveTextTo(first, FieldText, false);
+    QApplication::processEvents();
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_EQ(editor->editingItem(), first);
+    QTest::keyClicks(editor, QStringLiteral("struck"));
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ShiftModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->selectedRange(), (Range {0, 6}));
+
+    ASSERT_TRUE(choose(window, QStringLiteral("Format"), QStringLiteral("strikethrough:")));
+    EXPECT_EQ(editor->textStorage()->string(), QStringLiteral("struck"));
+    EXPECT_EQ(editor->textStorage()->attributeAtIndex(StrikethroughStyleAttributeName, 3).toInt(), 1);
+    EXPECT_EQ(editor->selectedRange(), (Range {0, 6}));
+    window.validateMenu(window.menuNamed(QStringLiteral("Format")));
+    EXPECT_EQ(menuItemState(window.menuItemWithAction(QStringLiteral("strikethrough:"))), 1);
+
+    // Leaving the field stores it; one undo gives the field back its text from before the edit.
+    window.documentController().setEditing(false, first->pointerDictionary());
+    QApplication::processEvents();
+    ASSERT_TRUE(storedText(first));
+    EXPECT_EQ(storedText(first)->attributeAtIndex(StrikethroughStyleAttributeName, 0).toInt(), 1);
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    const Ref<AttributedString> undone = storedText(first);
+    EXPECT_TRUE(!undone || undone->length() == 0 || undone->attributeAtIndex(StrikethroughStyleAttributeName, 0).isNil());
+}
+
 } // namespace
 } // namespace ziv::test
