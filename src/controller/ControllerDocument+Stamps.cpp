@@ -11,8 +11,9 @@ namespace ziv {
 
 QString dateTimeStampString(int index, const QDateTime& date)
 {
-    const Ref<Array> formats
-        = model_defaults::copiedDefaults()->objectForKey(QStringLiteral("global.date_stamp_formats")).toArray();
+    const Ref<Array> formats = model_defaults::copiedDefaults()
+                                   ->objectForKey(QStringLiteral("global.date_stamp_formats"))
+                                   .toArray();
     if (!formats || index < 0 || index >= formats->count())
         return QString();
     return stringWithCalendarFormat(date, formats->objectAtIndex(index).toString(), QLocale::system());
@@ -26,7 +27,8 @@ void ControllerDocument::insertStringAsTyped(const QString& string)
     if (!editor || !editor->editingItem())
         return;
     const Ref<Dictionary> typing = editor->typingAttributes();
-    editor->insertAttributedString(AttributedString::create(string, typing ? typing->mutableCopy() : nullptr));
+    editor->insertAttributedString(
+        AttributedString::create(string, typing ? typing->mutableCopy() : nullptr));
 }
 
 void ControllerDocument::insertDateTimeStamp(int index)
@@ -45,14 +47,14 @@ QString stampFormat(const char* key, const char* fallback)
 
 void ControllerDocument::insertCurrentDate()
 {
-    insertStringAsTyped(stringWithCalendarFormat(
-        QDateTime::currentDateTime(), stampFormat("global.date_stamp_format", "%y/%m/%d"), QLocale::system()));
+    insertStringAsTyped(stringWithCalendarFormat(QDateTime::currentDateTime(),
+        stampFormat("global.date_stamp_format", "%y/%m/%d"), QLocale::system()));
 }
 
 void ControllerDocument::insertCurrentTime()
 {
-    insertStringAsTyped(stringWithCalendarFormat(
-        QDateTime::currentDateTime(), stampFormat("global.time_stamp_format", "%H:%M:%S"), QLocale::system()));
+    insertStringAsTyped(stringWithCalendarFormat(QDateTime::currentDateTime(),
+        stampFormat("global.time_stamp_format", "%H:%M:%S"), QLocale::system()));
 }
 
 void ControllerDocument::insertSoftReturn()
@@ -75,7 +77,8 @@ void ControllerDocument::linkFileOpenPanelDidEnd(int returnCode, const QStringLi
     if (returnCode != 1 || !editor || !item)
         return;
     const Range before = editor->selectedRange();
-    const Value stored = model_defaults::copiedDefaults()->objectForKey(QStringLiteral("global.fileLinkFormat"));
+    const Value stored
+        = model_defaults::copiedDefaults()->objectForKey(QStringLiteral("global.fileLinkFormat"));
     const int format = stored.isNil() ? 3 : stored.toInt();
     const Ref<Dictionary> attributes = item->textAttributesForField(_cursoredField);
     const QString documentFileName = _outliner_document ? _outliner_document->documentFileName() : QString();

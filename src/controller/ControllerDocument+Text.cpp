@@ -15,8 +15,8 @@
 #include "platform/text/Shadow.h"
 #include "platform/values/Archiver.h"
 #include "stylesheet/ItemStylesheets.h"
-#include "toolbox/Drawing.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/Drawing.h"
 #include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
 
@@ -48,7 +48,8 @@ bool anyRunCarries(const AttributedString& text, Range range, const QString& nam
 // The favourites' list from the preferences (stored archived).
 Ref<Array> favoriteTextAttributesArray()
 {
-    const Value stored = model_defaults::copiedDefaults()->objectForKey(QStringLiteral("global.favorite_text_attributes"));
+    const Value stored
+        = model_defaults::copiedDefaults()->objectForKey(QStringLiteral("global.favorite_text_attributes"));
     if (stored.type() == Value::Type::Data)
         return unarchiveObjectWithData(stored.toData()).toArray();
     return stored.toArray();
@@ -57,7 +58,8 @@ Ref<Array> favoriteTextAttributesArray()
 namespace {
 
 // A field change record: the item's pointer with the field and the new field dictionary.
-Ref<Dictionary> fieldChangeRecord(ControllerItem* item, const QString& field, const QString& key, const Value& value)
+Ref<Dictionary> fieldChangeRecord(
+    ControllerItem* item, const QString& field, const QString& key, const Value& value)
 {
     Ref<Dictionary> record = item->pointerDictionary()->mutableCopy();
     record->setObject(field, PointerField);
@@ -101,8 +103,8 @@ bool ControllerDocument::canChangeTextAttributes() const
         return true;
     case TextResponderKind::FontConfigurer:
         return qsizetype(_selectedFields->count()) != qsizetype(_selectedItemFields.size())
-            || (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() > 0) || !_selectedRows.empty()
-            || (!_cursoredField.isNull() && itemAtCursor());
+            || (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() > 0)
+            || !_selectedRows.empty() || (!_cursoredField.isNull() && itemAtCursor());
     case TextResponderKind::None:
         break;
     }
@@ -126,7 +128,8 @@ bool ControllerDocument::replaceAttributedStringsInRanges(const std::vector<Text
             || text->string().mid(record.range.location, record.range.length) != record.string->string()) {
             // The text moved on under the record (typing in the field editor has its own undo):
             // replacing characters here would corrupt the text, so only attributes are carried.
-            ADVANCED_LOG("*** replaceAttributedStringsInRanges: text changed at %ld", qint64(record.range.location));
+            ADVANCED_LOG(
+                "*** replaceAttributedStringsInRanges: text changed at %ld", qint64(record.range.location));
             continue;
         }
         undoRecords.push_back({record.range, text->attributedSubstringFromRange(record.range)});
@@ -155,8 +158,8 @@ bool ControllerDocument::replaceAttributedStringsInRanges(const std::vector<Text
 
 // --- The attribute-setter route ---
 
-bool ControllerDocument::changeSelectedRanges(
-    const std::function<void(AttributedString&)>& change, const std::function<void(Dictionary&)>& typingChange)
+bool ControllerDocument::changeSelectedRanges(const std::function<void(AttributedString&)>& change,
+    const std::function<void(Dictionary&)>& typingChange)
 {
     if (!canChangeTextAttributes())
         return false;
@@ -188,7 +191,8 @@ bool ControllerDocument::changeSelectedRanges(
     return true;
 }
 
-void ControllerDocument::setTypingAttributeOfResponderWithUndo(TextResponder* responder, const Ref<Dictionary>& attributes)
+void ControllerDocument::setTypingAttributeOfResponderWithUndo(
+    TextResponder* responder, const Ref<Dictionary>& attributes)
 {
     if (responder == textview()) {
         setTypingAttributeWithUndo(attributes);
@@ -232,10 +236,11 @@ namespace {
 void changeFontRuns(AttributedString& text, const std::function<Ref<Font>(const Font&)>& make)
 {
     std::vector<std::pair<Range, Ref<Font>>> changes;
-    text.enumerateAttribute(FontAttributeName, {0, text.length()}, [&](const Value& value, Range range, bool*) {
-        if (const Ref<Font> font = value.as<Font>())
-            changes.emplace_back(range, make(*font));
-    });
+    text.enumerateAttribute(
+        FontAttributeName, {0, text.length()}, [&](const Value& value, Range range, bool*) {
+            if (const Ref<Font> font = value.as<Font>())
+                changes.emplace_back(range, make(*font));
+        });
     for (const auto& [range, font] : changes)
         if (font)
             text.addAttribute(FontAttributeName, font, range);
@@ -312,7 +317,8 @@ bool ControllerDocument::changeTextAttributeWithSelector(TextTransformer transfo
     return true;
 }
 
-Ref<AttributedString> ControllerDocument::toggleStrikethroughToString(const Ref<AttributedString>& string) const
+Ref<AttributedString> ControllerDocument::toggleStrikethroughToString(
+    const Ref<AttributedString>& string) const
 {
     const Range all {0, string->length()};
     if (anyRunCarries(*string, all, StrikethroughStyleAttributeName))
@@ -329,10 +335,12 @@ Ref<AttributedString> ControllerDocument::toggleShadowToString(const Ref<Attribu
         string->removeAttribute(ShadowAttributeName, all);
         return string;
     }
-    const Ref<Font> font = string->length() > 0 ? string->attributeAtIndex(FontAttributeName, 0).as<Font>() : nullptr;
+    const Ref<Font> font
+        = string->length() > 0 ? string->attributeAtIndex(FontAttributeName, 0).as<Font>() : nullptr;
     const double points = font ? font->pointSize() : Font::systemFontSize();
     // The platform's default shadow, moved down and right by an eighth of the text's size.
-    string->addAttribute(ShadowAttributeName, Shadow::create(QSizeF(points / 8.0, -points / 8.0), 0.0, nullptr), all);
+    string->addAttribute(
+        ShadowAttributeName, Shadow::create(QSizeF(points / 8.0, -points / 8.0), 0.0, nullptr), all);
     return string;
 }
 
@@ -341,7 +349,8 @@ Ref<AttributedString> ControllerDocument::detectURLtoString(const Ref<Attributed
     return extractURLandFromString(*string, true) ? string : nullptr;
 }
 
-Ref<AttributedString> ControllerDocument::setTextLineBreakModeToString(const Ref<AttributedString>& string) const
+Ref<AttributedString> ControllerDocument::setTextLineBreakModeToString(
+    const Ref<AttributedString>& string) const
 {
     std::vector<std::pair<Range, Ref<ParagraphStyle>>> changes;
     string->enumerateAttribute(
@@ -393,7 +402,8 @@ void ControllerDocument::setFavoriteFont(int index)
     if (!favorites || index < 0 || index >= favorites->count())
         return;
     const Ref<Dictionary> favorite = favorites->objectAtIndex(index).toDictionary();
-    const Ref<Dictionary> stored = favorite ? favorite->dictionaryForKey(QStringLiteral("text attributes")) : nullptr;
+    const Ref<Dictionary> stored
+        = favorite ? favorite->dictionaryForKey(QStringLiteral("text attributes")) : nullptr;
     const Ref<Dictionary> attributes = stored ? textAttributesRestoringTypography(stored) : nullptr;
     if (!attributes)
         return;
@@ -401,7 +411,8 @@ void ControllerDocument::setFavoriteFont(int index)
     FontConfigurer* configurer = _outliner_document->fontConfigurer();
     TextResponder* configurerText = configurer ? configurer->textResponder() : nullptr;
     TextResponder* responder = firstResponderText();
-    if ((_selectedTextFields->count() > 0 || (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() > 0))
+    if ((_selectedTextFields->count() > 0
+            || (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() > 0))
         && configurerText) {
         responder = configurerText;
         ControllerItem* edited = editingItem();
@@ -414,7 +425,8 @@ void ControllerDocument::setFavoriteFont(int index)
         } else {
             const Ref<Dictionary> typing = responder->typingAttributes();
             Ref<Dictionary> changed = typing ? typing->mutableCopy() : Dictionary::create();
-            attributes->forEach([&changed](const QString& key, const Value& value) { changed->setObject(value, key); });
+            attributes->forEach(
+                [&changed](const QString& key, const Value& value) { changed->setObject(value, key); });
             responder->setTypingAttributes(changed);
         }
         fontConfigurerTextDidChange();
@@ -433,7 +445,8 @@ void ControllerDocument::setFavoriteFont(int index)
                     continue;
                 Ref<AttributedString> copy = current->attributedSubstringFromRange(range)->mutableCopy();
                 const Range all {0, copy->length()};
-                attributes->forEach([&copy, all](const QString& key, const Value&) { copy->removeAttribute(key, all); });
+                attributes->forEach(
+                    [&copy, all](const QString& key, const Value&) { copy->removeAttribute(key, all); });
                 copy->addAttributes(*attributes, all);
                 responder->setSelectedRangesWithoutScroll({range});
                 responder->insertAttributedString(copy);
@@ -442,7 +455,8 @@ void ControllerDocument::setFavoriteFont(int index)
         } else {
             const Ref<Dictionary> typing = responder->typingAttributes();
             Ref<Dictionary> changed = typing ? typing->mutableCopy() : Dictionary::create();
-            attributes->forEach([&changed](const QString& key, const Value& value) { changed->setObject(value, key); });
+            attributes->forEach(
+                [&changed](const QString& key, const Value& value) { changed->setObject(value, key); });
             setTypingAttributeWithUndo(changed);
         }
     }
@@ -559,7 +573,8 @@ void ControllerDocument::sethyphenation(bool flag, const QString& undoKey)
     if (_selectedFields->count() == 0 && !_cursoredItemDict)
         return;
     ControllerItem* cursorItem = itemAtCursor();
-    const bool withCursor = cursorItem && !_cursoredField.isNull() && !isFieldSelected(_cursoredField, cursorItem);
+    const bool withCursor
+        = cursorItem && !_cursoredField.isNull() && !isFieldSelected(_cursoredField, cursorItem);
     ControllerItem* edited = editingItem();
     if (withCursor && edited) {
         FieldEditor* editor = textview();
@@ -627,12 +642,13 @@ void ControllerDocument::fontConfigurerTextDidChange()
             const Ref<AttributedString> original = current.as<AttributedString>();
             if (!original || !original->isMutable()) {
                 const Object* object = current.toObjectPointer();
-                ADVANCED_LOG("No mutable attributed string: %p : %@\t%@", static_cast<const void*>(item), field,
-                    object ? object->className() : QStringLiteral("nil"));
+                ADVANCED_LOG("No mutable attributed string: %p : %@\t%@", static_cast<const void*>(item),
+                    field, object ? object->className() : QStringLiteral("nil"));
                 continue;
             }
             if (original->string() != text->string().mid(range.location, range.length)) {
-                ADVANCED_LOG("Original text has been changed: %p : %@", static_cast<const void*>(item), field);
+                ADVANCED_LOG(
+                    "Original text has been changed: %p : %@", static_cast<const void*>(item), field);
                 continue;
             }
             Ref<AttributedString> copy = text->attributedSubstringFromRange(range)->mutableCopy();
@@ -648,7 +664,8 @@ void ControllerDocument::fontConfigurerTextDidChange()
     } else if (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() > 0) {
         const Ref<Dictionary> attributes = text && text->length() > 0
             ? text->attributesAtIndex(0)->mutableCopy()
-            : (responder->typingAttributes() ? responder->typingAttributes()->mutableCopy() : Dictionary::create());
+            : (responder->typingAttributes() ? responder->typingAttributes()->mutableCopy()
+                                             : Dictionary::create());
         setTextAttributes(attributes, _selectedColumnIdentifiers);
     }
     configurer->setNeedsReloadText(true);
@@ -669,7 +686,8 @@ int ControllerDocument::textAttributeStateWithAttribute(const QString& name) con
     if (!text || text->length() == 0)
         return 0;
     const std::vector<Range> ranges = responder->selectedRanges();
-    const bool hasSelection = std::any_of(ranges.begin(), ranges.end(), [](Range range) { return range.length > 0; });
+    const bool hasSelection
+        = std::any_of(ranges.begin(), ranges.end(), [](Range range) { return range.length > 0; });
     if (!hasSelection) {
         const Ref<Dictionary> typing = responder->typingAttributes();
         return typing && !typing->objectForKey(name).isNil() ? 1 : 0;
@@ -689,7 +707,8 @@ int ControllerDocument::lineBreakModeOfCurrentText() const
         return 0;
     const Ref<AttributedString> text = responder->textStorage();
     const std::vector<Range> ranges = responder->selectedRanges();
-    const bool hasSelection = std::any_of(ranges.begin(), ranges.end(), [](Range range) { return range.length > 0; });
+    const bool hasSelection
+        = std::any_of(ranges.begin(), ranges.end(), [](Range range) { return range.length > 0; });
     if (!hasSelection || !text) {
         const Ref<Dictionary> typing = responder->typingAttributes();
         const Ref<ParagraphStyle> style
@@ -700,12 +719,13 @@ int ControllerDocument::lineBreakModeOfCurrentText() const
         if (range.length == 0 || range.end() > text->length())
             continue;
         int mode = -1;
-        text->enumerateAttribute(ParagraphStyleAttributeName, range, [&mode](const Value& value, Range, bool* stop) {
-            if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>()) {
-                mode = int(style->lineBreakMode());
-                *stop = true;
-            }
-        });
+        text->enumerateAttribute(
+            ParagraphStyleAttributeName, range, [&mode](const Value& value, Range, bool* stop) {
+                if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>()) {
+                    mode = int(style->lineBreakMode());
+                    *stop = true;
+                }
+            });
         if (mode >= 0)
             return mode;
     }

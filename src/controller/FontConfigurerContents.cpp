@@ -68,7 +68,8 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
     } else {
         for (const Value& value : *controller.selectedFields())
             list->addObject(value);
-        const FieldEditor* editor = controller.outlinerDocument() ? controller.outlinerDocument()->textview() : nullptr;
+        const FieldEditor* editor
+            = controller.outlinerDocument() ? controller.outlinerDocument()->textview() : nullptr;
         if (!(editor && editor->editingItem()) && cursorItem && !cursorField.isNull()) {
             list->addObject(entryFor(cursorItem, cursorField));
             cursorFieldFlag = true;
@@ -112,7 +113,8 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
             list->removeObjectAtIndex(removal);
         if (text->length() == 0)
             text = placeholder(model_defaults::defaultFontDict());
-    } else if (const Ref<Dictionary>& selected = controller.selectedColumnIdentifiers(); selected && selected->count() > 0) {
+    } else if (const Ref<Dictionary>& selected = controller.selectedColumnIdentifiers();
+               selected && selected->count() > 0) {
         contents.fromColumnTitles = true;
         const Ref<Dictionary>& all = columns.columnsDictionary();
         for (const QString& identifier : selected->allKeys()) {

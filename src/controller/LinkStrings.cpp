@@ -96,8 +96,8 @@ Ref<AttributedString> pictureString(const QString& path, double width)
         if (image.isNull())
             return nullptr;
         const double height = width * size.height() / size.width();
-        const QImage scaled = image.scaled(
-            int(std::lround(width)), std::max(1, int(std::lround(height))), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = image.scaled(int(std::lround(width)), std::max(1, int(std::lround(height))),
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QByteArray tiff = TIFFDataWithData(PngDataWithImage(scaled), width, height);
         if (tiff.isEmpty())
             return nullptr;
@@ -164,9 +164,8 @@ Ref<AttributedString> linkStringFromPath(const QString& path, int format, int pi
     Ref<AttributedString> string = AttributedString::create();
     const QString name = info.fileName();
     const QString folder = QFileInfo(info.absolutePath()).absoluteFilePath();
-    const auto appendText = [&string](const QString& text) {
-        string->appendAttributedString(*AttributedString::create(text));
-    };
+    const auto appendText
+        = [&string](const QString& text) { string->appendAttributedString(*AttributedString::create(text)); };
     const auto appendIcon = [&string, &path] {
         if (const Ref<AttributedString> icon = iconString(path))
             string->appendAttributedString(*icon);
@@ -217,7 +216,8 @@ Ref<AttributedString> linkStringFromPath(const QString& path, int format, int pi
                 replaceTextAttributes(textAttributes, *string, all);
             string->addAttribute(LinkAttributeName, QUrl::fromLocalFile(path).toString(), all);
         }
-        string->addAttribute(YXFileInfoAttributeName, resourceLocationDictionaryWithPathAndBasePath(path, documentFileName), all);
+        string->addAttribute(YXFileInfoAttributeName,
+            resourceLocationDictionaryWithPathAndBasePath(path, documentFileName), all);
     }
 
     // A tail indent as wide as the field would squeeze the text to nothing.

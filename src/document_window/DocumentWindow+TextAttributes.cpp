@@ -6,6 +6,8 @@
 #include "document_window/QUR_eventPathTextView.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "toolbox/TextAttributes.h"
 #include "views/editor/YX_fontAttrConfTextView.h"
 #include "views/editor/YX_textView.h"
 
@@ -59,11 +61,13 @@ void DocumentWindow::registerTextAttributeActions()
     setActionHandler(QStringLiteral("insertCurrentDate:"), [c](QObject*) { c->insertCurrentDate(); });
     setActionHandler(QStringLiteral("insertCurrentTime:"), [c](QObject*) { c->insertCurrentTime(); });
     setActionHandler(QStringLiteral("insertSoftReturn:"), [c](QObject*) { c->insertSoftReturn(); });
-    setActionHandler(
-        QStringLiteral("insertDateTimeStamp:"), [c](QObject* sender) { c->insertDateTimeStamp(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("insertDateTimeStamp:"),
+        [c](QObject* sender) { c->insertDateTimeStamp(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("linkFiles:"), [c](QObject*) { c->linkFiles(); });
-    setActionHandler(QStringLiteral("setTextLineBreak:"), [c](QObject* sender) { c->setTextLineBreak(menuItemTag(sender)); });
-    setActionHandler(QStringLiteral("setFavoriteFont:"), [c](QObject* sender) { c->setFavoriteFont(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("setTextLineBreak:"),
+        [c](QObject* sender) { c->setTextLineBreak(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("setFavoriteFont:"),
+        [c](QObject* sender) { c->setFavoriteFont(menuItemTag(sender)); });
 }
 
 std::optional<bool> DocumentWindow::validateTextAttributeMenuItem(QAction* item)
@@ -91,9 +95,17 @@ std::optional<bool> DocumentWindow::validateTextAttributeMenuItem(QAction* item)
         if (favorites && tag >= 0 && tag < favorites->count())
             if (const Ref<Dictionary> favorite = favorites->objectAtIndex(tag).toDictionary()) {
                 // Ideographic spaces keep the titles of equal names apart.
-                setMenuItemTitle(item,
-                    favorite->stringForKey(QStringLiteral("name")) + QString(tag, QChar(0x3000)));
-                item->setVisible(true);
+                setMenuItemTitle(
+                    item, favorite->stringForKey(QStringLiteral("name")) + QString(tag, QChar(0x3000)));
+                // The title shows the favourite's own font.
+                const Ref<Dictionary> attributes
+                    = favorite->dictionaryForKey(QStringLiteral("text attributes"));
+                const Ref<Font> font = attributes ? textAttributesRestoringTypography(attributes)
+                                                        ->objectForKey(FontAttributeName)
+                                                        .as<Font>()
+                                                  : nullptr;
+                if (font)
+                    item->setFont(font->toQFont());
             }
         return c.canChangeTextAttributes();
     }
@@ -102,8 +114,8 @@ std::optional<bool> DocumentWindow::validateTextAttributeMenuItem(QAction* item)
     if (action == QLatin1String("strikethrough:") || action == QLatin1String("shadow:")) {
         const bool can = c.canChangeTextAttributes();
         setMenuItemState(item,
-            can ? c.textAttributeStateWithAttribute(action == QLatin1String("shadow:") ? ShadowAttributeName
-                                                                                      : StrikethroughStyleAttributeName)
+            can ? c.textAttributeStateWithAttribute(
+                action == QLatin1String("shadow:") ? ShadowAttributeName : StrikethroughStyleAttributeName)
                 : 0);
         return can;
     }

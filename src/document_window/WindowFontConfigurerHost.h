@@ -10,7 +10,10 @@ class DocumentWindow;
 
 class WindowFontConfigurerHost : public FontConfigurerDocument {
 public:
-    explicit WindowFontConfigurerHost(DocumentWindow* window) : _window(window) { }
+    explicit WindowFontConfigurerHost(DocumentWindow* window)
+        : _window(window)
+    {
+    }
 
     void setConfigurer(YX_fontAttrConfTextView* configurer) { _configurer = configurer; }
     // Fills the configurer with the texts of the selected fields (or the selected column titles)

@@ -40,7 +40,8 @@ QString writePicture(const QString& folder, const QString& name, int width, int 
 
 Ref<FileWrapper> attachmentFile(const Ref<AttributedString>& text)
 {
-    const Ref<TextAttachment> attachment = text->attributeAtIndex(AttachmentAttributeName, 0).as<TextAttachment>();
+    const Ref<TextAttachment> attachment
+        = text->attributeAtIndex(AttachmentAttributeName, 0).as<TextAttachment>();
     return attachment ? attachment->fileWrapper() : nullptr;
 }
 
@@ -64,14 +65,17 @@ TEST(LinkStrings, AppearancesOfALinkCarryTheLinkAndTheFileOverTheWholeText)
         {6, QStringLiteral("notes.dat (%1)").arg(folder)},
         {77, path},
     };
-    const Ref<Dictionary> attributes = Dictionary::create({{ForegroundColorAttributeName, Color::colorWithCalibratedRed(0, 0, 1, 1)}});
+    const Ref<Dictionary> attributes
+        = Dictionary::create({{ForegroundColorAttributeName, Color::colorWithCalibratedRed(0, 0, 1, 1)}});
     for (const Case& test : cases) {
         SCOPED_TRACE(test.format);
-        const Ref<AttributedString> link = linkStringFromPath(path, test.format, 1, 0, attributes, 300, QString());
+        const Ref<AttributedString> link
+            = linkStringFromPath(path, test.format, 1, 0, attributes, 300, QString());
         ASSERT_TRUE(link);
         EXPECT_TRUE(link->string().endsWith(test.text));
         Range run;
-        EXPECT_EQ(link->attributeAtIndex(LinkAttributeName, 0, &run).toString(), QUrl::fromLocalFile(path).toString());
+        EXPECT_EQ(link->attributeAtIndex(LinkAttributeName, 0, &run).toString(),
+            QUrl::fromLocalFile(path).toString());
         EXPECT_EQ(run, (Range {0, link->length()}));
         EXPECT_FALSE(link->attributeAtIndex(YXFileInfoAttributeName, link->length() - 1).isNil());
         EXPECT_FALSE(link->attributeAtIndex(ForegroundColorAttributeName, link->length() - 1).isNil());
@@ -86,7 +90,8 @@ TEST(LinkStrings, AMissingFileOrAModeOfFiftyThousandGivesNothing)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir.path(), QStringLiteral("here.txt"), "here");
-    EXPECT_FALSE(linkStringFromPath(dir.path() + QStringLiteral("/gone.txt"), 0, 1, 0, nullptr, 300, QString()));
+    EXPECT_FALSE(
+        linkStringFromPath(dir.path() + QStringLiteral("/gone.txt"), 0, 1, 0, nullptr, 300, QString()));
     EXPECT_FALSE(linkStringFromPath(path, 50000, 1, 0, nullptr, 300, QString()));
     EXPECT_FALSE(linkStringFromPath(path, 0, 50000, 0, nullptr, 300, QString()));
     EXPECT_FALSE(linkStringFromPath(path, 0, 1, 50000, nullptr, 300, QString()));
@@ -106,7 +111,8 @@ TEST(LinkStrings, PicturesAreScaledDownToTheWidthAndKeepTheirOriginal)
     EXPECT_EQ(file->preferredFilename(), QStringLiteral("wide.tif"));
     const QImage picture = QImage::fromData(file->regularFileContents());
     EXPECT_EQ(picture.size(), QSize(50, 25));
-    const Ref<FileWrapper> original = scaled->attributeAtIndex(QURImageFileAttributeName, 0).as<FileWrapper>();
+    const Ref<FileWrapper> original
+        = scaled->attributeAtIndex(QURImageFileAttributeName, 0).as<FileWrapper>();
     ASSERT_TRUE(original);
     EXPECT_EQ(QImage::fromData(original->regularFileContents()).size(), QSize(200, 100));
     EXPECT_TRUE(scaled->attributeAtIndex(LinkAttributeName, 0).isNil()) << "a picture is no link";
@@ -169,7 +175,9 @@ TEST(LinkStrings, LinkedFilesGoIntoTheEditedFieldEachOnItsOwnLine)
     EXPECT_TRUE(f.owner.editor.inserted[0]->string().endsWith(picture));
     EXPECT_EQ(f.owner.editor.inserted[1]->string(), QStringLiteral("\n"));
     EXPECT_TRUE(f.owner.editor.inserted[2]->string().endsWith(text));
-    EXPECT_FALSE(f.owner.editor.inserted[2]->attributeAtIndex(LinkAttributeName, f.owner.editor.inserted[2]->length() - 1).isNil());
+    EXPECT_FALSE(f.owner.editor.inserted[2]
+                     ->attributeAtIndex(LinkAttributeName, f.owner.editor.inserted[2]->length() - 1)
+                     .isNil());
 
     // Not editing: nothing.
     f.owner.editor.editing = nullptr;

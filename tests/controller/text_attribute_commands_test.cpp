@@ -93,7 +93,8 @@ Ref<AttributedString> textOf(ControllerFixture& f, const std::string& name, cons
 // "hello world": "hello " in DejaVu Sans 12, "world" in DejaVu Sans Mono 18.
 Ref<AttributedString> twoRunText()
 {
-    Ref<AttributedString> text = AttributedString::create(QStringLiteral("hello world"), fontAttributes("DejaVu Sans", 12));
+    Ref<AttributedString> text
+        = AttributedString::create(QStringLiteral("hello world"), fontAttributes("DejaVu Sans", 12));
     text->addAttribute(FontAttributeName, Font::fontWithName(QStringLiteral("DejaVu Sans Mono"), 18), {6, 5});
     return text;
 }
@@ -104,7 +105,8 @@ void buildThree(ControllerFixture& f)
     for (const char* name : {"a", "b", "c"}) {
         f.child("root", name);
         f[name]->setObjectDirectly(
-            AttributedString::create(QString::fromLatin1(name) + QStringLiteral(" text"), fontAttributes("DejaVu Sans", 12)),
+            AttributedString::create(
+                QString::fromLatin1(name) + QStringLiteral(" text"), fontAttributes("DejaVu Sans", 12)),
             KeyValue, FieldText);
     }
     f.relayout();
@@ -148,8 +150,10 @@ TEST(TextAttributeCommands, FontAndSizeKeepTheOtherHalfOfEachRun)
         double size0, size1;
     };
     const Case cases[] = {
-        {"face", [](ControllerDocument& c) { c.setFontFaceWithName(QStringLiteral("DejaVu Serif")); }, "DejaVu Serif", "DejaVu Serif", 12, 18},
-        {"size", [](ControllerDocument& c) { c.setTextSizeWithSize(20); }, "DejaVu Sans", "DejaVu Sans Mono", 20, 20},
+        {"face", [](ControllerDocument& c) { c.setFontFaceWithName(QStringLiteral("DejaVu Serif")); },
+            "DejaVu Serif", "DejaVu Serif", 12, 18},
+        {"size", [](ControllerDocument& c) { c.setTextSizeWithSize(20); }, "DejaVu Sans", "DejaVu Sans Mono",
+            20, 20},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -180,7 +184,8 @@ TEST(TextAttributeCommands, ColourIsSetOverTheSelectionAndNilRemovesIt)
     const Ref<Color> red = Color::colorWithCalibratedRed(1, 0, 0, 1);
     f.userEvent([&] { f.controller->setTextForegroundColorWithColor(red); });
     Range run;
-    EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 2, &run).as<Color>()->isEqual(*red));
+    EXPECT_TRUE(
+        textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 2, &run).as<Color>()->isEqual(*red));
     EXPECT_EQ(run, (Range {2, 4}));
     EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
 
@@ -200,7 +205,8 @@ TEST(TextAttributeCommands, UndoNeverReplacesCharactersThatChangedSinceTheComman
     ControllerFixture f;
     buildThree(f);
     editText(f, "a", {2, 4});
-    f.userEvent([&] { f.controller->setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1)); });
+    f.userEvent(
+        [&] { f.controller->setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1)); });
     // Typing (the editor's own undo) changed the characters under the recorded range.
     textOf(f, "a")->replaceCharactersInRange({0, 0}, QStringLiteral("XX"));
     f.userEvent([&] { f.owner.undo.undo(); });
@@ -212,7 +218,8 @@ TEST(TextAttributeCommands, UndoOfAnEditorChangeWaitsForItsOwnField)
     ControllerFixture f;
     buildThree(f);
     editText(f, "a", {0, 6});
-    f.userEvent([&] { f.controller->setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1)); });
+    f.userEvent(
+        [&] { f.controller->setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1)); });
     const Ref<AttributedString> coloured = textOf(f, "a")->copy();
     // The editor moved on to b, whose text has the same characters in that range.
     f["b"]->setObjectDirectly(AttributedString::create(QStringLiteral("a text")), KeyValue, FieldText);
@@ -246,7 +253,9 @@ TEST(TextAttributeCommands, StrikethroughOnAnyPartRemovesItFromTheWholeSelection
     f.userEvent([&] { f.controller->strikethrough(); });
     ASSERT_EQ(f.owner.editor.inserted.size(), 2u);
     Range run;
-    EXPECT_EQ(f.owner.editor.inserted.back()->attributeAtIndex(StrikethroughStyleAttributeName, 0, &run).toInt(), 1);
+    EXPECT_EQ(
+        f.owner.editor.inserted.back()->attributeAtIndex(StrikethroughStyleAttributeName, 0, &run).toInt(),
+        1);
     EXPECT_EQ(run, (Range {0, 5}));
     // The selection is put back after the insertion.
     EXPECT_EQ(f.owner.editor.ranges.front(), (Range {0, 5}));
@@ -256,11 +265,14 @@ TEST(TextAttributeCommands, ShadowOffsetIsAnEighthOfTheFirstCharactersSize)
 {
     ControllerFixture f;
     buildThree(f);
-    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("big"), fontAttributes("DejaVu Sans", 24)), KeyValue, FieldText);
+    f["a"]->setObjectDirectly(
+        AttributedString::create(QStringLiteral("big"), fontAttributes("DejaVu Sans", 24)), KeyValue,
+        FieldText);
     editText(f, "a", {0, 3});
     f.userEvent([&] { f.controller->shadow(); });
     ASSERT_EQ(f.owner.editor.inserted.size(), 1u);
-    const Ref<Shadow> shadow = f.owner.editor.inserted.back()->attributeAtIndex(ShadowAttributeName, 0).as<Shadow>();
+    const Ref<Shadow> shadow
+        = f.owner.editor.inserted.back()->attributeAtIndex(ShadowAttributeName, 0).as<Shadow>();
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->shadowOffset(), QSizeF(3.0, -3.0));
     EXPECT_EQ(undoName(f), QStringLiteral("Shadow"));
@@ -275,7 +287,8 @@ TEST(TextAttributeCommands, MakeURLLeavesTextWithoutAddressesAloneAndLinksAddres
     EXPECT_TRUE(f.owner.editor.inserted.empty());
     EXPECT_EQ(undoName(f), QStringLiteral("Make Selected Text URL"));
 
-    f["b"]->setObjectDirectly(AttributedString::create(QStringLiteral("see http://example.org now")), KeyValue, FieldText);
+    f["b"]->setObjectDirectly(
+        AttributedString::create(QStringLiteral("see http://example.org now")), KeyValue, FieldText);
     editText(f, "b", {0, 26});
     f.userEvent([&] { f.controller->makeSelectedTextURL(); });
     ASSERT_EQ(f.owner.editor.inserted.size(), 1u);
@@ -317,10 +330,17 @@ TEST(TextAttributeCommands, WithACaretOnlyTheTypingAttributesChange)
     };
     const Case cases[] = {
         {"face", [](ControllerDocument& c) { c.setFontFaceWithName(QStringLiteral("DejaVu Serif")); },
-            [](const Dictionary& d) { return d.objectForKey(FontAttributeName).as<Font>()->familyName() == "DejaVu Serif"; }},
+            [](const Dictionary& d) {
+                return d.objectForKey(FontAttributeName).as<Font>()->familyName() == "DejaVu Serif";
+            }},
         {"size", [](ControllerDocument& c) { c.setTextSizeWithSize(30); },
-            [](const Dictionary& d) { return d.objectForKey(FontAttributeName).as<Font>()->pointSize() == 30; }},
-        {"colour", [](ControllerDocument& c) { c.setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1)); },
+            [](const Dictionary& d) {
+                return d.objectForKey(FontAttributeName).as<Font>()->pointSize() == 30;
+            }},
+        {"colour",
+            [](ControllerDocument& c) {
+                c.setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
+            },
             [](const Dictionary& d) { return !d.objectForKey(ForegroundColorAttributeName).isNil(); }},
         {"shadow", [](ControllerDocument& c) { c.shadow(); },
             [](const Dictionary& d) { return !d.objectForKey(ShadowAttributeName).isNil(); }},
@@ -328,7 +348,8 @@ TEST(TextAttributeCommands, WithACaretOnlyTheTypingAttributesChange)
             [](const Dictionary& d) { return d.objectForKey(StrikethroughStyleAttributeName).toInt() == 1; }},
         {"line break", [](ControllerDocument& c) { c.setTextLineBreak(2); },
             [](const Dictionary& d) {
-                const Ref<ParagraphStyle> style = d.objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
+                const Ref<ParagraphStyle> style
+                    = d.objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
                 return style && style->lineBreakMode() == LineBreakMode::ByClipping;
             }},
     };
@@ -414,7 +435,8 @@ TEST(TextAttributeCommands, ColumnTitlesTakeTheColourWhenNoTextFieldIsSelected)
     ControllerFixture f;
     buildThree(f);
     installConfigurer(f);
-    const Ref<Dictionary> column = f.document->columns().columnsDictionary()->dictionaryForKey(QStringLiteral("_column_note"));
+    const Ref<Dictionary> column
+        = f.document->columns().columnsDictionary()->dictionaryForKey(QStringLiteral("_column_note"));
     column->setObject(QStringLiteral("Note"), QStringLiteral("title"));
     f.controller->selectColumnWithIdentifier(QStringLiteral("_column_note"));
     ASSERT_GT(f.controller->selectedColumnIdentifiers()->count(), 0);
@@ -432,7 +454,8 @@ TEST(TextAttributeCommands, ResetOfWholeFieldsLeavesLockedItemsAndCheckboxFields
     buildThree(f);
     for (const char* name : {"a", "b"}) {
         Ref<AttributedString> text = textOf(f, name)->mutableCopy();
-        text->addAttribute(ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1), {0, text->length()});
+        text->addAttribute(
+            ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1), {0, text->length()});
         f[name]->setObjectDirectly(text, KeyValue, FieldText);
     }
     f["b"]->setObjectDirectly(true, KeyLock, FieldItem);
@@ -455,8 +478,10 @@ TEST(TextAttributeCommands, FavouriteAttributesGoOnWholeFieldsAndAnIndexOutsideD
     Ref<Array> favorites = Array::create();
     favorites->addObject(Dictionary::create({{QStringLiteral("name"), QStringLiteral("Red")},
         {QStringLiteral("text attributes"),
-            Dictionary::create({{ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1)}})}}));
-    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)), QStringLiteral("global.favorite_text_attributes"));
+            Dictionary::create(
+                {{ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1)}})}}));
+    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)),
+        QStringLiteral("global.favorite_text_attributes"));
 
     ControllerFixture f;
     buildThree(f);
@@ -482,7 +507,8 @@ TEST(TextAttributeCommands, FavouriteInTheEditorReplacesTheKeysItDefinesAndReset
     Ref<Array> favorites = Array::create();
     favorites->addObject(Dictionary::create({{QStringLiteral("name"), QStringLiteral("Big")},
         {QStringLiteral("text attributes"), fontAttributes("DejaVu Serif", 20)}}));
-    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)), QStringLiteral("global.favorite_text_attributes"));
+    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)),
+        QStringLiteral("global.favorite_text_attributes"));
 
     ControllerFixture f;
     buildThree(f);
@@ -537,9 +563,11 @@ TEST(TextStamps, StampsAndTheSoftReturnAreTypedOnlyIntoTheEditedField)
     f.controller->insertDateTimeStamp(-1);
     EXPECT_EQ(f.owner.editor.inserted.size(), 1u);
     f.controller->insertCurrentDate();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(last()).hasMatch()) << last().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d$")).match(last()).hasMatch())
+        << last().toStdString();
     f.controller->insertCurrentTime();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(last()).hasMatch()) << last().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(last()).hasMatch())
+        << last().toStdString();
     f.controller->insertSoftReturn();
     EXPECT_EQ(last(), QString(QChar(0x2028)));
     model_defaults::setUserDefaults(nullptr);
@@ -667,7 +695,8 @@ TEST(TextAttributeCommands, TheConfigurerHoldsTheSelectedFieldsTextsWithTheirRan
     ASSERT_EQ(entries->count(), 3);
     const QString key = QStringLiteral("text attributes range");
     EXPECT_EQ(entries->objectAtIndex(0).toDictionary()->objectForKey(key).toRange(), (Range {0, 6}));
-    EXPECT_TRUE(entries->objectAtIndex(1).toDictionary()->objectForKey(key).isNil()) << "an empty text has no range";
+    EXPECT_TRUE(entries->objectAtIndex(1).toDictionary()->objectForKey(key).isNil())
+        << "an empty text has no range";
     EXPECT_EQ(entries->objectAtIndex(2).toDictionary()->objectForKey(key).toRange(), (Range {7, 6}));
     // The selection's own entries are not marked.
     EXPECT_FALSE(f.controller->selectedFields()->objectAtIndex(0).toDictionary()->containsKey(key));
@@ -694,16 +723,19 @@ ZIV_UNDO_CASES(textAttributes)
         editText(f, "a", {2, 7});
     };
     return {
-        {"textSizeOfWholeFields", wholeFields, [](ControllerFixture& f) { f.controller->setTextSizeWithSize(9); }},
+        {"textSizeOfWholeFields", wholeFields,
+            [](ControllerFixture& f) { f.controller->setTextSizeWithSize(9); }},
         {"fontFaceOfWholeFields", wholeFields,
             [](ControllerFixture& f) { f.controller->setFontFaceWithName(QStringLiteral("DejaVu Serif")); }},
         {"shadowOfWholeFields", wholeFields, [](ControllerFixture& f) { f.controller->shadow(); }},
-        {"lineBreakOfWholeFields", wholeFields, [](ControllerFixture& f) { f.controller->setTextLineBreak(3); }},
+        {"lineBreakOfWholeFields", wholeFields,
+            [](ControllerFixture& f) { f.controller->setTextLineBreak(3); }},
         {"colourInTheFieldEditor", editorSelection,
             [](ControllerFixture& f) {
                 f.controller->setTextForegroundColorWithColor(Color::colorWithCalibratedRed(0, 1, 0, 1));
             }},
-        {"textSizeInTheFieldEditor", editorSelection, [](ControllerFixture& f) { f.controller->setTextSizeWithSize(40); }},
+        {"textSizeInTheFieldEditor", editorSelection,
+            [](ControllerFixture& f) { f.controller->setTextSizeWithSize(40); }},
         {"resetWholeFields",
             [wholeFields](ControllerFixture& f) {
                 wholeFields(f);

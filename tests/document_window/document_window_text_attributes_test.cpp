@@ -45,7 +45,8 @@ Ref<AttributedString> storedText(ControllerItem* item)
 bool struckThrough(ControllerItem* item)
 {
     const Ref<AttributedString> text = storedText(item);
-    return text && text->length() > 0 && text->attributeAtIndex(StrikethroughStyleAttributeName, 0).toInt() == 1;
+    return text && text->length() > 0
+        && text->attributeAtIndex(StrikethroughStyleAttributeName, 0).toInt() == 1;
 }
 
 // Chooses a menu item as a user does: validated as the menu opens, then triggered.
@@ -167,7 +168,8 @@ TEST(DocumentWindowTextAttributes, TypedTextSelectedWithKeysIsStruckThroughAndSt
     open.show();
     DocumentWindow& window = *open.window;
     activate(window);
-    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* first
+        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
     window.documentController().changeActiveTextTo(first, FieldText, false);
     QApplication::processEvents();
     YX_textView* editor = window.fieldEditor();
@@ -192,7 +194,8 @@ TEST(DocumentWindowTextAttributes, TypedTextSelectedWithKeysIsStruckThroughAndSt
     ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
     ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
     const Ref<AttributedString> undone = storedText(first);
-    EXPECT_TRUE(!undone || undone->length() == 0 || undone->attributeAtIndex(StrikethroughStyleAttributeName, 0).isNil());
+    EXPECT_TRUE(!undone || undone->length() == 0
+        || undone->attributeAtIndex(StrikethroughStyleAttributeName, 0).isNil());
 }
 
 } // namespace

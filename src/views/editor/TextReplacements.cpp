@@ -8,7 +8,8 @@
 
 namespace ziv {
 
-void replaceAttributedStringsInTextDocument(QTextDocument& document, const std::vector<TextReplacement>& replacements)
+void replaceAttributedStringsInTextDocument(
+    QTextDocument& document, const std::vector<TextReplacement>& replacements)
 {
     const int length = std::max(0, document.characterCount() - 1);
     QTextCursor cursor(&document);
@@ -22,16 +23,18 @@ void replaceAttributedStringsInTextDocument(QTextDocument& document, const std::
             cursor.setPosition(start + int(run.location));
             cursor.setPosition(start + int(run.end()), QTextCursor::KeepAnchor);
         };
-        string.enumerateAttributes({0, string.length()}, [&](const Ref<Dictionary>& attributes, Range run, bool*) {
-            select(run);
-            cursor.setCharFormat(charFormatFromAttributes(*attributes));
-        });
-        string.enumerateAttribute(ParagraphStyleAttributeName, {0, string.length()}, [&](const Value& value, Range run, bool*) {
-            if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>()) {
+        string.enumerateAttributes(
+            {0, string.length()}, [&](const Ref<Dictionary>& attributes, Range run, bool*) {
                 select(run);
-                cursor.setBlockFormat(blockFormatFromParagraphStyle(style.get()));
-            }
-        });
+                cursor.setCharFormat(charFormatFromAttributes(*attributes));
+            });
+        string.enumerateAttribute(
+            ParagraphStyleAttributeName, {0, string.length()}, [&](const Value& value, Range run, bool*) {
+                if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>()) {
+                    select(run);
+                    cursor.setBlockFormat(blockFormatFromParagraphStyle(style.get()));
+                }
+            });
     }
     cursor.endEditBlock();
 }

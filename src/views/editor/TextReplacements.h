@@ -8,6 +8,7 @@ class QTextDocument;
 
 namespace ziv {
 
-void replaceAttributedStringsInTextDocument(QTextDocument& document, const std::vector<TextReplacement>& replacements);
+void replaceAttributedStringsInTextDocument(
+    QTextDocument& document, const std::vector<TextReplacement>& replacements);
 
 } // namespace ziv
