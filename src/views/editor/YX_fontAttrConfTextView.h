@@ -9,9 +9,9 @@
 #include "platform/text/AttributedString.h"
 
 #include <QPointer>
+#include <QTextEdit>
 
 #include <memory>
-#include <QTextEdit>
 
 namespace ziv {
 

@@ -1,9 +1,8 @@
 // The field editor's state: putting it on a field and taking it off, storing its text into the
 // item, the comment pane, selections and typing attributes, and input-method composition.
 #include "views/editor/YX_textView.h"
-#include "views/text/TextMarkFormats.h"
-
 #include "views/editor/TextReplacements.h"
+#include "views/text/TextMarkFormats.h"
 
 #include "controller/ControllerDocument.h"
 #include "model/Columns.h"
