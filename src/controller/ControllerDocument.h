@@ -36,6 +36,7 @@ class ControllerItem;
 class Pasteboard;
 class AttributedString;
 class Document;
+class FileWrapper;
 class Outline;
 class OutlineItem;
 class UndoManager;
@@ -833,6 +834,11 @@ public:
     // followed by a line feed, everything inserted selected.
     void linkFiles();
     void linkFileOpenPanelDidEnd(int returnCode, const QStringList& paths);
+    // The attachment at the range's start in the item's field, saved through the dialog.
+    void doubleClickImageIn(Range range, const Ref<Dictionary>& pointer, const QString& field);
+    // Asks where to save the attached file and writes it there (a linked file is copied from
+    // where it lies); answers whether a file was written.
+    bool saveAttachedFile(const Ref<FileWrapper>& file);
 
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).

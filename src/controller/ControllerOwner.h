@@ -55,6 +55,11 @@ struct GatherChoice {
     int destination = 1; // 0 after, 1 into, 2 into a new item, 3 before
 };
 enum class BrokenLinkChoice { LeaveAlone, RemoveLink, LocateFile };
+// The attachment-saving dialog's answer: the alert's button, then the save panel's path.
+struct AttachmentSaveChoice {
+    enum Action { Cancel, Save, SaveAndOpen } action = Cancel;
+    QString path; // an absolute local path; empty when the save panel was cancelled
+};
 enum class ContextMenuKind { Item, Tab, Window };
 
 class ControllerOwner {
@@ -157,6 +162,18 @@ public:
     {
         (void)extensions;
         return {};
+    }
+    // "Do you want to save the attached file?" with the file's name, then a save panel.
+    virtual AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName)
+    {
+        (void)fileName;
+        return {};
+    }
+    // Opens a file with the desktop's application for it; false when that failed.
+    virtual bool openFileWithDesktop(const QString& path)
+    {
+        (void)path;
+        return false;
     }
     // An open panel for files and folders to link; empty when cancelled.
     virtual QStringList chooseFilesToLink() { return {}; }

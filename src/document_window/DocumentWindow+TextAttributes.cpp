@@ -5,6 +5,7 @@
 #include "controller/ControllerDocument.h"
 #include "document_window/QUR_eventPathTextView.h"
 #include "platform/actions/MenuItem.h"
+#include "platform/services/StringTables.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "toolbox/TextAttributes.h"
@@ -12,7 +13,11 @@
 #include "views/editor/YX_textView.h"
 
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace ziv {
 
@@ -37,6 +42,37 @@ FontConfigurer* DocumentWindow::fontConfigurer() const
 QStringList DocumentWindow::chooseFilesToLink()
 {
     return QFileDialog::getOpenFileNames(this, tr("Link Files"));
+}
+
+AttachmentSaveChoice DocumentWindow::runAttachmentSaveDialog(const QString& fileName)
+{
+    const auto gui
+        = [](const char* key) { return localizedString(QStringLiteral("GUIStrings"), QLatin1String(key)); };
+    QMessageBox alert(QMessageBox::Question, gui("Do you want to save the attached file?"),
+        gui("Do you want to save the attached file?"), QMessageBox::NoButton, this);
+    alert.setInformativeText(fileName);
+    alert.setWindowModality(Qt::WindowModal);
+    QPushButton* save = alert.addButton(gui("Save..."), QMessageBox::AcceptRole);
+    alert.addButton(gui("Cancel"), QMessageBox::RejectRole);
+    QPushButton* saveAndOpen = alert.addButton(gui("Save and open..."), QMessageBox::ActionRole);
+    alert.setDefaultButton(save);
+    alert.exec();
+    raise();
+    activateWindow();
+    AttachmentSaveChoice choice;
+    if (alert.clickedButton() == save)
+        choice.action = AttachmentSaveChoice::Save;
+    else if (alert.clickedButton() == saveAndOpen)
+        choice.action = AttachmentSaveChoice::SaveAndOpen;
+    else
+        return choice;
+    choice.path = QFileDialog::getSaveFileName(this, QString(), fileName);
+    return choice;
+}
+
+bool DocumentWindow::openFileWithDesktop(const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 TextResponderKind DocumentWindow::textResponderKind() const

@@ -180,6 +180,8 @@ public:
     FontConfigurer* fontConfigurer() const override;
     TextResponderKind textResponderKind() const override;
     QStringList chooseFilesToLink() override;
+    AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName) override;
+    bool openFileWithDesktop(const QString& path) override;
     FindServices* findServices() const override;
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }

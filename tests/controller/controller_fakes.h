@@ -301,6 +301,19 @@ public:
         return linkChoice;
     }
     QString chooseLinkedFile(const QStringList&) override { return chosenFile; }
+    AttachmentSaveChoice attachmentChoice;
+    QStringList attachmentDialogs, openedFiles;
+    bool openSucceeds = true;
+    AttachmentSaveChoice runAttachmentSaveDialog(const QString& name) override
+    {
+        attachmentDialogs.append(name);
+        return attachmentChoice;
+    }
+    bool openFileWithDesktop(const QString& path) override
+    {
+        openedFiles.append(path);
+        return openSucceeds;
+    }
     void markDocumentChanged() override { ++changesMarked; }
     ControllerDocument* controllerForDocumentFile(const QString& path, bool) override
     {

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -183,6 +184,101 @@ TEST(LinkStrings, LinkedFilesGoIntoTheEditedFieldEachOnItsOwnLine)
     f.owner.editor.editing = nullptr;
     f.controller->linkFileOpenPanelDidEnd(1, {text});
     EXPECT_EQ(f.owner.editor.inserted.size(), 4u);
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+namespace {
+
+Ref<AttributedString> textWithAttachment(const Ref<FileWrapper>& file)
+{
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("see "));
+    text->appendAttributedString(
+        *AttributedString::attributedStringWithAttachment(TextAttachment::create(file)));
+    return text;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(AttachedFiles, SavedWhereTheUserSaysAndOpenedWhenAsked)
+{
+    QTemporaryDir dir;
+    ControllerFixture f;
+    f.child("root", "a");
+    Ref<FileWrapper> file = FileWrapper::regularFileWithContents("picture bytes");
+    file->setPreferredFilename(QStringLiteral("p.png"));
+    f["a"]->setObjectDirectly(textWithAttachment(file), KeyValue, FieldText);
+
+    struct Case {
+        AttachmentSaveChoice::Action action;
+        bool written, opened;
+    };
+    const Case cases[] = {
+        {AttachmentSaveChoice::Cancel, false, false},
+        {AttachmentSaveChoice::Save, true, false},
+        {AttachmentSaveChoice::SaveAndOpen, true, true},
+    };
+    int n = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(int(test.action));
+        const QString target = dir.filePath(QStringLiteral("saved%1.png").arg(++n));
+        f.owner.attachmentChoice = {test.action, target};
+        f.owner.openedFiles.clear();
+        f.controller->doubleClickImageIn({4, 1}, f.pointer("a"), FieldText);
+        EXPECT_EQ(f.owner.attachmentDialogs.back(), QStringLiteral("p.png"));
+        EXPECT_EQ(QFileInfo::exists(target), test.written);
+        if (test.written)
+            EXPECT_EQ(contentsOf(target), QByteArray("picture bytes"));
+        EXPECT_EQ(f.owner.openedFiles.size(), test.opened ? 1 : 0);
+    }
+    // A character without an attachment, or a name that is a path, asks nothing.
+    const qsizetype asked = f.owner.attachmentDialogs.size();
+    f.controller->doubleClickImageIn({1, 1}, f.pointer("a"), FieldText);
+    file->setPreferredFilename(QStringLiteral("/etc/passwd"));
+    f.controller->doubleClickImageIn({4, 1}, f.pointer("a"), FieldText);
+    EXPECT_EQ(f.owner.attachmentDialogs.size(), asked);
+}
+
+TEST(AttachedFiles, ALinkedFileIsCopiedFromWhereItLiesOrFromTheDocumentAndOtherwiseBeeps)
+{
+    QTemporaryDir dir;
+    ControllerFixture f;
+    const QString movie = writeFile(dir.path(), QStringLiteral("movie.mov"), "movie bytes");
+    Ref<FileWrapper> link = FileWrapper::symbolicLinkWithDestination(movie);
+    link->setPreferredFilename(QStringLiteral("movie.mov"));
+
+    f.owner.attachmentChoice = {AttachmentSaveChoice::Save, dir.filePath(QStringLiteral("copy1.mov"))};
+    EXPECT_TRUE(f.controller->saveAttachedFile(link));
+    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("copy1.mov"))), QByteArray("movie bytes"));
+
+    // Gone from where it was, found beside the document under the same name.
+    QDir(dir.path()).mkpath(QStringLiteral("doc.ziv2"));
+    writeFile(dir.filePath(QStringLiteral("doc.ziv2")), QStringLiteral("movie.mov"), "kept bytes");
+    QFile::remove(movie);
+    f.owner.fileName = dir.filePath(QStringLiteral("doc.ziv2"));
+    f.owner.attachmentChoice = {AttachmentSaveChoice::Save, dir.filePath(QStringLiteral("copy2.mov"))};
+    EXPECT_TRUE(f.controller->saveAttachedFile(link));
+    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral("copy2.mov"))), QByteArray("kept bytes"));
+
+    // Nowhere at all: the failure is logged and the user hears it.
+    f.owner.fileName.clear();
+    QStringList lines;
+    AdvancedLog::setSink([&lines](const QString& line) { lines << line; });
+    f.owner.attachmentChoice = {AttachmentSaveChoice::SaveAndOpen, dir.filePath(QStringLiteral("copy3.mov"))};
+    EXPECT_FALSE(f.controller->saveAttachedFile(link));
+    AdvancedLog::setSink(nullptr);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("copy3.mov"))));
+    EXPECT_EQ(f.owner.beeps, 1);
+    EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("failed to write file.")));
+    EXPECT_TRUE(f.owner.openedFiles.isEmpty());
 }
 
 } // namespace ziv::test

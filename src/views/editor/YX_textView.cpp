@@ -5,6 +5,8 @@
 #include "views/text/TextMarkFormats.h"
 
 #include "controller/ControllerDocument.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
@@ -891,6 +893,23 @@ void YX_textView::mouseMoveEvent(QMouseEvent* event)
 
 void YX_textView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // A double click on an attached file offers to save it.
+    if (_controller && _editingItem) {
+        const QMouseEvent at = unzoomed(event);
+        const int position = cursorForPosition(at.position().toPoint()).position();
+        const Ref<AttributedString> text = textStorage();
+        for (int index : {position, position - 1})
+            if (text && index >= 0 && index < text->length() && text->string().at(index) == QChar(AttachmentCharacter)) {
+                const Ref<TextAttachment> attachment
+                    = text->attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>();
+                if (attachment && attachment->fileWrapper()
+                    && !attachment->fileWrapper()->preferredFilename().startsWith(QLatin1Char('/'))) {
+                    event->accept();
+                    _controller->saveAttachedFile(attachment->fileWrapper());
+                    return;
+                }
+            }
+    }
     if (_zoom == 1.0)
         return QTextEdit::mouseDoubleClickEvent(event);
     QMouseEvent scaled = unzoomed(event);
