@@ -113,7 +113,7 @@ bool ControllerDocument::canChangeTextAttributes() const
 
 // --- The undo primitive ---
 
-bool ControllerDocument::replaceAttributedStringsInRanges(const std::vector<TextReplacement>& records)
+bool ControllerDocument::replaceAttributedStringsInRanges(const std::vector<AttributeReplacement>& records)
 {
     TextResponder* responder = firstResponderText();
     const Ref<AttributedString> text = responder ? responder->textStorage() : nullptr;
@@ -121,9 +121,9 @@ bool ControllerDocument::replaceAttributedStringsInRanges(const std::vector<Text
         return false;
     const bool inFieldEditor = textResponderKind() == TextResponderKind::FieldEditor;
     const std::vector<Range> selection = responder->selectedRanges();
-    std::vector<TextReplacement> undoRecords;
-    std::vector<TextReplacement> applied;
-    for (const TextReplacement& record : records) {
+    std::vector<AttributeReplacement> undoRecords;
+    std::vector<AttributeReplacement> applied;
+    for (const AttributeReplacement& record : records) {
         if (!record.string || record.range.end() > text->length()
             || text->string().mid(record.range.location, record.range.length) != record.string->string()) {
             // The text moved on under the record (typing in the field editor has its own undo):
@@ -171,7 +171,7 @@ bool ControllerDocument::changeSelectedRanges(const std::function<void(Attribute
     std::erase_if(ranges, [](Range range) { return range.length == 0; });
     if (!ranges.empty() && text) {
         const bool flushDisabled = disableFlushWindowIfNeeded();
-        std::vector<TextReplacement> records;
+        std::vector<AttributeReplacement> records;
         for (Range range : ranges) {
             if (range.end() > text->length())
                 continue;

@@ -812,7 +812,7 @@ public:
     using TextTransformer = Ref<AttributedString> (ControllerDocument::*)(const Ref<AttributedString>&) const;
     bool changeTextAttributeWithSelector(TextTransformer transformer);
     // The undo primitive: attribute-only replacements of the first responder's text.
-    bool replaceAttributedStringsInRanges(const std::vector<TextReplacement>& records);
+    bool replaceAttributedStringsInRanges(const std::vector<AttributeReplacement>& records);
     Ref<AttributedString> toggleStrikethroughToString(const Ref<AttributedString>& string) const;
     Ref<AttributedString> toggleShadowToString(const Ref<AttributedString>& string) const;
     Ref<AttributedString> detectURLtoString(const Ref<AttributedString>& string) const;

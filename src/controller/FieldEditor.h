@@ -59,10 +59,10 @@ public:
     // it and typing ends as after a keystroke.
     virtual void insertAttributedString(const Ref<AttributedString>& string) = 0;
     // An editor whose storage is the live text replaces in it; one over another text overrides.
-    void replaceAttributedStrings(const std::vector<TextReplacement>& replacements) override
+    void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) override
     {
         if (const Ref<AttributedString> text = textStorage())
-            for (const TextReplacement& replacement : replacements)
+            for (const AttributeReplacement& replacement : replacements)
                 if (replacement.string)
                     text->replaceCharactersInRange(replacement.range, *replacement.string);
     }

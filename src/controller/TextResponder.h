@@ -14,7 +14,7 @@ namespace ziv {
 enum class TextResponderKind { None, FieldEditor, FontConfigurer };
 
 // One replacement of a range by a string of the same characters with other attributes.
-struct TextReplacement {
+struct AttributeReplacement {
     Range range;
     Ref<AttributedString> string;
 };
@@ -32,7 +32,7 @@ public:
     // Inserts the string at the selection as typed text.
     virtual void insertAttributedString(const Ref<AttributedString>& string) = 0;
     // Replaces the ranges in one editing batch; only attributes change, never characters.
-    virtual void replaceAttributedStrings(const std::vector<TextReplacement>& replacements) = 0;
+    virtual void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) = 0;
 };
 
 } // namespace ziv

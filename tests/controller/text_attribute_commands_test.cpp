@@ -57,9 +57,9 @@ public:
     {
         text->replaceCharactersInRange(ranges.front(), *string);
     }
-    void replaceAttributedStrings(const std::vector<TextReplacement>& replacements) override
+    void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) override
     {
-        for (const TextReplacement& replacement : replacements)
+        for (const AttributeReplacement& replacement : replacements)
             text->replaceCharactersInRange(replacement.range, *replacement.string);
     }
 };

@@ -8,11 +8,11 @@
 namespace ziv {
 
 void replaceAttributedStringsInTextDocument(
-    QTextDocument& document, const std::vector<TextReplacement>& replacements)
+    QTextDocument& document, const std::vector<AttributeReplacement>& replacements)
 {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (const TextReplacement& replacement : replacements)
+    for (const AttributeReplacement& replacement : replacements)
         if (replacement.string && replacement.string->length() == replacement.range.length)
             replaceAttributesInTextDocument(document, replacement.range.location, *replacement.string);
     cursor.endEditBlock();

@@ -9,6 +9,6 @@ class QTextDocument;
 namespace ziv {
 
 void replaceAttributedStringsInTextDocument(
-    QTextDocument& document, const std::vector<TextReplacement>& replacements);
+    QTextDocument& document, const std::vector<AttributeReplacement>& replacements);
 
 } // namespace ziv

@@ -41,7 +41,7 @@ public:
     {
         insertAttributedStringToText(string, _view);
     }
-    void replaceAttributedStrings(const std::vector<TextReplacement>& replacements) override
+    void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) override
     {
         replaceAttributedStringsInTextDocument(*_view->document(), replacements);
     }

@@ -691,7 +691,7 @@ void YX_textView::insertAttributedString(const Ref<AttributedString>& string)
     insertAttributedStringToText(string, this);
 }
 
-void YX_textView::replaceAttributedStrings(const std::vector<TextReplacement>& replacements)
+void YX_textView::replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements)
 {
     replaceAttributedStringsInTextDocument(*document(), replacements);
 }
