@@ -21,6 +21,7 @@
 #include "toolbox/TextAttributes.h"
 
 #include <algorithm>
+#include <map>
 
 namespace ziv {
 
@@ -257,14 +258,27 @@ void changeTypingFont(Dictionary& typing, const std::function<Ref<Font>(const Fo
 
 void ControllerDocument::setFontFaceWithName(const QString& name)
 {
-    const auto make = [&name](const Font& font) { return getFontOfSize(name, font.pointSize()); };
+    // Whole fields bring many runs of few fonts: each font is looked up once.
+    std::map<double, Ref<Font>> made;
+    const auto make = [&name, &made](const Font& font) {
+        Ref<Font>& found = made[font.pointSize()];
+        if (!found)
+            found = getFontOfSize(name, font.pointSize());
+        return found;
+    };
     changeSelectedRanges([&](AttributedString& copy) { changeFontRuns(copy, make); },
         [&](Dictionary& typing) { changeTypingFont(typing, make); });
 }
 
 void ControllerDocument::setTextSizeWithSize(double size)
 {
-    const auto make = [size](const Font& font) { return getFontOfSize(font.fontName(), size); };
+    std::map<QString, Ref<Font>> made;
+    const auto make = [size, &made](const Font& font) {
+        Ref<Font>& found = made[font.fontName()];
+        if (!found)
+            found = getFontOfSize(font.fontName(), size);
+        return found;
+    };
     changeSelectedRanges([&](AttributedString& copy) { changeFontRuns(copy, make); },
         [&](Dictionary& typing) { changeTypingFont(typing, make); });
 }
