@@ -21,21 +21,21 @@
 
 namespace ziv {
 
+void DocumentWindow::createFontConfigurer()
+{
+    // Hidden for the life of the window: it only carries the selected fields' texts.
+    _fontConfigurerHost = std::make_unique<WindowFontConfigurerHost>(this);
+    auto* configurer = new YX_fontAttrConfTextView(this);
+    configurer->setObjectName(QStringLiteral("TEXT_font_configurer"));
+    configurer->hide();
+    configurer->setDocument(_fontConfigurerHost.get());
+    configurer->setEventPathTextView(_eventPath);
+    _fontConfigurerHost->setConfigurer(configurer);
+    _fontConfigurer = configurer;
+}
+
 FontConfigurer* DocumentWindow::fontConfigurer() const
 {
-    if (!_fontConfigurer) {
-        // Hidden for the life of the window: it only carries the selected fields' texts.
-        auto* self = const_cast<DocumentWindow*>(this);
-        if (!_fontConfigurerHost)
-            self->_fontConfigurerHost = std::make_unique<WindowFontConfigurerHost>(self);
-        auto* configurer = new YX_fontAttrConfTextView(self);
-        configurer->setObjectName(QStringLiteral("TEXT_font_configurer"));
-        configurer->hide();
-        configurer->setDocument(_fontConfigurerHost.get());
-        configurer->setEventPathTextView(_eventPath);
-        _fontConfigurerHost->setConfigurer(configurer);
-        self->_fontConfigurer = configurer;
-    }
     return _fontConfigurer.data();
 }
 

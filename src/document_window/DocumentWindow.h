@@ -175,7 +175,7 @@ public:
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;
     void beep() override;
-    // The hidden font configurer (made on first use) and which text the text commands change
+    // The hidden font configurer and which text the text commands change
     // (DocumentWindow+TextAttributes.cpp).
     FontConfigurer* fontConfigurer() const override;
     TextResponderKind textResponderKind() const override;
@@ -246,6 +246,7 @@ private:
     void runOnMainThread(std::function<void()> work);
     void createTextView();
     void parkFieldEditor();
+    void createFontConfigurer();
     void registerTextAttributeActions();
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
