@@ -1,5 +1,5 @@
-// Gzip of a 30 MB archive-like buffer and reading it back, beside zlib's own one-shot calls,
-// which bound what the toolbox can reach.
+// Gzip of a 30 MB archive-like buffer and reading it back, beside zlib's own one-shot calls at the
+// default level, which the toolbox once used; and the stream compressor by workers and level.
 #include "toolbox/Gzip.h"
 #include "toolbox/AdvancedLog.h"
 
@@ -54,6 +54,27 @@ void GzipCompress(benchmark::State& state)
     qsizetype compressedSize = 0;
     for (auto _ : state) {
         const auto out = ziv::compressedDataWithData(data);
+        compressedSize = out ? out->size() : 0;
+        benchmark::DoNotOptimize(compressedSize);
+    }
+    setCounters(state, compressedSize);
+}
+
+// The stream compressor with a given number of workers and deflate level, fed 1 MiB pieces as the
+// archive writer hands them over: what a compressed save costs on machines of 1, 2 and 4
+// processors, and what each level would cost.
+void GzipStreamCompress(benchmark::State& state)
+{
+    ziv::AdvancedLog::sharedAdvancedLog()->setLoggingEnabled(false);
+    const QByteArray& data = archiveLikeData();
+    const int workers = int(state.range(0));
+    const int level = int(state.range(1));
+    qsizetype compressedSize = 0;
+    for (auto _ : state) {
+        ziv::GzipStreamCompressor compressor(data.size(), workers, level);
+        for (qsizetype at = 0; at < data.size(); at += ziv::kGzipBlockLength)
+            compressor.append(data.mid(at, ziv::kGzipBlockLength));
+        const auto out = compressor.finish();
         compressedSize = out ? out->size() : 0;
         benchmark::DoNotOptimize(compressedSize);
     }
@@ -116,6 +137,17 @@ void ZlibUncompressBound(benchmark::State& state)
 } // namespace
 
 BENCHMARK(GzipCompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(GzipStreamCompress)
+    ->ArgNames({"workers", "level"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({3, 1})
+    ->Args({0, 2})
+    ->Args({0, 3})
+    ->Args({0, 6})
+    ->Args({3, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(ZlibCompressBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(GzipUncompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibUncompressBound)->Unit(benchmark::kMillisecond);

@@ -243,8 +243,9 @@ int stepDifferential(int count, const QString& folder, bool compress)
     const QByteArray outlineFile = archivedOutlineArray(
         owner.document().outline().topItem(), nullptr, owner.document().outline().count());
     const double outlineSeconds = secondsSince(clock);
-    // The first save after opening writes the outline file anew; later saves after edits of text
-    // alone write it as it was.
+    // Saves after edits of text alone give the new package the outline file of the previous one
+    // (opening checked that the file read is what the tree archives to); the figure in brackets is
+    // what writing it anew would start from.
     const double first = editAndSave(0);
     const double later = editAndSave(1);
     std::printf("differential save %s of 100 changed items, %d items: %.3f s the first time after opening, "

@@ -4,6 +4,8 @@
 
 #include "toolbox/Gzip.h"
 
+#include <QBuffer>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,6 +19,28 @@ inline void gzipFuzzCheck(const std::uint8_t* bytes, std::size_t size)
         std::abort();
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(size));
     const auto inflated = uncompressedDataWithData(input, maximum);
+
+    // The reader in pieces: never more than asked for, and where both readers take the data
+    // whole, the same bytes.
+    QBuffer device;
+    device.setData(input);
+    device.open(QIODevice::ReadOnly);
+    GzipDeviceReader reader(device);
+    QByteArray pieces;
+    QByteArray buffer(65536, '\0');
+    bool whole = false;
+    while (pieces.size() <= maximum) {
+        const qsizetype n = reader.read(buffer.data(), buffer.size());
+        if (n > buffer.size())
+            std::abort();
+        whole = n == 0;
+        if (n <= 0)
+            break;
+        pieces.append(buffer.constData(), n);
+    }
+    if (whole && inflated && pieces != *inflated)
+        std::abort();
+
     if (!inflated)
         return;
     if (inflated->size() > maximum)

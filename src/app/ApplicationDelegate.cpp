@@ -476,6 +476,12 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
                 setMenuItemKeyEquivalent(item, QStringLiteral("z"), kCommand);
             else if (action == QLatin1String("redo:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("z"), kCommand | kShift);
+            else if (action == QLatin1String("cut:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("x"), kCommand);
+            else if (action == QLatin1String("copy:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("c"), kCommand);
+            else if (action == QLatin1String("paste:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("v"), kCommand);
             else if (action == QLatin1String("openFindPanel:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("f"), kCommand);
             else if (action == QLatin1String("findNextFromPanel:"))

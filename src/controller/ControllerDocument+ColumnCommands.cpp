@@ -92,8 +92,7 @@ bool ControllerDocument::writeColumnsToPasteboard(Pasteboard& pasteboard) const
 
 void ControllerDocument::pasteColumn()
 {
-    StylingServices* services = stylingServices();
-    if (Pasteboard* pasteboard = services ? services->generalPasteboard() : nullptr)
+    if (Pasteboard* pasteboard = generalPasteboard())
         pasteColumnFromPasteboard(*pasteboard);
 }
 

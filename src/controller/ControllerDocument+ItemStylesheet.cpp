@@ -84,8 +84,7 @@ void ControllerDocument::copyStylesheet()
             _outliner_document->beep();
         return;
     }
-    StylingServices* services = stylingServices();
-    Pasteboard* pasteboard = services ? services->generalPasteboard() : nullptr;
+    Pasteboard* pasteboard = generalPasteboard();
     if (!pasteboard)
         return;
     Ref<Dictionary> document = Dictionary::create();
@@ -99,8 +98,7 @@ void ControllerDocument::copyStylesheet()
 
 void ControllerDocument::pasteStylesheet()
 {
-    StylingServices* services = stylingServices();
-    Pasteboard* pasteboard = services ? services->generalPasteboard() : nullptr;
+    Pasteboard* pasteboard = generalPasteboard();
     if (!pasteboard || !pasteboard->availableType(StylesheetPasteboardType))
         return;
     // Data of the wrong shape is nothing to paste: it must never remove the targets' own rules.

@@ -29,6 +29,7 @@
 
 namespace ziv {
 
+class ClipboardServices;
 class CloneItem;
 class Color;
 class Columns;
@@ -760,6 +761,86 @@ public:
     QStringList sortFieldTitles() const;
     static QStringList sortTypesForField(const QString& field);
     void sortItemsWithOptions();
+
+    // ===================================================================================
+    // Copy, cut, delete, paste and outline snippets (ControllerDocument+Copy.cpp,
+    // +CutDelete.cpp, +EditPaste.cpp, +PasteAsOutline.cpp).
+    // ===================================================================================
+    // The general pasteboard of the owner; null when it has none.
+    Pasteboard* generalPasteboard() const;
+    ClipboardServices* clipboardServices() const
+    {
+        return _outliner_document ? _outliner_document->clipboardServices() : nullptr;
+    }
+
+    // Copy.
+    void doCopy();
+    bool canCopy() const;
+    // The plain and rich text of a selection, row for row alike; `written` is false when the
+    // selection gives no field (nothing is then written).
+    struct CopiedTexts {
+        QString plain;
+        Ref<AttributedString> rich;
+        bool written = false;
+    };
+    // Writes the text forms of the selection; false when there was nothing to write.
+    bool copyTextsOfSelectedObjects(const std::vector<ControllerItem*>& items);
+    CopiedTexts textsOfSelectedObjects(const std::vector<ControllerItem*>& items);
+    CopiedTexts copyTextsOfSelectedRows(const std::vector<ControllerItem*>& items);
+    CopiedTexts copyTextsOfSelectedColumns();
+    CopiedTexts copyTextsOfSelectedFields(const std::vector<ControllerItem*>& items);
+    // The rows of the item, its descendants and its following siblings up to the origin's next
+    // sibling, items flagged invisible left out with their subtrees; into both texts.
+    void recursiveFieldString(CopiedTexts& texts, ControllerItem* item, const QStringList& fields,
+        ControllerItem* origin, bool withNote, bool followOriginSiblings = false);
+    QString stringForCopyWithItem(ControllerItem* item, ControllerItem* origin);
+    Ref<AttributedString> attributedStringForCopyWithItem(ControllerItem* item, ControllerItem* origin, bool withNote);
+    Ref<AttributedString> attributedStringForCopyWithItemAndField(ControllerItem* item, const QString& field);
+    static void indentFieldAttributedString(AttributedString& string, double headIndent, double firstLineIndent);
+    // One copy record per item, in order, keeping no unique ids, clones or clone lists.
+    static Ref<Array> copyRecordsForItems(const std::vector<ControllerItem*>& items);
+
+    // Cut, delete and replacing field texts.
+    bool canHandleSelectedFields() const;
+    bool replaceTextsInSelectedFields(const Ref<AttributedString>& text, bool applyStyleSheet);
+    bool replaceTextsInSelectedFields(
+        const Ref<AttributedString>& text, bool applyStyleSheet, const Ref<Array>& fields);
+    bool replaceTextsInSelectedColumns(const Ref<AttributedString>& text);
+    bool replaceTextsInSelectedColumns(const Ref<AttributedString>& text, const QStringList& fields);
+    void deleteSelectedItems();
+    void doCut();
+    void doDelete(); // "delete:" (a keyword in C++)
+    void deleteWithKey();
+    void deleteItem();
+    void deleteComment();
+    bool canCutDelete() const;
+    bool canDeleteItems() const;
+    bool canDeleteComment() const;
+    // The top selected items without the top item and the hoisted item.
+    std::vector<ControllerItem*> deletableTopItems() const;
+
+    // Paste.
+    void paste();
+    bool canPaste() const;
+    bool pasteItemWithArray(const Ref<Array>& records);
+    // The body of the item pastes: flushing, editing and the structure change around pasting the
+    // records at the destination; the new top items are all selected (selectAll), or two or more
+    // selected and text editing moved to the last. False when nothing was made.
+    bool pasteRecordsAt(const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll);
+    ControllerItem* destinationToPaste() const;
+    void pasteAsChildren(int flag);
+    bool canPasteAsChildren() const;
+    void pasteAsPlainText();
+    bool canPasteAsPlainText() const;
+    void pasteAsOutline();
+    // Not locked, and item data or text on the pasteboard.
+    bool canPasteAsOutline() const;
+    // Outline snippets.
+    void saveSelectedItemsToLibrary(int flag);
+    void pasteItemsFromLibrary(int index);
+    void pasteItemsFromFile();
+    // The end of the open panel: reads the snippet file and pastes its items.
+    void pasteItemsFromFileAtPath(const QString& path);
 
     // ===================================================================================
     // Text, field-editor delegate, copy, cut, paste and snippets (ControllerDocument+Text.cpp,

@@ -4,6 +4,7 @@
 // a preview or a test owner implements only what it has.
 #pragma once
 
+#include "controller/ClipboardServices.h"
 #include "controller/FieldEditor.h"
 #include "controller/FindServices.h"
 #include "controller/OutlineLayout.h"
@@ -205,6 +206,8 @@ public:
     virtual StylingServices* stylingServices() const { return nullptr; }
     // The stylesheet library, named-style menus, line and box styles and the sort sheet.
     virtual StyleExtrasServices* styleExtrasServices() const { return nullptr; }
+    // The pasteboard, the deletion alert and the outline snippets.
+    virtual ClipboardServices* clipboardServices() const { return nullptr; }
 };
 
 } // namespace ziv

@@ -58,6 +58,15 @@ public:
     virtual QRectF statusIndicatorFrame(ControllerItem* item) const = 0;
     virtual QRectF labelFrame(ControllerItem* item) const = 0;
     virtual QRectF checkboxFrame(ControllerItem* item) const = 0;
+    // The frames laid out without the hoisting bias, and where the content of the item's
+    // children starts: the indents of copied rich text.
+    virtual QRectF checkboxFrameNoBias(ControllerItem* item) const { return checkboxFrame(item); }
+    virtual QRectF commentFrameNoBias(ControllerItem* item) const { return commentFrame(item); }
+    virtual float minContentOrigin(ControllerItem* item) const
+    {
+        (void)item;
+        return 0.0f;
+    }
     // The tab size and the space above the content of the item's cell.
     virtual float tabSize(ControllerItem* item) const
     {

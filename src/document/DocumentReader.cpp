@@ -10,6 +10,12 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,9 +94,22 @@ const SingleFileTexts kAttributesTexts {"*** attribute data is null.", "*** fail
 const SingleFileTexts kOutlineTexts {"*** outline data is null.", "*** failed to uncompress outlines.",
     "*** failed to decrypt outlines.", "*** failed to unarchive outlines."};
 
+// Data files decoded ahead, indexed like the entries (see decodeEntriesAhead).
+using DecodedEntries = std::vector<std::optional<DecodedDataFile>>;
+
+const DecodedDataFile* decodedAhead(
+    const DecodedEntries* decoded, const std::vector<Entry>& entries, const Entry* entry)
+{
+    if (!decoded || !entry)
+        return nullptr;
+    const size_t i = size_t(entry - entries.data());
+    return i < decoded->size() && (*decoded)[i] ? &*(*decoded)[i] : nullptr;
+}
+
 // The first attributes or outline file, decoded; nil after logging its failure.
 Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QString& keyText,
-    const SingleFileTexts& texts, bool preview, bool& ended, DecodedDataFile::Failure* failure = nullptr)
+    const SingleFileTexts& texts, bool preview, bool& ended, DecodedDataFile::Failure* failure = nullptr,
+    const DecodedEntries* ahead = nullptr)
 {
     ended = true;
     if (failure)
@@ -104,8 +123,10 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
     const QString extension = found ? dataFileExtension(found->name) : QString();
     if (preview && extensionIsEncrypted(extension))
         return {};
-    const QByteArray data = found ? contentsOf(*found) : QByteArray();
-    const DecodedDataFile decoded = decodePackageDataFile(data, extension, keyText);
+    const DecodedDataFile* early = decodedAhead(ahead, entries, found);
+    const DecodedDataFile decoded = early
+        ? *early
+        : decodePackageDataFile(found ? contentsOf(*found) : QByteArray(), extension, keyText);
     if (failure)
         *failure = decoded.failure == DecodedDataFile::Failure::None ? DecodedDataFile::Failure::Unarchive
                                                                      : decoded.failure;
@@ -143,7 +164,8 @@ struct ItemFiles {
     std::vector<LostPackagePart> lost;
 };
 
-ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyText, bool preview)
+ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyText, bool preview,
+    DecodedEntries* ahead = nullptr)
 {
     ItemFiles files;
     for (const Entry& entry : entries) {
@@ -152,7 +174,11 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
         const QString extension = dataFileExtension(entry.name);
         if (preview && extensionIsEncrypted(extension))
             continue;
-        const DecodedDataFile decoded = decodePackageDataFile(contentsOf(entry), extension, keyText);
+        // Taken out of the early results: the item dictionaries are given up to the caller.
+        const DecodedDataFile* early = decodedAhead(ahead, entries, &entry);
+        const DecodedDataFile decoded = early
+            ? std::move(*(*ahead)[size_t(&entry - entries.data())])
+            : decodePackageDataFile(contentsOf(entry), extension, keyText);
         // Every item file that cannot be read is a loss the user must hear of: the items it held
         // open with older contents or none.
         auto lose = [&](const QString& reason) { files.lost.push_back({entry.name, reason}); };
@@ -226,12 +252,16 @@ public:
         // Only the decimal text a number writes of itself can name one.
         if (text.isEmpty() || text.size() > 20 || (text.size() > 1 && text.front() == u'0'))
             return false;
-        for (QChar c : text)
+        std::uint64_t number = 0;
+        for (QChar c : text) {
             if (c < u'0' || c > u'9')
                 return false;
-        bool ok = false;
-        const std::uint64_t number = text.toULongLong(&ok);
-        return ok && _numbers.contains(number);
+            const std::uint64_t digit = std::uint64_t(c.unicode() - u'0');
+            if (number > (UINT64_MAX - digit) / 10)
+                return false; // beyond any 64-bit number
+            number = number * 10 + digit;
+        }
+        return _numbers.contains(number);
     }
 
 private:
@@ -256,6 +286,70 @@ bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
     }
     return true;
 }
+
+// The data files of a package decoded ahead, side by side: the item files hold nearly all of a
+// large document, and the outline file and any further item files decode while the largest one
+// does. Indexed like the entries; an entry that is not wanted is left empty. Only the decoding
+// runs on the workers (it touches nothing shared but the locked string and class tables); the
+// files are read, and every outcome is judged and logged, on the calling thread.
+struct DecodedAhead {
+    DecodedEntries entries;
+    // The ids of the outline file's tree, collected by the worker that decoded it (false in
+    // treeComplete when the tree nests too deeply to collect).
+    std::optional<TreeIds> treeIds;
+    bool treeComplete = false;
+};
+
+DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString& keyText)
+{
+    DecodedAhead ahead;
+    DecodedEntries& decoded = ahead.entries;
+    decoded.resize(entries.size());
+    std::vector<size_t> wanted;
+    bool attributesSeen = false, outlineSeen = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bool& seen = entries[i].kind == DataKind::Attributes ? attributesSeen : outlineSeen;
+        if (entries[i].kind == DataKind::Items || !seen)
+            wanted.push_back(i);
+        if (entries[i].kind != DataKind::Items)
+            seen = true;
+    }
+    std::vector<QByteArray> contents(entries.size());
+    for (size_t i : wanted)
+        contents[i] = contentsOf(entries[i]);
+    // Largest first, so that it starts at once and the others fill the time it takes.
+    std::stable_sort(wanted.begin(), wanted.end(),
+        [&](size_t a, size_t b) { return contents[a].size() > contents[b].size(); });
+    std::atomic<size_t> next {0};
+    auto work = [&] {
+        for (size_t at = next++; at < wanted.size(); at = next++) {
+            const size_t i = wanted[at];
+            decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText);
+            contents[i] = QByteArray();
+            if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
+                if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
+                    // Only this worker touches the tree until the workers are joined.
+                    ahead.treeIds.emplace();
+                    ahead.treeComplete = collectTreeIds(outline, *ahead.treeIds, 0);
+                }
+        }
+    };
+    const size_t helpers = std::min<size_t>(wanted.empty() ? 0 : wanted.size() - 1,
+        std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::future<void>> running;
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            running.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the files left are decoded here
+        }
+    }
+    work();
+    for (std::future<void>& helper : running)
+        helper.get();
+    return ahead;
+}
+
 
 // After the attributes or outline failed to decipher or unarchive: a wrong password breaks every
 // enciphered file of the package alike, damage only some. So the password is wrong unless some
@@ -299,54 +393,40 @@ void recursiveCollectItemIdsWithEnumerator(const Ref<Array>& nodes, const Ref<Di
             QStringLiteral("the outline nests too deeply"));
 }
 
-void removeUnexistingItemDictionary(
-    const Ref<Array>& outlineArray, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes)
+namespace {
+
+// The item dictionaries the tree does not name are dropped; in those kept, fields of columns the
+// document no longer has and clone pointers to items the tree does not name. One pass over the
+// items: a large document holds a million of them.
+void removeItemsOutsideTree(const TreeIds& ids, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes)
 {
-    if (!outlineArray || outlineArray->count() == 0 || !items || items->isEmpty())
-        return;
-    TreeIds ids;
-    if (!collectTreeIds(outlineArray, ids, 0)) {
-        ADVANCED_LOG("*** can't get outline tree: Caught %@: %@", QStringLiteral("OutlineDepth"),
-            QStringLiteral("the outline nests too deeply"));
-        return;
-    }
-    if (ids.isEmpty()) {
-        ADVANCED_LOG("*** no outline tree.");
-        return;
-    }
-
-    int removed = 0;
-    for (const QString& key : items->allKeys())
-        if (!ids.contains(key)) {
-            items->removeObjectForKey(key);
-            ++removed;
-        }
-    if (removed > 0)
-        ADVANCED_LOG("*** remove unexisting item dictionary: %d", removed);
-
     const Ref<Dictionary> columns
         = attributes ? attributes->dictionaryForKey(kColumnsKey) : Ref<Dictionary>();
-    if (columns && !columns->isEmpty()) {
-        int unlinked = 0;
-        items->forEach([&](const QString&, const Value& value) {
-            const Ref<Dictionary> fields = value.toDictionary();
-            if (!fields)
-                return;
-            for (const QString& field : fields->allKeys())
-                if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field)) {
-                    fields->removeObjectForKey(field);
-                    ++unlinked;
-                }
-        });
-        if (unlinked > 0)
-            ADVANCED_LOG("*** remove unlinked fields: %d", unlinked);
-    }
-
-    int unlinkedClones = 0;
-    items->forEach([&](const QString&, const Value& value) {
+    const bool checkColumns = columns && !columns->isEmpty();
+    const QString clonesKey = QStringLiteral("clones");
+    std::vector<QString> outside;
+    int unlinked = 0, unlinkedClones = 0;
+    std::vector<QString> staleFields;
+    items->forEach([&](const QString& key, const Value& value) {
+        if (!ids.contains(key)) {
+            outside.push_back(key);
+            return;
+        }
         const Ref<Dictionary> fields = value.toDictionary();
-        const Ref<Dictionary> itemField = fields ? fields->dictionaryForKey(FieldItem) : Ref<Dictionary>();
-        const Ref<Array> clones = itemField ? itemField->arrayForKey(QStringLiteral("clones")) : Ref<Array>();
+        if (!fields)
+            return;
+        if (checkColumns) {
+            staleFields.clear();
+            fields->forEach([&](const QString& field, const Value&) {
+                if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field))
+                    staleFields.push_back(field);
+            });
+            for (const QString& field : staleFields)
+                fields->removeObjectForKey(field);
+            unlinked += int(staleFields.size());
+        }
+        const Ref<Dictionary> itemField = fields->dictionaryForKey(FieldItem);
+        const Ref<Array> clones = itemField ? itemField->arrayForKey(clonesKey) : Ref<Array>();
         if (!clones || clones->count() == 0)
             return;
         Ref<Array> kept = Array::create();
@@ -361,12 +441,52 @@ void removeUnexistingItemDictionary(
                 ++unlinkedClones;
         }
         if (kept->count() > 0)
-            itemField->setObject(kept, QStringLiteral("clones"));
+            itemField->setObject(kept, clonesKey);
         else
-            itemField->removeObjectForKey(QStringLiteral("clones"));
+            itemField->removeObjectForKey(clonesKey);
     });
+    for (const QString& key : outside)
+        items->removeObjectForKey(key);
+    if (!outside.empty())
+        ADVANCED_LOG("*** remove unexisting item dictionary: %d", int(outside.size()));
+    if (unlinked > 0)
+        ADVANCED_LOG("*** remove unlinked fields: %d", unlinked);
     if (unlinkedClones > 0)
         ADVANCED_LOG("*** remove unlinked clones: %d", unlinkedClones);
+}
+
+// As removeUnexistingItemDictionary, with the tree's ids already collected when given.
+void removeUnexistingItemDictionaryWithIds(const Ref<Array>& outlineArray, const Ref<Dictionary>& items,
+    const Ref<Dictionary>& attributes, const std::optional<TreeIds>& collected, bool collectedComplete)
+{
+    if (!outlineArray || outlineArray->count() == 0 || !items || items->isEmpty())
+        return;
+    std::optional<TreeIds> own;
+    const TreeIds* ids = collected ? &*collected : nullptr;
+    bool complete = collectedComplete;
+    if (!ids) {
+        own.emplace();
+        complete = collectTreeIds(outlineArray, *own, 0);
+        ids = &*own;
+    }
+    if (!complete) {
+        ADVANCED_LOG("*** can't get outline tree: Caught %@: %@", QStringLiteral("OutlineDepth"),
+            QStringLiteral("the outline nests too deeply"));
+        return;
+    }
+    if (ids->isEmpty()) {
+        ADVANCED_LOG("*** no outline tree.");
+        return;
+    }
+    removeItemsOutsideTree(*ids, items, attributes);
+}
+
+} // namespace
+
+void removeUnexistingItemDictionary(
+    const Ref<Array>& outlineArray, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes)
+{
+    removeUnexistingItemDictionaryWithIds(outlineArray, items, attributes, std::nullopt, false);
 }
 
 Ref<Dictionary> readDocumentWithFilenameWithPassword(
@@ -415,20 +535,27 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
             }
     }
 
+    DecodedAhead decoded = decodeEntriesAhead(entries, keyText);
+    DecodedEntries& ahead = decoded.entries;
     bool ended = false;
     DecodedDataFile::Failure failure = DecodedDataFile::Failure::None;
-    const Ref<Dictionary> attributes
-        = readSingleFile(entries, DataKind::Attributes, keyText, kAttributesTexts, false, ended, &failure)
-              .toDictionary();
+    const Ref<Dictionary> attributes = readSingleFile(entries, DataKind::Attributes, keyText,
+        kAttributesTexts, false, ended, &failure, &ahead)
+                                           .toDictionary();
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));
     const Ref<Array> outline
-        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure)
+        = readSingleFile(entries, DataKind::Outline, keyText, kOutlineTexts, false, ended, &failure, &ahead)
               .toArray();
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));
+    for (const Entry& entry : entries)
+        if (entry.kind == DataKind::Outline) {
+            outcome.outlineFileName = entry.name;
+            break;
+        }
 
-    ItemFiles files = readItemFiles(entries, keyText, false);
+    ItemFiles files = readItemFiles(entries, keyText, false, &ahead);
     if (attributes)
         attributes->setObject(Value(qint64(files.kept.size())), kSavedTimesKey);
     if (files.kept.empty()) {
@@ -436,7 +563,7 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
         return failWith(DocumentError::Cause::Damaged);
     }
     const Ref<Dictionary> items = combineItemFiles(std::move(files.kept));
-    removeUnexistingItemDictionary(outline, items, attributes);
+    removeUnexistingItemDictionaryWithIds(outline, items, attributes, decoded.treeIds, decoded.treeComplete);
     if (!attributes || !outline || !items)
         return failWith(DocumentError::Cause::Damaged);
     outcome.lostParts = std::move(files.lost);

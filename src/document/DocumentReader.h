@@ -22,6 +22,8 @@ class PasswordPrompt;
 struct PackageReadReport {
     DocumentError::Cause failure = DocumentError::Cause::Unspecified;
     std::vector<LostPackagePart> lostParts;
+    // The name of the outline file that was read.
+    QString outlineFileName;
 };
 
 // The package at the path as a folder wrapper; a link at the path is followed, so a package opens

@@ -14,7 +14,7 @@ void OutlinerDocument::doUpdateLinksAndConnections()
     const std::vector<OutlineItem*>& items = _document->outline().items();
     // The count is read again at every step: the list may shrink while the walk runs.
     for (size_t i = 0; i < _document->outline().items().size(); ++i) {
-        auto* item = dynamic_cast<OutlineViewItem*>(items[i]);
+        OutlineViewItem* item = items[i] ? items[i]->asOutlineViewItem() : nullptr;
         if (item && item->needUpdatingLinks() && !item->isUpdatingLinks())
             item->updateLinksAndConnections();
     }

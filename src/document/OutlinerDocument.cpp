@@ -12,6 +12,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/Gzip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -101,6 +103,11 @@ bool swapInPackage(const QString& staged, const QString& destination, const QStr
     return true;
 }
 
+// Bytes an item takes in an item file and in the outline file at most, as a rule: they size the
+// compressed output once.
+constexpr qsizetype kExpectedItemBytes = 512;
+constexpr qsizetype kExpectedOutlineBytes = 32;
+
 const QString kFullItemFiles[] = {QStringLiteral("items"), QStringLiteral("items.cmp"),
     QStringLiteral("items.enc"), QStringLiteral("items.cpe")};
 
@@ -111,7 +118,11 @@ OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifec
     : _window(window ? window : &_noWindow)
     , _lifecycle(lifecycle ? lifecycle : &_noLifecycle)
     , _document(std::make_unique<Document>(this, std::move(columns),
-          [this](Document&) { return Ref<OutlineItem>(OutlineViewItem::initWithDocument(this)); }))
+          [this](Document& document) {
+              return Ref<OutlineItem>(document.isMakingStoredItems()
+                      ? OutlineViewItem::initForStoredDictionary(this)
+                      : OutlineViewItem::initWithDocument(this));
+          }))
     , _documentAttributes(std::make_unique<DocumentAttributes>(*_document, attributesWindow))
 {
     setFileType(kZivDocumentType);
@@ -238,10 +249,8 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     wrapper->addRegularFileWithContents(data, kAttributesFileName + suffix);
     _window->setProgressionRate(0.1);
 
-    data = outlineFileData(compress, encrypt, keyText);
-    if (data.isEmpty())
+    if (!addOutlineFile(wrapper, kOutlineFileName + suffix, compress, encrypt, keyText))
         return fail();
-    wrapper->addRegularFileWithContents(data, kOutlineFileName + suffix);
     _window->setProgressionRate(0.2);
 
     const int registered = outline.count();
@@ -272,26 +281,116 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     return wrapper;
 }
 
-QByteArray OutlinerDocument::outlineFileData(bool compress, bool encrypt, const QString& keyText)
+bool OutlinerDocument::addOutlineFile(
+    const Ref<FileWrapper>& wrapper, const QString& name, bool compress, bool encrypt, const QString& keyText)
 {
     // Every save writes the outline file, though most saves follow edits of text alone: while no
-    // link or id of any item has changed since, the file made last time is the file again.
+    // link or id of any item has changed, the file of the package is the file again, and the new
+    // package shares it instead of archiving, compressing and writing it anew.
     Outline& outline = _document->outline();
     const std::uint64_t generation = Item::outlineShapeGeneration();
     OutlineFileCache& cache = _outlineFileCache;
-    if (cache.generation != generation || cache.topItem != outline.topItem() || cache.archive.isEmpty()) {
+    if (cache.generation != generation || cache.topItem != outline.topItem()) {
         cache = OutlineFileCache();
-        cache.archive = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
         cache.generation = generation;
         cache.topItem = outline.topItem();
     }
-    if (encrypt) // enciphered afresh each time, with a new salt
-        return encodePackageData(cache.archive, compress, encrypt, keyText);
-    if (cache.encoded.isEmpty() || cache.encodedCompressed != compress) {
-        cache.encoded = encodePackageData(cache.archive, compress, false, keyText);
-        cache.encodedCompressed = compress;
+    cache.writtenName.clear();
+    if (encrypt) {
+        // Enciphered afresh each time, with a new salt.
+        if (cache.archive.isEmpty())
+            cache.archive = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
+        const QByteArray data = encodePackageData(cache.archive, compress, encrypt, keyText);
+        if (data.isEmpty())
+            return false;
+        wrapper->addRegularFileWithContents(data, name);
+        return true;
     }
-    return cache.encoded;
+    cache.archive = QByteArray();
+    cache.writtenName = name;
+    if (!cache.storedPath.isEmpty() && cache.storedCompressed == compress
+        && fileIdentity(cache.storedPath) == cache.storedIdentity) {
+        Ref<FileWrapper> shared = FileWrapper::regularFileSharingFile(cache.storedPath);
+        shared->setPreferredFilename(name);
+        wrapper->addFileWrapper(shared);
+        return true;
+    }
+    const QByteArray data = encodeArchivedPackageData(
+        [&](const ArchiveChunkSink& sink) {
+            return archivedOutlineArray(outline.topItem(), nullptr, outline.count(), sink);
+        },
+        qsizetype(outline.count()) * kExpectedOutlineBytes, compress, false, keyText);
+    if (data.isEmpty())
+        return false;
+    wrapper->addRegularFileWithContents(data, name);
+    return true;
+}
+
+void OutlinerDocument::rememberSavedOutlineFile(const QString& packagePath)
+{
+    OutlineFileCache& cache = _outlineFileCache;
+    cache.storedPath.clear();
+    if (cache.writtenName.isEmpty() || cache.generation != Item::outlineShapeGeneration()
+        || cache.topItem != _document->outline().topItem())
+        return;
+    const QString path = QDir(packagePath).filePath(cache.writtenName);
+    cache.storedIdentity = fileIdentity(path);
+    if (!cache.storedIdentity.isValid())
+        return;
+    cache.storedPath = path;
+    cache.storedCompressed = extensionIsCompressed(dataFileExtension(cache.writtenName));
+}
+
+void OutlinerDocument::rememberOpenedOutlineFile(const QString& packagePath, const QString& name)
+{
+    // The file read is the file a save would write only when archiving the tree as it was
+    // restored gives the same bytes: a file written by an older writer, or one that restoring
+    // mended, is written anew by the first save.
+    Outline& outline = _document->outline();
+    OutlineFileCache& cache = _outlineFileCache;
+    cache = OutlineFileCache();
+    const QString extension = dataFileExtension(name);
+    if (name.isEmpty() || extensionIsEncrypted(extension))
+        return;
+    const QString path = QDir(packagePath).filePath(name);
+    const FileIdentity identity = fileIdentity(path);
+    QFile file(path);
+    if (!identity.isValid() || !file.open(QIODevice::ReadOnly))
+        return;
+    // Compared piece by piece as the archive is made, so that neither is held whole.
+    const bool compressed = extensionIsCompressed(extension);
+    std::optional<GzipDeviceReader> inflater;
+    if (compressed)
+        inflater.emplace(file);
+    QByteArray stored;
+    bool same = true;
+    auto compare = [&](const QByteArray& piece) {
+        if (!same)
+            return;
+        stored.resize(piece.size());
+        qsizetype got = 0;
+        while (got < piece.size()) {
+            const qsizetype n = compressed ? inflater->read(stored.data() + got, piece.size() - got)
+                                           : qsizetype(file.read(stored.data() + got, piece.size() - got));
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        same = got == piece.size() && std::memcmp(stored.constData(), piece.constData(), size_t(got)) == 0;
+    };
+    const std::uint64_t generation = Item::outlineShapeGeneration();
+    const QByteArray rest = archivedOutlineArray(outline.topItem(), nullptr, outline.count(), compare);
+    compare(rest);
+    char extra = 0;
+    same = same && !rest.isEmpty()
+        && (compressed ? inflater->read(&extra, 1) == 0 : file.read(&extra, 1) == 0 && file.atEnd());
+    if (!same)
+        return;
+    cache.generation = generation;
+    cache.topItem = outline.topItem();
+    cache.storedPath = path;
+    cache.storedIdentity = identity;
+    cache.storedCompressed = extensionIsCompressed(extension);
 }
 
 bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
@@ -300,6 +399,7 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
     Outline& outline = _document->outline();
     QString name;
     QByteArray data;
+    DataFileStep failed = DataFileStep::None;
     if (differential) {
         name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
         const QFileInfo package(fileName());
@@ -319,26 +419,29 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
                 _window->convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(item, packagePath);
             collected.emplace_back(idText, item);
         });
-        if (collected.empty())
+        if (collected.empty()) {
             ADVANCED_LOG("*** something wrong happened while converting attachments: %d/%d/%d", 0,
                 int(modified->count()), outline.count());
-        else
-            data = archivedItemsDictionary(collected);
+            failed = DataFileStep::Archive;
+        } else {
+            data = encodeArchivedPackageData(
+                [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(collected, nullptr, sink); },
+                qsizetype(collected.size()) * kExpectedItemBytes, compress, encrypt, keyText, &failed);
+        }
     } else {
         name = kItemsFileName + suffix;
-        data = archivedItemsDictionary(outline.registeredItems());
+        const std::vector<OutlineItem*> items = outline.registeredItems();
+        data = encodeArchivedPackageData(
+            [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(items, nullptr, sink); },
+            qsizetype(items.size()) * kExpectedItemBytes, compress, encrypt, keyText, &failed);
     }
 
-    if (data.isEmpty()) {
+    if (failed == DataFileStep::Archive)
         ADVANCED_LOG("*** failed to create data");
-    } else {
-        DataFileStep failed = DataFileStep::None;
-        data = encodePackageData(data, compress, encrypt, keyText, &failed);
-        if (failed == DataFileStep::Cipher)
-            ADVANCED_LOG("*** failed to encrypt data");
-        else if (failed == DataFileStep::Compression)
-            ADVANCED_LOG("*** failed to compress data");
-    }
+    else if (failed == DataFileStep::Cipher)
+        ADVANCED_LOG("*** failed to encrypt data");
+    else if (failed == DataFileStep::Compression)
+        ADVANCED_LOG("*** failed to compress data");
     if (data.isEmpty())
         return false;
     wrapper->addRegularFileWithContents(data, name);
@@ -526,8 +629,10 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
         // Written as the save wrote its other files: an encrypted document never gets its items
         // in the clear.
         QSaveFile file(QDir(newPath).filePath(kItemsFileName + dataSuffix(compress, encrypt)));
-        const QByteArray data = encodePackageData(archivedItemsDictionary(outline.registeredItems()),
-            compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
+        const std::vector<OutlineItem*> items = outline.registeredItems();
+        const QByteArray data = encodeArchivedPackageData(
+            [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(items, nullptr, sink); },
+            qsizetype(items.size()) * kExpectedItemBytes, compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
         if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
             || !file.commit()) {
             ADVANCED_LOG("*** faild to force to write items databsse in %@.", newPath);
@@ -583,6 +688,7 @@ bool OutlinerDocument::saveToURL(
             setFileName(path);
         setFileType(type);
         setFileModificationDate(modificationDateOfPath(fileName()));
+        rememberSavedOutlineFile(path);
         // The document's file now holds the whole outline again.
         _lostPackageParts.clear();
         _lostPartsAcknowledged = true;
@@ -655,6 +761,8 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     if (!_lostPackageParts.empty())
         _window->reportLostPackageParts(_lostPackageParts);
     doUpdateLinksAndConnections();
+    if (type == kZivDocumentType)
+        rememberOpenedOutlineFile(resolvedDocumentPath(path), report.outlineFileName);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "document/LifecycleWindow.h"
+#include "document/PackageFiles.h"
 #include "document/PackageFormat.h"
 #include "document/StorageWindow.h"
 #include "model/Document.h"
@@ -180,7 +181,12 @@ private:
         const Ref<Dictionary>& items, const Ref<Array>& outlineArray, bool takeOver = false);
     static void installStorageHooks();
 
-    QByteArray outlineFileData(bool compress, bool encrypt, const QString& keyText);
+    bool addOutlineFile(const Ref<FileWrapper>& wrapper, const QString& name, bool compress, bool encrypt,
+        const QString& keyText);
+    // After opening, and after saving into the document's own package: notes the package's outline
+    // file as the one the next save may share while the tree stays as it is.
+    void rememberOpenedOutlineFile(const QString& packagePath, const QString& name);
+    void rememberSavedOutlineFile(const QString& packagePath);
     bool buildItemFile(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress, bool encrypt,
         const QString& keyText, const Ref<Dictionary>& modified, bool differential);
     void addPreviewData(const Ref<FileWrapper>& wrapper, const QString& suffix, bool compress,
@@ -218,13 +224,17 @@ private:
     std::future<void> _rotation;
     // Expires with the document: a link refresh still queued then stops.
     std::shared_ptr<bool> _lifeToken = std::make_shared<bool>(true);
-    // The outline file of the last save, while nothing it holds has changed.
+    // What is known of the outline file while no link or id of any item has changed since.
     struct OutlineFileCache {
         std::uint64_t generation = 0;
         const OutlineItem* topItem = nullptr;
-        QByteArray archive;
-        QByteArray encoded; // when not enciphered
-        bool encodedCompressed = false;
+        QByteArray archive; // for enciphered saves, which encipher it afresh each time
+        QString writtenName; // the name the last wrapper gave a file in the clear
+        // A file of the document's package that holds the outline file as it would be written
+        // now, and what the file was when that was known.
+        QString storedPath;
+        bool storedCompressed = false;
+        FileIdentity storedIdentity;
     };
     OutlineFileCache _outlineFileCache;
     std::vector<LostPackagePart> _lostPackageParts;

@@ -3,6 +3,7 @@
 #include "model/ModelKeys.h"
 #include "model/OutlineItem.h"
 #include "platform/values/Archiver.h"
+#include "toolbox/Gzip.h"
 
 namespace ziv {
 
@@ -41,6 +42,17 @@ void writeChain(ArchiveWriter& writer, const OutlineItem* first)
     writer.end();
 }
 
+// Room a buffer is given ahead: pages never written are never made resident, while growing a
+// buffer by copying would leave every earlier, smaller copy resident in the allocator. Pieces
+// for a sink are as long as the blocks the compressor deflates.
+void prepare(ArchiveWriter& writer, qsizetype bytes, const ArchiveChunkSink& sink)
+{
+    if (sink)
+        writer.setChunkSink(kGzipBlockLength, sink);
+    else
+        writer.reserve(bytes);
+}
+
 QByteArray finish(ArchiveWriter& writer, QString* error)
 {
     if (error)
@@ -50,15 +62,14 @@ QByteArray finish(ArchiveWriter& writer, QString* error)
 
 } // namespace
 
-// Room a buffer is given ahead: pages never written are never made resident, while growing a
-// buffer by copying would leave every earlier, smaller copy resident in the allocator.
 constexpr qsizetype kOutlineBytesPerItem = 32;
 constexpr qsizetype kItemBytesPerItem = 512;
 
-QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error, qsizetype itemCount)
+QByteArray archivedOutlineArray(
+    const OutlineItem* topItem, QString* error, qsizetype itemCount, const ArchiveChunkSink& sink)
 {
     ArchiveWriter writer;
-    writer.reserve(itemCount * kOutlineBytesPerItem);
+    prepare(writer, itemCount * kOutlineBytesPerItem, sink);
     if (topItem) {
         writeChain(writer, topItem);
     } else {
@@ -68,10 +79,11 @@ QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error, qsiz
     return finish(writer, error);
 }
 
-QByteArray archivedItemsDictionary(const std::vector<OutlineItem*>& items, QString* error)
+QByteArray archivedItemsDictionary(
+    const std::vector<OutlineItem*>& items, QString* error, const ArchiveChunkSink& sink)
 {
     ArchiveWriter writer;
-    writer.reserve(qsizetype(items.size()) * kItemBytesPerItem);
+    prepare(writer, qsizetype(items.size()) * kItemBytesPerItem, sink);
     writer.beginDictionary(qsizetype(items.size()));
     for (const OutlineItem* item : items) {
         writer.encodeKey(QString::number(item->uniqueIdValue()), false);
@@ -81,11 +93,11 @@ QByteArray archivedItemsDictionary(const std::vector<OutlineItem*>& items, QStri
     return finish(writer, error);
 }
 
-QByteArray archivedItemsDictionary(
-    const std::vector<std::pair<QString, const OutlineItem*>>& items, QString* error)
+QByteArray archivedItemsDictionary(const std::vector<std::pair<QString, const OutlineItem*>>& items,
+    QString* error, const ArchiveChunkSink& sink)
 {
     ArchiveWriter writer;
-    writer.reserve(qsizetype(items.size()) * kItemBytesPerItem);
+    prepare(writer, qsizetype(items.size()) * kItemBytesPerItem, sink);
     writer.beginDictionary(qsizetype(items.size()));
     for (const auto& [idText, item] : items) {
         // Each id text keys one entry: entering it in the shared strings would cost a table

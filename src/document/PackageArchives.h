@@ -3,6 +3,8 @@
 // values (a million nodes or entries that would live only until they were written).
 #pragma once
 
+#include "platform/values/Archiver.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -14,15 +16,20 @@ namespace ziv {
 
 class OutlineItem;
 
+// Each answers the archive, or empty with the error. Given a sink, they hand it the archive in
+// pieces while writing it and answer only the last piece.
+
 // The archive of the outline array of the tree under the top item, as the register's
 // outlineArray() would archive: one node {"ID", "attributes", "descendants"} per item. The count
 // of items, when known, sizes the buffer once.
-QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error = nullptr, qsizetype itemCount = 0);
+QByteArray archivedOutlineArray(const OutlineItem* topItem, QString* error = nullptr, qsizetype itemCount = 0,
+    const ArchiveChunkSink& sink = {});
 
 // The archive of the dictionary id text -> item dictionary, in the order given.
-QByteArray archivedItemsDictionary(
-    const std::vector<std::pair<QString, const OutlineItem*>>& items, QString* error = nullptr);
+QByteArray archivedItemsDictionary(const std::vector<std::pair<QString, const OutlineItem*>>& items,
+    QString* error = nullptr, const ArchiveChunkSink& sink = {});
 // The same keyed by each item's own id text, made one at a time as it is written.
-QByteArray archivedItemsDictionary(const std::vector<OutlineItem*>& items, QString* error = nullptr);
+QByteArray archivedItemsDictionary(
+    const std::vector<OutlineItem*>& items, QString* error = nullptr, const ArchiveChunkSink& sink = {});
 
 } // namespace ziv

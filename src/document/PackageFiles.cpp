@@ -24,6 +24,19 @@ std::function<void(const QString&)>& syncObserver()
 
 } // namespace
 
+FileIdentity fileIdentity(const QString& path)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    FileIdentity identity;
+    identity.device = std::uint64_t(info.st_dev);
+    identity.inode = std::uint64_t(info.st_ino);
+    identity.size = std::int64_t(info.st_size);
+    identity.modifiedNanoseconds = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return identity;
+}
+
 QString linkText(const QString& path)
 {
     QByteArray target(4096, '\0');

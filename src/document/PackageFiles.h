@@ -5,9 +5,24 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace ziv {
+
+// What tells a file apart from the one that stood at its path before: a file of a package is
+// replaced, never changed in place, so a file with the same identity holds the same bytes.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+    bool isValid() const { return size >= 0; }
+};
+// The identity of the regular file at the path (a link is not followed); invalid when there is
+// none.
+FileIdentity fileIdentity(const QString& path);
 
 // The text a symbolic link holds, unresolved; empty when the path is not a readable link.
 QString linkText(const QString& path);

@@ -79,6 +79,33 @@ QByteArray encodePackageData(
     return data;
 }
 
+QByteArray encodeArchivedPackageData(const ArchiveMaker& archive, qsizetype expectedLength, bool compress,
+    bool encrypt, const QString& keyText, DataFileStep* failedStep)
+{
+    auto failAt = [&](DataFileStep step) {
+        if (failedStep)
+            *failedStep = step;
+        return QByteArray();
+    };
+    if (failedStep)
+        *failedStep = DataFileStep::None;
+    // The cipher needs the whole archive before anything can be compressed.
+    if (!compress || encrypt) {
+        const QByteArray whole = archive({});
+        return whole.isEmpty() ? failAt(DataFileStep::Archive)
+                               : encodePackageData(whole, compress, encrypt, keyText, failedStep);
+    }
+    GzipStreamCompressor compressor(expectedLength);
+    const QByteArray rest = archive([&](const QByteArray& piece) { compressor.append(piece); });
+    if (rest.isEmpty())
+        return failAt(DataFileStep::Archive);
+    compressor.append(rest);
+    std::optional<QByteArray> compressed = compressor.finish();
+    if (!compressed || compressed->isEmpty())
+        return failAt(DataFileStep::Compression);
+    return *std::move(compressed);
+}
+
 DecodedDataFile decodePackageDataFile(
     const QByteArray& data, const QString& extension, const QString& keyText)
 {

@@ -2,6 +2,7 @@
 // (archive, then cipher, then gzip) and how item files of successive saves combine.
 #pragma once
 
+#include "platform/values/Archiver.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
 
@@ -9,6 +10,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -83,9 +85,15 @@ inline bool extensionIsEncrypted(const QString& extension)
 
 // Archive bytes to the stored form the flags ask for; null when a step fails (logged by the
 // step's own function).
-enum class DataFileStep { None, Cipher, Compression };
+enum class DataFileStep { None, Archive, Cipher, Compression };
 QByteArray encodePackageData(const QByteArray& archive, bool compress, bool encrypt, const QString& keyText,
     DataFileStep* failedStep = nullptr);
+// The same for an archive yet to be made: `archive` writes it, into the sink it is given when it
+// is given one, and answers it (or its last piece; empty on failure). A file compressed in the
+// clear is compressed while it is archived, and its archive never lies whole in memory.
+using ArchiveMaker = std::function<QByteArray(const ArchiveChunkSink& sink)>;
+QByteArray encodeArchivedPackageData(const ArchiveMaker& archive, qsizetype expectedLength, bool compress,
+    bool encrypt, const QString& keyText, DataFileStep* failedStep = nullptr);
 
 // A data file's bytes back to its root object, by the extension of its name.
 struct DecodedDataFile {

@@ -10,6 +10,7 @@
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/UndoManager.h"
+#include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/YX_baseView.h"
 
@@ -49,7 +50,10 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
         {"Edit",
             {{"Undo", "undo:"}, {"Redo", "redo:"}, {nullptr, nullptr}, {"Cut", "cut:"}, {"Copy", "copy:"},
                 {"Paste", "paste:"}, {"Paste as Plain Text", "pasteAsPlainText:"},
-                {"Paste as Children", "pasteAsChildren:", 0}, {"Delete", "delete:"},
+                {"Paste as Children", "pasteAsChildren:", 1}, {"Paste as Siblings", "pasteAsChildren:", 0},
+                {"Paste as Outline", "pasteAsOutline:"}, {"Paste Outline from File\u2026", "pasteItemsFromFile:"},
+                {"Save Selection to Outline Library\u2026", "saveSelectedItemsToLibrary:", 0},
+                {"Save Selection as Outline File\u2026", "saveSelectedItemsToLibrary:", 1}, {"Delete", "delete:"},
                 {"Delete Item", "deleteItem:"}, {"Delete Comment", "deleteComment:"}, {nullptr, nullptr},
                 {"Select All", "selectAll:"}, {"Deselect All", "unselectAll:"},
                 {"Select Item at Cursor", "selectItemAtCursor:"}, {"Select Field at Cursor", "selectFieldAtCursor:"},
@@ -168,6 +172,26 @@ void DocumentWindow::buildMenus()
         // Validation runs before a menu shows, so its items tell the truth of this moment.
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
     }
+    // The outline snippets of the library, listed anew each time the submenu opens.
+    if (QMenu* edit = menuNamed(QStringLiteral("Edit"))) {
+        auto* library = new QMenu(tr("Paste Outline from Library"), edit);
+        library->setObjectName(QStringLiteral("Outline Library"));
+        edit->insertMenu(menuItemWithAction(QStringLiteral("delete:")), library);
+        connect(library, &QMenu::aboutToShow, this, [this, library] {
+            library->clear();
+            _clipboardServices.updateOutlineLibraryList();
+            const Ref<Array> list = _clipboardServices.outlineLibraryList();
+            for (qsizetype i = 0; i < list->count(); ++i) {
+                const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
+                QAction* item = library->addAction(entry ? entry->stringForKey(QStringLiteral("title")) : QString());
+                setMenuItemAction(item, QStringLiteral("pasteItemsFromLibrary:"));
+                setMenuItemTag(item, int(i));
+            }
+            validateMenu(library);
+            if (list->isEmpty())
+                library->addAction(tr("No Outlines"))->setEnabled(false);
+        });
+    }
 }
 
 QMenu* DocumentWindow::menuNamed(const QString& title) const
@@ -190,8 +214,9 @@ QAction* DocumentWindow::menuItemWithAction(const QString& action, int tag) cons
 
 void DocumentWindow::validateMenu(QMenu* menu)
 {
+    // A submenu's own item sends nothing: it stays enabled.
     for (QAction* item : menu->actions())
-        if (!item->isSeparator())
+        if (!item->isSeparator() && !item->menu())
             ActionDispatcher::sharedDispatcher().validateItem(item);
 }
 
@@ -293,6 +318,47 @@ void DocumentWindow::registerActions()
         if (target && c->focusSelectedConnection(target))
             c->saveObjectAccessToHistory(target);
     });
+    // Copy, cut, delete and paste. While text is edited the menu's commands are the field
+    // editor's, as its keys are: they act on the selected text, not on the item.
+    auto editedText = [this]() -> YX_textView* {
+        YX_textView* editor = fieldEditor();
+        return editor && editor->editingItem() && QApplication::focusWidget() == editor ? editor : nullptr;
+    };
+    setActionHandler(QStringLiteral("copy:"), [c, editedText](QObject*) {
+        if (YX_textView* editor = editedText())
+            editor->copy();
+        else
+            c->doCopy();
+    });
+    setActionHandler(QStringLiteral("cut:"), [c, editedText](QObject*) {
+        if (YX_textView* editor = editedText())
+            editor->cut();
+        else
+            c->doCut();
+    });
+    setActionHandler(QStringLiteral("delete:"), [c](QObject*) { c->doDelete(); });
+    // A sender is a menu item or a bound key; none is the Delete key itself.
+    setActionHandler(QStringLiteral("deleteItem:"), [c](QObject* sender) {
+        if (sender)
+            c->deleteItem();
+        else
+            c->deleteWithKey();
+    });
+    setActionHandler(QStringLiteral("deleteComment:"), [c](QObject*) { c->deleteComment(); });
+    setActionHandler(QStringLiteral("paste:"), [c, editedText](QObject*) {
+        if (YX_textView* editor = editedText())
+            editor->paste();
+        else
+            c->paste();
+    });
+    setActionHandler(QStringLiteral("pasteAsPlainText:"), [c](QObject*) { c->pasteAsPlainText(); });
+    setActionHandler(QStringLiteral("pasteAsChildren:"), [c](QObject* sender) { c->pasteAsChildren(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("pasteAsOutline:"), [c](QObject*) { c->pasteAsOutline(); });
+    setActionHandler(QStringLiteral("pasteItemsFromFile:"), [c](QObject*) { c->pasteItemsFromFile(); });
+    setActionHandler(
+        QStringLiteral("pasteItemsFromLibrary:"), [c](QObject* sender) { c->pasteItemsFromLibrary(menuItemTag(sender)); });
+    setActionHandler(QStringLiteral("saveSelectedItemsToLibrary:"),
+        [c](QObject* sender) { c->saveSelectedItemsToLibrary(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("selectAll:"), [c](QObject*) { c->selectAll(); });
     setActionHandler(QStringLiteral("unselectAll:"), [c](QObject*) { c->unselectAll(); });
     setActionHandler(QStringLiteral("selectItemAtCursor:"), [c](QObject*) { c->selectItemAtCursor(); });
@@ -406,6 +472,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
              "focusSelectedCloneItem:"})
         if (action == QLatin1String(always))
             return true;
+    if (action == QLatin1String("copy:"))
+        return c.canCopy();
     if (action == QLatin1String("selectFieldAtCursor:") || action == QLatin1String("selectFieldToCursor:")
         || action == QLatin1String("selectItemAtCursor:"))
         return c.cursoredItemPointer() != nullptr;
@@ -526,6 +594,25 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return c.canDivideIntoItem();
     if (const std::optional<bool> text = validateTextAttributeMenuItem(item))
         return text;
+    const std::pair<const char*, bool (ControllerDocument::*)() const> pasteboardRules[] = {
+        {"cut:", &ControllerDocument::canCutDelete}, {"delete:", &ControllerDocument::canCutDelete},
+        {"paste:", &ControllerDocument::canPaste}, {"pasteAsPlainText:", &ControllerDocument::canPasteAsPlainText},
+        {"pasteAsChildren:", &ControllerDocument::canPasteAsChildren},
+        {"deleteItem:", &ControllerDocument::canDeleteItems},
+        {"deleteComment:", &ControllerDocument::canDeleteComment},
+        {"pasteAsOutline:", &ControllerDocument::canPasteAsOutline},
+    };
+    for (const auto& [name, test] : pasteboardRules)
+        if (action == QLatin1String(name))
+            return (c.*test)();
+    if (action == QLatin1String("saveSelectedItemsToLibrary:"))
+        return c.canCopy();
+    if (action == QLatin1String("pasteItemsFromFile:"))
+        return true;
+    if (action == QLatin1String("pasteItemsFromLibrary:")) {
+        const Ref<Array> list = _clipboardServices.outlineLibraryList();
+        return tag >= 0 && list && tag < list->count();
+    }
     if (editingActions().count(action))
         return std::nullopt;
     if (action == QLatin1String("setFileLinkFormat:"))

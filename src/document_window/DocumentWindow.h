@@ -14,6 +14,7 @@
 #include "platform/actions/Responder.h"
 #include "platform/documents/DocumentQuestions.h"
 #include "platform/values/Array.h"
+#include "document_window/WindowClipboardServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
@@ -182,6 +183,10 @@ public:
     QStringList chooseFilesToLink() override;
     AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName) override;
     bool openFileWithDesktop(const QString& path) override;
+    ClipboardServices* clipboardServices() const override
+    {
+        return const_cast<WindowClipboardServices*>(&_clipboardServices);
+    }
     FindServices* findServices() const override;
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
@@ -271,6 +276,7 @@ private:
     // so the window deletes it itself.
     QPointer<YX_textView> _textView;
     WindowFieldEditorHost _fieldEditorHost {this};
+    WindowClipboardServices _clipboardServices {this};
     QWidget* _sidePane = nullptr;
     QWidget* _topPane = nullptr;
     QWidget* _statusBarView = nullptr;

@@ -1,6 +1,7 @@
 #include "document_window/QUR_eventPathTextView.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 namespace ziv {
 
@@ -19,6 +20,9 @@ QUR_eventPathTextView::QUR_eventPathTextView(QWidget* parent)
         forward(QString::fromLatin1(same), QString::fromLatin1(same));
     forward(QStringLiteral("moveRight:"), QStringLiteral("moveForward:"));
     forward(QStringLiteral("moveLeft:"), QStringLiteral("moveBackward:"));
+    // Its own hidden text is nothing to copy: the edit commands act on the selected items.
+    for (const char* edit : {"copy:", "cut:", "paste:", "pasteAsPlainText:", "delete:"})
+        forward(QString::fromLatin1(edit), QString::fromLatin1(edit));
     // The document reads a missing sender as the Delete key.
     forward(QStringLiteral("deleteItem:"), QStringLiteral("deleteItem:"), true);
 }
@@ -58,7 +62,14 @@ QString QUR_eventPathTextView::actionForKey(int key, Qt::KeyboardModifiers modif
 
 void QUR_eventPathTextView::keyPressEvent(QKeyEvent* event)
 {
-    const QString action = actionForKey(event->key(), event->modifiers());
+    QString action = actionForKey(event->key(), event->modifiers());
+    // The platform's edit keys, which a text view would take for its own text.
+    if (event->matches(QKeySequence::Copy))
+        action = QStringLiteral("copy:");
+    else if (event->matches(QKeySequence::Cut))
+        action = QStringLiteral("cut:");
+    else if (event->matches(QKeySequence::Paste))
+        action = QStringLiteral("paste:");
     if (!action.isEmpty() && performAction(action)) {
         event->accept();
         return;

@@ -29,7 +29,7 @@ Columns* documentColumnsOf(Outline* outline)
 
 AttributedItem* asAttributed(OutlineItem* item)
 {
-    return dynamic_cast<AttributedItem*>(item);
+    return item ? item->asAttributedItem() : nullptr;
 }
 
 } // namespace
@@ -351,26 +351,126 @@ void AttributedItem::setNumber(int number, const QString& key, const QString& fi
             member->setStatisticsObject(Value(number), key, field);
 }
 
+namespace {
+
+const QStringList& fixedTextualFieldNames()
+{
+    static const QStringList names {FieldText, FieldComment, FieldSpeakersNote};
+    return names;
+}
+
+QStringList userColumnIdentifiers(Columns* columns)
+{
+    QStringList identifiers;
+    if (columns)
+        for (const QString& identifier : columns->identifiers())
+            if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_")))
+                identifiers.append(identifier);
+    return identifiers;
+}
+
+bool countsCharactersIgnoringSpaces()
+{
+    return model_defaults::copiedDefaults()->boolForKey(
+        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+}
+
+} // namespace
+
 QStringList AttributedItem::editableTextualFieldNames()
 {
-    QStringList names {FieldText, FieldComment, FieldSpeakersNote};
-    Columns* columns = documentColumnsOf(outline());
-    if (!columns)
-        return names;
+    return textualFieldNamesAmong(userColumnIdentifiers(documentColumnsOf(outline())));
+}
+
+QStringList AttributedItem::textualFieldNamesAmong(const QStringList& userColumns)
+{
+    if (userColumns.isEmpty())
+        return fixedTextualFieldNames();
+    QStringList names = fixedTextualFieldNames();
     auto& fieldType = ModelHooks::fieldTypeForItem();
-    for (const QString& identifier : columns->identifiers())
-        if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_"))
-            && (fieldType ? fieldType(this, identifier) : QStringLiteral("text")) == QLatin1String("text"))
+    for (const QString& identifier : userColumns)
+        if ((fieldType ? fieldType(this, identifier) : QStringLiteral("text")) == QLatin1String("text"))
             names.append(identifier);
     return names;
 }
 
 void AttributedItem::updateStatistics()
 {
-    const bool ignoringSpaces = model_defaults::copiedDefaults()->boolForKey(
-        QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
+    updateStatisticsOfFields(editableTextualFieldNames(), countsCharactersIgnoringSpaces());
+}
+
+const AttributedItem::FieldStatistics* AttributedItem::findTable(const QString& field) const
+{
+    for (const FieldStatistics& statistics : _statistics)
+        if (statistics.field.constData() == field.constData() && statistics.field.size() == field.size())
+            return &statistics;
+    for (const FieldStatistics& statistics : _statistics)
+        if (statistics.field == field)
+            return &statistics;
+    return nullptr;
+}
+
+AttributedItem::FieldStatistics& AttributedItem::tableOf(const QString& field)
+{
+    if (const FieldStatistics* found = findTable(field))
+        return const_cast<FieldStatistics&>(*found);
+    if (_statistics.empty())
+        _statistics.reserve(4); // the item field and the three text fields
+    _statistics.push_back({field});
+    return _statistics.back();
+}
+
+void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces)
+{
+    if (!_statisticsDictionary) {
+        auto tableHas = [](const FieldStatistics* table, int index) {
+            return table && (table->present & (1u << index));
+        };
+        // Every count is a whole number kept in the table: read and written there directly,
+        // with the same outcome as the general path below.
+        auto set = [](FieldStatistics& table, int index, int value) {
+            table.present |= std::uint16_t(1u << index);
+            table.values[index] = value;
+        };
+        int characters = 0, words = 0;
+        for (const QString& field : fields) {
+            FieldStatistics& table = tableOf(field);
+            // Held while the counts are taken, so that the text stays alive; only read when a
+            // count is still to be made.
+            const Value value = tableHas(&table, CharacterCountAt) && tableHas(&table, WordCountAt)
+                ? Value()
+                : objectForKeyDirectly(KeyValue, field);
+            auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+            if (!tableHas(&table, CharacterCountAt))
+                set(table, CharacterCountAt,
+                    text ? (ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
+                                           : int(text->length()))
+                         : 0);
+            set(table, FamilyCharacterCountAt, table.values[CharacterCountAt]);
+            if (!tableHas(&table, WordCountAt))
+                set(table, WordCountAt, text ? int(countWordsInString(text->string())) : 0);
+            set(table, FamilyWordCountAt, table.values[WordCountAt]);
+            characters += table.values[CharacterCountAt];
+            words += table.values[WordCountAt];
+        }
+        const bool checkbox = hasCheckbox();
+        const bool invisible = boolForKey(KeyInvisible, FieldItem);
+        const bool pageBreak = boolForKey(KeyPageBreak, FieldItem);
+        const bool checked = checkbox && boolForKey(KeyCheck, FieldItem);
+        FieldStatistics& item = tableOf(FieldItem);
+        set(item, CharacterCountAt, characters);
+        set(item, FamilyCharacterCountAt, characters);
+        set(item, WordCountAt, words);
+        set(item, FamilyWordCountAt, words);
+        set(item, FamilyItemCountAt, 1);
+        set(item, InvisibleItemCountAt, invisible ? 1 : 0);
+        set(item, PageBreakCountAt, pageBreak ? 1 : 0);
+        set(item, CheckboxCountAt, checkbox ? 1 : 0);
+        set(item, CheckCountAt, checked ? 1 : 0);
+        return;
+    }
     int characters = 0, words = 0;
-    for (const QString& field : editableTextualFieldNames()) {
+    for (const QString& field : fields) {
         Value count = statisticAt(CharacterCountAt, StatCharacterCount, field);
         const Value value = objectForKeyDirectly(KeyValue, field);
         auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
@@ -409,13 +509,40 @@ void AttributedItem::updateStatistics()
 
 void AttributedItem::addStatisticsToItem(AttributedItem* item)
 {
+    addStatisticsOfFieldsToItem(item, editableTextualFieldNames());
+}
+
+void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QStringList& fields)
+{
     if (!item)
         return;
+    if (!_statisticsDictionary && !item->_statisticsDictionary && item != this) {
+        // Both keep only table numbers: the sums are made in the tables directly.
+        auto tableHas = [](const FieldStatistics* table, int index) {
+            return table && (table->present & (1u << index));
+        };
+        auto addAt = [&](const QString& field, std::initializer_list<int> places) {
+            const FieldStatistics* mine = findTable(field);
+            FieldStatistics& theirs = item->tableOf(field);
+            for (int index : places) {
+                const int sum = (tableHas(&theirs, index) ? theirs.values[index] : 0)
+                    + (tableHas(mine, index) ? mine->values[index] : 0);
+                theirs.present |= std::uint16_t(1u << index);
+                theirs.values[index] = sum;
+            }
+        };
+        for (const QString& field : fields)
+            addAt(field, {FamilyCharacterCountAt, FamilyWordCountAt});
+        addAt(FieldItem,
+            {FamilyCharacterCountAt, FamilyWordCountAt, FamilyItemCountAt, InvisibleItemCountAt,
+                PageBreakCountAt, CheckCountAt, CheckboxCountAt});
+        return;
+    }
     auto add = [&](int index, const QString& key, const QString& field) {
         const int sum = item->statisticAt(index, key, field).toInt() + statisticAt(index, key, field).toInt();
         item->setStatisticAt(index, Value(sum), key, field);
     };
-    for (const QString& field : editableTextualFieldNames()) {
+    for (const QString& field : fields) {
         add(FamilyCharacterCountAt, StatFamilyCharacterCount, field);
         add(FamilyWordCountAt, StatFamilyWordCount, field);
     }
@@ -436,21 +563,42 @@ void AttributedItem::updateStatisticsForFamily()
             childItem->addStatisticsToItem(this);
 }
 
+AttributedItem::StatisticsPass::StatisticsPass(Outline* outline)
+    : _userColumns(userColumnIdentifiers(documentColumnsOf(outline)))
+    , _ignoringSpaces(countsCharactersIgnoringSpaces())
+{
+}
+
+QStringList AttributedItem::StatisticsPass::fieldsOf(AttributedItem* item) const
+{
+    return _userColumns.isEmpty() ? fixedTextualFieldNames() : item->textualFieldNamesAmong(_userColumns);
+}
+
+void AttributedItem::StatisticsPass::update(AttributedItem* item)
+{
+    item->updateStatisticsOfFields(fieldsOf(item), _ignoringSpaces);
+    _met.push_back(item);
+}
+
+void AttributedItem::StatisticsPass::finish()
+{
+    for (auto it = _met.rbegin(); it != _met.rend(); ++it)
+        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
+            (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));
+    _met.clear();
+}
+
 void AttributedItem::recursiveUpdateStatisticsFromItem(OutlineItem* stopItem)
 {
     // Without recursion: each item resets its counts on the way down and adds its finished
     // family sums to its stored parent on the way up, after all its children have added theirs.
-    std::vector<AttributedItem*> order;
+    StatisticsPass pass(outline());
     walkFamilies(stopItem, false, [&](OutlineItem* visited, bool) {
-        if (AttributedItem* item = asAttributed(visited)) {
-            item->updateStatistics();
-            order.push_back(item);
-        }
+        if (AttributedItem* item = asAttributed(visited))
+            pass.update(item);
         return WalkStep::Continue;
     });
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
-            (*it)->addStatisticsToItem(parent);
+    pass.finish();
 }
 
 Ref<AttributedString> AttributedItem::attributedStringForIdentifier(const QString& field)

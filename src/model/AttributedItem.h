@@ -14,6 +14,7 @@ class AttributedItem : public CloneItem {
 public:
     AttributedItem();
     QString className() const override { return QStringLiteral("AttributedItem"); }
+    AttributedItem* asAttributedItem() override { return this; }
 
     void setInvisible(bool value);
     void setChecked(bool value);
@@ -40,6 +41,23 @@ public:
     void addStatisticsToItem(AttributedItem* item);
     void updateStatisticsForFamily();
     void recursiveUpdateStatisticsFromItem(OutlineItem* stopItem);
+
+    // The statistics of many items at once: each item's own counts as it is met (parents before
+    // their children), then the family sums from the last item back. What every item would look
+    // up alike (the counting setting, the document's columns) is looked up once.
+    class StatisticsPass {
+    public:
+        explicit StatisticsPass(Outline* outline);
+        void update(AttributedItem* item);
+        // Adds each met item's family sums to its stored parent, children before parents.
+        void finish();
+
+    private:
+        QStringList fieldsOf(AttributedItem* item) const;
+        QStringList _userColumns; // the document's "column_" identifiers
+        bool _ignoringSpaces = false;
+        std::vector<AttributedItem*> _met;
+    };
     int statistic(const QString& key, const QString& field) const
     {
         return statisticsObjectForKey(key, field).toInt();
@@ -56,6 +74,14 @@ private:
     // The two accessors with the key's place in the table already found (-1: not a table key).
     Value statisticAt(int index, const QString& key, const QString& field) const;
     void setStatisticAt(int index, const Value& number, const QString& key, const QString& field);
+    // The table record of a field, made when absent (kept in place until the next record is made).
+    struct FieldStatistics;
+    FieldStatistics& tableOf(const QString& field);
+    const FieldStatistics* findTable(const QString& field) const;
+    // The textual fields among the fixed ones and the given user columns, by their field types.
+    QStringList textualFieldNamesAmong(const QStringList& userColumns);
+    void updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces);
+    void addStatisticsOfFieldsToItem(AttributedItem* item, const QStringList& fields);
 
     // Statistics are whole numbers under nine fixed keys for a few fields, so they are kept as a
     // small table (a dictionary per field cost a kilobyte per item); any other key or kind of

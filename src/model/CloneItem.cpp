@@ -9,7 +9,7 @@ namespace {
 
 CloneItem* asClone(OutlineItem* item)
 {
-    return dynamic_cast<CloneItem*>(item);
+    return item ? item->asCloneItem() : nullptr;
 }
 
 // Whether target is met climbing from's stored parents; the climb ends at the first clone root

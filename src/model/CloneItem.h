@@ -12,6 +12,7 @@ class CloneItem : public StyledItem {
 public:
     CloneItem() = default;
     QString className() const override { return QStringLiteral("CloneItem"); }
+    CloneItem* asCloneItem() override { return this; }
 
     // Deleted items (held by undo) cannot join a group; the controller's item class answers it.
     virtual bool isDeleted() const { return false; }

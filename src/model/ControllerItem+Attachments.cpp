@@ -158,8 +158,48 @@ void ControllerItem::convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(con
     }
 }
 
+namespace {
+
+// Whether some run of the text carries an attribute the link refresh acts on.
+bool carriesLinkAttributes(const AttributedString& text)
+{
+    for (qsizetype i = 0; i < text.runCount(); ++i)
+        if (const Ref<Dictionary>& attributes = text.runAttributes(i))
+            if (attributes->containsKey(AttachmentAttributeName) || attributes->containsKey(YXFileInfoAttributeName)
+                || attributes->containsKey(QURMoviePreviewImageAttributeName))
+                return true;
+    return false;
+}
+
+// Whether the refresh below could change anything of the item: a field that keeps a selection,
+// or a text with a link, an attachment or a movie preview. Most items have none, and the
+// document-wide refresh after opening asks it of every item, so it reads in place and looks
+// nothing else up.
+bool mayNeedLinkRefresh(const Dictionary& itemDictionary)
+{
+    bool found = false;
+    itemDictionary.forEach([&](const QString&, const Value& entry) {
+        if (found || !entry.isDictionary())
+            return;
+        const auto* field = static_cast<const Dictionary*>(entry.toObjectPointer());
+        if (field->containsKey(KeySelectedRange) || field->containsKey(KeySelectedRanges)) {
+            found = true;
+            return;
+        }
+        field->readObjectForKey(KeyValue, [&](const Value& value) {
+            const auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+            found = text && text->isMutable() && text->length() > 0 && carriesLinkAttributes(*text);
+        });
+    });
+    return found;
+}
+
+} // namespace
+
 bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
 {
+    if (!mayNeedLinkRefresh(*itemRawDictionary()))
+        return false;
     Document* document = outline() ? outline()->document() : nullptr;
     const QString documentPath = document ? document->documentFileName() : QString();
     const QString lastSavedPath = document

@@ -1,6 +1,7 @@
 #include "model/Document.h"
 
 #include "model/ControllerItem.h"
+#include "model/IdTable.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Array.h"
@@ -8,14 +9,18 @@
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <optional>
+#include <cstdint>
 
 namespace ziv {
 
 struct Document::TreeReading {
     std::vector<OutlineItem*> list;
-    // Items already linked by this reading: a damaged file may name one item in two nodes.
-    std::unordered_set<const OutlineItem*> linked;
+    // Items already linked by this reading: a damaged file may name one item in two nodes. Kept
+    // by address in a flat table: a node per entry cost an allocation for every item read.
+    IdTable linked;
+    bool isLinked(const OutlineItem* item) const { return linked.contains(std::uint64_t(std::uintptr_t(item))); }
+    void link(const OutlineItem* item) { linked.emplace(std::uint64_t(std::uintptr_t(item)), 0); }
     std::uint64_t* counter = nullptr;
 };
 
@@ -66,6 +71,12 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
 {
     if (!items)
         return;
+    struct MakingStoredItems {
+        bool& flag;
+        explicit MakingStoredItems(bool& f) : flag(f) { flag = true; }
+        ~MakingStoredItems() { flag = false; }
+    } making(_makingStoredItems);
+    _outline->reserveItems(_outline->registeredCount() + items->count());
     items->forEach([&](const QString&, const Value& stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
         if (!dictionary)
@@ -114,7 +125,7 @@ void Document::readNodes(
         if (id.isNil())
             return; // a node without an id ends its chain
         OutlineItem* item = itemForNode(reading, id);
-        if (reading.linked.count(item)) {
+        if (reading.isLinked(item)) {
             // Linking it again would tie the tree into a knot; its nodes' contents join the
             // first place the item stands, so nothing below them is lost.
             ADVANCED_LOG(
@@ -132,7 +143,7 @@ void Document::readNodes(
             owner->insertAttributeItem(item);
         } else if (!_outline->topItem() || _outline->topItem() == item) {
             _outline->setTopItem(item);
-        } else if (!reading.linked.count(_outline->topItem())) {
+        } else if (!reading.isLinked(_outline->topItem())) {
             // The register was given a top item before reading: it takes the node's place and
             // contents, so that holders of the existing top item stay valid.
             OutlineItem* top = _outline->topItem();
@@ -154,7 +165,7 @@ void Document::readNodes(
             else
                 top->insertChildItem(item);
         }
-        reading.linked.insert(item);
+        reading.link(item);
         reading.list.push_back(item);
         readNodes(reading, node->arrayForKey(QStringLiteral("attributes")), nullptr, item);
         readNodes(reading, node->arrayForKey(QStringLiteral("descendants")), item, nullptr);
@@ -168,6 +179,8 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
 {
     TreeReading reading;
     reading.counter = progressionCount;
+    reading.linked.reserve(std::size_t(_outline->registeredCount()));
+    reading.list.reserve(std::size_t(_outline->registeredCount()));
     readNodes(reading, outlineArray, nullptr, nullptr);
     _outline->reconstructSerializedItemsIDs();
     if (!reading.list.empty())
@@ -208,24 +221,37 @@ void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* 
     if (!item)
         return;
     // Depth first with an explicit stack, each item before its attribute items and children, so
-    // that every item finds its ancestors' caches already rebuilt.
-    std::vector<OutlineItem*> pending {item};
+    // that every item finds its ancestors' caches already rebuilt. The statistics of the item's
+    // family (its children and their descendants, not its attribute items nor its following
+    // siblings) are counted in the same walk, each item right after its cache: a second walk
+    // over a large outline would meet every item cold again.
+    struct Pending {
+        OutlineItem* item;
+        bool counted;
+    };
+    std::optional<AttributedItem::StatisticsPass> statistics;
+    if (item->asAttributedItem())
+        statistics.emplace(item->outline());
+    std::vector<Pending> pending {{item, true}};
     while (!pending.empty()) {
-        OutlineItem* at = pending.back();
+        const Pending at = pending.back();
         pending.pop_back();
         if (progressionCount)
             ++*progressionCount;
-        if (auto* styled = dynamic_cast<StyledItem*>(at))
+        if (StyledItem* styled = at.item->asStyledItem())
             styled->updateStylesheetArrayCacheWithColumns(_columns.get());
-        if (at->lower())
-            pending.push_back(at->lower());
-        if (at->child())
-            pending.push_back(at->child());
-        if (at->attribute())
-            pending.push_back(at->attribute());
+        if (at.counted && statistics)
+            if (AttributedItem* attributed = at.item->asAttributedItem())
+                statistics->update(attributed);
+        if (at.item->lower())
+            pending.push_back({at.item->lower(), at.counted && at.item != item});
+        if (at.item->child())
+            pending.push_back({at.item->child(), at.counted});
+        if (at.item->attribute())
+            pending.push_back({at.item->attribute(), false});
     }
-    if (auto* attributed = dynamic_cast<AttributedItem*>(item))
-        attributed->recursiveUpdateStatisticsFromItem(item);
+    if (statistics)
+        statistics->finish();
     _outline->updateLevelTable();
 }
 

@@ -52,6 +52,9 @@ public:
     void setUndoManager(UndoManager* undoManager) { _undoManager = undoManager; }
 
     Ref<OutlineItem> newItem() { return _itemFactory(*this); }
+    // True while the items of a stored document are made: the factory may then skip what a new
+    // item gets (dates, a random id), since each such item takes its stored dictionary next.
+    bool isMakingStoredItems() const { return _makingStoredItems; }
 
     // "The document" as the sender of per-document notifications: the window-side document when
     // there is one, so that its observers hear them; the model itself otherwise.
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<Columns> _columns;
     ColumnsFactory _columnsFactory;
     ItemFactory _itemFactory;
+    bool _makingStoredItems = false;
 };
 
 // Orders by the "value" of "_column_modification_date": undated items after dated ones, older

@@ -30,6 +30,12 @@ public:
     bool remove(std::uint64_t id);
     OutlineItem* find(std::uint64_t id) const;
     bool contains(std::uint64_t id) const { return _index.contains(id); }
+    // Room for this many entries, so that a register filled from a file does not rehash as it grows.
+    void reserve(std::size_t count)
+    {
+        _index.reserve(count);
+        _order.reserve(count);
+    }
     qsizetype count() const { return qsizetype(_index.size()); }
     bool isEmpty() const { return _index.empty(); }
     void clear();
@@ -55,6 +61,8 @@ public:
     Outline& operator=(const Outline&) = delete;
 
     Document* document() const { return _document; }
+    // Room for this many registered items (opening knows how many it reads).
+    void reserveItems(qsizetype count) { _itemIdDictionary.reserve(std::size_t(std::max<qsizetype>(count, 0))); }
     OutlineItem* topItem() const { return _topItem.get(); }
     void setTopItem(OutlineItem* item);
     const std::vector<OutlineItem*>& items();
@@ -73,6 +81,8 @@ public:
     bool isRegistered(const OutlineItem* item) const { return item && item->_registeredIn == this; }
     // Every registered item, linked or not, in order of registration.
     std::vector<OutlineItem*> registeredItems() const { return _itemIdDictionary.items(); }
+    // How many items are registered, without building the ordered list.
+    qsizetype registeredCount() const { return _itemIdDictionary.count(); }
     OutlineItem* itemWithUniqueID(const Value& uniqueId) const;
     OutlineItem* itemWithUniqueID(std::uint64_t uniqueId) const { return _itemIdDictionary.find(uniqueId); }
     OutlineItem* itemWithPointer(const Ref<Dictionary>& pointer) const;

@@ -270,6 +270,11 @@ void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
 
 void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)
 {
+    // An item alone (as every item is when a file is read and linked) needs no walk.
+    if (stopItem == this && !_theChild && !_theAttribute) {
+        setIndentLevel(level);
+        return;
+    }
     walkFamilies(stopItem, true, [level](OutlineItem* item, bool onStartChain) {
         int newLevel = level;
         if (!onStartChain) {

@@ -12,6 +12,10 @@
 namespace ziv {
 
 class Outline;
+class StyledItem;
+class CloneItem;
+class AttributedItem;
+class OutlineViewItem;
 
 class OutlineItem : public Item {
 public:
@@ -19,6 +23,14 @@ public:
     // Clears every link other items still hold to this one, so none is left dangling.
     ~OutlineItem() override;
     QString className() const override { return QStringLiteral("OutlineItem"); }
+
+    // The item as one of the richer classes of the chain, nil when it is not one. Walks over a
+    // whole outline ask this of every item several times; a dynamic_cast down the deep chain
+    // cost more than the work it guarded.
+    virtual StyledItem* asStyledItem() { return nullptr; }
+    virtual CloneItem* asCloneItem() { return nullptr; }
+    virtual AttributedItem* asAttributedItem() { return nullptr; }
+    virtual OutlineViewItem* asOutlineViewItem() { return nullptr; }
 
     // Plain accessors.
     Outline* outline() const { return _outline; }

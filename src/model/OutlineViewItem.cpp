@@ -23,9 +23,25 @@ OutlineViewItem::~OutlineViewItem() = default;
 
 Ref<OutlineViewItem> OutlineViewItem::initWithDocument(OutlineViewItemOwner* owner)
 {
+    return make(owner, false);
+}
+
+Ref<OutlineViewItem> OutlineViewItem::initForStoredDictionary(OutlineViewItemOwner* owner)
+{
+    return make(owner, true);
+}
+
+Ref<OutlineViewItem> OutlineViewItem::make(OutlineViewItemOwner* owner, bool stored)
+{
     Ref<OutlineViewItem> item = makeRef<OutlineViewItem>();
-    item->configureWithDictionary(nullptr);
-    item->doInitialization();
+    if (stored) {
+        item->setShow(false);
+        item->_needUpdatingLinks = true;
+        item->_isUpdatingLinks = false;
+    } else {
+        item->configureWithDictionary(nullptr);
+        item->doInitialization();
+    }
     item->_theDocument = owner;
     if (owner && owner->outline())
         item->setOutline(owner->outline());

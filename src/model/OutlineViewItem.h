@@ -43,8 +43,13 @@ public:
     OutlineViewItem() = default;
     ~OutlineViewItem() override;
     QString className() const override { return QStringLiteral("OutlineViewItem"); }
+    OutlineViewItem* asOutlineViewItem() override { return this; }
 
     static Ref<OutlineViewItem> initWithDocument(OutlineViewItemOwner* owner);
+    // An item that takes a stored dictionary next (configureWithOwnDictionary or
+    // configureWithDictionary): it is made without the dates and random id of a new item, which
+    // that dictionary would replace at once.
+    static Ref<OutlineViewItem> initForStoredDictionary(OutlineViewItemOwner* owner);
 
     OutlineViewItemOwner* document() const { return _theDocument; }
     // The cell of the document's current view mode; never null.
@@ -99,6 +104,7 @@ public:
 
 private:
     void doInitialization();
+    static Ref<OutlineViewItem> make(OutlineViewItemOwner* owner, bool stored);
 
     OutlineViewItemOwner* _theDocument = nullptr; // not owned
     std::array<std::unique_ptr<ItemCell>, 2> _viewCell;

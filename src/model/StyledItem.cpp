@@ -13,6 +13,7 @@
 #include "toolbox/AdvancedLog.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ziv {
 
@@ -30,7 +31,7 @@ const QString DocumentTags = QStringLiteral("document.tags");
 
 StyledItem* styled(OutlineItem* item)
 {
-    return dynamic_cast<StyledItem*>(item);
+    return item ? item->asStyledItem() : nullptr;
 }
 
 OutlineItem* storedParentOrParent(const OutlineItem* item)
@@ -91,7 +92,20 @@ StyledItem::~StyledItem()
 
 QString StyledItem::familyKey() const
 {
-    return QStringLiteral("%1 %2").arg(indentLevel()).arg(isAttributeItem() ? 1 : 0);
+    // Asked of every item when caches are rebuilt: the keys of the usual levels are made once.
+    constexpr int kMadeLevels = 64;
+    static const std::array<QString, 2 * kMadeLevels> made = [] {
+        std::array<QString, 2 * kMadeLevels> keys;
+        for (int level = 0; level < kMadeLevels; ++level)
+            for (int attribute = 0; attribute < 2; ++attribute)
+                keys[size_t(2 * level + attribute)] = QStringLiteral("%1 %2").arg(level).arg(attribute);
+        return keys;
+    }();
+    const int level = indentLevel();
+    const int attribute = isAttributeItem() ? 1 : 0;
+    if (level >= 0 && level < kMadeLevels)
+        return made[size_t(2 * level + attribute)];
+    return QStringLiteral("%1 %2").arg(level).arg(attribute);
 }
 
 StyledItem* StyledItem::parentForCascade() const

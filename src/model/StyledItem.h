@@ -16,6 +16,7 @@ public:
     StyledItem();
     ~StyledItem() override;
     QString className() const override { return QStringLiteral("StyledItem"); }
+    StyledItem* asStyledItem() override { return this; }
 
     // Stylesheet cache.
     virtual void updateStylesheetArrayCacheWithColumns(Columns* columns);

@@ -73,7 +73,7 @@ QStringList ruleFields(const Ref<Dictionary>& columnsDictionary)
 
 StyledItem* styled(OutlineItem* item)
 {
-    return dynamic_cast<StyledItem*>(item);
+    return item ? item->asStyledItem() : nullptr;
 }
 
 Ref<Dictionary> compiledRule(OutlineItem* item, const QString& field, const QString& format)
@@ -170,10 +170,29 @@ bool doesItemHaveStylesheets(OutlineItem* item, const Ref<Dictionary>& columnsDi
 {
     if (!item)
         return false;
+    // Asked of every item when the caches are rebuilt: the item's few fields are looked at once
+    // for rules, rather than looking every rule field up. A field that is not a dictionary is
+    // left to the lookups below, which report it.
+    bool found = false, unusual = false;
+    item->itemRawDictionary()->forEach([&](const QString& field, const Value& entry) {
+        if (found || unusual)
+            return;
+        if (!entry.isDictionary()) {
+            unusual = true;
+            return;
+        }
+        const auto* fieldDictionary = static_cast<const Dictionary*>(entry.toObjectPointer());
+        if (!fieldDictionary->readObjectForKey(KeyStylesheet, [](const Value& rules) { return hasRules(rules); }))
+            return;
+        found = fixedFields().contains(field)
+            || (columnsDictionary && field != ColumnCheckbox && columnsDictionary->containsKey(field));
+    });
+    if (!unusual)
+        return found;
     for (const QString& field : fixedFields())
         if (hasRules(item->objectForKeyDirectly(KeyStylesheet, field)))
             return true;
-    bool found = false;
+    found = false;
     if (columnsDictionary)
         columnsDictionary->forEach([&](const QString& identifier, const Value&) {
             found = found

@@ -2,11 +2,18 @@
 
 #include "toolbox/AdvancedLog.h"
 
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace ziv {
 
@@ -134,55 +141,425 @@ bool hasBadHeaderCrc(const unsigned char* bytes, qsizetype length)
 
 } // namespace
 
+// ---- compression ----
+
+namespace {
+
+constexpr qsizetype kDeflateWindow = 32768;
+constexpr qsizetype kGzipHeaderLength = 10;
+constexpr qsizetype kGzipTrailerLength = 8;
+
+void appendLittleEndian32(char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+struct GzipStreamCompressor::State {
+    // One block of the input and, once deflated, its part of the deflate stream.
+    struct Job {
+        QByteArray owner; // keeps the input alive; the block is a part of it
+        const char* data = nullptr;
+        qsizetype length = 0;
+        QByteArray dictionaryOwner;
+        const char* dictionary = nullptr;
+        qsizetype dictionaryLength = 0;
+        bool last = false;
+
+        QByteArray output;
+        uLong crc = 0;
+        bool done = false;
+        int failure = Z_OK;
+        bool failedStarting = false;
+        const char* message = nullptr;
+    };
+
+    int level = kGzipCompressionLevel;
+    qsizetype blockLength = kGzipBlockLength;
+    int workerCount = 0;
+
+    std::mutex mutex;
+    std::condition_variable workAvailable;
+    std::condition_variable jobDone;
+    std::deque<std::shared_ptr<Job>> queue; // not yet taken by any thread
+    bool stopping = false;
+    std::vector<std::thread> workers;
+
+    std::deque<std::shared_ptr<Job>> inOrder; // handed out and not yet joined to the output
+    std::shared_ptr<Job> held; // the newest block, kept back until it is known whether it is the last
+    QByteArray gathered; // small pieces collected into a block
+
+    QByteArray out;
+    qsizetype produced = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    std::uint64_t totalLength = 0;
+    bool failed = false;
+    bool finished = false;
+
+    ~State() { stopWorkers(); }
+
+    void stopWorkers()
+    {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        workAvailable.notify_all();
+        for (std::thread& worker : workers)
+            worker.join();
+        workers.clear();
+    }
+
+    void work()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex);
+                workAvailable.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (queue.empty())
+                    return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            run(*job);
+        }
+    }
+
+    void run(Job& job)
+    {
+        deflateBlock(job);
+        {
+            std::lock_guard lock(mutex);
+            job.done = true;
+        }
+        jobDone.notify_all();
+    }
+
+    void deflateBlock(Job& job) const
+    {
+        job.crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(job.data), uInt(job.length));
+        z_stream stream {};
+        int rc = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        if (rc == Z_OK && job.dictionaryLength > 0)
+            rc = deflateSetDictionary(
+                &stream, reinterpret_cast<const Bytef*>(job.dictionary), uInt(job.dictionaryLength));
+        if (rc != Z_OK) {
+            job.failure = rc;
+            job.failedStarting = true;
+            job.message = stream.msg;
+            deflateEnd(&stream);
+            return;
+        }
+        // The bound covers a finished stream; a sync flush adds its empty stored block.
+        job.output.resize(qsizetype(deflateBound(&stream, uLong(job.length))) + 16);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(job.data));
+        stream.avail_in = uInt(job.length);
+        const int flush = job.last ? Z_FINISH : Z_SYNC_FLUSH;
+        qsizetype written = 0;
+        for (;;) {
+            if (written == job.output.size())
+                job.output.resize(job.output.size() * 2);
+            stream.next_out = reinterpret_cast<Bytef*>(job.output.data() + written);
+            stream.avail_out = uInt(job.output.size() - written);
+            rc = deflate(&stream, flush);
+            written = job.output.size() - qsizetype(stream.avail_out);
+            if (rc == Z_STREAM_END || (rc == Z_OK && !job.last && stream.avail_out > 0))
+                break;
+            if (rc != Z_OK) {
+                job.failure = rc;
+                job.message = stream.msg;
+                break;
+            }
+        }
+        deflateEnd(&stream);
+        job.output.resize(written);
+    }
+
+    void reserveOutput(qsizetype length)
+    {
+        if (length > out.size())
+            out.resize(std::max(length, out.size() * 2));
+    }
+
+    void join(Job& job)
+    {
+        if (job.failure != Z_OK) {
+            if (!failed) {
+                const QString line = job.failedStarting
+                    ? QStringLiteral("*** %1: deflateInit2: (%2) [%3]")
+                    : QStringLiteral("*** %1: compress: (%2) [%3]");
+                ADVANCED_LOG("%@",
+                    line.arg(QLatin1String("compressedDataWithData"), zlibReason(job.failure, job.failedStarting),
+                        QLatin1String(job.message ? job.message : "???")));
+            }
+            failed = true;
+        }
+        if (failed)
+            return;
+        reserveOutput(produced + job.output.size() + kGzipTrailerLength);
+        std::memcpy(out.data() + produced, job.output.constData(), size_t(job.output.size()));
+        produced += job.output.size();
+        crc = crc32_combine(crc, job.crc, z_off_t(job.length));
+        totalLength += std::uint64_t(job.length);
+    }
+
+    // Joins the blocks that are done, in order, and frees them.
+    void joinDone(std::unique_lock<std::mutex>& lock)
+    {
+        while (!inOrder.empty() && inOrder.front()->done) {
+            std::shared_ptr<Job> job = std::move(inOrder.front());
+            inOrder.pop_front();
+            lock.unlock();
+            join(*job);
+            job.reset();
+            lock.lock();
+        }
+    }
+
+    // Deflates a waiting block on this thread, or waits for one under way.
+    void helpOrWait(std::unique_lock<std::mutex>& lock)
+    {
+        if (!queue.empty()) {
+            std::shared_ptr<Job> job = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            deflateBlock(*job);
+            lock.lock();
+            job->done = true;
+        } else {
+            jobDone.wait(lock, [&] { return inOrder.front()->done; });
+        }
+    }
+
+    void dispatch(std::shared_ptr<Job> job)
+    {
+        // A data file of one block, or a machine of one processor, needs no other thread.
+        if (workerCount == 0 || (workers.empty() && job->last)) {
+            deflateInline(std::move(job));
+            return;
+        }
+        if (workers.empty()) {
+            try {
+                for (int i = 0; i < workerCount; ++i)
+                    workers.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for (the process's limit): the calling thread deflates
+                // what they cannot.
+                workerCount = int(workers.size());
+            }
+        }
+        if (workers.empty()) {
+            deflateInline(std::move(job));
+            return;
+        }
+        std::unique_lock lock(mutex);
+        inOrder.push_back(job);
+        queue.push_back(std::move(job));
+        lock.unlock();
+        workAvailable.notify_one();
+        lock.lock();
+        joinDone(lock);
+        // Blocks waiting beyond what the workers can take are deflated here, so that a producer
+        // faster than the workers does not pile up its data.
+        while (qsizetype(inOrder.size()) > 2 * qsizetype(workerCount) + 1) {
+            helpOrWait(lock);
+            joinDone(lock);
+        }
+    }
+
+    // Only while no worker has a block, so that the order of the output holds.
+    void deflateInline(std::shared_ptr<Job> job)
+    {
+        deflateBlock(*job);
+        job->done = true;
+        join(*job);
+    }
+
+    void addBlock(const QByteArray& owner, const char* data, qsizetype length)
+    {
+        auto job = std::make_shared<Job>();
+        job->owner = owner;
+        job->data = data;
+        job->length = length;
+        if (held) {
+            job->dictionaryOwner = held->owner;
+            job->dictionaryLength = std::min(held->length, kDeflateWindow);
+            job->dictionary = held->data + held->length - job->dictionaryLength;
+            dispatch(std::exchange(held, job));
+        } else {
+            held = std::move(job);
+        }
+    }
+
+    // Cuts the bytes into blocks of the block length; a short rest joins the block before it.
+    void addBlocks(const QByteArray& bytes)
+    {
+        const char* data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const qsizetype length = left < blockLength + blockLength / 2 ? left : blockLength;
+            addBlock(bytes, data, length);
+            data += length;
+            left -= length;
+        }
+    }
+};
+
+int GzipStreamCompressor::defaultWorkerCount()
+{
+    // The processors this process may run on, which a container may hold below the machine's.
+    int processors = int(std::thread::hardware_concurrency());
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        processors = CPU_COUNT(&set);
+    return processors <= 1 ? 0 : std::min(processors - 1, 3);
+}
+
+GzipStreamCompressor::GzipStreamCompressor(qsizetype expectedLength, int workers, int level, qsizetype blockLength)
+    : _state(std::make_unique<State>())
+{
+    _state->level = level;
+    _state->blockLength = std::max<qsizetype>(blockLength, 2 * kDeflateWindow);
+    _state->workerCount = workers < 0 ? defaultWorkerCount() : workers;
+    // Pages of the output that are never written are never made resident.
+    if (expectedLength > 0)
+        _state->reserveOutput(expectedLength + expectedLength / 1000 + 64);
+    _state->reserveOutput(kGzipHeaderLength);
+    // The header zlib writes: no name, no time, the fast-compression flag at level 1, Unix.
+    const char header[kGzipHeaderLength]
+        = {char(0x1F), char(0x8B), char(Z_DEFLATED), 0, 0, 0, 0, 0, char(level == 0 || level == 1 ? 4 : level == 9 ? 2 : 0), 3};
+    std::memcpy(_state->out.data(), header, kGzipHeaderLength);
+    _state->produced = kGzipHeaderLength;
+}
+
+GzipStreamCompressor::~GzipStreamCompressor() = default;
+
+void GzipStreamCompressor::append(const QByteArray& bytes)
+{
+    State& state = *_state;
+    if (bytes.isEmpty() || state.finished || state.failed)
+        return;
+    const qsizetype smallest = state.blockLength / 2;
+    if (state.gathered.isEmpty() && bytes.size() >= smallest) {
+        state.addBlocks(bytes);
+        return;
+    }
+    state.gathered.append(bytes);
+    if (state.gathered.size() >= smallest)
+        state.addBlocks(std::exchange(state.gathered, QByteArray()));
+}
+
+std::optional<QByteArray> GzipStreamCompressor::finish()
+{
+    State& state = *_state;
+    if (state.finished)
+        return std::nullopt;
+    if (!state.gathered.isEmpty())
+        state.addBlocks(std::exchange(state.gathered, QByteArray()));
+    state.finished = true;
+    if (!state.held) {
+        state.stopWorkers();
+        return std::nullopt;
+    }
+    state.held->last = true;
+    state.dispatch(std::exchange(state.held, nullptr));
+    {
+        std::unique_lock lock(state.mutex);
+        while (!state.inOrder.empty()) {
+            state.helpOrWait(lock);
+            state.joinDone(lock);
+        }
+    }
+    state.stopWorkers();
+    if (state.failed)
+        return std::nullopt;
+    state.reserveOutput(state.produced + kGzipTrailerLength);
+    appendLittleEndian32(state.out.data() + state.produced, std::uint32_t(state.crc));
+    appendLittleEndian32(state.out.data() + state.produced + 4, std::uint32_t(state.totalLength & 0xFFFFFFFFu));
+    state.out.resize(state.produced + kGzipTrailerLength);
+    return std::move(state.out);
+}
+
 std::optional<QByteArray> compressedDataWithData(const QByteArray& data)
 {
-    static const char* const function = "compressedDataWithData";
     if (data.isEmpty()) {
-        ADVANCED_LOG("%@", QString::asprintf("*** %s: inputted empty data.", function));
+        ADVANCED_LOG("%@", QStringLiteral("*** compressedDataWithData: inputted empty data."));
         return std::nullopt;
     }
+    // The calling thread deflates blocks too; a single block needs no other thread.
+    GzipStreamCompressor compressor(
+        data.size(), data.size() > kGzipBlockLength ? GzipStreamCompressor::defaultWorkerCount() : 0);
+    compressor.append(data);
+    return compressor.finish();
+}
 
+struct GzipDeviceReader::State {
+    QIODevice* device = nullptr;
     z_stream stream {};
-    int rc = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    if (rc != Z_OK) {
-        ADVANCED_LOG("%@", 
-            QStringLiteral("*** %1: deflateInit2: (%2) [%3]")
-                .arg(QLatin1String(function), zlibReason(rc, true), QLatin1String(zlibMessage(stream))));
-        return std::nullopt;
-    }
+    bool started = false;
+    bool failed = false;
+    bool ended = false;
+    QByteArray input;
+};
 
-    // deflateBound covers the gzip wrapper and incompressible input of any size; a fixed 2n+12
-    // buffer is too small for inputs of a few bytes.
-    QByteArray out;
-    out.resize(qsizetype(deflateBound(&stream, uLong(data.size()))));
-    const auto* input = reinterpret_cast<const Bytef*>(data.constData());
-    qsizetype consumed = 0;
-    qsizetype produced = 0;
-    do {
-        const qsizetype inChunk = std::min(data.size() - consumed, kZlibMaximumChunk);
-        const qsizetype outChunk = std::min(out.size() - produced, kZlibMaximumChunk);
-        stream.next_in = const_cast<Bytef*>(input + consumed);
-        stream.avail_in = uInt(inChunk);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-        stream.avail_out = uInt(outChunk);
-        const bool last = consumed + inChunk == data.size();
-        rc = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-        consumed += inChunk - qsizetype(stream.avail_in);
-        produced += outChunk - qsizetype(stream.avail_out);
-        if (rc == Z_OK && produced == out.size())
-            rc = Z_BUF_ERROR; // the bound was not enough: never grow silently past it
-    } while (rc == Z_OK);
+GzipDeviceReader::GzipDeviceReader(QIODevice& device)
+    : _state(std::make_unique<State>())
+{
+    _state->device = &device;
+    // 16 + 15: the gzip wrapper, whose trailer zlib checks, and the largest window.
+    _state->started = inflateInit2(&_state->stream, 16 + 15) == Z_OK;
+    _state->failed = !_state->started;
+    _state->input.resize(kInflateChunk * 4);
+}
 
-    if (rc != Z_STREAM_END) {
-        ADVANCED_LOG("%@", 
-            QStringLiteral("*** %1: compress: (%2) [%3]")
-                .arg(QLatin1String(function), zlibReason(rc, false), QLatin1String(zlibMessage(stream))));
-        deflateEnd(&stream);
-        return std::nullopt;
+GzipDeviceReader::~GzipDeviceReader()
+{
+    if (_state->started)
+        inflateEnd(&_state->stream);
+}
+
+qsizetype GzipDeviceReader::read(char* buffer, qsizetype length)
+{
+    State& state = *_state;
+    z_stream& stream = state.stream;
+    if (state.failed)
+        return -1;
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = uInt(std::min(length, kZlibMaximumChunk));
+    const uInt wanted = stream.avail_out;
+    while (stream.avail_out > 0 && !state.ended) {
+        if (stream.avail_in == 0) {
+            const qint64 got = state.device->read(state.input.data(), state.input.size());
+            if (got < 0) {
+                state.failed = true;
+                return -1;
+            }
+            if (got == 0) {
+                // The data ended inside a member.
+                state.failed = true;
+                return -1;
+            }
+            stream.next_in = reinterpret_cast<Bytef*>(state.input.data());
+            stream.avail_in = uInt(got);
+        }
+        const int rc = inflate(&stream, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            // Another member may follow; nothing else may.
+            if (stream.avail_in == 0 && state.device->atEnd()) {
+                state.ended = true;
+            } else {
+                inflateReset(&stream);
+            }
+        } else if (rc != Z_OK) {
+            state.failed = true;
+            return -1;
+        }
     }
-    deflateEnd(&stream);
-    out.resize(produced);
-    return out;
+    return qsizetype(wanted - stream.avail_out);
 }
 
 std::optional<QByteArray> uncompressedDataWithData(const QByteArray& data, qsizetype maximumLength)

@@ -257,10 +257,12 @@ public:
 
     StylingServices* styling = nullptr; // not owned
     StyleExtrasServices* extras = nullptr; // not owned
+    ClipboardServices* clipboard = nullptr; // not owned
 
     UndoManager* undoManager() const override { return const_cast<UndoManager*>(&undo); }
     StylingServices* stylingServices() const override { return styling; }
     StyleExtrasServices* styleExtrasServices() const override { return extras; }
+    ClipboardServices* clipboardServices() const override { return clipboard; }
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
     // The text commands' tests give a configurer with text and say which text is first responder.

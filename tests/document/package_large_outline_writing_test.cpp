@@ -1,16 +1,21 @@
 // The outline and item files written straight from the model: the same archives as the values
 // they stand for, and packages written before they were streamed still open and save.
+#include "document/CustomCrypto.h"
 #include "document/PackageArchives.h"
+#include "../toolbox/LogCapture.h"
 #include "model/AttributedItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
+#include "toolbox/Gzip.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -145,4 +150,168 @@ TEST(PackageStreamedArchives, EveryChangeOfTheTreeReachesTheNextOutlineFile)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), archivedDataWithRootObject(outline.outlineArray()));
     }
+}
+
+// An item file of several compression blocks is compressed while it is archived, with and without
+// the cipher: it holds exactly the archive, one gzip member, and damage anywhere is refused.
+TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
+{
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "enciphered" : "in the clear");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.ziv2"));
+        ScriptedPrompt prompt;
+        prompt.saveAnswer = PasswordPrompt::SaveEntries {QStringLiteral("pw"), QStringLiteral("pw")};
+        OutlinerDocument owner;
+        owner.setPasswordPrompt(&prompt);
+        owner.setCopiedDefaults(Dictionary::create());
+        // About 3 MB of archive: several blocks.
+        fillDocument(owner, 36000);
+        Outline& outline = owner.document().outline();
+        owner.document().setAttribute(Value(true), kUseCompressionKey);
+        owner.document().setAttribute(Value(encrypt), kUseEncryptionKey);
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+
+        const QString extension = encrypt ? QStringLiteral("cpe") : QStringLiteral("cmp");
+        QFile file(QDir(path).filePath(QStringLiteral("items.") + extension));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        const QByteArray archive = archivedItemsDictionary(outline.registeredItems());
+        ASSERT_GT(archive.size(), 2 * kGzipBlockLength);
+        const QString key = owner.document().attributes()->stringForKey(kPasswordDigestKey);
+        const QByteArray inflated = uncompressedDataWithData(stored).value_or(QByteArray());
+        EXPECT_EQ(encrypt ? decryptDataWithKey(inflated, key) : inflated, archive);
+
+        ScriptedPrompt reader;
+        reader.openAnswers = {QStringLiteral("pw")};
+        OutlinerDocument again;
+        again.setPasswordPrompt(&reader);
+        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        EXPECT_EQ(textsOf(again), textsOf(owner));
+
+        ziv::test::LogCapture log;
+        for (qsizetype at : {stored.size() / 3, stored.size() / 2, stored.size() - 5}) {
+            QByteArray damaged = stored;
+            damaged[at] = char(damaged[at] ^ 0x21);
+            EXPECT_EQ(decodePackageDataFile(damaged, extension, key).failure, DecodedDataFile::Failure::Uncompress)
+                << at;
+        }
+    }
+}
+
+namespace {
+
+std::uint64_t inodeOf(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? std::uint64_t(info.st_ino) : 0;
+}
+
+// The outline file of the package, decoded to its archive.
+QByteArray storedOutlineArchive(const QString& package, bool compress)
+{
+    QFile file(QDir(package).filePath(compress ? QStringLiteral("outline.cmp") : QStringLiteral("outline")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return compress ? uncompressedDataWithData(bytes).value_or(QByteArray()) : bytes;
+}
+
+} // namespace
+
+// A save after opening shares the package's outline file while the tree is as it was read, and
+// writes it anew after any change of the tree, of the file on disk, or when the file read is not
+// what the tree archives to.
+TEST(PackageStreamedArchives, TheOutlineFileReadIsSharedUntilTheTreeChanges)
+{
+    for (const bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("shared.ziv2"));
+        const QString outlineName = compress ? QStringLiteral("outline.cmp") : QStringLiteral("outline");
+        const QString outlinePath = QDir(path).filePath(outlineName);
+        {
+            OutlinerDocument writer;
+            writer.setCopiedDefaults(Dictionary::create());
+            fillDocument(writer, 30);
+            writer.document().setAttribute(Value(compress), kUseCompressionKey);
+            ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        }
+        OutlinerDocument owner;
+        owner.setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        Outline& outline = owner.document().outline();
+        const std::vector<OutlineItem*> items = outline.items();
+        auto save = [&] {
+            return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr);
+        };
+        auto expectCurrent = [&] {
+            EXPECT_EQ(storedOutlineArchive(path, compress), archivedDataWithRootObject(outline.outlineArray()));
+        };
+
+        const std::uint64_t opened = inodeOf(outlinePath);
+        setText(items[3], QStringLiteral("first edit"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(inodeOf(outlinePath), opened);
+        setText(items[4], QStringLiteral("second edit"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(inodeOf(outlinePath), opened);
+        expectCurrent();
+
+        outline.moveItemAsChildOf(items[6], items[5], true);
+        outline.reconstructSerializedItemsIDs();
+        ASSERT_TRUE(save());
+        const std::uint64_t moved = inodeOf(outlinePath);
+        EXPECT_NE(moved, opened);
+        expectCurrent();
+        setText(items[7], QStringLiteral("third edit"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(inodeOf(outlinePath), moved);
+
+        // Replaced behind the document's back, by the same bytes even: not the file it knows.
+        const QByteArray bytes = [&] {
+            QFile file(outlinePath);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        ASSERT_TRUE(QFile::remove(outlinePath));
+        QFile replacement(outlinePath);
+        ASSERT_TRUE(replacement.open(QIODevice::WriteOnly));
+        replacement.write(bytes);
+        replacement.close();
+        const std::uint64_t replaced = inodeOf(outlinePath);
+        setText(items[8], QStringLiteral("fourth edit"));
+        ASSERT_TRUE(save());
+        EXPECT_NE(inodeOf(outlinePath), replaced);
+        expectCurrent();
+
+        OutlinerDocument again;
+        ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        EXPECT_EQ(textsOf(again), textsOf(owner));
+    }
+}
+
+TEST(PackageStreamedArchives, AnOutlineFileUnlikeTheTreeReadIsWrittenAnew)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unlike.ziv2"));
+    {
+        OutlinerDocument writer;
+        writer.setCopiedDefaults(Dictionary::create());
+        fillDocument(writer, 10);
+        ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        // A key the reader passes over: the tree read archives without it.
+        const Ref<Array> nodes = writer.document().outline().outlineArray();
+        Ref<Dictionary> top = nodes->objectAtIndex(0).toDictionary()->mutableCopy();
+        top->setObject(Value(1), QStringLiteral("unknown"));
+        nodes->replaceObjectAtIndex(0, Value(top));
+        QFile file(QDir(path).filePath(QStringLiteral("outline")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(archivedDataWithRootObject(nodes));
+    }
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    setText(owner.document().outline().items()[2], QStringLiteral("edited"));
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    EXPECT_EQ(storedOutlineArchive(path, false), archivedDataWithRootObject(owner.document().outline().outlineArray()));
 }

@@ -4,6 +4,7 @@
 #include "model/Outline.h"
 #include "toolbox_widgets/WindowHelpers.h"
 
+#include <QClipboard>
 #include <QMenu>
 
 namespace ziv::test {
@@ -88,14 +89,18 @@ TEST(DocumentWindowMenus, ValidationFollowsTheDocumentsState)
         {"selectItemAtCursor:", 0, On, On, Off},
         {"collapseEditor:", 0, Off, Off, Off}, // one pane
         {"goNextObjectAccessHistory:", 0, Off, Off, Off}, // empty history
-        {"paste:", 0, Off, Chain, Chain}, // editing rules keep their own on attribute items
-        {"deleteItem:", 0, Off, Chain, Chain},
+        {"paste:", 0, Off, Off, Off}, // nothing on the clipboard
+        {"deleteComment:", 0, Off, On, Off}, // editing rules keep their own on attribute items
+        {"deleteItem:", 0, Off, Off, Off}, // a text field at the cursor, or nothing
+        {"copy:", 0, On, On, Off}, // copying changes nothing: a locked document copies too
         {"checkSelectedItems:", 0, Off, Chain, Off}, // needs a selection or a cursor
         {"setNamedStyleToItem:", 7, Off, Off, Off}, // tag beyond "document.tags"
         {"promote:", 0, Off, Off, Off}, // structure: nothing to promote without a selection
         {"addChild:", 0, Off, Off, Off},
         {"moveUp:", 0, Off, Off, Chain}, // named by no rule
     };
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->clear();
     const Scene scenes[] = {Locked, Attribute, Empty};
     for (Scene scene : scenes) {
         setUp(scene);

@@ -258,3 +258,33 @@ TEST(Attachments, PointerWithTheDocumentFile)
 }
 
 } // namespace
+
+// The refresh after opening looks at every item; most have nothing to refresh. Stored selections
+// are still dropped from every field, and an item without links is left exactly as it was.
+TEST_F(LinkRepair, SelectionsAreDroppedAndPlainItemsLeftAlone)
+{
+    tree.document->setAttribute(oldDocument, QStringLiteral("document.last_saved_path"));
+    Ref<AttributedString> plain = AttributedString::create(QStringLiteral("plain words"));
+    plain->addAttribute(QStringLiteral("NSFont"), Value(QStringLiteral("Helvetica 12")), {0, 5});
+    item->setObject(plain, KeyValue, FieldText);
+    item->setObject(AttributedString::create(QStringLiteral("a note")), KeyValue, FieldComment);
+    const Value untouched = Value(item->itemRawDictionary()).deepCopy();
+    EXPECT_FALSE(item->updateRelativePathToResourceLocationInformationWithPath());
+    EXPECT_EQ(Value(item->itemRawDictionary()), untouched);
+
+    item->setSelectedRanges(Array::create({Value::range({0, 1})}), FieldText);
+    item->setObjectDirectly(Value::range({1, 2}), QStringLiteral("selected range"), FieldComment);
+    EXPECT_FALSE(item->updateRelativePathToResourceLocationInformationWithPath());
+    EXPECT_TRUE(item->objectForKeyDirectly(KeySelectedRanges, FieldText).isNil());
+    EXPECT_TRUE(item->objectForKeyDirectly(QStringLiteral("selected range"), FieldComment).isNil());
+    EXPECT_EQ(Value(item->itemRawDictionary()), untouched);
+
+    // A link in a second text field is still found behind a plain first one.
+    writeFile(temp.path() + QStringLiteral("/old/kept.txt"), "k");
+    Ref<AttributedString> linked = AttributedString::create(QStringLiteral("kept"));
+    linked->addAttribute(YXFileInfoAttributeName,
+        resourceLocationDictionaryWithPathAndBasePath(temp.path() + QStringLiteral("/old/kept.txt"), oldDocument),
+        {0, 4});
+    item->setObject(linked, KeyValue, FieldComment);
+    EXPECT_TRUE(item->updateRelativePathToResourceLocationInformationWithPath());
+}

@@ -109,3 +109,31 @@ TEST(FileWrapper, PipesAndDevicesAreNotRead)
     EXPECT_FALSE(FileWrapper::fromPath(folder + "/pipe", &error));
     EXPECT_FALSE(FileWrapper::fromPath("/dev/null", &error));
 }
+
+TEST(FileWrapper, ASharedFileIsASecondNameOfItAndNeverAnEmptyCopy)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("shared bytes");
+    }
+    auto inode = [](const QString& path) {
+        struct stat info { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
+    Ref<FileWrapper> shared = FileWrapper::regularFileSharingFile(source);
+    shared->setPreferredFilename("copy");
+    folder->addFileWrapper(shared);
+    ASSERT_TRUE(folder->writeToPath(dir.filePath("package")));
+    EXPECT_EQ(inode(dir.filePath("package/copy")), inode(source));
+
+    // Gone before it was written: the write fails and leaves no file of that name.
+    Ref<FileWrapper> lost = FileWrapper::regularFileSharingFile(dir.filePath("gone"));
+    QString error;
+    EXPECT_FALSE(lost->writeToPath(dir.filePath("lost"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("lost")));
+}

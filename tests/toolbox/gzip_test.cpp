@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -272,10 +273,11 @@ TEST(Gzip, MemberCutInsideTheDeflateStreamFails)
 
 TEST(Gzip, InflatedSizeIsBounded)
 {
-    // 10 MB of zeros compress to about 10 KB: the bound, not the input size, must stop it.
+    // 10 MB of zeros compress to under 50 KB at the fast level: the bound, not the input size,
+    // must stop it.
     const QByteArray zeros(10 << 20, '\0');
     const QByteArray member = *compressedDataWithData(zeros);
-    ASSERT_LT(member.size(), 20000);
+    ASSERT_LT(member.size(), 50000);
     LogCapture log;
     EXPECT_FALSE(uncompressedDataWithData(member, 1 << 20).has_value());
     EXPECT_TRUE(log.contains("exceeds"));
@@ -296,15 +298,18 @@ TEST(Gzip, InteroperatesWithTheGzipCommand)
     ASSERT_TRUE(dir.isValid());
     const QByteArray data = sampleData(300000, 11);
 
-    // Ours, read by gzip.
-    QProcess decompress;
-    decompress.start(gzip, {"-dc"});
-    ASSERT_TRUE(decompress.waitForStarted());
-    decompress.write(*compressedDataWithData(data));
-    decompress.closeWriteChannel();
-    ASSERT_TRUE(decompress.waitForFinished());
-    EXPECT_EQ(decompress.exitCode(), 0);
-    EXPECT_EQ(decompress.readAllStandardOutput(), data);
+    // Ours, read by gzip: one block, and blocks deflated in parallel.
+    const QByteArray large = sampleData(2 * kGzipBlockLength + 1000, 12);
+    for (const QByteArray& original : {data, large}) {
+        QProcess decompress;
+        decompress.start(gzip, {"-dc"});
+        ASSERT_TRUE(decompress.waitForStarted());
+        decompress.write(*compressedDataWithData(original));
+        decompress.closeWriteChannel();
+        ASSERT_TRUE(decompress.waitForFinished());
+        EXPECT_EQ(decompress.exitCode(), 0);
+        EXPECT_EQ(decompress.readAllStandardOutput(), original);
+    }
 
     // gzip's, with the file name in the header, read by us.
     const QString path = dir.filePath("items");
@@ -332,4 +337,162 @@ TEST(Gzip, InteroperatesWithTheGzipCommand)
     ASSERT_TRUE(concatenated.waitForFinished());
     EXPECT_EQ(concatenated.readAllStandardOutput(), data.left(1000) + data);
     EXPECT_EQ(uncompressedDataWithData(both), data.left(1000) + data);
+}
+
+namespace {
+
+// zlib's own reader with the gzip wrapper: it stops at the end of the first member, so it reads
+// everything only when the data is a single member.
+QByteArray inflateFirstMember(const QByteArray& member, bool* endsWithIt)
+{
+    z_stream s {};
+    inflateInit2(&s, 31);
+    QByteArray out;
+    out.resize(member.size() * 8 + 1024);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(member.constData()));
+    s.avail_in = uInt(member.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (s.total_out == uLong(out.size()))
+            out.resize(out.size() * 2);
+        s.next_out = reinterpret_cast<Bytef*>(out.data() + s.total_out);
+        s.avail_out = uInt(out.size() - qsizetype(s.total_out));
+        rc = inflate(&s, Z_NO_FLUSH);
+    }
+    *endsWithIt = rc == Z_STREAM_END && s.avail_in == 0;
+    out.resize(qsizetype(s.total_out));
+    inflateEnd(&s);
+    return out;
+}
+
+QByteArray compressedInPieces(const QByteArray& data, const std::vector<qsizetype>& pieces, int workers,
+    qsizetype blockLength)
+{
+    GzipStreamCompressor compressor(0, workers, kGzipCompressionLevel, blockLength);
+    qsizetype offset = 0;
+    for (qsizetype piece : pieces) {
+        compressor.append(data.mid(offset, piece));
+        offset += piece;
+    }
+    compressor.append(data.mid(offset));
+    return compressor.finish().value_or(QByteArray());
+}
+
+} // namespace
+
+TEST(Gzip, BlocksDeflatedInParallelMakeOneMember)
+{
+    // Blocks of 64 KiB, so that a few hundred KiB cross many of them; pieces of odd sizes are
+    // gathered into blocks or cut into them.
+    const qsizetype block = 64 << 10;
+    const std::vector<std::vector<qsizetype>> piecings
+        = {{}, {1, 2, 3}, {block - 1, 1, block + 7}, {10, 40000, 40000, 40000, 200000}};
+    for (qsizetype size : {qsizetype(1), block - 1, block, 3 * block + 5, qsizetype(700000)}) {
+        const QByteArray data = sampleData(size, unsigned(size));
+        for (const auto& pieces : piecings) {
+            SCOPED_TRACE(testing::Message() << size << " bytes in " << pieces.size() + 1 << " pieces");
+            const QByteArray alone = compressedInPieces(data, pieces, 0, block);
+            ASSERT_FALSE(alone.isEmpty());
+            // The same bytes whatever the number of threads.
+            for (int workers : {1, 3})
+                EXPECT_EQ(compressedInPieces(data, pieces, workers, block), alone) << workers << " workers";
+            EXPECT_EQ(uncompressedDataWithData(alone), data);
+            bool single = false;
+            EXPECT_EQ(inflateFirstMember(alone, &single), data);
+            EXPECT_TRUE(single);
+            // The trailer tells the whole length and the CRC of all of it.
+            const auto* end = reinterpret_cast<const unsigned char*>(alone.constData() + alone.size());
+            EXPECT_EQ(std::uint32_t(end[-4] | end[-3] << 8 | end[-2] << 16 | std::uint32_t(end[-1]) << 24),
+                std::uint32_t(size));
+        }
+    }
+    // Whole data larger than a block goes the same way.
+    const QByteArray large = sampleData(3 * kGzipBlockLength + 12345, 5);
+    const auto member = compressedDataWithData(large);
+    ASSERT_TRUE(member.has_value());
+    bool single = false;
+    EXPECT_EQ(inflateFirstMember(*member, &single), large);
+    EXPECT_TRUE(single);
+    EXPECT_EQ(uncompressedDataWithData(*member), large);
+}
+
+TEST(Gzip, DamageAnywhereInAParallelMemberIsRefused)
+{
+    const qsizetype block = 64 << 10;
+    const QByteArray data = sampleData(5 * block, 3);
+    const QByteArray member = compressedInPieces(data, {}, 2, block);
+    ASSERT_EQ(uncompressedDataWithData(member), data);
+    LogCapture log;
+    // Inside the first block, at a block joint, inside a later block, in the trailer.
+    for (qsizetype at : {qsizetype(40), member.size() / 5, member.size() / 2, member.size() - 30,
+             member.size() - 6, member.size() - 2}) {
+        SCOPED_TRACE(at);
+        QByteArray damaged = member;
+        damaged[at] = char(damaged[at] ^ 0x55);
+        EXPECT_FALSE(uncompressedDataWithData(damaged).has_value());
+    }
+    // Cut at the end of a block's sync flush: a well-formed stream that never ends.
+    EXPECT_FALSE(uncompressedDataWithData(member.left(member.size() / 2)).has_value());
+}
+
+TEST(Gzip, StreamCompressorWithoutDataAnswersNothing)
+{
+    GzipStreamCompressor empty(0, 2);
+    empty.append(QByteArray());
+    EXPECT_FALSE(empty.finish().has_value());
+    GzipStreamCompressor once(0, 2);
+    once.append("abc");
+    EXPECT_EQ(uncompressedDataWithData(once.finish().value_or(QByteArray())), QByteArray("abc"));
+    EXPECT_FALSE(once.finish().has_value());
+}
+
+TEST(Gzip, DeviceReaderInflatesInPiecesAndRefusesDamage)
+{
+    const qsizetype block = 64 << 10;
+    const QByteArray data = sampleData(5 * block + 77, 9);
+    const QByteArray member = compressedInPieces(data, {}, 2, block);
+    // Everything read through a device in pieces of awkward sizes; 0 once the data has ended.
+    auto readAll = [](const QByteArray& gzip, qsizetype piece, bool* failed) {
+        QBuffer device;
+        device.setData(gzip);
+        device.open(QIODevice::ReadOnly);
+        GzipDeviceReader reader(device);
+        QByteArray out;
+        QByteArray buffer(piece, '\0');
+        *failed = false;
+        for (;;) {
+            const qsizetype n = reader.read(buffer.data(), piece);
+            if (n < 0)
+                *failed = true;
+            if (n <= 0)
+                break;
+            out.append(buffer.constData(), n);
+        }
+        return out;
+    };
+    bool failed = false;
+    for (qsizetype piece : {qsizetype(1000), qsizetype(1) << 20}) {
+        EXPECT_EQ(readAll(member, piece, &failed), data);
+        EXPECT_FALSE(failed);
+    }
+    // Members one after another, as `cat` makes them.
+    const QByteArray two = member + *compressedDataWithData(QByteArray("and more"));
+    EXPECT_EQ(readAll(two, 4096, &failed), data + "and more");
+    EXPECT_FALSE(failed);
+
+    struct Case {
+        const char* name;
+        QByteArray gzip;
+    };
+    QByteArray damaged = member;
+    damaged[member.size() / 2] = char(damaged[member.size() / 2] ^ 0x40);
+    QByteArray wrongCrc = member;
+    wrongCrc[member.size() - 6] = char(wrongCrc[member.size() - 6] ^ 1);
+    for (const Case& c : {Case {"damaged", damaged}, Case {"wrong trailer", wrongCrc},
+             Case {"cut short", member.left(member.size() - 3)}, Case {"garbage after", member + "junk"},
+             Case {"not gzip", data.left(1000)}}) {
+        SCOPED_TRACE(c.name);
+        readAll(c.gzip, 4096, &failed);
+        EXPECT_TRUE(failed);
+    }
 }

@@ -124,6 +124,13 @@ Ref<FileWrapper> FileWrapper::fromPath(const QString& path, QString* error)
     return readPath(path, 0, error);
 }
 
+Ref<FileWrapper> FileWrapper::regularFileSharingFile(const QString& path)
+{
+    Ref<FileWrapper> wrapper = readFileWrapperLazily(path);
+    wrapper->_sharesPendingFile = true;
+    return wrapper;
+}
+
 const QByteArray& FileWrapper::regularFileContents() const
 {
     if (!_pendingPath.isEmpty()) {
@@ -195,6 +202,24 @@ bool FileWrapper::writeToPath(const QString& path, QString* error) const
 {
     switch (_kind) {
     case Kind::RegularFile: {
+        if (_sharesPendingFile && !_pendingPath.isEmpty()) {
+            if (::link(QFile::encodeName(_pendingPath).constData(), QFile::encodeName(path).constData()) == 0)
+                return true;
+            // Another file system: a copy, but never an empty file in place of one that is gone.
+            QFile source(_pendingPath);
+            if (!source.open(QIODevice::ReadOnly)) {
+                setError(error, QStringLiteral("cannot read %1: %2").arg(_pendingPath, source.errorString()));
+                return false;
+            }
+            const QByteArray contents = source.readAll();
+            QSaveFile file(path);
+            if (source.error() != QFileDevice::NoError || !file.open(QIODevice::WriteOnly)
+                || file.write(contents) != contents.size() || !file.commit()) {
+                setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+                return false;
+            }
+            return true;
+        }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(regularFileContents()) != regularFileContents().size() || !file.commit()) {
             setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));

@@ -27,6 +27,10 @@ public:
     // read on first use, so a package costs what its used files cost, and one file that cannot
     // be read leaves only itself empty (with a log line), never the whole folder.
     static Ref<FileWrapper> fromPath(const QString& path, QString* error = nullptr);
+    // A file whose contents are those of the file at the path, written as a second name of that
+    // file (a hard link) where the file system allows, else as a copy; for files that are never
+    // changed in place. Writing fails when the file can no longer be read.
+    static Ref<FileWrapper> regularFileSharingFile(const QString& path);
 
     Kind kind() const { return _kind; }
     bool isRegularFile() const { return _kind == Kind::RegularFile; }
@@ -84,6 +88,7 @@ private:
     mutable QByteArray _contents;
     // Where the contents are read from on first use; empty once read.
     mutable QString _pendingPath;
+    bool _sharesPendingFile = false;
     QString _destination;
     Children _children;
     QImage _icon;

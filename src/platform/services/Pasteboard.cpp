@@ -13,14 +13,67 @@ QString mimeTypeForPasteboardType(const QString& type)
     return QStringLiteral("application/x-ziv-") + name;
 }
 
+QStringList mimeTypesForPasteboardType(const QString& type)
+{
+    if (type == StringPboardType)
+        return {QStringLiteral("text/plain")};
+    if (type == RTFPboardType)
+        return {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"), QStringLiteral("text/richtext")};
+    return {mimeTypeForPasteboardType(type)};
+}
+
+QString Pasteboard::stringForType(const QString& type) const
+{
+    if (!availableType(type))
+        return QString();
+    const QByteArray data = dataForType(type);
+    return data.isEmpty() ? QStringLiteral("") : QString::fromUtf8(data);
+}
+
+namespace {
+
+bool mimeDataHasType(const QMimeData& mime, const QString& type)
+{
+    if (type == StringPboardType)
+        return mime.hasText();
+    for (const QString& format : mimeTypesForPasteboardType(type))
+        if (mime.hasFormat(format))
+            return true;
+    return false;
+}
+
+QByteArray mimeDataForType(const QMimeData& mime, const QString& type)
+{
+    // The platform converts the clipboard's text encodings to text/plain.
+    if (type == StringPboardType)
+        return mime.hasText() ? mime.text().toUtf8() : QByteArray();
+    for (const QString& format : mimeTypesForPasteboardType(type))
+        if (mime.hasFormat(format))
+            return mime.data(format);
+    return QByteArray();
+}
+
+void setMimeDataForType(QMimeData& mime, const QByteArray& data, const QString& type)
+{
+    if (type == StringPboardType) {
+        mime.setText(QString::fromUtf8(data));
+        return;
+    }
+    const QStringList formats = mimeTypesForPasteboardType(type);
+    // RTF goes out under the two names readers look for; the third is only read.
+    const qsizetype written = type == RTFPboardType ? 2 : formats.size();
+    for (qsizetype i = 0; i < written; ++i)
+        mime.setData(formats.at(i), data);
+}
+
+} // namespace
+
 MemoryPasteboard MemoryPasteboard::fromMimeData(const QMimeData& mimeData, const QStringList& types)
 {
     MemoryPasteboard pasteboard;
-    for (const QString& type : types) {
-        const QString mime = mimeTypeForPasteboardType(type);
-        if (mimeData.hasFormat(mime))
-            pasteboard.setData(mimeData.data(mime), type);
-    }
+    for (const QString& type : types)
+        if (mimeDataHasType(mimeData, type))
+            pasteboard.setData(mimeDataForType(mimeData, type), type);
     return pasteboard;
 }
 
@@ -38,9 +91,8 @@ QStringList ClipboardPasteboard::types() const
     const QMimeData* mime = board ? board->mimeData() : nullptr;
     if (!mime)
         return found;
-    const QStringList formats = mime->formats();
     for (const QString& type : _declared)
-        if (formats.contains(mimeTypeForPasteboardType(type)))
+        if (mimeDataHasType(*mime, type))
             found.append(type);
     return found;
 }
@@ -49,14 +101,14 @@ bool ClipboardPasteboard::availableType(const QString& type) const
 {
     QClipboard* board = clipboard();
     const QMimeData* mime = board ? board->mimeData() : nullptr;
-    return mime && mime->hasFormat(mimeTypeForPasteboardType(type));
+    return mime && mimeDataHasType(*mime, type);
 }
 
 QByteArray ClipboardPasteboard::dataForType(const QString& type) const
 {
     QClipboard* board = clipboard();
     const QMimeData* mime = board ? board->mimeData() : nullptr;
-    return mime ? mime->data(mimeTypeForPasteboardType(type)) : QByteArray();
+    return mime ? mimeDataForType(*mime, type) : QByteArray();
 }
 
 void ClipboardPasteboard::declareTypes(const QStringList& types)
@@ -79,7 +131,7 @@ void ClipboardPasteboard::setData(const QByteArray& data, const QString& type)
     if (const QMimeData* current = board->mimeData())
         for (const QString& format : current->formats())
             mime->setData(format, current->data(format));
-    mime->setData(mimeTypeForPasteboardType(type), data);
+    setMimeDataForType(*mime, data, type);
     board->setMimeData(mime);
 }
 

@@ -12,6 +12,13 @@ class QMimeData;
 
 namespace ziv {
 
+// The platform's text types. Plain text travels as UTF-8 bytes, RTF as its bytes, RTFD as an
+// archived folder wrapper (see PasteboardText.h). On the system clipboard the first two are the
+// standard "text/plain" and "text/rtf", so other programs read and write them.
+inline const QString StringPboardType = QStringLiteral("NSStringPboardType");
+inline const QString RTFPboardType = QStringLiteral("NSRTFPboardType");
+inline const QString RTFDPboardType = QStringLiteral("NSRTFDPboardType");
+
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
@@ -22,10 +29,17 @@ public:
     // Replaces the contents with data of the given types.
     virtual void declareTypes(const QStringList& types) = 0;
     virtual void setData(const QByteArray& data, const QString& type) = 0;
+
+    // Text of a type as UTF-8; null when the type is absent.
+    QString stringForType(const QString& type) const;
+    void setString(const QString& string, const QString& type) { setData(string.toUtf8(), type); }
 };
 
-// The MIME type that carries a pasteboard type on the system clipboard and in drags.
+// The MIME type that carries a pasteboard type of our own on the system clipboard and in drags.
 QString mimeTypeForPasteboardType(const QString& type);
+// Every MIME type that carries the type, the one written first: the standard ones for the text
+// types (RTF also under the names other programs use), ours for the rest.
+QStringList mimeTypesForPasteboardType(const QString& type);
 
 // Held in memory: the contents of a drop, or a pasteboard of tests.
 class MemoryPasteboard : public Pasteboard {

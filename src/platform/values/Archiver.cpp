@@ -13,6 +13,7 @@
 
 #include <QMutex>
 #include <QReadWriteLock>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -103,11 +104,38 @@ ClassTable& classTable()
     return table;
 }
 
+// Raised by every registration, so that the copies the readers keep are known to be current.
+std::atomic<std::uint64_t> gClassTableGeneration {0};
+
 ArchiveReader::DecodeFunction decoderFor(const QString& name)
 {
     QMutexLocker lock(&classTableMutex());
     auto it = classTable().find(name);
     return it == classTable().end() ? ArchiveReader::DecodeFunction() : it->second;
+}
+
+// The decoders this thread used last, by class name: an archive of a million items names a few
+// classes a million times, and each lookup took the table's lock.
+const ArchiveReader::DecodeFunction& cachedDecoderFor(const QString& name)
+{
+    struct Cached {
+        QString name;
+        ArchiveReader::DecodeFunction decode;
+    };
+    thread_local std::vector<Cached> cache;
+    thread_local std::uint64_t generation = ~std::uint64_t(0);
+    const std::uint64_t current = gClassTableGeneration.load(std::memory_order_acquire);
+    if (generation != current) {
+        cache.clear();
+        generation = current;
+    }
+    for (const Cached& entry : cache)
+        if (entry.name.size() == name.size() && (entry.name.constData() == name.constData() || entry.name == name))
+            return entry.decode;
+    if (cache.size() >= 32)
+        cache.erase(cache.begin());
+    cache.push_back({name, decoderFor(name)});
+    return cache.back().decode;
 }
 
 struct InternedStrings {
@@ -183,6 +211,16 @@ char* ArchiveWriter::grow(qsizetype n)
 {
     // The buffer is sized ahead and filled through a pointer: appending a byte at a time to the
     // byte array checked and detached it on every call.
+    if (_chunkSink && _size > 0) {
+        // Nothing written is ever changed again, so the bytes so far can go as they are.
+        _out.resize(_size);
+        _chunkSink(_out);
+        _out = QByteArray();
+        _out.resize(std::max(n, _chunkLength));
+        _data = _out.data();
+        _size = n;
+        return _data;
+    }
     const qsizetype needed = _size + n;
     _out.resize(std::max<qsizetype>({needed, 2 * _out.size(), 4096}));
     _data = _out.data();
@@ -197,6 +235,13 @@ void ArchiveWriter::reserve(qsizetype bytes)
         _out.resize(bytes);
         _data = _out.data();
     }
+}
+
+void ArchiveWriter::setChunkSink(qsizetype length, ArchiveChunkSink sink)
+{
+    _chunkSink = std::move(sink);
+    _chunkLength = std::max<qsizetype>(length, 4096);
+    reserve(_chunkLength);
 }
 
 QByteArray ArchiveWriter::takeData()
@@ -592,6 +637,7 @@ void ArchiveReader::registerClass(const QString& className, DecodeFunction decod
 {
     QMutexLocker lock(&classTableMutex());
     classTable()[className] = std::move(decode);
+    gClassTableGeneration.fetch_add(1, std::memory_order_release);
 }
 
 void ArchiveReader::fail(const QString& message)
@@ -600,26 +646,31 @@ void ArchiveReader::fail(const QString& message)
         _error = QStringLiteral("%1 (at byte %2)").arg(message).arg(_pos);
 }
 
-bool ArchiveReader::need(qsizetype n)
+// The byte readers run for every byte of an archive of a million items: defined inline here,
+// where alone they are used, so that each costs a compare rather than a call.
+inline bool ArchiveReader::need(qsizetype n)
 {
-    if (!ok())
+    if (!ok()) [[unlikely]]
         return false;
-    if (n < 0 || _end - _pos < n) {
+    if (n < 0 || _end - _pos < n) [[unlikely]] {
         fail(QStringLiteral("the archive is truncated"));
         return false;
     }
     return true;
 }
 
-std::uint8_t ArchiveReader::getByte()
+inline std::uint8_t ArchiveReader::getByte()
 {
     if (!need(1))
         return 0;
     return std::uint8_t(_data[_pos++]);
 }
 
-std::uint64_t ArchiveReader::getVarint()
+inline std::uint64_t ArchiveReader::getVarint()
 {
+    // One byte, the usual case: counts, kinds and string numbers are small.
+    if (_pos < _end && ok() && !(std::uint8_t(_data[_pos]) & 0x80)) [[likely]]
+        return std::uint8_t(_data[_pos++]);
     std::uint64_t v = 0;
     for (int shift = 0; shift < 64; shift += 7) {
         if (!need(1))
@@ -902,7 +953,8 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
     QString className = decodeString();
     if (!ok())
         return {};
-    DecodeFunction decode = decoderFor(className);
+    // A copy: decoding the object may decode others and change the cache it came from.
+    const DecodeFunction decode = cachedDecoderFor(className);
     if (!decode) {
         fail(QStringLiteral("unknown archived class \"%1\"").arg(className.left(64)));
         return {};

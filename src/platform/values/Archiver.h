@@ -21,6 +21,9 @@
 
 namespace ziv {
 
+// Takes the pieces of an archive in order as they are written.
+using ArchiveChunkSink = std::function<void(const QByteArray&)>;
+
 QByteArray archivedDataWithRootObject(const Value& root, QString* error = nullptr);
 Value unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
 // True when the bytes start with the archive's magic (a cheap test before a full read).
@@ -49,6 +52,10 @@ public:
     QByteArray takeData();
     // Room for this many bytes of output, so that a large archive is not copied as it grows.
     void reserve(qsizetype bytes);
+    // Hands the archive over in pieces of about `length` bytes while it is being written, so that
+    // it can be compressed meanwhile and never lies whole in memory; takeData() then answers the
+    // rest. The pieces joined are the archive; after a failure they are no archive at all.
+    void setChunkSink(qsizetype length, ArchiveChunkSink sink);
 
     // Containers written entry by entry, for graphs too large to build first (the nodes of an
     // outline, the items of a register). Each is read back as the array or dictionary it stands
@@ -104,6 +111,8 @@ private:
     };
     RecentString _recentStrings[64];
     QByteArray _out; // sized ahead; _size bytes of it are written
+    ArchiveChunkSink _chunkSink;
+    qsizetype _chunkLength = 0;
     char* _data = nullptr;
     qsizetype _size = 0;
     std::uint64_t _trackedCount = 0;

@@ -64,6 +64,21 @@ QRectF OutlineCellFrames::checkboxFrame(ControllerItem* item) const
     return withCell(item, [](OutlineViewItemCell& c) { return c.checkboxFrame(); });
 }
 
+QRectF OutlineCellFrames::checkboxFrameNoBias(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.checkboxFrameNoBias(); });
+}
+
+QRectF OutlineCellFrames::commentFrameNoBias(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.commentFrameNoBias(); });
+}
+
+float OutlineCellFrames::minContentOrigin(ControllerItem* item) const
+{
+    return withCell(item, [](OutlineViewItemCell& c) { return c.minContentOrigin(); });
+}
+
 void OutlineCellFrames::updateCheckboxSize(ControllerItem* item)
 {
     withCell(item, [](OutlineViewItemCell& c) { c.updateCheckboxSize(); });

@@ -1,0 +1,242 @@
+#include "controller/CopyRecords.h"
+
+#include "model/CloneItem.h"
+#include "model/ControllerItem.h"
+#include "model/ModelKeys.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Archiver.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace ziv {
+
+namespace {
+
+// Far above what a real copy holds. The archive stores a shared object once, so the walks below
+// enter each array and dictionary once: the work stays within the size of the data.
+constexpr qsizetype kMaxRecords = 50'000'000;
+constexpr int kMaxValueDepth = 64;
+constexpr qsizetype kMaxStringLength = 16 * 1024 * 1024;
+
+class RecordChecker {
+public:
+    QString error;
+
+    bool records(const Value& root)
+    {
+        Ref<Array> top = root.toArray();
+        if (!top)
+            return fail(QStringLiteral("the copied items are not an array"));
+        // Chains of records nest as deep as the outline: walked with a list, never by recursion.
+        // A real copy shares no record or chain: one met twice would be pasted twice over at
+        // every level it is reached from, so a few bytes could ask for endless items.
+        std::unordered_set<const Object*> seenRecords;
+        std::vector<Ref<Array>> pending {top};
+        while (!pending.empty()) {
+            Ref<Array> chain = pending.back();
+            pending.pop_back();
+            if (!seenRecords.insert(chain.get()).second)
+                return fail(QStringLiteral("copied items are shared"));
+            for (const Value& value : *chain) {
+                if (++_records > kMaxRecords)
+                    return fail(QStringLiteral("too many copied items"));
+                Ref<Dictionary> record = value.toDictionary();
+                if (!record)
+                    return fail(QStringLiteral("a copied item is not a dictionary"));
+                if (!seenRecords.insert(record.get()).second)
+                    return fail(QStringLiteral("copied items are shared"));
+                bool ok = true;
+                record->forEach([&](const QString& key, const Value& element) {
+                    if (!ok)
+                        return;
+                    if (key == CopyNodeData) {
+                        ok = data(element);
+                    } else if (key == CopyNodeChild || key == CopyNodeAttributes) {
+                        if (Ref<Array> nested = element.toArray())
+                            pending.push_back(nested);
+                        else
+                            ok = fail(QStringLiteral("\"%1\" of a copied item is not an array").arg(key));
+                    } else {
+                        ok = fail(QStringLiteral("a copied item has the unknown key \"%1\"").arg(key));
+                    }
+                });
+                if (!ok)
+                    return false;
+                if (!record->dictionaryForKey(CopyNodeData))
+                    return fail(QStringLiteral("a copied item has no data"));
+            }
+        }
+        return true;
+    }
+
+private:
+    bool fail(const QString& why)
+    {
+        if (error.isEmpty())
+            error = why;
+        return false;
+    }
+
+    bool pointer(const Value& value)
+    {
+        Ref<Dictionary> pointer = value.toDictionary();
+        if (!pointer)
+            return false;
+        const Value id = pointer->objectForKey(PointerID);
+        return id.type() == Value::Type::Integer && leaf(value, 1);
+    }
+
+    // Everything a field dictionary may hold: leaves, arrays, dictionaries and the text
+    // objects, within the bounds.
+    bool leaf(const Value& value, int depth)
+    {
+        if (depth > kMaxValueDepth)
+            return false;
+        switch (value.type()) {
+        case Value::Type::Nil:
+        case Value::Type::Pointer:
+            return false;
+        case Value::Type::String:
+            return value.toString().size() <= kMaxStringLength;
+        case Value::Type::Array:
+            // Shared values (a compiled stylesheet of many items) are checked once.
+            if (!_seenValues.insert(value.toArray().get()).second)
+                return true;
+            for (const Value& element : *value.toArray())
+                if (!leaf(element, depth + 1))
+                    return false;
+            return true;
+        case Value::Type::Dictionary: {
+            if (!_seenValues.insert(value.toDictionary().get()).second)
+                return true;
+            bool ok = true;
+            value.toDictionary()->forEach(
+                [&](const QString&, const Value& element) { ok = ok && leaf(element, depth + 1); });
+            return ok;
+        }
+        case Value::Type::Object:
+            if (const Ref<AttributedString> text = value.as<AttributedString>())
+                return text->length() <= kMaxStringLength;
+            return true;
+        default:
+            return true;
+        }
+    }
+
+    bool data(const Value& value)
+    {
+        Ref<Dictionary> data = value.toDictionary();
+        if (!data)
+            return fail(QStringLiteral("the data of a copied item is not a dictionary"));
+        bool ok = true;
+        data->forEach([&](const QString& key, const Value& element) {
+            if (!ok)
+                return;
+            if (key == KeyCloneOriginalItem) {
+                if (!pointer(element))
+                    ok = fail(QStringLiteral("a copied item names its clone original wrongly"));
+                return;
+            }
+            if (key == KeyCloneDescendantInfo) {
+                Ref<Dictionary> info = element.toDictionary();
+                const Value clones = info ? info->objectForKey(KeyClones) : Value();
+                bool shaped = info && pointer(info->objectForKey(PointerID))
+                    && (clones.isNil() || clones.isArray()) && leaf(element, 1);
+                if (shaped && clones.isArray())
+                    for (const Value& member : *clones.toArray())
+                        shaped = shaped && pointer(member);
+                if (!shaped)
+                    ok = fail(QStringLiteral("a copied item has damaged clone information"));
+                return;
+            }
+            // Every other entry is a field dictionary, the stylesheet cache a dictionary too.
+            if (!element.isDictionary() || !leaf(element, 1)) {
+                ok = fail(QStringLiteral("the field \"%1\" of a copied item is damaged").arg(key));
+                return;
+            }
+            if (key == FieldItem) {
+                const Value id = element.toDictionary()->objectForKey(KeyUniqueId);
+                if (!id.isNil() && id.type() != Value::Type::Integer)
+                    ok = fail(QStringLiteral("a copied item has a damaged unique id"));
+                const Value clones = element.toDictionary()->objectForKey(KeyClones);
+                if (ok && !clones.isNil()) {
+                    bool shaped = clones.isArray();
+                    if (shaped)
+                        for (const Value& member : *clones.toArray())
+                            shaped = shaped && pointer(member);
+                    if (!shaped)
+                        ok = fail(QStringLiteral("a copied item has a damaged clone list"));
+                }
+            }
+        });
+        return ok;
+    }
+
+    qsizetype _records = 0;
+    std::unordered_set<const Object*> _seenValues;
+};
+
+Value unarchive(const QByteArray& data, QString* error)
+{
+    if (data.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no data");
+        return {};
+    }
+    if (!isArchiveData(data)) {
+        if (error)
+            *error = QStringLiteral("the data is not an archive of ours");
+        return {};
+    }
+    QString why;
+    Value root = unarchiveObjectWithData(data, &why);
+    if (root.isNil() && error)
+        *error = why.isEmpty() ? QStringLiteral("the archive cannot be read") : why;
+    return root;
+}
+
+} // namespace
+
+bool isValidCopyRecordArray(const Value& records, QString* error)
+{
+    RecordChecker checker;
+    const bool ok = checker.records(records);
+    if (!ok && error)
+        *error = checker.error;
+    return ok;
+}
+
+Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error)
+{
+    const Value root = unarchive(data, error);
+    if (root.isNil() || !isValidCopyRecordArray(root, error))
+        return nullptr;
+    // Freshly read, shared with no one; pasting copies each record's data before it changes it.
+    return root.toArray();
+}
+
+Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error)
+{
+    const Value root = unarchive(data, error);
+    if (root.isNil())
+        return nullptr;
+    Ref<Dictionary> snippet = root.toDictionary();
+    const Value outlines = snippet ? snippet->objectForKey(SnippetOutlinesKey) : Value();
+    if (outlines.isNil()) {
+        if (error)
+            *error = QStringLiteral("the file holds no outlines");
+        return nullptr;
+    }
+    const Value title = snippet->objectForKey(SnippetTitleKey);
+    if (!title.isNil() && !title.isString() && !title.as<AttributedString>()) {
+        if (error)
+            *error = QStringLiteral("the title is damaged");
+        return nullptr;
+    }
+    if (!isValidCopyRecordArray(outlines, error))
+        return nullptr;
+    return snippet;
+}
+
+} // namespace ziv

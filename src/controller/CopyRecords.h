@@ -1,0 +1,30 @@
+// The pasteboard type of copied items and the strict readers of copy records: the archived array
+// of records {"data", "attributes", "child"} of "YX Document Format" and the outline snippet
+// files {"outlines": records, "title"}. Any program can put bytes of our type on the clipboard
+// and any file can be chosen as a snippet, so the readers check the shape of every record (the
+// keys, the kind of every value, sizes and nesting) and answer null for anything else.
+#pragma once
+
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace ziv {
+
+inline const QString DocumentFormatPboardType = QStringLiteral("YX Document Format");
+inline const QString OutlineSnippetExtension = QStringLiteral("ziv2_outlines");
+inline const QString OldOutlineSnippetExtension = QStringLiteral("qur_outlines");
+inline const QString SnippetOutlinesKey = QStringLiteral("outlines");
+inline const QString SnippetTitleKey = QStringLiteral("title");
+
+// The records, or null with `error` (when given) saying what is wrong. An empty array is
+// answered as it is (nothing to paste, nothing wrong).
+Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error = nullptr);
+// The same checks for records that did not come through the archive.
+bool isValidCopyRecordArray(const Value& records, QString* error = nullptr);
+// {"outlines": records, "title": string or absent}, or null.
+Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error = nullptr);
+
+} // namespace ziv

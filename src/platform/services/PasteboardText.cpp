@@ -1,0 +1,82 @@
+#include "platform/services/PasteboardText.h"
+
+#include "platform/files/FileWrapper.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/rtf/RtfWriter.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/values/Archiver.h"
+
+namespace ziv {
+
+namespace {
+
+// A copy of the folder without links, at any depth; empty folders stay.
+Ref<FileWrapper> withoutLinks(const FileWrapper& folder, int depth = 0)
+{
+    FileWrapper::Children kept;
+    if (depth < 32)
+        for (const auto& [name, child] : folder.fileWrappers()) {
+            if (!child || child->isSymbolicLink() || !FileWrapper::isSafeChildName(name))
+                continue;
+            if (child->isDirectory())
+                kept.emplace_back(name, withoutLinks(*child, depth + 1));
+            else
+                kept.emplace_back(name, child);
+        }
+    Ref<FileWrapper> copy = FileWrapper::directoryWithFileWrappers(kept);
+    copy->setPreferredFilename(folder.preferredFilename());
+    return copy;
+}
+
+} // namespace
+
+void writeTextsToPasteboard(Pasteboard& pasteboard, const QString& plain, const AttributedString& rich)
+{
+    pasteboard.declareTypes({StringPboardType, RTFPboardType, RTFDPboardType});
+    pasteboard.setString(plain, StringPboardType);
+    pasteboard.setData(RTFFromRange(rich, {0, rich.length()}), RTFPboardType);
+    pasteboard.setData(RTFDPasteboardData(rich), RTFDPboardType);
+}
+
+QByteArray RTFDPasteboardData(const AttributedString& string)
+{
+    Ref<FileWrapper> folder = RTFDFileWrapperFromRange(string, {0, string.length()});
+    return folder ? archivedDataWithRootObject(Value(Ref<Object>(folder))) : QByteArray();
+}
+
+Ref<AttributedString> attributedStringWithRTFDPasteboardData(const QByteArray& data)
+{
+    if (data.isEmpty() || !isArchiveData(data))
+        return nullptr;
+    const Value root = unarchiveObjectWithData(data);
+    const Ref<FileWrapper> folder = root.as<FileWrapper>();
+    if (!folder || !folder->isDirectory())
+        return nullptr;
+    return attributedStringWithRTFDFileWrapper(*withoutLinks(*folder));
+}
+
+Ref<AttributedString> attributedStringFromPasteboard(const Pasteboard& pasteboard, QString* type)
+{
+    if (type)
+        type->clear();
+    for (const QString& candidate : {RTFDPboardType, RTFPboardType, StringPboardType}) {
+        if (!pasteboard.availableType(candidate))
+            continue;
+        if (type)
+            *type = candidate;
+        if (candidate == StringPboardType)
+            return AttributedString::create(pasteboard.stringForType(candidate));
+        const QByteArray data = pasteboard.dataForType(candidate);
+        return candidate == RTFDPboardType ? attributedStringWithRTFDPasteboardData(data)
+                                           : attributedStringWithRTF(data);
+    }
+    return nullptr;
+}
+
+bool pasteboardHasText(const Pasteboard& pasteboard)
+{
+    return pasteboard.availableType(RTFDPboardType) || pasteboard.availableType(RTFPboardType)
+        || pasteboard.availableType(StringPboardType);
+}
+
+} // namespace ziv

@@ -1,0 +1,442 @@
+// Paste: copied items come back equal (checks, comments, clones among themselves) with new ids,
+// at the destination the selection gives; text goes into selected fields; damaged item data is
+// refused with nothing changed; outline snippets go to the library and come back.
+#include "pasteboard_support.h"
+
+#include "model/CloneItem.h"
+#include "platform/rtf/RtfWriter.h"
+#include "platform/services/UserEvent.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
+#include "platform/values/Archiver.h"
+#include "toolbox/Colors.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace ziv::test {
+namespace {
+
+// root: a (a1, a2), b, c.
+void buildOutline(ControllerFixture& f)
+{
+    f.child("root", "a");
+    f.children("a", "a", 2);
+    f.child("root", "b");
+    f.child("root", "c");
+    f.relayout();
+}
+
+// An item's dictionary as a copy compares it: without id, place, clone marks and dates.
+Ref<Dictionary> comparable(OutlineItem* item)
+{
+    Ref<Dictionary> copy = Value(item->itemRawDictionary()).deepCopy().toDictionary();
+    for (const QString& key : {ColumnModificationDate, ColumnCreationDate})
+        copy->removeObjectForKey(key);
+    if (Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem)) {
+        itemField->removeObjectForKey(KeyUniqueId);
+        itemField->removeObjectForKey(KeyClones);
+        itemField->removeObjectForKey(KeyClone);
+        itemField->removeObjectForKey(KeyParentID);
+        itemField->removeObjectForKey(KeyUpperID);
+    }
+    return copy;
+}
+
+void copyAndPasteAfter(PasteboardFixture& f, std::initializer_list<std::pair<const char*, QString>> copied,
+    const char* destination)
+{
+    selectFields(f, copied);
+    f.controller->doCopy();
+    selectAt(f, destination);
+    f.controller->paste();
+    f.relayout();
+}
+
+TEST(PasteItems, CopiedItemsComeBackEqualWithChecksCommentsAndNewIds)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    f["a"]->setObjectDirectly(true, KeyCheck, FieldItem);
+    setText(f["a1"], FieldComment, QStringLiteral("note"));
+    setText(f["a2"], QStringLiteral("_column_note"), QStringLiteral("n2"));
+    copyAndPasteAfter(f, {{"a", FieldItem}}, "c");
+
+    EXPECT_EQ(treeOf(f.root),
+        (QStringList {QStringLiteral("a"), QStringLiteral("  a1"), QStringLiteral("  a2"),
+            QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("  a1"),
+            QStringLiteral("  a2")}));
+    auto* copy = static_cast<ControllerItem*>(f["c"]->lower());
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy->uniqueIdValue(), f["a"]->uniqueIdValue());
+    EXPECT_TRUE(comparable(copy)->isEqual(*comparable(f["a"])));
+    EXPECT_TRUE(comparable(copy->child())->isEqual(*comparable(f["a1"])));
+    EXPECT_TRUE(comparable(copy->child()->lower())->isEqual(*comparable(f["a2"])));
+    EXPECT_TRUE(f.document->outline().itemWithUniqueID(copy->uniqueId()) == copy);
+
+    // A second paste gives ids of its own again.
+    f.controller->paste();
+    f.relayout();
+    std::set<std::uint64_t> ids;
+    for (OutlineItem* item : f.document->outline().items())
+        EXPECT_TRUE(ids.insert(item->uniqueIdValue()).second);
+}
+
+TEST(PasteItems, ItemsGoFromOneDocumentToAnother)
+{
+    PasteboardFixture source;
+    buildOutline(source);
+    setText(source["a2"], FieldComment, QStringLiteral("note"));
+    selectAt(source, "a");
+    source.controller->doCopy();
+
+    PasteboardFixture target;
+    target.child("root", "x");
+    target.relayout();
+    target.owner.clipboard = &source.clipboard;
+    selectAt(target, "x");
+    target.userEvent([&] { target.controller->paste(); });
+    EXPECT_EQ(treeOf(target.root), (QStringList {"x", "a", "  a1", "  a2"}));
+    ControllerItem* pasted = itemWithText(target, QStringLiteral("a2"));
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(textOf(pasted, FieldComment), QStringLiteral("note"));
+    EXPECT_EQ(target.document->outline().itemWithUniqueID(source["a"]->uniqueId()), nullptr);
+    target.userEvent([&] { target.owner.undo.undo(); });
+    EXPECT_EQ(treeOf(target.root), (QStringList {"x"}));
+}
+
+TEST(PasteItems, ClonesCopiedTogetherAreClonesOfEachOtherNotOfTheirSources)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false);
+    f.controller->cloneSelectedItems();
+    f.relayout();
+    auto* clone = static_cast<ControllerItem*>(f["b"]->lower());
+    ASSERT_TRUE(clone && f["b"]->isClone());
+    f.controller->hideObjectCursor();
+    Ref<Array> both = Array::create();
+    both->addObject(f.pointer("b", FieldItem));
+    both->addObject(clone->pointerDictionaryWithField(FieldItem));
+    f.controller->setSelectedObjectsWithUndo(both);
+    f.controller->doCopy();
+    selectFields(f, {{"c", FieldItem}});
+    f.controller->paste();
+    f.relayout();
+
+    auto* first = static_cast<ControllerItem*>(f["c"]->lower());
+    ASSERT_TRUE(first && first->lower());
+    auto* second = static_cast<ControllerItem*>(first->lower());
+    EXPECT_TRUE(first->isClone());
+    const std::vector<CloneItem*> group = first->cloneItems();
+    EXPECT_NE(std::find(group.begin(), group.end(), second), group.end());
+    EXPECT_EQ(std::find(group.begin(), group.end(), f["b"]), group.end());
+    EXPECT_EQ(f["b"]->cloneItems().size(), 2u);
+}
+
+TEST(PasteItems, TheDestinationFollowsTheSelectionCursorAndHoist)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PasteboardFixture&)> place;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"after the selected item",
+            [](PasteboardFixture& f) {
+                selectFields(f, {{"a1", FieldItem}});
+            },
+            {"a", "  a1", "  b", "  a2", "b", "c"}},
+        {"nothing selected: first children of the top item",
+            [](PasteboardFixture& f) {
+                f.controller->deselectAllObjects();
+                f.controller->hideObjectCursor();
+            },
+            {"b", "a", "  a1", "  a2", "b", "c"}},
+        {"hoisted item at the cursor: its first children",
+            [](PasteboardFixture& f) {
+                f.controller->deselectAllObjects();
+                putCursor(f, "a");
+                f.controller->hoist();
+                f.relayout();
+                f.controller->deselectAllObjects();
+                putCursor(f, "a");
+            },
+            {"a", "  b", "  a1", "  a2", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        PasteboardFixture f;
+        buildOutline(f);
+        selectFields(f, {{"b", FieldItem}});
+        f.controller->doCopy();
+        c.place(f);
+        f.controller->paste();
+        EXPECT_EQ(treeOf(f.root), c.expected) << c.name;
+    }
+}
+
+TEST(PasteItems, TwoPastedItemsAreSelectedAndOneOnlyGetsTheTextCursor)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    selectFields(f, {{"b", FieldItem}, {"c", FieldItem}});
+    f.controller->doCopy();
+    selectFields(f, {{"a2", FieldItem}});
+    f.controller->paste();
+    f.relayout();
+    auto* pastedB = static_cast<ControllerItem*>(f["a2"]->lower());
+    auto* pastedC = static_cast<ControllerItem*>(pastedB->lower());
+    EXPECT_EQ(f.controller->selectedItems(), (std::vector<ControllerItem*> {pastedB, pastedC}));
+    EXPECT_EQ(f.controller->itemAtCursor(), pastedC);
+
+    selectAt(f, "b"); // the cursor item is copied too: it must be one of them
+    f.controller->doCopy();
+    selectAt(f, "c");
+    f.controller->paste();
+    f.relayout();
+    EXPECT_TRUE(f.controller->selectedItems().empty());
+    EXPECT_EQ(f.controller->itemAtCursor(), f["c"]->lower());
+}
+
+TEST(PasteItems, AsChildrenExpandsACollapsedItemAndAsSiblingsOfTheTopGoesInside)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    f["a"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
+    f.relayout();
+    selectFields(f, {{"c", FieldItem}});
+    f.controller->doCopy();
+    selectFields(f, {{"a", FieldItem}});
+    f.userEvent([&] { f.controller->pasteAsChildren(1); });
+    EXPECT_EQ(treeOf(f["a"]), (QStringList {"c", "a1", "a2"}));
+    EXPECT_TRUE(f["a"]->boolForKey(QStringLiteral("expand"), FieldItem));
+    EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Paste As Children"));
+    // All new top items are selected; the text cursor stays.
+    EXPECT_EQ(f.controller->selectedItems().size(), 1u);
+
+    f.controller->deselectAllObjects();
+    f.controller->hideObjectCursor();
+    f.userEvent([&] { f.controller->pasteAsChildren(0); });
+    EXPECT_EQ(textOf(f.root->child()), QStringLiteral("c"));
+    EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Paste As Siblings"));
+}
+
+TEST(PasteText, CopiedItemsPastedIntoASelectedTextFieldGiveTheirText)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    selectFields(f, {{"b", FieldItem}});
+    f.controller->doCopy();
+    selectFields(f, {{"c", QStringLiteral("_column_note")}});
+    f.userEvent([&] { f.controller->paste(); });
+    EXPECT_EQ(textOf(f["c"], QStringLiteral("_column_note")), QStringLiteral("b\n"));
+    EXPECT_EQ(treeOf(f.root).size(), 5);
+    EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Paste"));
+}
+
+TEST(PasteText, AsPlainTextTakesTheFieldsOwnAttributes)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    Ref<AttributedString> styled = AttributedString::create(QStringLiteral("red"));
+    styled->addAttribute(
+        ForegroundColorAttributeName, Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), {0, 3});
+    writeTextsToPasteboard(f.board(), styled->string(), *styled);
+    selectFields(f, {{"b", FieldText}});
+    ASSERT_TRUE(f.controller->canPasteAsPlainText());
+    f.controller->pasteAsPlainText();
+    const Ref<AttributedString> stored
+        = f["b"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->string(), QStringLiteral("red"));
+    EXPECT_TRUE(stored->attributeAtIndex(ForegroundColorAttributeName, 0).isNil()
+        || !isSameColor(stored->attributeAtIndex(ForegroundColorAttributeName, 0).as<Color>(),
+            Color::colorWithCalibratedRed(1, 0, 0, 1)));
+
+    // Plain Paste keeps the colour.
+    selectFields(f, {{"c", FieldText}});
+    f.controller->paste();
+    const Ref<AttributedString> kept
+        = f["c"]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    EXPECT_TRUE(isSameColor(kept->attributeAtIndex(ForegroundColorAttributeName, 0).as<Color>(),
+        Color::colorWithCalibratedRed(1, 0, 0, 1)));
+}
+
+// Item data another program (or a damaged copy) put there: refused whole, nothing changed.
+TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
+{
+    Ref<Array> good = Array::create();
+    good->addObject(Dictionary::create({{CopyNodeData,
+        Dictionary::create({{FieldText,
+            Dictionary::create({{KeyValue, AttributedString::create(QStringLiteral("x"))}})}})}}));
+    const QByteArray valid = archivedDataWithRootObject(good);
+    auto withChild = [](const Value& child) {
+        Ref<Array> records = Array::create();
+        records->addObject(
+            Dictionary::create({{CopyNodeData, Dictionary::create()}, {CopyNodeChild, child}}));
+        return archivedDataWithRootObject(records);
+    };
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"not an archive", QByteArray("garbage of some other program")},
+        {"truncated", valid.left(valid.size() / 2)},
+        {"one byte changed",
+            [&] {
+                QByteArray bytes = valid;
+                bytes[bytes.size() - 3] = char(0xff);
+                return bytes;
+            }()},
+        {"a dictionary, not records", archivedDataWithRootObject(Dictionary::create())},
+        {"children that are a string", withChild(QStringLiteral("no"))},
+        {"a field that is a string",
+            [] {
+                Ref<Array> records = Array::create();
+                records->addObject(Dictionary::create(
+                    {{CopyNodeData, Dictionary::create({{FieldText, QStringLiteral("x")}})}}));
+                return archivedDataWithRootObject(records);
+            }()},
+        {"a unique id that is a string",
+            [] {
+                Ref<Array> records = Array::create();
+                records->addObject(Dictionary::create({{CopyNodeData,
+                    Dictionary::create(
+                        {{FieldItem, Dictionary::create({{KeyUniqueId, QStringLiteral("1")}})}})}}));
+                return archivedDataWithRootObject(records);
+            }()},
+        {"a chain of records shared at every level",
+            [] {
+                // Each level's two children are the same chain: pasted, 2^40 items.
+                Ref<Array> chain = Array::create();
+                chain->addObject(Dictionary::create({{CopyNodeData, Dictionary::create()}}));
+                for (int level = 0; level < 40; ++level) {
+                    Ref<Dictionary> node
+                        = Dictionary::create({{CopyNodeData, Dictionary::create()}, {CopyNodeChild, chain}});
+                    chain = Array::create();
+                    chain->addObject(node);
+                    chain->addObject(node);
+                }
+                return archivedDataWithRootObject(chain);
+            }()},
+        {"an unknown key",
+            [] {
+                Ref<Array> records = Array::create();
+                records->addObject(
+                    Dictionary::create({{CopyNodeData, Dictionary::create()}, {QStringLiteral("evil"), 1}}));
+                return archivedDataWithRootObject(records);
+            }()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        PasteboardFixture f;
+        buildOutline(f);
+        selectFields(f, {{"b", FieldItem}});
+        f.owner.undo.removeAllActions();
+        const QStringList before = treeOf(f.root);
+        const int registered = f.document->outline().count();
+        f.board().declareTypes({DocumentFormatPboardType});
+        f.board().setData(bytes, DocumentFormatPboardType);
+        f.userEvent([&] { f.controller->paste(); });
+        f.userEvent([&] { f.controller->pasteAsChildren(1); });
+        EXPECT_EQ(treeOf(f.root), before) << name;
+        EXPECT_EQ(f.document->outline().count(), registered) << name;
+        EXPECT_FALSE(f.owner.undo.canUndo()) << name;
+        EXPECT_EQ(f.owner.beeps, 2) << name;
+    }
+    // Values shared between records (one compiled stylesheet for many items) are fine.
+    {
+        Ref<Dictionary> cache = Dictionary::create({{FieldText, Dictionary::create()}});
+        Ref<Array> records = Array::create();
+        for (int i = 0; i < 2; ++i)
+            records->addObject(
+                Dictionary::create({{CopyNodeData, Dictionary::create({{KeyStyleSheetArrayCache, cache}})}}));
+        EXPECT_TRUE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records)));
+    }
+    // The valid form of the same data pastes.
+    PasteboardFixture f;
+    buildOutline(f);
+    selectFields(f, {{"b", FieldItem}});
+    f.board().declareTypes({DocumentFormatPboardType});
+    f.board().setData(valid, DocumentFormatPboardType);
+    f.controller->paste();
+    EXPECT_EQ(textOf(f["b"]->lower()), QStringLiteral("x"));
+}
+
+TEST(PasteValidation, ItemDataWaitsForTheEditAndTextNeedsAField)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    EXPECT_FALSE(f.controller->canPaste());
+    selectFields(f, {{"b", FieldItem}});
+    f.controller->doCopy();
+    EXPECT_TRUE(f.controller->canPaste());
+    EXPECT_TRUE(f.controller->canPasteAsChildren());
+    // The text types are there, but a whole item is no text field.
+    EXPECT_FALSE(f.controller->canPasteAsPlainText());
+    f.owner.locked = true;
+    EXPECT_FALSE(f.controller->canPaste());
+    EXPECT_FALSE(f.controller->canPasteAsChildren());
+    f.owner.locked = false;
+    f.controller->deselectAllObjects();
+    putCursor(f, "c", FieldText);
+    f.owner.editor.editing = f["c"];
+    EXPECT_TRUE(f.controller->canPaste()); // text into the edited field
+    f.board().declareTypes({DocumentFormatPboardType});
+    f.board().setData(QByteArray("x"), DocumentFormatPboardType);
+    EXPECT_FALSE(f.controller->canPaste());
+    f.owner.editor.editing = nullptr;
+}
+
+TEST(OutlineSnippets, ThreeItemsSavedToTheLibraryComeBackInOrder)
+{
+    PasteboardFixture f;
+    buildOutline(f);
+    selectFields(f, {{"a", FieldItem}, {"b", FieldItem}, {"c", FieldItem}});
+    f.controller->saveSelectedItemsToLibrary(0);
+    ASSERT_EQ(f.clipboard.saved.size(), 1u);
+    EXPECT_FALSE(f.clipboard.saved.front().second);
+    EXPECT_EQ(f.clipboard.listUpdates, 1);
+    const Ref<Dictionary> snippet = f.clipboard.saved.front().first;
+    ASSERT_EQ(snippet->arrayForKey(SnippetOutlinesKey)->count(), 3);
+
+    // Stored and read back as the library does.
+    const Ref<Dictionary> stored = decodeOutlineSnippetData(archivedDataWithRootObject(snippet));
+    ASSERT_TRUE(stored);
+    f.clipboard.library->addObject(Dictionary::create({{QStringLiteral("object"), stored},
+        {QStringLiteral("title"), QStringLiteral("t")}, {QStringLiteral("path"), QStringLiteral("/x")}}));
+    selectFields(f, {{"c", FieldItem}});
+    f.controller->pasteItemsFromLibrary(5); // no such entry
+    EXPECT_EQ(treeOf(f.root).size(), 5);
+    f.userEvent([&] { f.controller->pasteItemsFromLibrary(0); });
+    EXPECT_EQ(treeOf(f.root), (QStringList {"a", "  a1", "  a2", "b", "c", "a", "  a1", "  a2", "b", "c"}));
+    EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Paste"));
+}
+
+TEST(OutlineSnippets, AFileThatIsNoSnippetPastesNothing)
+{
+    QTemporaryDir folder;
+    PasteboardFixture f;
+    buildOutline(f);
+    selectFields(f, {{"c", FieldItem}});
+    const QString bad = folder.filePath(QStringLiteral("bad.ziv2_outlines"));
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        archivedDataWithRootObject(Dictionary::create({{QStringLiteral("title"), QStringLiteral("x")}})));
+    file.close();
+    f.clipboard.chosenFile = bad;
+    f.controller->pasteItemsFromFile();
+    f.controller->pasteItemsFromFileAtPath(folder.filePath(QStringLiteral("missing.ziv2_outlines")));
+    EXPECT_EQ(treeOf(f.root).size(), 5);
+
+    Ref<Array> records = ControllerDocument::copyRecordsForItems({f["b"]});
+    const QString good = folder.filePath(QStringLiteral("good.qur_outlines"));
+    QFile goodFile(good);
+    ASSERT_TRUE(goodFile.open(QIODevice::WriteOnly));
+    goodFile.write(archivedDataWithRootObject(Dictionary::create({{SnippetOutlinesKey, records}})));
+    goodFile.close();
+    f.clipboard.chosenFile = good;
+    f.controller->pasteItemsFromFile();
+    EXPECT_EQ(textOf(f["c"]->lower()), QStringLiteral("b"));
+}
+
+} // namespace
+} // namespace ziv::test

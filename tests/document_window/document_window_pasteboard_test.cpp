@@ -1,0 +1,169 @@
+// Copy and paste of whole items in a window: the platform's edit keys on the selected items reach
+// the editing controller, the system clipboard carries the items, and the Edit menu validates.
+#include "window_test_support.h"
+
+#include "controller/CopyRecords.h"
+#include "document_window/QUR_eventPathTextView.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/values/Archiver.h"
+#include "support/scoped_environment.h"
+#include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/YX_textView.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTextCursor>
+
+namespace ziv::test {
+namespace {
+
+QStringList topLevelTexts(DocumentWindow& window)
+{
+    QStringList texts;
+    for (OutlineItem* item = window.outlinerDocument().document().outline().topItem()->child(); item;
+         item = item->lower())
+        texts.append(textOf(item));
+    return texts;
+}
+
+void activate(DocumentWindow& window)
+{
+    static WidgetFocusChain chain;
+    chain.install();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
+{
+    if (!QGuiApplication::clipboard())
+        GTEST_SKIP() << "no clipboard";
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    ASSERT_TRUE(open.opened);
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    ControllerDocument& controller = window.documentController();
+    auto named = [&](const QString& text) -> ControllerItem* {
+        for (OutlineItem* item : window.outlinerDocument().document().outline().items())
+            if (textOf(item) == text)
+                return static_cast<ControllerItem*>(item);
+        return nullptr;
+    };
+    auto selectWhole = [&](const QString& text) {
+        ControllerItem* item = named(text);
+        Ref<Array> selection = Array::create();
+        Ref<Dictionary> pointer = item->pointerDictionary();
+        pointer->setObject(FieldItem, PointerField);
+        selection->addObject(pointer);
+        controller.setSelectedObjectsWithUndo(selection);
+        controller.setCursoredItemPointer(item->pointerDictionary(), false);
+    };
+    QUR_eventPathTextView* keys = window.eventPathTextView();
+    ASSERT_NE(keys, nullptr);
+
+    selectWhole(QStringLiteral("item 1"));
+    QAction* copy = window.menuItemWithAction(QStringLiteral("copy:"));
+    ASSERT_NE(copy, nullptr);
+    window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
+    EXPECT_TRUE(copy->isEnabled());
+    QTest::keyClick(keys, Qt::Key_C, Qt::ControlModifier);
+    QApplication::processEvents();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), QStringLiteral("item 1\n"));
+    EXPECT_TRUE(mime->hasFormat(mimeTypeForPasteboardType(DocumentFormatPboardType)));
+    EXPECT_TRUE(mime->hasFormat(QStringLiteral("text/rtf")));
+
+    selectWhole(QStringLiteral("item 2"));
+    window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
+    EXPECT_TRUE(window.menuItemWithAction(QStringLiteral("paste:"))->isEnabled());
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    const QStringList pasted {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 2"),
+        QStringLiteral("item 1")};
+    EXPECT_EQ(topLevelTexts(window), pasted);
+    EXPECT_NE(named(QStringLiteral("item 2"))->lower(), named(QStringLiteral("item 1")));
+
+    // One undo takes the paste back; the menu enables Undo for it.
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    EXPECT_EQ(topLevelTexts(window),
+        (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 2")}));
+
+    // While a field is edited, the menu's Copy copies the selected text, not the item.
+    controller.deselectAllObjects();
+    controller.setCursoredItemPointer(named(QStringLiteral("item 0"))->pointerDictionary(), false);
+    controller.setCursoredField(FieldText);
+    controller.changeActiveTextTo(named(QStringLiteral("item 0")), FieldText, true);
+    QApplication::processEvents();
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_TRUE(editor && editor->editingItem() == named(QStringLiteral("item 0")));
+    editor->setFocus();
+    QApplication::processEvents();
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    ASSERT_TRUE(window.performAction(QStringLiteral("copy:")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("item"));
+    controller.setEditingWoUndo(false, named(QStringLiteral("item 0")), true);
+
+    // A locked document refuses the paste in the menu.
+    window.outlinerDocument().document().setAttribute(true, QStringLiteral("document.is_locked"));
+    window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
+    EXPECT_FALSE(window.menuItemWithAction(QStringLiteral("paste:"))->isEnabled());
+    EXPECT_TRUE(copy->isEnabled());
+    window.outlinerDocument().document().setAttribute(false, QStringLiteral("document.is_locked"));
+}
+
+TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
+{
+    QTemporaryDir data;
+    ScopedEnvironment home("XDG_DATA_HOME", data.path());
+    QDir().mkpath(WindowClipboardServices::outlinesFolder());
+    ASSERT_TRUE(WindowClipboardServices::outlinesFolder().startsWith(data.path()));
+
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 2));
+    ASSERT_TRUE(open.opened);
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    ControllerDocument& controller = window.documentController();
+    OutlineItem* first = window.outlinerDocument().document().outline().topItem()->child();
+    auto* item0 = static_cast<ControllerItem*>(first);
+    const Ref<Array> records = ControllerDocument::copyRecordsForItems({item0});
+    QFile file(WindowClipboardServices::outlinesFolder() + QStringLiteral("/saved.ziv2_outlines"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archivedDataWithRootObject(Dictionary::create(
+        {{SnippetOutlinesKey, records}, {SnippetTitleKey, QStringLiteral("Saved Outline")}})));
+    file.close();
+    // A file of the right name that is no snippet is left out of the menu.
+    QFile junk(WindowClipboardServices::outlinesFolder() + QStringLiteral("/junk.ziv2_outlines"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("junk");
+    junk.close();
+
+    QMenu* library
+        = window.menuNamed(QStringLiteral("Edit"))->findChild<QMenu*>(QStringLiteral("Outline Library"));
+    ASSERT_NE(library, nullptr);
+    controller.setCursoredItemPointer(first->lower()->pointerDictionary(), false);
+    emit library->aboutToShow();
+    ASSERT_EQ(library->actions().size(), 1);
+    QAction* entry = library->actions().front();
+    EXPECT_EQ(entry->text(), QStringLiteral("Saved Outline"));
+    EXPECT_TRUE(entry->isEnabled());
+    entry->trigger();
+    EXPECT_EQ(topLevelTexts(window),
+        (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 0")}));
+}
+
+} // namespace
+} // namespace ziv::test
