@@ -96,7 +96,7 @@ void ControllerDocument::linkFileOpenPanelDidEnd(int returnCode, const QStringLi
     const Range after = editor->selectedRange();
     if (after.end() != before.end()) {
         editor->setSelectedRange({before.location, after.end() - before.location});
-        setUndoActionName(QStringLiteral("Add File Link"));
+        nameTextUndoStep(QStringLiteral("Add File Link"));
     }
 }
 

@@ -75,6 +75,15 @@ Ref<Dictionary> fieldChangeRecord(
 
 // --- The first responder ---
 
+void ControllerDocument::nameTextUndoStep(const QString& key) const
+{
+    // Changes made as typing go on the field editor's own undo; with nothing registered here this
+    // event has no step, and naming would rename the step of an earlier command.
+    UndoManager* manager = undoManager();
+    if (manager && manager->groupingLevel() > 0)
+        setUndoActionName(key);
+}
+
 TextResponderKind ControllerDocument::textResponderKind() const
 {
     return _outliner_document ? _outliner_document->textResponderKind() : TextResponderKind::None;
@@ -188,7 +197,7 @@ bool ControllerDocument::changeSelectedRanges(const std::function<void(Attribute
         typingChange(*typing);
         setTypingAttributeOfResponderWithUndo(responder, typing);
     }
-    setUndoActionName(kChangeTextAttributes);
+    nameTextUndoStep(kChangeTextAttributes);
     return true;
 }
 
@@ -383,26 +392,26 @@ Ref<AttributedString> ControllerDocument::setTextLineBreakModeToString(
 void ControllerDocument::strikethrough()
 {
     if (changeTextAttributeWithSelector(&ControllerDocument::toggleStrikethroughToString))
-        setUndoActionName(QStringLiteral("Strikethrough"));
+        nameTextUndoStep(QStringLiteral("Strikethrough"));
 }
 
 void ControllerDocument::shadow()
 {
     if (changeTextAttributeWithSelector(&ControllerDocument::toggleShadowToString))
-        setUndoActionName(QStringLiteral("Shadow"));
+        nameTextUndoStep(QStringLiteral("Shadow"));
 }
 
 void ControllerDocument::makeSelectedTextURL()
 {
     if (changeTextAttributeWithSelector(&ControllerDocument::detectURLtoString))
-        setUndoActionName(QStringLiteral("Make Selected Text URL"));
+        nameTextUndoStep(QStringLiteral("Make Selected Text URL"));
 }
 
 void ControllerDocument::setTextLineBreak(int mode)
 {
     _lineBreakMode = mode >= 1 && mode <= 5 ? mode : 0;
     if (changeTextAttributeWithSelector(&ControllerDocument::setTextLineBreakModeToString))
-        setUndoActionName(QStringLiteral("Set Line Breaking"));
+        nameTextUndoStep(QStringLiteral("Set Line Breaking"));
 }
 
 // --- Favourite attributes and reset ---
@@ -475,7 +484,7 @@ void ControllerDocument::setFavoriteFont(int index)
         }
     }
     enableFlushWindowIf(flushDisabled);
-    setUndoActionName(kChangeTextAttributes);
+    nameTextUndoStep(kChangeTextAttributes);
 }
 
 void ControllerDocument::resetTextAttributes()
@@ -535,7 +544,7 @@ void ControllerDocument::resetTextAttributes()
         changed = true;
     }
     if (changed)
-        setUndoActionName(kChangeTextAttributes);
+        nameTextUndoStep(kChangeTextAttributes);
     enableFlushWindowIf(flushDisabled);
 }
 
@@ -628,7 +637,7 @@ void ControllerDocument::sethyphenation(bool flag, const QString& undoKey)
                 editor->setSelectedRangesWithoutScroll(ranges);
         }
     }
-    setUndoActionName(undoKey);
+    nameTextUndoStep(undoKey);
 }
 
 // --- The configurer's write-back ---
@@ -673,7 +682,7 @@ void ControllerDocument::fontConfigurerTextDidChange()
             beginChangeOutlineStructureOnlyLayoutChangedItems(true, false);
             setCellObjectWithPointersAndObjects(records);
             endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
-            setUndoActionName(kChangeTextAttributes);
+            nameTextUndoStep(kChangeTextAttributes);
         }
     } else if (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() > 0) {
         const Ref<Dictionary> attributes = text && text->length() > 0

@@ -1034,6 +1034,8 @@ protected:
         const std::function<void(AttributedString&)>& change, const std::function<void(Dictionary&)>& typingChange);
     void setTypingAttributeOfResponderWithUndo(TextResponder* responder, const Ref<Dictionary>& attributes);
     Ref<Array> hyphenationTargets(bool includeCursor) const;
+    // Names this event's undo step, when it has one.
+    void nameTextUndoStep(const QString& key) const;
     // Find helpers (ControllerDocument+Find.cpp).
     void findStringInDirection(const Ref<Dictionary>& options, int direction);
     void showFindMatch(ControllerItem* item, const QString& field, Range match);

@@ -88,6 +88,16 @@ QString undoName(ControllerFixture& f)
     return f.owner.undo.undoActionName();
 }
 
+// A named step of an earlier command, which commands typed into the field editor (its own
+// undo) must leave named as it is.
+void makeEarlierStep(ControllerFixture& f)
+{
+    f.userEvent([&] {
+        f.owner.undo.registerUndo(nullptr, [] {});
+        f.owner.undo.setActionName(QStringLiteral("Earlier"));
+    });
+}
+
 } // namespace
 
 // --- The field editor: a selection ---
@@ -192,12 +202,13 @@ TEST(TextAttributeCommands, StrikethroughOnAnyPartRemovesItFromTheWholeSelection
     text->addAttribute(StrikethroughStyleAttributeName, 1, {4, 3});
     f["a"]->setObjectDirectly(text, KeyValue, FieldText);
     editText(f, "a", {0, 13});
+    makeEarlierStep(f);
     f.userEvent([&] { f.controller->strikethrough(); });
     ASSERT_EQ(f.owner.editor.inserted.size(), 1u);
     const Ref<AttributedString> removed = f.owner.editor.inserted.back();
     for (qsizetype i = 0; i < removed->length(); ++i)
         EXPECT_TRUE(removed->attributeAtIndex(StrikethroughStyleAttributeName, i).isNil()) << i;
-    EXPECT_EQ(undoName(f), QStringLiteral("Strikethrough"));
+    EXPECT_EQ(undoName(f), QStringLiteral("Earlier")) << "typed changes are the editor's own undo";
 
     f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("plain")), KeyValue, FieldText);
     editText(f, "a", {0, 5});
@@ -220,13 +231,14 @@ TEST(TextAttributeCommands, ShadowOffsetIsAnEighthOfTheFirstCharactersSize)
         AttributedString::create(QStringLiteral("big"), fontAttributes("DejaVu Sans", 24)), KeyValue,
         FieldText);
     editText(f, "a", {0, 3});
+    makeEarlierStep(f);
     f.userEvent([&] { f.controller->shadow(); });
     ASSERT_EQ(f.owner.editor.inserted.size(), 1u);
     const Ref<Shadow> shadow
         = f.owner.editor.inserted.back()->attributeAtIndex(ShadowAttributeName, 0).as<Shadow>();
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->shadowOffset(), QSizeF(3.0, -3.0));
-    EXPECT_EQ(undoName(f), QStringLiteral("Shadow"));
+    EXPECT_EQ(undoName(f), QStringLiteral("Earlier")) << "typed changes are the editor's own undo";
 }
 
 TEST(TextAttributeCommands, MakeURLLeavesTextWithoutAddressesAloneAndLinksAddresses)
@@ -234,9 +246,10 @@ TEST(TextAttributeCommands, MakeURLLeavesTextWithoutAddressesAloneAndLinksAddres
     ControllerFixture f;
     buildThree(f);
     editText(f, "a", {0, 6});
+    makeEarlierStep(f);
     f.userEvent([&] { f.controller->makeSelectedTextURL(); });
     EXPECT_TRUE(f.owner.editor.inserted.empty());
-    EXPECT_EQ(undoName(f), QStringLiteral("Make Selected Text URL"));
+    EXPECT_EQ(undoName(f), QStringLiteral("Earlier")) << "typed changes are the editor's own undo";
 
     f["b"]->setObjectDirectly(
         AttributedString::create(QStringLiteral("see http://example.org now")), KeyValue, FieldText);
@@ -257,6 +270,7 @@ TEST(TextAttributeCommands, LineBreakModeOutsideOneToFiveWrapsAtWordsAndStyleles
     text->addAttribute(ParagraphStyleAttributeName, style, {0, 6});
     f["a"]->setObjectDirectly(text, KeyValue, FieldText);
     editText(f, "a", {0, 12});
+    makeEarlierStep(f);
     f.userEvent([&] { f.controller->setTextLineBreak(7); });
     EXPECT_EQ(f.controller->lineBreakMode(), 0);
     ASSERT_EQ(f.owner.editor.inserted.size(), 1u);
@@ -264,7 +278,7 @@ TEST(TextAttributeCommands, LineBreakModeOutsideOneToFiveWrapsAtWordsAndStyleles
     EXPECT_EQ(answer->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>()->lineBreakMode(),
         LineBreakMode::ByWordWrapping);
     EXPECT_TRUE(answer->attributeAtIndex(ParagraphStyleAttributeName, 8).isNil());
-    EXPECT_EQ(undoName(f), QStringLiteral("Set Line Breaking"));
+    EXPECT_EQ(undoName(f), QStringLiteral("Earlier")) << "typed changes are the editor's own undo";
 
     f.userEvent([&] { f.controller->setTextLineBreak(4); });
     EXPECT_EQ(f.controller->lineBreakMode(), 4);
@@ -471,7 +485,6 @@ TEST(TextAttributeCommands, FavouriteInTheEditorReplacesTheKeysItDefinesAndReset
     EXPECT_EQ(answer->string(), QStringLiteral("hello world"));
     EXPECT_EQ(fontAt(answer, 0)->familyName(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(fontAt(answer, 8)->pointSize(), 20);
-    EXPECT_EQ(undoName(f), QStringLiteral("Change Text Attributes"));
 
     // With a caret, reset puts the field's stylesheet attributes into the typing attributes.
     editText(f, "a", {3, 0});
