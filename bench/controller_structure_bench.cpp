@@ -84,6 +84,47 @@ void BM_AddItemsOneByOne(benchmark::State& state)
     }
 }
 
+// One keystroke's worth: a new item in the middle of the outline, its undo and its redo, each a
+// step of its own; what one step costs should not grow with the outline.
+void BM_AddUndoRedoOneItem(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    for (auto _ : state) {
+        ControllerFixture f;
+        buildOutline(f, size / 100, 99);
+        OutlineItem* middle = f.root->child();
+        for (int p = 0; p < size / 200; ++p)
+            middle = middle->lower();
+        f.controller->setCursoredItemPointer(middle->child()->pointerDictionary(), false);
+        f.owner.undo.removeAllActions();
+        // The fake view rebuilds its displayed rows from the whole tree on every change, which
+        // the outline view does not: that time is measured apart and left out.
+        double fakeView = 0;
+        f.owner.onReconstructDisplayedItems = [&f, &fakeView] {
+            const auto start = std::chrono::steady_clock::now();
+            f.relayout();
+            fakeView += secondsSince(start);
+        };
+        const int steps = 50;
+        double forward = 0, undo = 0, redo = 0;
+        for (int i = 0; i < steps; ++i) {
+            auto timed = [&](const std::function<void()>& work) {
+                const double fakeBefore = fakeView;
+                const auto start = std::chrono::steady_clock::now();
+                f.userEvent(work);
+                return secondsSince(start) - (fakeView - fakeBefore);
+            };
+            forward += timed([&] { f.controller->addLower(); });
+            undo += timed([&] { f.owner.undo.undo(); });
+            redo += timed([&] { f.owner.undo.redo(); });
+        }
+        std::printf("%-44s outline %6d: %8.3f ms, undo %8.3f ms, redo %8.3f ms (per step, %d steps; fake "
+                    "view's rebuild of the displayed rows, %.1f ms a step, left out)\n",
+            "add one item, undo, redo", size, forward * 1e3 / steps, undo * 1e3 / steps, redo * 1e3 / steps, steps,
+            fakeView * 1e3 / (3 * steps));
+    }
+}
+
 void BM_IndentOutdent10000(benchmark::State& state)
 {
     const int size = int(state.range(0));
@@ -128,6 +169,7 @@ void BM_ExpandCollapseAll(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AddItemsOneByOne)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddUndoRedoOneItem)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndentOutdent10000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveSubtree10000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExpandCollapseAll)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

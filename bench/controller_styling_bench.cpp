@@ -69,6 +69,38 @@ void BM_BoldFieldOfSelectedItemsAndUndo(benchmark::State& state)
     state.counters["items"] = double(count);
 }
 
+// A few items changed in a large outline: bolding ten parents of 99 children each must cost what
+// those families cost, whatever the size of the outline.
+void BM_BoldFieldOfTenItemsAndUndo(benchmark::State& state)
+{
+    StylingFixture f;
+    buildOutline(f, int(state.range(0)) / 100, 99);
+    Ref<Array> selection = Array::create();
+    for (OutlineItem* parent = f.root->child(); parent && selection->count() < 10; parent = parent->lower())
+        selection->addObject(parent->pointerDictionaryWithField(FieldText));
+    for (auto _ : state) {
+        f.controller->setSelectedObjectsWithUndo(selection);
+        f.owner.undo.removeAllActions();
+        Ref<Array> pointers = f.controller->selectedFieldsIncludingCursor();
+        auto start = std::chrono::steady_clock::now();
+        f.userEvent([&] {
+            f.controller->changeStyleSheetRules(
+                oneRequest(QStringLiteral("font-weight"), 0, 0, 1, FieldText), pointers, nullptr);
+        });
+        const double bold = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        f.userEvent([&] { f.owner.undo.undo(); });
+        const double undo = secondsSince(start);
+        start = std::chrono::steady_clock::now();
+        f.userEvent([&] { f.owner.undo.redo(); });
+        const double redo = secondsSince(start);
+        std::printf("bold the text of 10 parents in an outline of %d: %.2f ms; undo: %.2f ms; redo: %.2f ms\n",
+            f.document->outline().count(), bold * 1e3, undo * 1e3, redo * 1e3);
+        f.userEvent([&] { f.owner.undo.undo(); });
+        f.owner.undo.removeAllActions();
+    }
+}
+
 void BM_AddColumn(benchmark::State& state)
 {
     StylingFixture f;
@@ -116,6 +148,7 @@ void BM_CheckItemsWithParents(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BoldFieldOfSelectedItemsAndUndo)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoldFieldOfTenItemsAndUndo)->Arg(10000)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddColumn)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckItemsWithParents)->Arg(10000)->Iterations(2)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // The outline view at scale, as a timed run: outlines of 100,000 and 1,000,000 items (parents of
 // 99 children each, two-line rich texts), shown in a 900 x 700 pane off screen. Measured: from a
 // loaded model to the first painted screen; a page scroll and a scroll to the end; collapsing
-// and expanding every parent; one typed character relaid out and repainted.
+// and expanding every parent; collapsing and expanding one parent (by the layout pass, by the
+// editing controller's command and by its handle); one typed character relaid out and repainted.
 // Run: views_outline_bench [items...]  (default 100000 1000000)
 #include "../tests/views/outline_view_support.h"
 
@@ -142,7 +143,9 @@ void run(int count)
     std::printf("  expand all:                %8.1f ms (%zu rows shown)\n", msSince(start),
         o.f.controller->displayedItemsArray().size());
 
-    // One parent collapsed and expanded again.
+    // One parent collapsed and expanded again, as the layout pass is asked after a change of
+    // its flag; then by the editing controller's command (undo registered) and by a press on
+    // its handle, on parents spread over the outline, each repainted.
     OutlineCellItem* one = o.parents.at(o.parents.size() / 2);
     for (bool expand : {false, true}) {
         o.f.document->outline().clearChangedItemsList();
@@ -151,8 +154,32 @@ void run(int count)
         o.f.document->outline().addChangedItems({one});
         o.f.view->recalculateOutlineLayoutOnlyForChangedItems(true, true);
         paintNow(o);
-        std::printf("  %s one parent:       %8.1f ms\n", expand ? "expand  " : "collapse", msSince(start));
+        std::printf("  %s one parent (pass): %7.1f ms\n", expand ? "expand  " : "collapse", msSince(start));
     }
+    const int repeats = 10;
+    auto timeOne = [&](const char* label, auto&& toggle) {
+        for (bool expand : {false, true}) {
+            double total = 0, worstOne = 0, layout = 0;
+            for (int r = 0; r < repeats; ++r) {
+                OutlineCellItem* parent = o.parents.at(o.parents.size() * size_t(2 * r + 1) / (2 * repeats));
+                const auto t = Clock::now();
+                toggle(parent, expand);
+                layout += msSince(t);
+                paintNow(o);
+                const double ms = msSince(t);
+                total += ms;
+                worstOne = std::max(worstOne, ms);
+            }
+            std::printf("  %s one parent (%s): %7.2f ms average, %.2f ms worst of %d (%.2f ms before painting)\n",
+                expand ? "expand  " : "collapse", label, total / repeats, worstOne, repeats, layout / repeats);
+        }
+    };
+    timeOne("command", [&](OutlineCellItem* parent, bool expand) {
+        o.f.controller->setExpansionState(expand, std::vector<ControllerItem*> {parent});
+    });
+    timeOne("handle ", [&](OutlineCellItem* parent, bool expand) {
+        o.f.window.setExpansionState(expand, std::vector<ControllerItem*> {parent});
+    });
 
     // Typing: one character more in a row on screen, the row measured again and repainted; then
     // a character that breaks the line, which moves every row below.
@@ -181,6 +208,7 @@ void run(int count)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)

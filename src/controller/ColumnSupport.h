@@ -7,6 +7,7 @@
 #include "model/ControllerItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
+#include "stylesheet/ApplyStylesheet.h"
 #include "toolbox/Utilities.h"
 
 #include <QFontMetricsF>
@@ -50,11 +51,16 @@ inline double drawnWidth(const QString& text, const Ref<Dictionary>& attributes)
 }
 
 // After a column's rules came or went (the top item's field for it), every compiled stylesheet
-// must be rebuilt: the column's field is compiled into all of them.
+// must be rebuilt: the column's field is compiled into all of them. Only what changed in them
+// is applied again.
 inline void reapplyStylesheets(const std::vector<OutlineItem*>& items, Columns* columns)
 {
-    for (OutlineItem* item : items)
-        static_cast<ControllerItem*>(item)->applyStylesheetArrayWithColumns(columns);
+    ChangedFormatsCache changes;
+    for (OutlineItem* item : items) {
+        auto* styled = static_cast<ControllerItem*>(item);
+        styled->updateStylesheetArrayCacheWithColumns(columns);
+        applyChangedFormats(styled, &changes);
+    }
 }
 
 // The shown column whose span holds x, by the locations the layout stored.

@@ -79,7 +79,7 @@ void ControllerDocument::setExpanded(bool state, const Ref<Array>& pointers)
     if (!toLayOut.empty())
         outline().addAddedItems(toLayOut);
     if (_outliner_document)
-        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(!toLayOut.empty(), true);
+        _outliner_document->recalculateOutlineLayoutAfterExpansionOf(changed, !toLayOut.empty());
     if (!toLayOut.empty())
         outline().clearChangedItemsList();
     if (_outliner_document)

@@ -149,14 +149,24 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
         layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
     } else {
         std::unordered_set<std::uint64_t> handled;
+        const std::unordered_set<const OutlineItem*> listed(items.begin(), items.end());
         for (ControllerItem* item : topmost) {
             OutlineItem* parent = item->parentStored();
             const QString prefix = parent ? static_cast<StyledItem*>(parent)->labelString() : QString();
-            for (OutlineItem* sibling = item; sibling && handled.insert(sibling->uniqueIdValue()).second;
+            bool numberKept = false;
+            for (OutlineItem* sibling = item; sibling && !handled.count(sibling->uniqueIdValue());
                  sibling = sibling->lower()) {
+                // A sibling is numbered from the one above it. Past an unchanged item whose number
+                // stayed, the numbers below are those they were given last time: an item that
+                // came, went or moved is on the list, with its neighbours or its parent.
+                if (numberKept && !listed.count(sibling->upper()))
+                    break;
+                handled.insert(sibling->uniqueIdValue());
                 const auto* previous = static_cast<StyledItem*>(sibling->upper());
+                const int numberBefore = static_cast<StyledItem*>(sibling)->headingNumber();
                 layout->recursiveUpdateLabelSizeWithNumber(
                     static_cast<ControllerItem*>(sibling), previous ? previous->headingNumber() : 0, prefix, true);
+                numberKept = static_cast<StyledItem*>(sibling)->headingNumber() == numberBefore;
             }
             if (parent)
                 parents.push_back(parent);

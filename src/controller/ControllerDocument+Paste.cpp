@@ -150,7 +150,8 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
     if (replaying || !clones) {
         std::vector<ControllerItem*> created;
         createAt(destination, created, false, false);
-        register_.reconstructSerializedItemsIDs();
+        // The new items were linked, then registered: they are spliced into the lists.
+        register_.updateOrderedLists();
         registerDeletion(created);
         rebuildCloneLinks(created, columns, [](ControllerItem*) { return true; });
         if (!created.empty())
@@ -183,7 +184,7 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
             pairable.push_back({i, created});
         result.insert(result.end(), created.begin(), created.end());
     }
-    register_.reconstructSerializedItemsIDs();
+    register_.updateOrderedLists();
     rebuildCloneLinks(result, columns, [destination](ControllerItem* item) { return item->isUnderSameRootOf(destination); });
     // Paired after the links are rebuilt, which would otherwise clear the lists of copies that
     // carried no clone lists of their own.

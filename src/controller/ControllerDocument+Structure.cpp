@@ -275,8 +275,19 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     // Every collected item is marked deleted; the displayed list is scanned only when one of
     // them was shown.
     auto isGone = [](ControllerItem* item) { return item->isDeleted(); };
-    if (std::any_of(collected.begin(), collected.end(), [](ControllerItem* item) { return item->isShown(); }))
+    std::vector<ControllerItem*> shownGone;
+    for (ControllerItem* item : collected)
+        if (item->isShown())
+            shownGone.push_back(item);
+    // A few rows are looked up by address, which reads no item of a long list.
+    if (shownGone.size() <= 16) {
+        for (ControllerItem* item : shownGone)
+            if (auto found = std::find(_displayedItemsArray.begin(), _displayedItemsArray.end(), item);
+                found != _displayedItemsArray.end())
+                _displayedItemsArray.erase(found);
+    } else {
         std::erase_if(_displayedItemsArray, isGone);
+    }
     if (_outliner_document)
         for (DrawingView* view : _outliner_document->drawingBaseViews())
             if (view)
@@ -287,7 +298,8 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
             removeFromBookmarksListWith(item);
         register_.removeItem(item, true, true);
     }
-    register_.reconstructSerializedItemsIDs();
+    // Every deleted item left the lists as it was removed: nothing else moved.
+    register_.updateOrderedLists();
 }
 
 bool ControllerDocument::insertMultipleItems(const Ref<Array>& records)

@@ -2,6 +2,7 @@
 // formats the rules reach, and the undo steps that put the field dictionaries back.
 #include "controller/ControllerDocument.h"
 #include "controller/ProgressSteps.h"
+#include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -82,6 +83,47 @@ Ref<Dictionary> ownStylesheetEntry(OutlineItem* item, const QString& field)
     if (rules.isArray() && !rules.toArray()->isEmpty())
         entry->setObject(rules.deepCopy(), kStylesheetKey);
     return entry;
+}
+
+// Whether a rule that is in one of two stylesheet sets of an item and not in the other reaches a
+// level below the item's own (rule levels count from the item). Attribute items take their rules
+// from the owner's parent, and other items' cascades hold the sets as they were when compiled, so
+// a change of rules for the item's own level alone leaves every other compiled stylesheet as it
+// is.
+bool rulesDifferBelowOwnLevel(const Ref<Dictionary>& before, const Ref<Dictionary>& after)
+{
+    auto rulesOf = [](const Ref<Dictionary>& set, const QString& field) -> Ref<Array> {
+        Ref<Dictionary> entry = set ? set->dictionaryForKey(field) : nullptr;
+        return entry ? entry->arrayForKey(kStylesheetKey) : nullptr;
+    };
+    auto reachesBelow = [](const Ref<Array>& rules, const Ref<Array>& others) {
+        if (!rules)
+            return false;
+        for (const Value& value : *rules) {
+            Ref<Dictionary> rule = value.toDictionary();
+            if (!rule || rule->objectForKey(kLevelTo).toInt64() <= 0)
+                continue;
+            bool kept = false;
+            if (others)
+                for (const Value& other : *others)
+                    kept = kept || other == value;
+            if (!kept)
+                return true;
+        }
+        return false;
+    };
+    QStringList fields = before ? before->allKeys() : QStringList {};
+    if (after)
+        for (const QString& field : after->allKeys())
+            if (!fields.contains(field))
+                fields.append(field);
+    for (const QString& field : fields) {
+        const Ref<Array> old = rulesOf(before, field);
+        const Ref<Array> now = rulesOf(after, field);
+        if (reachesBelow(old, now) || reachesBelow(now, old))
+            return true;
+    }
+    return false;
 }
 
 void sortBySerialNumber(std::vector<ControllerItem*>& items)
@@ -273,20 +315,42 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<OutlineItem*> changed;
     // Targets come in document order: one inside a subtree already collected adds nothing.
     std::unordered_set<OutlineItem*> inChanged;
-    auto collectFamily = [&changed, &inChanged](OutlineItem* item) {
-        if (inChanged.count(item))
+    // Items entered without their families: a later request for the family still collects it.
+    std::unordered_set<OutlineItem*> withoutFamily;
+    auto collectFamily = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
+        if (inChanged.count(item) && !withoutFamily.erase(item))
             return;
         const size_t from = changed.size();
         item->recursiveCollectFamilyIDsInArray(changed, item);
         for (size_t i = from; i < changed.size(); ++i)
             inChanged.insert(changed[i]);
     };
+    // The item and its attribute items, which the format application below reaches at its level.
+    auto collectItem = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
+        if (!inChanged.insert(item).second)
+            return;
+        changed.push_back(item);
+        withoutFamily.insert(item);
+        std::vector<OutlineItem*> pending;
+        for (OutlineItem* attribute = item->attribute(); attribute; attribute = attribute->lower())
+            pending.push_back(attribute);
+        while (!pending.empty()) {
+            OutlineItem* attribute = pending.back();
+            pending.pop_back();
+            if (inChanged.insert(attribute).second)
+                changed.push_back(attribute);
+            for (OutlineItem* nested = attribute->attribute(); nested; nested = nested->lower())
+                pending.push_back(nested);
+        }
+    };
+    ControllerItem* const top = rootItem();
     QSet<QString> written;
     for (const Target& target : targets) {
         if (written.contains(target.key))
             continue;
         written.insert(target.key);
         const Ref<Dictionary> set = newSets.value(target.key);
+        const Ref<Dictionary> before = wholeSet ? nullptr : stylesheetsForItem(target.item, columnsDictionary, false);
         if (wholeSet) {
             // Every field the item had rules for is recorded, so undo removes what the set drops.
             if (Ref<Dictionary> old = stylesheetsForItem(target.item, columnsDictionary, false))
@@ -298,7 +362,13 @@ bool ControllerDocument::changeStyleSheetRules(
         }
         setStylesheetsIgnoringClones(set, target.item);
         register_.addModifiedItem(target.item);
-        collectFamily(target.item);
+        // The family below is compiled from these rules too, unless every rule that came or went
+        // is one for the item's own level.
+        if (wholeSet || target.item == top
+            || rulesDifferBelowOwnLevel(before, stylesheetsForItem(target.item, columnsDictionary, false)))
+            collectFamily(target.item);
+        else
+            collectItem(target.item);
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
             const QString memberKey = keyOf(member);
             if (written.contains(memberKey))
@@ -474,6 +544,32 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     }
     registerUndo([this, redo] { restorePreviousFieldValues(redo); });
 
+    // The restored rules reach below the restored items: their subtrees are compiled and applied
+    // again, so the looks and the filtered flags follow. The displayed rows are rebuilt only when
+    // what decides them changed in those subtrees.
+    std::vector<ControllerItem*> reapplied;
+    {
+        std::vector<ControllerItem*> resolved;
+        for (const QString& key : keys)
+            if (Ref<Dictionary> entry = record->dictionaryForKey(key))
+                if (ControllerItem* item = resolve(entry))
+                    resolved.push_back(item);
+        std::vector<OutlineItem*> family;
+        for (ControllerItem* item : removeRedundantEntriesFrom(resolved))
+            item->recursiveCollectFamilyIDsInArray(family, item);
+        for (OutlineItem* member : family)
+            reapplied.push_back(static_cast<ControllerItem*>(member));
+    }
+    auto rowState = [](const ControllerItem* item) {
+        return (item->shouldBeHiddenByFilter() ? 1 : 0) | (item->boolForKey(KeyInvisible, FieldItem) ? 2 : 0)
+            | (item->boolForKey(structure_support::kExpand, FieldItem) ? 4 : 0)
+            | (item->boolForKey(structure_support::kShowAttributes, FieldItem) ? 8 : 0);
+    };
+    std::vector<int> rowsBefore;
+    rowsBefore.reserve(reapplied.size());
+    for (const ControllerItem* item : reapplied)
+        rowsBefore.push_back(rowState(item));
+
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
     std::vector<ControllerItem*> bookmarked;
@@ -499,18 +595,16 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     }
     sortBySerialNumber(restored);
 
-    // The restored rules reach below the restored items: their subtrees are compiled and applied
-    // again, so the looks and the filtered flags (and with them the displayed rows) follow.
+    // Only what the restored rules change is applied again: the rest of each item's looks
+    // already follow its compiled stylesheet.
     Columns* columns = &columnManager();
-    std::vector<ControllerItem*> reapplied;
-    for (ControllerItem* item : removeRedundantEntriesFrom(restored)) {
-        std::vector<OutlineItem*> family;
-        item->recursiveCollectFamilyIDsInArray(family, item);
-        for (OutlineItem* member : family) {
-            auto* styled = static_cast<ControllerItem*>(member);
-            styled->applyStylesheetArrayWithColumns(columns);
-            reapplied.push_back(styled);
-        }
+    bool rowsChanged = false;
+    ChangedFormatsCache changes;
+    for (size_t i = 0; i < reapplied.size(); ++i) {
+        ControllerItem* styled = reapplied[i];
+        styled->updateStylesheetArrayCacheWithColumns(columns);
+        applyChangedFormats(styled, &changes);
+        rowsChanged = rowsChanged || rowState(styled) != rowsBefore[i];
     }
     if (labelsChanged)
         for (ControllerItem* item : restored) {
@@ -524,7 +618,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         addToBookmarksListWith(item);
     updateBookmarksList();
     postNotification(QStringLiteral("ZiV bookmark list change"));
-    refreshChangedItems(reapplied, true);
+    refreshChangedItems(reapplied, rowsChanged);
     if (_outliner_document) {
         _outliner_document->hideProgress();
         _outliner_document->setBaseSplitViewNeedsDisplay();
@@ -612,8 +706,10 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             root->recursiveUpdateStylesheetArrayCacheWithColumns(columns, root);
             std::vector<OutlineItem*> family;
             root->recursiveCollectFamilyIDsInArray(family, root);
+            // A new set for the item reaches its family only where it changes a rule.
+            ChangedFormatsCache changes;
             for (OutlineItem* member : family)
-                applyCompiledStylesheet(static_cast<ControllerItem*>(member));
+                applyChangedFormats(static_cast<ControllerItem*>(member), &changes);
         }
     }
     for (ControllerItem* item : affected)
@@ -634,8 +730,9 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
 {
     if (!values || values->isEmpty())
         return;
-    const Ref<Array> copy = Value(values).deepCopy().toArray();
-    registerUndo([this, oldValues, copy] { setItemValues(oldValues, copy); });
+    // The records are written into the items as copies and never changed: the same ones serve
+    // every later undo and redo.
+    registerUndo([this, oldValues, values] { setItemValues(oldValues, values); });
     Columns* columns = &columnManager();
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
@@ -656,9 +753,11 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     sortBySerialNumber(restored);
     for (ControllerItem* item : restored)
         item->updateStylesheetArrayCacheWithColumns(columns);
-    // The compiled caches and the applied looks must agree with the restored dictionaries.
+    // The compiled caches and the applied looks must agree with the restored dictionaries; the
+    // looks were restored with them, so only the formats whose rules changed are applied again.
+    ChangedFormatsCache changes;
     for (ControllerItem* item : restored)
-        applyCompiledStylesheet(item);
+        applyChangedFormats(item, &changes);
     refreshChangedItems(restored, true);
     if (StylingServices* services = stylingServices(); services && services->isStyleSheetPanelVisible())
         services->updateStyleSheetPanelEditor();

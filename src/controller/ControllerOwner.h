@@ -131,6 +131,13 @@ public:
         (void)reconstructDisplayedItems;
     }
     virtual void recalculateOutlineLayoutWithItems(const std::vector<ControllerItem*>& items) { (void)items; }
+    // Layout after the expansion flags of the items changed: a view may splice the rows under
+    // them alone; by default the pass, with the displayed items rebuilt.
+    virtual void recalculateOutlineLayoutAfterExpansionOf(const std::vector<ControllerItem*>& items, bool onlyChanged)
+    {
+        (void)items;
+        recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true);
+    }
     virtual void updateDrawingArea() { }
 
     // The pane that last had focus becomes the given one, and the window's first responder.

@@ -490,8 +490,17 @@ void DocumentWindow::doMakeUpWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     _view->baseSplitView()->refresh();
     if (OutlineItem* top = outline.topItem())
-        if (auto* cell = OutlineViewItemCell::cellOf(top))
+        if (auto* cell = OutlineViewItemCell::cellOf(top)) {
             cell->recursiveUpdateCheckboxSizeWithItem(nullptr);
+            // The label sizes (a handle in place of a list label takes a tab's width) set the
+            // widest label of every parent, by which its children place their text: a document
+            // read from its package has none until they are measured. Measuring them changes no
+            // item that a save would write.
+            const Ref<Dictionary> modified = outline.modifiedItems()->mutableCopy();
+            cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
+            outline.modifiedItems()->removeAllObjects();
+            outline.modifiedItems()->addEntriesFromDictionary(*modified);
+        }
     _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
     _view->updateSplitViewsSizes();
     scrollPanesToStoredOrigins();
@@ -1021,6 +1030,13 @@ void DocumentWindow::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChange
         _view->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstruct);
 }
 
+void DocumentWindow::recalculateOutlineLayoutAfterExpansionOf(
+    const std::vector<ControllerItem*>& items, bool onlyChanged)
+{
+    if (_view)
+        _view->recalculateOutlineLayoutAfterExpansionOf(items, onlyChanged);
+}
+
 void DocumentWindow::updateDrawingArea()
 {
     if (_view)
@@ -1052,7 +1068,7 @@ void DocumentWindow::setExpansionState(bool expand, const std::vector<Controller
 {
     for (ControllerItem* item : items)
         item->setObject(Value(expand), QStringLiteral("expand"), FieldItem);
-    recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    recalculateOutlineLayoutAfterExpansionOf(items, false);
 }
 
 void DocumentWindow::setChecked(bool checked, const std::vector<ControllerItem*>& items)

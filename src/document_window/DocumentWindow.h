@@ -172,6 +172,7 @@ public:
     std::vector<DrawingView*> drawingBaseViews() const override;
     DrawingView* focusedBaseView() const override;
     void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override;
+    void recalculateOutlineLayoutAfterExpansionOf(const std::vector<ControllerItem*>& items, bool onlyChanged) override;
     void updateDrawingArea() override;
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;

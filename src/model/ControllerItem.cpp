@@ -218,6 +218,73 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
     }
 }
 
+namespace {
+
+enum class Under { No, AttributeChain, Children };
+
+// Whether a row descends from the item, and through which of its chains.
+Under underItem(const OutlineItem* row, const OutlineItem* item)
+{
+    for (const OutlineItem* current = row; current;) {
+        if (OutlineItem* parent = current->parentStored()) {
+            if (parent == item)
+                return Under::Children;
+            current = parent;
+        } else if (OutlineItem* owner = current->attributeParentStored()) {
+            if (owner == item)
+                return Under::AttributeChain;
+            current = owner;
+        } else {
+            break;
+        }
+    }
+    return Under::No;
+}
+
+} // namespace
+
+ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
+    std::vector<ControllerItem*>& array, bool showInvisibleItems, std::vector<ControllerItem*>* removedRows)
+{
+    DisplayedSplice splice;
+    if (!_isShown || _visibleSerialNumber < 0 || size_t(_visibleSerialNumber) >= array.size()
+        || array[size_t(_visibleSerialNumber)] != this)
+        return splice;
+    // Below the item come the rows of its attribute chain, then those of its children: each
+    // family is one run of rows, so only the rows that go and the row after them are looked at.
+    size_t start = size_t(_visibleSerialNumber) + 1;
+    while (start < array.size() && underItem(array[start], this) == Under::AttributeChain)
+        ++start;
+    size_t end = start;
+    while (end < array.size() && underItem(array[end], this) == Under::Children)
+        ++end;
+    // The rows that go are the only items under the children still marked shown: the others
+    // were marked when they went out of the list.
+    for (size_t i = start; i < end; ++i) {
+        array[i]->_isShown = false;
+        if (removedRows)
+            removedRows->push_back(array[i]);
+    }
+    std::vector<ControllerItem*> rows;
+    if (entersChildren(showInvisibleItems)) {
+        if (auto* first = asController(child()))
+            first->recursiveConstructDisplayedItemsArray(rows, this, nullptr, nullptr, nullptr, showInvisibleItems);
+    }
+    const size_t removed = end - start;
+    if (rows.size() > removed)
+        array.insert(array.begin() + std::ptrdiff_t(end), rows.size() - removed, nullptr);
+    else if (rows.size() < removed)
+        array.erase(array.begin() + std::ptrdiff_t(start + rows.size()), array.begin() + std::ptrdiff_t(end));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        array[start + i] = rows[i];
+        rows[i]->_visibleSerialNumber = int(start + i);
+    }
+    splice.start = start;
+    splice.removed = removed;
+    splice.inserted = rows.size();
+    return splice;
+}
+
 void ControllerItem::recursiveSetNotShown()
 {
     std::vector<OutlineItem*> pending {this};

@@ -44,6 +44,7 @@ public:
     bool isShown() const { return _isShown; }
     void setShow(bool value) { _isShown = value; }
     int visibleSerialNumber() const { return _visibleSerialNumber; }
+    void setVisibleSerialNumber(int value) { _visibleSerialNumber = value; }
     int compareVisibleSerialNumber(const ControllerItem* other) const;
     bool shouldBeHiddenByFilter() const;
 
@@ -53,6 +54,19 @@ public:
     void recursiveConstructDisplayedItemsArray(std::vector<ControllerItem*>& array, OutlineItem* parent,
         OutlineItem* sibling, OutlineItem* attributeParent, OutlineItem* stopItem, bool showInvisibleItems);
     void recursiveSetNotShown();
+    // Brings the rows of the receiver's children in the displayed list up to date with its
+    // expansion, as a rebuild of the whole list would leave them: the rows now under it are
+    // spliced in place of those that were (the displayed links of the new rows set, the rows
+    // that went marked not shown). The receiver must be shown at its visible serial number;
+    // the serial numbers from the splice on are left to the caller, who may splice several
+    // items (from the bottom up) before numbering once. Answers the splice.
+    struct DisplayedSplice {
+        size_t start = 0; // index of the first row under the children
+        size_t removed = 0;
+        size_t inserted = 0;
+    };
+    DisplayedSplice spliceDisplayedChildren(std::vector<ControllerItem*>& array, bool showInvisibleItems,
+        std::vector<ControllerItem*>* removedRows = nullptr);
 
     // Deleting.
     void deleteItem(std::vector<ControllerItem*>& array);

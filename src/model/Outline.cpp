@@ -6,6 +6,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ziv {
@@ -102,6 +103,7 @@ Outline::~Outline()
         if (item->_registeredIn == this)
             item->_registeredIn = nullptr;
         item->_levelTableLevel = item->_levelTableIndex = -1;
+        item->_listState = OutlineItem::ListState::None;
     };
     _itemIdDictionary.forEach(detach);
     for (const Ref<OutlineItem>& item : _removedItemsKept)
@@ -125,6 +127,14 @@ const std::vector<OutlineItem*>& Outline::items()
 const std::vector<OutlineItem*>& Outline::itemsWithoutAttributes()
 {
     numberOrderedItems();
+    if (_withoutAttributesStale) {
+        _itemsWithoutAttributes.clear();
+        _itemsWithoutAttributes.reserve(_items.size());
+        for (OutlineItem* item : _items)
+            if (!item->isAttributeItem())
+                _itemsWithoutAttributes.push_back(item);
+        _withoutAttributesStale = false;
+    }
     return _itemsWithoutAttributes;
 }
 
@@ -139,20 +149,171 @@ Ref<Dictionary> Outline::itemsDictionary() const
 
 void Outline::numberOrderedItems()
 {
-    if (_listsTime != _lastChangedTime)
+    if (!_listsNeedRebuild && !_pendingItems.empty())
+        placePendingItems();
+    if (_listsNeedRebuild)
         rebuildOrderedLists();
+    else
+        compactOrderedList();
+}
+
+int Outline::serialNumberOf(OutlineItem* item)
+{
+    numberOrderedItems();
+    const std::ptrdiff_t index = item ? indexInList(item) : -1;
+    return index < 0 ? 0 : int(index);
+}
+
+std::ptrdiff_t Outline::indexInList(OutlineItem* item)
+{
+    if (item->_listState != OutlineItem::ListState::Listed || item->_registeredIn != this)
+        return -1;
+    const size_t cached = size_t(std::max(item->_serialNumber, 0));
+    if (cached < _items.size() && _items[cached] == item)
+        return std::ptrdiff_t(cached);
+    // Entries below the mark carry their index, so the item lies above it: number on up to it.
+    // A number set from elsewhere could hide an item below the mark; the second round catches it.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = _numberedUpTo; i < _items.size(); ++i) {
+            _numberedUpTo = i + 1;
+            if (OutlineItem* entry = _items[i]) {
+                entry->_serialNumber = int(i);
+                if (entry == item)
+                    return std::ptrdiff_t(i);
+            }
+        }
+        _numberedUpTo = 0;
+    }
+    _numberedUpTo = _items.size();
+    return -1;
+}
+
+void Outline::takeOutOfList(OutlineItem* item)
+{
+    if (item->_listState == OutlineItem::ListState::Pending) {
+        std::erase(_pendingItems, item);
+    } else if (item->_listState == OutlineItem::ListState::Listed) {
+        const std::ptrdiff_t index = indexInList(item);
+        if (index >= 0) {
+            _items[size_t(index)] = nullptr;
+            _firstHole = std::min(_firstHole, size_t(index));
+            _withoutAttributesStale = true;
+        }
+    }
+    item->_listState = OutlineItem::ListState::None;
+}
+
+void Outline::compactOrderedList()
+{
+    if (_firstHole >= _items.size()) {
+        _firstHole = SIZE_MAX;
+        return;
+    }
+    const auto first = _items.begin() + std::ptrdiff_t(_firstHole);
+    _items.erase(std::remove(first, _items.end(), nullptr), _items.end());
+    _numberedUpTo = std::min(_numberedUpTo, _firstHole);
+    _firstHole = SIZE_MAX;
+    _withoutAttributesStale = true;
+}
+
+namespace {
+
+// The item that comes right before the item in outline order (an item, its attribute items, its
+// children), found through the links; none for an item linked to nothing.
+// The last item of the family in outline order: children come last, and attribute items may
+// carry attribute items of their own.
+OutlineItem* lastOfFamily(OutlineItem* item)
+{
+    for (;;) {
+        if (OutlineItem* child = item->bottomChild())
+            item = child;
+        else if (OutlineItem* attribute = item->bottomAttribute())
+            item = attribute;
+        else
+            return item;
+    }
+}
+
+// The item that comes right before the item in outline order, found through the links; none for
+// an item linked to nothing.
+OutlineItem* predecessorInOutline(const OutlineItem* item)
+{
+    if (OutlineItem* parent = item->parent())
+        return parent->bottomAttribute() ? lastOfFamily(parent->bottomAttribute()) : parent;
+    if (OutlineItem* owner = item->attributeParent())
+        return owner;
+    OutlineItem* upper = item->upper();
+    return upper ? lastOfFamily(upper) : nullptr;
+}
+
+} // namespace
+
+void Outline::placePendingItems()
+{
+    std::vector<OutlineItem*> pending;
+    pending.swap(_pendingItems);
+    // Past a few hundred items (opening, a large paste) one walk of the tree costs less than the
+    // splices.
+    if (pending.size() > 256 || pending.size() * 8 > _items.size()) {
+        _pendingItems.swap(pending);
+        _listsNeedRebuild = true;
+        return;
+    }
+    // Items that follow one another in outline order (a pasted family) go in as one block.
+    std::vector<OutlineItem*> run;
+    size_t runAt = 0;
+    auto flush = [&] {
+        if (run.empty())
+            return;
+        _items.insert(_items.begin() + std::ptrdiff_t(runAt), run.begin(), run.end());
+        for (OutlineItem* item : run)
+            item->_listState = OutlineItem::ListState::Listed;
+        _numberedUpTo = std::min(_numberedUpTo, runAt);
+        if (_firstHole != SIZE_MAX && _firstHole >= runAt)
+            _firstHole += run.size();
+        _withoutAttributesStale = true;
+        ++_lastChangedTime;
+        run.clear();
+    };
+    for (size_t next = 0; next < pending.size(); ++next) {
+        OutlineItem* item = pending[next];
+        if (item->_listState != OutlineItem::ListState::Pending || !isRegistered(item))
+            continue;
+        OutlineItem* behind = predecessorInOutline(item);
+        if (behind && !run.empty() && behind == run.back()) {
+            run.push_back(item);
+            continue;
+        }
+        flush();
+        const std::ptrdiff_t index = behind ? indexInList(behind) : -1;
+        if (index < 0) {
+            // Its place is not in the list (linked to nothing, or behind an item still to come):
+            // the walk of the tree finds it.
+            _pendingItems.assign(pending.begin() + std::ptrdiff_t(next), pending.end());
+            _listsNeedRebuild = true;
+            return;
+        }
+        runAt = size_t(index) + 1;
+        run.push_back(item);
+    }
+    flush();
 }
 
 void Outline::rebuildOrderedLists()
 {
-    const int time = _lastChangedTime;
     std::vector<OutlineItem*> walked;
+    for (OutlineItem* item : _items)
+        if (item)
+            item->_listState = OutlineItem::ListState::None;
+    for (OutlineItem* item : _pendingItems)
+        item->_listState = OutlineItem::ListState::None;
+    _pendingItems.clear();
     if (_topItem) {
         walked.reserve(_items.size());
         _topItem->walkFamilies(_topItem.get(), true, [&](OutlineItem* item, bool) {
-            if (isRegistered(item)) {
+            if (isRegistered(item) && item->_listState != OutlineItem::ListState::Listed) {
                 walked.push_back(item);
-                item->_lastTimeToGetSerialNumber = time; // marks it reached
+                item->_listState = OutlineItem::ListState::Listed; // marks it reached
             }
             return OutlineItem::WalkStep::Continue;
         });
@@ -160,8 +321,8 @@ void Outline::rebuildOrderedLists()
     _items.clear();
     _items.reserve(walked.size() + _looseItemsFirst.size() + _looseItemsLast.size());
     auto addLoose = [&](OutlineItem* item) {
-        if (isRegistered(item) && item->_lastTimeToGetSerialNumber != time) {
-            item->_lastTimeToGetSerialNumber = time;
+        if (isRegistered(item) && item->_listState != OutlineItem::ListState::Listed) {
+            item->_listState = OutlineItem::ListState::Listed;
             _items.push_back(item);
         }
     };
@@ -179,7 +340,10 @@ void Outline::rebuildOrderedLists()
         if (!item->isAttributeItem())
             _itemsWithoutAttributes.push_back(item);
     }
-    _listsTime = time;
+    _withoutAttributesStale = false;
+    _numberedUpTo = _items.size();
+    _firstHole = SIZE_MAX;
+    _listsNeedRebuild = false;
 }
 
 void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
@@ -209,6 +373,8 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
     }
     if (updateDatabase)
         insertItemToList(item);
+    else if (hasId && item->_listState == OutlineItem::ListState::None)
+        notePending(item);
     if (notify && hasId) {
         addAddedItems({item});
         _modifiedItemsListForDifferentialSave->setObject(item->uniqueId(), idString(item->uniqueIdValue()));
@@ -231,6 +397,8 @@ void Outline::removeItem(OutlineItem* item, bool notify, bool updateDatabase)
         }
     }
     removeItemFromLevelTable(item);
+    // The lists hold registered items only, whatever the flag.
+    takeOutOfList(item);
     if (updateDatabase) {
         std::erase(_looseItemsFirst, item);
         std::erase(_looseItemsLast, item);
@@ -249,8 +417,10 @@ void Outline::insertItemToList(OutlineItem* item)
 {
     if (!item)
         return;
-    // The lists are rebuilt from the tree; what is checked here is that the item's place in them
-    // can be found, as the place an item is inserted behind.
+    // The item is spliced in at the next read, behind the item that precedes it in outline order;
+    // what is checked here is that this place can be found.
+    if (isRegistered(item) && item->_listState == OutlineItem::ListState::None)
+        notePending(item);
     if (OutlineItem* parent = item->parent()) {
         OutlineItem* behind = parent->bottomAttribute() ? parent->bottomAttribute() : parent;
         if (!isRegistered(behind)) {
@@ -290,6 +460,7 @@ void Outline::insertItemToList(OutlineItem* item)
             ADVANCED_LOG("*** insertItemToList: added something strange.");
             _looseItemsLast.push_back(item);
         }
+        _listsNeedRebuild = true;
         ++_lastChangedTime;
     }
 }
@@ -300,6 +471,18 @@ void Outline::reconstructSerializedItemsIDs()
     _looseItemsFirst.clear();
     _looseItemsLast.clear();
     rebuildOrderedLists();
+}
+
+void Outline::updateOrderedLists()
+{
+    ++_lastChangedTime;
+    numberOrderedItems();
+}
+
+void Outline::notePending(OutlineItem* item)
+{
+    item->_listState = OutlineItem::ListState::Pending;
+    _pendingItems.push_back(item);
 }
 
 OutlineItem* Outline::itemWithUniqueID(const Value& uniqueId) const
@@ -493,6 +676,7 @@ void Outline::recordAfterMove(OutlineItem* item, OutlineItem* oldParent)
 
 void Outline::relist(OutlineItem* item, bool wholeFamily)
 {
+    _listsNeedRebuild = true;
     if (wholeFamily) {
         std::vector<OutlineItem*> family;
         item->recursiveCollectFamilyIDsInArray(family, item);
@@ -534,6 +718,8 @@ void Outline::relinkFamily(OutlineItem* item, bool updateDatabase, const std::fu
     for (OutlineItem* member : family)
         removeItemFromLevelTable(member);
     item->unlinkItem();
+    // Listed items change places: the lists are rebuilt from the tree when next read.
+    _listsNeedRebuild = true;
     link();
     // The whole family is filed again: its members' levels follow the item's new place.
     for (OutlineItem* member : family)
@@ -556,6 +742,7 @@ bool Outline::moveItemAsAttributeOf(OutlineItem* item, OutlineItem* target, bool
     OutlineItem* oldParent = item->parentStored();
     removeItemFromLevelTable(item);
     item->unlinkItem();
+    _listsNeedRebuild = true;
     item->setParentStored(nullptr);
     target->insertAttributeItem(item);
     if (updateDatabase)
@@ -620,6 +807,7 @@ bool Outline::swapSibling(OutlineItem* a, OutlineItem* b, bool updateDatabase)
         return false;
     _changedItemsDict.add(a);
     _changedItemsDict.add(b);
+    _listsNeedRebuild = true;
     OutlineItem* owner = a->parentStored() ? a->parentStored() : a->attributeParentStored();
     auto firstOfChain = [&]() { return a->parentStored() ? owner->child() : owner->attribute(); };
     if (a->lower() == b) {

@@ -2,9 +2,10 @@
 // order, finds them by id and pointer dictionary in constant time, groups them by indent level,
 // records what changed for saving and redrawing, and moves items within the tree.
 //
-// The ordered lists follow the tree: every operation that changes them raises the change count,
-// and the lists (with every serial number) are rebuilt in one walk the next time they are read,
-// so a burst of moves costs one walk, not one list search per move.
+// The ordered lists follow the tree. Items added and removed one by one are spliced in and out
+// of the list (a burst of them at the next read, as one pass), and serial numbers are renumbered
+// only from the first splice up to the item asked for; moves and changes the register cannot
+// follow make it rebuild the lists in one walk the next time they are read.
 #pragma once
 
 #include "model/IdTable.h"
@@ -12,6 +13,8 @@
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -78,6 +81,9 @@ public:
     void removeItem(OutlineItem* item, bool notify, bool updateDatabase);
     void insertItemToList(OutlineItem* item);
     void reconstructSerializedItemsIDs();
+    // After items were added or removed through the register (linked first, then registered):
+    // splices them into or out of the ordered lists instead of rebuilding them from the tree.
+    void updateOrderedLists();
     bool isRegistered(const OutlineItem* item) const { return item && item->_registeredIn == this; }
     // Every registered item, linked or not, in order of registration.
     std::vector<OutlineItem*> registeredItems() const { return _itemIdDictionary.items(); }
@@ -128,11 +134,20 @@ public:
     // Items removed from the tree that undo may still bring back.
     const std::vector<Ref<OutlineItem>>& removedItemsKept() const { return _removedItemsKept; }
 
-    // Renumbers every listed item when the lists are older than the change count (serialNumber).
+    // Brings the ordered lists up to date with the items added and removed since they were last
+    // read: spliced where the register knows every change, rebuilt from the tree otherwise.
     void numberOrderedItems();
+    // The item's index in the ordered list, 0 when it is not there (serialNumber).
+    int serialNumberOf(OutlineItem* item);
 
 private:
     void rebuildOrderedLists();
+    void placePendingItems();
+    void compactOrderedList();
+    // The raw index of a listed item in _items (holes counted), -1 when it is not there.
+    std::ptrdiff_t indexInList(OutlineItem* item);
+    void takeOutOfList(OutlineItem* item);
+    void notePending(OutlineItem* item);
     bool moveItemBeside(OutlineItem* item, OutlineItem* target, bool asUpper, bool updateDatabase);
     // The common steps of a move: the family leaves the level table and the tree, `link` places
     // the item, and the family is filed and recorded again.
@@ -144,11 +159,17 @@ private:
 
     Document* _document; // not owned
     Ref<OutlineItem> _topItem;
+    // Null entries are items removed since the last read, taken out in one pass at the next.
     std::vector<OutlineItem*> _items;
-    std::vector<OutlineItem*> _itemsWithoutAttributes;
+    std::vector<OutlineItem*> _itemsWithoutAttributes; // derived from _items when read
+    bool _withoutAttributesStale = false;
+    // Registered and linked, to be spliced into _items at the next read, in order of entry.
+    std::vector<OutlineItem*> _pendingItems;
+    bool _listsNeedRebuild = true; // the tree changed in a way the lists cannot follow
+    size_t _numberedUpTo = 0; // every entry of _items below this index carries its index
+    size_t _firstHole = SIZE_MAX;
     ItemRecord _itemIdDictionary; // owns the registered items
     int _lastChangedTime = -12345;
-    int _listsTime = -12345 - 1; // the change count the ordered lists were built at
     // Linked to nothing when entered: shown before (level 0) or after the tree.
     std::vector<OutlineItem*> _looseItemsFirst;
     std::vector<OutlineItem*> _looseItemsLast;

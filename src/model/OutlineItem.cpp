@@ -301,18 +301,7 @@ Ref<Dictionary> OutlineItem::pointerDictionaryWithField(const QString& field) co
 
 int OutlineItem::serialNumber()
 {
-    if (!_outline)
-        return 0;
-    const int now = _outline->lastChangedTime();
-    if (_lastTimeToGetSerialNumber != now) {
-        // One renumbering of the whole list serves every item until the next change.
-        _outline->numberOrderedItems();
-        if (_lastTimeToGetSerialNumber != now) {
-            _serialNumber = 0;
-            _lastTimeToGetSerialNumber = now;
-        }
-    }
-    return _serialNumber;
+    return _outline ? _outline->serialNumberOf(this) : 0;
 }
 
 int OutlineItem::childNo()

@@ -7,11 +7,13 @@
 #include "model/Item.h"
 #include "platform/values/Array.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ziv {
 
 class Outline;
+class OutlineViewItemCell;
 class StyledItem;
 class CloneItem;
 class AttributedItem;
@@ -131,6 +133,11 @@ public:
     // the stack. visit(item, onStartChain) -> WalkStep.
     template<class Visit> void walkFamilies(OutlineItem* stopItem, bool withAttributes, Visit&& visit);
 
+    // The cell that lays the item out in outline mode, set by the cell itself so that the
+    // views find it without a type test on every row (the model never looks inside it).
+    OutlineViewItemCell* outlineViewCell() const { return _outlineViewCell; }
+    void setOutlineViewCell(OutlineViewItemCell* cell) { _outlineViewCell = cell; }
+
 protected:
     // The serial number last rendered into the serial-number column.
     int _prevSerialNumber = -1;
@@ -169,12 +176,16 @@ private:
     int _childNo = 0;
     int _lastTimeToGetChildNo = -1;
 
-    // The register's bookkeeping: the level-table slot (level -1: not entered) and whether the
-    // register keeps the item alive after its removal.
+    // The register's bookkeeping: the level-table slot (level -1: not entered), whether the
+    // register keeps the item alive after its removal, and whether the item is in its ordered
+    // list or waiting to be placed there.
     int _levelTableLevel = -1;
     int _levelTableIndex = -1;
     bool _keptAfterRemoval = false;
+    enum class ListState : std::uint8_t { None, Pending, Listed };
+    ListState _listState = ListState::None;
     Outline* _registeredIn = nullptr; // not owned
+    OutlineViewItemCell* _outlineViewCell = nullptr; // owned by the item's view-mode cell
 };
 
 // The first index whose "ID" equals the pointer's (as unsigned 64-bit numbers), -1 when none.

@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace ziv {
 
 namespace {
@@ -239,6 +241,91 @@ bool hasFilterRule(const Dictionary& compiled)
 
 } // namespace
 
+// What applying the change from one compiled stylesheet to another does, whatever the item: the
+// fields whose rules differ with the formats to apply, and the formats that disappear.
+struct ChangedFormatsCache::Plan {
+    struct Field {
+        QString field;
+        Ref<Dictionary> rules;
+        Ref<Dictionary> previousRules;
+        Ref<Dictionary> difference;
+        std::vector<std::pair<QString, Ref<Dictionary>>> formats;
+        bool colourPopUp = false;
+    };
+    std::vector<Field> fields;
+    std::vector<std::pair<QString, QString>> disappearing; // field, format
+    Ref<Dictionary> current, previous; // held, so that the addresses the plan is found by stay theirs
+};
+
+ChangedFormatsCache::ChangedFormatsCache() = default;
+ChangedFormatsCache::~ChangedFormatsCache() = default;
+
+namespace {
+
+bool sameRules(const Ref<Dictionary>& now, const Ref<Dictionary>& before)
+{
+    return now == before || (now && before && Value(now) == Value(before));
+}
+
+ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<Dictionary>& previous)
+{
+    ChangedFormatsCache::Plan plan;
+    plan.current = current;
+    plan.previous = previous;
+    if (current == previous)
+        return plan;
+    current->forEach([&](const QString& field, const Value& fieldValue) {
+        Ref<Dictionary> rules = fieldValue.toDictionary();
+        if (!rules)
+            return;
+        Ref<Dictionary> previousRules = previous->dictionaryForKey(field);
+        if (sameRules(rules, previousRules))
+            return;
+        ChangedFormatsCache::Plan::Field entry {field, rules, previousRules,
+            diffBetweenTwoTextAttributes(rules, previousRules), {}, false};
+        rules->forEach([&](const QString& format, const Value& ruleValue) {
+            if (isTextFormat(format) || format == FormatFieldType)
+                return;
+            const Ref<Dictionary> rule = ruleValue.toDictionary();
+            if (!previousRules || !sameRules(rule, previousRules->dictionaryForKey(format)))
+                entry.formats.emplace_back(format, rule);
+        });
+        entry.colourPopUp = isPopUpField(rules)
+            && (!previousRules
+                || !sameRules(rules->dictionaryForKey(FormatFieldType), previousRules->dictionaryForKey(FormatFieldType)));
+        plan.fields.push_back(std::move(entry));
+    });
+    previous->forEach([&](const QString& field, const Value& fieldValue) {
+        Ref<Dictionary> previousRules = fieldValue.toDictionary();
+        if (!previousRules)
+            return;
+        Ref<Dictionary> rules = current->dictionaryForKey(field);
+        previousRules->forEach([&](const QString& format, const Value&) {
+            if (!rules || !rules->containsKey(format))
+                plan.disappearing.emplace_back(field, format);
+        });
+    });
+    return plan;
+}
+
+bool applyPlan(StyledItem* item, const ChangedFormatsCache::Plan& plan)
+{
+    bool filteredChanged = false;
+    for (const ChangedFormatsCache::Plan::Field& field : plan.fields) {
+        for (const auto& [format, rule] : field.formats)
+            if (applyFormat(item, field.field, format, rule, Path::Rebuild))
+                filteredChanged = true;
+        restyleText(item, field.field, field.difference, field.previousRules);
+        if (field.colourPopUp)
+            colourPopUpValue(item, field.field, field.rules->dictionaryForKey(FormatFieldType));
+    }
+    for (const auto& [field, format] : plan.disappearing)
+        applyDisappearance(item, field, format, Path::Rebuild);
+    return filteredChanged;
+}
+
+} // namespace
+
 bool applyCompiledStylesheet(StyledItem* item)
 {
     if (!item)
@@ -283,6 +370,35 @@ bool applyCompiledStylesheet(StyledItem* item)
         });
     }
 
+    if (!hasFilterRule(*current) && item->isFiltered()) {
+        item->setFiltered(false);
+        filteredChanged = true;
+    }
+    return filteredChanged;
+}
+
+bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache)
+{
+    if (!item)
+        return false;
+    const Ref<Dictionary> current = item->stylesheetArrayCache();
+    if (!current || current->isEmpty())
+        return false;
+    const Ref<Dictionary> previous = item->prevStylesheetArrayCache();
+    if (!previous)
+        return applyCompiledStylesheet(item);
+    bool filteredChanged = false;
+    if (current != previous) {
+        if (cache) {
+            const auto key = std::make_pair(current.get(), previous.get());
+            auto found = cache->_plans.find(key);
+            if (found == cache->_plans.end())
+                found = cache->_plans.emplace(key, planChange(current, previous)).first;
+            filteredChanged = applyPlan(item, found->second);
+        } else {
+            filteredChanged = applyPlan(item, planChange(current, previous));
+        }
+    }
     if (!hasFilterRule(*current) && item->isFiltered()) {
         item->setFiltered(false);
         filteredChanged = true;

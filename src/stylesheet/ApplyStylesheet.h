@@ -6,14 +6,40 @@
 
 #include <QString>
 
+#include <map>
+#include <utility>
+
 namespace ziv {
 
+class Dictionary;
 class StyledItem;
 
 // After a rebuild of the item's whole compiled stylesheet: applies every field and format of it
 // and clears what the previous compiled stylesheet had and this one lacks. True when the item's
 // filtered flag changed. Nothing happens (false) for a null item or an empty compiled stylesheet.
 bool applyCompiledStylesheet(StyledItem* item);
+
+// The same for an item whose stored looks follow its previous compiled stylesheet (as every
+// item's do once applied): only the formats whose rule differs from the previous one are applied,
+// or disappear; an item whose compiled stylesheet did not change costs one comparison. Without a
+// previous compiled stylesheet, everything is applied.
+// Items that share their compiled stylesheets (most do) share what differs in them: a cache
+// given to every call of one pass compares each pair of compiled stylesheets once. It holds the
+// stylesheets it met; they must not be changed in place while it lives.
+class ChangedFormatsCache {
+public:
+    ChangedFormatsCache();
+    ~ChangedFormatsCache();
+    ChangedFormatsCache(const ChangedFormatsCache&) = delete;
+    ChangedFormatsCache& operator=(const ChangedFormatsCache&) = delete;
+    struct Plan;
+
+private:
+    friend bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache);
+    std::map<std::pair<const Dictionary*, const Dictionary*>, Plan> _plans;
+};
+
+bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache = nullptr);
 
 // What the caller of applyStylesheetForFormat must redo: with either flag set, the layout of the
 // item; with filteredChanged also the list of displayed items.

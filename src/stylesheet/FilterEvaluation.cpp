@@ -25,8 +25,16 @@ const QString AttributeConnections = QStringLiteral("document.connection_descrip
 struct Evaluation {
     OutlineItem* item;
     const Ref<Dictionary>& documentAttributes;
-    const QDateTime& now;
+    // Read from the clock the first time a date condition asks: reading the local time costs a
+    // system call, and a filter applied to every item of an outline rarely compares dates.
+    mutable std::optional<QDateTime> givenNow;
     mutable int depth = 0;
+    const QDateTime& now() const
+    {
+        if (!givenNow)
+            givenNow = QDateTime::currentDateTime();
+        return *givenNow;
+    }
 };
 
 // Rule lists read from files can nest arbitrarily deep; deeper lists than this do not hold,
@@ -356,7 +364,7 @@ bool ruleHolds(
         || isDateComponentType(type)) {
         std::optional<QDateTime> operand;
         if (type == TypeDateTime || type == TypeDate || type == TypeTime) {
-            operand = ruleDate(value, context.now);
+            operand = ruleDate(value, context.now());
             if (!operand || !operand->isValid())
                 return false;
         }
@@ -365,7 +373,7 @@ bool ruleHolds(
         return anyField([&](const QString& f) {
             if (fieldTypeForItem(item, f) != QLatin1String("date"))
                 return false;
-            const std::optional<QDateTime> date = fieldDate(item, f, context.now);
+            const std::optional<QDateTime> date = fieldDate(item, f, context.now());
             if (!date || !date->isValid())
                 return false;
             if (type == TypeDateTime)
@@ -375,20 +383,20 @@ bool ruleHolds(
                 return isNumericalValuesSatisfiedCondition(
                     midnightSeconds(*date), midnightSeconds(*operand), condition);
             if (type == TypeTime)
-                return isNumericalValuesSatisfiedCondition(timeOfDayTodaySeconds(*date, context.now),
-                    timeOfDayTodaySeconds(*operand, context.now), condition);
+                return isNumericalValuesSatisfiedCondition(timeOfDayTodaySeconds(*date, context.now()),
+                    timeOfDayTodaySeconds(*operand, context.now()), condition);
             if (type == TypeTimeFromNow)
-                return isDateFromNowValuesSatisfiedCondition(*date, durationSeconds, condition, context.now);
+                return isDateFromNowValuesSatisfiedCondition(*date, durationSeconds, condition, context.now());
             if (type == TypeYearFromNow)
-                return isYearFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+                return isYearFromNowValuesSatisfiedCondition(*date, value, condition, context.now());
             if (type == TypeMonthFromNow)
-                return isMonthFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+                return isMonthFromNowValuesSatisfiedCondition(*date, value, condition, context.now());
             if (type == TypeWeekFromNow)
-                return isWeekFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+                return isWeekFromNowValuesSatisfiedCondition(*date, value, condition, context.now());
             if (type == TypeDayFromNow)
-                return isDayFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+                return isDayFromNowValuesSatisfiedCondition(*date, value, condition, context.now());
             if (type == TypeHourFromNow)
-                return isHourFromNowValuesSatisfiedCondition(*date, value, condition, context.now);
+                return isHourFromNowValuesSatisfiedCondition(*date, value, condition, context.now());
             return isNumericalValuesSatisfiedCondition(
                 double(dateComponent(type, *date)), value.toDouble(), condition);
         });
@@ -522,12 +530,14 @@ std::function<Ref<Array>(Document*)>& FilterEvaluationHooks::connectionDescripti
     return hook;
 }
 
-bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, OutlineItem* item, bool anyMode,
-    const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes, const QDateTime& now)
+namespace {
+
+bool satisfied(const Ref<Array>& rules, OutlineItem* item, bool anyMode, const Ref<Array>& fields,
+    const Ref<Dictionary>& documentAttributes, std::optional<QDateTime> now)
 {
     if (!rules || rules->isEmpty() || !item)
         return true;
-    const Evaluation context {item, documentAttributes, now, 0};
+    const Evaluation context {item, documentAttributes, std::move(now), 0};
     if (!fields)
         return evaluate(rules, context, anyMode, nullptr);
     QStringList list;
@@ -537,11 +547,18 @@ bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, Ou
     return evaluate(rules, context, anyMode, &list);
 }
 
+} // namespace
+
+bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, OutlineItem* item, bool anyMode,
+    const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes, const QDateTime& now)
+{
+    return satisfied(rules, item, anyMode, fields, documentAttributes, now);
+}
+
 bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, OutlineItem* item, bool anyMode,
     const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes)
 {
-    return isItemSatisfiedFilterRuleWithDocumentAttributes(
-        rules, item, anyMode, fields, documentAttributes, QDateTime::currentDateTime());
+    return satisfied(rules, item, anyMode, fields, documentAttributes, std::nullopt);
 }
 
 bool isItemSatisfiedFilterRule(

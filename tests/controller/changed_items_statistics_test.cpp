@@ -1,5 +1,6 @@
 // After a structure change: statistics of the changed families, check states of parents that
 // follow their children, and the label and checkbox widths that align siblings.
+#include "styling_fixture.h"
 #include "undo_harness.h"
 
 #include "model/ModelKeys.h"
@@ -163,6 +164,61 @@ TEST(ChangedItemStatistics, LayoutGrowsOnlyWhenASharedWidthChanges)
     EXPECT_TRUE(c.updateLayoutForChangedItems({f["c10"]}));
     EXPECT_EQ(f.owner.layout.maxLabelWidth(f["P"]), 14.0f);
     EXPECT_EQ(f.document->outline().changedItems().size(), 11u) << "the parent and its ten children";
+}
+
+// The changed-item pass renumbers the siblings after a change only as far as their numbers move:
+// adding, removing and restoring an item in a numbered list leaves every label as labelling the
+// whole outline again gives it.
+TEST(ChangedItemStatistics, NumberedSiblingsFollowAnItemAddedRemovedAndRestored)
+{
+    StylingFixture f;
+    f.child("root", "P");
+    f.children("P", "c", 6);
+    f.child("root", "Q");
+    f.children("Q", "d", 2);
+    f.settle();
+    f.select({"P", "Q"});
+    f.userEvent([&] { f.controller->setNumberingStyle(3); });
+    f.owner.undo.removeAllActions();
+    f.owner.layout.labelsItems = true;
+    auto labels = [&] {
+        std::vector<std::pair<QString, int>> result;
+        for (OutlineItem* item : f.document->outline().items()) {
+            auto* styled = static_cast<StyledItem*>(item);
+            result.emplace_back(styled->labelString(), styled->headingNumber());
+        }
+        return result;
+    };
+    auto relabelled = [&] {
+        f.owner.layout.recursiveUpdateLabelSizeWithNumber(f.root, 0, QString(), true);
+        return labels();
+    };
+    relabelled();
+    ASSERT_EQ(f["c6"]->headingNumber(), 6) << "the children are numbered";
+    f.controller->setCursoredItemPointer(f.pointer("c2"), false);
+    f.userEvent([&] { f.controller->addLower(); });
+    auto now = labels();
+    EXPECT_EQ(now, relabelled()) << "after adding";
+    EXPECT_EQ(f["c6"]->headingNumber(), 7);
+    f.userEvent([&] { f.owner.undo.undo(); });
+    now = labels();
+    EXPECT_EQ(now, relabelled()) << "after undo";
+    EXPECT_EQ(f["c6"]->headingNumber(), 6);
+    f.userEvent([&] { f.owner.undo.redo(); });
+    now = labels();
+    EXPECT_EQ(now, relabelled()) << "after redo";
+    EXPECT_EQ(f["c6"]->headingNumber(), 7);
+
+    // Moved in and out of a list: the items around both places.
+    for (const char* name : {"c1", "c6", "d1"}) {
+        f.controller->setCursoredItemPointer(f.pointer(name), false);
+        for (auto move : {&ControllerDocument::moveItemToBelow, &ControllerDocument::moveItemToLeft,
+                 &ControllerDocument::moveItemToAbove, &ControllerDocument::moveItemToRight}) {
+            f.userEvent([&] { (f.controller.get()->*move)(); });
+            now = labels();
+            EXPECT_EQ(now, relabelled()) << "after a move of " << name;
+        }
+    }
 }
 
 } // namespace ziv::test

@@ -171,14 +171,45 @@ public:
     {
         maxCheckboxAttributes[item] = width;
     }
+    // Labels the items as the outline view does (each from the number and prefix it is given)
+    // instead of numbering them by position below.
+    bool labelsItems = false;
     // Numbers the item's family by position among siblings (the number given is not needed).
-    void recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int, const QString&, bool) override
+    void recursiveUpdateLabelSizeWithNumber(ControllerItem* item, int number, const QString& prefix, bool) override
     {
         ++labelPasses;
+        if (labelsItems) {
+            labelFamily(item, number, prefix);
+            return;
+        }
         item->walkFamilies(item, false, [this](OutlineItem* member, bool) {
             headingNumbers[static_cast<ControllerItem*>(member)] = member->childNo() + 1;
             return OutlineItem::WalkStep::Continue;
         });
+    }
+    static void labelFamily(OutlineItem* item, int number, const QString& prefix)
+    {
+        struct Step {
+            OutlineItem* item;
+            int number;
+            QString prefix;
+            bool onStartChain;
+        };
+        OutlineItem* const stopNext = item->lower();
+        std::vector<Step> pending {{item, number, prefix, true}};
+        while (!pending.empty()) {
+            Step step = std::move(pending.back());
+            pending.pop_back();
+            auto* styled = static_cast<StyledItem*>(step.item);
+            styled->updateLabelingWithNumber(step.number, step.prefix);
+            OutlineItem* next = step.item->lower();
+            if (step.onStartChain && next == stopNext)
+                next = nullptr;
+            if (next)
+                pending.push_back({next, styled->headingNumber(), step.prefix, step.onStartChain});
+            if (step.item->child())
+                pending.push_back({step.item->child(), 0, styled->labelString(), false});
+        }
     }
     QRectF rectForIdentifier(const QString& identifier) const override
     {

@@ -276,6 +276,27 @@ TEST_F(StylesheetRules, UndoOfAFilterRebuildsTheDisplayedRowsWithTheRowsItHid)
     const auto& displayed = f.controller->displayedItemsArray();
     EXPECT_NE(std::find(displayed.begin(), displayed.end(), f["g"]), displayed.end());
     EXPECT_EQ(differenceFromFreshApplication(f), "");
+
+    f.owner.layoutPasses.clear();
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_TRUE(f["g"]->isFiltered());
+    ASSERT_FALSE(f.owner.layoutPasses.empty());
+    EXPECT_TRUE(f.owner.layoutPasses.back().second) << "the redo did not rebuild the displayed rows";
+}
+
+// Rebuilding the displayed rows walks the whole outline: an undo that hides and shows nothing
+// must not ask for it.
+TEST_F(StylesheetRules, UndoOfALookLeavesTheDisplayedRowsAlone)
+{
+    ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 999, red), {"p"}));
+    for (bool undo : {true, false}) {
+        f.owner.layoutPasses.clear();
+        f.userEvent([&] { undo ? f.owner.undo.undo() : f.owner.undo.redo(); });
+        ASSERT_FALSE(f.owner.layoutPasses.empty());
+        EXPECT_FALSE(f.owner.layoutPasses.back().second) << (undo ? "undo" : "redo");
+        EXPECT_EQ(appliedBackground("g"), undo ? Value() : Value(red));
+        EXPECT_EQ(differenceFromFreshApplication(f), "");
+    }
 }
 
 } // namespace ziv::test

@@ -130,6 +130,37 @@ std::vector<UndoCase> stylingCases()
                 pointers->addObject(f.root->pointerDictionary());
                 f.controller->applyStyleSheetRules(requests, pointers, nullptr);
             }},
+        // A rule for the item's own level leaves the family's compiled stylesheets alone; one
+        // that replaces a rule reaching the family must not.
+        {"OwnLevelRuleBesideAFamilyRule",
+            [](ControllerFixture& f) {
+                buildStyledOutline(f);
+                f.controller->changeStyleSheetRules(array1(request(makeRule(QStringLiteral("background-color"), 0,
+                                                                       999, Color::colorWithCalibratedRed(1, 0, 0, 1)),
+                                                        FieldText)),
+                    array1(f.pointer("a")), nullptr);
+                settle(f);
+            },
+            [](ControllerFixture& f) {
+                f.controller->changeStyleSheetRules(
+                    array1(request(makeRule(QStringLiteral("font-weight"), 0, 0, 1), FieldText)), array1(f.pointer("a")),
+                    nullptr);
+            }},
+        {"OwnLevelRuleReplacingAFamilyRule",
+            [](ControllerFixture& f) {
+                buildStyledOutline(f);
+                f.controller->changeStyleSheetRules(array1(request(makeRule(QStringLiteral("background-color"), 0,
+                                                                       999, Color::colorWithCalibratedRed(1, 0, 0, 1)),
+                                                        FieldText)),
+                    array1(f.pointer("a")), nullptr);
+                settle(f);
+            },
+            [](ControllerFixture& f) {
+                f.controller->changeStyleSheetRules(array1(request(makeRule(QStringLiteral("background-color"), 0, 0,
+                                                                       Color::colorWithCalibratedRed(0, 0, 1, 1)),
+                                                        FieldText)),
+                    array1(f.pointer("a")), nullptr);
+            }},
         {"FilterHidingDeeperRows", [](ControllerFixture& f) { buildStyledOutline(f); },
             [](ControllerFixture& f) {
                 Ref<Dictionary> condition = Dictionary::create();

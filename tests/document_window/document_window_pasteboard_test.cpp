@@ -78,7 +78,12 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     QApplication::processEvents();
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(mime, nullptr);
-    EXPECT_EQ(mime->text(), QStringLiteral("item 1\n"));
+    // The plain form begins with the item's label: in an opened window every item has its label
+    // measured, and a handle in place of a list label has the handle's character.
+    const Value label = named(QStringLiteral("item 1"))->objectForKey(KeyValue, FieldLabel);
+    const QString labelText = label.as<AttributedString>() ? label.as<AttributedString>()->string() : label.toString();
+    EXPECT_FALSE(labelText.isEmpty());
+    EXPECT_EQ(mime->text(), labelText + QStringLiteral("item 1\n"));
     EXPECT_TRUE(mime->hasFormat(mimeTypeForPasteboardType(DocumentFormatPboardType)));
     EXPECT_TRUE(mime->hasFormat(QStringLiteral("text/rtf")));
 

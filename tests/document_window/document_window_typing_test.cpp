@@ -191,3 +191,72 @@ TEST(DocumentWindowTyping, ACommentIsTypedInTheCommentPane)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+// The frames of the rows shown in a window: row, handle, checkbox, label and text.
+std::vector<std::vector<QRectF>> rowFramesOf(DocumentWindow& window)
+{
+    std::vector<std::vector<QRectF>> rows;
+    for (ControllerItem* item : window.documentController().displayedItemsArray()) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        if (!cell)
+            continue;
+        rows.push_back({cell->itemFrame(), cell->handleFrame(), cell->checkboxFrame(), cell->labelFrame(),
+            cell->textFrame()});
+    }
+    return rows;
+}
+
+TEST(DocumentWindowTyping, AReopenedDocumentLaysItsRowsOutAsTheSessionThatTypedThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/typed.ziv2");
+    std::vector<std::vector<QRectF>> typed;
+    {
+        OpenWindow open(QString {});
+        open.show();
+        DocumentWindow& window = *open.window;
+        activate(window);
+        auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+        ASSERT_NE(first, nullptr);
+        window.documentController().setCursoredField(FieldText);
+        QTest::mouseClick(window.viewController().focusedBaseView(), Qt::LeftButton, {},
+            fieldCenterOnPane(window, first));
+        QApplication::processEvents();
+        for (const QString& keys : {QStringLiteral("one"), QStringLiteral("\r"), QStringLiteral("two"),
+                 QStringLiteral("\t"), QStringLiteral("\r"), QStringLiteral("three")}) {
+            if (keys == QStringLiteral("\r"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            else if (keys == QStringLiteral("\t"))
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else
+                QTest::keyClicks(QApplication::focusWidget(), keys);
+            QApplication::processEvents();
+        }
+        ControllerItem* third = window.fieldEditor()->editingItem();
+        ASSERT_NE(third, nullptr);
+        window.documentController().setEditingWoUndo(false, third, true);
+        QApplication::processEvents();
+        typed = rowFramesOf(window);
+        DocumentError error;
+        ASSERT_TRUE(window.outlinerDocument().saveToURL(
+            QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    }
+    ASSERT_EQ(typed.size(), 3u);
+    OpenWindow reopened(path);
+    ASSERT_TRUE(reopened.opened);
+    reopened.show();
+    const std::vector<std::vector<QRectF>> read = rowFramesOf(*reopened.window);
+    // Measuring the labels changes nothing a save would write.
+    EXPECT_EQ(reopened.window->outlinerDocument().document().outline().modifiedItems()->count(), 0);
+    ASSERT_EQ(read.size(), typed.size());
+    const char* parts[] = {"row", "handle", "checkbox", "label", "text"};
+    for (size_t row = 0; row < read.size(); ++row)
+        for (size_t part = 0; part < read[row].size(); ++part)
+            EXPECT_EQ(read[row][part], typed[row][part]) << "row " << row << " " << parts[part];
+}
+
+} // namespace
+} // namespace ziv::test

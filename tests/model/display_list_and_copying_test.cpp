@@ -123,6 +123,85 @@ TEST(DisplayList, DisplayedLinks)
     EXPECT_EQ(tree["b1"]->visibleSerialNumber(), row);
 }
 
+// What a displayed list leaves on its items: rows, numbers, shown flags and displayed links.
+std::vector<std::vector<const void*>> displayStateOf(ControllerTree& tree, const std::vector<ControllerItem*>& rows)
+{
+    std::vector<std::vector<const void*>> state;
+    for (ControllerItem* row : rows)
+        state.push_back({row, reinterpret_cast<const void*>(std::intptr_t(row->visibleSerialNumber()))});
+    for (const char* name : {"root", "a", "aa", "a1", "a2", "b", "b1", "b1x", "c"}) {
+        ControllerItem* item = tree[name];
+        state.push_back({reinterpret_cast<const void*>(std::intptr_t(item->isShown())), item->childDisplayed(),
+            item->bottomChildDisplayed(), item->upperDisplayed(), item->lowerDisplayed(),
+            item->parentStoredDisplayed(), item->attributeDisplayed(), item->bottomAttributeDisplayed(),
+            item->attributeParentStoredDisplayed()});
+    }
+    return state;
+}
+
+TEST(DisplayList, SplicingTheChildrenOfOneItemLeavesWhatARebuildLeaves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ControllerTree&)> before; // then the list is built
+        const char* item;
+        bool expand;
+        size_t removed, inserted;
+    } cases[] = {
+        {"collapse below its attribute rows", [](ControllerTree&) {}, "a", false, 2, 0},
+        {"expand below its attribute rows", [](ControllerTree& t) { t["a"]->setBool(false, KeyExpand, FieldItem); },
+            "a", true, 0, 2},
+        {"collapse a family of two levels", [](ControllerTree& t) { t["b1"]->setBool(true, KeyExpand, FieldItem); },
+            "b", false, 2, 0},
+        {"expand onto an expanded child", [](ControllerTree& t) {
+             t["b1"]->setBool(true, KeyExpand, FieldItem);
+             t["b"]->setBool(false, KeyExpand, FieldItem);
+         },
+            "b", true, 0, 2},
+        {"expand past a hidden first child", [](ControllerTree& t) {
+             t["a1"]->setInvisible(true);
+             t["a"]->setBool(false, KeyExpand, FieldItem);
+         },
+            "a", true, 0, 1},
+        {"collapse through a child the filter hides", [](ControllerTree& t) {
+             filterOut(t["b1"]);
+             t["b1"]->setBool(true, KeyExpand, FieldItem);
+         },
+            "b", false, 1, 0},
+        {"collapse a nested family", [](ControllerTree& t) { t["b1"]->setBool(true, KeyExpand, FieldItem); },
+            "b1", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerTree tree = displayTree();
+        tree.child("b1", "b1x");
+        c.before(tree);
+        std::vector<ControllerItem*> rows;
+        tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+        tree[c.item]->setBool(c.expand, KeyExpand, FieldItem);
+        std::vector<ControllerItem*> removed;
+        const ControllerItem::DisplayedSplice splice = tree[c.item]->spliceDisplayedChildren(rows, false, &removed);
+        EXPECT_EQ(splice.removed, c.removed);
+        EXPECT_EQ(splice.inserted, c.inserted);
+        EXPECT_EQ(removed.size(), c.removed);
+        for (size_t i = splice.start + splice.inserted; i < rows.size(); ++i)
+            rows[i]->setVisibleSerialNumber(int(i));
+        const auto spliced = displayStateOf(tree, rows);
+        std::vector<ControllerItem*> rebuilt;
+        tree.root->recursiveConstructDisplayedItemsArray(rebuilt, nullptr, nullptr, nullptr, tree.root, false);
+        EXPECT_EQ(names(rows), names(rebuilt));
+        EXPECT_EQ(spliced, displayStateOf(tree, rebuilt));
+    }
+    // An item that is not at its row in the list splices nothing.
+    ControllerTree tree = displayTree();
+    std::vector<ControllerItem*> rows;
+    tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+    std::vector<ControllerItem*> shorter(rows.begin(), rows.begin() + 2);
+    const ControllerItem::DisplayedSplice none = tree["b"]->spliceDisplayedChildren(shorter, false);
+    EXPECT_EQ(none.removed + none.inserted, 0u);
+    EXPECT_EQ(shorter.size(), 2u);
+}
+
 TEST(DisplayList, FilterAndNoChildrenNeedTheirCompiledEntries)
 {
     ControllerTree tree = displayTree();

@@ -399,13 +399,67 @@ TEST(OutlineRegister, RandomEditsKeepEveryLinkInvariant)
             break;
         }
         (done ? moved : refused)++;
-        if (step % 4 == 0 || step > 3900) {
-            const std::string error = validateTree(f.outline);
-            ASSERT_EQ(error, "") << "after step " << step << " (operation " << op << ")";
-        }
+        // Every step: the lists are spliced as items come and go, not rebuilt.
+        const std::string error = validateTree(f.outline);
+        ASSERT_EQ(error, "") << "after step " << step << " (operation " << op << ")";
     }
     EXPECT_GT(moved, 1000);
     EXPECT_GT(live.size(), 100u);
     f.outline.updateLevelTable();
     EXPECT_EQ(validateTree(f.outline), "");
+}
+
+// Bursts of additions (registered with or without placing, as pasting does) and removals between
+// two reads: the spliced lists and serial numbers equal those of a walk of the tree.
+TEST(OutlineRegister, SplicedListsFollowBurstsOfAdditionsAndRemovals)
+{
+    std::mt19937 random(77);
+    Fixture f(40);
+    std::vector<Ref<OutlineItem>> live(f.kids.begin(), f.kids.end());
+    auto pick = [&](const std::vector<Ref<OutlineItem>>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)].get();
+    };
+    for (int round = 0; round < 600; ++round) {
+        const int burst = std::uniform_int_distribution<int>(1, round % 50 == 0 ? 300 : 12)(random);
+        std::vector<Ref<OutlineItem>> added;
+        for (int i = 0; i < burst; ++i) {
+            const int op = std::uniform_int_distribution<int>(0, 5)(random);
+            if (op == 5 && live.size() > 10) {
+                OutlineItem* x = pick(live);
+                if (x->child() || x->attribute())
+                    continue;
+                x->unlinkItem();
+                f.outline.removeItem(x, true, true);
+                std::erase_if(live, [x](const Ref<OutlineItem>& r) { return r.get() == x; });
+                std::erase_if(added, [x](const Ref<OutlineItem>& r) { return r.get() == x; });
+                continue;
+            }
+            // Often under or beside an item of the same burst, as a pasted family is.
+            OutlineItem* place = !added.empty() && op % 2 ? pick(added) : pick(live);
+            Ref<OutlineItem> item = newItem();
+            if (op == 0 && !place->isAttributeItem())
+                place->insertChildItem(item.get());
+            else if (op == 1)
+                place->insertAttributeItem(item.get());
+            else if (op == 2)
+                place->insertUpperItem(item.get());
+            else
+                place->insertLowerItem(item.get());
+            f.outline.addItem(item.get(), true, op != 3);
+            live.push_back(item);
+            added.push_back(item);
+        }
+        switch (round % 3) {
+        case 0:
+            f.outline.updateOrderedLists();
+            break;
+        case 1:
+            pick(live)->serialNumber();
+            break;
+        default:
+            break;
+        }
+        ASSERT_EQ(validateTree(f.outline), "") << "after round " << round;
+    }
+    EXPECT_GT(live.size(), 1000u);
 }

@@ -152,6 +152,194 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
     }
 }
 
+// What a layout leaves behind: the rows, their numbers and frames (with the frames of their
+// descendants, which family backgrounds fill), which items are shown, the document's height
+// and the panes' heights.
+struct LayoutState {
+    std::vector<ControllerItem*> rows;
+    std::vector<int> serials;
+    std::vector<QRectF> frames;
+    std::vector<QRectF> descendantsFrames;
+    std::vector<bool> shown;
+    float documentHeight = 0;
+    std::vector<double> paneHeights;
+    bool operator==(const LayoutState&) const = default;
+};
+
+LayoutState layoutStateOf(ViewFixture& f)
+{
+    LayoutState state;
+    state.rows = f.controller->displayedItemsArray();
+    for (ControllerItem* item : state.rows) {
+        state.serials.push_back(item->visibleSerialNumber());
+        state.frames.push_back(f.view->itemFrame(item));
+        state.descendantsFrames.push_back(OutlineViewItemCell::cellOf(item)->descendantsFrame());
+    }
+    for (const Ref<OutlineCellItem>& item : f.held)
+        state.shown.push_back(item->isShown());
+    state.documentHeight = f.view->documentHeight();
+    for (YX_baseView* pane : f.view->drawingBaseViews())
+        state.paneHeights.push_back(pane->frameSize().height());
+    return state;
+}
+
+void expectSameLayout(const LayoutState& spliced, const LayoutState& full)
+{
+    EXPECT_EQ(spliced.rows, full.rows);
+    EXPECT_EQ(spliced.serials, full.serials);
+    for (size_t i = 0; i < std::min(spliced.frames.size(), full.frames.size()); ++i) {
+        EXPECT_EQ(spliced.frames[i], full.frames[i]) << "row " << i;
+        EXPECT_EQ(spliced.descendantsFrames[i], full.descendantsFrames[i]) << "row " << i;
+    }
+    EXPECT_EQ(spliced.shown, full.shown);
+    EXPECT_EQ(spliced.documentHeight, full.documentHeight);
+    EXPECT_EQ(spliced.paneHeights, full.paneHeights);
+}
+
+// An item under the parent whose compiled stylesheet hides it while it is filtered.
+OutlineCellItem* filteredChild(ViewFixture& f, const std::string& parent, const std::string& name)
+{
+    OutlineCellItem* item = f.child(parent, name);
+    const Ref<Dictionary> sheet = compiledStylesheet(
+        Dictionary::create({{QStringLiteral("filter"), Dictionary::create({{KeyValue, Value(true)}})}}));
+    Ref<Dictionary> dictionary = item->itemRawDictionary()->mutableCopy();
+    dictionary->setObject(Value(sheet), QStringLiteral("style sheet array cache"));
+    item->configureWithDictionary(dictionary);
+    item->outlineCell()->updateStylesheetArrayCacheWithColumns();
+    item->setFiltered(true);
+    return item;
+}
+
+void setExpanded(ViewFixture& f, const std::vector<std::string>& names, bool expand)
+{
+    for (const std::string& name : names)
+        f[name]->setObject(Value(expand), QStringLiteral("expand"), FieldItem);
+}
+
+TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
+{
+    struct Case {
+        const char* name;
+        // Before the change, followed by a full pass.
+        std::function<void(ViewFixture&)> setUp;
+        // The change, through the handle or the editing controller's command.
+        std::function<void(ViewFixture&)> change;
+        bool spliced; // laid out without a whole pass
+        std::function<void(ViewFixture&)> check;
+    };
+    auto handle = [](std::vector<std::string> names, bool expand) {
+        return [names, expand](ViewFixture& f) {
+            std::vector<ControllerItem*> items;
+            for (const std::string& name : names)
+                items.push_back(f[name]);
+            f.window.setExpansionState(expand, items);
+        };
+    };
+    auto command = [](std::vector<std::string> names, bool expand) {
+        return [names, expand](ViewFixture& f) {
+            std::vector<ControllerItem*> items;
+            for (const std::string& name : names)
+                items.push_back(f[name]);
+            f.controller->setExpansionState(expand, items);
+        };
+    };
+    auto nothing = [](ViewFixture&) { };
+    const std::vector<Case> cases = {
+        {"collapse a parent by its handle", nothing, handle({"1"}, false), true, nothing},
+        {"expand a parent by its handle", [](ViewFixture& f) { setExpanded(f, {"1"}, false); },
+            handle({"1"}, true), true, nothing},
+        {"collapse a nested parent by the command", nothing, command({"1.a"}, false), true, nothing},
+        {"expand nested parents together",
+            [](ViewFixture& f) { setExpanded(f, {"1", "1.a"}, false); }, command({"1.a", "1"}, true),
+            true, nothing},
+        {"expand a parent inside a collapsed one",
+            [](ViewFixture& f) { setExpanded(f, {"1", "1.a"}, false); }, command({"1.a"}, true), true,
+            [](ViewFixture& f) { EXPECT_FALSE(f["1.a.x"]->isShown()); }},
+        {"collapse the last parent", nothing, handle({"9"}, false), true, nothing},
+        {"collapse the parent of the cursor and the selection",
+            [](ViewFixture& f) {
+                f.controller->setCursoredItemPointer(f["1.a.x"]->pointerDictionary(), false);
+                f.controller->selectFieldOneByOne(QString(), f["1.a.y"]);
+            },
+            command({"1"}, false), true,
+            [](ViewFixture& f) { EXPECT_EQ(f.controller->itemAtCursor(), f["1"]); }},
+        {"expand under a hoist",
+            [](ViewFixture& f) {
+                setExpanded(f, {"1.a"}, false);
+                f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+                f.controller->setCursoredItemPointer(f["1"]->pointerDictionary(), false);
+                f.controller->hoist();
+            },
+            command({"1.a"}, true), true,
+            [](ViewFixture& f) { EXPECT_EQ(f.controller->displayedItemsArray().front(), f["1"]); }},
+        {"collapse a parent whose hidden child shows its children", nothing, handle({"6"}, false), true,
+            [](ViewFixture& f) { EXPECT_FALSE(f["6.f.1"]->isShown()); }},
+        {"expand a parent whose hidden child shows its children",
+            [](ViewFixture& f) { setExpanded(f, {"6"}, false); }, handle({"6"}, true), true,
+            [](ViewFixture& f) {
+                EXPECT_TRUE(f["6.f.1"]->isShown());
+                // The family's frame begins at its first shown row, not where the hidden
+                // child's never-reset frame began.
+                EXPECT_EQ(f["6"]->outlineCell()->descendantsFrame().top(),
+                    f.view->itemFrame(f["6.f.1"]).top());
+            }},
+        {"collapse a parent hidden by the filter", nothing, handle({"6.f"}, false), false,
+            [](ViewFixture& f) { EXPECT_FALSE(f["6.f.1"]->isShown()); }},
+        {"collapse a parent that shows its attribute items",
+            [](ViewFixture& f) { f["4"]->setObject(Value(true), QStringLiteral("show attributes"), FieldItem); },
+            handle({"4"}, false), true, [](ViewFixture& f) { EXPECT_TRUE(f["4.attr"]->isShown()); }},
+        {"collapse with two panes",
+            [](ViewFixture& f) {
+                f.view->splitEditor();
+                QApplication::processEvents();
+            },
+            handle({"1"}, false), true, nothing},
+        {"expand rows wider than any shown", [](ViewFixture& f) { setExpanded(f, {"1.a", "1.b", "6"}, false); },
+            handle({"1.a"}, true), false, nothing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(QSize(600, 2000));
+        f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true,
+            QString(), ColumnOutline, Value(QStringLiteral("Notes")));
+        addItems(f, 10);
+        for (const char* name : {"1.a", "1.b"})
+            f.child("1", name);
+        for (const char* name : {"1.a.x", "1.a.y"})
+            f.child("1.a", name);
+        f.child("1.b", "1.b.z");
+        f["1.a.x"]->setObject(text(QStringLiteral("deeper\nand two lines")), KeyValue, FieldText);
+        f.child("4", "4.a");
+        OutlineCellItem* attribute = f.make("4.attr");
+        f["4"]->insertAttributeItem(attribute);
+        f.document->outline().addItem(attribute, false, true);
+        filteredChild(f, "6", "6.f");
+        f.child("6.f", "6.f.1");
+        f.child("6", "6.b");
+        f.child("9", "9.a");
+        f.child("9", "9.b");
+        f["2"]->setObject(text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")),
+            KeyValue, QStringLiteral("notes"));
+        // The widest rows are those two levels down: expanding them when none is shown widens
+        // the outline, which only a whole pass lays out.
+        if (std::string(c.name) != "expand rows wider than any shown") {
+            f.child("7", "7.a");
+            f.child("7.a", "7.a.i");
+        }
+        f.show();
+        c.setUp(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        f.document->outline().clearChangedItemsList();
+        const std::uint64_t splicedBefore = f.view->splicedExpansions();
+        c.change(f);
+        EXPECT_EQ(f.view->splicedExpansions() - splicedBefore, c.spliced ? 1u : 0u);
+        c.check(f);
+        const LayoutState spliced = layoutStateOf(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        expectSameLayout(spliced, layoutStateOf(f));
+    }
+}
+
 TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
 {
     ViewFixture f(QSize(600, 400));

@@ -61,6 +61,11 @@ public:
         if (view)
             view->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstruct);
     }
+    void recalculateOutlineLayoutAfterExpansionOf(const std::vector<ControllerItem*>& items, bool onlyChanged) override
+    {
+        if (view)
+            view->recalculateOutlineLayoutAfterExpansionOf(items, onlyChanged);
+    }
     void setProgressRate(double rate) override { rates.push_back(rate); }
     void processQueuedJobs() override { ++queuedJobRuns; }
 
@@ -75,7 +80,7 @@ public:
         for (ControllerItem* item : items)
             item->setObject(Value(expand), QStringLiteral("expand"), FieldItem);
         if (view)
-            view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+            view->recalculateOutlineLayoutAfterExpansionOf(items, false);
     }
     void setChecked(bool checked, const std::vector<ControllerItem*>& items) override
     {

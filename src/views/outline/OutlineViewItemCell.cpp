@@ -91,9 +91,16 @@ OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerIt
     : _theDocument(document)
     , _theItem(item)
 {
+    // Every pass looks up the cell of every row and of its ancestors: the item keeps a pointer.
+    if (_theItem)
+        _theItem->setOutlineViewCell(this);
 }
 
-OutlineViewItemCell::~OutlineViewItemCell() = default;
+OutlineViewItemCell::~OutlineViewItemCell()
+{
+    if (_theItem && _theItem->outlineViewCell() == this)
+        _theItem->setOutlineViewCell(nullptr);
+}
 
 std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::cellLookup()
 {
@@ -104,9 +111,9 @@ std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::ce
     return lookup;
 }
 
-OutlineViewItemCell* OutlineViewItemCell::cellOf(const OutlineItem* item)
+OutlineViewItemCell* OutlineViewItemCell::lookUpCellOf(const OutlineItem* item)
 {
-    return item ? cellLookup()(item) : nullptr;
+    return cellLookup()(item);
 }
 
 OutlineItem* OutlineViewItemCell::owner() const
@@ -421,22 +428,55 @@ void OutlineViewItemCell::setItemFrame(const QRectF& r)
     }
 }
 
+QRectF OutlineViewItemCell::descendantsExtent() const
+{
+    const double left = _checkboxFrame.x();
+    return QRectF(left, _itemFrame.y(), (_cellFrame.x() + _cellFrame.width()) - left, _itemFrame.height());
+}
+
+QRectF OutlineViewItemCell::unitedDescendantsFrame(const QRectF& d, const QRectF& grow)
+{
+    const double left = std::min(d.x(), grow.x());
+    const double top = std::min(d.y(), grow.y());
+    const double right = std::max(d.x() + d.width(), grow.x() + grow.width());
+    const double bottom = std::max(d.y() + d.height(), grow.y() + grow.height());
+    return QRectF(left, top, right - left, bottom - top);
+}
+
 void OutlineViewItemCell::setDescendantsFrame(const QRectF& r)
 {
-    // Edges by minima and maxima, with no test for empty rectangles: the reset frame is empty
-    // with its right edge at 0 and grows by every row that arrives.
     OutlineViewItemCell* cell = this;
     QRectF grow = r;
     while (cell) {
-        const QRectF& d = cell->_descendantsFrame;
-        const double left = std::min(d.x(), grow.x());
-        const double top = std::min(d.y(), grow.y());
-        const double right = std::max(d.x() + d.width(), grow.x() + grow.width());
-        const double bottom = std::max(d.y() + d.height(), grow.y() + grow.height());
-        cell->_descendantsFrame = QRectF(left, top, right - left, bottom - top);
-        grow = cell->_descendantsFrame;
-        cell = cellOf(cell->_theItem ? cell->_theItem->parentStored() : nullptr);
+        // An item the filter hides has no row that would reset its frame: what it gathered
+        // would reach its ancestors from rows long gone. The rows of its shown descendants
+        // pass through it to them.
+        ControllerItem* item = cell->_theItem;
+        if (!item || item->isShown() || !item->parentStored() || !item->shouldBeHiddenByFilter()) {
+            cell->_descendantsFrame = unitedDescendantsFrame(cell->_descendantsFrame, grow);
+            grow = cell->_descendantsFrame;
+        }
+        cell = cellOf(item ? item->parentStored() : nullptr);
     }
+}
+
+bool OutlineViewItemCell::gatherDescendantsFrameFromChildren()
+{
+    if (!_theItem)
+        return false;
+    // Stacking resets the frame at the row and grows it by every row below that descends from
+    // it: by each child's row and, through the child, by the child's own descendants frame.
+    QRectF frame(1000000, _itemFrame.bottom(), -1000000, 0);
+    for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
+        auto* shown = static_cast<ControllerItem*>(child);
+        OutlineViewItemCell* cell = cellOf(child);
+        if (!cell || !shown->isShown())
+            return false;
+        frame = unitedDescendantsFrame(frame, cell->descendantsExtent());
+        frame = unitedDescendantsFrame(frame, cell->_descendantsFrame);
+    }
+    _descendantsFrame = frame;
+    return true;
 }
 
 int OutlineViewItemCell::setLineNumberWith(int number)

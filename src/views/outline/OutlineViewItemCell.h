@@ -8,6 +8,7 @@
 // OutlineViewItemCell+Layout.cpp, +Measure.cpp, +Dragging.cpp, +Preview.cpp.
 #pragma once
 
+#include "model/OutlineItem.h"
 #include "platform/values/Dictionary.h"
 #include "views/outline/FrameF.h"
 #include "views/text/TextDrawingManager.h"
@@ -98,8 +99,17 @@ public:
     OutlineViewItemCell(const OutlineViewItemCell&) = delete;
     OutlineViewItemCell& operator=(const OutlineViewItemCell&) = delete;
 
-    // The cell of another item (parents, owners, siblings); null when it has none.
-    static OutlineViewItemCell* cellOf(const OutlineItem* item);
+    // The cell of another item (parents, owners, siblings); null when it has none. The item's
+    // own pointer answers at once; an item without one is asked through the lookup.
+    static OutlineViewItemCell* cellOf(const OutlineItem* item)
+    {
+        if (!item)
+            return nullptr;
+        if (OutlineViewItemCell* cell = item->outlineViewCell())
+            return cell;
+        return lookUpCellOf(item);
+    }
+    static OutlineViewItemCell* lookUpCellOf(const OutlineItem* item);
     static std::function<OutlineViewItemCell*(const OutlineItem*)>& cellLookup();
 
     OutlineCellHost* document() const { return _theDocument; }
@@ -191,6 +201,21 @@ public:
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
     void setItemFrame(const QRectF& rect);
     void setDescendantsFrame(const QRectF& rect);
+    // What the row adds to the descendants frames of its ancestors.
+    QRectF descendantsExtent() const;
+    // The descendants frame grown by a rectangle: edges by minima and maxima, with no test for
+    // empty rectangles (the reset frame is empty with its right edge at 0).
+    static QRectF unitedDescendantsFrame(const QRectF& frame, const QRectF& grow);
+    // The descendants frame of the item worked out again from its children's rows and frames,
+    // as stacking every row below it would leave it; false (nothing changed) when a child is
+    // not shown, whose frame only a pass over the rows renews.
+    bool gatherDescendantsFrameFromChildren();
+    // The row and its descendants frame moved down (up for a negative distance).
+    void moveRowBy(double dy)
+    {
+        _itemFrame.moveTop(_itemFrame.y() + dy);
+        _descendantsFrame.moveTop(_descendantsFrame.y() + dy);
+    }
     int setLineNumberWith(int number);
 
     // --- layout (OutlineViewItemCell+Layout.cpp)

@@ -309,10 +309,18 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     std::vector<OutlineViewItemCell*> cells;
     cells.reserve(displayed.size());
     _outlineMinWidth = 0;
+    _rowsAtOutlineMinWidth = 0;
     for (ControllerItem* item : displayed) {
         cells.push_back(cellOf(item));
-        if (cells.back())
-            _outlineMinWidth = std::max(_outlineMinWidth, cells.back()->minWidthOfOutline());
+        if (!cells.back())
+            continue;
+        const float rowWidth = cells.back()->minWidthOfOutline();
+        if (rowWidth > _outlineMinWidth) {
+            _outlineMinWidth = rowWidth;
+            _rowsAtOutlineMinWidth = 1;
+        } else if (rowWidth == _outlineMinWidth) {
+            ++_rowsAtOutlineMinWidth;
+        }
     }
     _documentMinWidth
         = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
@@ -435,6 +443,203 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         for (YX_baseView* view : _drawingBaseViews)
             view->update();
     _disableDrawing = false;
+}
+
+void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
+    const std::vector<ControllerItem*>& items, bool onlyChanged)
+{
+    // Beyond a handful of parents the splices, each moving the rows after it, cost more than
+    // one rebuild.
+    constexpr size_t MaxSplicedItems = 16;
+    if (!_document_controller || !_document)
+        return;
+    OutlineViewDocument* window = _ns_document;
+    if (window && !window->windowFrameInitFlag())
+        return;
+    auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    OutlineItem* topItem = _document->outline().topItem();
+    const double s = scalingFactor();
+    const float layoutWidth
+        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    if (displayed.empty() || items.size() > MaxSplicedItems || layoutWidth != _layoutWidth) {
+        wholePass();
+        return;
+    }
+    // The items whose rows are shown, from the bottom up: a splice moves only the rows below it,
+    // so the places of the items still to splice stay true.
+    std::vector<ControllerItem*> shown;
+    for (ControllerItem* item : items) {
+        if (!item)
+            continue;
+        if (item->isShown()) {
+            const int index = item->visibleSerialNumber();
+            if (index < 0 || size_t(index) >= displayed.size() || displayed[size_t(index)] != item) {
+                wholePass();
+                return;
+            }
+            shown.push_back(item);
+        } else if (item == topItem || item->shouldBeHiddenByFilter()) {
+            // Rows of its children are shown without it.
+            wholePass();
+            return;
+        }
+        // Otherwise it lies inside a collapsed, hidden or unhoisted branch: no row of its is shown.
+    }
+    std::sort(shown.begin(), shown.end());
+    shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+    std::sort(shown.begin(), shown.end(), [](ControllerItem* a, ControllerItem* b) {
+        return a->visibleSerialNumber() > b->visibleSerialNumber();
+    });
+    if (shown.empty()) {
+        ++_splicedExpansions;
+        return;
+    }
+
+    _disableDrawing = true;
+    FieldEditor* editor = _document_controller->outlinerDocument()
+        ? _document_controller->outlinerDocument()->textview()
+        : nullptr;
+    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
+    if (editingItem)
+        _document_controller->setEditingWoUndo(false, editingItem, false);
+
+    const bool showInvisible = _document->attributes()->boolForKey(ShowInvisibleItems);
+    std::vector<ControllerItem*> removed;
+    bool widerRow = false;
+    // The rows a splice brought: measured again when they come into view (they may have
+    // changed while hidden), and counted against the widest rows.
+    auto noteInsertedRows = [&](const ControllerItem::DisplayedSplice& splice) {
+        for (size_t i = splice.start; i < splice.start + splice.inserted; ++i) {
+            _measuredLayout.erase(displayed[i]);
+            if (OutlineViewItemCell* cell = cellOf(displayed[i])) {
+                const float rowWidth = cell->minWidthOfOutline();
+                if (rowWidth > _outlineMinWidth)
+                    widerRow = true;
+                else if (rowWidth == _outlineMinWidth)
+                    ++_rowsAtOutlineMinWidth;
+            }
+        }
+    };
+    const double average = averageRowHeight();
+    auto stackRow = [&](ControllerItem* row, double y) {
+        OutlineViewItemCell* cell = cellOf(row);
+        if (!cell)
+            return 0.0;
+        const QRectF stacked = cell->itemFrame();
+        const double height = stacked.y() != UnstackedY ? stacked.height() : average;
+        cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+        return height;
+    };
+    // One item whose shown ancestors show all their children: its own rows are stacked again,
+    // the rows below moved by the change in height, and the descendants frames of its
+    // ancestors gathered again from their children, so no work grows with the outline but one
+    // walk that moves and numbers the rows below.
+    std::vector<OutlineViewItemCell*> ancestors;
+    bool quick = shown.size() == 1;
+    for (OutlineItem* up = quick ? shown.front()->parentStored() : nullptr; up && quick; up = up->parentStored()) {
+        auto* ancestor = static_cast<ControllerItem*>(up);
+        OutlineViewItemCell* cell = cellOf(ancestor);
+        if (!ancestor->isShown())
+            break; // above the shown rows: the top item, or above the hoisted item
+        if (!cell) {
+            quick = false;
+            break;
+        }
+        ancestors.push_back(cell);
+    }
+    // A hidden item between the shown ones (or a hidden child of one) carries frames that only
+    // stacking every row renews.
+    if (quick)
+        for (OutlineItem* up = (ancestors.empty() ? shown.front() : ancestors.back()->item())->parentStored();
+             up; up = up->parentStored())
+            if (static_cast<ControllerItem*>(up)->isShown())
+                quick = false;
+    if (quick)
+        for (OutlineViewItemCell* ancestor : ancestors)
+            for (OutlineItem* child = ancestor->item()->child(); child && quick; child = child->lower())
+                quick = static_cast<ControllerItem*>(child)->isShown();
+    size_t restackStart = displayed.size();
+    if (quick) {
+        ControllerItem* item = shown.front();
+        const size_t index = size_t(item->visibleSerialNumber());
+        const ControllerItem::DisplayedSplice splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed);
+        noteInsertedRows(splice);
+        const size_t after = splice.start + splice.inserted;
+        double y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
+        for (size_t i = index; i < after; ++i)
+            y += stackRow(displayed[i], y);
+        // The rows below keep their heights: they move by where the first of them now starts.
+        double delta = 0;
+        for (size_t i = after; i < displayed.size(); ++i)
+            if (OutlineViewItemCell* below = cellOf(displayed[i])) {
+                delta = y - below->itemFrame().y();
+                break;
+            }
+        for (size_t i = after; i < displayed.size(); ++i) {
+            displayed[i]->setVisibleSerialNumber(int(i));
+            if (delta != 0)
+                if (OutlineViewItemCell* below = cellOf(displayed[i]))
+                    below->moveRowBy(delta);
+        }
+        for (OutlineViewItemCell* ancestor : ancestors)
+            ancestor->gatherDescendantsFrameFromChildren();
+        restackStart = index;
+    } else {
+        // Rows are stacked again from the outermost shown ancestor of a changed item on: a
+        // row's descendants frame gathers the rows below it, and every ancestor of a spliced
+        // row starts again from its own row.
+        for (ControllerItem* item : shown) {
+            size_t from = size_t(item->visibleSerialNumber());
+            for (OutlineItem* up = item->parentStored(); up; up = up->parentStored()) {
+                auto* ancestor = static_cast<ControllerItem*>(up);
+                if (ancestor->isShown() && ancestor->visibleSerialNumber() >= 0)
+                    from = std::min(from, size_t(ancestor->visibleSerialNumber()));
+            }
+            restackStart = std::min(restackStart, from);
+        }
+        for (ControllerItem* item : shown)
+            noteInsertedRows(item->spliceDisplayedChildren(displayed, showInvisible, &removed));
+        // Numbering and stacking in one walk over the rows below the change.
+        double y = 0;
+        if (restackStart > 0)
+            if (OutlineViewItemCell* above = cellOf(displayed[restackStart - 1]))
+                y = above->itemFrame().bottom();
+        for (size_t i = restackStart; i < displayed.size(); ++i) {
+            displayed[i]->setVisibleSerialNumber(int(i));
+            y += stackRow(displayed[i], y);
+        }
+    }
+    for (ControllerItem* item : removed)
+        if (OutlineViewItemCell* cell = cellOf(item); cell && cell->minWidthOfOutline() == _outlineMinWidth)
+            --_rowsAtOutlineMinWidth;
+    double documentBottom = 0;
+    for (auto it = displayed.rbegin(); it != displayed.rend(); ++it)
+        if (OutlineViewItemCell* last = cellOf(*it)) {
+            documentBottom = last->itemFrame().bottom();
+            break;
+        }
+    // Only the widest rows bound the document's width: when the last of them went or a wider
+    // one came, the width and the panes are worked out again by a pass.
+    if (widerRow || (_rowsAtOutlineMinWidth == 0 && !removed.empty())) {
+        if (editingItem)
+            _document_controller->setEditingWoUndo(true, editingItem, true);
+        _disableDrawing = false;
+        recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        return;
+    }
+    _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
+    renumberLinesFrom(restackStart);
+    for (YX_baseView* view : _drawingBaseViews)
+        layOutRowsInRect(view->visibleRect());
+    updateSplitViewsSizes();
+    if (editingItem)
+        _document_controller->setEditingWoUndo(true, editingItem, true);
+    if (_baseSplitView)
+        for (YX_baseView* view : _drawingBaseViews)
+            view->update();
+    _disableDrawing = false;
+    ++_splicedExpansions;
 }
 
 void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const QString& field)

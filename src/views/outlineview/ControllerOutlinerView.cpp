@@ -65,11 +65,6 @@ double ControllerOutlinerView::scalingFactor() const
     return scale > 0 ? scale : 1.0;
 }
 
-OutlineViewItemCell* ControllerOutlinerView::cellOf(const ControllerItem* item)
-{
-    return OutlineViewItemCell::cellOf(item);
-}
-
 QSplitter* ControllerOutlinerView::baseSplitView() const
 {
     return _baseSplitView.data();

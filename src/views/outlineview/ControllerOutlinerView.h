@@ -13,7 +13,9 @@
 #pragma once
 
 #include "controller/OutlineLayout.h"
+#include "model/ControllerItem.h"
 #include "views/outline/OutlineCellFrames.h"
+#include "views/outline/OutlineViewItemCell.h"
 #include "platform/values/Dictionary.h"
 
 #include <QPointer>
@@ -60,12 +62,17 @@ public:
     OutlineViewColumns* columnManager() const;
     const Ref<Dictionary>& documentAttributes() const;
     double scalingFactor() const;
-    static OutlineViewItemCell* cellOf(const ControllerItem* item);
+    static OutlineViewItemCell* cellOf(const ControllerItem* item) { return OutlineViewItemCell::cellOf(item); }
 
     // ---------------------------------------------------------------------------------------
     // Layout pass (+Layout.cpp)
     // ---------------------------------------------------------------------------------------
     void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstructDisplayedItemsArray);
+    // After the expansion flags of the items changed: the rows under each are spliced into the
+    // displayed items in place and only the rows from the first change on are stacked again,
+    // instead of a whole pass; the pass runs (with onlyChanged) where a change reaches further:
+    // many items, the top item, an item hidden by the filter, a row wider than any before.
+    void recalculateOutlineLayoutAfterExpansionOf(const std::vector<ControllerItem*>& items, bool onlyChanged);
     // Typing: re-measures the item alone and moves the rows below by its change in height.
     void pullDownLowerItemsFrom(ControllerItem* item, const QString& field);
     // Measures the estimated rows that meet the rectangle (unzoomed pane coordinates) and moves
@@ -82,6 +89,8 @@ public:
     std::uint64_t measuredRowCount() const { return _measuredRows; }
     // How often a change of a row's height moved every row below it (no estimated row took it).
     std::uint64_t rowsMovedToTheEnd() const { return _rowsMovedToTheEnd; }
+    // Expansion changes laid out by splicing rows, without a whole pass (for tests).
+    std::uint64_t splicedExpansions() const { return _splicedExpansions; }
     // The progress rates the last pass reported.
     const std::vector<double>& reportedProgress() const { return _reportedProgress; }
 
@@ -152,6 +161,7 @@ private:
     float _documentMinWidth = 0;
     float _minOutlineOrigin = 0;
     float _outlineMinWidth = 0;
+    size_t _rowsAtOutlineMinWidth = 0; // displayed rows as wide as _outlineMinWidth
     float _documentHeight = 0;
     float _documentWidth = 0;
     bool _disableDrawing = false;
@@ -166,6 +176,7 @@ private:
     double _measuredHeightSum = 0;
     std::uint64_t _measuredRows = 0;
     std::uint64_t _rowsMovedToTheEnd = 0;
+    std::uint64_t _splicedExpansions = 0;
     std::vector<double> _reportedProgress;
     QStringList _loggedLines;
 
