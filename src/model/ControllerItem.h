@@ -104,11 +104,13 @@ public:
     virtual QRectF cellFrame() { return {}; }
     virtual QRectF commentFrame() { return {}; }
 
-private:
-    // Whether the item shows, and whether its attribute chain and children are entered.
+    // Whether the item shows, and whether its attribute chain and children are entered, as
+    // building the displayed list decides them.
     bool isShownFor(bool showInvisibleItems) const;
     bool entersAttributes(bool showInvisibleItems) const;
     bool entersChildren(bool showInvisibleItems) const;
+
+private:
 
     bool _isDeleted = false;
     bool _isShown = false;
