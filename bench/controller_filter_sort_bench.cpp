@@ -1,6 +1,7 @@
 // Filtering and sorting as user commands at scale, over the fakes of the controller's tests:
 // a document filter by a word and by a date condition over 100,000 items (the command re-applies
 // every item), sorting 100,000 children of one parent and a 100,000-item tree by their text.
+#include "bench_support.h"
 #include "../tests/controller/styling_fixture.h"
 
 #include "stylesheet/FilterKeys.h"
@@ -172,10 +173,5 @@ BENCHMARK(BM_SortTree)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Applying a filter to every item of a large flat outline: word tests on the text fields and a
 // nested any-list of item flags.
+#include "bench_support.h"
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
@@ -66,10 +67,5 @@ BENCHMARK(BM_FilterItems)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

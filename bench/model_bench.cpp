@@ -2,6 +2,7 @@
 // walked, every item looked up by pointer, and 10,000 items moved. Prints the time of each step
 // per item and the peak memory per item. Also rebuilds, labels and applies the compiled
 // stylesheets of 100,000 items.
+#include "bench_support.h"
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -299,10 +300,5 @@ BENCHMARK(BM_OutlineModel)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(bench
 // Fonts and the font database need an application object; no window is shown.
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

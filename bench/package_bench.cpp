@@ -1,6 +1,7 @@
 // Saving and opening a document of 100,000 items: a full save, an incremental save after 100
 // edits, and opening the package with both item files; plain and compressed. Prints each time
 // and the size of the work.
+#include "bench_support.h"
 #include "document/OutlinerDocument.h"
 #include "model/ModelKeys.h"
 #include "model/OutlineItem.h"
@@ -110,10 +111,5 @@ BENCHMARK(BM_PackageSaveAndOpen)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

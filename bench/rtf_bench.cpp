@@ -1,5 +1,6 @@
 // Reading and writing a 1 MB RTF document: paragraphs of mixed formatting, links, a list and a
 // table every so often, the way an exported outline looks.
+#include "bench_support.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
@@ -80,10 +81,5 @@ BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

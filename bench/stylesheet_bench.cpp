@@ -1,5 +1,6 @@
 // Compiling the stylesheets of a large outline whose items share a few cascades: the document's
 // built-in set at the root, a handful of parents with rules of their own, items at eight levels.
+#include "bench_support.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -75,10 +76,5 @@ BENCHMARK(BM_ComposeOneField)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

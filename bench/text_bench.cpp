@@ -1,4 +1,5 @@
 // Attributes over a large text, and the difference of two field-sized texts.
+#include "bench_support.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
@@ -75,10 +76,5 @@ BENCHMARK(BM_TextDifference)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen(argc, argv);
 }

@@ -37,6 +37,7 @@ class ControllerItem;
 class Pasteboard;
 class AttributedString;
 class Document;
+class FileWrapper;
 class Outline;
 class OutlineItem;
 class UndoManager;
@@ -862,6 +863,64 @@ public:
     // Selection entries whose marked text the last edit removed leave the selection.
     void updateTextSelections();
 
+    // Text attribute commands (ControllerDocument+Text.cpp). They change the first responder's
+    // text: the field editor's, or the font configurer's, whose write-back stores the selected
+    // fields. Each is one undo step named from "UndoStrings".
+    bool canChangeTextAttributes() const;
+    void setFontFaceWithName(const QString& name);
+    void setTextSizeWithSize(double size);
+    // Null removes the colour.
+    void setTextForegroundColorWithColor(const Ref<Color>& color);
+    void setTextBackgroundColorWithColor(const Ref<Color>& color);
+    void strikethrough();
+    void shadow();
+    void makeSelectedTextURL();
+    // Modes 1 to 5; any other value wraps at words (0).
+    void setTextLineBreak(int mode);
+    // An index outside the favourites does nothing.
+    void setFavoriteFont(int index);
+    void resetTextAttributes();
+    void toggleHyphenation();
+    void sethyphenation(bool flag, const QString& undoKey);
+    // 1 when the attribute occurs in the selection (or the typing attributes), else 0.
+    int textAttributeStateWithAttribute(const QString& name) const;
+    int lineBreakModeOfCurrentText() const;
+    // 1 all target fields hyphenated, 0 none, -1 mixed.
+    int hyphenationState() const;
+    // Sets (nil removes) one attribute over the selected ranges, or in the typing attributes.
+    void setTextAttributeToSelectedRange(const QString& name, const Value& value);
+    // A transformer changes the string in place and answers it, or null to leave the range alone.
+    using TextTransformer = Ref<AttributedString> (ControllerDocument::*)(const Ref<AttributedString>&) const;
+    bool changeTextAttributeWithSelector(TextTransformer transformer);
+    // The undo primitive: attribute-only replacements of the first responder's text.
+    bool replaceAttributedStringsInRanges(const std::vector<AttributeReplacement>& records);
+    Ref<AttributedString> toggleStrikethroughToString(const Ref<AttributedString>& string) const;
+    Ref<AttributedString> toggleShadowToString(const Ref<AttributedString>& string) const;
+    Ref<AttributedString> detectURLtoString(const Ref<AttributedString>& string) const;
+    Ref<AttributedString> setTextLineBreakModeToString(const Ref<AttributedString>& string) const;
+    // The font configurer's text changed: each selected field whose characters still match gets
+    // its range's attributes, as one undo step; or the selected column titles take them.
+    void fontConfigurerTextDidChange();
+    TextResponderKind textResponderKind() const;
+
+    // Stamps and the soft return (ControllerDocument+Stamps.cpp): typed into the edited field in
+    // the typing attributes; nothing unless the field editor is the first responder. A stamp
+    // index outside "global.date_stamp_formats" inserts nothing.
+    void insertDateTimeStamp(int index);
+    void insertCurrentDate();
+    void insertCurrentTime();
+    void insertSoftReturn();
+    void insertStringAsTyped(const QString& string);
+    // Asks the owner for files and links them at the selection of the edited field, each link
+    // followed by a line feed, everything inserted selected.
+    void linkFiles();
+    void linkFileOpenPanelDidEnd(int returnCode, const QStringList& paths);
+    // The attachment at the range's start in the item's field, saved through the dialog.
+    void doubleClickImageIn(Range range, const Ref<Dictionary>& pointer, const QString& field);
+    // Asks where to save the attached file and writes it there (a linked file is copied from
+    // where it lies); answers whether a file was written.
+    bool saveAttachedFile(const Ref<FileWrapper>& file);
+
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).
     // ===================================================================================
@@ -969,6 +1028,14 @@ protected:
     EditingPause pauseFieldEditing();
     void resumeFieldEditing(const EditingPause& pause);
 
+    // Helpers of the text attribute commands (ControllerDocument+Text.cpp).
+    TextResponder* firstResponderText() const;
+    bool changeSelectedRanges(
+        const std::function<void(AttributedString&)>& change, const std::function<void(Dictionary&)>& typingChange);
+    void setTypingAttributeOfResponderWithUndo(TextResponder* responder, const Ref<Dictionary>& attributes);
+    Ref<Array> hyphenationTargets(bool includeCursor) const;
+    // Names this event's undo step, when it has one.
+    void nameTextUndoStep(const QString& key) const;
     // Find helpers (ControllerDocument+Find.cpp).
     void findStringInDirection(const Ref<Dictionary>& options, int direction);
     void showFindMatch(ControllerItem* item, const QString& field, Range match);
@@ -1073,6 +1140,13 @@ bool becomeCloneTo(OutlineItem* destination, int mode);
 bool canMoveItemWithoutCopy(OutlineItem* item, OutlineItem* destination, bool cloneContext, int mode);
 // Whether moving the item to the target would break the clone structure or its own family.
 bool cantMoveItemTo(OutlineItem* item, OutlineItem* target, int mode);
+
+// The current date in the stamp format at the index of "global.date_stamp_formats"; empty for an
+// index outside the list.
+QString dateTimeStampString(int index, const QDateTime& date);
+
+// The favourite text attributes of the preferences: {"text attributes", "name"} each.
+Ref<Array> favoriteTextAttributesArray();
 
 // After two fields of the item exchanged values: gives each value the style of the field it now
 // sits in.

@@ -34,6 +34,8 @@ public:
     // Reactivate the field editor after the next key, once a held key stops repeating.
     virtual void setNeedsReactivateTextView() = 0;
     virtual bool needsReactivateTextView() const { return false; }
+    // Its text as the text attribute commands change it; null when it has none.
+    virtual TextResponder* textResponder() { return nullptr; }
 };
 
 class ControllerDocument;
@@ -54,6 +56,11 @@ struct GatherChoice {
     int destination = 1; // 0 after, 1 into, 2 into a new item, 3 before
 };
 enum class BrokenLinkChoice { LeaveAlone, RemoveLink, LocateFile };
+// The attachment-saving dialog's answer: the alert's button, then the save panel's path.
+struct AttachmentSaveChoice {
+    enum Action { Cancel, Save, SaveAndOpen } action = Cancel;
+    QString path; // an absolute local path; empty when the save panel was cancelled
+};
 enum class ContextMenuKind { Item, Tab, Window };
 
 class ControllerOwner {
@@ -71,6 +78,13 @@ public:
     // Views and editors; null (empty) when the owner has none.
     virtual FieldEditor* textview() const { return nullptr; }
     virtual FontConfigurer* fontConfigurer() const { return nullptr; }
+    // Which text is the window's first responder for the text commands: by default the field
+    // editor while it edits, else none.
+    virtual TextResponderKind textResponderKind() const
+    {
+        const FieldEditor* editor = textview();
+        return editor && editor->editingItem() ? TextResponderKind::FieldEditor : TextResponderKind::None;
+    }
     virtual OutlineLayout* outlineLayout() const { return nullptr; }
     virtual std::vector<DrawingView*> drawingBaseViews() const { return {}; }
     virtual DrawingView* focusedBaseView() const { return nullptr; }
@@ -164,6 +178,20 @@ public:
         (void)extensions;
         return {};
     }
+    // "Do you want to save the attached file?" with the file's name, then a save panel.
+    virtual AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName)
+    {
+        (void)fileName;
+        return {};
+    }
+    // Opens a file with the desktop's application for it; false when that failed.
+    virtual bool openFileWithDesktop(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
+    // An open panel for files and folders to link; empty when cancelled.
+    virtual QStringList chooseFilesToLink() { return {}; }
     // The document has changed (not through undo).
     virtual void markDocumentChanged() { }
 

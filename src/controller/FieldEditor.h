@@ -2,6 +2,7 @@
 // that is moved onto the field being edited. The views implement it; tests use a fake.
 #pragma once
 
+#include "controller/TextResponder.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
@@ -15,7 +16,7 @@ namespace ziv {
 class Color;
 class ControllerItem;
 
-class FieldEditor {
+class FieldEditor : public TextResponder {
 public:
     virtual ~FieldEditor() = default;
 
@@ -57,6 +58,14 @@ public:
     // Inserts the string at the selection as typed text, so that the editor's own undo covers
     // it and typing ends as after a keystroke.
     virtual void insertAttributedString(const Ref<AttributedString>& string) = 0;
+    // An editor whose storage is the live text replaces in it; one over another text overrides.
+    void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) override
+    {
+        if (const Ref<AttributedString> text = textStorage())
+            for (const AttributeReplacement& replacement : replacements)
+                if (replacement.string)
+                    text->replaceCharactersInRange(replacement.range, *replacement.string);
+    }
 
     // Deletes the selection as the editor's own delete command does (one step of its undo).
     virtual void deleteSelection() { }

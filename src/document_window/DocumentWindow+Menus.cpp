@@ -63,7 +63,12 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Replace & Find", "replaceAndFindFromPanel:"}, {"Replace All", "replaceAllFromPanel:"},
                 {"Use Selection for Find", "useSelectionToFind:"},
                 {nullptr, nullptr}, {"Insert Date", "insertCurrentDate:"}, {"Insert Time", "insertCurrentTime:"},
-                {"Insert Soft Return", "insertSoftReturn:"}}},
+                {"Insert Soft Return", "insertSoftReturn:"}, {"Link Files\u2026", "linkFiles:"}, {nullptr, nullptr},
+                {"Stamp 1", "insertDateTimeStamp:", 0}, {"Stamp 2", "insertDateTimeStamp:", 1},
+                {"Stamp 3", "insertDateTimeStamp:", 2}, {"Stamp 4", "insertDateTimeStamp:", 3},
+                {"Stamp 5", "insertDateTimeStamp:", 4}, {"Stamp 6", "insertDateTimeStamp:", 5},
+                {"Stamp 7", "insertDateTimeStamp:", 6}, {"Stamp 8", "insertDateTimeStamp:", 7},
+                {"Stamp 9", "insertDateTimeStamp:", 8}, {"Stamp 10", "insertDateTimeStamp:", 9}}},
         {"Item",
             {{"New Child", "addChild:"}, {"New Parent", "addParent:"}, {"New Upper", "addUpper:"},
                 {"New Lower", "addLower:"}, {"Add Attribute", "addAttribute:"}, {nullptr, nullptr},
@@ -86,6 +91,19 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {nullptr, nullptr}, {"Open", "toggleNoteStatus:"}, {"Display Inline", "toggleNoteDisplayMode:"},
                 {"Vertical", "toggleNoteEditorOrientation:"}, {nullptr, nullptr}, {"Split Editor", "splitEditor:"},
                 {"Collapse Editor", "collapseEditor:"}}},
+        {"Format",
+            {{"Strikethrough", "strikethrough:"}, {"Shadow", "shadow:"},
+                {"Make Selected Text URL", "makeSelectedTextURL:"}, {nullptr, nullptr},
+                {"Wrap at Words", "setTextLineBreak:", 0}, {"Wrap at Characters", "setTextLineBreak:", 1},
+                {"Clip", "setTextLineBreak:", 2}, {"Truncate Head", "setTextLineBreak:", 3},
+                {"Truncate Tail", "setTextLineBreak:", 4}, {"Truncate Middle", "setTextLineBreak:", 5},
+                {nullptr, nullptr}, {"Allow Hyphenation", "toggleHyphenation:"},
+                {"Reset Text Attributes", "resetTextAttributes:"}, {nullptr, nullptr},
+                {"Favorite 1", "setFavoriteFont:", 0}, {"Favorite 2", "setFavoriteFont:", 1},
+                {"Favorite 3", "setFavoriteFont:", 2}, {"Favorite 4", "setFavoriteFont:", 3},
+                {"Favorite 5", "setFavoriteFont:", 4}, {"Favorite 6", "setFavoriteFont:", 5},
+                {"Favorite 7", "setFavoriteFont:", 6}, {"Favorite 8", "setFavoriteFont:", 7},
+                {"Favorite 9", "setFavoriteFont:", 8}, {"Favorite 10", "setFavoriteFont:", 9}}},
         {"Window",
             {{"Side Pane", "toggleSidePaneStatus:"}, {"Top Pane", "toggleTopPaneStatus:"},
                 {"Map", "toggleMapSidebarStatus:"}, {"Status Bar", "toggleStatusbarStatus:"},
@@ -398,6 +416,7 @@ void DocumentWindow::registerActions()
             _view->collapseEditor(pane);
         (void)sender;
     });
+    registerTextAttributeActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
     for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
              "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
@@ -573,6 +592,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return c.canCombine();
     if (action == QLatin1String("divideIntoUpper:") || action == QLatin1String("divideIntoLower:"))
         return c.canDivideIntoItem();
+    if (const std::optional<bool> text = validateTextAttributeMenuItem(item))
+        return text;
     const std::pair<const char*, bool (ControllerDocument::*)() const> pasteboardRules[] = {
         {"cut:", &ControllerDocument::canCutDelete}, {"delete:", &ControllerDocument::canCutDelete},
         {"paste:", &ControllerDocument::canPaste}, {"pasteAsPlainText:", &ControllerDocument::canPasteAsPlainText},

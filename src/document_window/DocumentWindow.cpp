@@ -273,6 +273,7 @@ void DocumentWindow::buildWindow()
     _eventPath = new QUR_eventPathTextView(content);
     _eventPath->setDocument(this);
     _eventPath->setGeometry(0, -10000, 10, 10);
+    createFontConfigurer();
     resize(720, 540);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/values/Array.h"
 #include "document_window/WindowClipboardServices.h"
 #include "document_window/WindowFieldEditorHost.h"
+#include "document_window/WindowFontConfigurerHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -177,6 +178,13 @@ public:
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;
     void beep() override;
+    // The hidden font configurer and which text the text commands change
+    // (DocumentWindow+TextAttributes.cpp).
+    FontConfigurer* fontConfigurer() const override;
+    TextResponderKind textResponderKind() const override;
+    QStringList chooseFilesToLink() override;
+    AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName) override;
+    bool openFileWithDesktop(const QString& path) override;
     ClipboardServices* clipboardServices() const override
     {
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
@@ -245,6 +253,9 @@ private:
     void runOnMainThread(std::function<void()> work);
     void createTextView();
     void parkFieldEditor();
+    void createFontConfigurer();
+    void registerTextAttributeActions();
+    std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -277,6 +288,8 @@ private:
     QPointer<QWidget> _bars[6];
     QTimer* _toolbarTimer = nullptr;
     QUR_eventPathTextView* _eventPath = nullptr;
+    std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
+    QPointer<YX_fontAttrConfTextView> _fontConfigurer;
     std::unique_ptr<WindowFind> _find;
 
     Ref<Array> _pendingPaneInfos;

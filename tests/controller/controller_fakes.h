@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -295,7 +296,17 @@ public:
     ClipboardServices* clipboardServices() const override { return clipboard; }
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
-    FontConfigurer* fontConfigurer() const override { return const_cast<FakeFontConfigurer*>(&configurer); }
+    // The text commands' tests give a configurer with text and say which text is first responder.
+    FontConfigurer* textConfigurer = nullptr;
+    std::optional<TextResponderKind> responderKind;
+    FontConfigurer* fontConfigurer() const override
+    {
+        return textConfigurer ? textConfigurer : const_cast<FakeFontConfigurer*>(&configurer);
+    }
+    TextResponderKind textResponderKind() const override
+    {
+        return responderKind ? *responderKind : ControllerOwner::textResponderKind();
+    }
     OutlineLayout* outlineLayout() const override { return const_cast<FakeLayout*>(&layout); }
     std::vector<DrawingView*> drawingBaseViews() const override { return panes; }
     DrawingView* focusedBaseView() const override
@@ -323,6 +334,19 @@ public:
         return linkChoice;
     }
     QString chooseLinkedFile(const QStringList&) override { return chosenFile; }
+    AttachmentSaveChoice attachmentChoice;
+    QStringList attachmentDialogs, openedFiles;
+    bool openSucceeds = true;
+    AttachmentSaveChoice runAttachmentSaveDialog(const QString& name) override
+    {
+        attachmentDialogs.append(name);
+        return attachmentChoice;
+    }
+    bool openFileWithDesktop(const QString& path) override
+    {
+        openedFiles.append(path);
+        return openSucceeds;
+    }
     void markDocumentChanged() override { ++changesMarked; }
     ControllerDocument* controllerForDocumentFile(const QString& path, bool) override
     {

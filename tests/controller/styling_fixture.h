@@ -259,8 +259,9 @@ inline void expectFreshApplicationThroughUndoAndRedo(const UndoCase& undoCase, b
     fixture.owner.undo.removeAllActions();
     ASSERT_EQ(differenceFromFreshApplication(fixture), "") << "the setup";
     fixture.userEvent([&] { undoCase.command(fixture); });
-    if (commandMustChange)
+    if (commandMustChange) {
         EXPECT_TRUE(fixture.owner.undo.canUndo()) << "the command changed nothing";
+    }
     EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after the command";
     fixture.userEvent([&] { fixture.owner.undo.undo(); });
     EXPECT_EQ(differenceFromFreshApplication(fixture), "") << "after undo";

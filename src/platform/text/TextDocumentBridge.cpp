@@ -494,4 +494,55 @@ Ref<AttributedString> attributedStringFromTextDocument(const QTextDocument& docu
     return text;
 }
 
+void replaceAttributesInTextDocument(QTextDocument& document, qsizetype location, const AttributedString& text)
+{
+    const qsizetype length = text.length();
+    const qsizetype end = location + length;
+    if (location < 0 || end > std::max(0, document.characterCount() - 1))
+        return;
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // Each run keeps its exact attributes, as the document was filled.
+    text.enumerateAttributes({0, length}, [&](const Ref<Dictionary>& attributes, Range run, bool*) {
+        cursor.setPosition(int(location + run.location));
+        cursor.setPosition(int(location + run.end()), QTextCursor::KeepAnchor);
+        QTextCharFormat format = charFormatFromAttributes(*attributes);
+        format.setProperty(AttributesProperty, stored(attributes));
+        cursor.setCharFormat(format);
+    });
+    for (QTextBlock block = document.findBlock(int(location)); block.isValid() && block.position() <= end;
+         block = block.next()) {
+        const qsizetype start = block.position();
+        QTextBlockFormat format = block.blockFormat();
+        bool changed = false;
+        // A paragraph whose first character is in the text takes its style.
+        if (start >= location && start < end) {
+            const Ref<ParagraphStyle> style
+                = text.attributeAtIndex(ParagraphStyleAttributeName, start - location).as<ParagraphStyle>();
+            const Ref<ParagraphStyle> previous = storedAs<ParagraphStyle>(format, ParagraphStyleProperty);
+            if (!(style == previous || (style && previous && style->isEqual(*previous)))) {
+                QTextBlockFormat fresh = blockFormatFromParagraphStyle(style.get());
+                if (style)
+                    fresh.setProperty(ParagraphStyleProperty, stored(style));
+                // Terminator and list membership belong to the block, not to the style.
+                for (int property : {int(TerminatorProperty), int(QTextFormat::ObjectIndex)})
+                    if (format.hasProperty(property))
+                        fresh.setProperty(property, format.property(property));
+                format = fresh;
+                changed = true;
+            }
+        }
+        // The character that ended the previous paragraph is kept with this block.
+        if (start > location && start - 1 < end) {
+            format.setProperty(TerminatorProperty, stored(text.attributedSubstringFromRange({start - 1 - location, 1})));
+            changed = true;
+        }
+        if (changed) {
+            cursor.setPosition(int(start));
+            cursor.setBlockFormat(format);
+        }
+    }
+    cursor.endEditBlock();
+}
+
 } // namespace ziv

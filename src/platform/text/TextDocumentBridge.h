@@ -22,6 +22,9 @@ class ParagraphStyle;
 // Replaces the document's contents by the text.
 void setTextDocumentFromAttributedString(QTextDocument& document, const AttributedString& text);
 Ref<AttributedString> attributedStringFromTextDocument(const QTextDocument& document);
+// Gives the characters from `location` on the attributes (and their paragraphs the styles) of
+// the text, whose characters they already are: an attribute-only change, as one edit block.
+void replaceAttributesInTextDocument(QTextDocument& document, qsizetype location, const AttributedString& text);
 
 QTextCharFormat charFormatFromAttributes(const Dictionary& attributes);
 // The attributes a character of that format carries (the typing attributes of a text view).

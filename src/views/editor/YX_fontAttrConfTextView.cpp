@@ -4,6 +4,7 @@
 #include "platform/text/Color.h"
 #include "platform/text/TextDocumentBridge.h"
 #include "toolbox_widgets/TextViews.h"
+#include "views/editor/TextReplacements.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,7 +19,46 @@ const QStringList& forwardedActions()
         QStringLiteral("pasteAsPlainText:"), QStringLiteral("delete:"), QStringLiteral("selectAll:")};
     return actions;
 }
+// The configurer's text as the text commands change it: replacements keep the characters, so
+// the ranges the selected fields were placed at stay valid for the write-back.
+class ConfigurerTextResponder : public TextResponder {
+public:
+    explicit ConfigurerTextResponder(YX_fontAttrConfTextView* view) : _view(view) { }
+    Ref<AttributedString> textStorage() const override { return _view->textStorage(); }
+    std::vector<Range> selectedRanges() const override
+    {
+        const QTextCursor cursor = _view->textCursor();
+        return {Range {qsizetype(cursor.selectionStart()), qsizetype(cursor.selectionEnd() - cursor.selectionStart())}};
+    }
+    void setSelectedRangesWithoutScroll(const std::vector<Range>& ranges) override { _view->setSelectedRanges(ranges); }
+    Ref<Dictionary> typingAttributes() const override { return attributesFromCharFormat(_view->currentCharFormat()); }
+    void setTypingAttributes(const Ref<Dictionary>& attributes) override
+    {
+        if (attributes)
+            _view->setCurrentCharFormat(charFormatFromAttributes(*attributes));
+    }
+    void insertAttributedString(const Ref<AttributedString>& string) override
+    {
+        insertAttributedStringToText(string, _view);
+    }
+    void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) override
+    {
+        replaceAttributedStringsInTextDocument(*_view->document(), replacements);
+    }
+
+private:
+    YX_fontAttrConfTextView* _view;
+};
+
 } // namespace
+
+TextResponder* YX_fontAttrConfTextView::textResponder()
+{
+    if (!_textResponder)
+        _textResponder = std::make_unique<ConfigurerTextResponder>(this);
+    textStorage();
+    return _textResponder.get();
+}
 
 YX_fontAttrConfTextView::YX_fontAttrConfTextView(QWidget* parent)
     : QTextEdit(parent)

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <memory>
+
 namespace ziv {
 
 // What the configurer asks of its document window.
@@ -47,6 +49,8 @@ public:
     bool needsReloadText() const { return _needsReloadText; }
     void setNeedsReactivateTextView() override { _needsReactivateTextView = true; }
     bool needsReactivateTextView() const override { return _needsReactivateTextView; }
+    // The text commands' view of it; refilled first when stale.
+    TextResponder* textResponder() override;
 
     // The text, refilled from the selection first when it is stale.
     Ref<AttributedString> textStorage();
@@ -68,6 +72,7 @@ private:
     QPointer<QWidget> _TV_eventPath;
     bool _needsReloadText = true;
     bool _needsReactivateTextView = false;
+    std::unique_ptr<TextResponder> _textResponder;
 };
 
 // A sample text that ignores the keyboard and the mouse, its background taken from a colour well.

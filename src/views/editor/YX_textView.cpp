@@ -1,9 +1,12 @@
 // The field editor's state: putting it on a field and taking it off, storing its text into the
 // item, the comment pane, selections and typing attributes, and input-method composition.
 #include "views/editor/YX_textView.h"
+#include "views/editor/TextReplacements.h"
 #include "views/text/TextMarkFormats.h"
 
 #include "controller/ControllerDocument.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
@@ -688,6 +691,11 @@ void YX_textView::insertAttributedString(const Ref<AttributedString>& string)
     insertAttributedStringToText(string, this);
 }
 
+void YX_textView::replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements)
+{
+    replaceAttributedStringsInTextDocument(*document(), replacements);
+}
+
 void YX_textView::deleteSelection()
 {
     QTextCursor cursor = textCursor();
@@ -885,6 +893,23 @@ void YX_textView::mouseMoveEvent(QMouseEvent* event)
 
 void YX_textView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    // A double click on an attached file offers to save it.
+    if (_controller && _editingItem) {
+        const QMouseEvent at = unzoomed(event);
+        const int position = cursorForPosition(at.position().toPoint()).position();
+        const Ref<AttributedString> text = textStorage();
+        for (int index : {position, position - 1})
+            if (text && index >= 0 && index < text->length() && text->string().at(index) == QChar(AttachmentCharacter)) {
+                const Ref<TextAttachment> attachment
+                    = text->attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>();
+                if (attachment && attachment->fileWrapper()
+                    && !attachment->fileWrapper()->preferredFilename().startsWith(QLatin1Char('/'))) {
+                    event->accept();
+                    _controller->saveAttachedFile(attachment->fileWrapper());
+                    return;
+                }
+            }
+    }
     if (_zoom == 1.0)
         return QTextEdit::mouseDoubleClickEvent(event);
     QMouseEvent scaled = unzoomed(event);

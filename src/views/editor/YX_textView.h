@@ -55,6 +55,7 @@ public:
     void setTypingAttributes(const Ref<Dictionary>& attributes) override;
     qsizetype glyphCountOfFirstLine() const override;
     void insertAttributedString(const Ref<AttributedString>& string) override;
+    void replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements) override;
     void deleteSelection() override;
     // The controller's marks over the edited text as it would be drawn now (find matches, links,
     // anchors); empty while nothing is edited.

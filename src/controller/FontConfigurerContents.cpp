@@ -1,0 +1,138 @@
+#include "controller/FontConfigurerContents.h"
+
+#include "controller/ControllerDocument.h"
+#include "model/Columns.h"
+#include "model/ControllerItem.h"
+#include "model/ModelDefaults.h"
+#include "model/ModelKeys.h"
+#include "stylesheet/DefaultStylesheets.h"
+#include "stylesheet/ItemStylesheets.h"
+
+namespace ziv {
+
+namespace {
+
+const QString kTextAttributesRange = QStringLiteral("text attributes range");
+const QString kTitle = QStringLiteral("title");
+
+Ref<Dictionary> entryFor(ControllerItem* item, const QString& field)
+{
+    Ref<Dictionary> entry = item->pointerDictionary()->mutableCopy();
+    entry->setObject(field, PointerField);
+    return entry;
+}
+
+// The text followed by a line feed in the attributes of its last character.
+void appendWithNewline(AttributedString& text, const AttributedString& part)
+{
+    text.appendAttributedString(part);
+    const Ref<Dictionary> last = part.attributesAtIndex(part.length() - 1)->mutableCopy();
+    text.appendAttributedString(*AttributedString::create(QStringLiteral("\n"), last));
+}
+
+Ref<AttributedString> placeholder(const Ref<Dictionary>& attributes)
+{
+    return AttributedString::create(QStringLiteral("@"), attributes ? attributes->mutableCopy() : nullptr);
+}
+
+} // namespace
+
+FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller)
+{
+    FontConfigurerContents contents;
+    const Ref<Array>& list = controller.selectedTextFields();
+    list->removeAllObjects();
+    Columns& columns = controller.columnManager();
+    const bool commentsInline
+        = controller.documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) != 0;
+
+    bool cursorFieldFlag = false;
+    ControllerItem* cursorItem = controller.itemAtCursor();
+    const QString cursorField = controller.cursoredField();
+    if (!controller.selectedRows().empty()) {
+        for (ControllerItem* item : controller.selectedRows()) {
+            if (item->boolForKey(KeyLock, FieldItem))
+                continue;
+            for (const QString& identifier : columns.visibleColumnsIdentifiers()) {
+                if (identifier == ColumnSerialNumber)
+                    continue;
+                if (identifier == ColumnOutline) {
+                    list->addObject(entryFor(item, FieldText));
+                    if (commentsInline)
+                        list->addObject(entryFor(item, FieldComment));
+                } else {
+                    list->addObject(entryFor(item, identifier));
+                }
+            }
+        }
+    } else {
+        for (const Value& value : *controller.selectedFields())
+            list->addObject(value);
+        const FieldEditor* editor
+            = controller.outlinerDocument() ? controller.outlinerDocument()->textview() : nullptr;
+        if (!(editor && editor->editingItem()) && cursorItem && !cursorField.isNull()) {
+            list->addObject(entryFor(cursorItem, cursorField));
+            cursorFieldFlag = true;
+        }
+    }
+
+    Ref<AttributedString> text = AttributedString::create();
+    if (list->count() > 0) {
+        qsizetype removal = -1;
+        bool cursorSeen = false;
+        for (qsizetype i = 0; i < list->count(); ++i) {
+            const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
+            ControllerItem* item = entry ? controller.itemWithPointer(entry) : nullptr;
+            const QString field = entry ? entry->stringForKey(PointerField) : QString();
+            if (!item || item->boolForKey(KeyLock, FieldItem) || field.isEmpty() || field == FieldItem)
+                continue;
+            const bool isCursorField = item == cursorItem && field == cursorField;
+            if (cursorFieldFlag && cursorSeen && isCursorField) {
+                // The appended cursor entry repeats a field already listed.
+                removal = i;
+                cursorFieldFlag = false;
+                continue;
+            }
+            if (fieldTypeForItem(item, field) == QLatin1String("bool"))
+                continue;
+            const Ref<AttributedString> value = item->objectForKey(KeyValue, field).as<AttributedString>();
+            if (!value || !value->isMutable())
+                continue;
+            ++contents.countedFields;
+            if (value->length() > 0) {
+                // A copy: the entry may be the selection's own.
+                Ref<Dictionary> placed = entry->mutableCopy();
+                placed->setObject(Value::range({text->length(), value->length()}), kTextAttributesRange);
+                list->replaceObjectAtIndex(i, placed);
+                appendWithNewline(*text, *value);
+            }
+            if (cursorFieldFlag && isCursorField)
+                cursorSeen = true;
+        }
+        if (removal >= 0)
+            list->removeObjectAtIndex(removal);
+        if (text->length() == 0)
+            text = placeholder(model_defaults::defaultFontDict());
+    } else if (const Ref<Dictionary>& selected = controller.selectedColumnIdentifiers();
+               selected && selected->count() > 0) {
+        contents.fromColumnTitles = true;
+        const Ref<Dictionary>& all = columns.columnsDictionary();
+        for (const QString& identifier : selected->allKeys()) {
+            const Ref<Dictionary> column = all->dictionaryForKey(identifier);
+            const Value title = column ? column->objectForKey(kTitle) : Value();
+            Ref<AttributedString> part = title.as<AttributedString>();
+            if (!part && !title.toString().isEmpty())
+                part = AttributedString::create(title.toString(), defaultTextAttributesForColumnTitle());
+            if (part && part->length() > 0)
+                appendWithNewline(*text, *part);
+        }
+        if (text->length() == 0)
+            text = placeholder(defaultTextAttributesForColumnTitle());
+    } else {
+        text = placeholder(model_defaults::defaultFontDict());
+    }
+    contents.text = text;
+    return contents;
+}
+
+} // namespace ziv
