@@ -736,6 +736,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
         wholePass();
         return;
     }
+    // Measured with the field editor put away, as in the pass.
+    _disableDrawing = true;
+    FieldEditor* editor = _document_controller->outlinerDocument()
+        ? _document_controller->outlinerDocument()->textview()
+        : nullptr;
+    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
+    if (editingItem)
+        _document_controller->setEditingWoUndo(false, editingItem, false);
     // Other changed rows are measured as the pass would; a new height among them moves rows
     // the splice does not.
     for (OutlineItem* changed : _document->outline().changedItems()) {
@@ -747,18 +755,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
             continue;
         const double before = cell->itemFrame().height();
         if (measureRow(row, _layoutWidth) != before) {
+            if (editingItem)
+                _document_controller->setEditingWoUndo(true, editingItem, true);
+            _disableDrawing = false;
             wholePass();
             return;
         }
     }
-
-    _disableDrawing = true;
-    FieldEditor* editor = _document_controller->outlinerDocument()
-        ? _document_controller->outlinerDocument()->textview()
-        : nullptr;
-    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
-    if (editingItem)
-        _document_controller->setEditingWoUndo(false, editingItem, false);
 
     // The row and its displayed links, as rebuilding the list would set them.
     std::vector<ControllerItem*> rows;
