@@ -35,7 +35,7 @@ void ControllerDocument::addItemInMode(int mode, const QString& undoKey)
         if (Ref<Dictionary> current = editor->typingAttributes())
             typing = current->mutableCopy();
 
-    // A child of a collapsed parent brings its brothers' rows too, when the add expands it.
+    // Adding a child opens a collapsed parent, whose other children's rows come with it.
     const bool oneRow = mode == 1 || mode == 3 || mode == 4
         || (mode == 2 && (!cursorItem->child() || cursorItem->boolForKey(kExpand, FieldItem)));
     beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
