@@ -257,31 +257,40 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
     // A table: one row per item, only the fields selected in that item.
     for (ControllerItem* item : items) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0) {
-                texts.plain += QLatin1Char('\t');
-                texts.rich->appendAttributedString(*AttributedString::create(QStringLiteral("\t")));
-            }
-            const QString& field = fields.at(i);
-            if (!named.count(entryKey(item->uniqueIdValue(), field)))
-                continue;
-            QString plain;
-            Ref<AttributedString> rich;
-            if (field == FieldItem) {
-                plain = stringForCopyWithItem(item, item);
-                rich = attributedStringForCopyWithItem(item, item, true);
-            } else {
-                rich = withoutAttachments(item->attributedStringForIdentifier(field));
-                plain = rich->string();
-            }
-            flattenBreaks(plain);
-            flattenBreaks(*rich);
-            texts.plain += plain;
-            texts.rich->appendAttributedString(*rich);
+            if (i > 0)
+                appendCopiedText(texts, QStringLiteral("\t"));
+            if (named.count(entryKey(item->uniqueIdValue(), fields.at(i))))
+                appendCopiedField(texts, item, fields.at(i), item, true, true);
         }
-        texts.plain += QLatin1Char('\n');
-        texts.rich->appendAttributedString(*AttributedString::create(QStringLiteral("\n")));
+        appendCopiedText(texts, QStringLiteral("\n"));
     }
     return texts;
+}
+
+void ControllerDocument::appendCopiedText(CopiedTexts& texts, const QString& text)
+{
+    texts.plain += text;
+    texts.rich->appendAttributedString(*AttributedString::create(text));
+}
+
+void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* item, const QString& field,
+    ControllerItem* origin, bool withNote, bool flatten)
+{
+    QString plain;
+    Ref<AttributedString> rich;
+    if (field == FieldItem) {
+        plain = stringForCopyWithItem(item, origin);
+        rich = attributedStringForCopyWithItem(item, origin, withNote);
+    } else {
+        rich = withoutAttachments(item->attributedStringForIdentifier(field));
+        plain = rich->string();
+    }
+    if (flatten) {
+        flattenBreaks(plain);
+        flattenBreaks(*rich);
+    }
+    texts.plain += plain;
+    texts.rich->appendAttributedString(*rich);
 }
 
 void ControllerDocument::recursiveFieldString(CopiedTexts& texts, ControllerItem* item,
@@ -301,29 +310,11 @@ void ControllerDocument::recursiveFieldString(CopiedTexts& texts, ControllerItem
         if (isInvisible(row))
             continue;
         for (qsizetype i = 0; i < fields.size(); ++i) {
-            if (i > 0) {
-                texts.plain += QLatin1Char('\t');
-                texts.rich->appendAttributedString(*AttributedString::create(QStringLiteral("\t")));
-            }
-            const QString& field = fields.at(i);
-            QString plain;
-            Ref<AttributedString> rich;
-            if (field == FieldItem) {
-                plain = stringForCopyWithItem(row, origin);
-                rich = attributedStringForCopyWithItem(row, origin, withNote);
-            } else {
-                rich = withoutAttachments(row->attributedStringForIdentifier(field));
-                plain = rich->string();
-            }
-            if (fields.size() > 1) {
-                flattenBreaks(plain);
-                flattenBreaks(*rich);
-            }
-            texts.plain += plain;
-            texts.rich->appendAttributedString(*rich);
+            if (i > 0)
+                appendCopiedText(texts, QStringLiteral("\t"));
+            appendCopiedField(texts, row, fields.at(i), origin, withNote, fields.size() > 1);
         }
-        texts.plain += QLatin1Char('\n');
-        texts.rich->appendAttributedString(*AttributedString::create(QStringLiteral("\n")));
+        appendCopiedText(texts, QStringLiteral("\n"));
         if (OutlineItem* child = current->child())
             pending.push_back(child);
     }

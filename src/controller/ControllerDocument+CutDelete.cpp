@@ -24,7 +24,6 @@ using namespace selection_entries;
 
 namespace {
 
-const QString kObject = QStringLiteral("object");
 
 // A field that names one text of one item.
 bool isTextLikeField(const QString& field)
@@ -126,13 +125,7 @@ bool ControllerDocument::replaceTextsInSelectedFields(
         if (applyStyleSheet)
             replaceTextAttributes(item->textAttributesForField(field), *newValue, {0, newValue->length()});
         saveTypographyTextAttributes(*newValue);
-        Ref<Dictionary> stored = item->itemRawDictionary()->dictionaryForKey(field);
-        Ref<Dictionary> object = stored ? stored->mutableCopy() : Dictionary::create();
-        object->setObject(newValue, KeyValue);
-        Ref<Dictionary> change = item->pointerDictionary();
-        change->setObject(field, PointerField);
-        change->setObject(object, kObject);
-        changes->addObject(change);
+        changes->addObject(fieldChangeRecord(item, field, KeyValue, newValue));
         item->setModifiedDate(now);
     }
     if (changes->isEmpty())
@@ -200,13 +193,7 @@ bool ControllerDocument::replaceTextsInSelectedColumns(
                 continue;
             if (text->length() == 0 && isEmptyText(item->attributedStringForIdentifier(field)))
                 continue;
-            Ref<Dictionary> stored = item->itemRawDictionary()->dictionaryForKey(field);
-            Ref<Dictionary> object = stored ? stored->mutableCopy() : Dictionary::create();
-            object->setObject(text->mutableCopy(), KeyValue);
-            Ref<Dictionary> change = item->pointerDictionary();
-            change->setObject(field, PointerField);
-            change->setObject(object, kObject);
-            changes->addObject(change);
+            changes->addObject(fieldChangeRecord(item, field, KeyValue, text->mutableCopy()));
             item->setModifiedDate(now);
         }
     }

@@ -26,7 +26,6 @@ const QString kCaseInsensitive = QStringLiteral("case insensitive");
 const QString kWord = QStringLiteral("word");
 const QString kOnlyDisplayed = QStringLiteral("only displayed item");
 const QString kOnlyHoisted = QStringLiteral("only hoisted family");
-const QString kObject = QStringLiteral("object");
 
 constexpr Range kNoRange {Range::NotFound, 0};
 
@@ -463,12 +462,7 @@ void ControllerDocument::replaceAll(const Ref<Dictionary>& optionsGiven)
                 continue;
             item->setModifiedDate(now);
             saveTypographyTextAttributes(*text);
-            Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field);
-            fieldDictionary = fieldDictionary ? fieldDictionary->mutableCopy() : Dictionary::create();
-            fieldDictionary->setObject(text, KeyValue);
-            Ref<Dictionary> entry = item->pointerDictionaryWithField(field);
-            entry->setObject(fieldDictionary, kObject);
-            entries->addObject(entry);
+            entries->addObject(fieldChangeRecord(item, field, KeyValue, text));
         }
     }
 

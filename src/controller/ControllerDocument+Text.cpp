@@ -29,7 +29,6 @@ namespace {
 
 const QString kChangeTextAttributes = QStringLiteral("Change Text Attributes");
 const QString kTextAttributesRange = QStringLiteral("text attributes range");
-const QString kObject = QStringLiteral("object");
 const QString kHyphenation = QStringLiteral("hyphenation");
 
 bool anyRunCarries(const AttributedString& text, Range range, const QString& name)
@@ -44,6 +43,27 @@ bool anyRunCarries(const AttributedString& text, Range range, const QString& nam
     return found;
 }
 
+// Rewrites each selected run of the field editor through `change`, as typed replacements so its
+// own undo takes them; false when no run is selected (the typing attributes are then the target).
+template<class F> bool rewriteSelectedRuns(TextResponder* responder, F&& change)
+{
+    const std::vector<Range> ranges = responder->selectedRanges();
+    if (!responder->textStorage()
+        || std::none_of(ranges.begin(), ranges.end(), [](Range range) { return range.length > 0; }))
+        return false;
+    for (Range range : ranges) {
+        const Ref<AttributedString> current = responder->textStorage();
+        if (range.length == 0 || !current || range.end() > current->length())
+            continue;
+        Ref<AttributedString> copy = current->attributedSubstringFromRange(range)->mutableCopy();
+        change(*copy);
+        responder->setSelectedRangesWithoutScroll({range});
+        responder->insertAttributedString(copy);
+    }
+    responder->setSelectedRangesWithoutScroll(ranges);
+    return true;
+}
+
 } // namespace
 
 // The favourites' list from the preferences (stored archived).
@@ -55,23 +75,6 @@ Ref<Array> favoriteTextAttributesArray()
         return unarchiveObjectWithData(stored.toData()).toArray();
     return stored.toArray();
 }
-
-namespace {
-
-// A field change record: the item's pointer with the field and the new field dictionary.
-Ref<Dictionary> fieldChangeRecord(
-    ControllerItem* item, const QString& field, const QString& key, const Value& value)
-{
-    Ref<Dictionary> record = item->pointerDictionary()->mutableCopy();
-    record->setObject(field, PointerField);
-    const Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
-    Ref<Dictionary> object = current ? current->mutableCopy() : Dictionary::create();
-    object->setObject(value, key);
-    record->setObject(object, kObject);
-    return record;
-}
-
-} // namespace
 
 // --- The first responder ---
 
@@ -457,25 +460,12 @@ void ControllerDocument::setFavoriteFont(int index)
             setEditingWoUndo(true, edited, true);
     } else if (textResponderKind() == TextResponderKind::FieldEditor && responder
         && !isFieldSelected(_cursoredField, editingItem())) {
-        const Ref<AttributedString> text = responder->textStorage();
-        std::vector<Range> ranges = responder->selectedRanges();
-        const bool hasSelection
-            = std::any_of(ranges.begin(), ranges.end(), [](Range range) { return range.length > 0; });
-        if (text && hasSelection) {
-            for (Range range : ranges) {
-                const Ref<AttributedString> current = responder->textStorage();
-                if (range.length == 0 || !current || range.end() > current->length())
-                    continue;
-                Ref<AttributedString> copy = current->attributedSubstringFromRange(range)->mutableCopy();
-                const Range all {0, copy->length()};
-                attributes->forEach(
-                    [&copy, all](const QString& key, const Value&) { copy->removeAttribute(key, all); });
-                copy->addAttributes(*attributes, all);
-                responder->setSelectedRangesWithoutScroll({range});
-                responder->insertAttributedString(copy);
-            }
-            responder->setSelectedRangesWithoutScroll(ranges);
-        } else {
+        const bool rewritten = rewriteSelectedRuns(responder, [&attributes](AttributedString& copy) {
+            const Range all {0, copy.length()};
+            attributes->forEach([&copy, all](const QString& key, const Value&) { copy.removeAttribute(key, all); });
+            copy.addAttributes(*attributes, all);
+        });
+        if (!rewritten) {
             const Ref<Dictionary> typing = responder->typingAttributes();
             Ref<Dictionary> changed = typing ? typing->mutableCopy() : Dictionary::create();
             attributes->forEach(
@@ -523,22 +513,10 @@ void ControllerDocument::resetTextAttributes()
     if (edited && textResponderKind() == TextResponderKind::FieldEditor && responder
         && !isFieldSelected(_cursoredField, edited)) {
         const Ref<Dictionary> attributes = edited->textAttributesForField(_cursoredField);
-        const Ref<AttributedString> text = responder->textStorage();
-        std::vector<Range> ranges = responder->selectedRanges();
-        const bool hasSelection
-            = std::any_of(ranges.begin(), ranges.end(), [](Range range) { return range.length > 0; });
-        if (text && hasSelection) {
-            for (Range range : ranges) {
-                const Ref<AttributedString> current = responder->textStorage();
-                if (range.length == 0 || !current || range.end() > current->length())
-                    continue;
-                Ref<AttributedString> copy = current->attributedSubstringFromRange(range)->mutableCopy();
-                replaceTextAttributes(attributes, *copy, {0, copy->length()});
-                responder->setSelectedRangesWithoutScroll({range});
-                responder->insertAttributedString(copy);
-            }
-            responder->setSelectedRangesWithoutScroll(ranges);
-        } else {
+        const bool rewritten = rewriteSelectedRuns(responder, [&attributes](AttributedString& copy) {
+            replaceTextAttributes(attributes, copy, {0, copy.length()});
+        });
+        if (!rewritten) {
             setTypingAttributeWithUndo(attributes ? attributes->mutableCopy() : Dictionary::create());
         }
         changed = true;

@@ -258,6 +258,17 @@ void ControllerDocument::updateBookmarksList()
 
 // --- Field values of many items ---
 
+Ref<Dictionary> ControllerDocument::fieldChangeRecord(
+    ControllerItem* item, const QString& field, const QString& key, const Value& value)
+{
+    Ref<Dictionary> record = item->pointerDictionaryWithField(field);
+    const Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
+    Ref<Dictionary> object = current ? current->mutableCopy() : Dictionary::create();
+    object->setObject(value, key);
+    record->setObject(object, kObject);
+    return record;
+}
+
 void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& entries)
 {
     if (!entries || entries->isEmpty())

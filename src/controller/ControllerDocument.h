@@ -87,6 +87,9 @@ public:
     // Entries: pointer dictionaries with "field" and "object" (the new field dictionary; absent
     // removes the field). Undoable; the caller names the action.
     void setCellObjectWithPointersAndObjects(const Ref<Array>& entries);
+    // One such entry: the item's stored field dictionary copied with `value` under `key`.
+    static Ref<Dictionary> fieldChangeRecord(
+        ControllerItem* item, const QString& field, const QString& key, const Value& value);
 
     // ===================================================================================
     // Structure changes and insertion modes (ControllerDocument+Structure.cpp).
@@ -791,6 +794,11 @@ public:
     CopiedTexts copyTextsOfSelectedFields(const std::vector<ControllerItem*>& items);
     // The rows of the item, its descendants and its following siblings up to the origin's next
     // sibling, items flagged invisible left out with their subtrees; into both texts.
+    static void appendCopiedText(CopiedTexts& texts, const QString& text);
+    // One cell of a copied row: the item column as an indented line, any other field as its text
+    // without attachments; breaks flattened when the row has several cells.
+    void appendCopiedField(CopiedTexts& texts, ControllerItem* item, const QString& field, ControllerItem* origin,
+        bool withNote, bool flatten);
     void recursiveFieldString(CopiedTexts& texts, ControllerItem* item, const QStringList& fields,
         ControllerItem* origin, bool withNote, bool followOriginSiblings = false);
     QString stringForCopyWithItem(ControllerItem* item, ControllerItem* origin);

@@ -239,6 +239,22 @@ bool hasFilterRule(const Dictionary& compiled)
     return found;
 }
 
+// Visits every (field, format) of the previous compiled stylesheet that the current one no
+// longer has: what must be taken back from the item's looks.
+template<class F> void forEachDisappearingFormat(const Dictionary& previous, const Dictionary& current, F&& visit)
+{
+    previous.forEach([&](const QString& field, const Value& fieldValue) {
+        Ref<Dictionary> previousRules = fieldValue.toDictionary();
+        if (!previousRules)
+            return;
+        Ref<Dictionary> rules = current.dictionaryForKey(field);
+        previousRules->forEach([&](const QString& format, const Value&) {
+            if (!rules || !rules->containsKey(format))
+                visit(field, format);
+        });
+    });
+}
+
 } // namespace
 
 // What applying the change from one compiled stylesheet to another does, whatever the item: the
@@ -295,16 +311,8 @@ ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<D
                 || !sameRules(rules->dictionaryForKey(FormatFieldType), previousRules->dictionaryForKey(FormatFieldType)));
         plan.fields.push_back(std::move(entry));
     });
-    previous->forEach([&](const QString& field, const Value& fieldValue) {
-        Ref<Dictionary> previousRules = fieldValue.toDictionary();
-        if (!previousRules)
-            return;
-        Ref<Dictionary> rules = current->dictionaryForKey(field);
-        previousRules->forEach([&](const QString& format, const Value&) {
-            if (!rules || !rules->containsKey(format))
-                plan.disappearing.emplace_back(field, format);
-        });
-    });
+    forEachDisappearingFormat(*previous, *current,
+        [&](const QString& field, const QString& format) { plan.disappearing.emplace_back(field, format); });
     return plan;
 }
 
@@ -358,15 +366,8 @@ bool applyCompiledStylesheet(StyledItem* item)
     });
 
     if (previous) {
-        previous->forEach([&](const QString& field, const Value& fieldValue) {
-            Ref<Dictionary> previousRules = fieldValue.toDictionary();
-            if (!previousRules)
-                return;
-            Ref<Dictionary> rules = current->dictionaryForKey(field);
-            previousRules->forEach([&](const QString& format, const Value&) {
-                if (!rules || !rules->containsKey(format))
-                    applyDisappearance(item, field, format, Path::Rebuild);
-            });
+        forEachDisappearingFormat(*previous, *current, [&](const QString& field, const QString& format) {
+            applyDisappearance(item, field, format, Path::Rebuild);
         });
     }
 

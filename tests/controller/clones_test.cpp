@@ -9,16 +9,6 @@ namespace ziv::test {
 
 namespace {
 
-// root: a (a1, a2), b, c.
-void buildOutline(ControllerFixture& f)
-{
-    f.child("root", "a");
-    f.children("a", "a", 2);
-    f.child("root", "b");
-    f.child("root", "c");
-    f.relayout();
-}
-
 QString textOf(OutlineItem* item)
 {
     Ref<AttributedString> text = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
@@ -34,7 +24,7 @@ void select(ControllerFixture& f, std::initializer_list<const char*> names)
 // b cloned twice: b, b', b'' in one group, all cloned roots.
 void threeClonesOfB(ControllerFixture& f)
 {
-    buildOutline(f);
+    f.buildSmallOutline();
     f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false);
     f.controller->cloneSelectedItems();
     f.controller->cloneSelectedItems();
@@ -57,13 +47,13 @@ ZIV_UNDO_CASES(clones)
             [](ControllerFixture& f) { f.controller->setClonedAttribute(0); }},
         {"CloneAFamily",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                f.buildSmallOutline();
                 select(f, {"a"});
             },
             [](ControllerFixture& f) { f.controller->cloneSelectedItems(); }},
         {"CloneInsideAClonedFamily",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                f.buildSmallOutline();
                 select(f, {"a"});
                 f.controller->cloneSelectedItems();
                 f.controller->deselectAllObjects();
@@ -72,7 +62,7 @@ ZIV_UNDO_CASES(clones)
             [](ControllerFixture& f) { f.controller->cloneSelectedItems(); }},
         {"CloneInAHoistedOutline",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                f.buildSmallOutline();
                 f.controller->changeActiveTextTo(f["a"]);
                 f.controller->hoist();
                 select(f, {"a1", "a2"});
@@ -96,7 +86,7 @@ ZIV_UNDO_CASES(clones)
                 f.owner.locked = true;
             },
             [](ControllerFixture& f) { f.controller->setClonedAttribute(102); }},
-        {"SetFieldValueWithPointers", [](ControllerFixture& f) { buildOutline(f); },
+        {"SetFieldValueWithPointers", [](ControllerFixture& f) { f.buildSmallOutline(); },
             [](ControllerFixture& f) {
                 Ref<Dictionary> set = f.pointer("a");
                 set->setObject(FieldText, PointerField);
@@ -111,7 +101,7 @@ ZIV_UNDO_CASES(clones)
 TEST(Clones, CloneMakesOneCopyOfTheFamilyBelowTheSourceAndUndoClearsTheMarks)
 {
     ControllerFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     select(f, {"a", "a1"}); // a parent with one of its children: the parent's family once
     f.userEvent([&] { f.controller->cloneSelectedItems(); });
     auto* copy = static_cast<ControllerItem*>(f["a"]->lower());
@@ -136,7 +126,7 @@ TEST(Clones, CloneMakesOneCopyOfTheFamilyBelowTheSourceAndUndoClearsTheMarks)
 TEST(Clones, CloneInsideAClonedFamilyAddsACopyInEveryCopyOfTheFamily)
 {
     ControllerFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     select(f, {"a"});
     f.controller->cloneSelectedItems();
     auto* copyOfA = static_cast<ControllerItem*>(f["a"]->lower());
@@ -215,7 +205,7 @@ TEST(Clones, Validators)
     };
     for (const Case& c : cases) {
         ControllerFixture f;
-        buildOutline(f);
+        f.buildSmallOutline();
         f.owner.locked = c.locked;
         Ref<Array> selection = Array::create();
         for (const char* name : c.selection)
@@ -225,7 +215,7 @@ TEST(Clones, Validators)
         EXPECT_EQ(f.controller->clonedEnableState(), c.enableState) << c.name;
     }
     ControllerFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     f.controller->changeActiveTextTo(f["a"]);
     f.controller->hoist();
     f.controller->deselectAllObjects();
@@ -239,7 +229,7 @@ TEST(Clones, Validators)
 TEST(Clones, FieldValueRecordsAreCopiesBothWays)
 {
     ControllerFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     Ref<AttributedString> fresh = AttributedString::create(QStringLiteral("new"))->mutableCopy();
     Ref<Dictionary> entry = f.pointer("a");
     entry->setObject(FieldText, PointerField);

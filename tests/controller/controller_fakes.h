@@ -459,6 +459,15 @@ public:
         for (int i = 1; i <= n; ++i)
             child(parentName, prefix + std::to_string(i));
     }
+    // root: a (a1, a2), b, c, laid out.
+    void buildSmallOutline()
+    {
+        child("root", "a");
+        children("a", "a", 2);
+        child("root", "b");
+        child("root", "c");
+        relayout();
+    }
     // While something is hoisted the display starts at the hoisted item and covers its family.
     void relayout()
     {

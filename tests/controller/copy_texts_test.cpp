@@ -12,16 +12,6 @@
 namespace ziv::test {
 namespace {
 
-// root: a (a1, a2), b, c; front column "F<name>", note column empty.
-void buildOutline(ControllerFixture& f)
-{
-    f.child("root", "a");
-    f.children("a", "a", 2);
-    f.child("root", "b");
-    f.child("root", "c");
-    f.relayout();
-}
-
 QString plainOnPasteboard(PasteboardFixture& f)
 {
     return f.board().stringForType(StringPboardType);
@@ -43,7 +33,7 @@ QString recordText(const Value& record)
 TEST(CopyItems, ThreeSiblingsWithChildrenGiveRowsAndNestedRecords)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     selectFields(f, {{"a", FieldItem}, {"b", FieldItem}, {"c", FieldItem}});
     f.controller->doCopy();
 
@@ -73,7 +63,7 @@ TEST(CopyItems, ThreeSiblingsWithChildrenGiveRowsAndNestedRecords)
 TEST(CopyItems, ADescendantSelectedWithItsAncestorIsCopiedOnce)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     selectFields(f, {{"a", FieldItem}, {"a2", FieldItem}});
     f.controller->doCopy();
     EXPECT_EQ(plainOnPasteboard(f), QStringLiteral("a\n\ta1\n\ta2\n"));
@@ -83,7 +73,7 @@ TEST(CopyItems, ADescendantSelectedWithItsAncestorIsCopiedOnce)
 TEST(CopyItems, TheTopItemStandsAloneAndItsRowsHaveNoTabs)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     setText(f.root, FieldText, QStringLiteral("root"));
     selectFields(f, {{"root", FieldItem}, {"b", FieldItem}});
     f.controller->doCopy();
@@ -96,7 +86,7 @@ TEST(CopyItems, TheTopItemStandsAloneAndItsRowsHaveNoTabs)
 TEST(CopyItems, AnInvisibleItemIsMissingFromTheTextButKeptInTheData)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     f["a1"]->setObjectDirectly(true, KeyInvisible, FieldItem);
     selectFields(f, {{"a", FieldItem}});
     f.controller->doCopy();
@@ -110,7 +100,7 @@ TEST(CopyItems, AnInvisibleItemIsMissingFromTheTextButKeptInTheData)
 TEST(CopyItems, RecordsCarryNoIdsOrCloneListsAndAFreshModificationDate)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false);
     f.controller->cloneSelectedItems();
     f.relayout();
@@ -163,7 +153,7 @@ TEST(CopyRows, ColumnsAreSeparatedByTabsAndEmptyFieldsLeaveTheirTabs)
 TEST(CopyFields, OneFieldKeepsBreaksAndTwoFieldsMakeATable)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     setText(f["b"], FieldText, QStringLiteral("one\ntwo"));
     setText(f["b"], QStringLiteral("_column_note"), QStringLiteral("note"));
     setText(f["c"], QStringLiteral("_column_note"), QStringLiteral("other"));
@@ -183,7 +173,7 @@ TEST(CopyFields, OneFieldKeepsBreaksAndTwoFieldsMakeATable)
 TEST(CopyFields, ACommentFollowsTheTextOnItsOwnLineWithTheSameTabs)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     setText(f["a1"], FieldComment, QStringLiteral("said"));
     selectFields(f, {{"a", FieldItem}});
     f.controller->doCopy();
@@ -193,7 +183,7 @@ TEST(CopyFields, ACommentFollowsTheTextOnItsOwnLineWithTheSameTabs)
 TEST(CopyColumns, TheSelectedColumnCoversEveryTopLevelFamily)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     setText(f["a1"], QStringLiteral("_column_note"), QStringLiteral("n1"));
     setText(f["c"], QStringLiteral("_column_note"), QStringLiteral("nc"));
     f.controller->selectColumnWithIdentifier(QStringLiteral("_column_note"));
@@ -205,7 +195,7 @@ TEST(CopyColumns, TheSelectedColumnCoversEveryTopLevelFamily)
 TEST(CopyItems, NothingSelectedAndNoCursorLeavesThePasteboardAlone)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     f.board().declareTypes({StringPboardType});
     f.board().setString(QStringLiteral("earlier"), StringPboardType);
     EXPECT_FALSE(f.controller->canCopy());
@@ -216,7 +206,7 @@ TEST(CopyItems, NothingSelectedAndNoCursorLeavesThePasteboardAlone)
 TEST(CopyItems, TheRichFormIndentsTheCommentBelowTheText)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     setText(f["a1"], FieldComment, QStringLiteral("said"));
     const Ref<AttributedString> rich = f.controller->attributedStringForCopyWithItem(f["a1"], f["a"], true);
     ASSERT_EQ(rich->string(), QStringLiteral("a1\nsaid"));

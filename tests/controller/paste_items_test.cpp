@@ -18,16 +18,6 @@
 namespace ziv::test {
 namespace {
 
-// root: a (a1, a2), b, c.
-void buildOutline(ControllerFixture& f)
-{
-    f.child("root", "a");
-    f.children("a", "a", 2);
-    f.child("root", "b");
-    f.child("root", "c");
-    f.relayout();
-}
-
 // An item's dictionary as a copy compares it: without id, place, clone marks and dates.
 Ref<Dictionary> comparable(OutlineItem* item)
 {
@@ -57,7 +47,7 @@ void copyAndPasteAfter(PasteboardFixture& f, std::initializer_list<std::pair<con
 TEST(PasteItems, CopiedItemsComeBackEqualWithChecksCommentsAndNewIds)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     f["a"]->setObjectDirectly(true, KeyCheck, FieldItem);
     setText(f["a1"], FieldComment, QStringLiteral("note"));
     setText(f["a2"], QStringLiteral("_column_note"), QStringLiteral("n2"));
@@ -86,7 +76,7 @@ TEST(PasteItems, CopiedItemsComeBackEqualWithChecksCommentsAndNewIds)
 TEST(PasteItems, ItemsGoFromOneDocumentToAnother)
 {
     PasteboardFixture source;
-    buildOutline(source);
+    source.buildSmallOutline();
     setText(source["a2"], FieldComment, QStringLiteral("note"));
     selectAt(source, "a");
     source.controller->doCopy();
@@ -109,7 +99,7 @@ TEST(PasteItems, ItemsGoFromOneDocumentToAnother)
 TEST(PasteItems, ClonesCopiedTogetherAreClonesOfEachOtherNotOfTheirSources)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false);
     f.controller->cloneSelectedItems();
     f.relayout();
@@ -167,7 +157,7 @@ TEST(PasteItems, TheDestinationFollowsTheSelectionCursorAndHoist)
     };
     for (const Case& c : cases) {
         PasteboardFixture f;
-        buildOutline(f);
+        f.buildSmallOutline();
         selectFields(f, {{"b", FieldItem}});
         f.controller->doCopy();
         c.place(f);
@@ -179,7 +169,7 @@ TEST(PasteItems, TheDestinationFollowsTheSelectionCursorAndHoist)
 TEST(PasteItems, TwoPastedItemsAreSelectedAndOneOnlyGetsTheTextCursor)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     selectFields(f, {{"b", FieldItem}, {"c", FieldItem}});
     f.controller->doCopy();
     selectFields(f, {{"a2", FieldItem}});
@@ -202,7 +192,7 @@ TEST(PasteItems, TwoPastedItemsAreSelectedAndOneOnlyGetsTheTextCursor)
 TEST(PasteItems, AsChildrenExpandsACollapsedItemAndAsSiblingsOfTheTopGoesInside)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     f["a"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
     f.relayout();
     selectFields(f, {{"c", FieldItem}});
@@ -225,7 +215,7 @@ TEST(PasteItems, AsChildrenExpandsACollapsedItemAndAsSiblingsOfTheTopGoesInside)
 TEST(PasteText, CopiedItemsPastedIntoASelectedTextFieldGiveTheirText)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     selectFields(f, {{"b", FieldItem}});
     f.controller->doCopy();
     selectFields(f, {{"c", QStringLiteral("_column_note")}});
@@ -238,7 +228,7 @@ TEST(PasteText, CopiedItemsPastedIntoASelectedTextFieldGiveTheirText)
 TEST(PasteText, AsPlainTextTakesTheFieldsOwnAttributes)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     Ref<AttributedString> styled = AttributedString::create(QStringLiteral("red"));
     styled->addAttribute(
         ForegroundColorAttributeName, Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), {0, 3});
@@ -327,7 +317,7 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
     };
     for (const auto& [name, bytes] : cases) {
         PasteboardFixture f;
-        buildOutline(f);
+        f.buildSmallOutline();
         selectFields(f, {{"b", FieldItem}});
         f.owner.undo.removeAllActions();
         const QStringList before = treeOf(f.root);
@@ -352,7 +342,7 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
     }
     // The valid form of the same data pastes.
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     selectFields(f, {{"b", FieldItem}});
     f.board().declareTypes({DocumentFormatPboardType});
     f.board().setData(valid, DocumentFormatPboardType);
@@ -363,7 +353,7 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
 TEST(PasteValidation, ItemDataWaitsForTheEditAndTextNeedsAField)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     EXPECT_FALSE(f.controller->canPaste());
     selectFields(f, {{"b", FieldItem}});
     f.controller->doCopy();
@@ -388,7 +378,7 @@ TEST(PasteValidation, ItemDataWaitsForTheEditAndTextNeedsAField)
 TEST(OutlineSnippets, ThreeItemsSavedToTheLibraryComeBackInOrder)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     selectFields(f, {{"a", FieldItem}, {"b", FieldItem}, {"c", FieldItem}});
     f.controller->saveSelectedItemsToLibrary(0);
     ASSERT_EQ(f.clipboard.saved.size(), 1u);
@@ -414,7 +404,7 @@ TEST(OutlineSnippets, AFileThatIsNoSnippetPastesNothing)
 {
     QTemporaryDir folder;
     PasteboardFixture f;
-    buildOutline(f);
+    f.buildSmallOutline();
     selectFields(f, {{"c", FieldItem}});
     const QString bad = folder.filePath(QStringLiteral("bad.ziv2_outlines"));
     QFile file(bad);

@@ -61,6 +61,17 @@ Ref<Dictionary> makeRule(const QString& format, int from, int to, const Value& v
     return rule;
 }
 
+// The styled outline with a red background rule on "a" reaching its whole family.
+void redBackgroundOverTheFamilyOfA(ControllerFixture& f)
+{
+    buildStyledOutline(f);
+    f.controller->changeStyleSheetRules(
+        array1(request(makeRule(QStringLiteral("background-color"), 0, 999, Color::colorWithCalibratedRed(1, 0, 0, 1)),
+            FieldText)),
+        array1(f.pointer("a")), nullptr);
+    settle(f);
+}
+
 // Checkboxes on every item below the root, some checked.
 void withCheckboxes(ControllerFixture& f)
 {
@@ -133,28 +144,14 @@ std::vector<UndoCase> stylingCases()
         // A rule for the item's own level leaves the family's compiled stylesheets alone; one
         // that replaces a rule reaching the family must not.
         {"OwnLevelRuleBesideAFamilyRule",
-            [](ControllerFixture& f) {
-                buildStyledOutline(f);
-                f.controller->changeStyleSheetRules(array1(request(makeRule(QStringLiteral("background-color"), 0,
-                                                                       999, Color::colorWithCalibratedRed(1, 0, 0, 1)),
-                                                        FieldText)),
-                    array1(f.pointer("a")), nullptr);
-                settle(f);
-            },
+            redBackgroundOverTheFamilyOfA,
             [](ControllerFixture& f) {
                 f.controller->changeStyleSheetRules(
                     array1(request(makeRule(QStringLiteral("font-weight"), 0, 0, 1), FieldText)), array1(f.pointer("a")),
                     nullptr);
             }},
         {"OwnLevelRuleReplacingAFamilyRule",
-            [](ControllerFixture& f) {
-                buildStyledOutline(f);
-                f.controller->changeStyleSheetRules(array1(request(makeRule(QStringLiteral("background-color"), 0,
-                                                                       999, Color::colorWithCalibratedRed(1, 0, 0, 1)),
-                                                        FieldText)),
-                    array1(f.pointer("a")), nullptr);
-                settle(f);
-            },
+            redBackgroundOverTheFamilyOfA,
             [](ControllerFixture& f) {
                 f.controller->changeStyleSheetRules(array1(request(makeRule(QStringLiteral("background-color"), 0, 0,
                                                                        Color::colorWithCalibratedRed(0, 0, 1, 1)),

@@ -10,32 +10,6 @@
 namespace ziv::test {
 namespace {
 
-// The widget end of the responder chain, installed once for the test program.
-void installFocusChain()
-{
-    static WidgetFocusChain chain;
-    static bool installed = false;
-    if (!installed) {
-        chain.install();
-        installed = true;
-    }
-}
-
-void activate(DocumentWindow& window)
-{
-    installFocusChain();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
-ControllerItem* itemNamed(DocumentWindow& window, const QString& text)
-{
-    for (OutlineItem* item : window.outlinerDocument().document().outline().items())
-        if (textOf(item) == text)
-            return static_cast<ControllerItem*>(item);
-    return nullptr;
-}
-
 void putCursorOn(DocumentWindow& window, ControllerItem* item)
 {
     ControllerDocument& controller = window.documentController();

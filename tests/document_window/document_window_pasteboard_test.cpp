@@ -32,14 +32,6 @@ QStringList topLevelTexts(DocumentWindow& window)
     return texts;
 }
 
-void activate(DocumentWindow& window)
-{
-    static WidgetFocusChain chain;
-    chain.install();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
 {
     if (!QGuiApplication::clipboard())

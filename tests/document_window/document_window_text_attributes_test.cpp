@@ -17,26 +17,6 @@
 namespace ziv::test {
 namespace {
 
-void activate(DocumentWindow& window)
-{
-    static WidgetFocusChain chain;
-    static bool installed = false;
-    if (!installed) {
-        chain.install();
-        installed = true;
-    }
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
-ControllerItem* itemNamed(DocumentWindow& window, const QString& text)
-{
-    for (OutlineItem* item : window.outlinerDocument().document().outline().items())
-        if (textOf(item) == text)
-            return static_cast<ControllerItem*>(item);
-    return nullptr;
-}
-
 Ref<AttributedString> storedText(ControllerItem* item)
 {
     return item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();

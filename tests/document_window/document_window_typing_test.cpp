@@ -13,14 +13,6 @@
 namespace ziv::test {
 namespace {
 
-void activate(DocumentWindow& window)
-{
-    static WidgetFocusChain chain;
-    chain.install();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
 // The typed text of an item, stored as plain or attributed text.
 QString typedText(OutlineItem* item)
 {

@@ -7,14 +7,18 @@
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "model/Outline.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
+#include "toolbox_widgets/WindowHelpers.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
@@ -82,5 +86,31 @@ struct OpenWindow {
     std::unique_ptr<DocumentWindow> window;
     bool opened = false;
 };
+
+// The widget end of the responder chain, installed once for the test program.
+inline void installFocusChain()
+{
+    static WidgetFocusChain chain;
+    static bool installed = false;
+    if (!installed) {
+        chain.install();
+        installed = true;
+    }
+}
+
+inline void activate(DocumentWindow& window)
+{
+    installFocusChain();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+inline ControllerItem* itemNamed(DocumentWindow& window, const QString& text)
+{
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items())
+        if (textOf(item) == text)
+            return static_cast<ControllerItem*>(item);
+    return nullptr;
+}
 
 } // namespace ziv::test
