@@ -2,7 +2,8 @@
 // 99 children each, two-line rich texts), shown in a 900 x 700 pane off screen. Measured: from a
 // loaded model to the first painted screen; a page scroll and a scroll to the end; collapsing
 // and expanding every parent; collapsing and expanding one parent (by the layout pass, by the
-// editing controller's command and by its handle); one typed character relaid out and repainted.
+// editing controller's command and by its handle); one typed character relaid out and
+// repainted; Return in a field (a new item after a row on screen).
 // Run: views_outline_bench [items...]  (default 100000 1000000)
 #include "../tests/views/outline_view_support.h"
 
@@ -201,6 +202,26 @@ void run(int count)
     o.f.view->pullDownLowerItemsFrom(typed, FieldText);
     paintNow(o);
     std::printf("  keystroke (new line):      %8.2f ms\n", msSince(start));
+
+    // Return in a field: a new sibling after a row on screen, by the editing controller's
+    // command (undo registered), laid out and repainted; each time after the item made last.
+    ControllerItem* at = onScreen.at(2);
+    double total = 0, worstOne = 0, layout = 0;
+    for (int r = 0; r < repeats; ++r) {
+        o.f.controller->setCursoredItemPointer(at->pointerDictionary(), false);
+        o.f.controller->setCursoredField(FieldText);
+        const auto t = Clock::now();
+        o.f.controller->addNewItem();
+        layout += msSince(t);
+        paintNow(o);
+        const double ms = msSince(t);
+        total += ms;
+        worstOne = std::max(worstOne, ms);
+        if (ControllerItem* made = o.f.controller->itemAtCursor())
+            at = made;
+    }
+    std::printf("  Return (new item):         %8.2f ms average, %.2f ms worst of %d (%.2f ms before painting)\n",
+        total / repeats, worstOne, repeats, layout / repeats);
 }
 
 } // namespace

@@ -35,9 +35,13 @@ void ControllerDocument::addItemInMode(int mode, const QString& undoKey)
         if (Ref<Dictionary> current = editor->typingAttributes())
             typing = current->mutableCopy();
 
+    // Adding a child opens a collapsed parent, whose other children's rows come with it.
+    const bool oneRow = mode == 1 || mode == 3 || mode == 4
+        || (mode == 2 && (!cursorItem->child() || cursorItem->boolForKey(kExpand, FieldItem)));
     beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
     ControllerItem* item = addItemTo(cursorItem, created, mode);
     registerUndo([this, created] { deleteMultipleItems(created); });
+    _singleInsertedItem = oneRow && created->count() == 1 ? item : nullptr;
     endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
 
     if (item) {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace ziv {
 
@@ -186,8 +187,18 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
         beginChangeOutlineStructureOnlyLayoutChangedItems(onlyChanged, reconstructDisplayedItems);
     });
     progress("Updating Layout");
-    if (_outliner_document)
-        _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstructDisplayedItems);
+    // One new item and nothing else moved: its row alone goes into the displayed items.
+    ControllerItem* inserted = std::exchange(_singleInsertedItem, nullptr);
+    if (inserted
+        && (!reconstructDisplayedItems || added.size() != 1 || added.front() != inserted
+            || !removedParents.empty()))
+        inserted = nullptr;
+    if (_outliner_document) {
+        if (inserted)
+            _outliner_document->recalculateOutlineLayoutAfterInsertionOf(inserted, onlyChanged);
+        else
+            _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstructDisplayedItems);
+    }
     postNotification(ZiVOutlineChangeNotification);
     register_.clearChangedItemsList();
     if (!_selectedObjects->isEmpty())

@@ -1075,6 +1075,9 @@ protected:
     // --- Fields, for all groups, in declared order. ---
     Document* _document; // not owned
     ControllerOwner* _outliner_document; // not owned
+    // The one new childless item of the structure change being closed, whose row alone the
+    // view may splice in; null for every other change.
+    ControllerItem* _singleInsertedItem = nullptr;
     std::vector<ControllerItem*> _displayedItemsArray;
     Ref<Array> _selectedObjects;
     std::vector<ControllerItem*> _selectedItems;

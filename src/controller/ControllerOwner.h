@@ -138,6 +138,13 @@ public:
         (void)items;
         recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true);
     }
+    // Layout after one new childless item went in and nothing else moved: a view may splice
+    // its row alone; by default the pass, with the displayed items rebuilt.
+    virtual void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
+    {
+        (void)item;
+        recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true);
+    }
     virtual void updateDrawingArea() { }
 
     // The pane that last had focus becomes the given one, and the window's first responder.

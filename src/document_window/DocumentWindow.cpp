@@ -1037,6 +1037,12 @@ void DocumentWindow::recalculateOutlineLayoutAfterExpansionOf(
         _view->recalculateOutlineLayoutAfterExpansionOf(items, onlyChanged);
 }
 
+void DocumentWindow::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
+{
+    if (_view)
+        _view->recalculateOutlineLayoutAfterInsertionOf(item, onlyChanged);
+}
+
 void DocumentWindow::updateDrawingArea()
 {
     if (_view)

@@ -173,6 +173,7 @@ public:
     DrawingView* focusedBaseView() const override;
     void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override;
     void recalculateOutlineLayoutAfterExpansionOf(const std::vector<ControllerItem*>& items, bool onlyChanged) override;
+    void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged) override;
     void updateDrawingArea() override;
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;

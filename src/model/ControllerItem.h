@@ -104,12 +104,13 @@ public:
     virtual QRectF cellFrame() { return {}; }
     virtual QRectF commentFrame() { return {}; }
 
-private:
-    // Whether the item shows, and whether its attribute chain and children are entered.
+    // Whether the item shows, and whether its attribute chain and children are entered, as
+    // building the displayed list decides them.
     bool isShownFor(bool showInvisibleItems) const;
     bool entersAttributes(bool showInvisibleItems) const;
     bool entersChildren(bool showInvisibleItems) const;
 
+private:
     // The number before the flags, so that the flags leave room for those of the class above.
     int _visibleSerialNumber = -1;
     bool _isDeleted = false;

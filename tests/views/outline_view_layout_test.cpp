@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 namespace ziv::test {
@@ -216,6 +217,38 @@ void setExpanded(ViewFixture& f, const std::vector<std::string>& names, bool exp
         f[name]->setObject(Value(expand), QStringLiteral("expand"), FieldItem);
 }
 
+// Families of every kind under ten items: nested parents, an attribute item, a child hidden by
+// the filter whose children show without it, notes that wrap; deepRows adds the widest rows.
+void buildFamilies(ViewFixture& f, bool deepRows)
+{
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("Notes")));
+    addItems(f, 10);
+    for (const char* name : {"1.a", "1.b"})
+        f.child("1", name);
+    for (const char* name : {"1.a.x", "1.a.y"})
+        f.child("1.a", name);
+    f.child("1.b", "1.b.z");
+    f["1.a.x"]->setObject(text(QStringLiteral("deeper\nand two lines")), KeyValue, FieldText);
+    f.child("4", "4.a");
+    OutlineCellItem* attribute = f.make("4.attr");
+    f["4"]->insertAttributeItem(attribute);
+    f.document->outline().addItem(attribute, false, true);
+    filteredChild(f, "6", "6.f");
+    f.child("6.f", "6.f.1");
+    f.child("6", "6.b");
+    f.child("9", "9.a");
+    f.child("9", "9.b");
+    f["2"]->setObject(text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")),
+        KeyValue, QStringLiteral("notes"));
+    // The widest rows are those two levels down: expanding them when none is shown widens
+    // the outline, which only a whole pass lays out.
+    if (deepRows) {
+        f.child("7", "7.a");
+        f.child("7.a", "7.a.i");
+    }
+}
+
 TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
 {
     struct Case {
@@ -300,32 +333,7 @@ TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewFixture f(QSize(600, 2000));
-        f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true,
-            QString(), ColumnOutline, Value(QStringLiteral("Notes")));
-        addItems(f, 10);
-        for (const char* name : {"1.a", "1.b"})
-            f.child("1", name);
-        for (const char* name : {"1.a.x", "1.a.y"})
-            f.child("1.a", name);
-        f.child("1.b", "1.b.z");
-        f["1.a.x"]->setObject(text(QStringLiteral("deeper\nand two lines")), KeyValue, FieldText);
-        f.child("4", "4.a");
-        OutlineCellItem* attribute = f.make("4.attr");
-        f["4"]->insertAttributeItem(attribute);
-        f.document->outline().addItem(attribute, false, true);
-        filteredChild(f, "6", "6.f");
-        f.child("6.f", "6.f.1");
-        f.child("6", "6.b");
-        f.child("9", "9.a");
-        f.child("9", "9.b");
-        f["2"]->setObject(text(QStringLiteral("notes of two, long enough to wrap in a narrow column of notes")),
-            KeyValue, QStringLiteral("notes"));
-        // The widest rows are those two levels down: expanding them when none is shown widens
-        // the outline, which only a whole pass lays out.
-        if (std::string(c.name) != "expand rows wider than any shown") {
-            f.child("7", "7.a");
-            f.child("7.a", "7.a.i");
-        }
+        buildFamilies(f, std::string(c.name) != "expand rows wider than any shown");
         f.show();
         c.setUp(f);
         f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
@@ -337,6 +345,84 @@ TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
         const LayoutState spliced = layoutStateOf(f);
         f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
         expectSameLayout(spliced, layoutStateOf(f));
+    }
+}
+
+TEST(OutlineViewLayout, InsertionSplicesGiveTheLayoutOfAFullPass)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ViewFixture&)> setUp; // followed by a full pass
+        const char* at; // the item at the cursor
+        void (ControllerDocument::*add)();
+        bool spliced; // laid out without a whole pass
+    };
+    auto nothing = [](ViewFixture&) { };
+    const std::vector<Case> cases = {
+        {"Return after a leaf", nothing, "3", &ControllerDocument::addNewItem, true},
+        {"after an expanded parent", nothing, "1", &ControllerDocument::addLower, true},
+        {"after the last family of the outline", nothing, "9", &ControllerDocument::addLower, true},
+        {"before the first item", nothing, "0", &ControllerDocument::addUpper, true},
+        {"as the first child", nothing, "9.a", &ControllerDocument::addUpper, true},
+        {"as the last child", nothing, "9.b", &ControllerDocument::addLower, true},
+        {"as the only child", nothing, "5", &ControllerDocument::addChild, true},
+        {"as a child of an expanded parent", nothing, "1.b", &ControllerDocument::addChild, true},
+        {"after a parent showing its attribute items",
+            [](ViewFixture& f) { f["4"]->setObject(Value(true), QStringLiteral("show attributes"), FieldItem); }, "4",
+            &ControllerDocument::addLower, true},
+        {"under a hoist",
+            [](ViewFixture& f) {
+                f.controller->setCursoredItemPointer(f["1"]->pointerDictionary(), false);
+                f.controller->hoist();
+            },
+            "1.b", &ControllerDocument::addLower, true},
+        {"with two panes",
+            [](ViewFixture& f) {
+                f.view->splitEditor();
+                QApplication::processEvents();
+            },
+            "3", &ControllerDocument::addLower, true},
+        {"beside an item hidden by the filter", nothing, "6.b", &ControllerDocument::addUpper, false},
+        {"as a child of a collapsed parent, which opens it",
+            [](ViewFixture& f) { setExpanded(f, {"1"}, false); }, "1", &ControllerDocument::addChild, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(QSize(600, 2000));
+        buildFamilies(f, true);
+        f.show();
+        c.setUp(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        f.controller->setCursoredItemPointer(f[c.at]->pointerDictionary(), false);
+        f.controller->setCursoredField(FieldText);
+        const size_t rowsBefore = f.controller->displayedItemsArray().size();
+        const std::uint64_t splicedBefore = f.view->splicedInsertions();
+        (f.controller.get()->*c.add)();
+        EXPECT_EQ(f.view->splicedInsertions() - splicedBefore, c.spliced ? 1u : 0u);
+        if (c.spliced)
+            EXPECT_EQ(f.controller->displayedItemsArray().size(), rowsBefore + 1);
+        // The displayed links of the rows, which a rebuild sets again.
+        auto links = [&f] {
+            std::vector<std::array<OutlineItem*, 4>> all;
+            for (ControllerItem* row : f.controller->displayedItemsArray())
+                all.push_back({row->upperDisplayed(), row->lowerDisplayed(), row->childDisplayed(),
+                    row->bottomChildDisplayed()});
+            return all;
+        };
+        const auto splicedLinks = links();
+        const LayoutState spliced = layoutStateOf(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const LayoutState full = layoutStateOf(f);
+        if (c.spliced) {
+            expectSameLayout(spliced, full);
+        } else {
+            // Laid out by the pass, whose rows measured on screen may move the rows below by a
+            // rounding error that stacking from the top does not make.
+            EXPECT_EQ(spliced.rows, full.rows);
+            EXPECT_EQ(spliced.serials, full.serials);
+            EXPECT_EQ(spliced.shown, full.shown);
+        }
+        EXPECT_EQ(splicedLinks, links());
     }
 }
 

@@ -66,6 +66,11 @@ public:
         if (view)
             view->recalculateOutlineLayoutAfterExpansionOf(items, onlyChanged);
     }
+    void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged) override
+    {
+        if (view)
+            view->recalculateOutlineLayoutAfterInsertionOf(item, onlyChanged);
+    }
     void setProgressRate(double rate) override { rates.push_back(rate); }
     void processQueuedJobs() override { ++queuedJobRuns; }
 
@@ -160,7 +165,9 @@ class ViewFixture {
 public:
     explicit ViewFixture(QSize size = QSize(600, 400))
         : document(std::make_unique<Document>(
-            nullptr, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); }))
+            nullptr, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); },
+            // Items the commands make carry cells, as a window's do.
+            [this](Document& d) -> Ref<OutlineItem> { return OutlineCellItem::initWithDocument(&d, &host); }))
     {
         columns()->addColumnWithIdentifier(ColumnOutline, 200, QStringLiteral("outline"), true, true,
             QString(), QString(), Value(QStringLiteral("Topic")));

@@ -218,6 +218,36 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
     return shiftAbove;
 }
 
+bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
+{
+    Outline& outline = _document->outline();
+    OutlineViewItemCell* topCell = cellOf(topItem);
+    const float noted = topCell->minOutlineOrigin();
+    std::vector<ControllerItem*> changed;
+    for (OutlineItem* item : outline.changedItems())
+        changed.push_back(static_cast<ControllerItem*>(item));
+    for (OutlineItem* item : outline.removedItemsParents())
+        changed.push_back(static_cast<ControllerItem*>(item));
+    std::vector<OutlineItem*> collected;
+    for (ControllerItem* item : _document_controller->removeRedundantEntriesFrom(changed)) {
+        if (OutlineViewItemCell* cell = cellOf(item))
+            cell->recursiveUpdateMinOffsetsToCalculateLayout(item);
+        if (OutlineItem* up = item->parentStored() ? item->parentStored() : item->attributeParentStored())
+            collected.push_back(up);
+    }
+    if (!collected.empty()) {
+        std::erase(collected, topItem);
+        std::sort(collected.begin(), collected.end(),
+            [](OutlineItem* a, OutlineItem* b) { return a->compareIndentLevel(b) < 0; });
+        for (auto it = collected.rbegin(); it != collected.rend(); ++it)
+            for (OutlineItem* up = *it; up && up != topItem; up = up->parentStored())
+                if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(up))
+                    cell->updateMinOffsetsToCalculateLayoutOfChildren();
+        topCell->updateMinOffsetsToCalculateLayoutOfChildren();
+    }
+    return topCell->minOutlineOrigin() == noted;
+}
+
 void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
 {
     if (!_document_controller || !_document)
@@ -272,30 +302,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     // Horizontal minima.
     OutlineViewItemCell* topCell = cellOf(topItem);
     if (onlyChanged && topCell) {
-        const float noted = topCell->minOutlineOrigin();
-        std::vector<ControllerItem*> changed;
-        for (OutlineItem* item : outline.changedItems())
-            changed.push_back(static_cast<ControllerItem*>(item));
-        for (OutlineItem* item : outline.removedItemsParents())
-            changed.push_back(static_cast<ControllerItem*>(item));
-        std::vector<OutlineItem*> collected;
-        for (ControllerItem* item : _document_controller->removeRedundantEntriesFrom(changed)) {
-            if (OutlineViewItemCell* cell = cellOf(item))
-                cell->recursiveUpdateMinOffsetsToCalculateLayout(item);
-            if (OutlineItem* up = item->parentStored() ? item->parentStored() : item->attributeParentStored())
-                collected.push_back(up);
-        }
-        if (!collected.empty()) {
-            std::erase(collected, topItem);
-            std::sort(collected.begin(), collected.end(),
-                [](OutlineItem* a, OutlineItem* b) { return a->compareIndentLevel(b) < 0; });
-            for (auto it = collected.rbegin(); it != collected.rend(); ++it)
-                for (OutlineItem* up = *it; up && up != topItem; up = up->parentStored())
-                    if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(up))
-                        cell->updateMinOffsetsToCalculateLayoutOfChildren();
-            topCell->updateMinOffsetsToCalculateLayoutOfChildren();
-        }
-        if (topCell->minOutlineOrigin() != noted)
+        if (!updateMinimaOfChangedItems(topItem))
             onlyChanged = false;
     } else if (topCell) {
         topCell->recursiveUpdateMinOffsetsToCalculateLayout(topItem);
@@ -640,6 +647,198 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             view->update();
     _disableDrawing = false;
     ++_splicedExpansions;
+}
+
+void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
+{
+    if (!_document_controller || !_document)
+        return;
+    OutlineViewDocument* window = _ns_document;
+    if (window && !window->windowFrameInitFlag())
+        return;
+    auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    auto* topItem = static_cast<ControllerItem*>(_document->outline().topItem());
+    const Ref<Dictionary>& attributes = _document->attributes();
+    const bool showInvisible = attributes->boolForKey(ShowInvisibleItems);
+    const double s = scalingFactor();
+    const float layoutWidth
+        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    auto isRow = [&](const ControllerItem* row) {
+        if (!row || !row->isShown())
+            return false;
+        const int index = row->visibleSerialNumber();
+        return index >= 0 && size_t(index) < displayed.size() && displayed[size_t(index)] == row;
+    };
+    auto descendsFrom = [](const OutlineItem* row, const OutlineItem* ancestor) {
+        for (const OutlineItem* up = row; up;) {
+            const OutlineItem* next = up->parentStored() ? up->parentStored() : up->attributeParentStored();
+            if (next == ancestor)
+                return true;
+            up = next;
+        }
+        return false;
+    };
+    // Only a row that joins a run of shown siblings leaves every other row where it was:
+    // anything else takes the pass.
+    auto* parent = item ? static_cast<ControllerItem*>(item->parentStored()) : nullptr;
+    auto* upper = item ? static_cast<ControllerItem*>(item->upper()) : nullptr;
+    auto* lower = item ? static_cast<ControllerItem*>(item->lower()) : nullptr;
+    const Ref<Array>& hoist = _document_controller->hoistHistoryArray();
+    const bool hoisted = hoist && hoist->count() > 0;
+    const bool parentRow = isRow(parent);
+    const bool childrenShown = parentRow
+        ? parent->entersChildren(showInvisible)
+        : parent == topItem && !hoisted && !attributes->boolForKey(ShowRootItem);
+    if (!item || !topItem || !cellOf(topItem) || !cellOf(item) || displayed.empty()
+        || layoutWidth != _layoutWidth || !parent || item->attributeParentStored() || item->child()
+        || item->attribute() || !childrenShown || !item->isShownFor(showInvisible) || (upper && !isRow(upper))
+        || (lower && !isRow(lower)) || (!upper && !lower && !parentRow)) {
+        wholePass();
+        return;
+    }
+    // The ancestors with rows must show all their children (a hidden child's frame is only
+    // renewed by stacking every row), and none may lie below an ancestor without a row.
+    std::vector<OutlineViewItemCell*> ancestors;
+    for (ControllerItem* up = parent; up; up = static_cast<ControllerItem*>(up->parentStored())) {
+        if (!up->isShown()) {
+            for (OutlineItem* above = up->parentStored(); above; above = above->parentStored())
+                if (static_cast<ControllerItem*>(above)->isShown()) {
+                    wholePass();
+                    return;
+                }
+            break;
+        }
+        OutlineViewItemCell* cell = cellOf(up);
+        if (!cell) {
+            wholePass();
+            return;
+        }
+        for (OutlineItem* child = up->child(); child; child = child->lower())
+            if (child != item && !static_cast<ControllerItem*>(child)->isShown()) {
+                wholePass();
+                return;
+            }
+        ancestors.push_back(cell);
+    }
+    // The row's place: before its lower sibling's row, or after the rows of its upper sibling,
+    // or after its parent's row and attribute rows.
+    size_t index = 0;
+    if (lower) {
+        index = size_t(lower->visibleSerialNumber());
+    } else {
+        const ControllerItem* before = upper ? upper : parent;
+        index = size_t(before->visibleSerialNumber()) + 1;
+        while (index < displayed.size() && descendsFrom(displayed[index], before))
+            ++index;
+    }
+    if (!updateMinimaOfChangedItems(topItem)) {
+        wholePass();
+        return;
+    }
+    // Measured with the field editor put away, as in the pass.
+    _disableDrawing = true;
+    FieldEditor* editor = _document_controller->outlinerDocument()
+        ? _document_controller->outlinerDocument()->textview()
+        : nullptr;
+    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
+    if (editingItem)
+        _document_controller->setEditingWoUndo(false, editingItem, false);
+    // Other changed rows are measured as the pass would; a new height among them moves rows
+    // the splice does not.
+    for (OutlineItem* changed : _document->outline().changedItems()) {
+        auto* row = static_cast<ControllerItem*>(changed);
+        if (row == item || !isRow(row))
+            continue;
+        OutlineViewItemCell* cell = cellOf(row);
+        if (!cell)
+            continue;
+        const double before = cell->itemFrame().height();
+        if (measureRow(row, _layoutWidth) != before) {
+            if (editingItem)
+                _document_controller->setEditingWoUndo(true, editingItem, true);
+            _disableDrawing = false;
+            wholePass();
+            return;
+        }
+    }
+
+    // The row and its displayed links, as rebuilding the list would set them.
+    std::vector<ControllerItem*> rows;
+    item->recursiveConstructDisplayedItemsArray(
+        rows, parentRow ? parent : nullptr, upper, nullptr, item, showInvisible);
+    if (lower) {
+        item->setLowerDisplayed(lower);
+        lower->setUpperDisplayed(item);
+    }
+    displayed.insert(displayed.begin() + std::ptrdiff_t(index), item);
+    item->setVisibleSerialNumber(int(index));
+    _measuredLayout.erase(item);
+
+    double y = 0;
+    if (index > 0)
+        if (OutlineViewItemCell* above = cellOf(displayed[index - 1]))
+            y = above->itemFrame().bottom();
+    OutlineViewItemCell* cell = cellOf(item);
+    const double height = measureRow(item, _layoutWidth);
+    cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
+    // The rows below keep their heights: they move by where the first of them now starts.
+    double delta = 0;
+    for (size_t i = index + 1; i < displayed.size(); ++i)
+        if (OutlineViewItemCell* below = cellOf(displayed[i])) {
+            delta = y + height - below->itemFrame().y();
+            break;
+        }
+    for (size_t i = index + 1; i < displayed.size(); ++i) {
+        displayed[i]->setVisibleSerialNumber(int(i));
+        if (delta != 0)
+            if (OutlineViewItemCell* below = cellOf(displayed[i]))
+                below->moveRowBy(delta);
+    }
+    for (OutlineViewItemCell* ancestor : ancestors)
+        ancestor->gatherDescendantsFrameFromChildren();
+
+    const float rowWidth = cell->minWidthOfOutline();
+    if (rowWidth > _outlineMinWidth) {
+        // A wider outline: the width and the panes are worked out again by a pass.
+        if (editingItem)
+            _document_controller->setEditingWoUndo(true, editingItem, true);
+        _disableDrawing = false;
+        recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        return;
+    }
+    if (rowWidth == _outlineMinWidth)
+        ++_rowsAtOutlineMinWidth;
+    double documentBottom = 0;
+    for (auto it = displayed.rbegin(); it != displayed.rend(); ++it)
+        if (OutlineViewItemCell* last = cellOf(*it)) {
+            documentBottom = last->itemFrame().bottom();
+            break;
+        }
+    _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
+    renumberLinesFrom(index);
+    // Where the controller asks for every row, the rows on screen are measured again, as after
+    // the pass; the others keep their heights there too and are measured as they come into view.
+    if (!onlyChanged)
+        for (YX_baseView* view : _drawingBaseViews) {
+            const QRectF rect = view->visibleRect();
+            auto first = std::lower_bound(
+                displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* row, double top) {
+                    return cellOf(row)->itemFrame().bottom() < top;
+                });
+            for (auto it = first; it != displayed.end() && cellOf(*it)->itemFrame().y() <= rect.bottom(); ++it)
+                _measuredLayout.erase(*it);
+        }
+    for (YX_baseView* view : _drawingBaseViews)
+        layOutRowsInRect(view->visibleRect());
+    updateSplitViewsSizes();
+    if (editingItem)
+        _document_controller->setEditingWoUndo(true, editingItem, true);
+    if (_baseSplitView)
+        for (YX_baseView* view : _drawingBaseViews)
+            view->update();
+    _disableDrawing = false;
+    ++_splicedInsertions;
 }
 
 void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const QString& field)

@@ -73,6 +73,12 @@ public:
     // instead of a whole pass; the pass runs (with onlyChanged) where a change reaches further:
     // many items, the top item, an item hidden by the filter, a row wider than any before.
     void recalculateOutlineLayoutAfterExpansionOf(const std::vector<ControllerItem*>& items, bool onlyChanged);
+    // After one new childless item went into the outline (nothing else moved): its row is
+    // spliced into the displayed items and the rows below moved by its height, instead of a
+    // whole pass with the displayed items rebuilt; that pass runs where the row's place or
+    // shape reaches further (an attribute item, a sibling or parent not shown, the filter, a
+    // changed row of another height, a wider outline).
+    void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged);
     // Typing: re-measures the item alone and moves the rows below by its change in height.
     void pullDownLowerItemsFrom(ControllerItem* item, const QString& field);
     // Measures the estimated rows that meet the rectangle (unzoomed pane coordinates) and moves
@@ -91,6 +97,8 @@ public:
     std::uint64_t rowsMovedToTheEnd() const { return _rowsMovedToTheEnd; }
     // Expansion changes laid out by splicing rows, without a whole pass (for tests).
     std::uint64_t splicedExpansions() const { return _splicedExpansions; }
+    // New items laid out by splicing their row, without a whole pass (for tests).
+    std::uint64_t splicedInsertions() const { return _splicedInsertions; }
     // The progress rates the last pass reported.
     const std::vector<double>& reportedProgress() const { return _reportedProgress; }
 
@@ -145,6 +153,9 @@ public:
 
 private:
     double measureRow(ControllerItem* item, float width);
+    // The horizontal minima of the changed items and their ancestors brought up to date;
+    // false when the outline's leftmost origin moved, which every row's layout depends on.
+    bool updateMinimaOfChangedItems(ControllerItem* topItem);
     void restackFrom(size_t index);
     void shiftRowsAfter(size_t index, double delta);
     static constexpr size_t MaxRowsToAbsorbAcross = 4096;
@@ -177,6 +188,7 @@ private:
     std::uint64_t _measuredRows = 0;
     std::uint64_t _rowsMovedToTheEnd = 0;
     std::uint64_t _splicedExpansions = 0;
+    std::uint64_t _splicedInsertions = 0;
     std::vector<double> _reportedProgress;
     QStringList _loggedLines;
 
