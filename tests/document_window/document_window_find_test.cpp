@@ -22,7 +22,7 @@ void activate(QWidget& window)
     static WidgetFocusChain chain;
     chain.install();
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 QString textOf(OutlineItem* item)
@@ -170,7 +170,8 @@ TEST(DocumentWindowFind, EveryMatchIsMarkedWhenTheRowsAreDrawn)
     f.window.documentController().changeActiveTextTo(first, FieldText, true);
     QApplication::processEvents();
     QList<Range> edited;
-    for (const TemporaryTextMark& mark : f.window.fieldEditor()->currentTextMarks().marks())
+    const auto editorMarks = f.window.fieldEditor()->currentTextMarks();
+    for (const TemporaryTextMark& mark : editorMarks.marks())
         edited.append(mark.range);
     EXPECT_EQ(edited, (QList<Range> {{4, 5}}));
     f.window.fieldEditor()->grab();

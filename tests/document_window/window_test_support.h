@@ -70,7 +70,7 @@ struct OpenWindow {
     void show()
     {
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         QApplication::processEvents();
     }
     ~OpenWindow()

@@ -399,8 +399,9 @@ TEST(OutlineViewLayout, InsertionSplicesGiveTheLayoutOfAFullPass)
         const std::uint64_t splicedBefore = f.view->splicedInsertions();
         (f.controller.get()->*c.add)();
         EXPECT_EQ(f.view->splicedInsertions() - splicedBefore, c.spliced ? 1u : 0u);
-        if (c.spliced)
+        if (c.spliced) {
             EXPECT_EQ(f.controller->displayedItemsArray().size(), rowsBefore + 1);
+        }
         // The displayed links of the rows, which a rebuild sets again.
         auto links = [&f] {
             std::vector<std::array<OutlineItem*, 4>> all;

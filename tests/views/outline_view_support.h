@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace ziv::test {
 
@@ -214,7 +215,7 @@ public:
     void show()
     {
         split()->show();
-        QTest::qWaitForWindowExposed(split());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(split()));
         view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
         QApplication::processEvents();
     }

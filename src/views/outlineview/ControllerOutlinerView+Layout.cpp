@@ -261,15 +261,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         return;
     const Ref<Dictionary>& attributes = _document->attributes();
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
-    _disableDrawing = true;
     _reportedProgress.clear();
-
-    FieldEditor* editor = _document_controller->outlinerDocument()
-        ? _document_controller->outlinerDocument()->textview()
-        : nullptr;
-    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
-    if (editingItem)
-        _document_controller->setEditingWoUndo(false, editingItem, false);
+    ControllerItem* const editingItem = suspendEditingForLayout();
 
     OutlineViewColumns* columns = columnManager();
     if (columns)
@@ -444,12 +437,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         layOutRowsInRect(view->visibleRect());
 
     updateSplitViewsSizes();
-    if (editingItem)
-        _document_controller->setEditingWoUndo(true, editingItem, true);
-    if (_baseSplitView)
-        for (YX_baseView* view : _drawingBaseViews)
-            view->update();
-    _disableDrawing = false;
+    resumeEditingAfterLayout(editingItem, true);
 }
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
@@ -503,13 +491,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         return;
     }
 
-    _disableDrawing = true;
-    FieldEditor* editor = _document_controller->outlinerDocument()
-        ? _document_controller->outlinerDocument()->textview()
-        : nullptr;
-    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
-    if (editingItem)
-        _document_controller->setEditingWoUndo(false, editingItem, false);
+    ControllerItem* const editingItem = suspendEditingForLayout();
 
     const bool showInvisible = _document->attributes()->boolForKey(ShowInvisibleItems);
     std::vector<ControllerItem*> removed;
@@ -576,19 +558,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         double y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
         for (size_t i = index; i < after; ++i)
             y += stackRow(displayed[i], y);
-        // The rows below keep their heights: they move by where the first of them now starts.
-        double delta = 0;
-        for (size_t i = after; i < displayed.size(); ++i)
-            if (OutlineViewItemCell* below = cellOf(displayed[i])) {
-                delta = y - below->itemFrame().y();
-                break;
-            }
-        for (size_t i = after; i < displayed.size(); ++i) {
-            displayed[i]->setVisibleSerialNumber(int(i));
-            if (delta != 0)
-                if (OutlineViewItemCell* below = cellOf(displayed[i]))
-                    below->moveRowBy(delta);
-        }
+        moveRowsFrom(after, y);
         for (OutlineViewItemCell* ancestor : ancestors)
             ancestor->gatherDescendantsFrameFromChildren();
         restackStart = index;
@@ -620,18 +590,11 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     for (ControllerItem* item : removed)
         if (OutlineViewItemCell* cell = cellOf(item); cell && cell->minWidthOfOutline() == _outlineMinWidth)
             --_rowsAtOutlineMinWidth;
-    double documentBottom = 0;
-    for (auto it = displayed.rbegin(); it != displayed.rend(); ++it)
-        if (OutlineViewItemCell* last = cellOf(*it)) {
-            documentBottom = last->itemFrame().bottom();
-            break;
-        }
+    const double documentBottom = bottomOfLastRow();
     // Only the widest rows bound the document's width: when the last of them went or a wider
     // one came, the width and the panes are worked out again by a pass.
     if (widerRow || (_rowsAtOutlineMinWidth == 0 && !removed.empty())) {
-        if (editingItem)
-            _document_controller->setEditingWoUndo(true, editingItem, true);
-        _disableDrawing = false;
+        resumeEditingAfterLayout(editingItem, false);
         recalculateOutlineLayoutOnlyForChangedItems(false, false);
         return;
     }
@@ -640,12 +603,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     for (YX_baseView* view : _drawingBaseViews)
         layOutRowsInRect(view->visibleRect());
     updateSplitViewsSizes();
-    if (editingItem)
-        _document_controller->setEditingWoUndo(true, editingItem, true);
-    if (_baseSplitView)
-        for (YX_baseView* view : _drawingBaseViews)
-            view->update();
-    _disableDrawing = false;
+    resumeEditingAfterLayout(editingItem, true);
     ++_splicedExpansions;
 }
 
@@ -737,13 +695,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
         return;
     }
     // Measured with the field editor put away, as in the pass.
-    _disableDrawing = true;
-    FieldEditor* editor = _document_controller->outlinerDocument()
-        ? _document_controller->outlinerDocument()->textview()
-        : nullptr;
-    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
-    if (editingItem)
-        _document_controller->setEditingWoUndo(false, editingItem, false);
+    ControllerItem* const editingItem = suspendEditingForLayout();
     // Other changed rows are measured as the pass would; a new height among them moves rows
     // the splice does not.
     for (OutlineItem* changed : _document->outline().changedItems()) {
@@ -755,9 +707,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
             continue;
         const double before = cell->itemFrame().height();
         if (measureRow(row, _layoutWidth) != before) {
-            if (editingItem)
-                _document_controller->setEditingWoUndo(true, editingItem, true);
-            _disableDrawing = false;
+            resumeEditingAfterLayout(editingItem, false);
             wholePass();
             return;
         }
@@ -782,39 +732,20 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     OutlineViewItemCell* cell = cellOf(item);
     const double height = measureRow(item, _layoutWidth);
     cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
-    // The rows below keep their heights: they move by where the first of them now starts.
-    double delta = 0;
-    for (size_t i = index + 1; i < displayed.size(); ++i)
-        if (OutlineViewItemCell* below = cellOf(displayed[i])) {
-            delta = y + height - below->itemFrame().y();
-            break;
-        }
-    for (size_t i = index + 1; i < displayed.size(); ++i) {
-        displayed[i]->setVisibleSerialNumber(int(i));
-        if (delta != 0)
-            if (OutlineViewItemCell* below = cellOf(displayed[i]))
-                below->moveRowBy(delta);
-    }
+    moveRowsFrom(index + 1, y + height);
     for (OutlineViewItemCell* ancestor : ancestors)
         ancestor->gatherDescendantsFrameFromChildren();
 
     const float rowWidth = cell->minWidthOfOutline();
     if (rowWidth > _outlineMinWidth) {
         // A wider outline: the width and the panes are worked out again by a pass.
-        if (editingItem)
-            _document_controller->setEditingWoUndo(true, editingItem, true);
-        _disableDrawing = false;
+        resumeEditingAfterLayout(editingItem, false);
         recalculateOutlineLayoutOnlyForChangedItems(false, false);
         return;
     }
     if (rowWidth == _outlineMinWidth)
         ++_rowsAtOutlineMinWidth;
-    double documentBottom = 0;
-    for (auto it = displayed.rbegin(); it != displayed.rend(); ++it)
-        if (OutlineViewItemCell* last = cellOf(*it)) {
-            documentBottom = last->itemFrame().bottom();
-            break;
-        }
+    const double documentBottom = bottomOfLastRow();
     _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
     renumberLinesFrom(index);
     // Where the controller asks for every row, the rows on screen are measured again, as after
@@ -832,12 +763,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     for (YX_baseView* view : _drawingBaseViews)
         layOutRowsInRect(view->visibleRect());
     updateSplitViewsSizes();
-    if (editingItem)
-        _document_controller->setEditingWoUndo(true, editingItem, true);
-    if (_baseSplitView)
-        for (YX_baseView* view : _drawingBaseViews)
-            view->update();
-    _disableDrawing = false;
+    resumeEditingAfterLayout(editingItem, true);
     ++_splicedInsertions;
 }
 
@@ -860,6 +786,54 @@ void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const 
         for (YX_baseView* view : _drawingBaseViews)
             view->setFrameSize(
                 QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
+}
+
+ControllerItem* ControllerOutlinerView::suspendEditingForLayout()
+{
+    _disableDrawing = true;
+    FieldEditor* editor = _document_controller->outlinerDocument()
+        ? _document_controller->outlinerDocument()->textview()
+        : nullptr;
+    ControllerItem* editingItem = editor ? editor->editingItem() : nullptr;
+    if (editingItem)
+        _document_controller->setEditingWoUndo(false, editingItem, false);
+    return editingItem;
+}
+
+void ControllerOutlinerView::resumeEditingAfterLayout(ControllerItem* editingItem, bool redraw)
+{
+    if (editingItem)
+        _document_controller->setEditingWoUndo(true, editingItem, true);
+    if (redraw && _baseSplitView)
+        for (YX_baseView* view : _drawingBaseViews)
+            view->update();
+    _disableDrawing = false;
+}
+
+void ControllerOutlinerView::moveRowsFrom(size_t from, double top)
+{
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    double delta = 0;
+    for (size_t i = from; i < displayed.size(); ++i)
+        if (OutlineViewItemCell* below = cellOf(displayed[i])) {
+            delta = top - below->itemFrame().y();
+            break;
+        }
+    for (size_t i = from; i < displayed.size(); ++i) {
+        displayed[i]->setVisibleSerialNumber(int(i));
+        if (delta != 0)
+            if (OutlineViewItemCell* below = cellOf(displayed[i]))
+                below->moveRowBy(delta);
+    }
+}
+
+double ControllerOutlinerView::bottomOfLastRow() const
+{
+    const std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    for (auto it = displayed.rbegin(); it != displayed.rend(); ++it)
+        if (OutlineViewItemCell* last = cellOf(*it))
+            return last->itemFrame().bottom();
+    return 0;
 }
 
 } // namespace ziv

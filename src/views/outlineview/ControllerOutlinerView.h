@@ -157,6 +157,14 @@ private:
     // false when the outline's leftmost origin moved, which every row's layout depends on.
     bool updateMinimaOfChangedItems(ControllerItem* topItem);
     void restackFrom(size_t index);
+    // The field editor sits over a row: it is put away, and drawing held back, while rows are
+    // measured; resuming brings both back (and redraws the panes when asked).
+    ControllerItem* suspendEditingForLayout();
+    void resumeEditingAfterLayout(ControllerItem* editingItem, bool redraw);
+    // From `from` on: the rows renumbered and moved, keeping their heights, so that the first
+    // of them starts at `top`.
+    void moveRowsFrom(size_t from, double top);
+    double bottomOfLastRow() const;
     void shiftRowsAfter(size_t index, double delta);
     static constexpr size_t MaxRowsToAbsorbAcross = 4096;
     static constexpr double MinimumAbsorbingHeight = 4;
