@@ -60,7 +60,7 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Select", "toggleSelectedFieldAtCursor:"}, {"Select to Cursor", "selectFieldToCursor:"},
                 {nullptr, nullptr}, {"Find\u2026", "openFindPanel:"}, {"Find Next", "findNextFromPanel:"},
                 {"Find Previous", "findPreviousFromPanel:"}, {"Replace", "replaceFromPanel:"},
-                {"Replace & Find", "replaceAndFindFromPanel:"}, {"Replace All", "replaceAllFromPanel:"},
+                {"Replace && Find", "replaceAndFindFromPanel:"}, {"Replace All", "replaceAllFromPanel:"},
                 {"Use Selection for Find", "useSelectionToFind:"},
                 {nullptr, nullptr}, {"Insert Date", "insertCurrentDate:"}, {"Insert Time", "insertCurrentTime:"},
                 {"Insert Soft Return", "insertSoftReturn:"}, {"Link Files\u2026", "linkFiles:"}, {nullptr, nullptr},

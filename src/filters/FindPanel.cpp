@@ -82,7 +82,7 @@ FindPanel::FindPanel()
     BTN_find_replaceAll = makeButton(tr("Replace All"), "BTN_find_replaceAll", "replaceAllFromPanel:");
     BTN_find_replace = makeButton(tr("Replace"), "BTN_find_replace", "replaceFromPanel:");
     BTN_find_replaceAndFind
-        = makeButton(tr("Replace & Find"), "BTN_find_replaceAndFind", "replaceAndFindFromPanel:");
+        = makeButton(tr("Replace && Find"), "BTN_find_replaceAndFind", "replaceAndFindFromPanel:");
     BTN_find_previous = makeButton(tr("Previous"), "BTN_find_previous", "findPreviousFromPanel:");
     BTN_find_next = makeButton(tr("Next"), "BTN_find_next", "findNextFromPanel:");
     TEXT_find_message = new QLabel(this);
