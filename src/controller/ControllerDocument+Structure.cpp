@@ -146,6 +146,9 @@ void ControllerDocument::beginChangeOutlineStructureOnlyLayoutChangedItems(
     bool onlyLayoutChangedItems, bool reconstructDisplayedItems)
 {
     outline().clearChangedItemsList();
+    _deletionsInChange = 0;
+    _singleRemovedRow = {};
+    _singleRemovedKeep = nullptr;
     registerUndo([this, onlyLayoutChangedItems, reconstructDisplayedItems] {
         endChangeOutlineStructureOnlyLayoutChangedItems(onlyLayoutChangedItems, reconstructDisplayedItems);
     });
@@ -183,6 +186,14 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
                 layoutList.push_back(static_cast<ControllerItem*>(item));
     progress("Updating Layout");
     const bool onlyChanged = updateLayoutForChangedItems(layoutList);
+    const RemovedRow removedRow = std::exchange(_singleRemovedRow, RemovedRow {});
+    const Ref<OutlineItem> removedKeep = std::exchange(_singleRemovedKeep, nullptr);
+    const bool oneRemoval = std::exchange(_deletionsInChange, 0) == 1 && removedRow.item && reconstructDisplayedItems
+        && added.empty() && !_singleInsertedItem
+        && std::all_of(removedParents.begin(), removedParents.end(), [&](OutlineItem* parent) {
+               // A collapsed item's own descendants name it, deleted with them.
+               return parent == removedRow.parent || static_cast<ControllerItem*>(parent)->isDeleted();
+           });
     registerUndo([this, onlyChanged, reconstructDisplayedItems] {
         beginChangeOutlineStructureOnlyLayoutChangedItems(onlyChanged, reconstructDisplayedItems);
     });
@@ -196,6 +207,8 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
     if (_outliner_document) {
         if (inserted)
             _outliner_document->recalculateOutlineLayoutAfterInsertionOf(inserted, onlyChanged);
+        else if (oneRemoval)
+            _outliner_document->recalculateOutlineLayoutAfterRemovalOf(removedRow, onlyChanged);
         else
             _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, reconstructDisplayedItems);
     }
@@ -279,6 +292,21 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         registerUndo([this, survivorStates] { restoreCloneStates(survivorStates); });
     registerUndo([this, records] { insertMultipleItems(records); });
 
+    // One shown row whose siblings stay: its neighbours are noted before it is unlinked, so
+    // that the view may close its gap alone.
+    if (++_deletionsInChange == 1 && items.size() == 1) {
+        ControllerItem* item = items.front();
+        auto* parent = static_cast<ControllerItem*>(item->parentStored());
+        if (parent && !item->attributeParentStored() && item->isShown() && (item->upper() || item->lower())) {
+            _singleRemovedRow = {item, parent, static_cast<ControllerItem*>(item->upperDisplayed()),
+                static_cast<ControllerItem*>(item->lowerDisplayed()), item->visibleSerialNumber()};
+            _singleRemovedKeep = Ref<OutlineItem>(item);
+        }
+    } else {
+        _singleRemovedRow = {};
+        _singleRemovedKeep = nullptr;
+    }
+
     std::vector<ControllerItem*> collected;
     for (ControllerItem* item : items)
         if (!item->isDeleted())
@@ -291,6 +319,10 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         if (item->isShown())
             shownGone.push_back(item);
     // A few rows are looked up by address, which reads no item of a long list.
+    if (_singleRemovedRow.item && (shownGone.size() != 1 || shownGone.front() != _singleRemovedRow.item)) {
+        _singleRemovedRow = {};
+        _singleRemovedKeep = nullptr;
+    }
     if (shownGone.size() <= 16) {
         for (ControllerItem* item : shownGone)
             if (auto found = std::find(_displayedItemsArray.begin(), _displayedItemsArray.end(), item);

@@ -1078,6 +1078,11 @@ protected:
     // The one new childless item of the structure change being closed, whose row alone the
     // view may splice in; null for every other change.
     ControllerItem* _singleInsertedItem = nullptr;
+    // The one removed row of the structure change being closed (its item kept alive), and how
+    // many deletions the change made: only a lone deletion of a lone row is handed to the view.
+    RemovedRow _singleRemovedRow;
+    Ref<OutlineItem> _singleRemovedKeep;
+    int _deletionsInChange = 0;
     std::vector<ControllerItem*> _displayedItemsArray;
     Ref<Array> _selectedObjects;
     std::vector<ControllerItem*> _selectedItems;

@@ -42,6 +42,16 @@ class ControllerDocument;
 
 // Answers of the sheets and alerts the commands ask through the owner (the window shows the real
 // dialogs; tests answer directly).
+// One shown row taken out with no shown rows under it: what its neighbours were before it was
+// unlinked, which a view needs to close the gap without rebuilding the displayed items.
+struct RemovedRow {
+    ControllerItem* item = nullptr; // deleted, kept alive with its cell until the layout is done
+    ControllerItem* parent = nullptr;
+    ControllerItem* upperDisplayed = nullptr;
+    ControllerItem* lowerDisplayed = nullptr;
+    int index = -1; // its place in the displayed items
+};
+
 struct SwapFieldsChoice {
     bool accepted = false;
     int firstIndex = 0; // into the offered fields
@@ -143,6 +153,13 @@ public:
     virtual void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
     {
         (void)item;
+        recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true);
+    }
+    // Layout after one row without shown descendants went and nothing else moved: a view may
+    // close the gap alone; by default the pass, with the displayed items rebuilt.
+    virtual void recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged)
+    {
+        (void)row;
         recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true);
     }
     virtual void updateDrawingArea() { }

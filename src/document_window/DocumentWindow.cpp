@@ -1043,6 +1043,12 @@ void DocumentWindow::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* it
         _view->recalculateOutlineLayoutAfterInsertionOf(item, onlyChanged);
 }
 
+void DocumentWindow::recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged)
+{
+    if (_view)
+        _view->recalculateOutlineLayoutAfterRemovalOf(row, onlyChanged);
+}
+
 void DocumentWindow::updateDrawingArea()
 {
     if (_view)

@@ -174,6 +174,7 @@ public:
     void recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct) override;
     void recalculateOutlineLayoutAfterExpansionOf(const std::vector<ControllerItem*>& items, bool onlyChanged) override;
     void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged) override;
+    void recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged) override;
     void updateDrawingArea() override;
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;

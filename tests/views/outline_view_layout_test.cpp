@@ -427,6 +427,93 @@ TEST(OutlineViewLayout, InsertionSplicesGiveTheLayoutOfAFullPass)
     }
 }
 
+TEST(OutlineViewLayout, RemovalSplicesGiveTheLayoutOfAFullPass)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ViewFixture&)> setUp; // followed by a full pass
+        // The change: one item deleted, or Return then its undo.
+        std::function<void(ViewFixture&)> change;
+        bool spliced; // laid out without a whole pass
+    };
+    auto nothing = [](ViewFixture&) { };
+    auto remove = [](const char* name) {
+        return [name](ViewFixture& f) {
+            Ref<Array> pointers = Array::create();
+            pointers->addObject(f[name]->pointerDictionary());
+            f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+            f.controller->deleteMultipleItems(pointers);
+            f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a leaf in the middle", nothing, remove("3"), true},
+        {"the first item", nothing, remove("0"), true},
+        {"the first child", nothing, remove("9.a"), true},
+        {"the last child", nothing, remove("9.b"), true},
+        {"a collapsed parent", [](ViewFixture& f) { setExpanded(f, {"1.a"}, false); }, remove("1.a"), true},
+        {"under a hoist",
+            [](ViewFixture& f) {
+                f.controller->setCursoredItemPointer(f["1"]->pointerDictionary(), false);
+                f.controller->hoist();
+            },
+            remove("1.a.y"), true},
+        {"with two panes",
+            [](ViewFixture& f) {
+                f.view->splitEditor();
+                QApplication::processEvents();
+            },
+            remove("3"), true},
+        {"an only child", nothing, remove("1.b.z"), false},
+        {"beside an item hidden by the filter", nothing, remove("6.b"), false},
+        {"a parent with shown children", nothing, remove("1.b"), false},
+        {"Return then undo",
+            [](ViewFixture& f) {
+                f.controller->setCursoredItemPointer(f["3"]->pointerDictionary(), false);
+                f.controller->setCursoredField(FieldText);
+                f.controller->addNewItem();
+            },
+            [](ViewFixture& f) {
+                f.window.undo.undo();
+            },
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(QSize(600, 2000));
+        buildFamilies(f, true);
+        f.show();
+        c.setUp(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const size_t rowsBefore = f.controller->displayedItemsArray().size();
+        const std::uint64_t splicedBefore = f.view->splicedRemovals();
+        c.change(f);
+        EXPECT_EQ(f.view->splicedRemovals() - splicedBefore, c.spliced ? 1u : 0u);
+        if (c.spliced) {
+            EXPECT_EQ(f.controller->displayedItemsArray().size(), rowsBefore - 1);
+        }
+        auto links = [&f] {
+            std::vector<std::array<OutlineItem*, 4>> all;
+            for (ControllerItem* row : f.controller->displayedItemsArray())
+                all.push_back({row->upperDisplayed(), row->lowerDisplayed(), row->childDisplayed(),
+                    row->bottomChildDisplayed()});
+            return all;
+        };
+        const auto splicedLinks = links();
+        const LayoutState spliced = layoutStateOf(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const LayoutState full = layoutStateOf(f);
+        if (c.spliced) {
+            expectSameLayout(spliced, full);
+        } else {
+            EXPECT_EQ(spliced.rows, full.rows);
+            EXPECT_EQ(spliced.serials, full.serials);
+            EXPECT_EQ(spliced.shown, full.shown);
+        }
+        EXPECT_EQ(splicedLinks, links());
+    }
+}
+
 TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
 {
     ViewFixture f(QSize(600, 400));

@@ -72,6 +72,11 @@ public:
         if (view)
             view->recalculateOutlineLayoutAfterInsertionOf(item, onlyChanged);
     }
+    void recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged) override
+    {
+        if (view)
+            view->recalculateOutlineLayoutAfterRemovalOf(row, onlyChanged);
+    }
     void setProgressRate(double rate) override { rates.push_back(rate); }
     void processQueuedJobs() override { ++queuedJobRuns; }
 

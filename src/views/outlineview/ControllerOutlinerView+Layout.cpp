@@ -767,6 +767,148 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     ++_splicedInsertions;
 }
 
+void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged)
+{
+    if (!_document_controller || !_document)
+        return;
+    OutlineViewDocument* window = _ns_document;
+    if (window && !window->windowFrameInitFlag())
+        return;
+    auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    auto* topItem = static_cast<ControllerItem*>(_document->outline().topItem());
+    const Ref<Dictionary>& attributes = _document->attributes();
+    const bool showInvisible = attributes->boolForKey(ShowInvisibleItems);
+    const double s = scalingFactor();
+    const float layoutWidth
+        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    ControllerItem* const item = row.item;
+    // The rows below the gap still carry their numbers from before it closed.
+    auto isRow = [&](const ControllerItem* candidate) {
+        if (!candidate || !candidate->isShown())
+            return false;
+        int index = candidate->visibleSerialNumber();
+        if (index > row.index && row.index >= 0)
+            --index;
+        return index >= 0 && size_t(index) < displayed.size() && displayed[size_t(index)] == candidate;
+    };
+    ControllerItem* const parent = row.parent;
+    ControllerItem* const upper = row.upperDisplayed;
+    ControllerItem* const lower = row.lowerDisplayed;
+    OutlineViewItemCell* const cell = cellOf(item);
+    const Ref<Array>& hoist = _document_controller->hoistHistoryArray();
+    const bool hoisted = hoist && hoist->count() > 0;
+    const bool parentRow = isRow(parent);
+    const bool childrenShown = parentRow
+        ? parent->entersChildren(showInvisible)
+        : parent == topItem && !hoisted && !attributes->boolForKey(ShowRootItem);
+    // The gap lies where the row was: the rows either side of it met the removed row's frame,
+    // and the list has lost that row alone.
+    const size_t index = size_t(std::max(row.index, 0));
+    auto gapIsClosed = [&] {
+        if (row.index < 0 || index > displayed.size())
+            return false;
+        const QRectF frame = cell->itemFrame();
+        if (index > 0 && (displayed[index - 1] == item || !cellOf(displayed[index - 1])
+                             || cellOf(displayed[index - 1])->itemFrame().bottom() != frame.y()))
+            return false;
+        if (index < displayed.size() && (displayed[index] == item || !cellOf(displayed[index])
+                                            || cellOf(displayed[index])->itemFrame().y() != frame.bottom()))
+            return false;
+        return !lower || (index < displayed.size() && displayed[index] == lower);
+    };
+    if (!item || !topItem || !cellOf(topItem) || !cell || !parent || displayed.empty()
+        || layoutWidth != _layoutWidth || !childrenShown || (!upper && !lower) || (upper && !isRow(upper))
+        || (lower && !isRow(lower)) || !gapIsClosed()) {
+        wholePass();
+        return;
+    }
+    // The ancestors with rows must show all their children, as for a splice.
+    std::vector<OutlineViewItemCell*> ancestors;
+    for (ControllerItem* up = parent; up; up = static_cast<ControllerItem*>(up->parentStored())) {
+        if (!up->isShown()) {
+            for (OutlineItem* above = up->parentStored(); above; above = above->parentStored())
+                if (static_cast<ControllerItem*>(above)->isShown()) {
+                    wholePass();
+                    return;
+                }
+            break;
+        }
+        OutlineViewItemCell* ancestor = cellOf(up);
+        if (!ancestor) {
+            wholePass();
+            return;
+        }
+        for (OutlineItem* child = up->child(); child; child = child->lower())
+            if (!static_cast<ControllerItem*>(child)->isShown()) {
+                wholePass();
+                return;
+            }
+        ancestors.push_back(ancestor);
+    }
+    if (!updateMinimaOfChangedItems(topItem)) {
+        wholePass();
+        return;
+    }
+    ControllerItem* const editingItem = suspendEditingForLayout();
+    for (OutlineItem* changed : _document->outline().changedItems()) {
+        auto* changedRow = static_cast<ControllerItem*>(changed);
+        if (changedRow == item || !isRow(changedRow))
+            continue;
+        OutlineViewItemCell* changedCell = cellOf(changedRow);
+        if (!changedCell)
+            continue;
+        const double before = changedCell->itemFrame().height();
+        if (measureRow(changedRow, _layoutWidth) != before) {
+            resumeEditingAfterLayout(editingItem, false);
+            wholePass();
+            return;
+        }
+    }
+
+    // The displayed links, as rebuilding the list would set them.
+    if (upper)
+        upper->setLowerDisplayed(lower);
+    if (lower)
+        lower->setUpperDisplayed(upper);
+    if (parent->childDisplayed() == item)
+        parent->setChildDisplayed(lower);
+    if (parent->bottomChildDisplayed() == item)
+        parent->setBottomChildDisplayed(upper);
+    _measuredLayout.erase(item);
+
+    moveRowsFrom(index, cell->itemFrame().y());
+    for (OutlineViewItemCell* ancestor : ancestors)
+        ancestor->gatherDescendantsFrameFromChildren();
+    if (cell->minWidthOfOutline() == _outlineMinWidth) {
+        if (_rowsAtOutlineMinWidth <= 1) {
+            // The last of the widest rows went: the width and the panes are worked out again.
+            resumeEditingAfterLayout(editingItem, false);
+            recalculateOutlineLayoutOnlyForChangedItems(false, false);
+            return;
+        }
+        --_rowsAtOutlineMinWidth;
+    }
+    const double documentBottom = bottomOfLastRow();
+    _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
+    renumberLinesFrom(index);
+    if (!onlyChanged)
+        for (YX_baseView* view : _drawingBaseViews) {
+            const QRectF rect = view->visibleRect();
+            auto first = std::lower_bound(
+                displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* shown, double top) {
+                    return cellOf(shown)->itemFrame().bottom() < top;
+                });
+            for (auto it = first; it != displayed.end() && cellOf(*it)->itemFrame().y() <= rect.bottom(); ++it)
+                _measuredLayout.erase(*it);
+        }
+    for (YX_baseView* view : _drawingBaseViews)
+        layOutRowsInRect(view->visibleRect());
+    updateSplitViewsSizes();
+    resumeEditingAfterLayout(editingItem, true);
+    ++_splicedRemovals;
+}
+
 void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const QString& field)
 {
     OutlineViewItemCell* cell = cellOf(item);

@@ -12,6 +12,7 @@
 // (panes and zoom).
 #pragma once
 
+#include "controller/ControllerOwner.h"
 #include "controller/OutlineLayout.h"
 #include "model/ControllerItem.h"
 #include "views/outline/OutlineCellFrames.h"
@@ -79,6 +80,10 @@ public:
     // shape reaches further (an attribute item, a sibling or parent not shown, the filter, a
     // changed row of another height, a wider outline).
     void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged);
+    // After one row without shown rows under it left the outline, its siblings staying: the gap
+    // is closed and the rows below moved up, with the same fallbacks to the pass as above (and
+    // the pass where the last of the widest rows went).
+    void recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged);
     // Typing: re-measures the item alone and moves the rows below by its change in height.
     void pullDownLowerItemsFrom(ControllerItem* item, const QString& field);
     // Measures the estimated rows that meet the rectangle (unzoomed pane coordinates) and moves
@@ -99,6 +104,8 @@ public:
     std::uint64_t splicedExpansions() const { return _splicedExpansions; }
     // New items laid out by splicing their row, without a whole pass (for tests).
     std::uint64_t splicedInsertions() const { return _splicedInsertions; }
+    // Removed items laid out by closing their row's gap, without a whole pass (for tests).
+    std::uint64_t splicedRemovals() const { return _splicedRemovals; }
     // The progress rates the last pass reported.
     const std::vector<double>& reportedProgress() const { return _reportedProgress; }
 
@@ -197,6 +204,7 @@ private:
     std::uint64_t _rowsMovedToTheEnd = 0;
     std::uint64_t _splicedExpansions = 0;
     std::uint64_t _splicedInsertions = 0;
+    std::uint64_t _splicedRemovals = 0;
     std::vector<double> _reportedProgress;
     QStringList _loggedLines;
 
