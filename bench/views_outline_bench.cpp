@@ -3,7 +3,7 @@
 // loaded model to the first painted screen; a page scroll and a scroll to the end; collapsing
 // and expanding every parent; collapsing and expanding one parent (by the layout pass, by the
 // editing controller's command and by its handle); one typed character relaid out and
-// repainted; Return in a field (a new item after a row on screen).
+// repainted; Return in a field (a new item after a row on screen); deleting one item.
 // Run: views_outline_bench [items...]  (default 100000 1000000)
 #include "../tests/views/outline_view_support.h"
 
@@ -207,6 +207,7 @@ void run(int count)
     // command (undo registered), laid out and repainted; each time after the item made last.
     ControllerItem* at = onScreen.at(2);
     double total = 0, worstOne = 0, layout = 0;
+    std::vector<ControllerItem*> made;
     for (int r = 0; r < repeats; ++r) {
         o.f.controller->setCursoredItemPointer(at->pointerDictionary(), false);
         o.f.controller->setCursoredField(FieldText);
@@ -217,11 +218,33 @@ void run(int count)
         const double ms = msSince(t);
         total += ms;
         worstOne = std::max(worstOne, ms);
-        if (ControllerItem* made = o.f.controller->itemAtCursor())
-            at = made;
+        if (ControllerItem* item = o.f.controller->itemAtCursor()) {
+            at = item;
+            made.push_back(item);
+        }
     }
     std::printf("  Return (new item):         %8.2f ms average, %.2f ms worst of %d (%.2f ms before painting)\n",
         total / repeats, worstOne, repeats, layout / repeats);
+
+    // Deleting one item: each of the items Return made, a leaf among siblings on screen, in
+    // one structure change with its undo registered, laid out and repainted.
+    total = worstOne = layout = 0;
+    for (ControllerItem* item : made) {
+        Ref<Array> pointers = Array::create();
+        pointers->addObject(item->pointerDictionary());
+        const auto t = Clock::now();
+        o.f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+        o.f.controller->deleteMultipleItems(pointers);
+        o.f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        layout += msSince(t);
+        paintNow(o);
+        const double ms = msSince(t);
+        total += ms;
+        worstOne = std::max(worstOne, ms);
+    }
+    const int deleted = std::max<int>(1, int(made.size()));
+    std::printf("  delete one item:           %8.2f ms average, %.2f ms worst of %d (%.2f ms before painting)\n",
+        total / deleted, worstOne, int(made.size()), layout / deleted);
 }
 
 } // namespace
