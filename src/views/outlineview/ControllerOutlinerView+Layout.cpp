@@ -819,7 +819,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
     };
     if (!item || !topItem || !cellOf(topItem) || !cell || !parent || displayed.empty()
         || layoutWidth != _layoutWidth || !childrenShown || (!upper && !lower) || (upper && !isRow(upper))
-        || (lower && !isRow(lower)) || !gapIsClosed()) {
+        || (lower && !isRow(lower)) || (upper && upper->parentStored() != parent)
+        || (lower && lower->parentStored() != parent) || !gapIsClosed()) {
         wholePass();
         return;
     }
