@@ -658,26 +658,9 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     // The ancestors with rows must show all their children (a hidden child's frame is only
     // renewed by stacking every row), and none may lie below an ancestor without a row.
     std::vector<OutlineViewItemCell*> ancestors;
-    for (ControllerItem* up = parent; up; up = static_cast<ControllerItem*>(up->parentStored())) {
-        if (!up->isShown()) {
-            for (OutlineItem* above = up->parentStored(); above; above = above->parentStored())
-                if (static_cast<ControllerItem*>(above)->isShown()) {
-                    wholePass();
-                    return;
-                }
-            break;
-        }
-        OutlineViewItemCell* cell = cellOf(up);
-        if (!cell) {
-            wholePass();
-            return;
-        }
-        for (OutlineItem* child = up->child(); child; child = child->lower())
-            if (child != item && !static_cast<ControllerItem*>(child)->isShown()) {
-                wholePass();
-                return;
-            }
-        ancestors.push_back(cell);
+    if (!collectAncestorRows(parent, item, ancestors)) {
+        wholePass();
+        return;
     }
     // The row's place: before its lower sibling's row, or after the rows of its upper sibling,
     // or after its parent's row and attribute rows.
@@ -826,26 +809,9 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
     }
     // The ancestors with rows must show all their children, as for a splice.
     std::vector<OutlineViewItemCell*> ancestors;
-    for (ControllerItem* up = parent; up; up = static_cast<ControllerItem*>(up->parentStored())) {
-        if (!up->isShown()) {
-            for (OutlineItem* above = up->parentStored(); above; above = above->parentStored())
-                if (static_cast<ControllerItem*>(above)->isShown()) {
-                    wholePass();
-                    return;
-                }
-            break;
-        }
-        OutlineViewItemCell* ancestor = cellOf(up);
-        if (!ancestor) {
-            wholePass();
-            return;
-        }
-        for (OutlineItem* child = up->child(); child; child = child->lower())
-            if (!static_cast<ControllerItem*>(child)->isShown()) {
-                wholePass();
-                return;
-            }
-        ancestors.push_back(ancestor);
+    if (!collectAncestorRows(parent, nullptr, ancestors)) {
+        wholePass();
+        return;
     }
     if (!updateMinimaOfChangedItems(topItem)) {
         wholePass();
@@ -929,6 +895,27 @@ void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const 
         for (YX_baseView* view : _drawingBaseViews)
             view->setFrameSize(
                 QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
+}
+
+bool ControllerOutlinerView::collectAncestorRows(
+    ControllerItem* parent, const OutlineItem* except, std::vector<OutlineViewItemCell*>& ancestors) const
+{
+    for (ControllerItem* up = parent; up; up = static_cast<ControllerItem*>(up->parentStored())) {
+        if (!up->isShown()) {
+            for (OutlineItem* above = up->parentStored(); above; above = above->parentStored())
+                if (static_cast<ControllerItem*>(above)->isShown())
+                    return false;
+            return true;
+        }
+        OutlineViewItemCell* cell = cellOf(up);
+        if (!cell)
+            return false;
+        for (OutlineItem* child = up->child(); child; child = child->lower())
+            if (child != except && !static_cast<ControllerItem*>(child)->isShown())
+                return false;
+        ancestors.push_back(cell);
+    }
+    return true;
 }
 
 ControllerItem* ControllerOutlinerView::suspendEditingForLayout()

@@ -166,6 +166,11 @@ private:
     void restackFrom(size_t index);
     // The field editor sits over a row: it is put away, and drawing held back, while rows are
     // measured; resuming brings both back (and redraws the panes when asked).
+    // The cells of the parent and its ancestors that have rows, innermost first; false when one
+    // of them hides a child (other than `except`) or lies below an ancestor without a row, whose
+    // frames only stacking every row renews.
+    bool collectAncestorRows(
+        ControllerItem* parent, const OutlineItem* except, std::vector<OutlineViewItemCell*>& ancestors) const;
     ControllerItem* suspendEditingForLayout();
     void resumeEditingAfterLayout(ControllerItem* editingItem, bool redraw);
     // From `from` on: the rows renumbered and moved, keeping their heights, so that the first
