@@ -728,25 +728,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     }
     if (rowWidth == _outlineMinWidth)
         ++_rowsAtOutlineMinWidth;
-    const double documentBottom = bottomOfLastRow();
-    _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
-    renumberLinesFrom(index);
-    // Where the controller asks for every row, the rows on screen are measured again, as after
-    // the pass; the others keep their heights there too and are measured as they come into view.
-    if (!onlyChanged)
-        for (YX_baseView* view : _drawingBaseViews) {
-            const QRectF rect = view->visibleRect();
-            auto first = std::lower_bound(
-                displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* row, double top) {
-                    return cellOf(row)->itemFrame().bottom() < top;
-                });
-            for (auto it = first; it != displayed.end() && cellOf(*it)->itemFrame().y() <= rect.bottom(); ++it)
-                _measuredLayout.erase(*it);
-        }
-    for (YX_baseView* view : _drawingBaseViews)
-        layOutRowsInRect(view->visibleRect());
-    updateSplitViewsSizes();
-    resumeEditingAfterLayout(editingItem, true);
+    finishRowSplice(index, onlyChanged, editingItem);
     ++_splicedInsertions;
 }
 
@@ -856,23 +838,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
         }
         --_rowsAtOutlineMinWidth;
     }
-    const double documentBottom = bottomOfLastRow();
-    _documentHeight = float(documentBottom + 0.5 * paneVisibleRect(_focusedBaseView).height());
-    renumberLinesFrom(index);
-    if (!onlyChanged)
-        for (YX_baseView* view : _drawingBaseViews) {
-            const QRectF rect = view->visibleRect();
-            auto first = std::lower_bound(
-                displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* shown, double top) {
-                    return cellOf(shown)->itemFrame().bottom() < top;
-                });
-            for (auto it = first; it != displayed.end() && cellOf(*it)->itemFrame().y() <= rect.bottom(); ++it)
-                _measuredLayout.erase(*it);
-        }
-    for (YX_baseView* view : _drawingBaseViews)
-        layOutRowsInRect(view->visibleRect());
-    updateSplitViewsSizes();
-    resumeEditingAfterLayout(editingItem, true);
+    finishRowSplice(index, onlyChanged, editingItem);
     ++_splicedRemovals;
 }
 
@@ -895,6 +861,29 @@ void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const 
         for (YX_baseView* view : _drawingBaseViews)
             view->setFrameSize(
                 QSizeF(view->frameSize().width(), view->frameSize().height() + delta * scalingFactor()));
+}
+
+void ControllerOutlinerView::finishRowSplice(size_t index, bool onlyChanged, ControllerItem* editingItem)
+{
+    const std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    _documentHeight = float(bottomOfLastRow() + 0.5 * paneVisibleRect(_focusedBaseView).height());
+    renumberLinesFrom(index);
+    // Where the controller asks for every row, the rows on screen are measured again, as after
+    // the pass; the others keep their heights there too and are measured as they come into view.
+    if (!onlyChanged)
+        for (YX_baseView* view : _drawingBaseViews) {
+            const QRectF rect = view->visibleRect();
+            auto first = std::lower_bound(
+                displayed.begin(), displayed.end(), rect.top(), [](ControllerItem* row, double top) {
+                    return cellOf(row)->itemFrame().bottom() < top;
+                });
+            for (auto it = first; it != displayed.end() && cellOf(*it)->itemFrame().y() <= rect.bottom(); ++it)
+                _measuredLayout.erase(*it);
+        }
+    for (YX_baseView* view : _drawingBaseViews)
+        layOutRowsInRect(view->visibleRect());
+    updateSplitViewsSizes();
+    resumeEditingAfterLayout(editingItem, true);
 }
 
 bool ControllerOutlinerView::collectAncestorRows(

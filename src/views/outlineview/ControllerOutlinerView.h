@@ -171,6 +171,9 @@ private:
     // frames only stacking every row renews.
     bool collectAncestorRows(
         ControllerItem* parent, const OutlineItem* except, std::vector<OutlineViewItemCell*>& ancestors) const;
+    // The end of a splice of one row at `index`: document height, line numbers, the rows on
+    // screen laid out, panes sized, editing resumed.
+    void finishRowSplice(size_t index, bool onlyChanged, ControllerItem* editingItem);
     ControllerItem* suspendEditingForLayout();
     void resumeEditingAfterLayout(ControllerItem* editingItem, bool redraw);
     // From `from` on: the rows renumbered and moved, keeping their heights, so that the first
