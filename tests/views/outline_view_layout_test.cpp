@@ -197,6 +197,34 @@ void expectSameLayout(const LayoutState& spliced, const LayoutState& full)
     EXPECT_EQ(spliced.paneHeights, full.paneHeights);
 }
 
+// After one splice (or the pass it fell back to): the same rows, frames and displayed links as a
+// full pass laid out afresh.
+void expectLayoutOfAFullPass(ViewFixture& f, bool spliced)
+{
+    // The displayed links of the rows, which a rebuild sets again.
+    auto links = [&f] {
+        std::vector<std::array<OutlineItem*, 4>> all;
+        for (ControllerItem* row : f.controller->displayedItemsArray())
+            all.push_back(
+                {row->upperDisplayed(), row->lowerDisplayed(), row->childDisplayed(), row->bottomChildDisplayed()});
+        return all;
+    };
+    const auto linksBefore = links();
+    const LayoutState before = layoutStateOf(f);
+    f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    const LayoutState full = layoutStateOf(f);
+    if (spliced) {
+        expectSameLayout(before, full);
+    } else {
+        // Laid out by the pass, whose rows measured on screen may move the rows below by a
+        // rounding error that stacking from the top does not make.
+        EXPECT_EQ(before.rows, full.rows);
+        EXPECT_EQ(before.serials, full.serials);
+        EXPECT_EQ(before.shown, full.shown);
+    }
+    EXPECT_EQ(linksBefore, links());
+}
+
 // An item under the parent whose compiled stylesheet hides it while it is filtered.
 OutlineCellItem* filteredChild(ViewFixture& f, const std::string& parent, const std::string& name)
 {
@@ -402,28 +430,7 @@ TEST(OutlineViewLayout, InsertionSplicesGiveTheLayoutOfAFullPass)
         if (c.spliced) {
             EXPECT_EQ(f.controller->displayedItemsArray().size(), rowsBefore + 1);
         }
-        // The displayed links of the rows, which a rebuild sets again.
-        auto links = [&f] {
-            std::vector<std::array<OutlineItem*, 4>> all;
-            for (ControllerItem* row : f.controller->displayedItemsArray())
-                all.push_back({row->upperDisplayed(), row->lowerDisplayed(), row->childDisplayed(),
-                    row->bottomChildDisplayed()});
-            return all;
-        };
-        const auto splicedLinks = links();
-        const LayoutState spliced = layoutStateOf(f);
-        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-        const LayoutState full = layoutStateOf(f);
-        if (c.spliced) {
-            expectSameLayout(spliced, full);
-        } else {
-            // Laid out by the pass, whose rows measured on screen may move the rows below by a
-            // rounding error that stacking from the top does not make.
-            EXPECT_EQ(spliced.rows, full.rows);
-            EXPECT_EQ(spliced.serials, full.serials);
-            EXPECT_EQ(spliced.shown, full.shown);
-        }
-        EXPECT_EQ(splicedLinks, links());
+        expectLayoutOfAFullPass(f, c.spliced);
     }
 }
 
@@ -492,25 +499,7 @@ TEST(OutlineViewLayout, RemovalSplicesGiveTheLayoutOfAFullPass)
         if (c.spliced) {
             EXPECT_EQ(f.controller->displayedItemsArray().size(), rowsBefore - 1);
         }
-        auto links = [&f] {
-            std::vector<std::array<OutlineItem*, 4>> all;
-            for (ControllerItem* row : f.controller->displayedItemsArray())
-                all.push_back({row->upperDisplayed(), row->lowerDisplayed(), row->childDisplayed(),
-                    row->bottomChildDisplayed()});
-            return all;
-        };
-        const auto splicedLinks = links();
-        const LayoutState spliced = layoutStateOf(f);
-        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-        const LayoutState full = layoutStateOf(f);
-        if (c.spliced) {
-            expectSameLayout(spliced, full);
-        } else {
-            EXPECT_EQ(spliced.rows, full.rows);
-            EXPECT_EQ(spliced.serials, full.serials);
-            EXPECT_EQ(spliced.shown, full.shown);
-        }
-        EXPECT_EQ(splicedLinks, links());
+        expectLayoutOfAFullPass(f, c.spliced);
     }
 }
 
