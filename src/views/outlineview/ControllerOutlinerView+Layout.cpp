@@ -681,19 +681,10 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     ControllerItem* const editingItem = suspendEditingForLayout();
     // Other changed rows are measured as the pass would; a new height among them moves rows
     // the splice does not.
-    for (OutlineItem* changed : _document->outline().changedItems()) {
-        auto* row = static_cast<ControllerItem*>(changed);
-        if (row == item || !isRow(row))
-            continue;
-        OutlineViewItemCell* cell = cellOf(row);
-        if (!cell)
-            continue;
-        const double before = cell->itemFrame().height();
-        if (measureRow(row, _layoutWidth) != before) {
-            resumeEditingAfterLayout(editingItem, false);
-            wholePass();
-            return;
-        }
+    if (!changedRowsKeepTheirHeights(item, isRow)) {
+        resumeEditingAfterLayout(editingItem, false);
+        wholePass();
+        return;
     }
 
     // The row and its displayed links, as rebuilding the list would set them.
@@ -800,19 +791,10 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
         return;
     }
     ControllerItem* const editingItem = suspendEditingForLayout();
-    for (OutlineItem* changed : _document->outline().changedItems()) {
-        auto* changedRow = static_cast<ControllerItem*>(changed);
-        if (changedRow == item || !isRow(changedRow))
-            continue;
-        OutlineViewItemCell* changedCell = cellOf(changedRow);
-        if (!changedCell)
-            continue;
-        const double before = changedCell->itemFrame().height();
-        if (measureRow(changedRow, _layoutWidth) != before) {
-            resumeEditingAfterLayout(editingItem, false);
-            wholePass();
-            return;
-        }
+    if (!changedRowsKeepTheirHeights(item, isRow)) {
+        resumeEditingAfterLayout(editingItem, false);
+        wholePass();
+        return;
     }
 
     // The displayed links, as rebuilding the list would set them.
@@ -884,6 +866,20 @@ void ControllerOutlinerView::finishRowSplice(size_t index, bool onlyChanged, Con
         layOutRowsInRect(view->visibleRect());
     updateSplitViewsSizes();
     resumeEditingAfterLayout(editingItem, true);
+}
+
+bool ControllerOutlinerView::changedRowsKeepTheirHeights(
+    const ControllerItem* except, const std::function<bool(const ControllerItem*)>& isRow)
+{
+    for (OutlineItem* changed : _document->outline().changedItems()) {
+        auto* row = static_cast<ControllerItem*>(changed);
+        if (row == except || !isRow(row))
+            continue;
+        OutlineViewItemCell* cell = cellOf(row);
+        if (cell && measureRow(row, _layoutWidth) != cell->itemFrame().height())
+            return false;
+    }
+    return true;
 }
 
 bool ControllerOutlinerView::collectAncestorRows(

@@ -23,6 +23,7 @@
 #include <QRectF>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -174,6 +175,10 @@ private:
     // The end of a splice of one row at `index`: document height, line numbers, the rows on
     // screen laid out, panes sized, editing resumed.
     void finishRowSplice(size_t index, bool onlyChanged, ControllerItem* editingItem);
+    // Measures the changed rows (but `except`) as the pass would; false when one of them took
+    // a new height, which moves rows a splice does not.
+    bool changedRowsKeepTheirHeights(
+        const ControllerItem* except, const std::function<bool(const ControllerItem*)>& isRow);
     ControllerItem* suspendEditingForLayout();
     void resumeEditingAfterLayout(ControllerItem* editingItem, bool redraw);
     // From `from` on: the rows renumbered and moved, keeping their heights, so that the first
