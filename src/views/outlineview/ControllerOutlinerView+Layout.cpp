@@ -371,8 +371,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         onlyChanged = false;
     }
 
-    const float layoutWidth
-        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    const float layoutWidth = paneLayoutWidth();
     if (layoutWidth != _layoutWidth)
         onlyChanged = false;
     _layoutWidth = layoutWidth;
@@ -446,17 +445,12 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     // Beyond a handful of parents the splices, each moving the rows after it, cost more than
     // one rebuild.
     constexpr size_t MaxSplicedItems = 16;
-    if (!_document_controller || !_document)
-        return;
-    OutlineViewDocument* window = _ns_document;
-    if (window && !window->windowFrameInitFlag())
+    if (!readyForSplices())
         return;
     auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
     OutlineItem* topItem = _document->outline().topItem();
-    const double s = scalingFactor();
-    const float layoutWidth
-        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    const float layoutWidth = paneLayoutWidth();
     if (displayed.empty() || items.size() > MaxSplicedItems || layoutWidth != _layoutWidth) {
         wholePass();
         return;
@@ -609,19 +603,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged)
 {
-    if (!_document_controller || !_document)
-        return;
-    OutlineViewDocument* window = _ns_document;
-    if (window && !window->windowFrameInitFlag())
+    if (!readyForSplices())
         return;
     auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
     auto* topItem = static_cast<ControllerItem*>(_document->outline().topItem());
     const Ref<Dictionary>& attributes = _document->attributes();
     const bool showInvisible = attributes->boolForKey(ShowInvisibleItems);
-    const double s = scalingFactor();
-    const float layoutWidth
-        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    const float layoutWidth = paneLayoutWidth();
     auto isRow = [&](const ControllerItem* row) {
         if (!row || !row->isShown())
             return false;
@@ -642,12 +631,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     auto* parent = item ? static_cast<ControllerItem*>(item->parentStored()) : nullptr;
     auto* upper = item ? static_cast<ControllerItem*>(item->upper()) : nullptr;
     auto* lower = item ? static_cast<ControllerItem*>(item->lower()) : nullptr;
-    const Ref<Array>& hoist = _document_controller->hoistHistoryArray();
-    const bool hoisted = hoist && hoist->count() > 0;
     const bool parentRow = isRow(parent);
-    const bool childrenShown = parentRow
-        ? parent->entersChildren(showInvisible)
-        : parent == topItem && !hoisted && !attributes->boolForKey(ShowRootItem);
+    const bool childrenShown = childrenShownUnder(parent, parentRow, topItem);
     if (!item || !topItem || !cellOf(topItem) || !cellOf(item) || displayed.empty()
         || layoutWidth != _layoutWidth || !parent || item->attributeParentStored() || item->child()
         || item->attribute() || !childrenShown || !item->isShownFor(showInvisible) || (upper && !isRow(upper))
@@ -725,19 +710,12 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
 
 void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged)
 {
-    if (!_document_controller || !_document)
-        return;
-    OutlineViewDocument* window = _ns_document;
-    if (window && !window->windowFrameInitFlag())
+    if (!readyForSplices())
         return;
     auto wholePass = [&] { recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true); };
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
     auto* topItem = static_cast<ControllerItem*>(_document->outline().topItem());
-    const Ref<Dictionary>& attributes = _document->attributes();
-    const bool showInvisible = attributes->boolForKey(ShowInvisibleItems);
-    const double s = scalingFactor();
-    const float layoutWidth
-        = _focusedBaseView ? float(_focusedBaseView->frameSize().width() / s) : _documentMinWidth;
+    const float layoutWidth = paneLayoutWidth();
     ControllerItem* const item = row.item;
     // The rows below the gap still carry their numbers from before it closed.
     auto isRow = [&](const ControllerItem* candidate) {
@@ -752,12 +730,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
     ControllerItem* const upper = row.upperDisplayed;
     ControllerItem* const lower = row.lowerDisplayed;
     OutlineViewItemCell* const cell = cellOf(item);
-    const Ref<Array>& hoist = _document_controller->hoistHistoryArray();
-    const bool hoisted = hoist && hoist->count() > 0;
     const bool parentRow = isRow(parent);
-    const bool childrenShown = parentRow
-        ? parent->entersChildren(showInvisible)
-        : parent == topItem && !hoisted && !attributes->boolForKey(ShowRootItem);
+    const bool childrenShown = childrenShownUnder(parent, parentRow, topItem);
     // The gap lies where the row was: the rows either side of it met the removed row's frame,
     // and the list has lost that row alone.
     const size_t index = size_t(std::max(row.index, 0));
@@ -880,6 +854,25 @@ bool ControllerOutlinerView::changedRowsKeepTheirHeights(
             return false;
     }
     return true;
+}
+
+float ControllerOutlinerView::paneLayoutWidth() const
+{
+    return _focusedBaseView ? float(_focusedBaseView->frameSize().width() / scalingFactor()) : _documentMinWidth;
+}
+
+bool ControllerOutlinerView::readyForSplices() const
+{
+    return _document_controller && _document && (!_ns_document || _ns_document->windowFrameInitFlag());
+}
+
+bool ControllerOutlinerView::childrenShownUnder(ControllerItem* parent, bool parentRow, ControllerItem* topItem) const
+{
+    if (parentRow)
+        return parent->entersChildren(_document->attributes()->boolForKey(ShowInvisibleItems));
+    const Ref<Array>& hoist = _document_controller->hoistHistoryArray();
+    const bool hoisted = hoist && hoist->count() > 0;
+    return parent == topItem && !hoisted && !_document->attributes()->boolForKey(ShowRootItem);
 }
 
 bool ControllerOutlinerView::collectAncestorRows(

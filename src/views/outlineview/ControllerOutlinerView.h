@@ -179,6 +179,13 @@ private:
     // a new height, which moves rows a splice does not.
     bool changedRowsKeepTheirHeights(
         const ControllerItem* except, const std::function<bool(const ControllerItem*)>& isRow);
+    // The width rows are laid out to: the focused pane's, unscaled.
+    float paneLayoutWidth() const;
+    // A document and a window whose frame is in place: before that no layout is kept.
+    bool readyForSplices() const;
+    // Whether the parent's children have rows: a row's by its expansion, the top item's while
+    // it shows as no row of its own and nothing is hoisted.
+    bool childrenShownUnder(ControllerItem* parent, bool parentRow, ControllerItem* topItem) const;
     ControllerItem* suspendEditingForLayout();
     void resumeEditingAfterLayout(ControllerItem* editingItem, bool redraw);
     // From `from` on: the rows renumbered and moved, keeping their heights, so that the first
