@@ -40,6 +40,30 @@ Ref<Array> oneRequest(const QString& format, int from, int to, const Value& valu
     return requests;
 }
 
+struct BoldTimes {
+    double bold = 0;
+    double undo = 0;
+};
+
+// Selects the fields, bolds them with a rule of their own level, and undoes it, each timed.
+BoldTimes boldSelectionThenUndo(StylingFixture& f, const Ref<Array>& selection)
+{
+    f.controller->setSelectedObjectsWithUndo(selection);
+    f.owner.undo.removeAllActions();
+    Ref<Array> pointers = f.controller->selectedFieldsIncludingCursor();
+    BoldTimes times;
+    auto start = std::chrono::steady_clock::now();
+    f.userEvent([&] {
+        f.controller->changeStyleSheetRules(
+            oneRequest(QStringLiteral("font-weight"), 0, 0, 1, FieldText), pointers, nullptr);
+    });
+    times.bold = secondsSince(start);
+    start = std::chrono::steady_clock::now();
+    f.userEvent([&] { f.owner.undo.undo(); });
+    times.undo = secondsSince(start);
+    return times;
+}
+
 void BM_BoldFieldOfSelectedItemsAndUndo(benchmark::State& state)
 {
     StylingFixture f;
@@ -50,20 +74,9 @@ void BM_BoldFieldOfSelectedItemsAndUndo(benchmark::State& state)
             selection->addObject(item->pointerDictionaryWithField(FieldText));
     const qsizetype count = selection->count();
     for (auto _ : state) {
-        f.controller->setSelectedObjectsWithUndo(selection);
-        f.owner.undo.removeAllActions();
-        Ref<Array> pointers = f.controller->selectedFieldsIncludingCursor();
-        auto start = std::chrono::steady_clock::now();
-        f.userEvent([&] {
-            f.controller->changeStyleSheetRules(
-                oneRequest(QStringLiteral("font-weight"), 0, 0, 1, FieldText), pointers, nullptr);
-        });
-        const double bold = secondsSince(start);
-        start = std::chrono::steady_clock::now();
-        f.userEvent([&] { f.owner.undo.undo(); });
-        const double undo = secondsSince(start);
+        const BoldTimes times = boldSelectionThenUndo(f, selection);
         std::printf("bold the text of %lld selected items: %.0f ms; undo: %.0f ms\n", static_cast<long long>(count),
-            bold * 1e3, undo * 1e3);
+            times.bold * 1e3, times.undo * 1e3);
         f.owner.undo.removeAllActions();
     }
     state.counters["items"] = double(count);
@@ -79,23 +92,12 @@ void BM_BoldFieldOfTenItemsAndUndo(benchmark::State& state)
     for (OutlineItem* parent = f.root->child(); parent && selection->count() < 10; parent = parent->lower())
         selection->addObject(parent->pointerDictionaryWithField(FieldText));
     for (auto _ : state) {
-        f.controller->setSelectedObjectsWithUndo(selection);
-        f.owner.undo.removeAllActions();
-        Ref<Array> pointers = f.controller->selectedFieldsIncludingCursor();
+        const BoldTimes times = boldSelectionThenUndo(f, selection);
         auto start = std::chrono::steady_clock::now();
-        f.userEvent([&] {
-            f.controller->changeStyleSheetRules(
-                oneRequest(QStringLiteral("font-weight"), 0, 0, 1, FieldText), pointers, nullptr);
-        });
-        const double bold = secondsSince(start);
-        start = std::chrono::steady_clock::now();
-        f.userEvent([&] { f.owner.undo.undo(); });
-        const double undo = secondsSince(start);
-        start = std::chrono::steady_clock::now();
         f.userEvent([&] { f.owner.undo.redo(); });
         const double redo = secondsSince(start);
         std::printf("bold the text of 10 parents in an outline of %d: %.2f ms; undo: %.2f ms; redo: %.2f ms\n",
-            f.document->outline().count(), bold * 1e3, undo * 1e3, redo * 1e3);
+            f.document->outline().count(), times.bold * 1e3, times.undo * 1e3, redo * 1e3);
         f.userEvent([&] { f.owner.undo.undo(); });
         f.owner.undo.removeAllActions();
     }
