@@ -32,4 +32,11 @@ template <class Fixture> void addNamedParentsWithChildren(Fixture& f, int parent
     }
 }
 
+// `parents` items under the root, each with `children` children, all expanded and laid out.
+inline void buildLaidOutOutline(test::ControllerFixture& f, int parents, int children)
+{
+    addNamedParentsWithChildren(f, parents, children);
+    f.relayout();
+}
+
 } // namespace ziv::bench

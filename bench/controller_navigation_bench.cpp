@@ -17,17 +17,10 @@ using namespace ziv::bench;
 
 namespace {
 
-// `parents` items under the root, each with `children` children, all expanded and laid out.
-void buildOutline(ControllerFixture& f, int parents, int children)
-{
-    addNamedParentsWithChildren(f, parents, children);
-    f.relayout();
-}
-
 void BM_PageDownThroughTheOutline(benchmark::State& state)
 {
     ControllerFixture f;
-    buildOutline(f, int(state.range(0)) / 100, 99);
+    buildLaidOutOutline(f, int(state.range(0)) / 100, 99);
     const int rows = int(f.controller->displayedItemsArray().size());
     f.owner.pane.height = RowHeight * rows;
     for (auto _ : state) {
@@ -52,7 +45,7 @@ void BM_PageDownThroughTheOutline(benchmark::State& state)
 void BM_HoistAndUnhoist(benchmark::State& state)
 {
     ControllerFixture f;
-    buildOutline(f, int(state.range(0)) / 100, 99);
+    buildLaidOutOutline(f, int(state.range(0)) / 100, 99);
     for (auto _ : state) {
         f.controller->changeActiveTextTo(f["p500"]);
         const auto start = std::chrono::steady_clock::now();
@@ -69,7 +62,7 @@ void BM_HoistAndUnhoist(benchmark::State& state)
 void BM_FocusInsideCollapsedBranches(benchmark::State& state)
 {
     ControllerFixture f;
-    buildOutline(f, int(state.range(0)) / 100, 99);
+    buildLaidOutOutline(f, int(state.range(0)) / 100, 99);
     for (int p = 0; p < int(state.range(0)) / 100; ++p)
         f["p" + std::to_string(p)]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
     f.relayout();
@@ -89,7 +82,7 @@ void BM_JoinItemsWithChildren(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ControllerFixture f;
-        buildOutline(f, int(state.range(0)), 9);
+        buildLaidOutOutline(f, int(state.range(0)), 9);
         Ref<Array> selection = Array::create();
         for (int p = 0; p < int(state.range(0)); ++p)
             selection->addObject(f.pointer("p" + std::to_string(p)));
@@ -111,7 +104,7 @@ void BM_GatherFromManyParents(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         ControllerFixture f;
-        buildOutline(f, int(state.range(0)), 2);
+        buildLaidOutOutline(f, int(state.range(0)), 2);
         Ref<Array> selection = Array::create();
         for (int p = 1; p < int(state.range(0)); ++p)
             selection->addObject(f.pointer("p" + std::to_string(p) + "c1"));

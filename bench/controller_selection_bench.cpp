@@ -16,17 +16,10 @@ using namespace ziv::bench;
 
 namespace {
 
-// `parents` items under the root, each with `children` children, all expanded and laid out.
-void buildOutline(ControllerFixture& f, int parents, int children)
-{
-    addNamedParentsWithChildren(f, parents, children);
-    f.relayout();
-}
-
 void BM_SelectAllItems(benchmark::State& state)
 {
     ControllerFixture f;
-    buildOutline(f, int(state.range(0)) / 100, 99);
+    buildLaidOutOutline(f, int(state.range(0)) / 100, 99);
     const int count = f.document->outline().count();
     for (auto _ : state) {
         state.PauseTiming();
@@ -49,7 +42,7 @@ void BM_SelectAllItems(benchmark::State& state)
 void BM_SelectAllSteps(benchmark::State& state)
 {
     ControllerFixture f;
-    buildOutline(f, int(state.range(0)) / 100, 99);
+    buildLaidOutOutline(f, int(state.range(0)) / 100, 99);
     for (auto _ : state) {
         state.PauseTiming();
         f.controller->deselectAllObjects();
@@ -70,7 +63,7 @@ void BM_SelectAllSteps(benchmark::State& state)
 void BM_MoveCursorOverItems(benchmark::State& state)
 {
     ControllerFixture f;
-    buildOutline(f, 100, 99);
+    buildLaidOutOutline(f, 100, 99);
     const int moves = int(state.range(0));
     std::vector<ControllerItem*>& displayed = f.controller->displayedItemsArray();
     for (auto _ : state) {
@@ -88,7 +81,7 @@ void BM_MoveCursorOverItems(benchmark::State& state)
 void BM_ChangedItemsPass(benchmark::State& state)
 {
     ControllerFixture f;
-    buildOutline(f, 1000, 99);
+    buildLaidOutOutline(f, 1000, 99);
     const int changes = int(state.range(0));
     std::vector<ControllerItem*> changed;
     const std::vector<ControllerItem*>& displayed = f.controller->displayedItemsArray();
