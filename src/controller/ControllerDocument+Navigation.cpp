@@ -405,35 +405,29 @@ ControllerItem* rowAtTop(
 
 void ControllerDocument::scrollPageUp()
 {
-    DrawingView* view = _outliner_document ? _outliner_document->focusedBaseView() : nullptr;
-    if (!view)
-        return;
-    const QRectF visible = view->visibleRect();
-    const qreal top = std::max(0.0, visible.y() - (visible.height() - view->verticalPageScroll()));
-    view->directScrollPoint(QPointF(visible.x(), top));
-    ControllerItem* item = itemAtCursor();
-    OutlineLayout* layout = outlineLayout();
-    if (!item || !layout)
-        return;
-    ControllerItem* target = rowAtTop(_displayedItemsArray, item->visibleSerialNumber(), true, top, layout);
-    if (target && target != item)
-        changeActiveTextTo(target);
+    scrollPageMovingCursor(true);
 }
 
 void ControllerDocument::scrollPageDown()
+{
+    scrollPageMovingCursor(false);
+}
+
+void ControllerDocument::scrollPageMovingCursor(bool up)
 {
     DrawingView* view = _outliner_document ? _outliner_document->focusedBaseView() : nullptr;
     if (!view)
         return;
     const QRectF visible = view->visibleRect();
+    const qreal step = visible.height() - view->verticalPageScroll();
     const qreal limit = std::max(0.0, view->frameHeight() - visible.height());
-    const qreal top = std::min(limit, visible.y() + (visible.height() - view->verticalPageScroll()));
+    const qreal top = up ? std::max(0.0, visible.y() - step) : std::min(limit, visible.y() + step);
     view->directScrollPoint(QPointF(visible.x(), top));
     ControllerItem* item = itemAtCursor();
     OutlineLayout* layout = outlineLayout();
     if (!item || !layout)
         return;
-    ControllerItem* target = rowAtTop(_displayedItemsArray, item->visibleSerialNumber(), false, top, layout);
+    ControllerItem* target = rowAtTop(_displayedItemsArray, item->visibleSerialNumber(), up, top, layout);
     if (target && target != item)
         changeActiveTextTo(target);
 }

@@ -475,6 +475,8 @@ public:
     void changeSelectionTo(int direction);
     void scrollPageUp();
     void scrollPageDown();
+    // A page up or down, the cursor following to the row now at the top when it left the view.
+    void scrollPageMovingCursor(bool up);
     void scrollToBeginningOfDocument();
     void scrollToEndOfDocument();
     void selectColumn();

@@ -235,8 +235,9 @@ TEST(AttachedFiles, SavedWhereTheUserSaysAndOpenedWhenAsked)
         f.controller->doubleClickImageIn({4, 1}, f.pointer("a"), FieldText);
         EXPECT_EQ(f.owner.attachmentDialogs.back(), QStringLiteral("p.png"));
         EXPECT_EQ(QFileInfo::exists(target), test.written);
-        if (test.written)
+        if (test.written) {
             EXPECT_EQ(contentsOf(target), QByteArray("picture bytes"));
+        }
         EXPECT_EQ(f.owner.openedFiles.size(), test.opened ? 1 : 0);
     }
     // A character without an attachment, or a name that is a path, asks nothing.

@@ -172,8 +172,9 @@ TEST(NoteView, DropsGoToTheCommentOfAnUnlockedClient)
         QDragMoveEvent move(QPoint(3, 3), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(f.note->viewport(), &move);
         EXPECT_EQ(move.isAccepted(), c.accepted);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(f.note->dragDestCursorRect(), QRectF(0, 2, 1, 10)) << "the caret over an empty note";
+        }
         QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &data, Qt::LeftButton, {});
         f.event([&] { QApplication::sendEvent(f.note->viewport(), &drop); }, EventType::LeftMouseUp);
         EXPECT_EQ(drop.isAccepted(), c.accepted);
