@@ -605,26 +605,29 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     return changeStyleSheetRules(nullptr, pointers, nullptr);
 }
 
-static void finishBorderMenuCommand(ControllerDocument& controller, ControllerOwner* owner, bool changed)
+static void finishBorderMenuCommand(ControllerOwner* owner, bool changed)
 {
-    (void)controller;
     if (!changed || !owner)
         return;
     owner->setBaseSplitViewNeedsDisplay();
+}
+
+void ControllerDocument::setBorderLineStyle(const Ref<Dictionary>& line, StyleExtrasServices& extras)
+{
+    const bool changed = changeBorderAttribute(QString(), line);
+    if (changed)
+        setUndoActionName(QStringLiteral("Change Border Style"));
+    finishBorderMenuCommand(_outliner_document, changed);
+    if (changed && extras.isBorderPaletteVisible())
+        postNotification(QStringLiteral("ZiV validate panel update"));
 }
 
 void ControllerDocument::setBorderStyleFromMenu(int index)
 {
     StyleExtrasServices* extras = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
     Ref<Dictionary> line = extras ? elementAt(extras->defaultLineStyles(), index) : nullptr;
-    if (!line)
-        return;
-    const bool changed = changeBorderAttribute(QString(), line);
-    if (changed)
-        setUndoActionName(QStringLiteral("Change Border Style"));
-    finishBorderMenuCommand(*this, _outliner_document, changed);
-    if (changed && extras->isBorderPaletteVisible())
-        postNotification(QStringLiteral("ZiV validate panel update"));
+    if (line)
+        setBorderLineStyle(line, *extras);
 }
 
 void ControllerDocument::setCustomBorderStyleFromMenu(int index)
@@ -632,14 +635,8 @@ void ControllerDocument::setCustomBorderStyleFromMenu(int index)
     StyleExtrasServices* extras = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
     Ref<Dictionary> saved = extras ? elementAt(extras->customLineStyles(), index) : nullptr;
     Ref<Dictionary> line = saved ? saved->dictionaryForKey(kStyle) : nullptr;
-    if (!line)
-        return;
-    const bool changed = changeBorderAttribute(QString(), line);
-    if (changed)
-        setUndoActionName(QStringLiteral("Change Border Style"));
-    finishBorderMenuCommand(*this, _outliner_document, changed);
-    if (changed && extras->isBorderPaletteVisible())
-        postNotification(QStringLiteral("ZiV validate panel update"));
+    if (line)
+        setBorderLineStyle(line, *extras);
 }
 
 void ControllerDocument::setBorderColorFromMenu(int index)
@@ -651,7 +648,7 @@ void ControllerDocument::setBorderColorFromMenu(int index)
     const bool changed = changeBorderAttribute(QStringLiteral("color"), colors->objectAtIndex(index));
     if (changed)
         setUndoActionName(QStringLiteral("Change Border Style"));
-    finishBorderMenuCommand(*this, _outliner_document, changed);
+    finishBorderMenuCommand(_outliner_document, changed);
     StyleExtrasServices* extras = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
     if (changed && extras && extras->isBorderPaletteVisible())
         postNotification(QStringLiteral("ZiV validate panel update"));
@@ -683,7 +680,7 @@ void ControllerDocument::setBorderTypeOfSelectedFields(int type)
     }
     if (changed)
         setUndoActionName(QStringLiteral("Change Border Style"));
-    finishBorderMenuCommand(*this, _outliner_document, changed);
+    finishBorderMenuCommand(_outliner_document, changed);
     StyleExtrasServices* extras = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
     if (changed && extras && extras->isBorderPaletteVisible())
         postNotification(QStringLiteral("ZiV validate panel update"));

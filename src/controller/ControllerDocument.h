@@ -1061,6 +1061,8 @@ protected:
     void registerUndo(std::function<void()> action) const;
     // Names the undo step from the "UndoStrings" table.
     void setUndoActionName(const QString& key) const;
+    // The border style of a menu entry set on the selection, one undo step, the palette told.
+    void setBorderLineStyle(const Ref<Dictionary>& line, StyleExtrasServices& extras);
     // Posts a per-document notification on the main thread with the owner as object.
     void postNotification(const QString& name) const;
     FieldEditor* textview() const { return _outliner_document ? _outliner_document->textview() : nullptr; }
