@@ -1,0 +1,152 @@
+#include "Plugins_non_bundled/DocumentImportExportBase.h"
+
+#include "Plugins_non_bundled/PluginOptionsView.h"
+#include "platform/services/StringTables.h"
+#include "toolbox/AdvancedLog.h"
+
+namespace ziv {
+
+namespace {
+
+QString classNameOf(const Value& value)
+{
+    if (const Object* object = value.toObjectPointer())
+        return object->className();
+    switch (value.type()) {
+    case Value::Type::String:
+        return QStringLiteral("String");
+    case Value::Type::Nil:
+    case Value::Type::Null:
+        return QStringLiteral("Null");
+    default:
+        return QStringLiteral("Number");
+    }
+}
+
+} // namespace
+
+Value DocumentImportExportBase::objectForKey(const QString& key, const QString& field, const Ref<Dictionary>& item)
+{
+    if (key.isNull() || field.isNull() || !item)
+        return {};
+    const Value entry = item->objectForKey(field);
+    if (entry.isNil())
+        return {};
+    const Ref<Dictionary> fieldDictionary = entry.toDictionary();
+    if (!fieldDictionary) {
+        ADVANCED_LOG("*** get: field dictionary is %@.\t[%@ : %@]", classNameOf(entry), key, field);
+        return {};
+    }
+    return fieldDictionary->objectForKey(key);
+}
+
+void DocumentImportExportBase::setObject(
+    const Value& object, const QString& key, const QString& field, const Ref<Dictionary>& item)
+{
+    if (object.isNil() || key.isNull() || field.isNull() || !item)
+        return;
+    const Value entry = item->objectForKey(field);
+    Ref<Dictionary> fieldDictionary = entry.toDictionary();
+    if (!fieldDictionary || !fieldDictionary->isMutable()) {
+        if (!entry.isNil())
+            ADVANCED_LOG("*** set: field dictionary is %@.\t[%@ : %@]", classNameOf(entry), key, field);
+        fieldDictionary = Dictionary::create();
+        item->setObject(fieldDictionary, field);
+    }
+    fieldDictionary->setObject(object, key);
+}
+
+void DocumentImportExportBase::recursiveCreateOutline(const Ref<Array>& array, const Ref<Dictionary>& first)
+{
+    for (Ref<Dictionary> record = first; record; record = record->dictionaryForKey(QStringLiteral("lower"))) {
+        Ref<Dictionary> node = Dictionary::create({{QStringLiteral("ID"), record->objectForKey(QStringLiteral("ID"))}});
+        if (const Ref<Dictionary> child = record->dictionaryForKey(QStringLiteral("child"))) {
+            Ref<Array> descendants = Array::create();
+            recursiveCreateOutline(descendants, child);
+            node->setObject(descendants, QStringLiteral("descendants"));
+        }
+        array->addObject(node);
+    }
+}
+
+QString DocumentImportExportBase::localizedDisplayName(const QString& className, const QString& fallback)
+{
+    const QString key = QStringLiteral("Display Name");
+    const QString name = localizedString(className + QStringLiteral("Localizable"), key);
+    return name == key || name.isEmpty() ? fallback : name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+DocumentPluginWithOptions::DocumentPluginWithOptions(const QString& className,
+    const Ref<Dictionary>& builtInDefaults, std::vector<PluginOptionControl> controls, bool hasRevertButton)
+    : _localizableTable(className + QStringLiteral("Localizable"))
+    , _defaultDictionary(builtInDefaults ? builtInDefaults->mutableCopy() : Dictionary::create())
+    , _controlStates(_defaultDictionary->mutableCopy())
+    , _controls(std::move(controls))
+    , _hasRevertButton(hasRevertButton)
+{
+}
+
+DocumentPluginWithOptions::~DocumentPluginWithOptions()
+{
+    // The view may still sit in a panel that outlives the plug-in; it must not call back.
+    delete _view.data();
+}
+
+QWidget* DocumentPluginWithOptions::accessoryView()
+{
+    if (!_view) {
+        _view = new PluginOptionsView(*this);
+        refreshView();
+    }
+    return _view.data();
+}
+
+void DocumentPluginWithOptions::setDefaults(const Ref<Dictionary>& defaults)
+{
+    if (!defaults)
+        return;
+    _defaultDictionary->addEntriesFromDictionary(*defaults);
+}
+
+void DocumentPluginWithOptions::synchronizeToDefaults()
+{
+    _controlStates = _defaultDictionary->mutableCopy();
+    _saveAsDefaultEnabled = false;
+    refreshView();
+}
+
+void DocumentPluginWithOptions::changeDefaults(int tag)
+{
+    if (tag == 1) {
+        for (const PluginOptionControl& control : _controls)
+            _defaultDictionary->setObject(_controlStates->objectForKey(control.key), control.key);
+        _saveAsDefaultEnabled = false;
+        refreshView();
+    } else {
+        synchronizeToDefaults();
+    }
+}
+
+void DocumentPluginWithOptions::parameterDidChange(const QString& key, const Value& value)
+{
+    _controlStates->setObject(value, key);
+    _saveAsDefaultEnabled = true;
+    optionDidChange(key);
+    refreshView();
+}
+
+bool DocumentPluginWithOptions::isControlEnabled(const PluginOptionControl& control) const
+{
+    return !control.enabledWhen || control.enabledWhen(*_controlStates);
+}
+
+void DocumentPluginWithOptions::refreshView()
+{
+    if (_view)
+        _view->refresh();
+}
+
+} // namespace ziv

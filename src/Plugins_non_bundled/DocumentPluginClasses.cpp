@@ -1,0 +1,54 @@
+// The fixed class lists of the two registries. The formats of this build have a factory; the
+// others are named so that the order (and with it every tag) stays that of the full list.
+#include "Plugins_non_bundled/DocumentPluginManagers.h"
+
+#include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
+#include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
+#include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
+#include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
+
+namespace ziv {
+
+namespace {
+
+template<class Plugin, class Class> std::function<std::unique_ptr<Plugin>()> factory()
+{
+    return [] { return std::unique_ptr<Plugin>(new Class); };
+}
+
+} // namespace
+
+const std::vector<DocumentPluginClass<QUR_file_export_plugin>>& exportPluginClasses()
+{
+    using P = QUR_file_export_plugin;
+    static const std::vector<DocumentPluginClass<P>> classes = {
+        {QStringLiteral("DocumentExportHtml"), nullptr},
+        {QStringLiteral("DocumentExportHtmlStyled"), nullptr},
+        {QStringLiteral("DocumentExportOpml"), factory<P, DocumentExportOpml>()},
+        {QStringLiteral("DocumentExportRtf"), nullptr},
+        {QStringLiteral("DocumentExportRtfColumns"), nullptr},
+        {QStringLiteral("DocumentExportText"), factory<P, DocumentExportText>()},
+        {QStringLiteral("DocumentExportTextColumn"), nullptr},
+        {QStringLiteral("DocumentExportWordHtml"), nullptr},
+        {QStringLiteral("DocumentExportWordPlain"), nullptr},
+        {QStringLiteral("DocumentExportXml"), nullptr},
+    };
+    return classes;
+}
+
+const std::vector<DocumentPluginClass<ziv_file_import_plugin>>& importPluginClasses()
+{
+    using P = ziv_file_import_plugin;
+    static const std::vector<DocumentPluginClass<P>> classes = {
+        {QStringLiteral("DocumentImportActa"), nullptr},
+        {QStringLiteral("DocumentImportMore"), nullptr},
+        {QStringLiteral("DocumentImportOpml"), factory<P, DocumentImportOpml>()},
+        {QStringLiteral("DocumentImportRtf"), nullptr},
+        {QStringLiteral("DocumentImportText"), factory<P, DocumentImportText>()},
+        {QStringLiteral("DocumentImportWord"), nullptr},
+        {QStringLiteral("DocumentImportXml"), nullptr},
+    };
+    return classes;
+}
+
+} // namespace ziv

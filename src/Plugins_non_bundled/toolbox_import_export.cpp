@@ -1,0 +1,458 @@
+#include "Plugins_non_bundled/toolbox_import_export.h"
+
+#include "model/ModelDefaults.h"
+#include "platform/formats/NaturalLanguageDate.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/HtmlEntities.h"
+#include "toolbox/Strings.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace ziv {
+
+// ---------------------------------------------------------------------------------------------
+// XML names
+
+bool xml_canUseAsNameForXML1(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u':'
+        || (c >= 0x3041 && c <= 0x3096) || (c >= 0x4E00 && c <= 0x9FFF);
+}
+
+bool xml_canUseAsNameForXML2(char16_t c)
+{
+    return xml_canUseAsNameForXML1(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree
+
+XmlTreeNode* XmlTreeNode::appendChild(std::unique_ptr<XmlTreeNode> child)
+{
+    children.push_back(std::move(child));
+    return children.back().get();
+}
+
+XmlTreeNode* XmlTreeNode::appendElement(const QString& elementName)
+{
+    return appendChild(std::make_unique<XmlTreeNode>(Type::Element, elementName));
+}
+
+void xml_insertReturn(XmlTreeNode* node)
+{
+    if (node)
+        node->appendChild(std::make_unique<XmlTreeNode>(XmlTreeNode::Type::Whitespace, QString(), QStringLiteral("\n")));
+}
+
+void xml_insertTab(XmlTreeNode* node, int level)
+{
+    if (node && level > 0)
+        node->appendChild(
+            std::make_unique<XmlTreeNode>(XmlTreeNode::Type::Whitespace, QString(), QString(2 * level, u' ')));
+}
+
+namespace {
+
+void appendStartTag(QString& out, const XmlTreeNode& node, bool empty)
+{
+    out += u'<';
+    out += node.name;
+    for (const auto& [name, value] : node.attributes) {
+        out += u' ';
+        out += name;
+        out += QStringLiteral("=\"");
+        out += value;
+        out += u'"';
+    }
+    out += empty ? QStringLiteral("/>") : QStringLiteral(">");
+}
+
+void appendLeaf(QString& out, const XmlTreeNode& node)
+{
+    switch (node.type) {
+    case XmlTreeNode::Type::Text:
+    case XmlTreeNode::Type::Whitespace:
+        out += node.text;
+        break;
+    case XmlTreeNode::Type::Comment:
+        out += QStringLiteral("<!--") + node.text + QStringLiteral("-->");
+        break;
+    case XmlTreeNode::Type::ProcessingInstruction:
+        out += QStringLiteral("<?") + node.name;
+        if (!node.text.isEmpty())
+            out += u' ' + node.text;
+        out += QStringLiteral("?>");
+        break;
+    case XmlTreeNode::Type::DocumentType:
+        out += QStringLiteral("<!DOCTYPE ") + node.name;
+        if (!node.publicIdentifier.isEmpty())
+            out += QStringLiteral(" PUBLIC \"") + node.publicIdentifier + QStringLiteral("\" \"")
+                + node.systemIdentifier + u'"';
+        else if (!node.systemIdentifier.isEmpty())
+            out += QStringLiteral(" SYSTEM \"") + node.systemIdentifier + u'"';
+        out += u'>';
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+QByteArray xml_dataFromTree(const XmlTreeNode& document)
+{
+    QString out;
+    struct Frame {
+        const XmlTreeNode* node;
+        size_t next;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({&document, 0});
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const XmlTreeNode& node = *frame.node;
+        if (frame.next == 0 && node.type == XmlTreeNode::Type::Element)
+            appendStartTag(out, node, node.children.empty());
+        if (frame.next < node.children.size()) {
+            const XmlTreeNode& child = *node.children[frame.next++];
+            if (child.type == XmlTreeNode::Type::Element || child.type == XmlTreeNode::Type::Document)
+                stack.push_back({&child, 0});
+            else
+                appendLeaf(out, child);
+            continue;
+        }
+        if (node.type == XmlTreeNode::Type::Element && !node.children.empty())
+            out += QStringLiteral("</") + node.name + u'>';
+        stack.pop_back();
+    }
+    return out.toUtf8();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text forms
+
+namespace {
+
+bool isXmlCharacter(const QString& text, qsizetype i, bool* pair)
+{
+    const char16_t c = text.at(i).unicode();
+    *pair = false;
+    if (QChar::isHighSurrogate(c)) {
+        if (i + 1 < text.size() && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            *pair = true;
+            return true;
+        }
+        return false;
+    }
+    if (QChar::isLowSurrogate(c))
+        return false;
+    if (c < 0x20)
+        return c == 0x9 || c == 0xA || c == 0xD;
+    return c != 0xFFFE && c != 0xFFFF;
+}
+
+QString escapedText(const QString& text, bool attribute)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool pair = false;
+        if (!isXmlCharacter(text, i, &pair))
+            continue;
+        const QChar c = text.at(i);
+        if (pair) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        switch (c.unicode()) {
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'\'':
+            out += QStringLiteral("&apos;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'\n':
+            out += attribute ? QStringLiteral("&#10;") : QStringLiteral("\n");
+            break;
+        case u'\r':
+            out += attribute ? QStringLiteral("&#13;") : QStringLiteral("\r");
+            break;
+        case u'\t':
+            out += attribute ? QStringLiteral("&#9;") : QStringLiteral("\t");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString xml_escapedText(const QString& text)
+{
+    return escapedText(text, false);
+}
+
+QString xml_escapedAttributeText(const QString& text)
+{
+    return escapedText(text, true);
+}
+
+QString importExportDateDescription(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+}
+
+std::optional<QDateTime> importExportDateFromString(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    // Our own description, with any zone offset.
+    if (trimmed.size() == 25 && (trimmed.at(20) == u'+' || trimmed.at(20) == u'-')) {
+        QDateTime date = QDateTime::fromString(trimmed.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        bool ok = false;
+        const int offset = trimmed.mid(21, 4).toInt(&ok);
+        if (date.isValid() && ok) {
+            const int seconds = (offset / 100 * 3600 + offset % 100 * 60) * (trimmed.at(20) == u'-' ? -1 : 1);
+            date.setOffsetFromUtc(seconds);
+            return date;
+        }
+    }
+    return dateWithNaturalLanguageString(trimmed);
+}
+
+QString importExportPlainTextOfValue(const Value& value)
+{
+    switch (value.type()) {
+    case Value::Type::String:
+        return value.toString();
+    case Value::Type::Decimal:
+        return value.decimalText();
+    case Value::Type::Date:
+        return importExportDateDescription(value.toDateTime());
+    default:
+        break;
+    }
+    if (const auto text = value.as<AttributedString>()) {
+        QString plain = text->string();
+        plain.remove(QChar(AttachmentCharacter));
+        return plain;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+bool readImportFile(const QString& path, QByteArray* data, QString* error)
+{
+    const QFileInfo info(path);
+    QString problem;
+    if (!info.exists())
+        problem = QStringLiteral("The file does not exist.");
+    else if (info.isDir())
+        problem = QStringLiteral("It is a folder, not a file.");
+    else if (info.size() > kMaximumImportFileSize)
+        problem = QStringLiteral("The file is too large to import (%1 MB; at most %2 MB).")
+                      .arg(info.size() >> 20)
+                      .arg(kMaximumImportFileSize >> 20);
+    if (problem.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            problem = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+        } else {
+            *data = file.read(kMaximumImportFileSize + 1);
+            if (file.error() != QFileDevice::NoError)
+                problem = QStringLiteral("The file cannot be read: %1").arg(file.errorString());
+            else if (data->size() > kMaximumImportFileSize)
+                problem = QStringLiteral("The file is too large to import.");
+        }
+    }
+    if (problem.isEmpty())
+        return true;
+    data->clear();
+    if (error)
+        *error = problem;
+    return false;
+}
+
+bool writeExportFileAtomically(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+Ref<Dictionary> importDefaultTextAttributes()
+{
+    const Ref<Dictionary> stored = model_defaults::defaultFontDict();
+    if (stored && stored->objectForKey(FontAttributeName))
+        return stored->mutableCopy();
+    return Dictionary::create({{FontAttributeName, Value(Font::systemFontOfSize(12.0))}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field dictionaries
+
+Value objectForKey(const QString& key, const QString& field, const Ref<Dictionary>& item)
+{
+    if (key.isNull() || field.isNull() || !item)
+        return {};
+    const Ref<Dictionary> fieldDictionary = item->dictionaryForKey(field);
+    return fieldDictionary ? fieldDictionary->objectForKey(key) : Value();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rich text
+
+namespace {
+
+bool isInTableOrList(const AttributedString& string, qsizetype index)
+{
+    const auto style = string.attributeAtIndex(ParagraphStyleAttributeName, index).as<ParagraphStyle>();
+    return style && (!style->textBlocks().empty() || !style->textLists().empty());
+}
+
+} // namespace
+
+Ref<AttributedString> html_attributedStringReplacingCharactersInString(const Ref<AttributedString>& string)
+{
+    if (!string || string->length() == 0)
+        return string;
+    std::vector<std::pair<qsizetype, QString>> patches;
+    for (const Ref<Array>& list : {patchesWithStringByEscapingStandard5HtmlSpecialCharacters(string->string()),
+             patchesWithStringByEscapingLineBreakHtmlSpecialCharacters(string->string())}) {
+        if (!list)
+            continue;
+        for (const Value& entry : *list)
+            if (const Ref<Dictionary> patch = entry.toDictionary())
+                patches.emplace_back(patch->objectForKey(QStringLiteral("index")).toInt64(),
+                    patch->stringForKey(QStringLiteral("escape character")));
+    }
+    std::stable_sort(patches.begin(), patches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One pass from the start with a running shift: the text is never rescanned.
+    qsizetype shift = 0;
+    for (const auto& [index, escape] : patches) {
+        const qsizetype position = index + shift;
+        if (position < 0 || position >= string->length() || isInTableOrList(*string, position))
+            continue;
+        string->replaceCharactersInRange(Range {position, 1}, escape);
+        shift += escape.size() - 1;
+    }
+    return string;
+}
+
+Ref<AttributedString> html_attributedStringConvertingLinkToHyperLink(const Ref<AttributedString>& string)
+{
+    if (!string)
+        return string;
+    qsizetype index = 0;
+    while (index < string->length()) {
+        Range run;
+        const Value link = string->attributeAtIndex(LinkAttributeName, index, &run);
+        if (run.length <= 0)
+            break;
+        if (link.isNil()) {
+            index = run.end();
+            continue;
+        }
+        QString target;
+        if (link.isString())
+            target = link.toString();
+        else if (const Ref<Object> object = link.toObject(); object && object->className() == u"URL")
+            target = object->description();
+        string->removeAttribute(LinkAttributeName, run);
+        const QString open = QStringLiteral("<a href=\"%1\">").arg(target);
+        const QString close = QStringLiteral("</a>");
+        Ref<AttributedString> closing = AttributedString::create(close);
+        string->insertAttributedString(*closing, run.end());
+        Ref<AttributedString> opening = AttributedString::create(open);
+        string->insertAttributedString(*opening, run.location);
+        index = run.end() + open.size() + close.size();
+    }
+    return string;
+}
+
+void rtf_indentFieldString(
+    const Ref<AttributedString>& string, float headIndent, float firstLineIndent, float tailIndentToClear)
+{
+    if (!string || string->length() == 0)
+        return;
+    const Range whole {0, string->length()};
+    // Every run gets a style to change.
+    std::vector<Range> bare;
+    string->enumerateAttribute(ParagraphStyleAttributeName, whole, [&](const Value& value, Range range, bool*) {
+        if (value.isNil())
+            bare.push_back(range);
+    });
+    for (const Range& range : bare)
+        string->addAttribute(ParagraphStyleAttributeName, Value(ParagraphStyle::defaultParagraphStyle()), range);
+
+    auto restyle = [&](Range within, bool firstParagraph) {
+        std::vector<std::pair<Range, Ref<ParagraphStyle>>> changes;
+        string->enumerateAttribute(ParagraphStyleAttributeName, within, [&](const Value& value, Range range, bool*) {
+            const auto style = value.as<ParagraphStyle>();
+            if (!style)
+                return;
+            Ref<ParagraphStyle> changed = style->mutableCopy();
+            changed->setFirstLineHeadIndent(firstParagraph ? firstLineIndent : headIndent);
+            if (firstParagraph) {
+                changed->setHeadIndent(headIndent);
+                Ref<Array> tabs = Array::create();
+                if (const Ref<Array> stops = style->tabStops())
+                    for (const Value& stop : *stops)
+                        if (const auto tab = stop.as<TextTab>())
+                            tabs->addObject(Value(makeRef<TextTab>(tab->tabStopType(), tab->location() + headIndent)));
+                changed->setTabStops(tabs);
+            }
+            if (changed->tailIndent() == double(tailIndentToClear))
+                changed->setTailIndent(0);
+            changes.emplace_back(range, changed);
+        });
+        for (const auto& [range, style] : changes)
+            string->addAttribute(ParagraphStyleAttributeName, Value(style), range);
+    };
+    restyle(whole, true);
+    const Range firstLine = lineRangeForRange(string->string(), Range {0, 0});
+    if (firstLine.end() < string->length())
+        restyle(Range {firstLine.end(), string->length() - firstLine.end()}, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts
+
+QString fontNameForFontFamily(qint16 family, const Ref<Dictionary>& fontTable)
+{
+    if (fontTable) {
+        const QString name = fontTable->stringForKey(QString::number(family));
+        if (!name.isEmpty())
+            return name;
+        const QString system = fontTable->stringForKey(QStringLiteral("system"));
+        if (!system.isEmpty())
+            return system;
+    }
+    return Font::systemFontOfSize(12.0)->fontName();
+}
+
+} // namespace ziv
