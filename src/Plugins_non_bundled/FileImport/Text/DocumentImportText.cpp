@@ -174,6 +174,9 @@ Ref<Dictionary> DocumentImportText::importFromText(const QString& text)
     std::vector<Ref<Dictionary>> lastAtLevel(size_t(kMaximumLevel) + 1);
     Ref<Dictionary> first;
     Ref<Dictionary> lastItem;
+    // Every linked record, so that the chains are cut before they are freed: freeing a chain of
+    // "lower" links one by one would nest as deep as the file is long.
+    std::vector<Ref<Dictionary>> linkedRecords;
     int deepest = -1; // the deepest slot in use
     for (size_t i = 0; i < records.size(); ++i) {
         const LineRecord& record = records[i];
@@ -197,6 +200,7 @@ Ref<Dictionary> DocumentImportText::importFromText(const QString& text)
         lastItem = item;
 
         Ref<Dictionary> linked = Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(i)}});
+        linkedRecords.push_back(linked);
         int level = record.level;
         if (lastAtLevel[size_t(level)]) {
             lastAtLevel[size_t(level)]->setObject(linked, QStringLiteral("lower"));
@@ -221,11 +225,15 @@ Ref<Dictionary> DocumentImportText::importFromText(const QString& text)
             first = linked;
     }
     if (!first) {
+        for (const Ref<Dictionary>& record : linkedRecords)
+            record->removeAllObjects();
         setLastError(QStringLiteral("The file holds no line to import."));
         return nullptr;
     }
     Ref<Array> outline = Array::create();
     recursiveCreateOutline(outline, first);
+    for (const Ref<Dictionary>& record : linkedRecords)
+        record->removeAllObjects();
     return Dictionary::create({{QStringLiteral("items"), items}, {QStringLiteral("outline"), outline}});
 }
 
