@@ -380,6 +380,8 @@ void DocumentWindow::registerActions()
     setActionHandler(QStringLiteral("saveDocumentAs:"), [this](QObject*) { saveDocumentCommand(true); });
     setActionHandler(
         QStringLiteral("revertDocumentToSaved:"), [this](QObject*) { _outlinerDocument->revertDocumentToSaved(); });
+    setActionHandler(QStringLiteral("exportFile:"), [this](QObject*) { exportFile(); });
+    setActionHandler(QStringLiteral("changeFileFormat:"), [this](QObject*) { changeFileFormat(); });
 
     for (const auto& [action, key] : barToggles()) {
         if (action == QLatin1String("toggleConnectionLineStatus:"))

@@ -1,4 +1,6 @@
 #include "document_window/DocumentWindow.h"
+#include "document_window/ExportPanel.h"
+#include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "document_window/WindowFind.h"
 
 #include "controller/ControllerDocument.h"
@@ -167,6 +169,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     buildMenus();
     registerActions();
     _find = std::make_unique<WindowFind>(this);
+    buildFileFormatView();
     _find->registerActions([this](const QString& action, std::function<void()> handler) {
         setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
     });
@@ -182,6 +185,12 @@ DocumentWindow::DocumentWindow(QWidget* parent)
 
 DocumentWindow::~DocumentWindow()
 {
+    // A panel still up gives the format view back before it goes.
+    if (_exportSavePanel && _exportSavePanel->accessoryView() == _fileFormatView) {
+        _exportSavePanel->setAccessoryView(nullptr);
+        _fileFormatView->setParent(this);
+    }
+    _exportSavePanel.reset();
     _toolbarTimer->stop();
     _find.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
@@ -483,6 +492,7 @@ void DocumentWindow::doMakeUpWindow()
             item->updateStylesheetArrayCacheWithColumns(&_outlinerDocument->document().columns());
         }
     }
+    selectStoredExportFormat();
     _windowSplit->show();
     _windowFrameInitFlag = true;
     // The layout pass measures rows for the panes' widths: the panes get their sizes first.

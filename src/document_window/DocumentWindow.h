@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -38,7 +39,10 @@ class QTimer;
 namespace ziv {
 
 class ControllerDocument;
+class ControllerItem;
 class ControllerOutlinerView;
+class DocumentExportPluginManager;
+class ExportPanel;
 class QUR_eventPathTextView;
 class WindowFind;
 class OutlinerDocument;
@@ -232,6 +236,23 @@ public:
     // The preference snapshot; tests give their own.
     void setPreferences(const Ref<Dictionary>& preferences) { _preferences = preferences; }
 
+    // Export (DocumentWindow+Export.cpp): the save panel with the format pop-up, and the request
+    // built for the chosen format.
+    DocumentExportPluginManager& exportPluginManager() const { return *_pluginManager; }
+    QWidget* fileFormatView() const { return _fileFormatView; }
+    QComboBox* fileFormatPopUp() const { return _fileFormatPopUp; }
+    void exportFile();
+    void changeFileFormat();
+    int exportFileFormat() override;
+    void exportFileSavePanelDidEnd(int returnCode, const QString& path);
+    bool exportFileToPath(const QString& path);
+    ExportPanel* exportSavePanel() const { return _exportSavePanel.get(); }
+    // The panel the export command shows; tests give their own.
+    void setExportPanelFactory(std::function<std::unique_ptr<ExportPanel>()> factory)
+    {
+        _exportPanelFactory = std::move(factory);
+    }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -256,6 +277,10 @@ private:
     void parkFieldEditor();
     void createFontConfigurer();
     void registerTextAttributeActions();
+    void buildFileFormatView();
+    void selectStoredExportFormat();
+    Ref<Dictionary> exportRecordOfItem(
+        ControllerItem* item, const Ref<Dictionary>& linkedColumns, const Ref<Dictionary>& columnsDictionary);
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
@@ -292,6 +317,11 @@ private:
     std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
     QPointer<YX_fontAttrConfTextView> _fontConfigurer;
     std::unique_ptr<WindowFind> _find;
+    std::unique_ptr<DocumentExportPluginManager> _pluginManager;
+    QWidget* _fileFormatView = nullptr; // VIEW_file_format
+    QComboBox* _fileFormatPopUp = nullptr; // PUB_file_format
+    std::unique_ptr<ExportPanel> _exportSavePanel;
+    std::function<std::unique_ptr<ExportPanel>()> _exportPanelFactory;
 
     Ref<Array> _pendingPaneInfos;
 

@@ -1,0 +1,200 @@
+// The export command of a document window: the menu item opens the save panel with the format
+// pop-up and the chosen format's options, the confirmed panel writes the file from the live
+// document, and a failed export says so and changes nothing.
+#include "window_test_support.h"
+
+#include "Plugins_non_bundled/DocumentPluginManagers.h"
+#include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
+#include "document_window/ExportPanel.h"
+#include "model/ModelDefaults.h"
+#include "platform/services/UserDefaults.h"
+
+#include <QComboBox>
+
+#include "support/qt_printers.h"
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Stands for the file dialog: remembers what the window set and ends when the test says so.
+class FakeExportPanel : public ExportPanel {
+public:
+    void setRequiredFileType(const QString& extension) override { required = extension; }
+    void setAccessoryView(QWidget* view) override { accessory = view; }
+    QWidget* accessoryView() const override { return accessory; }
+    QString requiredFileType() const override { return required; }
+    void beginSheet(QWidget*, const QString& name, DidEnd end) override
+    {
+        proposedName = name;
+        didEnd = std::move(end);
+    }
+    void finish(int code, const QString& path)
+    {
+        ASSERT_TRUE(didEnd);
+        didEnd(code, path);
+    }
+
+    QString required;
+    QWidget* accessory = nullptr;
+    QString proposedName;
+    DidEnd didEnd;
+};
+
+// The user defaults of one test, so the saved plug-in options go nowhere else.
+struct TestDefaults {
+    explicit TestDefaults(const QTemporaryDir& dir)
+        : defaults(dir.filePath(QStringLiteral("defaults")))
+    {
+        model_defaults::setUserDefaults(&defaults);
+    }
+    ~TestDefaults() { model_defaults::setUserDefaults(nullptr); }
+    UserDefaults defaults;
+};
+
+struct ExportingWindow {
+    explicit ExportingWindow(const QTemporaryDir& dir, int count = 5)
+        : open(writePackage(dir.path(), count))
+    {
+        open.show();
+        activate(window());
+        window().setExportPanelFactory([this] {
+            auto made = std::make_unique<FakeExportPanel>();
+            panel = made.get();
+            return made;
+        });
+    }
+    DocumentWindow& window() { return *open.window; }
+    void chooseFormat(const QString& identifier)
+    {
+        const auto& plugins = window().exportPluginManager().plugins();
+        for (size_t i = 0; i < plugins.size(); ++i)
+            if (plugins[i]->identifier() == identifier)
+                window().fileFormatPopUp()->setCurrentIndex(window().fileFormatPopUp()->findData(int(i)));
+        ASSERT_EQ(window().exportPluginManager().pluginAtIndex(window().exportFileFormat())->identifier(), identifier);
+    }
+    void exportFromTheMenu()
+    {
+        QAction* item = window().menuItemWithAction(QStringLiteral("exportFile:"));
+        ASSERT_TRUE(item);
+        window().validateMenu(window().menuNamed(QStringLiteral("File")));
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        ASSERT_TRUE(panel);
+    }
+
+    OpenWindow open;
+    FakeExportPanel* panel = nullptr;
+};
+
+} // namespace
+
+TEST(DocumentWindowExport, TheMenuCommandWritesTheOutlineInTheChosenFormat)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir);
+    DocumentWindow& window = exporting.window();
+    exporting.chooseFormat(QStringLiteral("OPML (QUR file export)"));
+    exporting.exportFromTheMenu();
+    FakeExportPanel& panel = *exporting.panel;
+    EXPECT_EQ(panel.required, QStringLiteral("opml"));
+    EXPECT_EQ(panel.accessory, window.fileFormatView());
+    EXPECT_EQ(panel.proposedName, QStringLiteral("doc"));
+
+    const QString path = dir.filePath(QStringLiteral("out.opml"));
+    panel.finish(1, path);
+    EXPECT_TRUE(exporting.open.questions.problems.isEmpty()) << exporting.open.questions.problems.join(u'\n').toStdString();
+
+    DocumentImportOpml importer;
+    const Ref<Dictionary> result = importer.importFrom(path);
+    ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+    // The package's top item is shown: it is the single top element, the items under it.
+    const Ref<Array> top = result->arrayForKey(QStringLiteral("outline"));
+    ASSERT_EQ(top->count(), 1);
+    const Ref<Array> children = top->objectAtIndex(0).toDictionary()->arrayForKey(QStringLiteral("descendants"));
+    ASSERT_TRUE(children);
+    ASSERT_EQ(children->count(), 5);
+    const Ref<Dictionary> items = result->dictionaryForKey(QStringLiteral("items"));
+    for (qsizetype i = 0; i < children->count(); ++i) {
+        const QString id = QString::number(children->objectAtIndex(i).toDictionary()->objectForKey(QStringLiteral("ID")).toUInt64());
+        const Value text = DocumentImportExportBase::objectForKey(KeyValue, FieldText, items->dictionaryForKey(id));
+        EXPECT_EQ(text.as<AttributedString>()->string(), QStringLiteral("item %1").arg(i));
+    }
+    // The options went to the user defaults when the panel ended.
+    EXPECT_TRUE(defaults.defaults.dictionaryForKey(kFileExportPluginDefaultsKey));
+}
+
+TEST(DocumentWindowExport, ChoosingAFormatSwapsTheOptionsViewAndTheExtension)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir);
+    DocumentWindow& window = exporting.window();
+    exporting.chooseFormat(QStringLiteral("Text (QUR file export)"));
+    exporting.exportFromTheMenu();
+    FakeExportPanel& panel = *exporting.panel;
+    EXPECT_EQ(panel.required, QStringLiteral("txt"));
+    auto* text = window.exportPluginManager().pluginAtIndex(window.exportFileFormat());
+    ASSERT_TRUE(text->accessoryView());
+    EXPECT_EQ(text->accessoryView()->parentWidget(), window.fileFormatView());
+    const int withOptions = window.fileFormatView()->height();
+    EXPECT_GT(withOptions, 32);
+
+    exporting.chooseFormat(QStringLiteral("OPML (QUR file export)"));
+    window.changeFileFormat();
+    EXPECT_EQ(panel.required, QStringLiteral("opml"));
+    EXPECT_NE(text->accessoryView()->parentWidget(), window.fileFormatView());
+
+    // Cancelling takes every options view out and writes nothing.
+    panel.finish(0, QString());
+    for (auto* plugin : window.exportPluginManager().plugins())
+        if (plugin->hasOptionsView())
+            EXPECT_NE(plugin->accessoryView()->parentWidget(), window.fileFormatView());
+    EXPECT_EQ(window.fileFormatView()->parentWidget(), &window);
+}
+
+TEST(DocumentWindowExport, AFailedExportSaysSoAndLeavesTheDocumentAsItWas)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir);
+    DocumentWindow& window = exporting.window();
+    const int count = window.outlinerDocument().document().outline().count();
+    const bool edited = window.outlinerDocument().isDocumentEdited();
+    exporting.chooseFormat(QStringLiteral("Text (QUR file export)"));
+    exporting.exportFromTheMenu();
+    exporting.panel->finish(1, dir.filePath(QStringLiteral("no/such/folder/out.txt")));
+    ASSERT_EQ(exporting.open.questions.problems.size(), 1);
+    EXPECT_TRUE(exporting.open.questions.problems[0].startsWith(QStringLiteral("File export failed")));
+    EXPECT_EQ(window.outlinerDocument().document().outline().count(), count);
+    EXPECT_EQ(window.outlinerDocument().isDocumentEdited(), edited);
+}
+
+TEST(DocumentWindowExport, TheRequestGivesTheFormatTheLiveTree)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir, 3);
+    DocumentWindow& window = exporting.window();
+    exporting.chooseFormat(QStringLiteral("Text (QUR file export)"));
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    ASSERT_TRUE(window.exportFileToPath(path));
+    // Each line starts with the label the outline shows, then the text.
+    const QStringList lines = QString::fromUtf8(fileContents(path)).split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[1].startsWith(u'\t') && lines[1].endsWith(QStringLiteral(" item 0"))) << lines[1].toStdString();
+
+    auto* text = dynamic_cast<DocumentPluginWithOptions*>(window.exportPluginManager().pluginAtIndex(window.exportFileFormat()));
+    ASSERT_TRUE(text);
+    text->parameterDidChange(QStringLiteral("includes labels"), false);
+    ASSERT_TRUE(window.exportFileToPath(path));
+    EXPECT_EQ(QString::fromUtf8(fileContents(path)), QStringLiteral("top\n\titem 0\n\titem 1\n\titem 2"));
+}
