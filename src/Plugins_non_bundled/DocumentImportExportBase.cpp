@@ -8,6 +8,9 @@ namespace ziv {
 
 namespace {
 
+const QString FieldItemName = QStringLiteral("_field_item");
+const QString KeyUniqueIdName = QStringLiteral("unique id");
+
 QString classNameOf(const Value& value)
 {
     if (const Object* object = value.toObjectPointer())
@@ -67,6 +70,46 @@ void DocumentImportExportBase::recursiveCreateOutline(const Ref<Array>& array, c
         }
         array->addObject(node);
     }
+}
+
+Ref<Dictionary> DocumentImportExportBase::renumberReservedItemIdOfImportResult(const Ref<Dictionary>& result)
+{
+    const Ref<Dictionary> items = result ? result->dictionaryForKey(QStringLiteral("items")) : nullptr;
+    if (!items)
+        return result;
+    std::uint64_t highest = 0;
+    Ref<Dictionary> reserved;
+    items->forEach([&](const QString&, const Value& value) {
+        const Value id = objectForKey(KeyUniqueIdName, FieldItemName, value.toDictionary());
+        if (id.isNil())
+            return;
+        highest = std::max(highest, id.toUInt64());
+        if (id.toUInt64() == 0)
+            reserved = value.toDictionary();
+    });
+    if (!reserved)
+        return result;
+    const Value fresh = Value::unsignedInteger(highest + 1);
+    setObject(fresh, KeyUniqueIdName, FieldItemName, reserved);
+    // The nodes, without recursion: an outline may be deep.
+    std::vector<Ref<Array>> lists {result->arrayForKey(QStringLiteral("outline"))};
+    while (!lists.empty()) {
+        const Ref<Array> list = lists.back();
+        lists.pop_back();
+        if (!list)
+            continue;
+        for (const Value& entry : *list) {
+            const Ref<Dictionary> node = entry.toDictionary();
+            if (!node)
+                continue;
+            const Value id = node->objectForKey(QStringLiteral("ID"));
+            if (!id.isNil() && id.toUInt64() == 0)
+                node->setObject(fresh, QStringLiteral("ID"));
+            lists.push_back(node->arrayForKey(QStringLiteral("descendants")));
+            lists.push_back(node->arrayForKey(QStringLiteral("attributes")));
+        }
+    }
+    return result;
 }
 
 QString DocumentImportExportBase::localizedDisplayName(const QString& className, const QString& fallback)

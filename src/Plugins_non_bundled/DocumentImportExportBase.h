@@ -29,6 +29,12 @@ public:
     // lines must not exhaust the stack.
     static void recursiveCreateOutline(const Ref<Array>& array, const Ref<Dictionary>& record);
 
+    // The importers number their items from 0, but the model takes the id 0 for an item without
+    // id (it would be registered under none, and its nodes would not find it): an item numbered 0
+    // gets the next free number, in the items and in the outline nodes. Answers the result, changed
+    // in place.
+    static Ref<Dictionary> renumberReservedItemIdOfImportResult(const Ref<Dictionary>& result);
+
     QString lastErrorDescription() const override { return _lastError; }
 
 protected:

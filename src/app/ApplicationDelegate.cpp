@@ -1,5 +1,7 @@
 #include "app/ApplicationDelegate.h"
 
+#include "Plugins_non_bundled/DocumentPluginManagers.h"
+
 #include "app/ApplicationDefaults.h"
 #include "app/MenuKeyEquivalents.h"
 #include "app/ProgressionPanel.h"
@@ -60,6 +62,9 @@ ApplicationDelegate::ApplicationDelegate(
     else
         platformLog(QStringLiteral("Attempt to allocate more than one ApplicationDelegate object!"));
     _controller.setHost(this);
+    _pluginManager = std::make_unique<DocumentImportPluginManager>(&_defaults);
+    for (ziv_file_import_plugin* plugin : _pluginManager->plugins())
+        plugin->synchronizeToDefaults();
     registerActions();
     ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
 }
@@ -108,6 +113,7 @@ void ApplicationDelegate::registerActions()
     });
     setActionHandler(QStringLiteral("quitApplication:"), [this](QObject*) { quitApplication(); });
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
+    setActionHandler(QStringLiteral("importFile:"), [this](QAction* item) { importFile(item); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -409,6 +415,8 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
     }
     if (action == QLatin1String("openRecentDocument:"))
         return QFileInfo::exists(item->data().toString());
+    if (action == QLatin1String("importFile:"))
+        return _pluginManager->pluginAtIndex(menuItemTag(item)) != nullptr;
     if (action == QLatin1String("clearRecentDocuments:"))
         return !_controller.recentDocumentPaths().isEmpty();
     if (unavailablePanelActions().contains(action))
@@ -453,6 +461,11 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
         auto* recent = new QMenu(tr("Open Recent"), file);
         file->insertMenu(first, recent);
         connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
+        auto* import = new QMenu(tr("Import"), file);
+        import->setObjectName(QStringLiteral("Import"));
+        file->insertMenu(first, import);
+        constructFileImportMenu(import);
+        connect(import, &QMenu::aboutToShow, this, [this, import] { constructFileImportMenu(import); });
         file->insertSeparator(first);
         add(file, first, tr("Close"), QStringLiteral("performClose:"), QStringLiteral("w"));
         // The document's own commands get the usual keys where the window gave them none.

@@ -5,12 +5,14 @@
 
 #include "app/ZivDocumentController.h"
 #include "platform/actions/Responder.h"
+#include "platform/values/Dictionary.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QMenu;
@@ -18,7 +20,9 @@ class QMenu;
 namespace ziv {
 
 class ApplicationDefaults;
+class DocumentImportPluginManager;
 class UserDefaults;
+class ziv_file_import_plugin;
 
 inline const QString kOpenSavedDocKey = QStringLiteral("global.openSavedDoc");
 inline const QString kCreateNewDocKey = QStringLiteral("global.createNewDoc");
@@ -64,6 +68,29 @@ public:
     void documentDidClose(const QString& path) override;
     void installApplicationMenus(DocumentWindow* window) override;
 
+    // ---- Import ----
+    DocumentImportPluginManager& importPluginManager() const { return *_pluginManager; }
+    // One item per import plug-in (action "importFile:", tag = the plug-in's index).
+    void constructFileImportMenu(QMenu* menu);
+    // The Import menu's command: the open panel of the plug-in at the sender's tag, then each
+    // chosen file in turn.
+    void importFile(QAction* sender);
+    // One file into a new untitled document; false (and the reason told) when nothing came of it.
+    bool importFileFromPath(const QString& path, ziv_file_import_plugin* plugin);
+    DocumentWindow* openFileWithImportedDocumentDictionary(const Ref<Dictionary>& imported,
+        bool applyDefaultStylesheet, const Ref<Dictionary>& postProcessing, const QString& title);
+    // What the open panel of an import answers (the chosen files, none when cancelled); tests give
+    // their own.
+    void setImportPanelRunner(std::function<QStringList(ziv_file_import_plugin&)> runner)
+    {
+        _importPanelRunner = std::move(runner);
+    }
+    // Where the reason an import failed is told; tests give their own.
+    void setImportProblemReporter(std::function<void(const QString&)> reporter)
+    {
+        _importProblemReporter = std::move(reporter);
+    }
+
     // The actions of palettes and panels whose windows are not built yet: kept in the menus,
     // disabled.
     static const QStringList& unavailablePanelActions();
@@ -80,6 +107,9 @@ private:
     bool _isApplicationQuitting = false;
     bool _isApplicationTerminating = false;
     std::function<void()> _terminate;
+    std::unique_ptr<DocumentImportPluginManager> _pluginManager;
+    std::function<QStringList(ziv_file_import_plugin&)> _importPanelRunner;
+    std::function<void(const QString&)> _importProblemReporter;
 };
 
 } // namespace ziv

@@ -158,6 +158,33 @@ void ZivDocumentController::addDocument(DocumentWindow* window)
     OpenDocuments::sharedDocuments().addDocument(window);
 }
 
+DocumentWindow* ZivDocumentController::openUntitledDocumentFilledBy(
+    const std::function<bool(DocumentWindow&)>& fill, bool display)
+{
+    DocumentWindow* window = makeWindow();
+    window->outlinerDocument().doInitialization();
+    bool filled = false;
+    try {
+        filled = fill && fill(*window);
+    } catch (const std::exception& e) {
+        platformLog(QStringLiteral("*** openFileWithImportedDocumentDictionary: Caught %1: %2")
+                        .arg(QStringLiteral("exception"), QString::fromLocal8Bit(e.what())));
+    }
+    if (!filled) {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+        return nullptr;
+    }
+    window->outlinerDocument().undoManager().removeAllActions();
+    addDocument(window);
+    if (display)
+        showDocumentWindow(window);
+    // After the make-up, which starts a document unedited.
+    window->documentController().outline().markAllItemsAsModified();
+    window->outlinerDocument().updateChangeCount(DocumentChange::Done);
+    return window;
+}
+
 DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool display, QString* error)
 {
     // A template document opens as a copy: it gets no file, and every item counts as modified so

@@ -52,6 +52,10 @@ public:
     DocumentWindow* openUntitledDocumentAndDisplay(bool display, QString* error = nullptr);
     // The window of the document already open for the path, brought to the front, or a new one.
     DocumentWindow* openDocumentWithContentsOfFile(const QString& path, bool display, QString* error = nullptr);
+    // A new untitled document whose content `fill` makes (an import) in place of the empty root;
+    // every item counts as modified, so the first save writes them all. Null, with nothing left
+    // behind, when fill answers false.
+    DocumentWindow* openUntitledDocumentFilledBy(const std::function<bool(DocumentWindow&)>& fill, bool display);
     DocumentWindow* documentForPath(const QString& path) const;
     // Front to back.
     const std::vector<DocumentWindow*>& documents() const { return _documents; }

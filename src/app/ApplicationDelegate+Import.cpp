@@ -1,0 +1,154 @@
+// The Import menu: one item per import plug-in; each chosen file becomes a new untitled document.
+#include "app/ApplicationDelegate.h"
+
+#include "Plugins_non_bundled/DocumentImportExportBase.h"
+#include "Plugins_non_bundled/DocumentPluginManagers.h"
+#include "app/ProgressionPanel.h"
+#include "document/OutlinerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/services/PlatformLog.h"
+#include "platform/services/StringTables.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace ziv {
+
+namespace {
+
+QStringList runImportPanel(ziv_file_import_plugin& plugin)
+{
+    QFileDialog dialog(QApplication::activeWindow(), QObject::tr("Import %1").arg(plugin.displayName()));
+    // The options view needs the dialog's own layout.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    QStringList patterns;
+    for (const QString& extension : plugin.extensions())
+        patterns.append(QStringLiteral("*.") + extension);
+    if (!patterns.isEmpty())
+        dialog.setNameFilters({QObject::tr("%1 files (%2)").arg(plugin.displayName(), patterns.join(u' ')),
+            QObject::tr("All files (*)")});
+    QWidget* options = plugin.hasOptionsView() ? plugin.accessoryView() : nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); options && grid)
+        grid->addWidget(options, grid->rowCount(), 0, 1, grid->columnCount());
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    // The plug-in keeps its view; it must not go with the dialog.
+    if (options) {
+        options->hide();
+        options->setParent(nullptr);
+    }
+    return chosen ? dialog.selectedFiles() : QStringList();
+}
+
+} // namespace
+
+void ApplicationDelegate::constructFileImportMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    menu->clear();
+    const auto& plugins = _pluginManager->plugins();
+    for (size_t i = 0; i < plugins.size(); ++i) {
+        QAction* item = menu->addAction(plugins[i]->displayName() + QStringLiteral("\u2026"));
+        setMenuItemAction(item, QStringLiteral("importFile:"));
+        setMenuItemTag(item, int(i));
+        setMenuItemTarget(item, this);
+        ActionDispatcher::sharedDispatcher().validateItem(item);
+    }
+}
+
+void ApplicationDelegate::importFile(QAction* sender)
+{
+    ziv_file_import_plugin* plugin = _pluginManager->pluginAtIndex(sender ? menuItemTag(sender) : -1);
+    if (!plugin)
+        return;
+    plugin->synchronizeToDefaults();
+    const QStringList paths = _importPanelRunner ? _importPanelRunner(*plugin) : runImportPanel(*plugin);
+    if (paths.isEmpty())
+        return;
+    _pluginManager->savePluginsDefaults();
+    ProgressionPanel* panel = ProgressionPanel::sharedInstance();
+    panel->showPanel();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        panel->setRate(double(i) / double(paths.size()));
+        panel->setMessage(QStringLiteral("%1 %2").arg(
+            localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Importing")), QFileInfo(paths[i]).fileName()));
+        importFileFromPath(paths[i], plugin);
+    }
+    panel->hidePanel();
+}
+
+bool ApplicationDelegate::importFileFromPath(const QString& given, ziv_file_import_plugin* plugin)
+{
+    if (!plugin)
+        return false;
+    auto report = [this, &given](const QString& reason) {
+        const QString message = tr("The file \u201c%1\u201d could not be imported.").arg(QFileInfo(given).fileName())
+            + (reason.isEmpty() ? QString() : u'\n' + reason);
+        if (_importProblemReporter)
+            _importProblemReporter(message);
+        else
+            QMessageBox::warning(QApplication::activeWindow(), tr("Import failed"), message);
+    };
+    try {
+        QString path = given;
+        const QFileInfo info(path);
+        if (info.isSymLink()) {
+            // The destination, taken relative to the link's folder when it is relative.
+            const QString target = info.symLinkTarget();
+            if (target.isEmpty()) {
+                platformLog(QStringLiteral("*** importFileFromPath: traverse a symbolic link:\t%1").arg(path));
+                report(tr("The link cannot be followed."));
+                return false;
+            }
+            path = target;
+        }
+        if (!QFileInfo::exists(path)) {
+            platformLog(QStringLiteral("*** file to import not found %1").arg(path));
+            report(tr("The file does not exist."));
+            return false;
+        }
+        const Ref<Dictionary> imported
+            = DocumentImportExportBase::renumberReservedItemIdOfImportResult(plugin->importFrom(path));
+        if (!imported) {
+            platformLog(QStringLiteral("*** failed to import %1: %2").arg(path, plugin->lastErrorDescription()));
+            report(plugin->lastErrorDescription());
+            return false;
+        }
+        const QString title = QStringLiteral("%1 %2").arg(QFileInfo(given).completeBaseName(), tr("(converted)"));
+        if (!openFileWithImportedDocumentDictionary(imported, plugin->needsApplyDefaultStylesheet(),
+                plugin->needsPostProcessingAfterApplyingStyleSheet(), title)) {
+            report(tr("No document could be made of it."));
+            return false;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        platformLog(QStringLiteral("*** importFileFromPath:: Caught %1: %2")
+                        .arg(QStringLiteral("exception"), QString::fromLocal8Bit(e.what())));
+        report(QString());
+        return false;
+    }
+}
+
+DocumentWindow* ApplicationDelegate::openFileWithImportedDocumentDictionary(const Ref<Dictionary>& imported,
+    bool applyDefaultStylesheet, const Ref<Dictionary>& postProcessing, const QString& title)
+{
+    DocumentWindow* window = _controller.openUntitledDocumentFilledBy(
+        [&](DocumentWindow& made) {
+            return made.outlinerDocument().restoreDocumentWithImportedDictionary(
+                imported, applyDefaultStylesheet, postProcessing);
+        },
+        true);
+    if (window)
+        window->setWindowTitle(title + QStringLiteral("[*]"));
+    return window;
+}
+
+} // namespace ziv

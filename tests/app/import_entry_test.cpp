@@ -1,0 +1,170 @@
+// The Import menu: every chosen file becomes a new untitled document titled after it; a file that
+// cannot be read is told and leaves no document behind, and the documents already open are not
+// touched.
+#include "../document_window/window_test_support.h"
+
+#include "Plugins_non_bundled/DocumentPluginManagers.h"
+#include "app/ApplicationDefaults.h"
+#include "app/ApplicationDelegate.h"
+#include "app/ZivDocumentController.h"
+#include "model/ModelDefaults.h"
+#include "model/Outline.h"
+#include "platform/services/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace ziv::test {
+namespace {
+
+class ImportEntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        defaults = std::make_unique<UserDefaults>(home.filePath(QStringLiteral("test.defaults")));
+        model_defaults::setUserDefaults(defaults.get());
+        applicationDefaults = std::make_unique<ApplicationDefaults>(*defaults);
+        controller = std::make_unique<ZivDocumentController>(*defaults);
+        delegate = std::make_unique<ApplicationDelegate>(*applicationDefaults, *controller);
+        delegate->setImportProblemReporter([this](const QString& problem) { problems.append(problem); });
+    }
+    void TearDown() override
+    {
+        for (DocumentWindow* window : controller->documents())
+            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
+        delegate.reset();
+        controller.reset();
+        applicationDefaults.reset();
+        model_defaults::setUserDefaults(nullptr);
+    }
+    QString file(const QString& name, const QByteArray& contents)
+    {
+        const QString path = home.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(contents);
+        return path;
+    }
+    QMenu* importMenu(DocumentWindow* window)
+    {
+        QMenu* fileMenu = window->menuNamed(QStringLiteral("File"));
+        return fileMenu ? fileMenu->findChild<QMenu*>(QStringLiteral("Import")) : nullptr;
+    }
+    QAction* importItem(DocumentWindow* window, const QString& identifier)
+    {
+        QMenu* menu = importMenu(window);
+        const auto& plugins = delegate->importPluginManager().plugins();
+        for (QAction* item : menu ? menu->actions() : QList<QAction*>())
+            if (plugins[size_t(menuItemTag(item))]->identifier() == identifier)
+                return item;
+        return nullptr;
+    }
+    static QStringList textsUnderRoot(DocumentWindow* window)
+    {
+        QStringList texts;
+        OutlineItem* top = window->outlinerDocument().document().outline().topItem();
+        for (OutlineItem* item = top ? top->child() : nullptr; item; item = item->lower())
+            texts.append(anyTextOf(item));
+        return texts;
+    }
+    static QString anyTextOf(OutlineItem* item)
+    {
+        const Value value = item->objectForKeyDirectly(KeyValue, FieldText);
+        if (const auto text = value.as<AttributedString>())
+            return text->string();
+        return value.toString();
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ApplicationDefaults> applicationDefaults;
+    std::unique_ptr<ZivDocumentController> controller;
+    std::unique_ptr<ApplicationDelegate> delegate;
+    QStringList problems;
+};
+
+const QByteArray kOpml = "<?xml version=\"1.0\"?><opml version=\"1.0\"><body>"
+                         "<outline text=\"first\"/><outline text=\"second\"><outline text=\"inner\"/></outline>"
+                         "</body></opml>";
+
+TEST_F(ImportEntryTest, EachChosenFileBecomesAnUntitledDocumentAndABrokenOneIsTold)
+{
+    DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
+    ASSERT_TRUE(existing);
+    const int existingCount = existing->outlinerDocument().document().outline().count();
+    QAction* item = importItem(existing, QStringLiteral("OPML (QUR file import)"));
+    ASSERT_TRUE(item);
+    ActionDispatcher::sharedDispatcher().validateItem(item);
+    ASSERT_TRUE(item->isEnabled());
+
+    const QStringList chosen = {file(QStringLiteral("Plan.opml"), kOpml),
+        file(QStringLiteral("broken.opml"), kOpml.left(kOpml.size() / 2)), file(QStringLiteral("Notes.v2.opml"), kOpml)};
+    int asked = 0;
+    delegate->setImportPanelRunner([&](ziv_file_import_plugin& plugin) {
+        ++asked;
+        EXPECT_EQ(plugin.identifier(), QStringLiteral("OPML (QUR file import)"));
+        return chosen;
+    });
+    item->trigger();
+    EXPECT_EQ(asked, 1);
+
+    ASSERT_EQ(controller->documents().size(), 3u);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("broken.opml")));
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("not well-formed")));
+    QStringList titles;
+    for (DocumentWindow* window : controller->documents()) {
+        if (window == existing)
+            continue;
+        titles.append(window->windowTitle());
+        EXPECT_TRUE(window->outlinerDocument().fileName().isEmpty()) << "an import stays untitled";
+        EXPECT_TRUE(window->outlinerDocument().isDocumentEdited());
+        Outline& outline = window->outlinerDocument().document().outline();
+        EXPECT_EQ(outline.modifiedItems()->count(), outline.count()) << "the first save writes every item";
+        EXPECT_EQ(textsUnderRoot(window), (QStringList {QStringLiteral("first"), QStringLiteral("second")}));
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("Notes.v2 (converted)[*]"), QStringLiteral("Plan (converted)[*]")}));
+    EXPECT_EQ(existing->outlinerDocument().document().outline().count(), existingCount);
+}
+
+TEST_F(ImportEntryTest, ARelativeSymbolicLinkImportsTheFileItNames)
+{
+    const QString target = file(QStringLiteral("list.txt"), "one\n\ttwo\nthree");
+    const QString link = home.filePath(QStringLiteral("link.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("list.txt"), link));
+    ziv_file_import_plugin* text = nullptr;
+    for (ziv_file_import_plugin* plugin : delegate->importPluginManager().plugins())
+        if (plugin->identifier() == QStringLiteral("Text (QUR file import)"))
+            text = plugin;
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(delegate->importFileFromPath(link, text));
+    ASSERT_EQ(controller->documents().size(), 1u);
+    DocumentWindow* window = controller->documents().front();
+    EXPECT_EQ(textsUnderRoot(window), (QStringList {QStringLiteral("one"), QStringLiteral("three")}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("link (converted)[*]"));
+
+    EXPECT_FALSE(delegate->importFileFromPath(home.filePath(QStringLiteral("missing.txt")), text));
+    EXPECT_EQ(controller->documents().size(), 1u);
+    ASSERT_EQ(problems.size(), 1);
+    (void)target;
+}
+
+TEST_F(ImportEntryTest, TheImportMenuListsTheRegisteredFormatsInOrder)
+{
+    DocumentWindow* window = controller->openUntitledDocumentAndDisplay(true);
+    QMenu* menu = importMenu(window);
+    ASSERT_TRUE(menu);
+    const auto& plugins = delegate->importPluginManager().plugins();
+    ASSERT_EQ(menu->actions().size(), qsizetype(plugins.size()));
+    for (qsizetype i = 0; i < menu->actions().size(); ++i) {
+        EXPECT_EQ(menuItemTag(menu->actions()[i]), i);
+        EXPECT_EQ(menuItemAction(menu->actions()[i]), QStringLiteral("importFile:"));
+    }
+}
+
+} // namespace
+} // namespace ziv::test
