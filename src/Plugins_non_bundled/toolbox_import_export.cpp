@@ -219,21 +219,34 @@ QString xml_escapedAttributeText(const QString& text)
 
 QString importExportDateDescription(const QDateTime& date)
 {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+    // Built by hand: the formatter would look up the local zone for every date of a large export.
+    const QDateTime utc = date.toUTC();
+    const QDate day = utc.date();
+    const QTime time = utc.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d +0000", day.year(), day.month(), day.day(), time.hour(),
+        time.minute(), time.second());
 }
 
 std::optional<QDateTime> importExportDateFromString(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    // Our own description, with any zone offset.
-    if (trimmed.size() == 25 && (trimmed.at(20) == u'+' || trimmed.at(20) == u'-')) {
-        QDateTime date = QDateTime::fromString(trimmed.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        bool ok = false;
-        const int offset = trimmed.mid(21, 4).toInt(&ok);
-        if (date.isValid() && ok) {
+    // Our own description, with any zone offset, read by hand: the date formatter would look up
+    // the local zone for every date of a large import.
+    if (trimmed.size() == 25 && (trimmed.at(20) == u'+' || trimmed.at(20) == u'-') && trimmed.at(4) == u'-'
+        && trimmed.at(7) == u'-' && trimmed.at(10) == u' ' && trimmed.at(13) == u':' && trimmed.at(16) == u':'
+        && trimmed.at(19) == u' ') {
+        auto number = [&trimmed](qsizetype from, qsizetype length, bool* ok) {
+            return QStringView(trimmed).mid(from, length).toInt(ok);
+        };
+        bool ok[7];
+        const int year = number(0, 4, &ok[0]), month = number(5, 2, &ok[1]), day = number(8, 2, &ok[2]);
+        const int hour = number(11, 2, &ok[3]), minute = number(14, 2, &ok[4]), second = number(17, 2, &ok[5]);
+        const int offset = number(21, 4, &ok[6]);
+        const QDate date(year, month, day);
+        const QTime time(hour, minute, second);
+        if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) && date.isValid() && time.isValid()) {
             const int seconds = (offset / 100 * 3600 + offset % 100 * 60) * (trimmed.at(20) == u'-' ? -1 : 1);
-            date.setOffsetFromUtc(seconds);
-            return date;
+            return QDateTime(date, time, Qt::UTC).addSecs(-seconds);
         }
     }
     return dateWithNaturalLanguageString(trimmed);
