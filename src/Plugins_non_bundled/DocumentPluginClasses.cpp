@@ -4,8 +4,10 @@
 
 #include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
+#include "Plugins_non_bundled/FileExport/XML/DocumentExportXml.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
+#include "Plugins_non_bundled/FileImport/XML/DocumentImportXml.h"
 
 namespace ziv {
 
@@ -31,7 +33,7 @@ const std::vector<DocumentPluginClass<QUR_file_export_plugin>>& exportPluginClas
         {QStringLiteral("DocumentExportTextColumn"), nullptr},
         {QStringLiteral("DocumentExportWordHtml"), nullptr},
         {QStringLiteral("DocumentExportWordPlain"), nullptr},
-        {QStringLiteral("DocumentExportXml"), nullptr},
+        {QStringLiteral("DocumentExportXml"), factory<P, DocumentExportXml>()},
     };
     return classes;
 }
@@ -46,7 +48,7 @@ const std::vector<DocumentPluginClass<ziv_file_import_plugin>>& importPluginClas
         {QStringLiteral("DocumentImportRtf"), nullptr},
         {QStringLiteral("DocumentImportText"), factory<P, DocumentImportText>()},
         {QStringLiteral("DocumentImportWord"), nullptr},
-        {QStringLiteral("DocumentImportXml"), nullptr},
+        {QStringLiteral("DocumentImportXml"), factory<P, DocumentImportXml>()},
     };
     return classes;
 }
