@@ -198,3 +198,56 @@ TEST(DocumentWindowExport, TheRequestGivesTheFormatTheLiveTree)
     ASSERT_TRUE(window.exportFileToPath(path));
     EXPECT_EQ(QString::fromUtf8(fileContents(path)), QStringLiteral("top\n\titem 0\n\titem 1\n\titem 2"));
 }
+
+TEST(DocumentWindowExport, AnOpmlOfTheLiveDocumentReadsBackWithChecksCommentsColumnsAndNesting)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir, 3);
+    DocumentWindow& window = exporting.window();
+    Document& document = window.outlinerDocument().document();
+    // A user column, a check, a comment and a grandchild.
+    document.columns().addColumnWithIdentifier(QStringLiteral("column_due"), 80, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(AttributedString::create(QStringLiteral("Due"))));
+    document.setAttribute(Value(document.columns().columnsDictionary()), QStringLiteral("document.columns"));
+    ControllerItem* first = itemNamed(window, QStringLiteral("item 0"));
+    ControllerItem* second = itemNamed(window, QStringLiteral("item 1"));
+    ASSERT_TRUE(first && second);
+    first->setObject(Value(true), KeyCheck, FieldItem);
+    first->setObject(Value(AttributedString::create(QStringLiteral("a note & more"))), KeyValue, FieldComment);
+    second->setObject(Value(AttributedString::create(QStringLiteral("tomorrow"))), KeyValue, QStringLiteral("column_due"));
+    Ref<OutlineViewItem> grandchild = OutlineViewItem::initWithDocument(&window.outlinerDocument());
+    grandchild->setObject(Value(QStringLiteral("deeper")), KeyValue, FieldText);
+    second->insertChildItem(grandchild.get());
+    document.outline().addItem(grandchild.get(), true, true);
+
+    exporting.chooseFormat(QStringLiteral("OPML (QUR file export)"));
+    const QString path = dir.filePath(QStringLiteral("live.opml"));
+    ASSERT_TRUE(window.exportFileToPath(path));
+    DocumentImportOpml importer;
+    const Ref<Dictionary> result = importer.importFrom(path);
+    ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+    const Ref<Dictionary> items = result->dictionaryForKey(QStringLiteral("items"));
+    auto itemTexted = [&items](const QString& text) -> Ref<Dictionary> {
+        Ref<Dictionary> found;
+        items->forEach([&](const QString&, const Value& value) {
+            const auto string = DocumentImportExportBase::objectForKey(KeyValue, FieldText, value.toDictionary()).as<AttributedString>();
+            if (string && string->string() == text)
+                found = value.toDictionary();
+        });
+        return found;
+    };
+    const Ref<Dictionary> a = itemTexted(QStringLiteral("item 0"));
+    const Ref<Dictionary> b = itemTexted(QStringLiteral("item 1"));
+    ASSERT_TRUE(a && b && itemTexted(QStringLiteral("deeper")));
+    EXPECT_TRUE(DocumentImportExportBase::objectForKey(KeyCheck, FieldItem, a).toBool());
+    EXPECT_EQ(DocumentImportExportBase::objectForKey(KeyValue, FieldComment, a).as<AttributedString>()->string(),
+        QStringLiteral("a note & more"));
+    const Value due = DocumentImportExportBase::objectForKey(KeyValue, QStringLiteral("column_004400750065"), b);
+    ASSERT_TRUE(due.as<AttributedString>());
+    EXPECT_EQ(due.as<AttributedString>()->string(), QStringLiteral("tomorrow"));
+    // "deeper" is the child of "item 1": its node sits under b's node.
+    const QString written = QString::fromUtf8(fileContents(path));
+    EXPECT_TRUE(written.contains(QStringLiteral("Due=\"tomorrow\">\n    <outline text=\"deeper\"")))
+        << written.toStdString();
+}
