@@ -5,16 +5,28 @@
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/TextAttachment.h"
+#include "platform/text/TextDocumentBridge.h"
+#include "platform/files/FileWrapper.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/HtmlEntities.h"
 #include "toolbox/Strings.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
+#include <QIcon>
+#include <QImageWriter>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QSaveFile>
 #include <QTimeZone>
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 
 namespace ziv {
 
@@ -372,6 +384,216 @@ Ref<AttributedString> html_attributedStringReplacingCharactersInString(const Ref
             continue;
         string->replaceCharactersInRange(Range {position, 1}, escape);
         shift += escape.size() - 1;
+    }
+    return string;
+}
+
+void html_convertAttributedStringToHtml(const Ref<AttributedString>& string, QString& html, QString& css)
+{
+    if (!string || string->length() == 0)
+        return;
+    QTextDocument document;
+    setTextDocumentFromAttributedString(document, *string);
+    const QString full = document.toHtml();
+    if (full.isEmpty())
+        return;
+    static std::atomic<std::uint32_t> conversions {0};
+    const QString token = QString::asprintf("%08x%08x", unsigned(string->identity() & 0xffffffffu), unsigned(++conversions));
+
+    // CSS: the rules between the style markers, one per line, the selector suffixed.
+    const qsizetype styleStart = full.indexOf(QStringLiteral("<style"));
+    const qsizetype styleOpenEnd = styleStart < 0 ? -1 : full.indexOf(u'>', styleStart);
+    const qsizetype styleEnd = styleOpenEnd < 0 ? -1 : full.indexOf(QStringLiteral("</style>"), styleOpenEnd);
+    if (styleOpenEnd >= 0 && styleEnd > styleOpenEnd) {
+        for (const QString& line : full.mid(styleOpenEnd + 1, styleEnd - styleOpenEnd - 1).split(u'\n')) {
+            const QString rule = line.trimmed();
+            const qsizetype space = rule.indexOf(u' ');
+            if (rule.isEmpty() || space < 0)
+                continue;
+            css += QStringLiteral("%1-%2 %3\n").arg(rule.left(space), token, rule.mid(space));
+        }
+    }
+    // The body, every class name suffixed.
+    const qsizetype bodyStart = full.indexOf(QStringLiteral("<body"));
+    const qsizetype bodyOpenEnd = bodyStart < 0 ? -1 : full.indexOf(u'>', bodyStart);
+    const qsizetype bodyEnd = bodyOpenEnd < 0 ? -1 : full.lastIndexOf(QStringLiteral("</body>"));
+    if (bodyOpenEnd < 0 || bodyEnd <= bodyOpenEnd)
+        return;
+    QString body = full.mid(bodyOpenEnd + 1, bodyEnd - bodyOpenEnd - 1);
+    static const QRegularExpression classAttribute(QStringLiteral(" class=\"([^\"]*)\""));
+    body.replace(classAttribute, QStringLiteral(" class=\"\\1-") + token + u'"');
+    html += body;
+}
+
+Ref<AttributedString> html_attributedStringConvertingTablesAndListsToHtml(const Ref<AttributedString>& string, QString& css)
+{
+    if (!string)
+        return string;
+    for (const bool lists : {true, false}) {
+        qsizetype index = 0;
+        while (index < string->length()) {
+            Range run;
+            const auto style = string->attributeAtIndex(ParagraphStyleAttributeName, index, &run).as<ParagraphStyle>();
+            if (run.length <= 0)
+                break;
+            Range range {index, 0};
+            if (style && lists && !style->textLists().empty()) {
+                for (const Ref<TextList>& list : style->textLists()) {
+                    const Range listRange = string->rangeOfTextList(list.get(), index);
+                    if (listRange.length <= 0)
+                        continue;
+                    const qsizetype start = range.length ? std::min(range.location, listRange.location) : listRange.location;
+                    const qsizetype end = std::max(range.end(), listRange.end());
+                    range = {start, end - start};
+                }
+            } else if (style && !lists && !style->textBlocks().empty()) {
+                for (const Ref<TextBlock>& block : style->textBlocks()) {
+                    const auto cell = dynamic_cast<const TextTableBlock*>(block.get());
+                    const Range tableRange = cell && cell->table() ? string->rangeOfTextTable(cell->table().get(), index)
+                                                                   : string->rangeOfTextBlock(block.get(), index);
+                    if (tableRange.length <= 0)
+                        continue;
+                    const qsizetype start = range.length ? std::min(range.location, tableRange.location) : tableRange.location;
+                    const qsizetype end = std::max(range.end(), tableRange.end());
+                    range = {start, end - start};
+                }
+            }
+            if (range.length <= 0) {
+                index = run.end();
+                continue;
+            }
+            QString html;
+            html_convertAttributedStringToHtml(string->attributedSubstringFromRange(range), html, css);
+            if (html.isEmpty()) {
+                // Nothing to put in its place: the text stays as it is.
+                index = std::max(run.end(), range.end());
+                continue;
+            }
+            string->removeAttribute(ParagraphStyleAttributeName, range);
+            string->replaceCharactersInRange(range, *AttributedString::create(html));
+            // Continue behind what was put in: each character is visited once.
+            index = range.location + html.size();
+        }
+    }
+    return string;
+}
+
+namespace {
+
+const QString kImageFileAttributeName = QStringLiteral("QUR image file attribute name");
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size() && file.commit();
+}
+
+bool writePng(const QString& path, const QImage& image)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImageWriter writer(path, "png");
+    return writer.write(image);
+}
+
+// The picture of a file, drawn when the desktop has no icon for its type.
+QImage iconForFile(const QString& name)
+{
+    const QIcon icon = QIcon::fromTheme(QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).iconName(),
+        QIcon::fromTheme(QStringLiteral("text-x-generic")));
+    QImage image = icon.isNull() ? QImage() : icon.pixmap(32, 32).toImage();
+    if (image.isNull()) {
+        image = QImage(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setPen(Qt::darkGray);
+        painter.setBrush(Qt::white);
+        painter.drawRect(5, 1, 22, 30);
+    }
+    return image;
+}
+
+QString withoutExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+} // namespace
+
+Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
+    const Ref<AttributedString>& string, const QString& folder, bool clickToSave)
+{
+    if (!string)
+        return string;
+    qsizetype index = 0;
+    while (index < string->length()) {
+        Range run;
+        const auto attachment = string->attributeAtIndex(AttachmentAttributeName, index, &run).as<TextAttachment>();
+        if (run.length <= 0)
+            break;
+        if (!attachment) {
+            index = run.end();
+            continue;
+        }
+        const Ref<FileWrapper> wrapper = attachment->fileWrapper();
+        const QString preferred = wrapper ? wrapper->preferredFilename() : QString();
+        const QString name = QString::asprintf("%08x_", unsigned(quintptr(attachment.get()) & 0xffffffffu))
+            + (!preferred.isEmpty() ? QFileInfo(preferred).fileName()
+                                    : QString::asprintf("%08x", unsigned(quintptr(wrapper.get()) & 0xffffffffu)));
+        const auto fullSize = string->attributeAtIndex(kImageFileAttributeName, run.location).as<FileWrapper>();
+        Ref<Dictionary> tagAttributes = string->attributesAtIndex(run.location)->mutableCopy();
+        for (const QString& key : {FontAttributeName, ForegroundColorAttributeName, BackgroundColorAttributeName,
+                 AttachmentAttributeName, kImageFileAttributeName})
+            tagAttributes->removeObjectForKey(key);
+
+        QImage image;
+        bool usable = false;
+        QByteArray contents;
+        if (wrapper && wrapper->isRegularFile()) {
+            contents = wrapper->regularFileContents();
+            image = QImage::fromData(contents);
+            usable = true;
+        } else if (wrapper && wrapper->isSymbolicLink() && QFileInfo(wrapper->symbolicLinkDestination()).isFile()) {
+            QFile destination(wrapper->symbolicLinkDestination());
+            if (destination.open(QIODevice::ReadOnly))
+                contents = destination.readAll();
+            image = QImage::fromData(contents);
+            usable = !contents.isNull();
+        }
+        const QString attachmentPath = QStringLiteral("attachments/") + name;
+        if (usable && clickToSave && (image.isNull() || !fullSize))
+            usable = writeFile(QDir(folder).filePath(attachmentPath), contents);
+        if (!usable) {
+            for (const QString& key : {FontAttributeName, ForegroundColorAttributeName, BackgroundColorAttributeName,
+                     AttachmentAttributeName})
+                string->removeAttribute(key, run);
+            index = run.end();
+            continue;
+        }
+        QString html;
+        if (!image.isNull()) {
+            const QString source = QStringLiteral("images/%1.png").arg(withoutExtension(name));
+            writePng(QDir(folder).filePath(source), image);
+            const double dpiX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 72.0;
+            const double dpiY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 72.0;
+            const QString img = QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"%4\">")
+                                    .arg(xml_escapedText(source), QString::number(image.width() * 72.0 / dpiX, 'f', 0),
+                                        QString::number(image.height() * 72.0 / dpiY, 'f', 0), xml_escapedText(preferred));
+            if (clickToSave && fullSize && fullSize->isRegularFile()) {
+                writeFile(QDir(folder).filePath(attachmentPath), fullSize->regularFileContents());
+                html = QStringLiteral("<a href=\"%1\">").arg(xml_escapedText(attachmentPath)) + img + QStringLiteral("</a>");
+            } else {
+                html = img;
+            }
+        } else {
+            const QString icon = QStringLiteral("icons/%1.png").arg(withoutExtension(name));
+            writePng(QDir(folder).filePath(icon), iconForFile(name));
+            html = QStringLiteral("<a href=\"%1\"><img src=\"%2\" alt=\"%3\"></a>")
+                       .arg(xml_escapedText(attachmentPath), xml_escapedText(icon), xml_escapedText(preferred));
+        }
+        string->replaceCharactersInRange(run, *AttributedString::create(html, tagAttributes));
+        index = run.location + html.size();
     }
     return string;
 }

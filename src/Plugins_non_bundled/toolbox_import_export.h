@@ -97,6 +97,18 @@ Value objectForKey(const QString& key, const QString& field, const Ref<Dictionar
 // Escapes the five special characters, tabs and line breaks in place, except inside tables and
 // lists (whose HTML the text system writes with its own escaping); answers the same string.
 Ref<AttributedString> html_attributedStringReplacingCharactersInString(const Ref<AttributedString>& string);
+// Replaces every table and every list by the HTML the text system writes for it, its CSS rules
+// added to css; answers the same string.
+Ref<AttributedString> html_attributedStringConvertingTablesAndListsToHtml(const Ref<AttributedString>& string, QString& css);
+// The rich text as an HTML fragment appended to html, its CSS rules to css; class names and
+// selectors carry a token of this conversion, so fragments of one page never collide.
+void html_convertAttributedStringToHtml(const Ref<AttributedString>& string, QString& html, QString& css);
+// Replaces every attachment by an img element (pictures written as PNG under "images/" of the
+// export folder) or by a link around the file's icon (under "icons/"); with clickToSave, the
+// attached files are written under "attachments/" and the pictures link to them. An attachment
+// that cannot be used keeps its character. Answers the same string.
+Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
+    const Ref<AttributedString>& string, const QString& exportFolder, bool clickToSave);
 // Replaces every linked run by "<a href=\"…\">", the run's text and "</a>"; answers the same string.
 Ref<AttributedString> html_attributedStringConvertingLinkToHyperLink(const Ref<AttributedString>& string);
 // Gives the first paragraph the first-line indent and every further one the head indent, moves
