@@ -10,6 +10,12 @@
 #include "platform/actions/MenuItem.h"
 #include "platform/services/PlatformLog.h"
 #include "platform/services/StringTables.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/PasteboardText.h"
+#include "controller/ControllerDocument.h"
+#include "model/ControllerItem.h"
+#include "model/ModelKeys.h"
+#include "views/editor/YX_textView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -149,6 +155,75 @@ DocumentWindow* ApplicationDelegate::openFileWithImportedDocumentDictionary(cons
     if (window)
         window->setWindowTitle(title + QStringLiteral("[*]"));
     return window;
+}
+
+} // namespace ziv
+
+// ---------------------------------------------------------------------------------------------
+// Services
+
+namespace ziv {
+
+namespace {
+
+QString noValidPasteboard()
+{
+    return localizedString(QStringLiteral("GUIStrings"), QStringLiteral("No valid pasteboard"));
+}
+
+} // namespace
+
+bool ApplicationDelegate::addToNewDocument(const Pasteboard& pasteboard, QString* error)
+{
+    const Ref<AttributedString> text = pasteboardHasText(pasteboard) ? attributedStringFromPasteboard(pasteboard) : nullptr;
+    if (!text) {
+        if (error)
+            *error = noValidPasteboard();
+        return false;
+    }
+    DocumentWindow* window = _controller.openUntitledDocumentAndDisplay(true);
+    if (!window)
+        return false;
+    ControllerDocument& controller = window->documentController();
+    // The text goes where a new document's typing goes: its first item.
+    if (!window->fieldEditor() || !window->fieldEditor()->editingItem()) {
+        if (ControllerItem* first = controller.rootItem() ? static_cast<ControllerItem*>(controller.rootItem()->child()) : nullptr)
+            controller.changeActiveTextTo(first, FieldText);
+    }
+    controller.insertObjectToEditingText(Value(text));
+    return true;
+}
+
+bool ApplicationDelegate::addToClippings(const Pasteboard& pasteboard, QString* error)
+{
+    const Ref<AttributedString> text = pasteboardHasText(pasteboard) ? attributedStringFromPasteboard(pasteboard) : nullptr;
+    if (!text) {
+        if (error)
+            *error = noValidPasteboard();
+        return false;
+    }
+    const QString path = defaultClippingsPath();
+    DocumentWindow* window = _controller.documentForPath(path);
+    if (!window && QFileInfo::exists(path)) {
+        QString openError;
+        window = _controller.openDocumentWithContentsOfFile(path, true, &openError);
+        if (!window)
+            platformLog(QStringLiteral("*** %1").arg(openError));
+    }
+    if (!window) {
+        window = _controller.openUntitledDocumentAndDisplay(true);
+        if (!window)
+            return false;
+        window->outlinerDocument().setFileName(path);
+        window->setWindowFilePath(path);
+        ControllerDocument& controller = window->documentController();
+        if (ControllerItem* first = controller.rootItem() ? static_cast<ControllerItem*>(controller.rootItem()->child()) : nullptr)
+            controller.changeActiveTextTo(first, FieldText);
+        controller.insertObjectToEditingText(
+            Value(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Default Clippings"))));
+    }
+    window->documentController().insertObjectToTextInNewItem(Value(text));
+    return true;
 }
 
 } // namespace ziv

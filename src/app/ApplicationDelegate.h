@@ -21,6 +21,7 @@ namespace ziv {
 
 class ApplicationDefaults;
 class DocumentImportPluginManager;
+class Pasteboard;
 class UserDefaults;
 class ziv_file_import_plugin;
 
@@ -90,6 +91,13 @@ public:
     {
         _importProblemReporter = std::move(reporter);
     }
+
+    // ---- Services: text from another program ----
+    // The text of the pasteboard (RTFD, RTF or plain) in a new untitled document; false, with the
+    // message in *error, when it holds no text.
+    bool addToNewDocument(const Pasteboard& pasteboard, QString* error);
+    // The text as a new item of the default clippings document, opened (or made) when needed.
+    bool addToClippings(const Pasteboard& pasteboard, QString* error);
 
     // The actions of palettes and panels whose windows are not built yet: kept in the menus,
     // disabled.

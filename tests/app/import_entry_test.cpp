@@ -9,7 +9,9 @@
 #include "app/ZivDocumentController.h"
 #include "model/ModelDefaults.h"
 #include "model/Outline.h"
+#include "platform/services/Pasteboard.h"
 #include "platform/services/UserDefaults.h"
+#include "support/scoped_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +166,46 @@ TEST_F(ImportEntryTest, TheImportMenuListsTheRegisteredFormatsInOrder)
         EXPECT_EQ(menuItemTag(menu->actions()[i]), i);
         EXPECT_EQ(menuItemAction(menu->actions()[i]), QStringLiteral("importFile:"));
     }
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST_F(ImportEntryTest, TheServicesPutTextInANewDocumentOrTheClippingsAndRefuseOtherData)
+{
+    ScopedEnvironment data {"XDG_DATA_HOME", home.filePath(QStringLiteral("data"))};
+    MemoryPasteboard image;
+    image.setData(QByteArray("\x89PNG"), QStringLiteral("NSTIFFPboardType"));
+    QString error;
+    EXPECT_FALSE(delegate->addToNewDocument(image, &error));
+    EXPECT_EQ(error, QStringLiteral("No valid pasteboard"));
+    error.clear();
+    EXPECT_FALSE(delegate->addToClippings(image, &error));
+    EXPECT_EQ(error, QStringLiteral("No valid pasteboard"));
+    EXPECT_TRUE(controller->documents().empty());
+
+    MemoryPasteboard text;
+    text.setString(QStringLiteral("clipped words"), StringPboardType);
+    ASSERT_TRUE(delegate->addToNewDocument(text, &error));
+    ASSERT_EQ(controller->documents().size(), 1u);
+    DocumentWindow* fresh = controller->documents().front();
+    fresh->forceStoreCurrentEditingTextToItem();
+    EXPECT_TRUE(textsUnderRoot(fresh).contains(QStringLiteral("clipped words"))) << textsUnderRoot(fresh).join(u'|').toStdString();
+
+    // The clippings document is made at its path, then used again.
+    ASSERT_TRUE(delegate->addToClippings(text, &error));
+    DocumentWindow* clippings = controller->documentForPath(ApplicationDelegate::defaultClippingsPath());
+    ASSERT_TRUE(clippings);
+    MemoryPasteboard more;
+    more.setString(QStringLiteral("second clip"), StringPboardType);
+    ASSERT_TRUE(delegate->addToClippings(more, &error));
+    EXPECT_EQ(controller->documentForPath(ApplicationDelegate::defaultClippingsPath()), clippings);
+    clippings->forceStoreCurrentEditingTextToItem();
+    EXPECT_EQ(textsUnderRoot(clippings),
+        (QStringList {QStringLiteral("Default Clippings"), QStringLiteral("clipped words"), QStringLiteral("second clip")}));
 }
 
 } // namespace
