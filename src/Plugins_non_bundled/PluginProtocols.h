@@ -62,6 +62,10 @@ public:
     virtual void setSavePanel(ExportSavePanel* /*panel*/) { }
     // The extension the save panel requires; may depend on the options.
     virtual QString extension() const = 0;
+    // Whether the items of the request carry their CSS ("CSS", "CSS class name"): the styled
+    // formats read it; making it for every item is the dearest part of a request, so the formats
+    // that never read it say so.
+    virtual bool needsStyleSheetCSS() const { return true; }
 };
 
 class ziv_file_import_plugin : public virtual DocumentPlugin {

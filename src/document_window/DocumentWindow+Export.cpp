@@ -204,7 +204,7 @@ void DocumentWindow::exportFileSavePanelDidEnd(int returnCode, const QString& pa
 }
 
 Ref<Dictionary> DocumentWindow::exportRecordOfItem(ControllerItem* item, const Ref<Dictionary>& linkedColumns,
-    const Ref<Dictionary>& columnsDictionary)
+    const Ref<Dictionary>& columnsDictionary, bool withCSS)
 {
     const Ref<Dictionary> raw = item->itemRawDictionary();
     Ref<Dictionary> record = raw ? Value(raw).deepCopy().toDictionary() : Dictionary::create();
@@ -242,10 +242,12 @@ Ref<Dictionary> DocumentWindow::exportRecordOfItem(ControllerItem* item, const R
         }
         if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item))
             itemField->setObject(Value(double(cell->minContentOrigin())), QStringLiteral("minimum content offset"));
-        if (const QString css = item->cssStringFromStyleSheetsWithColumns(columnsDictionary); !css.isEmpty())
-            itemField->setObject(css, QStringLiteral("CSS"));
-        if (const QString name = item->cssClassNameWithColumns(columnsDictionary); !name.isEmpty())
-            itemField->setObject(name, QStringLiteral("CSS class name"));
+        if (withCSS) {
+            if (const QString css = item->cssStringFromStyleSheetsWithColumns(columnsDictionary); !css.isEmpty())
+                itemField->setObject(css, QStringLiteral("CSS"));
+            if (const QString name = item->cssClassNameWithColumns(columnsDictionary); !name.isEmpty())
+                itemField->setObject(name, QStringLiteral("CSS class name"));
+        }
         if (cache)
             itemField->setObject(cache, QStringLiteral("style sheets cache"));
     }
@@ -298,7 +300,7 @@ bool DocumentWindow::exportFileToPath(const QString& path)
         items->reserve(outline.count());
         for (OutlineItem* item : outline.items())
             if (auto* controllerItem = dynamic_cast<ControllerItem*>(item))
-                items->setObject(exportRecordOfItem(controllerItem, linkedColumns, columnsDictionary),
+                items->setObject(exportRecordOfItem(controllerItem, linkedColumns, columnsDictionary, plugin->needsStyleSheetCSS()),
                     QString::number(item->uniqueIdValue()));
         try {
             result = plugin->exportTo(path, items, outline.outlineArray(), attrs);

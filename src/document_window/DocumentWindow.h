@@ -280,7 +280,7 @@ private:
     void buildFileFormatView();
     void selectStoredExportFormat();
     Ref<Dictionary> exportRecordOfItem(
-        ControllerItem* item, const Ref<Dictionary>& linkedColumns, const Ref<Dictionary>& columnsDictionary);
+        ControllerItem* item, const Ref<Dictionary>& linkedColumns, const Ref<Dictionary>& columnsDictionary, bool withCSS);
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;

@@ -3,6 +3,7 @@
 #include "plugin_test_support.h"
 
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
+#include "Plugins_non_bundled/toolbox_import_export.h"
 #include "toolbox/Strings.h"
 
 using namespace ziv;
@@ -137,4 +138,18 @@ TEST(OpmlImport, ColoursFromTheirHexForm)
         EXPECT_NEAR(colour->blueComponent(), rgba[2], 1e-9);
         EXPECT_NEAR(colour->alphaComponent(), rgba[3], 1e-9);
     }
+}
+
+TEST(OpmlImport, AFileLargerThanTheLimitIsRefusedBeforeItIsRead)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("huge.opml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // A sparse file: it takes no room on the disk.
+    ASSERT_TRUE(file.resize(kMaximumImportFileSize + 1));
+    file.close();
+    DocumentImportOpml importer;
+    EXPECT_FALSE(importer.importFrom(path));
+    EXPECT_TRUE(importer.lastErrorDescription().contains(QStringLiteral("too large"))) << importer.lastErrorDescription().toStdString();
 }

@@ -25,6 +25,7 @@ public:
     QString displayName() const override;
     int minimumSystemRequirement() const override { return 0x1020; }
     QString extension() const override { return QStringLiteral("txt"); }
+    bool needsStyleSheetCSS() const override { return false; }
     bool exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
         const Ref<Dictionary>& attributes) override;
 

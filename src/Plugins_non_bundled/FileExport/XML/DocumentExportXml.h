@@ -17,6 +17,7 @@ public:
     QString displayName() const override;
     int minimumSystemRequirement() const override { return 0x1030; }
     QString extension() const override { return QStringLiteral("xml"); }
+    bool needsStyleSheetCSS() const override { return false; }
     bool exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
         const Ref<Dictionary>& attributes) override;
 
