@@ -15,7 +15,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QTemporaryDir>
 
 namespace ziv::test {
@@ -206,6 +209,35 @@ TEST_F(ImportEntryTest, TheServicesPutTextInANewDocumentOrTheClippingsAndRefuseO
     clippings->forceStoreCurrentEditingTextToItem();
     EXPECT_EQ(textsUnderRoot(clippings),
         (QStringList {QStringLiteral("Default Clippings"), QStringLiteral("clipped words"), QStringLiteral("second clip")}));
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST_F(ImportEntryTest, TheRealOpenPanelShowsTheOptionsAndImportsTheChosenFile)
+{
+    DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
+    ASSERT_TRUE(existing);
+    const QString path = file(QStringLiteral("Outline.opml"), kOpml);
+    QAction* item = importItem(existing, QStringLiteral("OPML (QUR file import)"));
+    ASSERT_TRUE(item);
+    ziv_file_import_plugin* plugin = delegate->importPluginManager().pluginAtIndex(menuItemTag(item));
+    bool sawOptions = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        sawOptions = plugin->accessoryView() && dialog->isAncestorOf(plugin->accessoryView());
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    item->trigger();
+    EXPECT_TRUE(sawOptions);
+    EXPECT_EQ(plugin->accessoryView()->parentWidget(), nullptr) << "the plug-in keeps its options view";
+    ASSERT_EQ(controller->documents().size(), 2u);
+    EXPECT_TRUE(problems.isEmpty());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "platform/services/UserDefaults.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
 
 #include "support/qt_printers.h"
 
@@ -250,4 +252,38 @@ TEST(DocumentWindowExport, AnOpmlOfTheLiveDocumentReadsBackWithChecksCommentsCol
     const QString written = QString::fromUtf8(fileContents(path));
     EXPECT_TRUE(written.contains(QStringLiteral("Due=\"tomorrow\">\n    <outline text=\"deeper\"")))
         << written.toStdString();
+}
+
+TEST(DocumentWindowExport, TheRealSavePanelCarriesTheFormatViewAndWritesWhereTheUserSaid)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    OpenWindow open(writePackage(dir.path(), 2));
+    open.show();
+    DocumentWindow& window = *open.window;
+    const auto& plugins = window.exportPluginManager().plugins();
+    for (size_t i = 0; i < plugins.size(); ++i)
+        if (plugins[i]->identifier() == QStringLiteral("Text (QUR file export)"))
+            window.fileFormatPopUp()->setCurrentIndex(window.fileFormatPopUp()->findData(int(i)));
+    window.exportFile();
+    QFileDialog* dialog = window.findChild<QFileDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isAncestorOf(window.fileFormatView())) << "the format pop-up and options sit in the panel";
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("txt"));
+    // A name typed without the extension gets the format's.
+    dialog->selectFile(dir.filePath(QStringLiteral("typed")));
+    QMetaObject::invokeMethod(dialog, "accept");
+    QApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("typed.txt"))));
+    EXPECT_EQ(window.fileFormatView()->parentWidget(), &window) << "the window has its view back";
+    // The next export makes a new panel; the old one goes then.
+    window.exportFile();
+    QFileDialog* second = nullptr;
+    for (QFileDialog* candidate : window.findChildren<QFileDialog*>())
+        if (candidate->isVisible())
+            second = candidate;
+    ASSERT_TRUE(second);
+    second->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(window.fileFormatView()->parentWidget(), &window);
 }
