@@ -181,8 +181,14 @@ void DocumentWindow::exportFileSavePanelDidEnd(int returnCode, const QString& pa
                 }
             }
         }
+        // The export runs here, inside the panel's callback: the band says what the window is busy with.
+        showProgressionMessage();
+        setProgressionMessage(tr("Exporting \u201c%1\u201d\u2026").arg(QFileInfo(path).fileName()));
+        _messageBand->repaint();
         result = exportFileToPath(path);
+        hideProgressionMessage();
     } catch (const std::exception& e) {
+        hideProgressionMessage();
         ADVANCED_LOG("*** exportFileSavePanelDidEnd 3: Caught %@: %@", QStringLiteral("exception"), QString::fromLocal8Bit(e.what()));
         result = false;
     }
