@@ -554,13 +554,10 @@ Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
             contents = wrapper->regularFileContents();
             image = QImage::fromData(contents);
             usable = true;
-        } else if (wrapper && wrapper->isSymbolicLink() && QFileInfo(wrapper->symbolicLinkDestination()).isFile()) {
-            QFile destination(wrapper->symbolicLinkDestination());
-            if (destination.open(QIODevice::ReadOnly))
-                contents = destination.readAll();
-            image = QImage::fromData(contents);
-            usable = !contents.isNull();
         }
+        // A link is not followed: the export request has already given the document's own linked
+        // files their contents, and a link to anywhere else must not copy a file of this machine
+        // into what is exported.
         const QString attachmentPath = QStringLiteral("attachments/") + name;
         if (usable && clickToSave && (image.isNull() || !fullSize))
             usable = writeFile(QDir(folder).filePath(attachmentPath), contents);

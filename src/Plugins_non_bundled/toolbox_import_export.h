@@ -106,7 +106,7 @@ void html_convertAttributedStringToHtml(const Ref<AttributedString>& string, QSt
 // Replaces every attachment by an img element (pictures written as PNG under "images/" of the
 // export folder) or by a link around the file's icon (under "icons/"); with clickToSave, the
 // attached files are written under "attachments/" and the pictures link to them. An attachment
-// that cannot be used keeps its character. Answers the same string.
+// that cannot be used (a folder, a link) keeps its character. Answers the same string.
 Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
     const Ref<AttributedString>& string, const QString& exportFolder, bool clickToSave);
 // Replaces every linked run by "<a href=\"…\">", the run's text and "</a>"; answers the same string.

@@ -138,6 +138,13 @@ TEST(TextConversions, AttachmentsBecomeImagesIconsOrStay)
     Ref<AttributedString> directory = attached(FileWrapper::directoryWithFileWrappers(), QStringLiteral("../../f"));
     html_attributedStringConvertingAttachmentToHtml(directory, folder.path(), true);
     EXPECT_EQ(directory->string(), QStringLiteral("<") + QChar(AttachmentCharacter) + QStringLiteral(">"));
+    // A link to a file elsewhere is not followed: nothing of it is copied.
+    QTemporaryDir elsewhere;
+    const QString secret = writeFile(elsewhere, QStringLiteral("secret.txt"), "private");
+    Ref<AttributedString> linked = attached(FileWrapper::symbolicLinkWithDestination(secret), QStringLiteral("secret.txt"));
+    html_attributedStringConvertingAttachmentToHtml(linked, folder.path(), true);
+    EXPECT_EQ(linked->string(), QStringLiteral("<") + QChar(AttachmentCharacter) + QStringLiteral(">"));
+    EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("attachments"))).entryList({QStringLiteral("*secret*")}).size());
     Ref<AttributedString> escaping = attached(FileWrapper::regularFileWithContents("x"), QStringLiteral("../../evil.txt"));
     html_attributedStringConvertingAttachmentToHtml(escaping, folder.path(), true);
     EXPECT_FALSE(escaping->string().contains(QStringLiteral("href=\"attachments/..")));
