@@ -51,6 +51,21 @@ public:
     virtual QString lastErrorDescription() const { return {}; }
 };
 
+// The parts of an export request beyond the items' own fields. Making them is most of the cost
+// of a request, so a format names those it reads.
+enum ExportRequestPart : unsigned {
+    // In "_field_item": "handle frame" to "comment frame", "comment frame left origin" and
+    // "comment frame left indent", "minimum content offset", "style sheets cache".
+    ExportRequestLayout = 1u << 0,
+    // In "_field_item": "CSS" and "CSS class name".
+    ExportRequestStyleSheetCSS = 1u << 1,
+    // In every field: "description".
+    ExportRequestDescriptions = 1u << 2,
+    // In every field: "field background color".
+    ExportRequestFieldBackgrounds = 1u << 3,
+    ExportRequestAllParts = (1u << 4) - 1,
+};
+
 class QUR_file_export_plugin : public virtual DocumentPlugin {
 public:
     // Writes the file or package at path from the export inputs; true on success.
@@ -62,10 +77,8 @@ public:
     virtual void setSavePanel(ExportSavePanel* /*panel*/) { }
     // The extension the save panel requires; may depend on the options.
     virtual QString extension() const = 0;
-    // Whether the items of the request carry their CSS ("CSS", "CSS class name"): the styled
-    // formats read it; making it for every item is the dearest part of a request, so the formats
-    // that never read it say so.
-    virtual bool needsStyleSheetCSS() const { return true; }
+    // The parts of the request the format reads (ExportRequestPart flags); all unless it says less.
+    virtual unsigned exportRequestParts() const { return ExportRequestAllParts; }
 };
 
 class ziv_file_import_plugin : public virtual DocumentPlugin {

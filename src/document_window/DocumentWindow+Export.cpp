@@ -210,7 +210,7 @@ void DocumentWindow::exportFileSavePanelDidEnd(int returnCode, const QString& pa
 }
 
 Ref<Dictionary> DocumentWindow::exportRecordOfItem(ControllerItem* item, const Ref<Dictionary>& linkedColumns,
-    const Ref<Dictionary>& columnsDictionary, bool withCSS)
+    const Ref<Dictionary>& columnsDictionary, unsigned parts)
 {
     const Ref<Dictionary> raw = item->itemRawDictionary();
     Ref<Dictionary> record = raw ? Value(raw).deepCopy().toDictionary() : Dictionary::create();
@@ -231,42 +231,88 @@ Ref<Dictionary> DocumentWindow::exportRecordOfItem(ControllerItem* item, const R
             convertSymbolicLinkFileWrapperToRegularOnes(text, packagePath);
     }
     if (const Ref<Dictionary> itemField = record->dictionaryForKey(FieldItem)) {
-        if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item)) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        const Ref<Dictionary> cache = item->stylesheetArrayCache();
+        if ((parts & ExportRequestLayout) && cell) {
             itemField->setObject(Value::rect(cell->handleFrameNoBias()), QStringLiteral("handle frame"));
             itemField->setObject(Value::rect(cell->checkboxFrameNoBias()), QStringLiteral("checkbox frame"));
             itemField->setObject(Value::rect(cell->labelFrameNoBias()), QStringLiteral("label frame"));
             itemField->setObject(Value::rect(cell->textFrameNoBias()), QStringLiteral("text frame"));
             itemField->setObject(Value::rect(cell->commentFrameNoBias()), QStringLiteral("comment frame"));
         }
-        const Ref<Dictionary> cache = item->stylesheetArrayCache();
-        const Ref<Dictionary> commentStyle = cache ? cache->dictionaryForKey(FieldComment) : nullptr;
-        if (const Ref<Dictionary> margin = commentStyle ? commentStyle->dictionaryForKey(QStringLiteral("margin-left")) : nullptr) {
-            if (const Value origin = margin->objectForKey(QStringLiteral("origin")); !origin.isNil())
-                itemField->setObject(origin, QStringLiteral("comment frame left origin"));
-            if (const Value indent = margin->objectForKey(KeyValue); !indent.isNil())
-                itemField->setObject(indent, QStringLiteral("comment frame left indent"));
+        if (parts & ExportRequestLayout) {
+            const Ref<Dictionary> commentStyle = cache ? cache->dictionaryForKey(FieldComment) : nullptr;
+            if (const Ref<Dictionary> margin = commentStyle ? commentStyle->dictionaryForKey(QStringLiteral("margin-left")) : nullptr) {
+                if (const Value origin = margin->objectForKey(QStringLiteral("origin")); !origin.isNil())
+                    itemField->setObject(origin, QStringLiteral("comment frame left origin"));
+                if (const Value indent = margin->objectForKey(KeyValue); !indent.isNil())
+                    itemField->setObject(indent, QStringLiteral("comment frame left indent"));
+            }
+            if (cell)
+                itemField->setObject(Value(double(cell->minContentOrigin())), QStringLiteral("minimum content offset"));
         }
-        if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item))
-            itemField->setObject(Value(double(cell->minContentOrigin())), QStringLiteral("minimum content offset"));
-        if (withCSS) {
+        if (parts & ExportRequestStyleSheetCSS) {
             if (const QString css = item->cssStringFromStyleSheetsWithColumns(columnsDictionary); !css.isEmpty())
                 itemField->setObject(css, QStringLiteral("CSS"));
             if (const QString name = item->cssClassNameWithColumns(columnsDictionary); !name.isEmpty())
                 itemField->setObject(name, QStringLiteral("CSS class name"));
         }
-        if (cache)
+        if ((parts & ExportRequestLayout) && cache)
             itemField->setObject(cache, QStringLiteral("style sheets cache"));
     }
     for (const QString& field : record->allKeys()) {
         const Ref<Dictionary> fieldDictionary = record->dictionaryForKey(field);
         if (!fieldDictionary || field == u"clone original item")
             continue;
-        if (const Ref<Color> background = item->backgroundColorForField(field, Range {Range::NotFound, 0}, false))
-            fieldDictionary->setObject(Value(background), QStringLiteral("field background color"));
-        if (const Ref<AttributedString> description = item->descriptionOfField(field))
-            fieldDictionary->setObject(Value(description), QStringLiteral("description"));
+        if (parts & ExportRequestFieldBackgrounds)
+            if (const Ref<Color> background = item->backgroundColorForField(field, Range {Range::NotFound, 0}, false))
+                fieldDictionary->setObject(Value(background), QStringLiteral("field background color"));
+        if (parts & ExportRequestDescriptions)
+            if (const Ref<AttributedString> description = item->descriptionOfField(field))
+                fieldDictionary->setObject(Value(description), QStringLiteral("description"));
     }
     return record;
+}
+
+ExportInputs DocumentWindow::exportInputs(unsigned parts)
+{
+    Outline& outline = _outlinerDocument->document().outline();
+    const Ref<Dictionary> columnsDictionary = _outlinerDocument->document().columns().columnsDictionary();
+    ExportInputs inputs;
+    Ref<Dictionary> attrs = _outlinerDocument->dictionaryFromDocument()->mutableCopy();
+    const Ref<Dictionary> linkedColumns = attrs->dictionaryForKey(QStringLiteral("document.columns"));
+    if (attrs->boolForKey(QStringLiteral("document.use_alternating_row_colors"))) {
+        const Ref<Array> colors = _controller->alternatingRowColors();
+        if (colors && colors->count() >= 2) {
+            attrs->setObject(colors->objectAtIndex(0), QStringLiteral("_alternating row color 0"));
+            attrs->setObject(colors->objectAtIndex(1), QStringLiteral("_alternating row color 1"));
+        }
+    }
+    attrs->setObject(colorLabelCss(), QStringLiteral("_color_label_colors"));
+    attrs->setObject(_outlinerDocument->document().columns().serializedDictionariesOfAllColumns(),
+        QStringLiteral("_serialized dictionaries of all columns"));
+    attrs->setObject(Value::unsignedInteger(outline.maxLevel()), QStringLiteral("_maximum level"));
+
+    // Labels of collapsed and hidden items too are current in what is exported; measuring them
+    // changes nothing a save would write.
+    if (OutlineItem* top = outline.topItem())
+        if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(top)) {
+            const Ref<Dictionary> modified = outline.modifiedItems()->mutableCopy();
+            cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
+            outline.modifiedItems()->removeAllObjects();
+            outline.modifiedItems()->addEntriesFromDictionary(*modified);
+        }
+
+    Ref<Dictionary> items = Dictionary::create();
+    items->reserve(outline.count());
+    for (OutlineItem* item : outline.items())
+        if (auto* controllerItem = dynamic_cast<ControllerItem*>(item))
+            items->setObject(exportRecordOfItem(controllerItem, linkedColumns, columnsDictionary, parts),
+                QString::number(item->uniqueIdValue()));
+    inputs.items = items;
+    inputs.outline = outline.outlineArray();
+    inputs.attributes = attrs;
+    return inputs;
 }
 
 bool DocumentWindow::exportFileToPath(const QString& path)
@@ -274,42 +320,11 @@ bool DocumentWindow::exportFileToPath(const QString& path)
     QUR_file_export_plugin* plugin = _pluginManager->pluginAtIndex(exportFileFormat());
     if (!plugin)
         return false;
-    Outline& outline = _outlinerDocument->document().outline();
-    const Ref<Dictionary> columnsDictionary = _outlinerDocument->document().columns().columnsDictionary();
     bool result = false;
     try {
-        Ref<Dictionary> attrs = _outlinerDocument->dictionaryFromDocument()->mutableCopy();
-        const Ref<Dictionary> linkedColumns = attrs->dictionaryForKey(QStringLiteral("document.columns"));
-        if (attrs->boolForKey(QStringLiteral("document.use_alternating_row_colors"))) {
-            const Ref<Array> colors = _controller->alternatingRowColors();
-            if (colors && colors->count() >= 2) {
-                attrs->setObject(colors->objectAtIndex(0), QStringLiteral("_alternating row color 0"));
-                attrs->setObject(colors->objectAtIndex(1), QStringLiteral("_alternating row color 1"));
-            }
-        }
-        attrs->setObject(colorLabelCss(), QStringLiteral("_color_label_colors"));
-        attrs->setObject(_outlinerDocument->document().columns().serializedDictionariesOfAllColumns(),
-            QStringLiteral("_serialized dictionaries of all columns"));
-        attrs->setObject(Value::unsignedInteger(outline.maxLevel()), QStringLiteral("_maximum level"));
-
-        // Labels of collapsed and hidden items too are current in what is exported; measuring them
-        // changes nothing a save would write.
-        if (OutlineItem* top = outline.topItem())
-            if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(top)) {
-                const Ref<Dictionary> modified = outline.modifiedItems()->mutableCopy();
-                cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
-                outline.modifiedItems()->removeAllObjects();
-                outline.modifiedItems()->addEntriesFromDictionary(*modified);
-            }
-
-        Ref<Dictionary> items = Dictionary::create();
-        items->reserve(outline.count());
-        for (OutlineItem* item : outline.items())
-            if (auto* controllerItem = dynamic_cast<ControllerItem*>(item))
-                items->setObject(exportRecordOfItem(controllerItem, linkedColumns, columnsDictionary, plugin->needsStyleSheetCSS()),
-                    QString::number(item->uniqueIdValue()));
+        const ExportInputs inputs = exportInputs(plugin->exportRequestParts());
         try {
-            result = plugin->exportTo(path, items, outline.outlineArray(), attrs);
+            result = plugin->exportTo(path, inputs.items, inputs.outline, inputs.attributes);
         } catch (const std::exception& e) {
             ADVANCED_LOG("*** exportFileToPath 2: Caught %@: %@", QStringLiteral("exception"), QString::fromLocal8Bit(e.what()));
             result = false;

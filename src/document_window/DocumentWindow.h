@@ -64,6 +64,14 @@ private:
     QWidget* _window;
 };
 
+// What an export format is given: the items' export records keyed by their ids as decimal text,
+// the outline nodes and the document attributes with the export's additions.
+struct ExportInputs {
+    Ref<Dictionary> items;
+    Ref<Array> outline;
+    Ref<Dictionary> attributes;
+};
+
 // The six bars above the editor, in their order from the top.
 enum class WindowBar { Link, Organize, Item, View, Connection, Format };
 
@@ -246,6 +254,9 @@ public:
     int exportFileFormat() override;
     void exportFileSavePanelDidEnd(int returnCode, const QString& path);
     bool exportFileToPath(const QString& path);
+    // The inputs of an export from the live document, with the parts (ExportRequestPart flags)
+    // the format reads; everything in them is a copy.
+    ExportInputs exportInputs(unsigned parts);
     ExportPanel* exportSavePanel() const { return _exportSavePanel.get(); }
     // The panel the export command shows; tests give their own.
     void setExportPanelFactory(std::function<std::unique_ptr<ExportPanel>()> factory)
@@ -280,7 +291,7 @@ private:
     void buildFileFormatView();
     void selectStoredExportFormat();
     Ref<Dictionary> exportRecordOfItem(
-        ControllerItem* item, const Ref<Dictionary>& linkedColumns, const Ref<Dictionary>& columnsDictionary, bool withCSS);
+        ControllerItem* item, const Ref<Dictionary>& linkedColumns, const Ref<Dictionary>& columnsDictionary, unsigned parts);
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;

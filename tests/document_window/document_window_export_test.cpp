@@ -287,3 +287,52 @@ TEST(DocumentWindowExport, TheRealSavePanelCarriesTheFormatViewAndWritesWhereThe
     QApplication::processEvents();
     EXPECT_EQ(window.fileFormatView()->parentWidget(), &window);
 }
+
+TEST(DocumentWindowExport, TheFullRequestCarriesLayoutDescriptionsAndOnlyLinkedColumns)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir, 2);
+    DocumentWindow& window = exporting.window();
+    Document& document = window.outlinerDocument().document();
+    ControllerItem* item = itemNamed(window, QStringLiteral("item 0"));
+    ASSERT_TRUE(item);
+    item->setObject(Value(QStringLiteral("kept")), KeyValue, QStringLiteral("column_"));
+    item->setObject(Value(QStringLiteral("gone")), KeyValue, QStringLiteral("column_removed"));
+    item->setObject(Value(QStringLiteral("linked")), KeyValue, QStringLiteral("column_due"));
+    const QString id = QString::number(item->uniqueIdValue());
+
+    // The document's column set is "document.columns": a field of a column it no longer has goes.
+    document.columns().addColumnWithIdentifier(QStringLiteral("column_due"), 80, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(AttributedString::create(QStringLiteral("Due"))));
+    LogLines log;
+    ExportInputs inputs = window.exportInputs(ExportRequestAllParts);
+    Ref<Dictionary> record = inputs.items->dictionaryForKey(id);
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(record->containsKey(QStringLiteral("column_removed")));
+    EXPECT_TRUE(log.contains(QStringLiteral("*** remove unlinked field: column_removed")));
+    EXPECT_TRUE(record->containsKey(QStringLiteral("column_"))) << "seven characters are never dropped";
+    EXPECT_TRUE(record->containsKey(QStringLiteral("column_due")));
+
+    const Ref<Dictionary> itemField = record->dictionaryForKey(FieldItem);
+    for (const char* key : {"handle frame", "checkbox frame", "label frame", "text frame", "comment frame",
+             "minimum content offset", "style sheets cache"})
+        EXPECT_TRUE(itemField->containsKey(QString::fromLatin1(key))) << key;
+    record->forEach([](const QString& field, const Value& value) {
+        if (const Ref<Dictionary> fieldDictionary = value.toDictionary()) {
+            EXPECT_TRUE(fieldDictionary->containsKey(QStringLiteral("description"))) << field.toStdString();
+            EXPECT_TRUE(fieldDictionary->containsKey(QStringLiteral("field background color"))) << field.toStdString();
+        }
+    });
+    EXPECT_FALSE(inputs.attributes->containsKey(QStringLiteral("_alternating row color 0")));
+    EXPECT_TRUE(inputs.attributes->stringForKey(QStringLiteral("_color_label_colors")).endsWith(QStringLiteral("}\n\n")));
+    EXPECT_TRUE(inputs.attributes->arrayForKey(QStringLiteral("_serialized dictionaries of all columns")));
+
+    // The records are copies: what a format does to them never reaches the item.
+    itemField->setObject(Value(true), KeyCheck);
+    EXPECT_FALSE(item->objectForKeyDirectly(KeyCheck, FieldItem).toBool());
+    // A format that reads none of the parts gets the fields alone.
+    record = window.exportInputs(0).items->dictionaryForKey(id);
+    EXPECT_FALSE(record->dictionaryForKey(FieldItem)->containsKey(QStringLiteral("text frame")));
+    EXPECT_FALSE(record->dictionaryForKey(FieldText)->containsKey(QStringLiteral("description")));
+}

@@ -24,7 +24,8 @@ public:
     int minimumSystemRequirement() const override { return 0x1020; }
     QString extension() const override { return QStringLiteral("opml"); }
     void setSavePanel(ExportSavePanel* panel) override { _savePanel = panel; }
-    bool needsStyleSheetCSS() const override { return false; }
+    // It reads the fields' own values only.
+    unsigned exportRequestParts() const override { return 0; }
     bool exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
         const Ref<Dictionary>& attributes) override;
 

@@ -25,7 +25,8 @@ public:
     QString displayName() const override;
     int minimumSystemRequirement() const override { return 0x1020; }
     QString extension() const override { return QStringLiteral("txt"); }
-    bool needsStyleSheetCSS() const override { return false; }
+    // It reads the descriptions of the fields only.
+    unsigned exportRequestParts() const override { return ExportRequestDescriptions; }
     bool exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
         const Ref<Dictionary>& attributes) override;
 

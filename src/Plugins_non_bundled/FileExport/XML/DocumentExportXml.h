@@ -17,7 +17,8 @@ public:
     QString displayName() const override;
     int minimumSystemRequirement() const override { return 0x1030; }
     QString extension() const override { return QStringLiteral("xml"); }
-    bool needsStyleSheetCSS() const override { return false; }
+    // It reads the fields' own values only.
+    unsigned exportRequestParts() const override { return 0; }
     bool exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
         const Ref<Dictionary>& attributes) override;
 
