@@ -5,6 +5,7 @@
 #include "app/ProgressionPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "filters/FilterPalette.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/BackgroundJobs.h"
@@ -82,7 +83,7 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
     static const QStringList actions = {QStringLiteral("openBGColorPanel:"), QStringLiteral("openBoxPanel:"),
-        QStringLiteral("openDocumentPropertiesPanel:"), QStringLiteral("openFilterPalette:"),
+        QStringLiteral("openDocumentPropertiesPanel:"),
         QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
         QStringLiteral("openMultiFileFindPanel:"), QStringLiteral("openNewFilter:"),
@@ -108,6 +109,17 @@ void ApplicationDelegate::registerActions()
     });
     setActionHandler(QStringLiteral("quitApplication:"), [this](QObject*) { quitApplication(); });
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
+    setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
+}
+
+void ApplicationDelegate::openFilterPalette()
+{
+    FilterPalette* palette = FilterPalette::sharedInstance();
+    if (palette->isVisible())
+        palette->close();
+    else
+        palette->show();
+    _defaults.setObject(palette->isVisible(), QStringLiteral("global.isFilterPaletteShown"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,6 +137,8 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
 {
     // Asked before the reopening consumes the lists it looks at.
     const bool dealtWith = applicationOpenUntitledFile();
+    if (_defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")))
+        FilterPalette::sharedInstance()->show();
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;

@@ -417,6 +417,7 @@ void DocumentWindow::registerActions()
         (void)sender;
     });
     registerTextAttributeActions();
+    registerFilterActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
     for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
              "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
