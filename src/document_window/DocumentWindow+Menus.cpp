@@ -573,6 +573,9 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     if (_outlinerDocument->isDocumentLocked())
         return false;
 
+    if (const std::optional<bool> filter = validateFilterMenuItem(item))
+        return filter;
+
     // 3. Editing rules.
     if (action == QLatin1String("setNamedStyleToItem:")) {
         const Ref<Array> tags = attrs->objectForKey(QStringLiteral("document.tags")).toArray();

@@ -271,6 +271,7 @@ private:
     void registerTextAttributeActions();
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
     void makeFilterPane();
+    std::optional<bool> validateFilterMenuItem(QAction* item);
     void registerFilterActions();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
