@@ -901,6 +901,9 @@ void DocumentWindow::doProcessQueuedJobs()
     _isDoingQueuedJobs = true;
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
+    // Values changed since the last pass: filters, sorting and the no-children state follow them,
+    // and the panes hear "ZiV field change".
+    _controller->doProcessQueuedJobs();
     _isDoingQueuedJobs = false;
 }
 

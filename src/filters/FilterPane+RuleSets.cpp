@@ -210,7 +210,6 @@ void FilterPane::configureFilter()
     _undoManager->removeAllActions();
     updateFilterPopupButton();
     _filterEditor->initPanelWithRules(rules, _undoManager.get());
-    changeRule(_filterEditor->rules());
     PNL_filterEditor->setParent(window, Qt::Sheet | Qt::Dialog);
     PNL_filterEditor->setWindowModality(Qt::WindowModal);
     PNL_filterEditor->setProperty("ending", false);
