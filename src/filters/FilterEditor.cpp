@@ -331,7 +331,6 @@ void FilterEditor::initPanelWithRules(const Ref<Array>& rules, UndoManager* undo
     if (!_rules->isEmpty())
         expandRule(_rules->firstObject().toDictionary(), true);
     reloadData();
-    OLV_rules->resizeColumnToContents(4);
     VIEW_panel->update();
 }
 
@@ -631,12 +630,19 @@ void FilterEditor::rebuildModel()
             OLV_rules->expand(QModelIndex(_indexes[row.rule.get()]));
     for (int row = 0; row < numberOfRows(); ++row)
         makeRowWidgets(row);
-    OLV_rules->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    OLV_rules->setColumnWidth(0, std::max(OLV_rules->columnWidth(0), 220));
-    OLV_rules->setColumnWidth(1, std::max(OLV_rules->columnWidth(1), 180));
-    OLV_rules->setColumnWidth(2, std::max(OLV_rules->columnWidth(2), 140));
-    OLV_rules->setColumnWidth(3, 28);
-    OLV_rules->setColumnWidth(4, 28);
+    // The sentence takes what the pop-ups and buttons leave.
+    QHeaderView* header = OLV_rules->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(24);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::Interactive);
+    header->setSectionResizeMode(2, QHeaderView::Interactive);
+    header->setSectionResizeMode(3, QHeaderView::Fixed);
+    header->setSectionResizeMode(4, QHeaderView::Fixed);
+    OLV_rules->setColumnWidth(1, std::max(OLV_rules->columnWidth(1), 150));
+    OLV_rules->setColumnWidth(2, std::max(OLV_rules->columnWidth(2), 110));
+    OLV_rules->setColumnWidth(3, 26);
+    OLV_rules->setColumnWidth(4, 26);
     std::vector<int> reselect;
     for (const Dictionary* rule : keptRules)
         if (const int row = rowForRule(rule); row >= 0)

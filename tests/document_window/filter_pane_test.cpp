@@ -71,6 +71,12 @@ void addTextRule(FilterEditor& editor, const QString& text)
 }
 
 // Twelve items "item 0" to "item 11" whose texts are stored as typed text is, the top pane shown.
+void grabWindow(OpenWindow& open, const QString& path)
+{
+    QApplication::processEvents();
+    open.grab().save(path);
+}
+
 QString packageWithTopPane(const QTemporaryDir& dir)
 {
     OutlinerDocument owner;
@@ -192,6 +198,14 @@ TEST(FilterPane, SavedFiltersAndThePanesStateSurviveSavingAndReopening)
     pane->changeConditionType(true);
     EXPECT_EQ(pane->filteredItems().size(), 3u);
     EXPECT_EQ(pane->chosenTag(), 0);
+    // For a look at the pane: the window's picture and the document to open in the program.
+    if (const QByteArray grab = qgetenv("ZIV_TEST_GRAB_DIR"); !grab.isEmpty()) {
+        const QString folder = QString::fromLocal8Bit(grab);
+        grabWindow(reopened, folder + QStringLiteral("/filter_pane.png"));
+        DocumentError error;
+        window.outlinerDocument().saveToURL(
+            QUrl::fromLocalFile(folder + QStringLiteral("/filter_demo.ziv2")), kZivDocumentType, SaveOperation::SaveAs, &error);
+    }
 }
 
 TEST(FilterPane, StringAndCheckSearchesFollowEditsWithoutSearchingAgain)
