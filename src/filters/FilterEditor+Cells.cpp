@@ -315,12 +315,9 @@ void FilterEditor::makeRowWidgets(int row)
             const Ref<Dictionary> current = ruleAtRow(rowOf());
             if (!current || current.get() != key || field->text() == valueTextForRule(current))
                 return;
-            QPointer<QLineEdit> guard(field);
-            // Stored after the signal returns: storing rebuilds the rows and this field with them.
-            QTimer::singleShot(0, this, [this, rowOf, guard] {
-                if (guard)
-                    setValueTextAtRow(rowOf(), guard->text());
-            });
+            // Stored now, before a click that took the focus away (the sheet's OK) acts; the rows
+            // rebuilt by storing release this field later, never inside its own signal.
+            setValueTextAtRow(rowOf(), field->text());
         });
         value = field;
     } else if (isDateType(type) || isDurationType(type) || type == TypeColorLabel) {
@@ -398,20 +395,20 @@ void FilterEditor::activateTextFieldAtRow(int row)
 
 void FilterEditor::endEditing()
 {
-    // A value being typed is committed before the rows change under it.
-    QWidget* focused = QApplication::focusWidget();
+    // A value being typed is committed before the rows change under it, whether or not its field
+    // still has the keyboard (a click on a button takes it first).
+    std::vector<std::pair<int, QString>> pending;
     for (const auto& [rule, widget] : _valueWidgets) {
         auto* field = qobject_cast<QLineEdit*>(widget.data());
-        if (!field || field != focused)
+        if (!field)
             continue;
         const int row = rowForRule(rule);
         const Ref<Dictionary> current = ruleAtRow(row);
-        if (current && field->text() != valueTextForRule(current)) {
-            OLV_rules->setFocus();
-            setValueTextAtRow(row, field->text());
-        }
-        return;
+        if (current && field->text() != valueTextForRule(current))
+            pending.emplace_back(row, field->text());
     }
+    for (const auto& [row, text] : pending)
+        setValueTextAtRow(row, text);
 }
 
 // ---------------------------------------------------------------------------------------------

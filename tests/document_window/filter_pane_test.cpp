@@ -52,8 +52,9 @@ QStringList displayedTexts(DocumentWindow& window)
     return texts;
 }
 
-// Adds "Text contains <text>" inside the editor's root group, typing the value as a user does.
-void addTextRule(FilterEditor& editor, const QString& text)
+// Adds "Text contains <text>" inside the editor's root group, typing the value as a user does,
+// and ending with Return unless asked not to.
+void addTextRule(FilterEditor& editor, const QString& text, bool pressReturn = true)
 {
     editor.setActivationDelay(0);
     editor.selectRows({0});
@@ -65,6 +66,8 @@ void addTextRule(FilterEditor& editor, const QString& text)
     field->setFocus();
     field->selectAll();
     QTest::keyClicks(field, text);
+    if (!pressReturn)
+        return;
     QTest::keyClick(field, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(editor.ruleAtRow(row)->stringForKey(FilterRuleValue), text);
@@ -107,7 +110,9 @@ TEST(FilterPane, ARuleBuiltInTheSheetListsOnlyMatchingItemsAndAppliedHidesTheOth
     pane->chooseKind(FilterPane::KindRuleSet);
     ASSERT_TRUE(pane->filterEditorSheet()->isVisible());
     EXPECT_FALSE(pane->sheetOkButton()->isEnabled());
-    addTextRule(*pane->filterEditor(), QStringLiteral("1"));
+    // The value is typed and OK clicked at once: the click takes the keyboard from the field,
+    // and the typed value is what the search uses.
+    addTextRule(*pane->filterEditor(), QStringLiteral("1"), false);
     EXPECT_TRUE(pane->sheetOkButton()->isEnabled());
     QTest::mouseClick(pane->sheetOkButton(), Qt::LeftButton);
     QApplication::processEvents();
