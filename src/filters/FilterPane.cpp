@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace ziv {
 
@@ -920,20 +921,24 @@ void FilterPane::updateResultForOutlineChange()
     Outline& outline = _controller->outline();
     const Ref<Array> fields = fieldsToFilter();
     bool changed = false;
+    // Looked up by address: a paste of many items must not walk the hit list once per item.
+    std::unordered_set<const OutlineItem*> known;
+    for (const Ref<OutlineItem>& found : _foundItems)
+        known.insert(found.get());
     for (const Ref<OutlineItem>& added : outline.addedItems()) {
-        const bool known = std::any_of(_foundItems.begin(), _foundItems.end(),
-            [&added](const Ref<OutlineItem>& found) { return found.get() == added.get(); });
-        if (!known && !static_cast<ControllerItem*>(added.get())->isDeleted() && evaluate(added.get(), fields)) {
+        if (!known.count(added.get()) && !static_cast<ControllerItem*>(added.get())->isDeleted()
+            && evaluate(added.get(), fields)) {
             _foundItems.push_back(added);
+            known.insert(added.get());
             changed = true;
         }
     }
-    if (!outline.removedItemsIDs()->isEmpty())
-        for (auto at = _foundItems.size(); at-- > 0;)
-            if (static_cast<ControllerItem*>(_foundItems[at].get())->isDeleted()) {
-                _foundItems.erase(_foundItems.begin() + qsizetype(at));
-                changed = true;
-            }
+    if (!outline.removedItemsIDs()->isEmpty()) {
+        const auto kept = std::remove_if(_foundItems.begin(), _foundItems.end(),
+            [](const Ref<OutlineItem>& hit) { return static_cast<ControllerItem*>(hit.get())->isDeleted(); });
+        changed = changed || kept != _foundItems.end();
+        _foundItems.erase(kept, _foundItems.end());
+    }
     if (!changed)
         return;
     sortFoundItems();
@@ -946,19 +951,28 @@ void FilterPane::updateResultForFieldChange()
         return;
     const Ref<Array> fields = fieldsToFilter();
     bool changed = false;
+    std::unordered_set<const OutlineItem*> hits;
+    for (const Ref<OutlineItem>& found : _foundItems)
+        hits.insert(found.get());
+    std::unordered_set<const OutlineItem*> dropped;
     for (OutlineItem* item : _controller->outline().valueChangedItems()) {
-        auto found = std::find_if(_foundItems.begin(), _foundItems.end(),
-            [item](const Ref<OutlineItem>& hit) { return hit.get() == item; });
         const bool meets = !static_cast<ControllerItem*>(item)->isDeleted() && evaluate(item, fields);
-        if (found != _foundItems.end()) {
+        if (hits.count(item)) {
             changed = true;
-            if (!meets)
-                _foundItems.erase(found);
+            if (!meets) {
+                dropped.insert(item);
+                hits.erase(item);
+            }
         } else if (meets) {
             _foundItems.emplace_back(item);
+            hits.insert(item);
             changed = true;
         }
     }
+    if (!dropped.empty())
+        _foundItems.erase(std::remove_if(_foundItems.begin(), _foundItems.end(),
+                              [&dropped](const Ref<OutlineItem>& hit) { return dropped.count(hit.get()) != 0; }),
+            _foundItems.end());
     if (!changed)
         return;
     sortFoundItems();

@@ -3,7 +3,9 @@
 #include "filters/FilterEditor.h"
 #include "filters/FilterPalette.h"
 #include "filters/FilterPane.h"
+#include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
+#include "platform/services/UserDefaults.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
 #include "stylesheet/FilterKeys.h"
@@ -15,6 +17,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -243,6 +246,13 @@ TEST(FilterPane, StringAndCheckSearchesFollowEditsWithoutSearchingAgain)
     window.doProcessQueuedJobs();
     EXPECT_EQ(textsOfItems(pane->filteredItems()), (QStringList {QStringLiteral("item 1"), QStringLiteral("item 11")}));
 
+    // A deleted hit leaves the list at the outline's change, without a new search.
+    ControllerItem* eleven = static_cast<ControllerItem*>(pane->filteredItems().back().get());
+    window.documentController().focusItem(eleven);
+    window.documentController().deleteItem();
+    QApplication::processEvents();
+    EXPECT_EQ(textsOfItems(pane->filteredItems()), (QStringList {QStringLiteral("item 1")}));
+
     // Check state: the stored entry is used and nothing is checked yet.
     pane->chooseKind(FilterPane::KindCheckbox);
     pane->checkboxPopUp()->setCurrentIndex(pane->checkboxPopUp()->findData(1));
@@ -261,6 +271,9 @@ TEST(FilterPane, StringAndCheckSearchesFollowEditsWithoutSearchingAgain)
 TEST(FilterPalette, DocumentFiltersAreEditedWrittenBackAndUndoneAndBadNumbersAreRefused)
 {
     QTemporaryDir dir;
+    // The palette writes its visibility into the defaults: a private set of them.
+    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.plist"));
+    model_defaults::setUserDefaults(&defaults);
     OpenWindow open(packageWithTopPane(dir));
     open.show();
     DocumentWindow& window = *open.window;
@@ -329,10 +342,47 @@ TEST(FilterPalette, DocumentFiltersAreEditedWrittenBackAndUndoneAndBadNumbersAre
     palette->moveRows({0, 1}, 2);
     EXPECT_EQ(palette->filters()->count(), 2);
 
+    // The global list: an added filter reaches the filter manager, and undo takes it back there.
+    palette->selectSet(0);
+    const qsizetype globals = FilterManager::sharedInstance()->globalFilters()->count();
+    palette->addItem();
+    QApplication::processEvents();
+    EXPECT_EQ(FilterManager::sharedInstance()->globalFilters()->count(), globals + 1);
+    EXPECT_EQ(window.attributes()->arrayForKey(QStringLiteral("document.filters"))->count(), 2);
+    palette->undo();
+    QApplication::processEvents();
+    EXPECT_EQ(FilterManager::sharedInstance()->globalFilters()->count(), globals);
+    EXPECT_EQ(palette->filters()->count(), globals);
+
     palette->close();
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")));
     palette->setPasteboard(nullptr);
     FilterPalette::frontDocument() = savedFront;
-    palette->selectSet(0);
+    model_defaults::setUserDefaults(nullptr);
+}
+
+TEST(FilterPane, ALargeOutlineShowsItsSearchProgressFiftyTimes)
+{
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    fillDocument(owner, 4999);
+    owner.document().setAttribute(Value(true), QStringLiteral("window.show_top_pane"));
+    const QString path = dir.path() + QStringLiteral("/large.ziv2");
+    DocumentError error;
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    OpenWindow open(path);
+    open.show();
+    FilterPane* pane = open.window->filterPane();
+    ASSERT_NE(pane, nullptr);
+    pane->chooseKind(FilterPane::KindCheckbox);
+    // 5000 items with the top one: a step at every hundredth item.
+    const std::vector<double>& steps = pane->progressSteps();
+    ASSERT_EQ(steps.size(), 50u);
+    EXPECT_DOUBLE_EQ(steps[0], 0.0);
+    EXPECT_DOUBLE_EQ(steps[1], 100.0 / 5000.0);
+    EXPECT_DOUBLE_EQ(steps[2], 200.0 / 5000.0);
+    EXPECT_FALSE(pane->progress()->isVisible());
 }
 
 } // namespace
