@@ -5,6 +5,7 @@
 #include "app/ProgressionPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "filters/FilterDocumentWindow.h"
 #include "filters/FilterPalette.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
@@ -86,7 +87,7 @@ const QStringList& ApplicationDelegate::unavailablePanelActions()
         QStringLiteral("openDocumentPropertiesPanel:"),
         QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
-        QStringLiteral("openMultiFileFindPanel:"), QStringLiteral("openNewFilter:"),
+        QStringLiteral("openMultiFileFindPanel:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
     return actions;
 }
@@ -110,6 +111,13 @@ void ApplicationDelegate::registerActions()
     setActionHandler(QStringLiteral("quitApplication:"), [this](QObject*) { quitApplication(); });
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
     setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
+    // A new filter in a window of its own (it deletes itself when closed).
+    setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
+        auto* window = new FilterDocumentEditorWindow;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
 }
 
 void ApplicationDelegate::openFilterPalette()
@@ -463,6 +471,7 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
     if (QMenu* file = window->menuNamed(QStringLiteral("File"))) {
         QAction* first = file->actions().value(0);
         add(file, first, tr("New"), QStringLiteral("newDocument:"), QStringLiteral("n"));
+        add(file, first, tr("New Filter"), QStringLiteral("openNewFilter:"));
         add(file, first, tr("Open\u2026"), QStringLiteral("openDocument:"), QStringLiteral("o"));
         auto* recent = new QMenu(tr("Open Recent"), file);
         file->insertMenu(first, recent);
