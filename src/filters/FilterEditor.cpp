@@ -1,6 +1,8 @@
 #include "filters/FilterEditor.h"
 
+#include "model/ModelDefaults.h"
 #include "platform/actions/MenuItem.h"
+#include "platform/services/UserDefaults.h"
 #include "platform/formats/Format.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/StringTables.h"
@@ -263,6 +265,20 @@ void FilterEditor::setAutosaveName(const QString& name)
 {
     _autosaveName = name;
     OLV_rules->header()->setObjectName(name);
+    // The column layout of each host is remembered under its own name.
+    const QString key = QStringLiteral("FilterEditor Columns %1").arg(name);
+    const QByteArray saved = model_defaults::userDefaults().objectForKey(key).toData();
+    if (!saved.isEmpty()) {
+        OLV_rules->setColumnWidth(1, std::max(24, int(QByteArray(saved).split(' ').value(0).toInt())));
+        OLV_rules->setColumnWidth(2, std::max(24, int(QByteArray(saved).split(' ').value(1).toInt())));
+    }
+    disconnect(OLV_rules->header(), &QHeaderView::sectionResized, this, nullptr);
+    connect(OLV_rules->header(), &QHeaderView::sectionResized, this, [this, key](int section, int, int) {
+        if (_reloading || (section != 1 && section != 2) || !OLV_rules->isVisible())
+            return;
+        const QByteArray widths = QByteArray::number(OLV_rules->columnWidth(1)) + ' ' + QByteArray::number(OLV_rules->columnWidth(2));
+        model_defaults::userDefaults().setObject(Value::data(widths), key);
+    });
 }
 
 void FilterEditor::setFieldIDsAndTitles(const Ref<Dictionary>& hostFields, const QString& outlineColumnName)

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -445,6 +446,37 @@ TEST(FilterEditor, ShiftKeepsTheSelectionAmongSiblings)
     EXPECT_TRUE(f.editor.isItemAtRowDescendantOfItemAt(f.editor.rowForRule(outer.get()), 0));
     EXPECT_FALSE(f.editor.isItemAtRowDescendantOfItemAt(f.editor.rowForRule(outer.get()), f.editor.rowForRule(group.get())));
     EXPECT_FALSE(f.editor.isItemAtRowDescendantOfItemAt(0, f.editor.rowForRule(group.get())));
+}
+
+} // namespace
+} // namespace ziv
+
+namespace ziv {
+namespace {
+
+TEST(FilterEditor, TheOutlinesDragAndDropMovesRulesThroughTheEditor)
+{
+    EditorFixture f;
+    const Ref<Dictionary> group = f.add(QStringLiteral("type.condition|condition.any|"), 0);
+    const Ref<Dictionary> text = f.add(QStringLiteral("type.text|condition.contains|"), 0);
+    QAbstractItemModel* model = f.editor.outlineView()->model();
+    // The text rule is the root group's second child; it is dragged into the group.
+    const QModelIndex rootIndex = model->index(0, 0);
+    const QModelIndex textIndex = model->index(1, 0, rootIndex);
+    const QModelIndex groupIndex = model->index(0, 0, rootIndex);
+    std::unique_ptr<QMimeData> data(model->mimeData({textIndex}));
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(model->canDropMimeData(data.get(), Qt::CopyAction, -1, 0, groupIndex));
+    ASSERT_TRUE(model->canDropMimeData(data.get(), Qt::CopyAction, 0, 0, groupIndex));
+    model->dropMimeData(data.get(), Qt::CopyAction, 0, 0, groupIndex);
+    QApplication::processEvents();
+    ASSERT_EQ(group->arrayForKey(FilterRuleValue)->count(), 1);
+    EXPECT_TRUE(group->arrayForKey(FilterRuleValue)->objectAtIndex(0).isIdenticalTo(Value(text)));
+    EXPECT_EQ(f.children()->count(), 1);
+    // One undo puts it back.
+    f.undo.undo();
+    QApplication::processEvents();
+    EXPECT_EQ(f.editor.ruleAtRow(0)->arrayForKey(FilterRuleValue)->count(), 2);
 }
 
 } // namespace
