@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -75,6 +76,46 @@ QDate dayOf(const Value& value)
 {
     return value.toDateTime().isValid() ? value.toDateTime().date() : QDate();
 }
+
+// The hits, made into rows only as the table shows them: a search with thousands of hits draws
+// the few rows on screen, not an image and a title per hit.
+class ResultModel : public QAbstractTableModel {
+public:
+    ResultModel(const std::vector<Ref<OutlineItem>>& items, QObject* parent)
+        : QAbstractTableModel(parent)
+        , _items(items)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : _rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= int(_items.size()))
+            return {};
+        auto* item = static_cast<ControllerItem*>(_items[size_t(index.row())].get());
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+            const Ref<AttributedString> title = item->listTitleOfSize(_size, nullptr);
+            return title ? title->string() : QString();
+        }
+        if (role == Qt::DecorationRole) {
+            const QImage image = item->listImageOfSize(_size, true, nullptr);
+            return image.isNull() ? QVariant() : QVariant(QPixmap::fromImage(image));
+        }
+        return {};
+    }
+    void reload(float size)
+    {
+        beginResetModel();
+        _size = size;
+        _rows = int(_items.size());
+        endResetModel();
+    }
+
+private:
+    const std::vector<Ref<OutlineItem>>& _items;
+    float _size = 12;
+    int _rows = 0;
+};
 
 } // namespace
 
@@ -310,8 +351,9 @@ void FilterPane::buildPanel()
     // Results.
     auto* right = new QVBoxLayout;
     row->addLayout(right, 1);
-    TBLV_result = new QTableWidget(0, 1);
+    TBLV_result = new QTableView;
     TBLV_result->setObjectName(QStringLiteral("TBLV_result"));
+    TBLV_result->setModel(new ResultModel(_foundItems, TBLV_result));
     TBLV_result->horizontalHeader()->hide();
     TBLV_result->horizontalHeader()->setStretchLastSection(true);
     TBLV_result->verticalHeader()->hide();
@@ -321,7 +363,8 @@ void FilterPane::buildPanel()
     TBLV_result->setTextElideMode(Qt::ElideRight);
     TBLV_result->setWordWrap(false);
     TBLV_result->verticalHeader()->setDefaultSectionSize(20);
-    connect(TBLV_result, &QTableWidget::cellClicked, this, [this](int clicked) { clickTable(clicked); });
+    TBLV_result->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    connect(TBLV_result, &QTableView::clicked, this, [this](const QModelIndex& clicked) { clickTable(clicked.row()); });
     right->addWidget(TBLV_result, 1);
     PRGB_progress = new QProgressBar;
     PRGB_progress->setRange(0, 1000);
@@ -894,17 +937,8 @@ void FilterPane::updatePanel()
 
 void FilterPane::reloadResults()
 {
-    TBLV_result->setRowCount(int(_foundItems.size()));
     const float size = float(std::max(8, TBLV_result->verticalHeader()->defaultSectionSize() - 3));
-    for (int row = 0; row < int(_foundItems.size()); ++row) {
-        auto* item = static_cast<ControllerItem*>(_foundItems[size_t(row)].get());
-        const Ref<AttributedString> title = item->listTitleOfSize(size, nullptr);
-        auto* cell = new QTableWidgetItem(title ? title->string() : QString());
-        const QImage image = item->listImageOfSize(size, true, nullptr);
-        if (!image.isNull())
-            cell->setData(Qt::DecorationRole, QPixmap::fromImage(image));
-        TBLV_result->setItem(row, 0, cell);
-    }
+    static_cast<ResultModel*>(TBLV_result->model())->reload(size);
     TBLV_result->viewport()->update();
 }
 
@@ -978,7 +1012,7 @@ void FilterPane::updateResultForFieldChange()
     sortFoundItems();
     // Typing edits many fields in a row: one refresh after the preference's delay.
     const double delay = model_defaults::copiedDefaults()->doubleForKey(QStringLiteral("global.GuiDelayTime"));
-    QPointer<QTableWidget> table(TBLV_result);
+    QPointer<QTableView> table(TBLV_result);
     QTimer::singleShot(int(delay * 1000), this, [this, table] {
         if (table && !_terminated)
             reloadResults();

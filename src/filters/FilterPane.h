@@ -28,6 +28,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QToolButton;
 class QTreeWidget;
@@ -106,7 +107,7 @@ public:
     QMenu* fieldMenu() const { return _fieldMenu; }
     QLineEdit* findField() const { return TEXT_find; }
     QComboBox* checkboxPopUp() const { return PUB_checkbox_conditions; }
-    QTableWidget* resultTable() const { return TBLV_result; }
+    QTableView* resultTable() const { return TBLV_result; }
     QTableWidget* colorLabelTable() const { return TBLV_color_label_conditions; }
     QLabel* infoText() const { return TEXT_info; }
     QProgressBar* progress() const { return PRGB_progress; }
@@ -159,7 +160,7 @@ private:
     QToolButton* PUB_field = nullptr;
     QMenu* _fieldMenu = nullptr;
     QComboBox* PUB_condition_type = nullptr;
-    QTableWidget* TBLV_result = nullptr;
+    QTableView* TBLV_result = nullptr;
     QProgressBar* PRGB_progress = nullptr;
     QLabel* TEXT_info = nullptr;
     QWidget* _conditionArea = nullptr;

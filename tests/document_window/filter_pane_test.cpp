@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace ziv::test {
@@ -123,8 +123,8 @@ TEST(FilterPane, ARuleBuiltInTheSheetListsOnlyMatchingItemsAndAppliedHidesTheOth
 
     const QStringList expected {QStringLiteral("item 1"), QStringLiteral("item 10"), QStringLiteral("item 11")};
     EXPECT_EQ(textsOfItems(pane->filteredItems()), expected);
-    EXPECT_EQ(pane->resultTable()->rowCount(), 3);
-    EXPECT_TRUE(pane->resultTable()->item(1, 0)->text().contains(QStringLiteral("item 10")));
+    EXPECT_EQ(pane->resultTable()->model()->rowCount(), 3);
+    EXPECT_TRUE(pane->resultTable()->model()->index(1, 0).data().toString().contains(QStringLiteral("item 10")));
     EXPECT_EQ(pane->infoText()->text(), QStringLiteral("3 items"));
     // The rule set is kept in the document and shown read-only in the pane.
     EXPECT_EQ(window.attributes()->integerForKey(QStringLiteral("window.link_sidebar_filter_type")), FilterPane::KindRuleSet);
