@@ -387,3 +387,71 @@ TEST(FilterPane, ALargeOutlineShowsItsSearchProgressFiftyTimes)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(FilterPalette, ListOperationsOnTheGlobalFilters)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.plist"));
+    model_defaults::setUserDefaults(&defaults);
+    FilterManager::sharedInstance()->setGlobalFilters(nullptr);
+    FilterPalette* palette = FilterPalette::sharedInstance();
+    palette->show();
+    palette->selectSet(0);
+    auto titles = [palette] {
+        QStringList list;
+        for (const Value& filter : *palette->filters())
+            list.append(filter.toDictionary()->stringForKey(FilterTitle));
+        return list;
+    };
+    for (int i = 0; i < 5; ++i) {
+        palette->addItem();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(titles(), (QStringList {"Untitled 1", "Untitled 2", "Untitled 3", "Untitled 4", "Untitled 5"}));
+    EXPECT_EQ(FilterManager::sharedInstance()->globalFilters()->count(), 5);
+
+    // Duplicating rows 0 and 2 appends the copy of row 2 first, then that of row 0.
+    palette->selectRows({0, 2});
+    palette->duplicateItem();
+    QApplication::processEvents();
+    EXPECT_EQ(titles().mid(5), (QStringList {"Copy of Untitled 3", "Copy of Untitled 1"}));
+    EXPECT_EQ(palette->selectedRows(), (std::vector<int> {6}));
+
+    // Moving: the first cannot go up, the last cannot go down.
+    palette->selectRows({0});
+    EXPECT_FALSE(palette->button(QStringLiteral("BTN_move_item_up"))->isEnabled());
+    EXPECT_TRUE(palette->button(QStringLiteral("BTN_move_item_down"))->isEnabled());
+    palette->moveItem(false);
+    QApplication::processEvents();
+    EXPECT_EQ(titles().mid(0, 2), (QStringList {"Untitled 2", "Untitled 1"}));
+    palette->selectRows({6});
+    EXPECT_FALSE(palette->button(QStringLiteral("BTN_move_item_down"))->isEnabled());
+
+    // Renaming to an empty text changes nothing; a filter with an identical twin goes with it.
+    palette->renameRow(0, QString());
+    EXPECT_EQ(titles().first(), QStringLiteral("Untitled 2"));
+    palette->renameRow(1, QStringLiteral("Twin"));
+    palette->renameRow(2, QStringLiteral("Twin"));
+    QApplication::processEvents();
+    palette->selectRows({1});
+    palette->removeItem();
+    QApplication::processEvents();
+    EXPECT_FALSE(titles().contains(QStringLiteral("Twin")));
+    EXPECT_EQ(palette->filters()->count(), 5);
+
+    // Dragging rows 0 and 1 to the drop position 3 puts the former row 2 first.
+    const QString third = titles().at(2);
+    palette->moveRows({0, 1}, 3);
+    QApplication::processEvents();
+    EXPECT_EQ(titles().first(), third);
+
+    palette->close();
+    FilterManager::sharedInstance()->setGlobalFilters(nullptr);
+    model_defaults::setUserDefaults(nullptr);
+}
+
+} // namespace
+} // namespace ziv::test
