@@ -246,6 +246,22 @@ TEST(FilterPane, StringAndCheckSearchesFollowEditsWithoutSearchingAgain)
     window.doProcessQueuedJobs();
     EXPECT_EQ(textsOfItems(pane->filteredItems()), (QStringList {QStringLiteral("item 1"), QStringLiteral("item 11")}));
 
+    // Excluding the text field leaves nothing to find; excluding every field searches them all
+    // again; the exclusions belong to the string kind alone.
+    const int textTag = int(pane->serializedFields()->indexOfObject(Value(QStringLiteral("_field_text"))));
+    ASSERT_GE(textTag, 0);
+    pane->selectFieldToFilter(textTag);
+    EXPECT_TRUE(pane->filteredItems().empty());
+    ASSERT_TRUE(pane->fieldsToFilter());
+    EXPECT_FALSE(pane->fieldsToFilter()->containsObject(Value(QStringLiteral("_field_text"))));
+    pane->selectFieldToFilter(-2);
+    EXPECT_EQ(pane->fieldsToFilter(), nullptr);
+    EXPECT_EQ(pane->filteredItems().size(), 2u);
+    EXPECT_TRUE(window.attributes()->dictionaryForKey(QStringLiteral("window.link_sidebar_filter_unfiltered_fields.-1")));
+    EXPECT_FALSE(window.attributes()->dictionaryForKey(QStringLiteral("window.link_sidebar_filter_unfiltered_fields.-2")));
+    pane->selectFieldToFilter(-1);
+    EXPECT_TRUE(window.attributes()->dictionaryForKey(QStringLiteral("window.link_sidebar_filter_unfiltered_fields.-1"))->isEmpty());
+
     // A deleted hit leaves the list at the outline's change, without a new search.
     ControllerItem* eleven = static_cast<ControllerItem*>(pane->filteredItems().back().get());
     window.documentController().focusItem(eleven);
