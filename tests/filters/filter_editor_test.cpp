@@ -481,3 +481,21 @@ TEST(FilterEditor, TheOutlinesDragAndDropMovesRulesThroughTheEditor)
 
 } // namespace
 } // namespace ziv
+
+namespace ziv {
+namespace {
+
+TEST(FilterEditor, PickersOpenAboveTheCellUnlessTheScreenEndsThere)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize picker(200, 150);
+    // Room above: the picker's bottom stays 8 points over the cell.
+    EXPECT_EQ(FilterEditor::pickerOrigin(QRect(100, 400, 120, 20), picker, screen), QPoint(100, 400 - 8 - 150));
+    // Near the top of the screen: below the cell.
+    EXPECT_EQ(FilterEditor::pickerOrigin(QRect(100, 60, 120, 20), picker, screen), QPoint(100, 80));
+    // Near the right edge: a 32-point margin from it.
+    EXPECT_EQ(FilterEditor::pickerOrigin(QRect(1200, 400, 60, 20), picker, screen).x(), screen.right() - 200 - 32);
+}
+
+} // namespace
+} // namespace ziv
