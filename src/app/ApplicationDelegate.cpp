@@ -5,6 +5,8 @@
 #include "app/ProgressionPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "filters/FilterDocumentWindow.h"
+#include "filters/FilterPalette.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/BackgroundJobs.h"
@@ -82,10 +84,10 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
     static const QStringList actions = {QStringLiteral("openBGColorPanel:"), QStringLiteral("openBoxPanel:"),
-        QStringLiteral("openDocumentPropertiesPanel:"), QStringLiteral("openFilterPalette:"),
+        QStringLiteral("openDocumentPropertiesPanel:"),
         QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
-        QStringLiteral("openMultiFileFindPanel:"), QStringLiteral("openNewFilter:"),
+        QStringLiteral("openMultiFileFindPanel:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
     return actions;
 }
@@ -108,6 +110,24 @@ void ApplicationDelegate::registerActions()
     });
     setActionHandler(QStringLiteral("quitApplication:"), [this](QObject*) { quitApplication(); });
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
+    setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
+    // A new filter in a window of its own (it deletes itself when closed).
+    setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
+        auto* window = new FilterDocumentEditorWindow;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
+void ApplicationDelegate::openFilterPalette()
+{
+    FilterPalette* palette = FilterPalette::sharedInstance();
+    if (palette->isVisible())
+        palette->close();
+    else
+        palette->show();
+    _defaults.setObject(palette->isVisible(), QStringLiteral("global.isFilterPaletteShown"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,6 +145,8 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
 {
     // Asked before the reopening consumes the lists it looks at.
     const bool dealtWith = applicationOpenUntitledFile();
+    if (_defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")))
+        FilterPalette::sharedInstance()->show();
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;
@@ -449,6 +471,7 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
     if (QMenu* file = window->menuNamed(QStringLiteral("File"))) {
         QAction* first = file->actions().value(0);
         add(file, first, tr("New"), QStringLiteral("newDocument:"), QStringLiteral("n"));
+        add(file, first, tr("New Filter"), QStringLiteral("openNewFilter:"));
         add(file, first, tr("Open\u2026"), QStringLiteral("openDocument:"), QStringLiteral("o"));
         auto* recent = new QMenu(tr("Open Recent"), file);
         file->insertMenu(first, recent);

@@ -55,6 +55,8 @@ public:
 
     // ---- Window commands ----
     void bringNextWindowToFront();
+    // Opens the filter palette, or closes it when it is open, and remembers which for the next launch.
+    void openFilterPalette();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;

@@ -417,6 +417,7 @@ void DocumentWindow::registerActions()
         (void)sender;
     });
     registerTextAttributeActions();
+    registerFilterActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
     for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
              "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
@@ -571,6 +572,9 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     // 2. A locked document refuses everything not decided yet.
     if (_outlinerDocument->isDocumentLocked())
         return false;
+
+    if (const std::optional<bool> filter = validateFilterMenuItem(item))
+        return filter;
 
     // 3. Editing rules.
     if (action == QLatin1String("setNamedStyleToItem:")) {

@@ -1,5 +1,6 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/WindowFind.h"
+#include "filters/FilterPane.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -183,6 +184,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
 DocumentWindow::~DocumentWindow()
 {
     _toolbarTimer->stop();
+    _filterPane.reset();
     _find.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
@@ -507,6 +509,7 @@ void DocumentWindow::doMakeUpWindow()
 
     outline.clearChangedItemsList();
     _outlinerDocument->setDocumentAlive(true);
+    makeFilterPane();
     if (existing) {
         if (ControllerItem* cursor = _controller->itemAtCursor())
             _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
@@ -898,6 +901,9 @@ void DocumentWindow::doProcessQueuedJobs()
     _isDoingQueuedJobs = true;
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
+    // Values changed since the last pass: filters, sorting and the no-children state follow them,
+    // and the panes hear "ZiV field change".
+    _controller->doProcessQueuedJobs();
     _isDoingQueuedJobs = false;
 }
 

@@ -17,6 +17,7 @@
 #include "document_window/WindowClipboardServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
+#include "filters/FilterDocumentHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -32,6 +33,7 @@ class QMenu;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class QTabWidget;
 class QTextEdit;
 class QTimer;
 
@@ -39,6 +41,7 @@ namespace ziv {
 
 class ControllerDocument;
 class ControllerOutlinerView;
+class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
 class OutlinerDocument;
@@ -77,7 +80,8 @@ class DocumentWindow : public QMainWindow,
                        public LifecycleWindow,
                        public DocumentAttributesWindow,
                        public ControllerOwner,
-                       public OutlineViewDocument {
+                       public OutlineViewDocument,
+                       public FilterDocumentHost {
 public:
     explicit DocumentWindow(QWidget* parent = nullptr);
     ~DocumentWindow() override;
@@ -229,6 +233,15 @@ public:
     std::vector<EditorPaneState> editorPanes() override;
     QString displayName() override;
 
+    // The filter pane in the top pane's "filter" tab (DocumentWindow+Filter.cpp); null until the
+    // window is made up.
+    FilterPane* filterPane() const { return _filterPane.get(); }
+    QTabWidget* topPaneTabs() const { return _topPaneTabs; }
+    ControllerDocument& filterController() override { return *_controller; }
+    void setFindStringToToolbar(const QString& string) override;
+    bool isFilterPaneShown() override;
+    QWidget* filterWindow() override { return this; }
+
     // The preference snapshot; tests give their own.
     void setPreferences(const Ref<Dictionary>& preferences) { _preferences = preferences; }
 
@@ -257,6 +270,9 @@ private:
     void createFontConfigurer();
     void registerTextAttributeActions();
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
+    void makeFilterPane();
+    std::optional<bool> validateFilterMenuItem(QAction* item);
+    void registerFilterActions();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -292,6 +308,8 @@ private:
     std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
     QPointer<YX_fontAttrConfTextView> _fontConfigurer;
     std::unique_ptr<WindowFind> _find;
+    QTabWidget* _topPaneTabs = nullptr;
+    std::unique_ptr<FilterPane> _filterPane;
 
     Ref<Array> _pendingPaneInfos;
 
