@@ -163,6 +163,8 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
     buildWindow();
+    _commentServices = std::make_unique<WindowCommentServices>(this);
+    _commentServices->installSplitBehaviour();
     createTextView();
     buildMenus();
     registerActions();
@@ -184,6 +186,7 @@ DocumentWindow::~DocumentWindow()
 {
     _toolbarTimer->stop();
     _find.reset();
+    _commentServices.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
     delete _textView.data();
@@ -464,7 +467,7 @@ void DocumentWindow::doMakeUpWindow()
     }
     setSplitNoteOrientation();
     if (attributes()->integerForKey(kDisplayMode) != 0)
-        _notePane->hide();
+        _commentServices->setNotePaneInWindow(false);
 
     if (existing) {
         restoreFrames();
@@ -766,6 +769,11 @@ void DocumentWindow::setCommentPaneOpened(bool open)
 {
     if (_documentSplit->indexOf(_notePane) < 0)
         return;
+    // The field editor may sit in the pane: it leaves before the pane changes and comes back after.
+    ControllerItem* edited = _textView ? _textView->editingItem() : nullptr;
+    const Ref<Dictionary> editedPointer = edited ? edited->pointerDictionary() : nullptr;
+    if (edited)
+        _controller->setEditing(false, editedPointer);
     const bool vertical = boolAttribute(kVerticalPane);
     const QList<int> sizes = _documentSplit->sizes();
     const int total = vertical ? _documentSplit->width() : _documentSplit->height();
@@ -791,6 +799,15 @@ void DocumentWindow::setCommentPaneOpened(bool open)
     }
     if (_windowFrameInitFlag)
         _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    if (edited) {
+        _controller->setEditing(true, editedPointer);
+        if (_textView && _textView->editingItem() == edited && !_controller->cursoredField().isNull()) {
+            std::vector<Range> ranges;
+            for (const Value& range : *edited->selectedRangesForIdentifier(_controller->cursoredField()))
+                ranges.push_back(range.toRange());
+            _textView->setSelectedRangesWithoutScroll(ranges);
+        }
+    }
     _view->updateDrawingArea();
 }
 
@@ -798,8 +815,11 @@ void DocumentWindow::setSplitNoteOrientation()
 {
     const bool open = isCommentPaneOpened();
     _documentSplit->setOrientation(boolAttribute(kVerticalPane) ? Qt::Horizontal : Qt::Vertical);
-    if (_windowFrameInitFlag)
-        setCommentPaneOpened(open);
+    if (!_windowFrameInitFlag)
+        return;
+    setCommentPaneOpened(open);
+    _controller->reactivateAndShowPreviousFocusedItem();
+    _view->updateDrawingArea();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -85,7 +85,10 @@ void YX_noteView::mousePressEvent(QMouseEvent* event)
     if (!_client || !_controller || _controller->itemAtCursor() != _client)
         return;
     const QPointF point = event->position();
-    if (!activateComment(indexAt(point)))
+    ControllerItem* client = _client;
+    _controller->activateNotePaneForItem(client, indexAt(point), point);
+    // A locked comment is not edited: the press only followed a link under it.
+    if (!_fieldEditor || _fieldEditor->editingItem() != client)
         return;
     // The press goes on in the field editor, which now sits where this view was.
     if (_fieldEditor && _fieldEditor->isVisible() && _fieldEditor->rect().contains(point.toPoint())) {

@@ -1,0 +1,356 @@
+#include "document_window/WindowCommentServices.h"
+
+#include "controller/ControllerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "model/ControllerItem.h"
+#include "model/ModelKeys.h"
+#include "platform/text/TextDocumentBridge.h"
+#include "views/editor/YX_noteView.h"
+#include "views/editor/YX_textView.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ziv {
+
+namespace {
+const QString kDisplayMode = QStringLiteral("comment.display_mode");
+const QString kVisibleRects = QStringLiteral("visible rects");
+const QString kPaneKey = QStringLiteral("0");
+const QString kSpeakersNoteFrame = QStringLiteral("speakers_note.frame");
+} // namespace
+
+WindowCommentServices::WindowCommentServices(DocumentWindow* window)
+    : _window(window)
+{
+    _refreshTimer = new QTimer(this);
+    _refreshTimer->setSingleShot(true);
+    connect(_refreshTimer, &QTimer::timeout, this, [this] { refreshNow(); });
+}
+
+WindowCommentServices::~WindowCommentServices()
+{
+    // The speaker's-note window is the document window's child; it goes with it.
+    if (_speakersNoteWindow)
+        _speakersNoteWindow->removeEventFilter(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pane in the document split view
+// ---------------------------------------------------------------------------------------------
+
+void WindowCommentServices::installSplitBehaviour()
+{
+    QSplitter* split = _window->documentView();
+    // The editors take what the window gains or loses; the pane keeps its thickness.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    if (QWidget* handle = split->handle(1))
+        handle->installEventFilter(this);
+    connect(split, &QSplitter::splitterMoved, this, [this, split] {
+        if (!_window->windowFrameInitFlag())
+            return;
+        const bool vertical = split->orientation() == Qt::Horizontal;
+        _window->attributes()->setObject(Value(vertical), QStringLiteral("comment.vertical_pane"));
+        // Beside the editors the pane takes width from the outline: the rows are laid out again,
+        // with the field editor taken off and put back with its selection.
+        if (!vertical)
+            return;
+        ControllerDocument& controller = _window->documentController();
+        ControllerItem* edited = _window->fieldEditor() ? _window->fieldEditor()->editingItem() : nullptr;
+        if (edited)
+            controller.setEditingWoUndo(false, edited, false);
+        _window->recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        if (edited)
+            controller.setEditingWoUndo(true, edited, true);
+    });
+}
+
+bool WindowCommentServices::eventFilter(QObject* watched, QEvent* event)
+{
+    QSplitter* split = _window->documentView();
+    if (event->type() == QEvent::MouseButtonDblClick && split && watched == split->handle(1)) {
+        // The split view never collapses the pane itself: the comment toggle closes (or opens) it.
+        _window->performAction(QStringLiteral("toggleNoteStatus:"));
+        return true;
+    }
+    if (event->type() == QEvent::Close && watched == _speakersNoteWindow) {
+        ControllerDocument& controller = _window->documentController();
+        controller.saveSpeakersNote();
+        removeSpeakersNoteUndoActions();
+        controller.clearSpeakersNoteClientDict();
+        setSpeakersNoteText(nullptr);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool WindowCommentServices::isCommentPaneOpened() const
+{
+    return _window->isCommentPaneOpened();
+}
+
+void WindowCommentServices::setCommentPaneOpened(bool open)
+{
+    _window->setCommentPaneOpened(open);
+}
+
+void WindowCommentServices::setSplitNoteOrientation()
+{
+    _window->setSplitNoteOrientation();
+}
+
+void WindowCommentServices::setNotePaneInWindow(bool inWindow)
+{
+    _notePaneOut = !inWindow;
+    // A hidden widget takes no room in the split view: out of the window, kept alive.
+    _window->notePane()->setVisible(inWindow);
+    _window->updateDrawingArea();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The note view
+// ---------------------------------------------------------------------------------------------
+
+ControllerItem* WindowCommentServices::noteViewClient() const
+{
+    return _window->commentView()->clientItem();
+}
+
+void WindowCommentServices::setNoteViewClient(ControllerItem* item)
+{
+    _window->commentView()->setClient(item);
+}
+
+bool WindowCommentServices::isNoteViewTextEmpty() const
+{
+    return _window->commentView()->document()->isEmpty();
+}
+
+void WindowCommentServices::setNoteViewText(const Ref<AttributedString>& text)
+{
+    _window->commentView()->setAttributedText(text);
+}
+
+QRectF WindowCommentServices::noteViewFrame() const
+{
+    YX_noteView* note = _window->commentView();
+    const QSize viewport = note->viewport()->size();
+    return QRectF(0, 0, viewport.width(), std::max<double>(viewport.height(), note->document()->size().height()));
+}
+
+void WindowCommentServices::setNoteViewFrame(const QRectF& frame)
+{
+    // The view lays its text out to its width itself; the height follows the text.
+    (void)frame;
+}
+
+QRectF WindowCommentServices::noteViewVisibleRect() const
+{
+    YX_noteView* note = _window->commentView();
+    const QSize viewport = note->viewport()->size();
+    return QRectF(note->horizontalScrollBar()->value(), note->verticalScrollBar()->value(), viewport.width(),
+        viewport.height());
+}
+
+void WindowCommentServices::setNoteBackgroundColor(const QColor& color)
+{
+    YX_noteView* note = _window->commentView();
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::Base, color);
+    note->setPalette(palette);
+    note->viewport()->update();
+}
+
+void WindowCommentServices::selectAndScrollInNoteView(Range range)
+{
+    YX_noteView* note = _window->commentView();
+    const int length = std::max(0, note->document()->characterCount() - 1);
+    QTextCursor cursor(note->document());
+    cursor.setPosition(std::clamp(int(range.location), 0, length));
+    cursor.setPosition(std::clamp(int(range.location + range.length), 0, length), QTextCursor::KeepAnchor);
+    note->setTextCursor(cursor);
+    note->ensureCursorVisible();
+}
+
+void WindowCommentServices::followLink(const Value& link, qsizetype index)
+{
+    if (YX_textView* editor = _window->fieldEditor())
+        editor->clickedOnLink(link, index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The deferred refresh
+// ---------------------------------------------------------------------------------------------
+
+void WindowCommentServices::scheduleRefresh()
+{
+    if (!_window->isDocumentAlive())
+        return;
+    const Value delay = _window->preference(QStringLiteral("global.GuiDelayTime"));
+    _refreshTimer->start(int(std::max(0.0, delay.isNull() ? 0.4 : delay.toDouble()) * 1000.0));
+}
+
+void WindowCommentServices::refreshNow()
+{
+    _refreshTimer->stop();
+    if (!_window->isDocumentAlive())
+        return;
+    followCursorInNotePane();
+    if (isSpeakersNoteVisible())
+        _window->documentController().updateSpeakersNote();
+}
+
+void WindowCommentServices::followCursorInNotePane()
+{
+    ControllerDocument& controller = _window->documentController();
+    if (controller.documentAttributes()->integerForKey(kDisplayMode) != 0)
+        return;
+    ControllerItem* cursor = controller.itemAtCursor();
+    ControllerItem* shown = noteViewClient();
+    if (cursor == shown) {
+        if (!cursor)
+            controller.resetNoteEditorText();
+        return;
+    }
+    if (shown) {
+        // Where the pane stood in the comment left, for the next time it is shown.
+        const QRectF visible = noteViewVisibleRect();
+        Ref<Dictionary> rects = shown->objectForKeyDirectly(kVisibleRects, FieldComment).toDictionary();
+        rects = rects ? rects->mutableCopy() : Dictionary::create();
+        rects->setObject(Value::rect(QRectF(visible.x(), visible.y(), visible.width(), noteViewFrame().height())), kPaneKey);
+        shown->setObject(rects, kVisibleRects, FieldComment);
+    }
+    if (!cursor) {
+        controller.resetNoteEditorText();
+        return;
+    }
+    controller.setNoteEditorTextWithItem(cursor);
+    const Ref<Dictionary> rects = cursor->objectForKeyDirectly(kVisibleRects, FieldComment).toDictionary();
+    const Value remembered = rects ? rects->objectForKey(kPaneKey) : Value();
+    YX_noteView* note = _window->commentView();
+    // After the pane changed width the lines lie elsewhere: the text shows from its top.
+    if (remembered.type() == Value::Type::Rect
+        && std::abs(remembered.toRect().width() - note->viewport()->width()) < 0.5) {
+        note->horizontalScrollBar()->setValue(int(remembered.toRect().x()));
+        note->verticalScrollBar()->setValue(int(remembered.toRect().y()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The speaker's-note window
+// ---------------------------------------------------------------------------------------------
+
+void WindowCommentServices::ensureSpeakersNoteWindow()
+{
+    if (_speakersNoteWindow)
+        return;
+    auto* window = new QWidget(_window, Qt::Window | Qt::Tool);
+    window->setObjectName(QStringLiteral("WIN_speakers_note"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QTextEdit(window);
+    text->setObjectName(QStringLiteral("TV_speakers_note"));
+    text->setAcceptRichText(true);
+    text->setReadOnly(true);
+    layout->addWidget(text);
+    // The frame it had when the document was saved; a window never placed opens at its default
+    // size the first time it is shown.
+    const QRectF stored = _window->attributes()->objectForKey(kSpeakersNoteFrame).toRect();
+    if (stored.width() > 0 && stored.height() > 0)
+        window->setGeometry(stored.toAlignedRect());
+    else
+        window->resize(1, 1);
+    window->installEventFilter(this);
+    _speakersNoteWindow = window;
+    _speakersNoteTextView = text;
+}
+
+bool WindowCommentServices::isSpeakersNoteVisible() const
+{
+    return _speakersNoteWindow && _speakersNoteWindow->isVisible();
+}
+
+void WindowCommentServices::orderOutSpeakersNote()
+{
+    if (_speakersNoteWindow) {
+        // Hidden by the command, not closed by the user: the close handling must not run.
+        _speakersNoteWindow->removeEventFilter(this);
+        _speakersNoteWindow->hide();
+        _speakersNoteWindow->installEventFilter(this);
+    }
+}
+
+void WindowCommentServices::orderFrontSpeakersNote()
+{
+    ensureSpeakersNoteWindow();
+    _speakersNoteWindow->show();
+    _speakersNoteWindow->raise();
+    _speakersNoteWindow->activateWindow();
+    _speakersNoteTextView->setFocus();
+}
+
+void WindowCommentServices::setSpeakersNoteTitle(const QString& title)
+{
+    ensureSpeakersNoteWindow();
+    _speakersNoteWindow->setWindowTitle(title);
+}
+
+QString WindowCommentServices::documentDisplayName() const
+{
+    return _window->displayName();
+}
+
+Ref<AttributedString> WindowCommentServices::speakersNoteText() const
+{
+    if (!_speakersNoteTextView || _speakersNoteTextView->document()->isEmpty())
+        return nullptr;
+    return attributedStringFromTextDocument(*_speakersNoteTextView->document());
+}
+
+void WindowCommentServices::setSpeakersNoteText(const Ref<AttributedString>& text)
+{
+    ensureSpeakersNoteWindow();
+    QTextDocument* document = _speakersNoteTextView->document();
+    if (text && text->length() > 0)
+        setTextDocumentFromAttributedString(*document, *text);
+    else
+        document->clear();
+}
+
+void WindowCommentServices::setSpeakersNoteTypingAttributes(const Ref<Dictionary>& attributes)
+{
+    ensureSpeakersNoteWindow();
+    if (attributes)
+        _speakersNoteTextView->setCurrentCharFormat(charFormatFromAttributes(*attributes));
+}
+
+void WindowCommentServices::setSpeakersNoteEditable(bool editable)
+{
+    ensureSpeakersNoteWindow();
+    _speakersNoteTextView->setReadOnly(!editable);
+}
+
+void WindowCommentServices::removeSpeakersNoteUndoActions()
+{
+    if (_speakersNoteTextView)
+        _speakersNoteTextView->document()->clearUndoRedoStacks();
+}
+
+QSizeF WindowCommentServices::speakersNoteFrameSize() const
+{
+    return _speakersNoteWindow ? QSizeF(_speakersNoteWindow->size()) : QSizeF();
+}
+
+void WindowCommentServices::setSpeakersNoteContentSize(QSizeF size)
+{
+    ensureSpeakersNoteWindow();
+    _speakersNoteWindow->resize(size.toSize());
+}
+
+} // namespace ziv
