@@ -795,7 +795,8 @@ void DocumentWindow::setCommentPaneOpened(bool open)
             else
                 stored.setSplitEditorHorizontalFrame(frame);
         }
-        _documentSplit->setSizes({total, 0});
+        // A split view not laid out yet has no length: the editor takes whatever it will get.
+        _documentSplit->setSizes({std::max(total, 1), 0});
     }
     if (_windowFrameInitFlag)
         _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);

@@ -8,7 +8,9 @@
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
+#include "views/text/TextSystem.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +55,7 @@ void WindowCommentServices::installSplitBehaviour()
     split->setStretchFactor(1, 0);
     if (QWidget* handle = split->handle(1))
         handle->installEventFilter(this);
+    setNoteBackgroundColor(Qt::white);
     connect(split, &QSplitter::splitterMoved, this, [this, split] {
         if (!_window->windowFrameInitFlag())
             return;
@@ -165,6 +168,14 @@ void WindowCommentServices::setNoteBackgroundColor(const QColor& color)
     palette.setColor(QPalette::Base, color);
     note->setPalette(palette);
     note->viewport()->update();
+    // The field editor that takes the note view's place in the pane shows the same background.
+    QWidget* viewport = _window->notePane()->viewport();
+    QPalette paneColours = viewport->palette();
+    paneColours.setColor(QPalette::Window, color);
+    paneColours.setColor(QPalette::Base, color);
+    viewport->setPalette(paneColours);
+    viewport->setAutoFillBackground(true);
+    viewport->update();
 }
 
 void WindowCommentServices::selectAndScrollInNoteView(Range range)
@@ -258,6 +269,8 @@ void WindowCommentServices::ensureSpeakersNoteWindow()
     text->setObjectName(QStringLiteral("TV_speakers_note"));
     text->setAcceptRichText(true);
     text->setReadOnly(true);
+    // Notes show at the sizes the outline gives its texts: points as the outline's units.
+    text->document()->documentLayout()->setPaintDevice(pointDevice());
     layout->addWidget(text);
     // The frame it had when the document was saved; a window never placed opens at its default
     // size the first time it is shown.

@@ -8,7 +8,9 @@
 #include "views/editor/DroppedPictures.h"
 #include "views/editor/YX_textView.h"
 #include "views/text/TextMarkFormats.h"
+#include "views/text/TextSystem.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -21,6 +23,8 @@ YX_noteView::YX_noteView(QWidget* parent)
 {
     setupTextView(this);
     document()->setDocumentMargin(0);
+    // A comment shows at the size the field editor that edits it in this pane gives it.
+    document()->documentLayout()->setPaintDevice(pointDevice());
     setAcceptDrops(true);
 }
 

@@ -1,0 +1,197 @@
+// The comment pane as a user works it: opened from the View menu, following the cursor, a click
+// in it starting the edit of the comment, typing, going back to the text with the menu, a double
+// click on its divider closing it, and comments moved inline and back.
+#include "window_test_support.h"
+
+#include "model/ModelKeys.h"
+#include "views/editor/YX_noteView.h"
+#include "views/editor/YX_textView.h"
+
+#include <QMenu>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTemporaryDir>
+
+namespace ziv::test {
+namespace {
+
+QString commentOf(OutlineItem* item)
+{
+    const Ref<AttributedString> text = item->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>();
+    return text ? text->string() : QString();
+}
+
+// Chooses a menu command as a user does: its menu validated, the item enabled, then triggered.
+void choose(DocumentWindow& window, const char* menu, const char* action, const QString& title = {})
+{
+    QMenu* items = window.menuNamed(QString::fromLatin1(menu));
+    ASSERT_NE(items, nullptr);
+    window.validateMenu(items);
+    QAction* item = window.menuItemWithAction(QString::fromLatin1(action));
+    ASSERT_NE(item, nullptr) << action;
+    ASSERT_TRUE(item->isEnabled()) << action;
+    if (!title.isEmpty())
+        EXPECT_EQ(item->text(), title) << action;
+    item->trigger();
+    QApplication::processEvents();
+}
+
+TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment)
+{
+    OpenWindow open(QString {});
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    ASSERT_NE(first, nullptr);
+    first->setObject(AttributedString::create(QStringLiteral("Groceries")), KeyValue, FieldText);
+    window.documentController().changeActiveTextTo(first, FieldText, false);
+    QApplication::processEvents();
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_EQ(editor->editingItem(), first);
+    // A new document opens with the pane open (the preferences' default), at its first size.
+    ASSERT_TRUE(window.isCommentPaneOpened());
+    EXPECT_EQ(window.documentView()->sizes().value(1), 150);
+    choose(window, "View", "toggleNoteStatus:", QStringLiteral("Close"));
+    ASSERT_FALSE(window.isCommentPaneOpened());
+    EXPECT_EQ(editor->editingItem(), first);
+
+    // View > Open: the pane opens below the editor at the size it had; the text stays edited.
+    choose(window, "View", "toggleNoteStatus:", QStringLiteral("Open"));
+    ASSERT_TRUE(window.isCommentPaneOpened());
+    EXPECT_TRUE(window.notePane()->isVisible());
+    EXPECT_EQ(window.documentView()->sizes().value(1), 150);
+    EXPECT_FALSE(window.attributes()->boolForKey(QStringLiteral("comment.closed_by_default")));
+    EXPECT_EQ(editor->editingItem(), first);
+    EXPECT_EQ(window.documentController().cursoredField(), FieldText);
+
+    // The pane follows the cursor once the deferred refresh ran.
+    window.commentPane().refreshNow();
+    YX_noteView* note = window.commentView();
+    EXPECT_EQ(note->clientItem(), first);
+
+    // A click in the pane puts the field editor there, on the comment; keys type into it.
+    QTest::mouseClick(note->viewport(), Qt::LeftButton, {}, QPoint(12, 8));
+    QApplication::processEvents();
+    ASSERT_EQ(editor->editingItem(), first);
+    EXPECT_EQ(window.documentController().cursoredField(), FieldComment);
+    EXPECT_TRUE(editor->isEditingInNotePane());
+    EXPECT_EQ(window.notePane()->widget(), editor);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("milk, bread"));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.documentController().shouldDrawIndicatorForCommentForItem(first));
+    if (const QByteArray dir = qgetenv("ZIV_TEST_GRAB_DIR"); !dir.isEmpty())
+        open.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/comment_pane.png"));
+
+    // View > Edit Text: back in the item's text; the comment is stored and shown in the pane.
+    choose(window, "View", "toggleEditTextOrNote:", QStringLiteral("Edit Text"));
+    EXPECT_EQ(window.documentController().cursoredField(), FieldText);
+    EXPECT_EQ(editor->editingItem(), first);
+    EXPECT_FALSE(editor->isEditingInNotePane());
+    EXPECT_EQ(commentOf(first), QStringLiteral("milk, bread"));
+    EXPECT_EQ(window.notePane()->widget(), note);
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("milk, bread"));
+    // The pane was open before the move into the comment: it stays open.
+    EXPECT_TRUE(window.isCommentPaneOpened());
+    if (const QByteArray dir = qgetenv("ZIV_TEST_GRAB_DIR"); !dir.isEmpty())
+        open.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/comment_shown.png"));
+
+    // The comment is written with the document and read back.
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/comment.ziv2");
+    DocumentError error;
+    ASSERT_TRUE(window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    OutlinerDocument reread;
+    reread.setCopiedDefaults(Dictionary::create());
+    ASSERT_TRUE(reread.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
+    EXPECT_EQ(commentOf(reread.document().outline().topItem()->child()), QStringLiteral("milk, bread"));
+    EXPECT_TRUE(reread.document().attributes()->boolForKey(QStringLiteral("comment.open_pane")));
+
+    // A double click on the pane's divider closes it through the comment toggle, and the next
+    // opening gives it back the size it had.
+    window.documentView()->setSizes({window.documentView()->height() - 200, 200 - window.documentView()->handleWidth()});
+    const int height = window.documentView()->sizes().value(1);
+    QWidget* divider = window.documentView()->handle(1);
+    ASSERT_NE(divider, nullptr);
+    QTest::mouseDClick(divider, Qt::LeftButton, {}, divider->rect().center());
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isCommentPaneOpened());
+    choose(window, "View", "toggleNoteStatus:", QStringLiteral("Open"));
+    EXPECT_EQ(window.documentView()->sizes().value(1), height);
+}
+
+TEST(DocumentWindowComments, InlineCommentsTakeThePaneOutAndUndoPutsItBack)
+{
+    OpenWindow open(QString {});
+    open.window->outlinerDocument().document().setAttribute(Value(true), QStringLiteral("comment.open_pane"));
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    first->setObject(AttributedString::create(QStringLiteral("see the plan")), KeyValue, FieldComment);
+    window.documentController().changeActiveTextTo(first, FieldText, false);
+    QApplication::processEvents();
+    ASSERT_TRUE(window.isCommentPaneOpened());
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(first);
+    ASSERT_NE(cell, nullptr);
+    const double rowHeight = cell->itemFrame().height();
+
+    choose(window, "View", "toggleNoteDisplayMode:", QStringLiteral("Display Inline"));
+    EXPECT_EQ(window.attributes()->integerForKey(QStringLiteral("comment.display_mode")), 1);
+    EXPECT_FALSE(window.notePane()->isVisible());
+    EXPECT_FALSE(window.isCommentPaneOpened());
+
+    // Inline, the View menu's toggle shows the cursor item's comment under its text.
+    choose(window, "View", "toggleNoteStatus:", QStringLiteral("Open"));
+    EXPECT_TRUE(first->boolForKey(QStringLiteral("show"), FieldComment));
+    EXPECT_GT(cell->itemFrame().height(), rowHeight);
+    EXPECT_GT(cell->commentFrame().height(), 0.0);
+    choose(window, "View", "toggleNoteStatus:", QStringLiteral("Close"));
+    EXPECT_FALSE(first->boolForKey(QStringLiteral("show"), FieldComment));
+    EXPECT_NEAR(cell->itemFrame().height(), rowHeight, 0.5);
+
+    // Undo: the comment shown again, then the comments back in the pane.
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    EXPECT_TRUE(first->boolForKey(QStringLiteral("show"), FieldComment));
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    EXPECT_FALSE(first->boolForKey(QStringLiteral("show"), FieldComment));
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    QApplication::processEvents();
+    EXPECT_EQ(window.attributes()->integerForKey(QStringLiteral("comment.display_mode")), 0);
+    EXPECT_TRUE(window.notePane()->isVisible());
+    EXPECT_TRUE(window.isCommentPaneOpened());
+}
+
+TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeakersNoteOpens)
+{
+    OpenWindow open(QString {});
+    open.window->outlinerDocument().document().setAttribute(Value(true), QStringLiteral("comment.open_pane"));
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    ASSERT_TRUE(window.isCommentPaneOpened());
+    choose(window, "View", "toggleNoteEditorOrientation:", QStringLiteral("Vertical"));
+    EXPECT_EQ(window.documentView()->orientation(), Qt::Horizontal);
+    EXPECT_TRUE(window.isCommentPaneOpened());
+    EXPECT_EQ(window.notePane()->width(), 150);
+    EXPECT_GT(window.notePane()->height(), window.notePane()->width());
+
+    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    window.documentController().changeActiveTextTo(first, FieldText, false);
+    choose(window, "View", "toggleShowSpeakersNote:");
+    QWidget* notes = window.commentPane().speakersNoteWindow();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->size(), QSize(480, 360));
+    QTextEdit* text = window.commentPane().speakersNoteTextView();
+    EXPECT_FALSE(text->isReadOnly());
+    QTest::keyClicks(text, QStringLiteral("speak slowly"));
+    choose(window, "View", "toggleShowSpeakersNote:");
+    EXPECT_FALSE(notes->isVisible());
+    const Ref<AttributedString> note = first->objectForKeyDirectly(KeyValue, FieldSpeakersNote).as<AttributedString>();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->string(), QStringLiteral("speak slowly"));
+}
+
+} // namespace
+} // namespace ziv::test
