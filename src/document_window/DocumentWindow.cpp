@@ -798,8 +798,13 @@ void DocumentWindow::setCommentPaneOpened(bool open)
         // A split view not laid out yet has no length: the editor takes whatever it will get.
         _documentSplit->setSizes({std::max(total, 1), 0});
     }
-    if (_windowFrameInitFlag)
+    if (_windowFrameInitFlag) {
+        // The editor panes take their new size now, so that the layout and the scroll ranges
+        // follow it.
+        _documentSplit->refresh();
         _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        _view->updateSplitViewsSizes();
+    }
     if (edited) {
         _controller->setEditing(true, editedPointer);
         if (_textView && _textView->editingItem() == edited && !_controller->cursoredField().isNull()) {

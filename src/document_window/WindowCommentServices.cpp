@@ -113,6 +113,9 @@ void WindowCommentServices::setNotePaneInWindow(bool inWindow)
     _notePaneOut = !inWindow;
     // A hidden widget takes no room in the split view: out of the window, kept alive.
     _window->notePane()->setVisible(inWindow);
+    // The editor panes take their new height now, so that their scroll ranges follow it.
+    _window->documentView()->refresh();
+    _window->updateSplitViewsSizes();
     _window->updateDrawingArea();
 }
 
