@@ -235,10 +235,15 @@ void WindowCommentServices::followCursorInNotePane()
     if (shown) {
         // Where the pane stood in the comment left, for the next time it is shown.
         const QRectF visible = noteViewVisibleRect();
+        const QRectF place(visible.x(), visible.y(), visible.width(), noteViewFrame().height());
         Ref<Dictionary> rects = shown->objectForKeyDirectly(kVisibleRects, FieldComment).toDictionary();
-        rects = rects ? rects->mutableCopy() : Dictionary::create();
-        rects->setObject(Value::rect(QRectF(visible.x(), visible.y(), visible.width(), noteViewFrame().height())), kPaneKey);
-        shown->setObject(rects, kVisibleRects, FieldComment);
+        // Only a place that moved is written: passing over an item must not mark it for saving.
+        const Value stored = rects ? rects->objectForKey(kPaneKey) : Value();
+        if (stored.type() != Value::Type::Rect || stored.toRect() != place) {
+            rects = rects ? rects->mutableCopy() : Dictionary::create();
+            rects->setObject(Value::rect(place), kPaneKey);
+            shown->setObject(rects, kVisibleRects, FieldComment);
+        }
     }
     if (!cursor) {
         controller.resetNoteEditorText();
