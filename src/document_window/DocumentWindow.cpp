@@ -957,6 +957,10 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
 
 void DocumentWindow::windowWillClose()
 {
+    _controller->saveSpeakersNote();
+    if (QWidget* notes = _commentServices->speakersNoteWindow())
+        notes->hide();
+    _controller->clearSpeakersNoteClientDict();
     _outlinerDocument->setDocumentAlive(false);
 }
 

@@ -14,7 +14,9 @@
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QChildEvent>
 #include <QSplitter>
+#include <QSplitterHandle>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -55,6 +57,12 @@ void WindowCommentServices::installSplitBehaviour()
     split->setStretchFactor(1, 0);
     if (QWidget* handle = split->handle(1))
         handle->installEventFilter(this);
+    // The side and top panes come and go with their handles: each new handle is watched too.
+    for (QSplitter* panes : {_window->windowSplitView(), _window->editorBaseSplitView()}) {
+        panes->installEventFilter(this);
+        for (int i = 0; i < panes->count(); ++i)
+            panes->handle(i)->installEventFilter(this);
+    }
     setNoteBackgroundColor(Qt::white);
     connect(split, &QSplitter::splitterMoved, this, [this, split] {
         if (!_window->windowFrameInitFlag())
@@ -83,6 +91,21 @@ bool WindowCommentServices::eventFilter(QObject* watched, QEvent* event)
         _window->performAction(QStringLiteral("toggleNoteStatus:"));
         return true;
     }
+    if (event->type() == QEvent::ChildAdded)
+        if (auto* handle = qobject_cast<QSplitterHandle*>(static_cast<QChildEvent*>(event)->child()))
+            handle->installEventFilter(this);
+    if (event->type() == QEvent::MouseButtonDblClick)
+        if (auto* handle = qobject_cast<QSplitterHandle*>(watched)) {
+            // The same for the side pane and the top pane, through their own toggles.
+            if (handle->splitter() == _window->windowSplitView() && _window->sidePane()->isVisible()) {
+                _window->performAction(QStringLiteral("toggleSidePaneStatus:"));
+                return true;
+            }
+            if (handle->splitter() == _window->editorBaseSplitView() && _window->topPane()->isVisible()) {
+                _window->performAction(QStringLiteral("toggleTopPaneStatus:"));
+                return true;
+            }
+        }
     if (event->type() == QEvent::Close && watched == _speakersNoteWindow) {
         ControllerDocument& controller = _window->documentController();
         controller.saveSpeakersNote();

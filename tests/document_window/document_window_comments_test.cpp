@@ -118,6 +118,32 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     EXPECT_FALSE(window.isCommentPaneOpened());
     choose(window, "View", "toggleNoteStatus:", QStringLiteral("Open"));
     EXPECT_EQ(window.documentView()->sizes().value(1), height);
+
+    // While the window grows or shrinks the pane keeps its thickness; the editor takes the rest.
+    window.resize(window.width(), window.height() + 120);
+    QApplication::processEvents();
+    EXPECT_EQ(window.documentView()->sizes().value(1), height);
+    window.resize(window.width(), window.height() - 200);
+    QApplication::processEvents();
+    EXPECT_EQ(window.documentView()->sizes().value(1), height);
+}
+
+TEST(DocumentWindowComments, ADoubleClickOnTheSidePanesDividerClosesItThroughItsToggle)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    open.show();
+    DocumentWindow& window = *open.window;
+    window.performAction(QStringLiteral("toggleSidePaneStatus:"));
+    QApplication::processEvents();
+    ASSERT_TRUE(window.sidePane()->isVisible());
+    QSplitter* split = window.windowSplitView();
+    QWidget* divider = split->handle(split->indexOf(window.sidePane()) + 1);
+    ASSERT_NE(divider, nullptr);
+    QTest::mouseDClick(divider, Qt::LeftButton, {}, divider->rect().center());
+    QApplication::processEvents();
+    EXPECT_FALSE(window.sidePane()->isVisible());
+    EXPECT_FALSE(window.attributes()->boolForKey(QStringLiteral("window.show_side_pane")));
 }
 
 TEST(DocumentWindowComments, InlineCommentsTakeThePaneOutAndUndoPutsItBack)
