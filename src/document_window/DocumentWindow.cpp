@@ -10,6 +10,7 @@
 #include "model/Outline.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -229,11 +230,9 @@ void DocumentWindow::buildWindow()
     _documentSplit = new QSplitter(Qt::Vertical);
     _documentSplit->setObjectName(QStringLiteral("SPLTVIEW_document"));
     _documentSplit->setChildrenCollapsible(true);
-    _notePane = new QScrollArea;
+    _notePane = new QUR_noteScrollView;
     _notePane->setObjectName(QStringLiteral("SCRLVIEW_note"));
     _notePane->setWidgetResizable(true);
-    _notePane->setFrameShape(QFrame::StyledPanel);
-    _notePane->setFrameShadow(QFrame::Sunken);
     _noteView = new YX_noteView;
     _noteView->setObjectName(QStringLiteral("TEXT_note"));
     _noteView->setReadOnly(true);
@@ -821,6 +820,8 @@ void DocumentWindow::setSplitNoteOrientation()
 {
     const bool open = isCommentPaneOpened();
     _documentSplit->setOrientation(boolAttribute(kVerticalPane) ? Qt::Horizontal : Qt::Vertical);
+    if (auto* pane = dynamic_cast<QUR_noteScrollView*>(_notePane))
+        pane->setOrientationButtonForVerticalPane(boolAttribute(kVerticalPane));
     if (!_windowFrameInitFlag)
         return;
     setCommentPaneOpened(open);

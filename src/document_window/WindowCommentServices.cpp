@@ -5,6 +5,7 @@
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
 #include "platform/text/TextDocumentBridge.h"
+#include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -19,6 +20,7 @@
 #include <QSplitterHandle>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ziv {
@@ -64,6 +66,15 @@ void WindowCommentServices::installSplitBehaviour()
             panes->handle(i)->installEventFilter(this);
     }
     setNoteBackgroundColor(Qt::white);
+    if (auto* pane = dynamic_cast<QUR_noteScrollView*>(_window->notePane())) {
+        // The pane's own buttons send the window's commands.
+        connect(pane->closeButton(), &QToolButton::clicked, this,
+            [this] { _window->performAction(QStringLiteral("toggleNoteStatus:")); });
+        connect(pane->orientationButton(), &QToolButton::clicked, this,
+            [this] { _window->performAction(QStringLiteral("toggleNoteEditorOrientation:")); });
+        connect(pane->zoomButton(), &QToolButton::clicked, this,
+            [this] { _window->performAction(QStringLiteral("zoomNoteWithButton:")); });
+    }
     connect(split, &QSplitter::splitterMoved, this, [this, split] {
         if (!_window->windowFrameInitFlag())
             return;
@@ -169,8 +180,7 @@ void WindowCommentServices::setNoteViewText(const Ref<AttributedString>& text)
 QRectF WindowCommentServices::noteViewFrame() const
 {
     YX_noteView* note = _window->commentView();
-    const QSize viewport = note->viewport()->size();
-    return QRectF(0, 0, viewport.width(), std::max<double>(viewport.height(), note->document()->size().height()));
+    return QRectF(0, 0, note->width(), note->height());
 }
 
 void WindowCommentServices::setNoteViewFrame(const QRectF& frame)
@@ -181,9 +191,9 @@ void WindowCommentServices::setNoteViewFrame(const QRectF& frame)
 
 QRectF WindowCommentServices::noteViewVisibleRect() const
 {
-    YX_noteView* note = _window->commentView();
-    const QSize viewport = note->viewport()->size();
-    return QRectF(note->horizontalScrollBar()->value(), note->verticalScrollBar()->value(), viewport.width(),
+    QScrollArea* pane = _window->notePane();
+    const QSize viewport = pane->viewport()->size();
+    return QRectF(pane->horizontalScrollBar()->value(), pane->verticalScrollBar()->value(), viewport.width(),
         viewport.height());
 }
 
@@ -212,7 +222,8 @@ void WindowCommentServices::selectAndScrollInNoteView(Range range)
     cursor.setPosition(std::clamp(int(range.location), 0, length));
     cursor.setPosition(std::clamp(int(range.location + range.length), 0, length), QTextCursor::KeepAnchor);
     note->setTextCursor(cursor);
-    note->ensureCursorVisible();
+    const QRect caret = note->cursorRect(cursor);
+    _window->notePane()->ensureVisible(caret.center().x(), caret.center().y(), 0, caret.height());
 }
 
 void WindowCommentServices::followLink(const Value& link, qsizetype index)
@@ -275,12 +286,16 @@ void WindowCommentServices::followCursorInNotePane()
     controller.setNoteEditorTextWithItem(cursor);
     const Ref<Dictionary> rects = cursor->objectForKeyDirectly(kVisibleRects, FieldComment).toDictionary();
     const Value remembered = rects ? rects->objectForKey(kPaneKey) : Value();
-    YX_noteView* note = _window->commentView();
+    QScrollArea* pane = _window->notePane();
     // After the pane changed width the lines lie elsewhere: the text shows from its top.
     if (remembered.type() == Value::Type::Rect
-        && std::abs(remembered.toRect().width() - note->viewport()->width()) < 0.5) {
-        note->horizontalScrollBar()->setValue(int(remembered.toRect().x()));
-        note->verticalScrollBar()->setValue(int(remembered.toRect().y()));
+        && std::abs(remembered.toRect().width() - pane->viewport()->width()) < 0.5) {
+        // The view takes its new height first, so that the place can be reached.
+        pane->widget()->adjustSize();
+        pane->horizontalScrollBar()->setValue(int(remembered.toRect().x()));
+        pane->verticalScrollBar()->setValue(int(remembered.toRect().y()));
+    } else {
+        pane->verticalScrollBar()->setValue(0);
     }
 }
 

@@ -4,11 +4,14 @@
 #include "window_test_support.h"
 
 #include "model/ModelKeys.h"
+#include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 
 #include <QMenu>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QSplitter>
 #include <QTemporaryDir>
 
@@ -126,6 +129,23 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     window.resize(window.width(), window.height() - 200);
     QApplication::processEvents();
     EXPECT_EQ(window.documentView()->sizes().value(1), height);
+
+    // A long comment makes the pane scroll: the note view is as tall as its text.
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    first->setObject(AttributedString::create(lines.join(QLatin1Char('\n'))), KeyValue, FieldComment);
+    window.documentController().setNoteEditorTextWithItem(first);
+    QApplication::processEvents();
+    EXPECT_GT(note->height(), window.notePane()->viewport()->height());
+    EXPECT_GT(window.notePane()->verticalScrollBar()->maximum(), 0);
+
+    // The pane's own close button closes it.
+    auto* pane = dynamic_cast<QUR_noteScrollView*>(window.notePane());
+    ASSERT_NE(pane, nullptr);
+    QTest::mouseClick(pane->closeButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isCommentPaneOpened());
 }
 
 TEST(DocumentWindowComments, ADoubleClickOnTheSidePanesDividerClosesItThroughItsToggle)
@@ -198,6 +218,10 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
     ASSERT_TRUE(window.isCommentPaneOpened());
     choose(window, "View", "toggleNoteEditorOrientation:", QStringLiteral("Vertical"));
     EXPECT_EQ(window.documentView()->orientation(), Qt::Horizontal);
+    // The pane's orientation button offers the other orientation.
+    auto* pane = dynamic_cast<QUR_noteScrollView*>(window.notePane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->orientationImageName(), QStringLiteral("split_hori"));
     EXPECT_TRUE(window.isCommentPaneOpened());
     EXPECT_EQ(window.notePane()->width(), 150);
     EXPECT_GT(window.notePane()->height(), window.notePane()->width());

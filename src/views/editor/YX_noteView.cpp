@@ -16,6 +16,9 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <cmath>
+#include <memory>
+
 namespace ziv {
 
 YX_noteView::YX_noteView(QWidget* parent)
@@ -25,6 +28,12 @@ YX_noteView::YX_noteView(QWidget* parent)
     document()->setDocumentMargin(0);
     // A comment shows at the size the field editor that edits it in this pane gives it.
     document()->documentLayout()->setPaintDevice(pointDevice());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
     setAcceptDrops(true);
 }
 
@@ -61,6 +70,17 @@ void YX_noteView::updateTextMarks()
     }
     if (!selections.isEmpty() || !extraSelections().isEmpty())
         setExtraSelections(selections);
+}
+
+int YX_noteView::heightForWidth(int width) const
+{
+    if (document()->isEmpty())
+        return 0;
+    // Measured on a copy, so that the shown text is not laid out again at another width.
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->documentLayout()->setPaintDevice(pointDevice());
+    copy->setTextWidth(std::max(1, width));
+    return int(std::ceil(copy->size().height()));
 }
 
 int YX_noteView::indexAt(QPointF point) const
