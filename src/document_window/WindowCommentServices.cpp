@@ -164,6 +164,7 @@ ControllerItem* WindowCommentServices::noteViewClient() const
 
 void WindowCommentServices::setNoteViewClient(ControllerItem* item)
 {
+    _shownClient = Ref<OutlineItem>(item);
     _window->commentView()->setClient(item);
 }
 
@@ -266,7 +267,7 @@ void WindowCommentServices::followCursorInNotePane()
             controller.resetNoteEditorText();
         return;
     }
-    if (shown) {
+    if (shown && shown == _shownClient.get() && !shown->isDeleted()) {
         // Where the pane stood in the comment left, for the next time it is shown.
         const QRectF visible = noteViewVisibleRect();
         const QRectF place(visible.x(), visible.y(), visible.width(), noteViewFrame().height());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controller/CommentServices.h"
+#include "model/OutlineItem.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,6 +75,9 @@ private:
     DocumentWindow* _window; // not owned
     QTimer* _refreshTimer = nullptr;
     bool _notePaneOut = false;
+    // The item the note view shows, kept alive while it is shown: the view holds a plain pointer,
+    // and a revert or a reload frees every item of the outline at once.
+    Ref<OutlineItem> _shownClient;
     QPointer<QWidget> _speakersNoteWindow;
     QPointer<QTextEdit> _speakersNoteTextView;
 };
