@@ -10,7 +10,6 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/text/Color.h"
-#include "platform/services/UndoManager.h"
 
 #include <unordered_set>
 
@@ -424,8 +423,11 @@ void ControllerDocument::resetNoteEditorText()
     pane->setNoteBackgroundColor(Qt::white);
 }
 
+// The note view finds the character under the click itself (index); the point is what it
+// measured from, kept for callers that hit-test again.
 void ControllerDocument::activateNotePaneForItem(ControllerItem* item, qsizetype index, QPointF point)
 {
+    (void)point;
     if (!item)
         return;
     CommentServices* pane = commentServices();
@@ -457,7 +459,6 @@ void ControllerDocument::activateNotePaneForItem(ControllerItem* item, qsizetype
             pane->followLink(link, at);
             break;
         }
-        (void)point;
     } else if (FieldEditor* editor = textview(); editor && editor->editingItem() == item) {
         editor->setSelectedRangeWithoutScroll({index, 0});
     }

@@ -251,6 +251,9 @@ void WindowCommentServices::refreshNow()
     if (!_window->isDocumentAlive())
         return;
     followCursorInNotePane();
+    // The zoom button works once the window has the comment zoom command.
+    if (auto* pane = dynamic_cast<QUR_noteScrollView*>(_window->notePane()))
+        pane->zoomButton()->setEnabled(_window->respondsToAction(QStringLiteral("zoomNoteWithButton:")));
     if (isSpeakersNoteVisible())
         _window->documentController().updateSpeakersNote();
 }
