@@ -527,6 +527,10 @@ void DocumentWindow::doMakeUpWindow()
             + kZivDocumentExtension);
         setWindowFilePath(_outlinerDocument->fileName());
     }
+    // The speaker's-note window comes back as it was saved (its frame is read when it is made).
+    if (const Value notes = attributes()->objectForKey(QStringLiteral("speakers_note.is_visible"));
+        !notes.isNull() && notes.toBool() != _commentServices->isSpeakersNoteVisible())
+        _controller->toggleShowSpeakersNote();
     hideProgressionRate();
     hideProgressionMessage();
     restoreEditedState();

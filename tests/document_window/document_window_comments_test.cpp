@@ -243,5 +243,23 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
     EXPECT_EQ(note->string(), QStringLiteral("speak slowly"));
 }
 
+TEST(DocumentWindowComments, TheSpeakersNoteWindowComesBackWhereItWasSaved)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3,
+        Dictionary::create({{QStringLiteral("speakers_note.is_visible"), Value(true)},
+            {QStringLiteral("speakers_note.frame"), Value::rect(QRectF(40, 60, 300, 200))}})));
+    open.show();
+    DocumentWindow& window = *open.window;
+    QWidget* notes = window.commentPane().speakersNoteWindow();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->size(), QSize(300, 200));
+    // Saving writes its state back.
+    window.outlinerDocument().documentAttributes().dictionaryFromDocument();
+    EXPECT_TRUE(window.attributes()->boolForKey(QStringLiteral("speakers_note.is_visible")));
+    EXPECT_EQ(window.attributes()->objectForKey(QStringLiteral("speakers_note.frame")).toRect().size(), QSizeF(300, 200));
+}
+
 } // namespace
 } // namespace ziv::test
