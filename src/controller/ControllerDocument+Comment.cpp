@@ -210,8 +210,9 @@ void ControllerDocument::setNoteShow(
         // Items already in the wanted state are left out: a toggle that changes nothing
         // registers no undo step.
         const bool shown = item->boolForKey(kShow, FieldComment);
-        const bool chosen = show ? !shown && (!forAll || hasText(item->objectForKeyDirectly(KeyValue, FieldComment)))
-                                 : shown;
+        const bool chosen = show
+            ? !shown && (!forAll || hasText(item->objectForKeyDirectly(KeyValue, FieldComment)))
+            : shown;
         if (chosen)
             pointers->addObject(item->pointerDictionary());
     }
@@ -285,8 +286,7 @@ std::pair<bool, QString> ControllerDocument::editTextOrNoteMenuState() const
     if (textBool && commentBool)
         return {false, {}};
     ControllerItem* edited = editingItem();
-    if (!textBool
-        && ((edited == item && field == FieldComment) || (!edited && field != FieldComment)))
+    if (!textBool && ((edited == item && field == FieldComment) || (!edited && field != FieldComment)))
         return {true, QStringLiteral("Edit Text")};
     if ((field == FieldComment && edited == item) || commentBool)
         return {true, {}};
@@ -391,7 +391,8 @@ void ControllerDocument::setNoteEditorTextWithItem(ControllerItem* item)
         const Ref<Dictionary> rects = item->objectForKeyDirectly(kVisibleRects, FieldComment).toDictionary();
         const Value remembered = rects ? rects->objectForKey(kPaneKey) : Value();
         const QRectF frame = pane->noteViewFrame();
-        if (remembered.type() == Value::Type::Rect && qFuzzyCompare(remembered.toRect().width() + 1.0, frame.width() + 1.0))
+        if (remembered.type() == Value::Type::Rect
+            && qFuzzyCompare(remembered.toRect().width() + 1.0, frame.width() + 1.0))
             pane->setNoteViewFrame(QRectF(0.0, 0.0, frame.width(), remembered.toRect().height()));
     }
     QColor background = Qt::white;
@@ -437,7 +438,8 @@ void ControllerDocument::activateNotePaneForItem(ControllerItem* item, qsizetype
         const QRectF frame = pane->noteViewFrame();
         Ref<Dictionary> rects = item->objectForKeyDirectly(kVisibleRects, FieldComment).toDictionary();
         rects = rects ? rects->mutableCopy() : Dictionary::create();
-        rects->setObject(Value::rect(QRectF(visible.x(), visible.y(), visible.width(), frame.height())), kPaneKey);
+        rects->setObject(
+            Value::rect(QRectF(visible.x(), visible.y(), visible.width(), frame.height())), kPaneKey);
         item->setObjectNoValueChange(rects, kVisibleRects, FieldComment);
     }
     if (!_selectedObjects->isEmpty())

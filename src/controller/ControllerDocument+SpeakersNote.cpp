@@ -16,7 +16,8 @@ namespace {
 QString speakersNoteTitle(const CommentServices& window)
 {
     return QStringLiteral("%1 (%2)").arg(
-        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Speaker's Note")), window.documentDisplayName());
+        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Speaker's Note")),
+        window.documentDisplayName());
 }
 
 } // namespace
@@ -103,7 +104,8 @@ void ControllerDocument::saveSpeakersNote()
         saveTypographyTextAttributes(*text);
     }
     // Moving the cursor off an unchanged note stores nothing and leaves no undo step behind.
-    const Ref<AttributedString> stored = item->objectForKeyDirectly(KeyValue, FieldSpeakersNote).as<AttributedString>();
+    const Ref<AttributedString> stored
+        = item->objectForKeyDirectly(KeyValue, FieldSpeakersNote).as<AttributedString>();
     const bool storedEmpty = !stored || stored->length() == 0;
     if (empty ? storedEmpty : (stored && (stored->isEqual(*shown) || stored->isEqual(*text))))
         return;

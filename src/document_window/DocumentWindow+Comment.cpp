@@ -44,7 +44,8 @@ void DocumentWindow::recalculateOutlineLayoutWithItems(const std::vector<Control
     outline.clearChangedItemsList();
 }
 
-void DocumentWindow::setNoteShow(bool shown, const std::vector<ControllerItem*>& items, const QString& undoKey)
+void DocumentWindow::setNoteShow(
+    bool shown, const std::vector<ControllerItem*>& items, const QString& undoKey)
 {
     _controller->setNoteShow(shown, items, false, undoKey);
 }

@@ -12,10 +12,10 @@
 #include "views/text/TextSystem.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QChildEvent>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QChildEvent>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTextEdit>

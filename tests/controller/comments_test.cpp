@@ -24,7 +24,8 @@ Ref<AttributedString> text(const char* string)
 
 QString commentOf(ControllerItem* item)
 {
-    const Ref<AttributedString> value = item->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>();
+    const Ref<AttributedString> value
+        = item->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>();
     return value ? value->string() : QString();
 }
 
@@ -49,7 +50,10 @@ protected:
     bool shown(const char* name) { return f[name]->boolForKey(kShow, FieldComment); }
     void cursorOn(const char* name) { f.controller->setCursoredItemPointer(f.pointer(name), false); }
     QString undoName() { return f.owner.undo.undoActionName(); }
-    void undo() { f.userEvent([&] { f.owner.undo.undo(); }); }
+    void undo()
+    {
+        f.userEvent([&] { f.owner.undo.undo(); });
+    }
 
     ControllerFixture f;
     FakeCommentServices pane;
@@ -72,25 +76,28 @@ TEST_F(Comments, InlineCommentsShowAndHideWithOneUndoStepEach)
         {"show all", [&] { f.controller->showAllComments(); }, {"a", "a1"}, "Show All Comments"},
         {"hide all", [&] { f.controller->hideAllComments(); }, {}, "Hide All Comments"},
         // A selection shows even empty comments.
-        {"selection", [&] {
-             selectWithUndo(f, {"a", "b"});
-             f.controller->showNoteSelectedItems();
-         },
+        {"selection",
+            [&] {
+                selectWithUndo(f, {"a", "b"});
+                f.controller->showNoteSelectedItems();
+            },
             {"a", "b"}, "Show Comment"},
         // Some shown, some not: the toggle shows them all.
-        {"mixed", [&] {
-             f.controller->setShowNote(false, Array::create({Value(f.pointer("b"))}));
-             selectWithUndo(f, {"a", "b"});
-             EXPECT_EQ(f.controller->noteShownState(), -1);
-             f.controller->toggleNoteStatus();
-         },
+        {"mixed",
+            [&] {
+                f.controller->setShowNote(false, Array::create({Value(f.pointer("b"))}));
+                selectWithUndo(f, {"a", "b"});
+                EXPECT_EQ(f.controller->noteShownState(), -1);
+                f.controller->toggleNoteStatus();
+            },
             {"a", "b"}, "Show Comment"},
         // All shown: the toggle hides them.
-        {"all shown", [&] {
-             selectWithUndo(f, {"a", "b"});
-             EXPECT_EQ(f.controller->noteShownState(), 1);
-             f.controller->toggleNoteStatus();
-         },
+        {"all shown",
+            [&] {
+                selectWithUndo(f, {"a", "b"});
+                EXPECT_EQ(f.controller->noteShownState(), 1);
+                f.controller->toggleNoteStatus();
+            },
             {}, "Hide Comment"},
     };
     for (const Step& step : steps) {
@@ -99,9 +106,10 @@ TEST_F(Comments, InlineCommentsShowAndHideWithOneUndoStepEach)
             before.push_back(shown(name));
         f.userEvent(step.command);
         for (const char* name : {"a", "a1", "a2", "b", "c"}) {
-            const bool expected = std::find_if(step.shownAfter.begin(), step.shownAfter.end(), [&](const char* n) {
-                return QString::fromLatin1(n) == QString::fromLatin1(name);
-            }) != step.shownAfter.end();
+            const bool expected
+                = std::find_if(step.shownAfter.begin(), step.shownAfter.end(),
+                      [&](const char* n) { return QString::fromLatin1(n) == QString::fromLatin1(name); })
+                != step.shownAfter.end();
             EXPECT_EQ(shown(name), expected) << step.what << ": " << name;
         }
         EXPECT_EQ(undoName(), named(step.undoKey)) << step.what;
@@ -116,7 +124,9 @@ TEST_F(Comments, InlineCommentsShowAndHideWithOneUndoStepEach)
     // Hiding comments that are all hidden changes nothing, registers nothing and names nothing.
     f.userEvent([&] { f.controller->hideAllComments(); });
     const QString last = undoName();
-    f.userEvent([&] { f.controller->setNoteShow(false, {f["a"], f["b"]}, false, QStringLiteral("Hide Comment")); });
+    f.userEvent([&] {
+        f.controller->setNoteShow(false, {f["a"], f["b"]}, false, QStringLiteral("Hide Comment"));
+    });
     EXPECT_EQ(undoName(), last);
     EXPECT_EQ(f.controller->noteShownState(), 0);
 }
@@ -274,7 +284,8 @@ TEST_F(Comments, AClickInThePaneEditsTheCommentOrFollowsALinkOfALockedOne)
     EXPECT_EQ(f.owner.editor.ranges, (std::vector<Range> {{3, 0}}));
     EXPECT_EQ(f.controller->selectedObjects()->count(), 0);
     EXPECT_EQ(pane.rulerDetachments, 1);
-    const Ref<Dictionary> rects = f["a"]->objectForKeyDirectly(QStringLiteral("visible rects"), FieldComment).toDictionary();
+    const Ref<Dictionary> rects
+        = f["a"]->objectForKeyDirectly(QStringLiteral("visible rects"), FieldComment).toDictionary();
     ASSERT_TRUE(rects);
     EXPECT_EQ(rects->objectForKey(QStringLiteral("0")).toRect(), QRectF(0, 30, 300, 120));
     EXPECT_TRUE(f.controller->shouldDrawIndicatorForCommentForItem(f["a"]));
@@ -326,7 +337,9 @@ TEST_F(Comments, TheSpeakersNoteFollowsTheCursorAndIsStoredWithUndo)
     cursorOn("a");
     f.userEvent([&] { f.controller->toggleShowSpeakersNote(); });
     EXPECT_TRUE(pane.notesVisible);
-    EXPECT_EQ(pane.title, QStringLiteral("%1 (Plans)").arg(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Speaker's Note"))));
+    EXPECT_EQ(pane.title,
+        QStringLiteral("%1 (Plans)")
+            .arg(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Speaker's Note"))));
     EXPECT_TRUE(pane.editable);
     EXPECT_FALSE(pane.notes);
     ASSERT_TRUE(pane.typing); // an empty note types in the default font
@@ -397,7 +410,8 @@ ZIV_UNDO_CASES(comments)
                 f.controller->setCursoredItemPointer(f.pointer("c"), false);
             },
             [](ControllerFixture& f) { f.controller->toggleNoteStatus(); }},
-        {"DisplayCommentsInThePane", withComments, [](ControllerFixture& f) { f.controller->toggleNoteDisplayMode(); }},
+        {"DisplayCommentsInThePane", withComments,
+            [](ControllerFixture& f) { f.controller->toggleNoteDisplayMode(); }},
         {"DeleteComment",
             [=](ControllerFixture& f) {
                 withComments(f);

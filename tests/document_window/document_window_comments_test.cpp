@@ -11,16 +11,17 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QToolButton>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace ziv::test {
 namespace {
 
 QString commentOf(OutlineItem* item)
 {
-    const Ref<AttributedString> text = item->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>();
+    const Ref<AttributedString> text
+        = item->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>();
     return text ? text->string() : QString();
 }
 
@@ -45,7 +46,8 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     open.show();
     DocumentWindow& window = *open.window;
     activate(window);
-    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* first
+        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
     ASSERT_NE(first, nullptr);
     first->setObject(AttributedString::create(QStringLiteral("Groceries")), KeyValue, FieldText);
     window.documentController().changeActiveTextTo(first, FieldText, false);
@@ -103,7 +105,8 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/comment.ziv2");
     DocumentError error;
-    ASSERT_TRUE(window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    ASSERT_TRUE(window.outlinerDocument().saveToURL(
+        QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
     OutlinerDocument reread;
     reread.setCopiedDefaults(Dictionary::create());
     ASSERT_TRUE(reread.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, &error));
@@ -112,7 +115,8 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
 
     // A double click on the pane's divider closes it through the comment toggle, and the next
     // opening gives it back the size it had.
-    window.documentView()->setSizes({window.documentView()->height() - 200, 200 - window.documentView()->handleWidth()});
+    window.documentView()->setSizes(
+        {window.documentView()->height() - 200, 200 - window.documentView()->handleWidth()});
     const int height = window.documentView()->sizes().value(1);
     QWidget* divider = window.documentView()->handle(1);
     ASSERT_NE(divider, nullptr);
@@ -173,7 +177,8 @@ TEST(DocumentWindowComments, InlineCommentsTakeThePaneOutAndUndoPutsItBack)
     open.show();
     DocumentWindow& window = *open.window;
     activate(window);
-    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* first
+        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
     first->setObject(AttributedString::create(QStringLiteral("see the plan")), KeyValue, FieldComment);
     window.documentController().changeActiveTextTo(first, FieldText, false);
     QApplication::processEvents();
@@ -226,7 +231,8 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
     EXPECT_EQ(window.notePane()->width(), 150);
     EXPECT_GT(window.notePane()->height(), window.notePane()->width());
 
-    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* first
+        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
     window.documentController().changeActiveTextTo(first, FieldText, false);
     choose(window, "View", "toggleShowSpeakersNote:");
     QWidget* notes = window.commentPane().speakersNoteWindow();
@@ -238,7 +244,8 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
     QTest::keyClicks(text, QStringLiteral("speak slowly"));
     choose(window, "View", "toggleShowSpeakersNote:");
     EXPECT_FALSE(notes->isVisible());
-    const Ref<AttributedString> note = first->objectForKeyDirectly(KeyValue, FieldSpeakersNote).as<AttributedString>();
+    const Ref<AttributedString> note
+        = first->objectForKeyDirectly(KeyValue, FieldSpeakersNote).as<AttributedString>();
     ASSERT_TRUE(note);
     EXPECT_EQ(note->string(), QStringLiteral("speak slowly"));
 }
@@ -258,7 +265,8 @@ TEST(DocumentWindowComments, TheSpeakersNoteWindowComesBackWhereItWasSaved)
     // Saving writes its state back.
     window.outlinerDocument().documentAttributes().dictionaryFromDocument();
     EXPECT_TRUE(window.attributes()->boolForKey(QStringLiteral("speakers_note.is_visible")));
-    EXPECT_EQ(window.attributes()->objectForKey(QStringLiteral("speakers_note.frame")).toRect().size(), QSizeF(300, 200));
+    EXPECT_EQ(window.attributes()->objectForKey(QStringLiteral("speakers_note.frame")).toRect().size(),
+        QSizeF(300, 200));
 }
 
 } // namespace

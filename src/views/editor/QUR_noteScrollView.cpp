@@ -76,8 +76,8 @@ void QUR_noteScrollView::setOrientationButtonForVerticalPane(bool vertical)
     _orientationImageName = vertical ? QStringLiteral("split_hori") : QStringLiteral("split_vert");
     _orientationButton->setProperty("imageName", _orientationImageName);
     _orientationButton->setText(vertical ? QStringLiteral("|") : QStringLiteral("-"));
-    _orientationButton->setToolTip(
-        guiString(vertical ? QStringLiteral("Make Comment Editor Horizontal") : QStringLiteral("Make Comment Editor Vertical")));
+    _orientationButton->setToolTip(guiString(vertical ? QStringLiteral("Make Comment Editor Horizontal")
+                                                      : QStringLiteral("Make Comment Editor Vertical")));
 }
 
 } // namespace ziv
