@@ -142,9 +142,11 @@ void ControllerDocument::setNoteVisibleState(bool visible)
         return;
     const bool flushDisabled = disableFlushWindowIfNeeded();
     if (ControllerItem* edited = editingItem()) {
-        setEditing(false, edited->pointerDictionary());
+        // Opening or closing the pane is the window's own switch: the edit is paused without
+        // undo, so that it neither leaves a step behind nor marks the document changed.
+        setEditingWoUndo(false, edited, false);
         pane->setCommentPaneOpened(visible);
-        resumeEditingAfterStructureChange(edited, false);
+        setEditingWoUndo(true, edited, true);
     } else {
         pane->setCommentPaneOpened(visible);
     }

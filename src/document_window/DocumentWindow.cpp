@@ -772,11 +772,11 @@ void DocumentWindow::setCommentPaneOpened(bool open)
 {
     if (_documentSplit->indexOf(_notePane) < 0)
         return;
-    // The field editor may sit in the pane: it leaves before the pane changes and comes back after.
+    // The field editor may sit in the pane: it leaves before the pane changes and comes back
+    // after, without undo, since opening and closing the pane is the window's own switch.
     ControllerItem* edited = _textView ? _textView->editingItem() : nullptr;
-    const Ref<Dictionary> editedPointer = edited ? edited->pointerDictionary() : nullptr;
     if (edited)
-        _controller->setEditing(false, editedPointer);
+        _controller->setEditingWoUndo(false, edited, false);
     const bool vertical = boolAttribute(kVerticalPane);
     const QList<int> sizes = _documentSplit->sizes();
     const int total = vertical ? _documentSplit->width() : _documentSplit->height();
@@ -808,15 +808,8 @@ void DocumentWindow::setCommentPaneOpened(bool open)
         _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
         _view->updateSplitViewsSizes();
     }
-    if (edited) {
-        _controller->setEditing(true, editedPointer);
-        if (_textView && _textView->editingItem() == edited && !_controller->cursoredField().isNull()) {
-            std::vector<Range> ranges;
-            for (const Value& range : *edited->selectedRangesForIdentifier(_controller->cursoredField()))
-                ranges.push_back(range.toRange());
-            _textView->setSelectedRangesWithoutScroll(ranges);
-        }
-    }
+    if (edited && !edited->isDeleted())
+        _controller->setEditingWoUndo(true, edited, true);
     _view->updateDrawingArea();
 }
 

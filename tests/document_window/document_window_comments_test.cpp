@@ -57,8 +57,13 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     // A new document opens with the pane open (the preferences' default), at its first size.
     ASSERT_TRUE(window.isCommentPaneOpened());
     EXPECT_EQ(window.documentView()->sizes().value(1), 150);
+    // Closing and opening the pane is the window's own switch: no undo step, no unsaved change.
+    window.undoManager()->removeAllActions();
+    window.outlinerDocument().updateChangeCount(DocumentChange::Cleared);
     choose(window, "View", "toggleNoteStatus:", QStringLiteral("Close"));
     ASSERT_FALSE(window.isCommentPaneOpened());
+    EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+    EXPECT_FALSE(window.undoManager()->canUndo());
     EXPECT_EQ(editor->editingItem(), first);
 
     // View > Open: the pane opens below the editor at the size it had; the text stays edited.
