@@ -226,7 +226,15 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
     DocumentWindow& window = *open.window;
     activate(window);
     ASSERT_TRUE(window.isCommentPaneOpened());
+    auto* top = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    window.documentController().changeActiveTextTo(top, FieldText, false);
+    window.undoManager()->removeAllActions();
+    window.outlinerDocument().updateChangeCount(DocumentChange::Cleared);
     choose(window, "View", "toggleNoteEditorOrientation:", QStringLiteral("Vertical"));
+    // The window's own switch: no undo step, no unsaved change, and the edit goes on.
+    EXPECT_FALSE(window.undoManager()->canUndo());
+    EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+    EXPECT_EQ(window.fieldEditor()->editingItem(), top);
     EXPECT_EQ(window.documentView()->orientation(), Qt::Horizontal);
     // The pane's orientation button offers the other orientation.
     auto* pane = dynamic_cast<QUR_noteScrollView*>(window.notePane());
