@@ -13,6 +13,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -295,7 +296,7 @@ void WindowCommentServices::followCursorInNotePane()
     if (remembered.type() == Value::Type::Rect
         && std::abs(remembered.toRect().width() - pane->viewport()->width()) < 0.5) {
         // The view takes its new height first, so that the place can be reached.
-        pane->widget()->adjustSize();
+        QCoreApplication::sendPostedEvents(pane->widget(), QEvent::LayoutRequest);
         pane->horizontalScrollBar()->setValue(int(remembered.toRect().x()));
         pane->verticalScrollBar()->setValue(int(remembered.toRect().y()));
     } else {

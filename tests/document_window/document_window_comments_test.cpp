@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <QToolButton>
 
 namespace ziv::test {
@@ -148,6 +149,25 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     QApplication::processEvents();
     EXPECT_GT(note->height(), window.notePane()->viewport()->height());
     EXPECT_GT(window.notePane()->verticalScrollBar()->maximum(), 0);
+
+    // Back on an item whose comment stood scrolled, the pane shows the same lines again.
+    const int width = window.notePane()->viewport()->width();
+    Ref<Dictionary> rects = Dictionary::create();
+    rects->setObject(Value::rect(QRectF(0, 60, width, note->height())), QStringLiteral("0"));
+    first->setObjectDirectly(rects, QStringLiteral("visible rects"), FieldComment);
+    window.documentController().resetNoteEditorText();
+    window.commentPane().refreshNow();
+    QApplication::processEvents();
+    EXPECT_EQ(note->clientItem(), first);
+    EXPECT_EQ(window.notePane()->verticalScrollBar()->value(), 60);
+    EXPECT_EQ(note->y(), -60);
+    // The wheel over the comment scrolls the pane.
+    const QPoint at = note->viewport()->rect().center();
+    QWheelEvent wheel(at, note->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QApplication::sendEvent(note->viewport(), &wheel);
+    QApplication::processEvents();
+    EXPECT_GT(window.notePane()->verticalScrollBar()->value(), 60);
 
     // The pane's own close button closes it.
     auto* pane = dynamic_cast<QUR_noteScrollView*>(window.notePane());

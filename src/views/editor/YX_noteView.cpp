@@ -15,6 +15,8 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -120,6 +122,20 @@ void YX_noteView::mousePressEvent(QMouseEvent* event)
             event->buttons(), event->modifiers());
         QApplication::sendEvent(_fieldEditor->viewport(), &forwarded);
     }
+}
+
+void YX_noteView::wheelEvent(QWheelEvent* event)
+{
+    // The view is as tall as its text: the pane around it scrolls.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* pane = qobject_cast<QAbstractScrollArea*>(up)) {
+            QScrollBar* bar = (event->angleDelta().x() != 0 && event->angleDelta().y() == 0)
+                ? pane->horizontalScrollBar()
+                : pane->verticalScrollBar();
+            QApplication::sendEvent(bar, event);
+            return;
+        }
+    event->ignore();
 }
 
 bool YX_noteView::acceptsDrops() const
