@@ -205,6 +205,34 @@ TEST_F(Comments, TheCaretMovesIntoTheCommentAndBackRestoringBothSelections)
     EXPECT_NE(f.controller->cursoredField(), FieldComment);
 }
 
+TEST_F(Comments, InlineTheToggleShowsAHiddenCommentAndHidesItAgainOnTheWayBack)
+{
+    setMode(1);
+    f.controller->changeActiveTextTo(f["a"], FieldText, true);
+    f.userEvent([&] { f.controller->toggleEditTextOrNote(); });
+    EXPECT_TRUE(shown("a"));
+    EXPECT_EQ(f.controller->cursoredField(), FieldComment);
+    f.userEvent([&] { f.controller->toggleEditTextOrNote(); });
+    EXPECT_FALSE(shown("a"));
+    EXPECT_EQ(f.controller->cursoredField(), FieldText);
+    EXPECT_FALSE(pane.paneOpen); // the pane is no part of it
+
+    // A comment shown before stays shown.
+    f.controller->setShowNote(true, Array::create({Value(f.pointer("a"))}));
+    f.userEvent([&] { f.controller->toggleEditTextOrNote(); });
+    f.userEvent([&] { f.controller->toggleEditTextOrNote(); });
+    EXPECT_TRUE(shown("a"));
+
+    // Without a cursor item the toggle takes the first item on screen in the focused pane.
+    f.controller->changeActiveTextTo(nullptr);
+    f.controller->setCursoredItemPointer(nullptr, false);
+    f.controller->setCursoredField(QString());
+    f.owner.pane.onScreen = {f["b"]};
+    EXPECT_TRUE(f.controller->editTextOrNoteMenuState().first);
+    f.userEvent([&] { f.controller->toggleEditTextOrNote(); });
+    EXPECT_EQ(f.owner.editor.editing, f["b"]);
+}
+
 TEST_F(Comments, SwitchingToInlineShowsTheEditedCommentAndUndoReturnsToThePane)
 {
     setMode(0);

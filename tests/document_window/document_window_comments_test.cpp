@@ -13,8 +13,8 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTemporaryDir>
-#include <QWheelEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace ziv::test {
 namespace {
@@ -163,8 +163,8 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     EXPECT_EQ(note->y(), -60);
     // The wheel over the comment scrolls the pane.
     const QPoint at = note->viewport()->rect().center();
-    QWheelEvent wheel(at, note->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-        Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, note->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(note->viewport(), &wheel);
     QApplication::processEvents();
     EXPECT_GT(window.notePane()->verticalScrollBar()->value(), 60);
@@ -246,7 +246,8 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
     DocumentWindow& window = *open.window;
     activate(window);
     ASSERT_TRUE(window.isCommentPaneOpened());
-    auto* top = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* top
+        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
     window.documentController().changeActiveTextTo(top, FieldText, false);
     window.undoManager()->removeAllActions();
     window.outlinerDocument().updateChangeCount(DocumentChange::Cleared);

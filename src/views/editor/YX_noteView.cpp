@@ -118,8 +118,8 @@ void YX_noteView::mousePressEvent(QMouseEvent* event)
         return;
     // The press goes on in the field editor, which now sits where this view was.
     if (_fieldEditor && _fieldEditor->isVisible() && _fieldEditor->rect().contains(point.toPoint())) {
-        QMouseEvent forwarded(event->type(), point, event->scenePosition(), event->globalPosition(), event->button(),
-            event->buttons(), event->modifiers());
+        QMouseEvent forwarded(event->type(), point, event->scenePosition(), event->globalPosition(),
+            event->button(), event->buttons(), event->modifiers());
         QApplication::sendEvent(_fieldEditor->viewport(), &forwarded);
     }
 }
