@@ -99,6 +99,10 @@ void ControllerDocument::focusItemFieldHilightRange(
     if (!item)
         return;
     const QString field = fieldGiven.isNull() ? _cursoredField : fieldGiven;
+    if (field == FieldComment) {
+        focusNoteOfItem(item, range);
+        return;
+    }
     const bool flushDisabled = disableFlushWindowIfNeeded();
     revealItemForFocus(item, true);
     changeActiveTextTo(item, field);

@@ -4,7 +4,8 @@
 // reaches it through the responder chain and goes on to the editing controller.
 //
 // Groups of methods: DocumentWindow.cpp (construction, make-up, tiling, comment pane, progress,
-// window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation).
+// window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation),
+// DocumentWindow+Comment.cpp (the comment commands, the speaker's note, the deferred refresh).
 #pragma once
 
 #include "controller/ControllerOwner.h"
@@ -15,6 +16,7 @@
 #include "platform/documents/DocumentQuestions.h"
 #include "platform/values/Array.h"
 #include "document_window/WindowClipboardServices.h"
+#include "document_window/WindowCommentServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
 #include "filters/FilterDocumentHost.h"
@@ -145,6 +147,18 @@ public:
     // the remembered length, 150 when none, capped so the editor keeps 150, never below 0.
     static double commentPaneLengthForOpening(double remembered, double length, double divider);
 
+    // The comment pane's and the speaker's note's services (DocumentWindow+Comment.cpp).
+    WindowCommentServices& commentPane() const { return *_commentServices; }
+    CommentServices* commentServices() const override { return _commentServices.get(); }
+    void validatePanelButtons() override;
+    void recalculateOutlineLayoutWithItems(const std::vector<ControllerItem*>& items) override;
+    bool isCommentPaneOpened() const override { return const_cast<DocumentWindow*>(this)->isCommentPaneOpened(); }
+    void setNoteShow(bool shown, const std::vector<ControllerItem*>& items, const QString& undoKey) override;
+    void toggleShowSpeakersNote() override;
+    void saveSpeakersNote() override;
+    QRectF speakersNoteFrame() override;
+    bool isSpeakersNoteVisible() override;
+
     // Menus (DocumentWindow+Menus.cpp).
     QMenu* menuNamed(const QString& title) const;
     QAction* menuItemWithAction(const QString& action, int tag = 0) const;
@@ -269,6 +283,7 @@ private:
     void parkFieldEditor();
     void createFontConfigurer();
     void registerTextAttributeActions();
+    void registerCommentActions();
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
     void makeFilterPane();
     std::optional<bool> validateFilterMenuItem(QAction* item);
@@ -310,6 +325,7 @@ private:
     std::unique_ptr<WindowFind> _find;
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
+    std::unique_ptr<WindowCommentServices> _commentServices;
 
     Ref<Array> _pendingPaneInfos;
 
