@@ -2,6 +2,7 @@
 
 #include "app/ApplicationDefaults.h"
 #include "app/MenuKeyEquivalents.h"
+#include "app/PreferencesWindowHost.h"
 #include "app/ProgressionPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
@@ -46,6 +47,8 @@ void beep()
 }
 
 } // namespace
+
+PreferencesWindowHost::~PreferencesWindowHost() = default;
 
 ApplicationDelegate::ApplicationDelegate(
     ApplicationDefaults& defaults, ZivDocumentController& controller, QObject* parent)
@@ -108,6 +111,28 @@ void ApplicationDelegate::registerActions()
     });
     setActionHandler(QStringLiteral("quitApplication:"), [this](QObject*) { quitApplication(); });
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
+    setActionHandler(QStringLiteral("showPreferences:"), [this](QObject*) {
+        if (_preferencesWindow)
+            _preferencesWindow->showPreferences();
+    });
+    setActionHandler(QStringLiteral("selectPreferencePane:"), [this](QObject* item) {
+        if (_preferencesWindow && item)
+            _preferencesWindow->selectPreferencePane(menuItemTag(item));
+    });
+}
+
+void ApplicationDelegate::constructMenusForPreferences(QMenu* menu)
+{
+    if (!menu || !_preferencesWindow)
+        return;
+    const QStringList names = _preferencesWindow->paneNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* item = new QAction(names[i], menu);
+        menu->insertAction(menu->actions().value(i), item);
+        setMenuItemAction(item, QStringLiteral("selectPreferencePane:"));
+        setMenuItemTarget(item, this);
+        setMenuItemTag(item, i);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,6 +436,8 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
         return QFileInfo::exists(item->data().toString());
     if (action == QLatin1String("clearRecentDocuments:"))
         return !_controller.recentDocumentPaths().isEmpty();
+    if (action == QLatin1String("showPreferences:") || action == QLatin1String("selectPreferencePane:"))
+        return _preferencesWindow != nullptr;
     if (unavailablePanelActions().contains(action))
         return false;
     return Responder::validateMenuItem(item);
@@ -490,6 +517,14 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
                 setMenuItemKeyEquivalent(item, QStringLiteral("g"), kCommand | kShift);
             else if (action == QLatin1String("useSelectionToFind:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("e"), kCommand);
+        }
+        if (_preferencesWindow) {
+            edit->addSeparator();
+            add(edit, nullptr, tr("Preferences\u2026"), QStringLiteral("showPreferences:"), QStringLiteral(","));
+            auto* panes = new QMenu(tr("Preference Panes"), edit);
+            panes->setObjectName(QStringLiteral("MENU_preference_panes"));
+            edit->addMenu(panes);
+            constructMenusForPreferences(panes);
         }
     }
     QMenu* windowMenu = window->menuNamed(QStringLiteral("Window"));

@@ -9,6 +9,7 @@
 #include "app/PeriodicTaskManager.h"
 #include "app/ShortcutManager.h"
 #include "app/ZivDocumentController.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "platform/services/UserDefaults.h"
@@ -78,6 +79,9 @@ int main(int argc, char* argv[])
     ziv::ApplicationDefaults* defaults = ziv::ApplicationDefaults::sharedInstance();
     ziv::ZivDocumentController controller(defaults->defaults());
     ziv::ApplicationDelegate delegate(*defaults, controller);
+    // Before the first window, whose menus list the preference panes.
+    ziv::PreferencesPanel preferences(*defaults, shortcuts);
+    delegate.setPreferencesWindow(&preferences);
 
     shortcuts->setHotKeyCenter(&application.hotKeys());
     shortcuts->setHotKeyTarget(&delegate);
