@@ -8,6 +8,7 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/services/NotificationCenter.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/editor/YX_noteView.h"
@@ -178,10 +179,12 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _toolbarTimer->setInterval(400);
     connect(_toolbarTimer, &QTimer::timeout, this, [this] { validateToolbar(); });
     _toolbarTimer->start();
+    observePreferences();
 }
 
 DocumentWindow::~DocumentWindow()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     _toolbarTimer->stop();
     _find.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.

@@ -299,7 +299,8 @@ void PreferencesPanel::writeToPrefs()
             record.object->writeToPrefs();
     WIN_preference->close();
     BTN_OK->setEnabled(false);
-    _applicationDefaults.savePreferences(_changedAttributesDictionary);
+    // A copy is announced: a receiver that keeps it still sees the groups after the emptying.
+    _applicationDefaults.savePreferences(_changedAttributesDictionary->mutableCopy());
     _changedAttributesDictionary->removeAllObjects();
 }
 
