@@ -127,7 +127,8 @@ void ApplicationDelegate::constructMenusForPreferences(QMenu* menu)
         return;
     const QStringList names = _preferencesWindow->paneNames();
     for (int i = 0; i < names.size(); ++i) {
-        auto* item = new QAction(names[i], menu);
+        // "Drag & Drop" keeps its ampersand instead of making it a mnemonic.
+        auto* item = new QAction(QString(names[i]).replace(QLatin1Char('&'), QStringLiteral("&&")), menu);
         menu->insertAction(menu->actions().value(i), item);
         setMenuItemAction(item, QStringLiteral("selectPreferencePane:"));
         setMenuItemTarget(item, this);

@@ -39,7 +39,7 @@ TEST_F(PreferencesWindowTest, TheEditMenuOpensTheListTitledPreferencesWithOKOffA
     ASSERT_NE(panes, nullptr);
     ASSERT_EQ(panes->actions().size(), panel->paneNames().size());
     for (int i = 0; i < panes->actions().size(); ++i) {
-        EXPECT_EQ(panes->actions()[i]->text(), panel->paneNames()[i]);
+        EXPECT_EQ(panes->actions()[i]->iconText(), panel->paneNames()[i]);
         EXPECT_EQ(menuItemTag(panes->actions()[i]), i);
     }
 }

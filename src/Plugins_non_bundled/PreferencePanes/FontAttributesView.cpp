@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 
@@ -58,7 +59,7 @@ void FontAttributesView::setTextAttributes(const Ref<Dictionary>& attributes)
     Ref<Font> font = _attributes->objectForKey(FontAttributeName).as<Font>();
     if (!font)
         font = Font::systemFontOfSize(12);
-    _family->setCurrentFont(QFont(font->familyName()));
+    _family->setCurrentFont(QFont(QFontInfo(font->toQFont()).family()));
     _size->setValue(font->pointSize());
     _bold->setChecked(font->isBold());
     _italic->setChecked(font->isItalic());
@@ -71,15 +72,29 @@ void FontAttributesView::setTextAttributes(const Ref<Dictionary>& attributes)
 Ref<Dictionary> FontAttributesView::textAttributes() const
 {
     Ref<Dictionary> attributes = _attributes->mutableCopy();
-    std::uint32_t traits = 0;
-    if (_bold->isChecked())
-        traits |= BoldFontMask;
-    if (_italic->isChecked())
-        traits |= ItalicFontMask;
-    Ref<Font> font = FontManager::sharedFontManager().fontWithFamily(
-        _family->currentFont().family(), traits, _bold->isChecked() ? 9 : 5, _size->value());
+    // From the shown font, so that what the controls do not cover (face, features) stays.
+    const FontManager& manager = FontManager::sharedFontManager();
+    Ref<Font> font = attributes->objectForKey(FontAttributeName).as<Font>();
     if (!font)
-        font = Font::systemFontOfSize(_size->value());
+        font = Font::systemFontOfSize(12);
+    // A generic family ("SansSerif") has no faces of its own: the family it stands for has them.
+    const QString resolved = QFontInfo(font->toQFont()).family();
+    const QString chosen = _family->currentFont().family();
+    if (chosen != resolved && chosen != font->familyName())
+        font = manager.convertFontToFamily(font, chosen);
+    font = manager.convertFontToSize(font, _size->value());
+    auto withTrait = [&manager, &resolved](const Ref<Font>& base, std::uint32_t trait, bool wanted, bool (Font::*has)() const) {
+        Ref<Font> converted = manager.convertFontToHaveTrait(base, trait);
+        if (converted && ((*converted).*has)() == wanted)
+            return converted;
+        const Ref<Font> real = manager.convertFontToFamily(base, resolved);
+        converted = real ? manager.convertFontToHaveTrait(real, trait) : nullptr;
+        return converted && ((*converted).*has)() == wanted ? converted : base;
+    };
+    const bool bold = _bold->isChecked();
+    const bool italic = _italic->isChecked();
+    font = withTrait(font, bold ? BoldFontMask : UnboldFontMask, bold, &Font::isBold);
+    font = withTrait(font, italic ? ItalicFontMask : UnitalicFontMask, italic, &Font::isItalic);
     attributes->setObject(font, FontAttributeName);
     if (const Ref<Color>& color = _color->color())
         attributes->setObject(color, ForegroundColorAttributeName);

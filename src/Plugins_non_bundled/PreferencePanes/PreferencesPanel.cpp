@@ -155,7 +155,8 @@ void PreferencesPanel::doInitialization()
         const int tag = int(i);
         auto* large = new QToolButton(VIEW_pane_buttons);
         large->setObjectName(QStringLiteral("pane_button_%1").arg(tag));
-        large->setText(record.name);
+        // A title such as "Drag & Drop" keeps its ampersand instead of making it a mnemonic.
+        large->setText(QString(record.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
         large->setToolTip(record.tooltip);
         large->setIcon(record.icon);
         large->setIconSize(QSize(32, 32));
