@@ -82,6 +82,7 @@ int main(int argc, char* argv[])
     // Before the first window, whose menus list the preference panes.
     ziv::PreferencesPanel preferences(*defaults, shortcuts);
     delegate.setPreferencesWindow(&preferences);
+    preferences.setSnooperHandler([&application](ziv::KeySnooper* snooper) { application.setSnooper(snooper); });
 
     shortcuts->setHotKeyCenter(&application.hotKeys());
     shortcuts->setHotKeyTarget(&delegate);

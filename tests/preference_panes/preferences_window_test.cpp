@@ -32,7 +32,7 @@ TEST_F(PreferencesWindowTest, TheEditMenuOpensTheListTitledPreferencesWithOKOffA
     EXPECT_EQ(panel->paneNames(),
         (QStringList {QStringLiteral("General"), QStringLiteral("Document"), QStringLiteral("Editor"),
             QStringLiteral("Drag & Drop"), QStringLiteral("Color Label"), QStringLiteral("Favorite Fonts"),
-            QStringLiteral("Favorite Colors"), QStringLiteral("Date & Time")}));
+            QStringLiteral("Favorite Colors"), QStringLiteral("Date & Time"), QStringLiteral("Key Bindings")}));
 
     // The panes' menu: one item per pane, its index as tag.
     QMenu* panes = window->findChild<QMenu*>(QStringLiteral("MENU_preference_panes"));

@@ -7,6 +7,7 @@
 #include "Plugins_non_bundled/PreferencePanes/DragAndDrop/PreferencePaneDragAndDrop.h"
 #include "Plugins_non_bundled/PreferencePanes/Editor/PreferencePaneEditor.h"
 #include "Plugins_non_bundled/PreferencePanes/Fonts/PreferencePaneFonts.h"
+#include "Plugins_non_bundled/PreferencePanes/KeyBindings/PreferencePaneKeyBindings.h"
 #include "Plugins_non_bundled/PreferencePanes/General/PreferencePaneGeneral.h"
 
 namespace ziv {
@@ -29,7 +30,7 @@ const std::vector<PreferencePaneFactory>& preferencePaneClasses()
         paneClass<PreferencePaneFonts>(),
         paneClass<PreferencePaneBackgroundColors>(),
         paneClass<PreferencePaneDateFormat>(),
-        // The key-binding sets pane takes the last place once it exists.
+        paneClass<PreferencePaneKeyBindings>(),
     };
     return classes;
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,7 @@ class QWidget;
 namespace ziv {
 
 class ApplicationDefaults;
+class KeySnooper;
 class PreferencePane;
 class ShortcutManager;
 class UserDefaults;
@@ -79,6 +81,14 @@ public:
     void setCustomizedMenuWithNumber(int number);
     Ref<Dictionary> defaultMenuDictionary() const;
     ShortcutManager* shortcutManager() const { return _shortcuts; }
+    // While the shortcut sheet records, every key event of the program goes to the snooper
+    // (null ends it). The program hands this to its application object.
+    void setSnooperHandler(std::function<void(KeySnooper*)> handler) { _snooperHandler = std::move(handler); }
+    void setSnooper(KeySnooper* snooper)
+    {
+        if (_snooperHandler)
+            _snooperHandler(snooper);
+    }
 
     // ---- For tests and the screenshots ----
     QPushButton* okButton() const { return BTN_OK; }
@@ -99,6 +109,7 @@ private:
     ShortcutManager* _shortcuts;
     Ref<Dictionary> _changedAttributesDictionary;
     std::vector<PaneRecord> _preferencePanes;
+    std::function<void(KeySnooper*)> _snooperHandler;
     QWidget* _selectedPaneView = nullptr;
     PreferencePane* _selectedPane = nullptr;
 
