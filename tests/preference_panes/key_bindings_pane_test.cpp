@@ -379,6 +379,12 @@ TEST(KeyBindingSetFileTest, OnlyWellFormedPropertyListsAreRead)
     EXPECT_EQ(strokes->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("key")), QStringLiteral("\r"));
     EXPECT_EQ(strokes->objectAtIndex(1).toDictionary()->stringForKey(QStringLiteral("key")), QString(QChar(0x1B)));
 
+    // The fuzzer's seed reads as the set it is.
+    const Ref<Dictionary> seed = readKeyBindingSetFile(
+        QStringLiteral(ZIV_SOURCE_DIR "/fuzz/corpus/key_binding_set/seed1.ZiV_shortcuts"), &error);
+    ASSERT_NE(seed, nullptr) << error.toStdString();
+    EXPECT_EQ(seed->stringForKey(QStringLiteral("name")), QStringLiteral("A"));
+
     // Nesting deeper than any set is refused, not followed.
     QByteArray deep = "<plist>";
     for (int i = 0; i < 200; ++i)
