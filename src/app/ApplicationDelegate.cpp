@@ -115,6 +115,10 @@ void ApplicationDelegate::registerActions()
         if (_preferencesWindow)
             _preferencesWindow->showPreferences();
     });
+    setActionHandler(QStringLiteral("openKeyboardShortcutsList:"), [this](QObject*) {
+        if (_preferencesWindow)
+            _preferencesWindow->openKeyboardShortcutsList();
+    });
     setActionHandler(QStringLiteral("selectPreferencePane:"), [this](QObject* item) {
         if (_preferencesWindow && item)
             _preferencesWindow->selectPreferencePane(menuItemTag(item));
@@ -437,7 +441,8 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
         return QFileInfo::exists(item->data().toString());
     if (action == QLatin1String("clearRecentDocuments:"))
         return !_controller.recentDocumentPaths().isEmpty();
-    if (action == QLatin1String("showPreferences:") || action == QLatin1String("selectPreferencePane:"))
+    if (action == QLatin1String("showPreferences:") || action == QLatin1String("selectPreferencePane:")
+        || action == QLatin1String("openKeyboardShortcutsList:"))
         return _preferencesWindow != nullptr;
     if (unavailablePanelActions().contains(action))
         return false;
@@ -526,6 +531,7 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
             panes->setObjectName(QStringLiteral("MENU_preference_panes"));
             edit->addMenu(panes);
             constructMenusForPreferences(panes);
+            add(edit, nullptr, tr("Key Bindings List"), QStringLiteral("openKeyboardShortcutsList:"));
         }
     }
     QMenu* windowMenu = window->menuNamed(QStringLiteral("Window"));

@@ -13,6 +13,8 @@ public:
     virtual QStringList paneNames() const = 0;
     virtual void showPreferences() = 0;
     virtual void selectPreferencePane(int tag) = 0;
+    // Shows the list of every key binding of a set, or closes it when it is shown.
+    virtual void openKeyboardShortcutsList() { }
 };
 
 } // namespace ziv

@@ -9,6 +9,7 @@
 #include "app/PeriodicTaskManager.h"
 #include "app/ShortcutManager.h"
 #include "app/ZivDocumentController.h"
+#include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
@@ -82,6 +83,7 @@ int main(int argc, char* argv[])
     // Before the first window, whose menus list the preference panes.
     ziv::PreferencesPanel preferences(*defaults, shortcuts);
     delegate.setPreferencesWindow(&preferences);
+    ziv::KeyBindingsListPanel keyBindingsList(*defaults, shortcuts, &controller);
     preferences.setSnooperHandler([&application](ziv::KeySnooper* snooper) { application.setSnooper(snooper); });
 
     shortcuts->setHotKeyCenter(&application.hotKeys());

@@ -4,6 +4,9 @@
 
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingSetFile.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/PreferencePaneKeyBindings.h"
+#include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
+#include "model/Outline.h"
+#include "model/OutlineItem.h"
 #include "app/Application.h"
 #include "app/MenuKeyEquivalents.h"
 #include "app/ShortcutManager.h"
@@ -19,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QButtonGroup>
 #include <QTreeWidget>
 
 namespace ziv::test {
@@ -414,6 +418,96 @@ TEST_F(KeyBindingsPaneTest, TheApplicationSendsTypedKeysToTheOpenSheet)
     QTest::keyClick(pane->shortcutField(), Qt::Key_Escape);
     EXPECT_TRUE(pane->keyConfigurator()->isVisible());
     pane->closeKeyConfigurationSheet(0);
+}
+
+// The read-only list: any set without changing the active one, and a document made of it.
+TEST_F(KeyBindingsPaneTest, TheListShowsAnySetReadOnlyAndFollowsConfirmedBindings)
+{
+    KeyBindingsListPanel list(*applicationDefaults, shortcuts.get(), controller.get());
+    PreferencePaneKeyBindings* pane = openPane();
+    duplicate(pane, QStringLiteral("Twin"));
+    duplicate(pane, QStringLiteral("Twin"));
+    clickOK();
+    const int active = defaults->integerForKey(kKeyBindingsSetNumberKey);
+
+    // The Edit menu's command opens it on the active set; the same command closes it.
+    DocumentWindow* window = controller->documents().front();
+    QAction* item = window->menuItemWithAction(QStringLiteral("openKeyboardShortcutsList:"));
+    ASSERT_NE(item, nullptr);
+    window->validateMenu(window->menuNamed(QStringLiteral("Edit")));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_TRUE(list.window()->isVisible());
+    EXPECT_EQ(list.keyBindingsNumber(), active);
+    QComboBox* sets = list.setsPopUp();
+    ASSERT_EQ(sets->count(), 3);
+    EXPECT_EQ(sets->itemText(1), QStringLiteral("Twin"));
+    EXPECT_EQ(sets->itemText(2), QStringLiteral("Twin") + QChar(0x3000));
+
+    // Rows: the menus, expanded, nothing selectable.
+    QTreeWidget* outline = list.outline();
+    ASSERT_EQ(outline->topLevelItemCount(), 1);
+    EXPECT_TRUE(outline->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(outline->selectionMode(), QAbstractItemView::NoSelection);
+    list.selector()->button(1)->click();
+    EXPECT_GT(outline->topLevelItemCount(), 3);
+
+    // Another set in the list leaves the active one alone.
+    emit sets->activated(0);
+    EXPECT_EQ(list.keyBindingsNumber(), 0);
+    EXPECT_EQ(defaults->integerForKey(kKeyBindingsSetNumberKey), active);
+    EXPECT_EQ(pane->keyBindingsNumber(), active);
+
+    // Confirmed key bindings reach the open list.
+    openPreferencesThroughMenu();
+    pane->loadKeyBindingsSet(0);
+    clickOK();
+    EXPECT_EQ(list.keyBindingsNumber(), 0);
+    item->trigger();
+    EXPECT_FALSE(list.window()->isVisible());
+}
+
+TEST_F(KeyBindingsPaneTest, TheListMakesADocumentOfTheSetWithShortcutsInTheValueColumn)
+{
+    KeyBindingsListPanel list(*applicationDefaults, shortcuts.get(), controller.get());
+    list.show();
+    const Ref<Dictionary> dump = list.dumpDictionary();
+    const Ref<Dictionary> items = dump->dictionaryForKey(QStringLiteral("items"));
+    const Ref<Array> outline = dump->arrayForKey(QStringLiteral("outline"));
+    ASSERT_EQ(outline->count(), 1);
+    auto text = [&items](qint64 id, const char* field) {
+        const Ref<Dictionary> fields = items->dictionaryForKey(QString::number(id));
+        const Ref<Dictionary> value = fields ? fields->dictionaryForKey(QString::fromLatin1(field)) : nullptr;
+        const auto string = value ? value->objectForKey(QStringLiteral("value")).as<AttributedString>() : nullptr;
+        return string ? string->string() : QString();
+    };
+    EXPECT_EQ(text(1, "_field_text"), shortcuts->defaultMenuDictionary()->stringForKey(QStringLiteral("name")));
+    // Root > Menu > File > New, with New's shortcut as value, and the separator left out.
+    const Ref<Array> top = outline->objectAtIndex(0).toDictionary()->arrayForKey(QStringLiteral("descendants"));
+    ASSERT_EQ(top->count(), 2);
+    const Ref<Dictionary> menuNode = top->objectAtIndex(0).toDictionary();
+    const Ref<Dictionary> fileNode = menuNode->arrayForKey(QStringLiteral("descendants"))->objectAtIndex(0).toDictionary();
+    const Ref<Array> fileItems = fileNode->arrayForKey(QStringLiteral("descendants"));
+    ASSERT_EQ(fileItems->count(), 2);
+    const qint64 newId = fileItems->objectAtIndex(0).toDictionary()->objectForKey(QStringLiteral("ID")).toInt64();
+    EXPECT_EQ(text(newId, "_field_text"), QStringLiteral("New"));
+    EXPECT_FALSE(text(newId, "_column_value").isEmpty());
+    const qint64 frontId = fileItems->objectAtIndex(1).toDictionary()->objectForKey(QStringLiteral("ID")).toInt64();
+    EXPECT_TRUE(items->dictionaryForKey(QString::number(frontId))->objectForKey(QStringLiteral("_column_value")).isNil());
+
+    const size_t before = controller->documents().size();
+    DocumentWindow* window = list.dumpCurrentKeyBindings();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(controller->documents().size(), before + 1);
+    EXPECT_TRUE(window->outlinerDocument().fileName().isEmpty());
+    EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(".ziv2")));
+    Outline& made = window->outlinerDocument().document().outline();
+    EXPECT_EQ(made.count(), qsizetype(items->count()));
+    ASSERT_NE(made.topItem(), nullptr);
+    const auto rootText = made.topItem()->objectForKeyDirectly(QStringLiteral("value"), QStringLiteral("_field_text")).as<AttributedString>();
+    ASSERT_NE(rootText, nullptr);
+    EXPECT_EQ(rootText->string(),
+        shortcuts->defaultMenuDictionary()->stringForKey(QStringLiteral("name")));
 }
 
 } // namespace

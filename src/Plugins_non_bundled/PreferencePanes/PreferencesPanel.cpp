@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 
 #include "Plugins_non_bundled/PreferencePanes/PreferencePane.h"
+#include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencePaneList.h"
 #include "app/ApplicationDefaults.h"
 #include "app/ShortcutManager.h"
@@ -195,6 +196,12 @@ QStringList PreferencesPanel::paneNames() const
     for (const PaneRecord& record : _preferencePanes)
         names.append(record.name);
     return names;
+}
+
+void PreferencesPanel::openKeyboardShortcutsList()
+{
+    if (KeyBindingsListPanel* list = KeyBindingsListPanel::sharedInstance())
+        list->toggle();
 }
 
 void PreferencesPanel::show()

@@ -58,6 +58,7 @@ public:
     QStringList paneNames() const override;
     void showPreferences() override { show(); }
     void selectPreferencePane(int tag) override { selectPanel(tag); }
+    void openKeyboardShortcutsList() override;
     void show();
     // Shows the pane with that index; another index does nothing.
     void selectPanel(int tag);

@@ -2,6 +2,7 @@
 
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/EditorKeyBindingsTable.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingSetFile.h"
+#include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingsOutline.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "app/ShortcutManager.h"
 #include "platform/actions/MenuItem.h"
@@ -49,19 +50,11 @@ const QString kFileExtension = QStringLiteral("ZiV_shortcuts");
 // Only Shift, Control, Option and Command are kept and compared.
 constexpr std::uint32_t kModifierBits = 0x1E0000;
 
-enum RowKind { SeparatorRow = 0, SubmenuRow, MenuItemRow, GroupRow, ActionRow };
-constexpr int kKindRole = Qt::UserRole;
-constexpr int kKeyRole = Qt::UserRole + 1;
-constexpr int kActionRole = Qt::UserRole + 2;
+using namespace key_bindings;
 
 QString localized(const char* key)
 {
     return localizedString(QStringLiteral("Localizable"), QString::fromUtf8(key));
-}
-
-QString editorTitle(const QString& name)
-{
-    return localizedString(QStringLiteral("EditorMenuTitles"), name);
 }
 
 Ref<Dictionary> mutableDictionary(const Value& value)
@@ -264,17 +257,7 @@ void PreferencePaneKeyBindings::loadPreferencesWithDictionary(const PreferenceSo
     if (!_keyBindingsSets->count())
         return;
     // User sets show the titles of the running menus.
-    const Ref<Dictionary> builtInMenu = builtInSet()->dictionaryForKey(kMenu);
-    if (!builtInMenu)
-        return;
-    for (const auto& set : *_keyBindingsSets) {
-        const Ref<Dictionary> menu = set.value.toDictionary() ? set.value.toDictionary()->dictionaryForKey(kMenu) : nullptr;
-        if (!menu)
-            continue;
-        for (const auto& entry : *builtInMenu)
-            if (const Ref<Dictionary> userEntry = menu->dictionaryForKey(entry.key))
-                userEntry->setObject(entry.value.toDictionary()->objectForKey(kTitle), kTitle);
-    }
+    retitleMenuEntries(_keyBindingsSets, builtInSet());
 }
 
 void PreferencePaneKeyBindings::loadKeyBindingsSetForNumber()
@@ -293,25 +276,8 @@ void PreferencePaneKeyBindings::loadKeyBindingsSetForNumber()
     }
     _currentKeyBindingsSet = set;
     // Entries of commands that no longer exist go.
-    auto clean = [&set, &builtIn](const QString& part, const char* heading) {
-        const Ref<Dictionary> entries = set->dictionaryForKey(part);
-        const Ref<Dictionary> known = builtIn->dictionaryForKey(part);
-        if (!entries || !known)
-            return;
-        QStringList bogus;
-        for (const QString& key : entries->allKeys())
-            if (!known->containsKey(key))
-                bogus.append(key);
-        if (bogus.isEmpty())
-            return;
-        platformLog(QString::fromLatin1(heading).arg(bogus.size()));
-        for (const QString& key : bogus) {
-            platformLog(key);
-            entries->removeObjectForKey(key);
-        }
-    };
-    clean(kMenu, "***** Remove bogus menu entries. (%1)");
-    clean(kEditor, "*** Remove bogus editor shortcuts. (%1)");
+    removeBogusEntries(set, builtIn, QStringLiteral("***** Remove bogus menu entries. (%1)"),
+        QStringLiteral("*** Remove bogus editor shortcuts. (%1)"));
 }
 
 void PreferencePaneKeyBindings::synchronizeToDefaults()
@@ -323,10 +289,7 @@ void PreferencePaneKeyBindings::synchronizeToDefaults()
     BTN_kb_export_set->setEnabled(_keyBindingsNumber != 0);
     PUB_sets->clear();
     PUB_sets->addItem(builtInSet()->stringForKey(kName), 0);
-    QStringList keys = _keyBindingsSets->allKeys();
-    std::sort(keys.begin(), keys.end(),
-        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-    for (const QString& key : keys) {
+    for (const QString& key : sortedSetKeys(_keyBindingsSets)) {
         const Ref<Dictionary> set = _keyBindingsSets->dictionaryForKey(key);
         PUB_sets->addItem(set ? set->stringForKey(kName) : QString(), key.toInt());
     }
@@ -381,64 +344,13 @@ void PreferencePaneKeyBindings::reloadOutlines()
 
 void PreferencePaneKeyBindings::fillMenuOutline()
 {
-    OLV_menu_key_bindings->clear();
     QMenu* mainMenu = _thePreference && _thePreference->shortcutManager() ? _thePreference->shortcutManager()->mainMenu() : nullptr;
-    if (!mainMenu)
-        return;
-    std::function<void(QMenu*, QTreeWidgetItem*)> walk = [&](QMenu* menu, QTreeWidgetItem* parent) {
-        for (QAction* action : menu->actions()) {
-            auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(OLV_menu_key_bindings);
-            if (action->isSeparator()) {
-                row->setText(0, QString(9, QChar(0x2500)));
-                row->setTextAlignment(0, Qt::AlignCenter);
-                row->setData(0, kKindRole, SeparatorRow);
-                row->setFlags(Qt::ItemIsEnabled);
-                row->setText(1, QStringLiteral(" "));
-                continue;
-            }
-            row->setText(0, menuItemTitle(action));
-            if (QMenu* submenu = action->menu()) {
-                row->setData(0, kKindRole, SubmenuRow);
-                row->setFlags(Qt::ItemIsEnabled);
-                row->setText(1, QStringLiteral(" "));
-                walk(submenu, row);
-                continue;
-            }
-            const QString identifier = identifierForMenuItem(action);
-            row->setData(0, kKindRole, MenuItemRow);
-            row->setData(0, kKeyRole, identifier);
-            row->setData(0, kActionRole, menuItemAction(action));
-            row->setText(1, keyText(identifier, true));
-        }
-    };
-    walk(mainMenu, nullptr);
+    key_bindings::fillMenuOutline(OLV_menu_key_bindings, mainMenu, _currentKeyBindingsSet);
 }
 
 void PreferencePaneKeyBindings::fillEditorOutline()
 {
-    OLV_editor_key_bindings->clear();
-    if (!_editorMenuList)
-        return;
-    std::function<void(const Ref<Array>&, QTreeWidgetItem*)> walk = [&](const Ref<Array>& entries, QTreeWidgetItem* parent) {
-        for (const Value& entry : *entries) {
-            auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(OLV_editor_key_bindings);
-            if (const Ref<Dictionary> group = entry.toDictionary()) {
-                row->setText(0, editorTitle(group->stringForKey(kTitle)));
-                row->setText(1, QStringLiteral(" "));
-                row->setData(0, kKindRole, GroupRow);
-                row->setFlags(Qt::ItemIsEnabled);
-                if (const Ref<Array> items = group->arrayForKey(kItems))
-                    walk(items, row);
-                continue;
-            }
-            const QString action = entry.toString();
-            row->setText(0, editorTitle(action));
-            row->setData(0, kKindRole, ActionRow);
-            row->setData(0, kKeyRole, action);
-            row->setText(1, keyText(action, false));
-        }
-    };
-    walk(_editorMenuList, nullptr);
+    key_bindings::fillEditorOutline(OLV_editor_key_bindings, _editorMenuList, _currentKeyBindingsSet);
     OLV_editor_key_bindings->expandAll();
 }
 
@@ -456,15 +368,7 @@ void PreferencePaneKeyBindings::refreshKeyColumn()
 
 QString PreferencePaneKeyBindings::keyText(const QString& key, bool menu) const
 {
-    const Ref<Dictionary> entries = _currentKeyBindingsSet ? _currentKeyBindingsSet->dictionaryForKey(menu ? kMenu : kEditor) : nullptr;
-    const Ref<Dictionary> entry = entries ? entries->dictionaryForKey(key) : nullptr;
-    const Ref<Array> sequences = entry ? entry->arrayForKey(kKeySequences) : nullptr;
-    if (!sequences || !sequences->count())
-        return QStringLiteral(" ");
-    QStringList texts;
-    for (const Value& sequence : *sequences)
-        texts.append(stringFromKeySequence(sequence.toArray()));
-    return texts.join(QStringLiteral(" , "));
+    return shortcutsText(_currentKeyBindingsSet, menu, key);
 }
 
 QString PreferencePaneKeyBindings::selectedKey() const
