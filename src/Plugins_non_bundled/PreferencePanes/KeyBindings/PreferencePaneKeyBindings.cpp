@@ -241,6 +241,9 @@ QWidget* PreferencePaneKeyBindings::initWithPanel(PreferencesPanel* panel)
         _editorMenuList = editorKeyBindingsTable(builtInSet()->dictionaryForKey(kEditor));
     loadKeyBindingsSetForNumber();
     synchronizeToDefaults();
+    // Without menus to list, the editor actions are what there is to bind.
+    if (first && OLV_menu_key_bindings->topLevelItemCount() == 0)
+        TABV_outlines->setCurrentWidget(OLV_editor_key_bindings);
     return view;
 }
 
