@@ -16,7 +16,8 @@ void DocumentWindow::observePreferences()
         this, [this](const Notification& note) { preferencesDidChange(note.object.toDictionary()); },
         ZiVPreferenceChangedNotification, Value());
     safelyAddObserverToNotificationCenter(
-        this, [this](const Notification&) {
+        this,
+        [this](const Notification&) {
             if (_view)
                 _view->updateDrawingArea();
         },

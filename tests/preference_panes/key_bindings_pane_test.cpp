@@ -5,15 +5,16 @@
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingSetFile.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/PreferencePaneKeyBindings.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
-#include "model/Outline.h"
-#include "model/OutlineItem.h"
 #include "app/Application.h"
 #include "app/MenuKeyEquivalents.h"
 #include "app/ShortcutManager.h"
+#include "model/Outline.h"
+#include "model/OutlineItem.h"
 #include "platform/actions/KeyCodes.h"
 #include "toolbox/KeyEquivalents.h"
 #include "toolbox/Utilities.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QButtonGroup>
 #include <QTreeWidget>
 
 namespace ziv::test {
@@ -84,7 +84,8 @@ public:
     }
     QTreeWidgetItem* row(QTreeWidget* outline, const QString& title)
     {
-        const QList<QTreeWidgetItem*> found = outline->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem*> found
+            = outline->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
     void selectEditorRow(PreferencePaneKeyBindings* pane, const QString& action)
@@ -94,7 +95,8 @@ public:
         ASSERT_NE(item, nullptr) << action.toStdString();
         pane->editorOutline()->setCurrentItem(item);
     }
-    void type(PreferencePaneKeyBindings* pane, std::uint32_t modifiers, const QString& key, std::uint16_t code = 0)
+    void type(
+        PreferencePaneKeyBindings* pane, std::uint32_t modifiers, const QString& key, std::uint16_t code = 0)
     {
         if (modifiers)
             pane->keyEventWithType(FlagsChangedEventType, QString(), 0, modifiers);
@@ -103,7 +105,8 @@ public:
     }
     Ref<Array> sequencesOf(PreferencePaneKeyBindings* pane, const char* part, const QString& key)
     {
-        const Ref<Dictionary> entries = pane->currentKeyBindingsSet()->dictionaryForKey(QString::fromLatin1(part));
+        const Ref<Dictionary> entries
+            = pane->currentKeyBindingsSet()->dictionaryForKey(QString::fromLatin1(part));
         const Ref<Dictionary> entry = entries ? entries->dictionaryForKey(key) : nullptr;
         return entry ? entry->arrayForKey(QStringLiteral("key sequences")) : nullptr;
     }
@@ -125,7 +128,8 @@ TEST_F(KeyBindingsPaneTest, TheBuiltInSetCannotBeChangedAndListsTheMenusAndTheEd
     ASSERT_NE(newRow, nullptr);
     EXPECT_EQ(newRow->text(1),
         stringFromKeySequence(Array::create({Dictionary::create({{QStringLiteral("modifiers"), Value(Cmd)}}),
-            Dictionary::create({{QStringLiteral("key"), QStringLiteral("n")}, {QStringLiteral("modifiers"), Value(Cmd)}})})));
+            Dictionary::create({{QStringLiteral("key"), QStringLiteral("n")},
+                {QStringLiteral("modifiers"), Value(Cmd)}})})));
     EXPECT_NE(row(pane->menuOutline(), QString(9, QChar(0x2500))), nullptr);
     QTreeWidgetItem* parentRow = row(pane->editorOutline(), QStringLiteral("Move To Parent"));
     ASSERT_NE(parentRow, nullptr);
@@ -155,7 +159,9 @@ TEST_F(KeyBindingsPaneTest, ADuplicatedSetIsShownEditedAndStoredOnOKAndAppliedTo
     EXPECT_EQ(snooped, pane);
     type(pane, Cmd | Opt | AlphaShiftKeyMask, QStringLiteral("n"), 45);
     EXPECT_EQ(pane->recordedStrokes()->count(), 2);
-    EXPECT_EQ(pane->recordedStrokes()->objectAtIndex(0).toDictionary()->integerForKey(QStringLiteral("modifiers")), int(Cmd | Opt));
+    EXPECT_EQ(
+        pane->recordedStrokes()->objectAtIndex(0).toDictionary()->integerForKey(QStringLiteral("modifiers")),
+        int(Cmd | Opt));
     EXPECT_TRUE(pane->shortcutOKButton()->isEnabled());
     QTest::mouseClick(pane->shortcutOKButton(), Qt::LeftButton);
     EXPECT_FALSE(pane->keyConfigurator()->isVisible());
@@ -199,7 +205,9 @@ TEST_F(KeyBindingsPaneTest, ASequenceAlreadyBoundIsAConflictAndEveryKeyIsRecorde
     EXPECT_TRUE(pane->conflictField()->styleSheet().contains(QStringLiteral("c00000")));
 
     // Cleared, then Escape and Return are keys like any other; only the buttons end the sheet.
-    QTest::mouseClick(pane->keyConfigurator()->findChild<QPushButton*>(QStringLiteral("BTN_key_configurator_clear")), Qt::LeftButton);
+    QTest::mouseClick(
+        pane->keyConfigurator()->findChild<QPushButton*>(QStringLiteral("BTN_key_configurator_clear")),
+        Qt::LeftButton);
     EXPECT_EQ(pane->recordedStrokes()->count(), 0);
     type(pane, 0, QString(QChar(0x1B)), 53);
     type(pane, 0, QStringLiteral("\r"), 36);
@@ -207,13 +215,17 @@ TEST_F(KeyBindingsPaneTest, ASequenceAlreadyBoundIsAConflictAndEveryKeyIsRecorde
     EXPECT_EQ(pane->recordedStrokes()->count(), 2);
     EXPECT_EQ(pane->shortcutField()->text(), QStringLiteral("\u238B\u21A9"));
     // Holding Command over two keys gives one modifier stroke and two key strokes.
-    QTest::mouseClick(pane->keyConfigurator()->findChild<QPushButton*>(QStringLiteral("BTN_key_configurator_clear")), Qt::LeftButton);
+    QTest::mouseClick(
+        pane->keyConfigurator()->findChild<QPushButton*>(QStringLiteral("BTN_key_configurator_clear")),
+        Qt::LeftButton);
     pane->keyEventWithType(FlagsChangedEventType, QString(), 0, Cmd);
     pane->keyEventWithType(KeyDownEventType, QStringLiteral("k"), 40, Cmd);
     pane->keyEventWithType(KeyDownEventType, QStringLiteral("c"), 8, Cmd);
     EXPECT_EQ(pane->recordedStrokes()->count(), 3);
     EXPECT_TRUE(pane->shortcutOKButton()->isEnabled());
-    QTest::mouseClick(pane->keyConfigurator()->findChild<QPushButton*>(QStringLiteral("BTN_key_configurator_cancel")), Qt::LeftButton);
+    QTest::mouseClick(
+        pane->keyConfigurator()->findChild<QPushButton*>(QStringLiteral("BTN_key_configurator_cancel")),
+        Qt::LeftButton);
     EXPECT_EQ(snooped, nullptr);
     EXPECT_EQ(sequencesOf(pane, "editor", QStringLiteral("Move To Parent"))->count(), 1);
 }
@@ -241,7 +253,8 @@ TEST_F(KeyBindingsPaneTest, TheHotKeyTakesOneShortcutOfOneModifierAndOneKey)
     // A second one is refused before the sheet opens.
     pane->showKeyConfigurationSheet();
     EXPECT_FALSE(pane->keyConfigurator()->isVisible());
-    EXPECT_TRUE(pane->lastAlert().startsWith(QStringLiteral("Can't bind more than one shortcut to the hot key")));
+    EXPECT_TRUE(
+        pane->lastAlert().startsWith(QStringLiteral("Can't bind more than one shortcut to the hot key")));
 }
 
 TEST_F(KeyBindingsPaneTest, StoredSetsLoseUnknownEntriesShowSameNamesTwiceAndFallBackWhenMissing)
@@ -251,7 +264,8 @@ TEST_F(KeyBindingsPaneTest, StoredSetsLoseUnknownEntriesShowSameNamesTwiceAndFal
         Ref<Dictionary> set = MakePlistMutable(Value(builtIn)).toDictionary();
         set->setObject(name, QStringLiteral("name"));
         set->dictionaryForKey(QStringLiteral("menu"))
-            ->setObject(Dictionary::create({{QStringLiteral("title"), QStringLiteral("Gone")}}), QStringLiteral("[gone:] [] [0]"));
+            ->setObject(Dictionary::create({{QStringLiteral("title"), QStringLiteral("Gone")}}),
+                QStringLiteral("[gone:] [] [0]"));
         return set;
     };
     defaults->setObject(Value(Dictionary::create({{QStringLiteral("200"), userSet(QStringLiteral("Twin"))},
@@ -260,7 +274,9 @@ TEST_F(KeyBindingsPaneTest, StoredSetsLoseUnknownEntriesShowSameNamesTwiceAndFal
     defaults->setInteger(100, kKeyBindingsSetNumberKey);
     PreferencePaneKeyBindings* pane = openPane();
     EXPECT_EQ(pane->keyBindingsNumber(), 100);
-    EXPECT_FALSE(pane->currentKeyBindingsSet()->dictionaryForKey(QStringLiteral("menu"))->containsKey(QStringLiteral("[gone:] [] [0]")));
+    EXPECT_FALSE(pane->currentKeyBindingsSet()
+                     ->dictionaryForKey(QStringLiteral("menu"))
+                     ->containsKey(QStringLiteral("[gone:] [] [0]")));
     QComboBox* sets = pane->setsPopUp();
     ASSERT_EQ(sets->count(), 3);
     EXPECT_EQ(sets->itemText(1), QStringLiteral("Twin"));
@@ -339,9 +355,12 @@ TEST_F(KeyBindingsPaneTest, ExportedSetsImportAsNewSetsAndDamagedFilesAreSkipped
 TEST(KeyBindingSetFileTest, OnlyWellFormedPropertyListsAreRead)
 {
     const Ref<Dictionary> set = Dictionary::create({{QStringLiteral("name"), QStringLiteral("A & <B>")},
-        {QStringLiteral("menu"), Dictionary::create({{QStringLiteral("x"), Array::create({Value(1), Value(2.5), Value(true)})}})}});
+        {QStringLiteral("menu"),
+            Dictionary::create(
+                {{QStringLiteral("x"), Array::create({Value(1), Value(2.5), Value(true)})}})}});
     QString error;
-    EXPECT_TRUE(valueFromXmlPropertyList(xmlPropertyListFromValue(Value(set)), &error) == Value(set)) << error.toStdString();
+    EXPECT_TRUE(valueFromXmlPropertyList(xmlPropertyListFromValue(Value(set)), &error) == Value(set))
+        << error.toStdString();
 
     const char* const damaged[] = {
         "",
@@ -367,11 +386,14 @@ TEST(KeyBindingSetFileTest, OnlyWellFormedPropertyListsAreRead)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("keys.ZiV_shortcuts"));
     auto stroke = [](char16_t key) {
-        return Dictionary::create({{QStringLiteral("key"), QString(QChar(key))}, {QStringLiteral("unichar"), Value(qint64(key))}});
+        return Dictionary::create(
+            {{QStringLiteral("key"), QString(QChar(key))}, {QStringLiteral("unichar"), Value(qint64(key))}});
     };
     const Ref<Dictionary> keys = Dictionary::create({{QStringLiteral("name"), QStringLiteral("Keys")},
-        {QStringLiteral("editor"), Dictionary::create({{QStringLiteral("Yank"),
-            Dictionary::create({{QStringLiteral("key sequences"), Array::create({Array::create({stroke(u'\r'), stroke(0x1B)})})}})}})}});
+        {QStringLiteral("editor"),
+            Dictionary::create({{QStringLiteral("Yank"),
+                Dictionary::create({{QStringLiteral("key sequences"),
+                    Array::create({Array::create({stroke(u'\r'), stroke(0x1B)})})}})}})}});
     ASSERT_TRUE(writeKeyBindingSetFile(path, keys));
     const Ref<Dictionary> read = readKeyBindingSetFile(path, &error);
     ASSERT_NE(read, nullptr) << error.toStdString();
@@ -380,8 +402,10 @@ TEST(KeyBindingSetFileTest, OnlyWellFormedPropertyListsAreRead)
                                    ->arrayForKey(QStringLiteral("key sequences"))
                                    ->objectAtIndex(0)
                                    .toArray();
-    EXPECT_EQ(strokes->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("key")), QStringLiteral("\r"));
-    EXPECT_EQ(strokes->objectAtIndex(1).toDictionary()->stringForKey(QStringLiteral("key")), QString(QChar(0x1B)));
+    EXPECT_EQ(
+        strokes->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("key")), QStringLiteral("\r"));
+    EXPECT_EQ(
+        strokes->objectAtIndex(1).toDictionary()->stringForKey(QStringLiteral("key")), QString(QChar(0x1B)));
 
     // The fuzzer's seed reads as the set it is.
     const Ref<Dictionary> seed = readKeyBindingSetFile(
@@ -478,22 +502,30 @@ TEST_F(KeyBindingsPaneTest, TheListMakesADocumentOfTheSetWithShortcutsInTheValue
     auto text = [&items](qint64 id, const char* field) {
         const Ref<Dictionary> fields = items->dictionaryForKey(QString::number(id));
         const Ref<Dictionary> value = fields ? fields->dictionaryForKey(QString::fromLatin1(field)) : nullptr;
-        const auto string = value ? value->objectForKey(QStringLiteral("value")).as<AttributedString>() : nullptr;
+        const auto string
+            = value ? value->objectForKey(QStringLiteral("value")).as<AttributedString>() : nullptr;
         return string ? string->string() : QString();
     };
-    EXPECT_EQ(text(1, "_field_text"), shortcuts->defaultMenuDictionary()->stringForKey(QStringLiteral("name")));
+    EXPECT_EQ(
+        text(1, "_field_text"), shortcuts->defaultMenuDictionary()->stringForKey(QStringLiteral("name")));
     // Root > Menu > File > New, with New's shortcut as value, and the separator left out.
-    const Ref<Array> top = outline->objectAtIndex(0).toDictionary()->arrayForKey(QStringLiteral("descendants"));
+    const Ref<Array> top
+        = outline->objectAtIndex(0).toDictionary()->arrayForKey(QStringLiteral("descendants"));
     ASSERT_EQ(top->count(), 2);
     const Ref<Dictionary> menuNode = top->objectAtIndex(0).toDictionary();
-    const Ref<Dictionary> fileNode = menuNode->arrayForKey(QStringLiteral("descendants"))->objectAtIndex(0).toDictionary();
+    const Ref<Dictionary> fileNode
+        = menuNode->arrayForKey(QStringLiteral("descendants"))->objectAtIndex(0).toDictionary();
     const Ref<Array> fileItems = fileNode->arrayForKey(QStringLiteral("descendants"));
     ASSERT_EQ(fileItems->count(), 2);
-    const qint64 newId = fileItems->objectAtIndex(0).toDictionary()->objectForKey(QStringLiteral("ID")).toInt64();
+    const qint64 newId
+        = fileItems->objectAtIndex(0).toDictionary()->objectForKey(QStringLiteral("ID")).toInt64();
     EXPECT_EQ(text(newId, "_field_text"), QStringLiteral("New"));
     EXPECT_FALSE(text(newId, "_column_value").isEmpty());
-    const qint64 frontId = fileItems->objectAtIndex(1).toDictionary()->objectForKey(QStringLiteral("ID")).toInt64();
-    EXPECT_TRUE(items->dictionaryForKey(QString::number(frontId))->objectForKey(QStringLiteral("_column_value")).isNil());
+    const qint64 frontId
+        = fileItems->objectAtIndex(1).toDictionary()->objectForKey(QStringLiteral("ID")).toInt64();
+    EXPECT_TRUE(items->dictionaryForKey(QString::number(frontId))
+                    ->objectForKey(QStringLiteral("_column_value"))
+                    .isNil());
 
     const size_t before = controller->documents().size();
     DocumentWindow* window = list.dumpCurrentKeyBindings();
@@ -504,10 +536,11 @@ TEST_F(KeyBindingsPaneTest, TheListMakesADocumentOfTheSetWithShortcutsInTheValue
     Outline& made = window->outlinerDocument().document().outline();
     EXPECT_EQ(made.count(), qsizetype(items->count()));
     ASSERT_NE(made.topItem(), nullptr);
-    const auto rootText = made.topItem()->objectForKeyDirectly(QStringLiteral("value"), QStringLiteral("_field_text")).as<AttributedString>();
+    const auto rootText = made.topItem()
+                              ->objectForKeyDirectly(QStringLiteral("value"), QStringLiteral("_field_text"))
+                              .as<AttributedString>();
     ASSERT_NE(rootText, nullptr);
-    EXPECT_EQ(rootText->string(),
-        shortcuts->defaultMenuDictionary()->stringForKey(QStringLiteral("name")));
+    EXPECT_EQ(rootText->string(), shortcuts->defaultMenuDictionary()->stringForKey(QStringLiteral("name")));
 }
 
 } // namespace

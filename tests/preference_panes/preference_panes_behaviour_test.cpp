@@ -48,7 +48,8 @@ TEST_F(PaneBehaviourTest, StoredValuesOutsideTheirRangeShowClampedAndAreStoredSo
     };
     const Case cases[] = {
         {"global.autoCompactInterval", Value(0), "TEXT_autoCompactInterval", QStringLiteral("1"), Value(1)},
-        {"global.autoCompactInterval", Value(80), "TEXT_autoCompactInterval", QStringLiteral("50"), Value(50)},
+        {"global.autoCompactInterval", Value(80), "TEXT_autoCompactInterval", QStringLiteral("50"),
+            Value(50)},
         {"global.comment_show_inline", Value(2), "SWT_showCommentInline", QStringLiteral("off"), Value(0)},
     };
     for (const Case& c : cases) {
@@ -141,14 +142,18 @@ TEST_F(PaneBehaviourTest, LineAndParagraphNumbersExcludeEachOtherAndOtherColumns
     EXPECT_FALSE(defaults->boolForKey(QStringLiteral("global.isLineNumberShownOnColumn")));
     // A new document numbers its paragraphs.
     DocumentWindow* window = openWindow();
-    EXPECT_EQ(window->outlinerDocument().document().attributes()->integerForKey(QStringLiteral("editor.line_number_mode")), 1);
+    EXPECT_EQ(window->outlinerDocument().document().attributes()->integerForKey(
+                  QStringLiteral("editor.line_number_mode")),
+        1);
 }
 
 TEST_F(PaneBehaviourTest, WhiteBackgroundAndNoDefaultDocumentRemoveTheirKeys)
 {
-    defaults->setObject(Value::data(archivedDataWithRootObject(Value(Color::colorWithCalibratedRed(1, 0, 0, 1)))),
+    defaults->setObject(
+        Value::data(archivedDataWithRootObject(Value(Color::colorWithCalibratedRed(1, 0, 0, 1)))),
         QStringLiteral("global.documentBackgroundColor"));
-    defaults->setObject(home.filePath(QStringLiteral("template.ziv2")), QStringLiteral("global.defaultDocumentPath"));
+    defaults->setObject(
+        home.filePath(QStringLiteral("template.ziv2")), QStringLiteral("global.defaultDocumentPath"));
     openPreferencesThroughMenu();
     selectPane(1);
     QWidget* styles = control<QWidget>("PUB_stylesheet")->parentWidget();
@@ -225,7 +230,8 @@ TEST_F(PaneBehaviourTest, TheDefaultTextSheetChangesTheFontOnlyWhenConfirmed)
     pane->fontConfigurator()->sizeField()->setValue(18);
     EXPECT_TRUE(sheetOK->isEnabled());
     // Cancelled: nothing changes.
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("BTN_font_configurator_cancel")), Qt::LeftButton);
+    QTest::mouseClick(
+        sheet->findChild<QPushButton*>(QStringLiteral("BTN_font_configurator_cancel")), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(shown->text(), before);
     EXPECT_FALSE(panel->okButton()->isEnabled());
@@ -243,7 +249,8 @@ TEST_F(PaneBehaviourTest, TheDefaultTextSheetChangesTheFontOnlyWhenConfirmed)
 
 TEST_F(PaneBehaviourTest, TheDragPointerColourWellWorksOnlyForItsModeAndNoColourRemovesTheKey)
 {
-    defaults->setObject(QStringLiteral("[1.000000] [0.000000] [0.000000] [1.000000]"), QStringLiteral("global.blinkPointerColor"));
+    defaults->setObject(QStringLiteral("[1.000000] [0.000000] [0.000000] [1.000000]"),
+        QStringLiteral("global.blinkPointerColor"));
     openPreferencesThroughMenu();
     selectPane(3);
     ColorWell* well = control<ColorWell>("CW_bar_color");
@@ -287,7 +294,8 @@ TEST_F(PaneBehaviourTest, TheColourLabelPaneEditsTheFirstLabelUntilARowIsChosen)
     ASSERT_EQ(labels->count(), 32);
     EXPECT_EQ(labels->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("color")),
         QStringLiteral("[0.000000] [0.000000] [0.000000] [1.000000]"));
-    EXPECT_EQ(labels->objectAtIndex(3).toDictionary()->stringForKey(QStringLiteral("label")), QStringLiteral("Waiting"));
+    EXPECT_EQ(labels->objectAtIndex(3).toDictionary()->stringForKey(QStringLiteral("label")),
+        QStringLiteral("Waiting"));
 
     // A colour chosen while another pane is shown reaches nothing.
     openPreferencesThroughMenu();
@@ -301,7 +309,8 @@ TEST_F(PaneBehaviourTest, FavouriteFontsAreRenamedAndRefontedAndTheOlderListConv
 {
     Ref<Dictionary> old = Dictionary::create(
         {{QStringLiteral("2"), Dictionary::create({{FontAttributeName, Font::systemFontOfSize(20)}})}});
-    defaults->setObject(Value::data(archivedDataWithRootObject(Value(old))), QStringLiteral("global.favorite_font"));
+    defaults->setObject(
+        Value::data(archivedDataWithRootObject(Value(old))), QStringLiteral("global.favorite_font"));
     openPreferencesThroughMenu();
     selectPane(5);
     // Converted on the first load, and written at once.
@@ -317,7 +326,9 @@ TEST_F(PaneBehaviourTest, FavouriteFontsAreRenamedAndRefontedAndTheOlderListConv
 
     // Reverting takes the registered list and converts nothing.
     panel->revertToDefault();
-    EXPECT_DOUBLE_EQ(pane->favoriteFontArray()->objectAtIndex(1).toDictionary()
+    EXPECT_DOUBLE_EQ(pane->favoriteFontArray()
+                         ->objectAtIndex(1)
+                         .toDictionary()
                          ->dictionaryForKey(QStringLiteral("text attributes"))
                          ->objectForKey(FontAttributeName)
                          .as<Font>()
@@ -332,13 +343,18 @@ TEST_F(PaneBehaviourTest, FavouriteFontsAreRenamedAndRefontedAndTheOlderListConv
     table->selectRow(0);
     pane->configurator()->boldSwitch()->setChecked(true);
     clickOK();
-    const Ref<Array> stored
-        = unarchiveObjectWithData(defaults->objectForKey(QStringLiteral("global.favorite_text_attributes")).toData()).toArray();
+    const Ref<Array> stored = unarchiveObjectWithData(
+        defaults->objectForKey(QStringLiteral("global.favorite_text_attributes")).toData())
+                                  .toArray();
     ASSERT_NE(stored, nullptr);
     const Ref<Dictionary> first = stored->objectAtIndex(0).toDictionary();
     EXPECT_EQ(first->stringForKey(QStringLiteral("name")), QStringLiteral("Headings"));
-    EXPECT_TRUE(first->dictionaryForKey(QStringLiteral("text attributes"))->objectForKey(FontAttributeName).as<Font>()->isBold());
-    EXPECT_EQ(applicationDefaults->favoriteFontsArray()->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("name")),
+    EXPECT_TRUE(first->dictionaryForKey(QStringLiteral("text attributes"))
+                    ->objectForKey(FontAttributeName)
+                    .as<Font>()
+                    ->isBold());
+    EXPECT_EQ(applicationDefaults->favoriteFontsArray()->objectAtIndex(0).toDictionary()->stringForKey(
+                  QStringLiteral("name")),
         QStringLiteral("Headings"));
 }
 
@@ -378,7 +394,10 @@ TEST_F(PaneBehaviourTest, TheFormatComposerInsertsReplacesAndShowsASample)
     choose(date->formatPopUp(), 0);
     EXPECT_EQ(field->text(), QStringLiteral("%Y/%B/%d"));
     EXPECT_TRUE(panel->changedAttributesDictionary()->isEmpty());
-    EXPECT_EQ(date->sampleField()->text(), QDate::currentDate().toString(QStringLiteral("yyyy/")) + QLocale::system().monthName(QDate::currentDate().month()) + QDate::currentDate().toString(QStringLiteral("/dd")));
+    EXPECT_EQ(date->sampleField()->text(),
+        QDate::currentDate().toString(QStringLiteral("yyyy/"))
+            + QLocale::system().monthName(QDate::currentDate().month())
+            + QDate::currentDate().toString(QStringLiteral("/dd")));
 
     // Emptied: no sample, "%c" stored.
     field->selectAll();

@@ -44,7 +44,8 @@ public:
         panel = std::make_unique<PreferencesPanel>(*applicationDefaults);
         delegate->setPreferencesWindow(panel.get());
         NotificationCenter::defaultCenter().addObserver(
-            this, [this](const Notification& note) {
+            this,
+            [this](const Notification& note) {
                 const Ref<Dictionary> groups = note.object.toDictionary();
                 announced.push_back(groups ? groups->mutableCopy() : nullptr);
             },
@@ -73,7 +74,8 @@ public:
     // Through the Edit menu's command, as a user reaches the window.
     void openPreferencesThroughMenu()
     {
-        DocumentWindow* window = controller->documents().empty() ? openWindow() : controller->documents().front();
+        DocumentWindow* window
+            = controller->documents().empty() ? openWindow() : controller->documents().front();
         ASSERT_NE(window, nullptr);
         QAction* item = window->menuItemWithAction(QStringLiteral("showPreferences:"));
         ASSERT_NE(item, nullptr);

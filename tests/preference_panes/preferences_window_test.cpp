@@ -32,7 +32,8 @@ TEST_F(PreferencesWindowTest, TheEditMenuOpensTheListTitledPreferencesWithOKOffA
     EXPECT_EQ(panel->paneNames(),
         (QStringList {QStringLiteral("General"), QStringLiteral("Document"), QStringLiteral("Editor"),
             QStringLiteral("Drag & Drop"), QStringLiteral("Color Label"), QStringLiteral("Favorite Fonts"),
-            QStringLiteral("Favorite Colors"), QStringLiteral("Date & Time"), QStringLiteral("Key Bindings")}));
+            QStringLiteral("Favorite Colors"), QStringLiteral("Date & Time"),
+            QStringLiteral("Key Bindings")}));
 
     // The panes' menu: one item per pane, its index as tag.
     QMenu* panes = window->findChild<QMenu*>(QStringLiteral("MENU_preference_panes"));
@@ -83,9 +84,11 @@ TEST_F(PreferencesWindowTest, AChangeInEachPaneReachesTheDefaultsOnOKAndIsAnnoun
         std::function<bool(const Value&)> stored;
     };
     const std::vector<Case> cases = {
-        {0, "general", [](PreferencesWindowTest& t) { clickSwitch(t.control<QCheckBox>("SWT_openSavedDoc")); },
+        {0, "general",
+            [](PreferencesWindowTest& t) { clickSwitch(t.control<QCheckBox>("SWT_openSavedDoc")); },
             "global.openSavedDoc", [](const Value& v) { return v.toBool() == false; }},
-        {1, "document", [](PreferencesWindowTest& t) { clickSwitch(t.control<QCheckBox>("SWT_showStatusbar")); },
+        {1, "document",
+            [](PreferencesWindowTest& t) { clickSwitch(t.control<QCheckBox>("SWT_showStatusbar")); },
             "global.isStatusbarShown", [](const Value& v) { return v.toBool(); }},
         {2, "editor",
             [](PreferencesWindowTest& t) {
@@ -112,19 +115,23 @@ TEST_F(PreferencesWindowTest, AChangeInEachPaneReachesTheDefaultsOnOKAndIsAnnoun
             [](const Value& v) {
                 const Ref<Array> labels = v.toArray();
                 return labels && labels->count() == 32
-                    && labels->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("label")) == QLatin1String("Urgent");
+                    && labels->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("label"))
+                    == QLatin1String("Urgent");
             }},
         {6, "background colors",
             [](PreferencesWindowTest& t) {
                 auto* list = t.control<QListWidget>("BRWS_label");
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
-                t.control<ColorWell>("CW_label")->takeColor(Color::colorWithCalibratedRed(0.25, 0.5, 0.75, 1));
+                QTest::mouseClick(
+                    list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+                t.control<ColorWell>("CW_label")
+                    ->takeColor(Color::colorWithCalibratedRed(0.25, 0.5, 0.75, 1));
             },
             "global.background_colors",
             [](const Value& v) {
                 const Ref<Array> colors = v.toArray();
                 return colors && colors->count() == 32
-                    && colors->objectAtIndex(2).toString() == QLatin1String("[0.250000] [0.500000] [0.750000] [1.000000]");
+                    && colors->objectAtIndex(2).toString()
+                    == QLatin1String("[0.250000] [0.500000] [0.750000] [1.000000]");
             }},
         {7, "date & time",
             [](PreferencesWindowTest& t) {
@@ -133,7 +140,8 @@ TEST_F(PreferencesWindowTest, AChangeInEachPaneReachesTheDefaultsOnOKAndIsAnnoun
                 field->selectAll();
                 QTest::keyClicks(field, QStringLiteral("%Y-%m-%d"));
             },
-            "global.date_stamp_format", [](const Value& v) { return v.toString() == QLatin1String("%Y-%m-%d"); }},
+            "global.date_stamp_format",
+            [](const Value& v) { return v.toString() == QLatin1String("%Y-%m-%d"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.group);
@@ -147,14 +155,16 @@ TEST_F(PreferencesWindowTest, AChangeInEachPaneReachesTheDefaultsOnOKAndIsAnnoun
         EXPECT_FALSE(panel->window()->isVisible());
         EXPECT_FALSE(panel->okButton()->isEnabled());
         EXPECT_TRUE(c.stored(defaults->objectForKey(QString::fromLatin1(c.key))));
-        EXPECT_TRUE(c.stored(applicationDefaults->copiedDefaults()->objectForKey(QString::fromLatin1(c.key))));
+        EXPECT_TRUE(
+            c.stored(applicationDefaults->copiedDefaults()->objectForKey(QString::fromLatin1(c.key))));
         ASSERT_EQ(announced.size(), 1u);
         ASSERT_NE(announced[0], nullptr);
         EXPECT_EQ(announced[0]->allKeys(), QStringList {QString::fromLatin1(c.group)});
         EXPECT_TRUE(panel->changedAttributesDictionary()->isEmpty());
     }
     // The caches follow: the colour label and the favourite colour as changed.
-    EXPECT_EQ(applicationDefaults->labelArray()->objectAtIndex(0).toDictionary()->stringForKey(QStringLiteral("label")),
+    EXPECT_EQ(applicationDefaults->labelArray()->objectAtIndex(0).toDictionary()->stringForKey(
+                  QStringLiteral("label")),
         QStringLiteral("Urgent"));
     EXPECT_TRUE(isSameColor(applicationDefaults->backgroundColorsArray()->objectAtIndex(2).as<Color>(),
         Color::colorWithCalibratedRed(0.25, 0.5, 0.75, 1)));
@@ -240,10 +250,12 @@ TEST_F(PreferencesWindowTest, RevertPutsTheFactoryHandleCharactersInAtOnceAndCan
     EXPECT_EQ(control<QLineEdit>("TEXT_handle_sibling")->text(), QStringLiteral("*"));
     QTest::mouseClick(panel->revertButton(), Qt::LeftButton);
     EXPECT_TRUE(panel->okButton()->isEnabled());
-    EXPECT_EQ(defaults->stringForKey(QStringLiteral("global.paste.handle_char.sibling")), QString(QChar(0x2022)));
+    EXPECT_EQ(
+        defaults->stringForKey(QStringLiteral("global.paste.handle_char.sibling")), QString(QChar(0x2022)));
     EXPECT_FALSE(control<QCheckBox>("SWT_show_control_characters")->isChecked());
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
-    EXPECT_EQ(defaults->stringForKey(QStringLiteral("global.paste.handle_char.sibling")), QString(QChar(0x2022)));
+    EXPECT_EQ(
+        defaults->stringForKey(QStringLiteral("global.paste.handle_char.sibling")), QString(QChar(0x2022)));
     EXPECT_TRUE(control<QCheckBox>("SWT_show_control_characters")->isChecked());
 
     // Revert while the list is shown changes nothing but enables OK.
@@ -269,15 +281,21 @@ TEST_F(PreferencesWindowTest, OutOfRangeNumbersAndBrokenFormatsAreRefusedWithAMe
         const char* key;
     };
     const Case cases[] = {
-        {1, "SWT_autoSave", nullptr, "TEXT_autoSaveInterval", "0", "auto-save interval", "global.autoSaveInterval"},
-        {1, "SWT_autoSave", nullptr, "TEXT_autoSaveInterval", "ten", "auto-save interval", "global.autoSaveInterval"},
+        {1, "SWT_autoSave", nullptr, "TEXT_autoSaveInterval", "0", "auto-save interval",
+            "global.autoSaveInterval"},
+        {1, "SWT_autoSave", nullptr, "TEXT_autoSaveInterval", "ten", "auto-save interval",
+            "global.autoSaveInterval"},
         {1, "SWT_backup", nullptr, "TEXT_autoSaveLevel", "25", "number of backups", "global.autoSaveLevel"},
-        {1, "SWT_autoCompact", nullptr, "TEXT_autoCompactInterval", "80", "Compaction", "global.autoCompactInterval"},
+        {1, "SWT_autoCompact", nullptr, "TEXT_autoCompactInterval", "80", "Compaction",
+            "global.autoCompactInterval"},
         {2, nullptr, nullptr, "TEXT_GuiDelayTime", "7", "update delay", "global.GuiDelayTime"},
         {2, nullptr, nullptr, "TEXT_GuiDelayTime", "soon", "update delay", "global.GuiDelayTime"},
-        {2, nullptr, nullptr, "TEXT_handle_sibling", "", "handle character", "global.paste.handle_char.sibling"},
-        {2, nullptr, nullptr, "TEXT_handle_expand", "ab", "handle character", "global.paste.handle_char.expand"},
-        {7, nullptr, "VIEW_date_formatter", "TEXT_format", "%Y-%Q", "names no part of a date", "global.date_stamp_format"},
+        {2, nullptr, nullptr, "TEXT_handle_sibling", "", "handle character",
+            "global.paste.handle_char.sibling"},
+        {2, nullptr, nullptr, "TEXT_handle_expand", "ab", "handle character",
+            "global.paste.handle_char.expand"},
+        {7, nullptr, "VIEW_date_formatter", "TEXT_format", "%Y-%Q", "names no part of a date",
+            "global.date_stamp_format"},
         {7, nullptr, "VIEW_time_formatter", "TEXT_format", "%H:%M%", "lone", "global.time_stamp_format"},
     };
     for (const Case& c : cases) {
@@ -290,8 +308,9 @@ TEST_F(PreferencesWindowTest, OutOfRangeNumbersAndBrokenFormatsAreRefusedWithAMe
             if (!box->isChecked())
                 clickSwitch(box);
         }
-        QLineEdit* field = c.parent ? control<QWidget>(c.parent)->findChild<QLineEdit*>(QString::fromLatin1(c.field))
-                                    : control<QLineEdit>(c.field);
+        QLineEdit* field = c.parent
+            ? control<QWidget>(c.parent)->findChild<QLineEdit*>(QString::fromLatin1(c.field))
+            : control<QLineEdit>(c.field);
         ASSERT_NE(field, nullptr);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
@@ -300,7 +319,8 @@ TEST_F(PreferencesWindowTest, OutOfRangeNumbersAndBrokenFormatsAreRefusedWithAMe
         selectPane(0);
         clickOK();
         EXPECT_TRUE(panel->window()->isVisible());
-        EXPECT_TRUE(panel->problemMessage().contains(QString::fromLatin1(c.message))) << panel->problemMessage().toStdString();
+        EXPECT_TRUE(panel->problemMessage().contains(QString::fromLatin1(c.message)))
+            << panel->problemMessage().toStdString();
         EXPECT_EQ(panel->selectedPane(), panel->panes()[size_t(c.pane)].object.get());
         EXPECT_EQ(defaults->objectForKey(QString::fromLatin1(c.key)), before);
         QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);

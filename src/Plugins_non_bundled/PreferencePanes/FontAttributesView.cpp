@@ -83,7 +83,8 @@ Ref<Dictionary> FontAttributesView::textAttributes() const
     if (chosen != resolved && chosen != font->familyName())
         font = manager.convertFontToFamily(font, chosen);
     font = manager.convertFontToSize(font, _size->value());
-    auto withTrait = [&manager, &resolved](const Ref<Font>& base, std::uint32_t trait, bool wanted, bool (Font::*has)() const) {
+    auto withTrait = [&manager, &resolved](
+                         const Ref<Font>& base, std::uint32_t trait, bool wanted, bool (Font::*has)() const) {
         Ref<Font> converted = manager.convertFontToHaveTrait(base, trait);
         if (converted && ((*converted).*has)() == wanted)
             return converted;

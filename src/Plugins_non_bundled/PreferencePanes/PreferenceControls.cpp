@@ -86,7 +86,8 @@ QCheckBox* makeSwitch(const char* objectName, const QString& title, QWidget* par
     return box;
 }
 
-QComboBox* makePopUp(const char* objectName, std::initializer_list<std::pair<const char*, int>> items, QWidget* parent)
+QComboBox* makePopUp(
+    const char* objectName, std::initializer_list<std::pair<const char*, int>> items, QWidget* parent)
 {
     auto* popUp = new QComboBox(parent);
     popUp->setObjectName(QString::fromLatin1(objectName));

@@ -71,7 +71,8 @@ UserDefaults& PreferencePane::defaults() const
 
 bool PreferencePane::isMarked() const
 {
-    return _thePreference && !_thePreference->changedAttributesDictionary()->objectForKey(groupName()).isNil();
+    return _thePreference
+        && !_thePreference->changedAttributesDictionary()->objectForKey(groupName()).isNil();
 }
 
 PreferencePane::MenuRecord PreferencePane::makeRecord(

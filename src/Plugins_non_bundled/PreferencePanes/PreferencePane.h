@@ -88,8 +88,8 @@ protected:
     bool isMarked() const;
     // The localized title of the pane: the key looked up in the pane's string table, the key
     // itself when the table has no entry.
-    static MenuRecord makeRecord(const QString& table, const QString& titleKey, const QString& order,
-        const QString& iconName);
+    static MenuRecord makeRecord(
+        const QString& table, const QString& titleKey, const QString& order, const QString& iconName);
 
     PreferencesPanel* _thePreference = nullptr;
     QWidget* VIEW_general = nullptr;

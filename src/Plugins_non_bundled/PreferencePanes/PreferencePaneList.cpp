@@ -7,8 +7,8 @@
 #include "Plugins_non_bundled/PreferencePanes/DragAndDrop/PreferencePaneDragAndDrop.h"
 #include "Plugins_non_bundled/PreferencePanes/Editor/PreferencePaneEditor.h"
 #include "Plugins_non_bundled/PreferencePanes/Fonts/PreferencePaneFonts.h"
-#include "Plugins_non_bundled/PreferencePanes/KeyBindings/PreferencePaneKeyBindings.h"
 #include "Plugins_non_bundled/PreferencePanes/General/PreferencePaneGeneral.h"
+#include "Plugins_non_bundled/PreferencePanes/KeyBindings/PreferencePaneKeyBindings.h"
 
 namespace ziv {
 

@@ -1,7 +1,7 @@
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 
-#include "Plugins_non_bundled/PreferencePanes/PreferencePane.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencePane.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencePaneList.h"
 #include "app/ApplicationDefaults.h"
 #include "app/ShortcutManager.h"
@@ -180,10 +180,10 @@ void PreferencesPanel::doInitialization()
     }
     toolbarRow->addStretch(1);
     addHighlightImageToMatrixButtons(MTX_pane_toolbar_buttons, false);
-    QObject::connect(MTX_pane_buttons, &QButtonGroup::idClicked, VIEW_pane_buttons,
-        [this](int tag) { selectPanel(tag); });
-    QObject::connect(MTX_pane_toolbar_buttons, &QButtonGroup::idClicked, _toolbar,
-        [this](int tag) { selectPanel(tag); });
+    QObject::connect(
+        MTX_pane_buttons, &QButtonGroup::idClicked, VIEW_pane_buttons, [this](int tag) { selectPanel(tag); });
+    QObject::connect(
+        MTX_pane_toolbar_buttons, &QButtonGroup::idClicked, _toolbar, [this](int tag) { selectPanel(tag); });
     VIEW_pane_buttons->setFixedHeight(VIEW_pane_buttons->sizeHint().height());
 
     showPaneListButtons();
@@ -280,7 +280,8 @@ void PreferencesPanel::showPaneListButtons()
     _selectedPane = nullptr;
     placeView(VIEW_pane_buttons);
     WIN_preference->setFocus();
-    WIN_preference->setWindowTitle(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Preferences")));
+    WIN_preference->setWindowTitle(
+        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Preferences")));
     WIN_preference->update();
 }
 

@@ -55,8 +55,8 @@ PreferencePaneBackgroundColors::~PreferencePaneBackgroundColors()
 
 PreferencePane::MenuRecord PreferencePaneBackgroundColors::nameAndOrderForMenu() const
 {
-    return makeRecord(QStringLiteral("PreferencePaneBackgroundColorsLocalizable"), QStringLiteral("Favorite Colors"),
-        QStringLiteral("6"), className());
+    return makeRecord(QStringLiteral("PreferencePaneBackgroundColorsLocalizable"),
+        QStringLiteral("Favorite Colors"), QStringLiteral("6"), className());
 }
 
 QWidget* PreferencePaneBackgroundColors::makeView()
@@ -110,8 +110,9 @@ void PreferencePaneBackgroundColors::reloadColumn()
     const QSignalBlocker quiet(BRWS_label);
     BRWS_label->clear();
     for (qsizetype i = 0; i < _backgroundColorsArray->count(); ++i)
-        BRWS_label->addItem(new QListWidgetItem(colorImage(_backgroundColorsArray->objectAtIndex(i).as<Color>()),
-            _titleForColorArray->objectAtIndex(i).toString()));
+        BRWS_label->addItem(
+            new QListWidgetItem(colorImage(_backgroundColorsArray->objectAtIndex(i).as<Color>()),
+                _titleForColorArray->objectAtIndex(i).toString()));
     BRWS_label->setCurrentRow(current);
 }
 

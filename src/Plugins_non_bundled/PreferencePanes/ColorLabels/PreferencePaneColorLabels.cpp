@@ -86,7 +86,8 @@ void PreferencePaneColorLabels::reloadColumn()
     BRWS_label->clear();
     for (const Value& entry : *_labelArray) {
         const Ref<Dictionary> label = entry.toDictionary();
-        auto* cell = new QListWidgetItem(labelImage(label->objectForKey(kColor).as<Color>()), label->stringForKey(kLabel));
+        auto* cell = new QListWidgetItem(
+            labelImage(label->objectForKey(kColor).as<Color>()), label->stringForKey(kLabel));
         BRWS_label->addItem(cell);
     }
     BRWS_label->setCurrentRow(current, QItemSelectionModel::NoUpdate);
@@ -140,8 +141,9 @@ void PreferencePaneColorLabels::writeValues(UserDefaults& defaults)
     Ref<Array> stored = Array::create();
     for (const Value& entry : *_labelArray) {
         const Ref<Dictionary> label = entry.toDictionary();
-        stored->addObject(Dictionary::create({{kColor, stringFromColor(label->objectForKey(kColor).as<Color>())},
-            {kLabel, label->stringForKey(kLabel)}}));
+        stored->addObject(
+            Dictionary::create({{kColor, stringFromColor(label->objectForKey(kColor).as<Color>())},
+                {kLabel, label->stringForKey(kLabel)}}));
     }
     defaults.setObject(Value(stored), kLabelKey);
 }

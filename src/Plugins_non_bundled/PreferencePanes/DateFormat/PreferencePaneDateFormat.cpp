@@ -47,15 +47,18 @@ QWidget* PreferencePaneDateFormat::makeView()
     };
     VIEW_date_formatter = framed(QObject::tr("Current date"), QStringLiteral("VIEW_date_formatter")).first;
     VIEW_time_formatter = framed(QObject::tr("Current time"), QStringLiteral("VIEW_time_formatter")).first;
-    auto [listComposer, listLayout] = framed(QObject::tr("Stamps"), QStringLiteral("VIEW_date_time_formatter"));
+    auto [listComposer, listLayout]
+        = framed(QObject::tr("Stamps"), QStringLiteral("VIEW_date_time_formatter"));
     VIEW_date_time_formatter = listComposer;
     BRWSR_date_time_formats = new QListWidget(view);
     BRWSR_date_time_formats->setObjectName(QStringLiteral("BRWSR_date_time_formats"));
     BRWSR_date_time_formats->setMinimumHeight(150);
     listLayout->insertWidget(0, BRWSR_date_time_formats);
 
-    for (PreferencePaneDateFormatterView* composer : {VIEW_date_formatter, VIEW_time_formatter, VIEW_date_time_formatter})
-        composer->setTargetAction([this](PreferencePaneDateFormatterView* sender) { changeDateTimeStampFormat(sender); });
+    for (PreferencePaneDateFormatterView* composer :
+        {VIEW_date_formatter, VIEW_time_formatter, VIEW_date_time_formatter})
+        composer->setTargetAction(
+            [this](PreferencePaneDateFormatterView* sender) { changeDateTimeStampFormat(sender); });
     QObject::connect(BRWSR_date_time_formats, &QListWidget::itemSelectionChanged, BRWSR_date_time_formats,
         [this] { changeDateTimeStampFormat(BRWSR_date_time_formats); });
     VIEW_date_formatter->setEnabled(true);

@@ -21,20 +21,21 @@ QString sampleOf(const QString& format)
 
 const QStringList& PreferencePaneDateFormatterView::specifiers()
 {
-    static const QStringList list = {QStringLiteral("%Y"), QStringLiteral("%y"), QString(), QStringLiteral("%m"),
-        QStringLiteral("%B"), QStringLiteral("%b"), QStringLiteral("%d"), QStringLiteral("%e"), QStringLiteral("%j"),
-        QString(), QStringLiteral("%A"), QStringLiteral("%a"), QStringLiteral("%w"), QString(), QStringLiteral("%H"),
-        QStringLiteral("%I"), QStringLiteral("%p"), QStringLiteral("%M"), QStringLiteral("%S"), QStringLiteral("%F"),
-        QString(), QStringLiteral("%Z"), QStringLiteral("%z"), QString(), QStringLiteral("%c"), QStringLiteral("%x"),
-        QStringLiteral("%X")};
+    static const QStringList list = {QStringLiteral("%Y"), QStringLiteral("%y"), QString(),
+        QStringLiteral("%m"), QStringLiteral("%B"), QStringLiteral("%b"), QStringLiteral("%d"),
+        QStringLiteral("%e"), QStringLiteral("%j"), QString(), QStringLiteral("%A"), QStringLiteral("%a"),
+        QStringLiteral("%w"), QString(), QStringLiteral("%H"), QStringLiteral("%I"), QStringLiteral("%p"),
+        QStringLiteral("%M"), QStringLiteral("%S"), QStringLiteral("%F"), QString(), QStringLiteral("%Z"),
+        QStringLiteral("%z"), QString(), QStringLiteral("%c"), QStringLiteral("%x"), QStringLiteral("%X")};
     return list;
 }
 
 const QStringList& PreferencePaneDateFormatterView::presets()
 {
-    static const QStringList list = {QStringLiteral("%c"), QStringLiteral("%A, %B %e, %Y"), QStringLiteral("%B %e, %Y"),
-        QStringLiteral("%e %B %Y"), QStringLiteral("%Y/%m/%d"), QStringLiteral("%y/%m/%d"), QStringLiteral("%m/%d/%y"),
-        QStringLiteral("%d/%m/%y"), QStringLiteral("%b %d, %Y"), QStringLiteral("%B %d"), QStringLiteral("%d %b %Y"),
+    static const QStringList list = {QStringLiteral("%c"), QStringLiteral("%A, %B %e, %Y"),
+        QStringLiteral("%B %e, %Y"), QStringLiteral("%e %B %Y"), QStringLiteral("%Y/%m/%d"),
+        QStringLiteral("%y/%m/%d"), QStringLiteral("%m/%d/%y"), QStringLiteral("%d/%m/%y"),
+        QStringLiteral("%b %d, %Y"), QStringLiteral("%B %d"), QStringLiteral("%d %b %Y"),
         QStringLiteral("%H:%M:%S"), QStringLiteral("%I:%M")};
     return list;
 }
@@ -48,7 +49,8 @@ QString PreferencePaneDateFormatterView::formatProblem(const QString& format)
         if (i + 1 >= format.size())
             return QObject::tr("The format \u201c%1\u201d ends with a lone \u201c%\u201d.").arg(format);
         if (!known.contains(format[i + 1]))
-            return QObject::tr("The format \u201c%1\u201d has \u201c%%2\u201d, which names no part of a date.")
+            return QObject::tr(
+                "The format \u201c%1\u201d has \u201c%%2\u201d, which names no part of a date.")
                 .arg(format, format[i + 1]);
         ++i;
     }
@@ -123,7 +125,8 @@ QString PreferencePaneDateFormatterView::dateFormat() const
 
 void PreferencePaneDateFormatterView::setEnabled(bool enabled)
 {
-    for (QWidget* control : std::initializer_list<QWidget*> {PUB_presets, PUB_format, TEXT_format, TEXT_sample})
+    for (QWidget* control :
+        std::initializer_list<QWidget*> {PUB_presets, PUB_format, TEXT_format, TEXT_sample})
         control->setEnabled(enabled);
     if (!enabled) {
         TEXT_format->clear();

@@ -25,7 +25,10 @@ public:
     // Why the format cannot make a stamp (an unknown or unfinished "%" sequence); empty when it can.
     static QString formatProblem(const QString& format);
 
-    void setTargetAction(std::function<void(PreferencePaneDateFormatterView*)> action) { _action = std::move(action); }
+    void setTargetAction(std::function<void(PreferencePaneDateFormatterView*)> action)
+    {
+        _action = std::move(action);
+    }
     // A null or empty format shows "%c".
     void setDateFormat(const QString& format);
     // The field's text, "%c" when it is empty.

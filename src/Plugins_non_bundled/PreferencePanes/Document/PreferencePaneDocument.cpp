@@ -23,10 +23,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <optional>
@@ -61,9 +61,11 @@ const std::vector<SwitchEntry>& barSwitches()
     static const std::vector<SwitchEntry> entries = {
         {"global.isStatusbarShown", "SWT_showStatusbar", "Status bar"},
         {"global.isLinkToolbarShown", "SWT_showAdditionalToolbar", "Link bar"},
-        {"global.hoistAfterJumpWhenClickingLinkToolbar", "SWT_hoistAfterJumpToolbar", "Hoist after a jump from the link bar"},
+        {"global.hoistAfterJumpWhenClickingLinkToolbar", "SWT_hoistAfterJumpToolbar",
+            "Hoist after a jump from the link bar"},
         {"global.isLinkSidebarShown", "SWT_showLinkSidebar", "Link side pane"},
-        {"global.hoistAfterJumpWhenClickingLinkSidebar", "SWT_hoistAfterJump", "Hoist after a jump from the side pane"},
+        {"global.hoistAfterJumpWhenClickingLinkSidebar", "SWT_hoistAfterJump",
+            "Hoist after a jump from the side pane"},
         {"global.isMapSidebarShown", "SWT_showMapSidebar", "Map"},
         {"global.isTopPaneShown", "SWT_showTopPane", "Top pane"},
         {"global.isConnectionLineShown", "SWT_showConnectionLine", "Connection lines"},
@@ -80,7 +82,8 @@ const std::vector<SwitchEntry>& indicatorSwitches()
 {
     static const std::vector<SwitchEntry> entries = {
         {"global.isStatusIndicatorsShown", "SWT_showStatusIndicator", "Show status indicators"},
-        {"global.useColorsForStatusIndicator", "SWT_useColorsStatusIndicator", "Use colours for status indicators"},
+        {"global.useColorsForStatusIndicator", "SWT_useColorsStatusIndicator",
+            "Use colours for status indicators"},
         {"global.showHandlesAndStatusIndicatorsWhileMouseInOn", "SWT_showUnderMouse",
             "Show handles and indicators under the pointer"},
         {"global.hoverClickableStatusIndicatorsWhileMouseInOn", "SWT_hoverStatusIndicator",
@@ -112,12 +115,15 @@ const std::vector<SwitchEntry>& columnSwitches()
 const std::vector<SwitchEntry>& fileSwitches()
 {
     static const std::vector<SwitchEntry> entries = {
-        {"global.useRootTextAsFilename", "SWT_useRootTextAsFilename", "Propose the root item's text as file name"},
+        {"global.useRootTextAsFilename", "SWT_useRootTextAsFilename",
+            "Propose the root item's text as file name"},
         {"global.isFileCompressed", "SWT_compressedFile", "Compress new documents"},
         {"global.isFileEncrypted", "SWT_encryptedFile", "Encrypt new documents"},
         {"global.previewImage", "SWT_previewImage", "Save a preview"},
-        {"global.previewImageFirstPageOnly", "SWT_previewImageOnlyFirstPage", "Preview of the first page only"},
-        {"global.dont_create_differentials", "SWT_dontCreateDifferentials", "Always save the whole item file"},
+        {"global.previewImageFirstPageOnly", "SWT_previewImageOnlyFirstPage",
+            "Preview of the first page only"},
+        {"global.dont_create_differentials", "SWT_dontCreateDifferentials",
+            "Always save the whole item file"},
     };
     return entries;
 }
@@ -132,7 +138,8 @@ const std::vector<SwitchEntry>& stripedSwitch()
 
 Ref<Array> defaultStripedColors()
 {
-    return Array::create({colorFromString(QString::fromLatin1(kWhiteText)), colorFromString(QString::fromLatin1(kBlueText))});
+    return Array::create(
+        {colorFromString(QString::fromLatin1(kWhiteText)), colorFromString(QString::fromLatin1(kBlueText))});
 }
 
 QString autoSaveFolderInLibrary()
@@ -173,7 +180,8 @@ PreferencePaneDocument::PreferencePaneDocument()
     , _stripedBGColorsArray(Array::create())
 {
     safelyAddObserverToNotificationCenter(
-        this, [this](const Notification&) { constructStylehseetPopup(); }, ZiVStyleSheetListChangeNotification, Value());
+        this, [this](const Notification&) { constructStylehseetPopup(); },
+        ZiVStyleSheetListChangeNotification, Value());
     _observing = true;
 }
 
@@ -223,10 +231,13 @@ QWidget* PreferencePaneDocument::makeWindowTab()
     auto* columns = new QHBoxLayout(tab);
     auto* comments = new QGroupBox(QObject::tr("Comments"), tab);
     auto* commentLayout = new QVBoxLayout(comments);
-    SWT_showCommentInline = makeSwitch("SWT_showCommentInline", QObject::tr("Show comments under their items"), comments);
+    SWT_showCommentInline
+        = makeSwitch("SWT_showCommentInline", QObject::tr("Show comments under their items"), comments);
     commentLayout->addWidget(SWT_showCommentInline);
-    QObject::connect(SWT_showCommentInline, &QCheckBox::clicked, SWT_showCommentInline, [this] { changeNoteStatus(); });
-    _switches.make(commentSwitches(), commentLayout, comments, [this](const QString&) { changeNoteStatus(); });
+    QObject::connect(
+        SWT_showCommentInline, &QCheckBox::clicked, SWT_showCommentInline, [this] { changeNoteStatus(); });
+    _switches.make(
+        commentSwitches(), commentLayout, comments, [this](const QString&) { changeNoteStatus(); });
     commentLayout->addStretch(1);
     columns->addWidget(comments);
 
@@ -243,9 +254,8 @@ QWidget* PreferencePaneDocument::makeOutlineTab()
     auto* columns = new QHBoxLayout(tab);
     auto* indicators = new QGroupBox(QObject::tr("Status indicators and handles"), tab);
     auto* indicatorLayout = new QVBoxLayout(indicators);
-    _switches.make(indicatorSwitches(), indicatorLayout, indicators, [this](const QString& key) {
-        changeStatusIndicatorMode(_switches.control(key));
-    });
+    _switches.make(indicatorSwitches(), indicatorLayout, indicators,
+        [this](const QString& key) { changeStatusIndicatorMode(_switches.control(key)); });
     indicatorLayout->addWidget(new QLabel(QObject::tr("Handles on hover:"), indicators));
     PUB_hoveringHandleMode = makePopUp("PUB_hoveringHandleMode",
         {{"While the pointer is over the item", -1}, {"Never", 0}, {"Always", 1}}, indicators);
@@ -260,7 +270,8 @@ QWidget* PreferencePaneDocument::makeOutlineTab()
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     SWT_showLineNumber = makeSwitch("SWT_showLineNumber", QObject::tr("Line number"), columnBox);
-    SWT_showParagraphNumber = makeSwitch("SWT_showParagraphNumber", QObject::tr("Paragraph number"), columnBox);
+    SWT_showParagraphNumber
+        = makeSwitch("SWT_showParagraphNumber", QObject::tr("Paragraph number"), columnBox);
     for (QCheckBox* box : {SWT_showLineNumber, SWT_showParagraphNumber})
         QObject::connect(box, &QCheckBox::clicked, box, [this, box] { changeColumnsStatus(box); });
     auto* allColumns = new QVBoxLayout;
@@ -300,7 +311,8 @@ QWidget* PreferencePaneDocument::makeColorsTab()
     form->addRow(QObject::tr("Background colour:"), CW_background_color);
 
     auto* striped = new QHBoxLayout;
-    _switches.make(stripedSwitch(), striped, tab, [this](const QString& key) { setStripedBGColor(_switches.control(key)); });
+    _switches.make(stripedSwitch(), striped, tab,
+        [this](const QString& key) { setStripedBGColor(_switches.control(key)); });
     CW_stripedColor1 = new ColorWell(QStringLiteral("CW_stripedColor1"), tab);
     CW_stripedColor2 = new ColorWell(QStringLiteral("CW_stripedColor2"), tab);
     CW_stripedColor1->setAction([this] { setStripedBGColor(CW_stripedColor1); });
@@ -333,7 +345,8 @@ QWidget* PreferencePaneDocument::makeColorsTab()
     PUB_stylesheet = new QComboBox(VIEW_document_styles);
     PUB_stylesheet->setObjectName(QStringLiteral("PUB_stylesheet"));
     styles->addWidget(PUB_stylesheet, 1);
-    QObject::connect(PUB_stylesheet, &QComboBox::activated, PUB_stylesheet, [this] { changeStyle(PUB_stylesheet); });
+    QObject::connect(
+        PUB_stylesheet, &QComboBox::activated, PUB_stylesheet, [this] { changeStyle(PUB_stylesheet); });
     form->addRow(QObject::tr("Default style sheet:"), VIEW_document_styles);
     return tab;
 }
@@ -344,7 +357,8 @@ QWidget* PreferencePaneDocument::makeSavingTab()
     auto* form = new QFormLayout(tab);
     PUB_linkAccessHistory = makePopUp("PUB_linkAccessHistory",
         {{"10", 10}, {"20", 20}, {"50", 50}, {"100", 100}, {"200", 200}, {"Unlimited", 0}}, tab);
-    QObject::connect(PUB_linkAccessHistory, &QComboBox::activated, PUB_linkAccessHistory, [this] { changeLinkStatus(); });
+    QObject::connect(
+        PUB_linkAccessHistory, &QComboBox::activated, PUB_linkAccessHistory, [this] { changeLinkStatus(); });
     form->addRow(QObject::tr("Access history:"), PUB_linkAccessHistory);
 
     auto* autoSave = new QHBoxLayout;
@@ -406,7 +420,8 @@ QWidget* PreferencePaneDocument::makeSavingTab()
     compact->addWidget(TEXT_autoCompactInterval);
     compact->addWidget(new QLabel(QObject::tr("saves"), tab));
     form->addRow(compact);
-    QObject::connect(SWT_autoCompact, &QCheckBox::clicked, SWT_autoCompact, [this] { changeAutoCompact(SWT_autoCompact); });
+    QObject::connect(SWT_autoCompact, &QCheckBox::clicked, SWT_autoCompact,
+        [this] { changeAutoCompact(SWT_autoCompact); });
     QObject::connect(SLDR_autoCompactInterval, &QSlider::valueChanged, SLDR_autoCompactInterval, [this] {
         if (SLDR_autoCompactInterval->isSliderDown() || SLDR_autoCompactInterval->hasFocus())
             changeAutoCompact(SLDR_autoCompactInterval);
@@ -450,7 +465,8 @@ void PreferencePaneDocument::loadPreferencesWithDictionary(const PreferenceSourc
     _autoSaveLevel = source.intForKey(key("global.autoSaveLevel"));
     _autoSaveLocation = source.intForKey(key("global.autoSaveLocation"));
     _isAutoCompact = source.boolForKey(key("global.isAutoCompact"));
-    _autoCompactInterval = std::clamp(source.intForKey(key("global.autoCompactInterval")), 1, kCompactIntervalMax);
+    _autoCompactInterval
+        = std::clamp(source.intForKey(key("global.autoCompactInterval")), 1, kCompactIntervalMax);
 }
 
 void PreferencePaneDocument::synchronizeToDefaults()
@@ -549,19 +565,24 @@ QString PreferencePaneDocument::validationProblem() const
     if (!VIEW_general)
         return {};
     if (_isAutoSave && !wholeNumber(TEXT_autoSaveInterval, 1, kAutoSaveIntervalMax))
-        return QObject::tr("The auto-save interval must be a whole number of minutes from 1 to %1; \u201c%2\u201d is not.")
+        return QObject::tr(
+            "The auto-save interval must be a whole number of minutes from 1 to %1; \u201c%2\u201d is not.")
             .arg(kAutoSaveIntervalMax)
             .arg(TEXT_autoSaveInterval->text());
     if (SWT_backup->isChecked() && !wholeNumber(TEXT_autoSaveLevel, 1, kBackupLevelMax))
-        return QObject::tr("The number of backups must be a whole number from 1 to %1; \u201c%2\u201d is not.")
+        return QObject::tr(
+            "The number of backups must be a whole number from 1 to %1; \u201c%2\u201d is not.")
             .arg(kBackupLevelMax)
             .arg(TEXT_autoSaveLevel->text());
     if (_isAutoCompact && !wholeNumber(TEXT_autoCompactInterval, 1, kCompactIntervalMax))
-        return QObject::tr("Compaction must come every 1 to %1 saves; \u201c%2\u201d is not a number in that range.")
+        return QObject::tr(
+            "Compaction must come every 1 to %1 saves; \u201c%2\u201d is not a number in that range.")
             .arg(kCompactIntervalMax)
             .arg(TEXT_autoCompactInterval->text());
-    if (_autoSaveLocation == 2 && SWT_backup->isChecked() && !QFileInfo(TEXT_autoSaveLocation->text()).isDir())
-        return QObject::tr("The backup folder \u201c%1\u201d does not exist.").arg(TEXT_autoSaveLocation->text());
+    if (_autoSaveLocation == 2 && SWT_backup->isChecked()
+        && !QFileInfo(TEXT_autoSaveLocation->text()).isDir())
+        return QObject::tr("The backup folder \u201c%1\u201d does not exist.")
+            .arg(TEXT_autoSaveLocation->text());
     return {};
 }
 
@@ -583,8 +604,10 @@ void PreferencePaneDocument::writeValues(UserDefaults& defaults)
     for (const Value& color : *_stripedBGColorsArray)
         striped->addObject(stringFromColor(color.as<Color>()));
     defaults.setObject(Value(striped), key("global.alternating_row_colors"));
-    defaults.setObject(_defaultDocumentPath.isEmpty() ? Value() : Value(_defaultDocumentPath), key("global.defaultDocumentPath"));
-    defaults.setObject(_stylesheetPath.isEmpty() ? Value() : Value(_stylesheetPath), key("global.defaultStylesheetPath"));
+    defaults.setObject(_defaultDocumentPath.isEmpty() ? Value() : Value(_defaultDocumentPath),
+        key("global.defaultDocumentPath"));
+    defaults.setObject(
+        _stylesheetPath.isEmpty() ? Value() : Value(_stylesheetPath), key("global.defaultStylesheetPath"));
 
     defaults.setInteger(_linkAccessHistory, kObjectAccessHistoryLengthKey);
     defaults.setBool(_isAutoSave, key("global.isAutoSave"));
@@ -695,8 +718,8 @@ void PreferencePaneDocument::changeAutoSave(QObject* sender)
             chooser->setWindowModality(Qt::WindowModal);
             QObject::connect(chooser, &QFileDialog::finished, chooser, [this, chooser, previous](int result) {
                 const QStringList chosen = chooser->selectedFiles();
-                autoSaveSheetDidEnd(result == QDialog::Accepted && !chosen.isEmpty() ? 1 : 0,
-                    chosen.value(0), previous);
+                autoSaveSheetDidEnd(
+                    result == QDialog::Accepted && !chosen.isEmpty() ? 1 : 0, chosen.value(0), previous);
             });
             chooser->open();
         } else {
@@ -796,7 +819,8 @@ void PreferencePaneDocument::selectDefaultDocument(int tag)
         chooser->setWindowModality(Qt::WindowModal);
         QObject::connect(chooser, &QFileDialog::finished, chooser, [this, chooser](int result) {
             const QStringList chosen = chooser->selectedFiles();
-            chooseDefaultDocSheetDidEnd(result == QDialog::Accepted && !chosen.isEmpty() ? 1 : 0, chosen.value(0));
+            chooseDefaultDocSheetDidEnd(
+                result == QDialog::Accepted && !chosen.isEmpty() ? 1 : 0, chosen.value(0));
         });
         chooser->open();
         return;
@@ -838,7 +862,8 @@ void PreferencePaneDocument::constructStylehseetPopup()
     for (const Value& entry : *_stylehseetSets) {
         const Ref<Dictionary> record = entry.toDictionary();
         const QString path = record ? record->stringForKey(QStringLiteral("path")) : QString();
-        const Ref<Dictionary> set = record ? record->objectForKey(QStringLiteral("object")).toDictionary() : nullptr;
+        const Ref<Dictionary> set
+            = record ? record->objectForKey(QStringLiteral("object")).toDictionary() : nullptr;
         QString title = set ? set->stringForKey(QStringLiteral("title")) : QString();
         if (title.isEmpty())
             title = QFileInfo(path).completeBaseName();
@@ -847,7 +872,8 @@ void PreferencePaneDocument::constructStylehseetPopup()
         titles.append(title);
     }
     PUB_stylesheet->clear();
-    QString defaultTitle = localizedString(QStringLiteral("PreferencePaneDocumentLocalizable"), QStringLiteral("Default"));
+    QString defaultTitle
+        = localizedString(QStringLiteral("PreferencePaneDocumentLocalizable"), QStringLiteral("Default"));
     PUB_stylesheet->addItem(defaultTitle.isEmpty() ? QStringLiteral("Default") : defaultTitle, -1);
     for (int i = 0; i < titles.size(); ++i)
         PUB_stylesheet->addItem(titles[i], i);
@@ -861,8 +887,9 @@ void PreferencePaneDocument::changeStyle(QObject* sender)
 {
     if (sender == PUB_stylesheet) {
         const int tag = selectedTag(PUB_stylesheet);
-        const Ref<Dictionary> record
-            = tag >= 0 && tag < _stylehseetSets->count() ? _stylehseetSets->objectAtIndex(tag).toDictionary() : nullptr;
+        const Ref<Dictionary> record = tag >= 0 && tag < _stylehseetSets->count()
+            ? _stylehseetSets->objectAtIndex(tag).toDictionary()
+            : nullptr;
         _stylesheetPath = record ? record->stringForKey(QStringLiteral("path")) : QString();
     } else if (sender == CW_background_color) {
         const Ref<Color> chosen = CW_background_color->color();

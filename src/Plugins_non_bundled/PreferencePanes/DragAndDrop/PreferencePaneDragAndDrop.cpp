@@ -28,7 +28,8 @@ const std::vector<SwitchEntry>& draggingSwitches()
         {"global.showPointerToMoveItems", "SWT_showPointer", "Show where dragged items will go"},
         {"global.blinkPointerToMoveItems", "SWT_pointerBlinking", "The pointer blinks"},
         {"global.showImagesOfDraggedItems", "SWT_showImagesOfDraggedItems", "Show images of dragged items"},
-        {"global.doesDraggingTextMoveItem", "SWT_doesDraggingTextMoveItem", "Dragging an item's text moves the item"},
+        {"global.doesDraggingTextMoveItem", "SWT_doesDraggingTextMoveItem",
+            "Dragging an item's text moves the item"},
     };
     return entries;
 }
@@ -53,7 +54,8 @@ QWidget* PreferencePaneDragAndDrop::makeView()
     auto* modes = new QVBoxLayout;
     MTRX_link_file_mode = new QButtonGroup(view);
     MTRX_link_file_mode->setObjectName(QStringLiteral("MTRX_link_file_mode"));
-    const char* modeTitles[] = {"Make a link to the file", "Copy the file into the document", "Take in the file's contents"};
+    const char* modeTitles[]
+        = {"Make a link to the file", "Copy the file into the document", "Take in the file's contents"};
     for (int row = 0; row < 3; ++row) {
         auto* cell = new QRadioButton(QObject::tr(modeTitles[row]), files);
         cell->setObjectName(QStringLiteral("MTRX_link_file_mode_%1").arg(row));
@@ -62,11 +64,12 @@ QWidget* PreferencePaneDragAndDrop::makeView()
     }
     form->addRow(QObject::tr("Dropping a file:"), modes);
     PUB_link_file_appearance = makePopUp("PUB_link_file_appearance",
-        {{"File name", 1}, {"Icon", 2}, {"Icon and full path", 3}, {"Icon and file name", 4}, {"Name (folder)", 5},
-            {"Icon and name (folder)", 6}, {"Full path", 0}},
+        {{"File name", 1}, {"Icon", 2}, {"Icon and full path", 3}, {"Icon and file name", 4},
+            {"Name (folder)", 5}, {"Icon and name (folder)", 6}, {"Full path", 0}},
         files);
     form->addRow(QObject::tr("Links show:"), PUB_link_file_appearance);
-    PUB_fileLinkOpenMode = makePopUp("PUB_fileLinkOpenMode", {{"Opens the file", 0}, {"Shows it in its folder", 1}}, files);
+    PUB_fileLinkOpenMode
+        = makePopUp("PUB_fileLinkOpenMode", {{"Opens the file", 0}, {"Shows it in its folder", 1}}, files);
     form->addRow(QObject::tr("Clicking a link:"), PUB_fileLinkOpenMode);
     PUB_link_file_text = makePopUp("PUB_link_file_text", {{"The file name", 0}, {"The full path", 1}}, files);
     form->addRow(QObject::tr("Link text:"), PUB_link_file_text);
@@ -80,10 +83,12 @@ QWidget* PreferencePaneDragAndDrop::makeView()
     _switches.make(draggingSwitches(), dragLayout, dragging,
         [this](const QString& name) { changeItemDraggingMode(_switches.control(name)); });
     auto* colorRow = new QHBoxLayout;
-    PUB_bar_color = makePopUp("PUB_bar_color", {{"Selection colour", 0}, {"Label colour", 1}, {"This colour:", 2}}, dragging);
+    PUB_bar_color = makePopUp(
+        "PUB_bar_color", {{"Selection colour", 0}, {"Label colour", 1}, {"This colour:", 2}}, dragging);
     CW_bar_color = new ColorWell(QStringLiteral("CW_bar_color"), dragging);
     CW_bar_color->setAction([this] { changeItemDraggingMode(CW_bar_color); });
-    QObject::connect(PUB_bar_color, &QComboBox::activated, PUB_bar_color, [this] { changeItemDraggingMode(PUB_bar_color); });
+    QObject::connect(PUB_bar_color, &QComboBox::activated, PUB_bar_color,
+        [this] { changeItemDraggingMode(PUB_bar_color); });
     colorRow->addWidget(PUB_bar_color);
     colorRow->addWidget(CW_bar_color);
     colorRow->addStretch(1);
@@ -113,7 +118,8 @@ void PreferencePaneDragAndDrop::synchronizeToDefaults()
     PUB_fileLinkOpenMode->setCurrentIndex(_fileLinkOpenMode);
     PUB_link_file_text->setCurrentIndex(_linkFileText);
     _switches.synchronize();
-    _switches.control(key("global.blinkPointerToMoveItems"))->setEnabled(_switches.field(key("global.showPointerToMoveItems")));
+    _switches.control(key("global.blinkPointerToMoveItems"))
+        ->setEnabled(_switches.field(key("global.showPointerToMoveItems")));
     selectItemWithTag(PUB_bar_color, _barColorMode);
     CW_bar_color->setEnabled(_barColorMode == 2);
     CW_bar_color->setColor(_barColor ? _barColor : Color::blackColor());
@@ -136,7 +142,8 @@ void PreferencePaneDragAndDrop::writeValues(UserDefaults& defaults)
 void PreferencePaneDragAndDrop::changeItemDraggingMode(QObject* sender)
 {
     if (sender == _switches.control(key("global.showPointerToMoveItems")))
-        _switches.control(key("global.blinkPointerToMoveItems"))->setEnabled(_switches.field(key("global.showPointerToMoveItems")));
+        _switches.control(key("global.blinkPointerToMoveItems"))
+            ->setEnabled(_switches.field(key("global.showPointerToMoveItems")));
     else if (sender == PUB_bar_color) {
         _barColorMode = selectedTag(PUB_bar_color);
         CW_bar_color->setEnabled(_barColorMode == 2);

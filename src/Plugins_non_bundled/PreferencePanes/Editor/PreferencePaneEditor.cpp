@@ -48,7 +48,8 @@ const HandleField kHandleFields[4] = {
 const std::vector<SwitchEntry>& editingSwitches()
 {
     static const std::vector<SwitchEntry> entries = {
-        {"global.countCharactersInStringIgnoringSpaces", "SWT_count_char_ignoring_spaces", "Count characters without spaces"},
+        {"global.countCharactersInStringIgnoringSpaces", "SWT_count_char_ignoring_spaces",
+            "Count characters without spaces"},
         {"global.showItemFrame", "SWT_showItemFrame", "Frame the selected items"},
         {"global.isRulerShown", "SWT_showRuler", "Show the ruler in new documents"},
     };
@@ -86,13 +87,17 @@ const std::vector<SwitchEntry>& itemSwitches()
 {
     static const std::vector<SwitchEntry> entries = {
         {"global.isItemsCombinedByDeleteKey", "SWT_deleteCombineMode", "The delete key joins items"},
-        {"global.contextDependentAddNewItem", "SWT_contextDependentAddNewItem", "Add new items where the context asks"},
+        {"global.contextDependentAddNewItem", "SWT_contextDependentAddNewItem",
+            "Add new items where the context asks"},
         {"global.warnBeforeDeleteItem", "SWT_warn_before_delete", "Ask before deleting items"},
-        {"global.onlyWarnWhenItemHasDescendants", "SWT_only_warn_item_has_descendants", "Only for items with descendants"},
+        {"global.onlyWarnWhenItemHasDescendants", "SWT_only_warn_item_has_descendants",
+            "Only for items with descendants"},
         {"global.showSelectionInfo", "SWT_show_selection_info", "Show selection information"},
-        {"global.highlightWholeAreaOfSelectedItem", "SWT_highlight_whole_item", "Highlight the whole selected item"},
+        {"global.highlightWholeAreaOfSelectedItem", "SWT_highlight_whole_item",
+            "Highlight the whole selected item"},
         {"global.doubleClickToExpandParent", "SWT_double_click_to_expand", "Double-click expands a parent"},
-        {"global.collapse_descendants_with_parent", "SWT_collapse_all", "Collapsing a parent collapses its descendants"},
+        {"global.collapse_descendants_with_parent", "SWT_collapse_all",
+            "Collapsing a parent collapses its descendants"},
     };
     return entries;
 }
@@ -100,7 +105,8 @@ const std::vector<SwitchEntry>& itemSwitches()
 const std::vector<SwitchEntry>& pasteSwitches()
 {
     static const std::vector<SwitchEntry> entries = {
-        {"global.skipEmptyItemWhenPasteAsOutline", "SWT_skipEmptyItemWhenPastingAsOutline", "Skip empty lines"},
+        {"global.skipEmptyItemWhenPasteAsOutline", "SWT_skipEmptyItemWhenPastingAsOutline",
+            "Skip empty lines"},
     };
     return entries;
 }
@@ -195,9 +201,10 @@ QWidget* PreferencePaneEditor::makeEditingTab()
             changeEditMode(_switches.control(name));
     });
     form->addRow(switches);
-    PUB_measureUnits = makePopUp("PUB_measureUnits",
-        {{"Inches", 0}, {"Centimetres", 1}, {"Points", 2}, {"Picas", 3}}, tab);
-    QObject::connect(PUB_measureUnits, &QComboBox::activated, PUB_measureUnits, [this] { changeMesurementUnits(); });
+    PUB_measureUnits = makePopUp(
+        "PUB_measureUnits", {{"Inches", 0}, {"Centimetres", 1}, {"Points", 2}, {"Picas", 3}}, tab);
+    QObject::connect(
+        PUB_measureUnits, &QComboBox::activated, PUB_measureUnits, [this] { changeMesurementUnits(); });
     form->addRow(QObject::tr("Measurement units:"), PUB_measureUnits);
 
     auto* checking = new QGroupBox(QObject::tr("New documents"), tab);
@@ -224,17 +231,20 @@ QWidget* PreferencePaneEditor::makeTextTab()
     TEXT_default_font->setReadOnly(true);
     BTN_default_font = new QPushButton(QObject::tr("Set\u2026"), tab);
     BTN_default_font->setObjectName(QStringLiteral("BTN_default_font"));
-    QObject::connect(BTN_default_font, &QPushButton::clicked, BTN_default_font, [this] { setDefaultTextAttribute(); });
+    QObject::connect(
+        BTN_default_font, &QPushButton::clicked, BTN_default_font, [this] { setDefaultTextAttribute(); });
     font->addWidget(TEXT_default_font, 1);
     font->addWidget(BTN_default_font);
     form->addRow(QObject::tr("Default text:"), font);
-    PUB_line_breaking_mode = makePopUp("PUB_line_breaking_mode", {{"Wrap at words", 0}, {"Wrap at characters", 1}}, tab);
+    PUB_line_breaking_mode
+        = makePopUp("PUB_line_breaking_mode", {{"Wrap at words", 0}, {"Wrap at characters", 1}}, tab);
     QObject::connect(PUB_line_breaking_mode, &QComboBox::activated, PUB_line_breaking_mode,
         [this] { changeEditMode(PUB_line_breaking_mode); });
     form->addRow(QObject::tr("Line breaking:"), PUB_line_breaking_mode);
 
     auto* switches = new QVBoxLayout;
-    _switches.make(textSwitches(), switches, tab, [this](const QString& name) { changeEditMode(_switches.control(name)); });
+    _switches.make(textSwitches(), switches, tab,
+        [this](const QString& name) { changeEditMode(_switches.control(name)); });
     form->addRow(switches);
     CW_control_characters = new ColorWell(QStringLiteral("CW_control_characters"), tab);
     CW_control_characters->setAction([this] { changeEditMode(CW_control_characters); });
@@ -249,14 +259,17 @@ QWidget* PreferencePaneEditor::makeTextTab()
     QObject::connect(PUB_pasteAsOutlineMode, &QComboBox::activated, PUB_pasteAsOutlineMode,
         [this] { changeItemEditorMode(PUB_pasteAsOutlineMode); });
     paste->addWidget(PUB_pasteAsOutlineMode);
-    _switches.make(pasteSwitches(), paste, tab, [this](const QString& name) { changeItemEditorMode(_switches.control(name)); });
+    _switches.make(pasteSwitches(), paste, tab,
+        [this](const QString& name) { changeItemEditorMode(_switches.control(name)); });
     paste->addStretch(1);
     form->addRow(QObject::tr("Paste as outline indents by:"), paste);
 
     auto* handles = new QGroupBox(QObject::tr("Handle characters of labelled items"), tab);
     auto* handleForm = new QFormLayout(handles);
-    QLineEdit** fields[4] = {&TEXT_handle_sibling, &TEXT_handle_attribute, &TEXT_handle_expand, &TEXT_handle_collapse};
-    const char* names[4] = {"TEXT_handle_sibling", "TEXT_handle_attribute", "TEXT_handle_expand", "TEXT_handle_collapse"};
+    QLineEdit** fields[4]
+        = {&TEXT_handle_sibling, &TEXT_handle_attribute, &TEXT_handle_expand, &TEXT_handle_collapse};
+    const char* names[4]
+        = {"TEXT_handle_sibling", "TEXT_handle_attribute", "TEXT_handle_expand", "TEXT_handle_collapse"};
     for (int i = 0; i < 4; ++i) {
         *fields[i] = makeTextField(names[i], handles);
         (*fields[i])->setMaximumWidth(48);
@@ -337,7 +350,8 @@ void PreferencePaneEditor::synchronizeToDefaults()
     PUB_measureUnits->setCurrentIndex(_measureUnits >= 0 && _measureUnits < 4 ? _measureUnits : 0);
     CW_find_hilightColor->setColor(_highlight_color_for_found_object);
     selectItemWithTag(PUB_pasteAsOutlineMode, _pasteAsOutlineMode);
-    QLineEdit* fields[4] = {TEXT_handle_sibling, TEXT_handle_attribute, TEXT_handle_expand, TEXT_handle_collapse};
+    QLineEdit* fields[4]
+        = {TEXT_handle_sibling, TEXT_handle_attribute, TEXT_handle_expand, TEXT_handle_collapse};
     for (int i = 0; i < 4; ++i)
         fields[i]->setText(defaults().stringForKey(key(kHandleFields[i].key)));
     _switches.control(key("global.onlyWarnWhenItemHasDescendants"))
@@ -349,16 +363,19 @@ QString PreferencePaneEditor::validationProblem() const
     if (!VIEW_general)
         return {};
     if (!delayFromText(TEXT_GuiDelayTime->text()))
-        return QObject::tr("The update delay must be a number of seconds from 0 to %1; \u201c%2\u201d is not.")
+        return QObject::tr(
+            "The update delay must be a number of seconds from 0 to %1; \u201c%2\u201d is not.")
             .arg(kDelayTenthsMax / 10.0, 0, 'f', 1)
             .arg(TEXT_GuiDelayTime->text());
-    const QLineEdit* fields[4] = {TEXT_handle_sibling, TEXT_handle_attribute, TEXT_handle_expand, TEXT_handle_collapse};
+    const QLineEdit* fields[4]
+        = {TEXT_handle_sibling, TEXT_handle_attribute, TEXT_handle_expand, TEXT_handle_collapse};
     for (int i = 0; i < 4; ++i) {
         const QString text = fields[i]->text();
         // One character, which may take two UTF-16 units.
         const bool single = text.size() == 1 || (text.size() == 2 && text[0].isHighSurrogate());
         if (!single)
-            return QObject::tr("The handle character for %1 must be exactly one character; \u201c%2\u201d is not.")
+            return QObject::tr(
+                "The handle character for %1 must be exactly one character; \u201c%2\u201d is not.")
                 .arg(QObject::tr(kHandleFields[i].title), text);
     }
     return {};
@@ -374,8 +391,10 @@ void PreferencePaneEditor::writeValues(UserDefaults& defaults)
     defaults.setInteger(_pasteAsOutlineMode, key("global.pasteAsOutlineMode"));
     defaults.setObject(stringFromColor(_control_characters_color), key("global.controlCharactersColor"));
     defaults.setObject(stringFromColor(_highlight_color_for_found_object), key("findPanel.highlightColor"));
-    defaults.setObject(Value::data(archivedDataWithRootObject(Value(_defaultFontDict))), key("global.defaultFont"));
-    const QLineEdit* fields[4] = {TEXT_handle_sibling, TEXT_handle_attribute, TEXT_handle_expand, TEXT_handle_collapse};
+    defaults.setObject(
+        Value::data(archivedDataWithRootObject(Value(_defaultFontDict))), key("global.defaultFont"));
+    const QLineEdit* fields[4]
+        = {TEXT_handle_sibling, TEXT_handle_attribute, TEXT_handle_expand, TEXT_handle_collapse};
     for (int i = 0; i < 4; ++i)
         defaults.setObject(fields[i]->text(), key(kHandleFields[i].key));
 }

@@ -51,7 +51,8 @@ QWidget* PreferencePaneFonts::makeView()
     row->addWidget(TBLV_ffont);
     VIEW_fontConfigurator = new FontAttributesView(view);
     row->addWidget(VIEW_fontConfigurator, 1);
-    QObject::connect(TBLV_ffont, &QTableWidget::itemSelectionChanged, TBLV_ffont, [this] { tableViewSelectionDidChange(); });
+    QObject::connect(TBLV_ffont, &QTableWidget::itemSelectionChanged, TBLV_ffont,
+        [this] { tableViewSelectionDidChange(); });
     QObject::connect(TBLV_ffont, &QTableWidget::itemChanged, TBLV_ffont, [this](QTableWidgetItem* cell) {
         if (_reloading || !cell || cell->row() >= _favoriteFontArray->count())
             return;

@@ -29,9 +29,10 @@ QWidget* PreferencePaneGeneral::makeView()
     layout->setContentsMargins(40, 24, 40, 24);
     auto* title = new QLabel(QObject::tr("When ZiV starts:"), view);
     layout->addWidget(title);
-    SWT_createUntitledDoc = makeSwitch("SWT_createUntitledDoc", QObject::tr("Open a new untitled document"), view);
-    SWT_openSavedDoc
-        = makeSwitch("SWT_openSavedDoc", QObject::tr("Reopen the documents that were open at the last quit"), view);
+    SWT_createUntitledDoc
+        = makeSwitch("SWT_createUntitledDoc", QObject::tr("Open a new untitled document"), view);
+    SWT_openSavedDoc = makeSwitch(
+        "SWT_openSavedDoc", QObject::tr("Reopen the documents that were open at the last quit"), view);
     layout->addWidget(SWT_createUntitledDoc);
     layout->addWidget(SWT_openSavedDoc);
     layout->addStretch(1);

@@ -78,31 +78,32 @@ void fillEditorOutline(QTreeWidget* outline, const Ref<Array>& table, const Ref<
     outline->clear();
     if (!table)
         return;
-    std::function<void(const Ref<Array>&, QTreeWidgetItem*)> walk = [&](const Ref<Array>& entries, QTreeWidgetItem* parent) {
-        for (const Value& entry : *entries) {
-            auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(outline);
-            if (const Ref<Dictionary> group = entry.toDictionary()) {
-                row->setText(0, editorTitle(group->stringForKey(kTitle)));
-                row->setText(1, QStringLiteral(" "));
-                row->setData(0, kKindRole, GroupRow);
-                row->setData(0, kKeyRole, group->stringForKey(kTitle));
-                row->setFlags(Qt::ItemIsEnabled);
-                if (const Ref<Array> items = group->arrayForKey(kItems))
-                    walk(items, row);
-                continue;
-            }
-            const QString action = entry.toString();
-            row->setText(0, editorTitle(action));
-            row->setData(0, kKindRole, ActionRow);
-            row->setData(0, kKeyRole, action);
-            row->setText(1, shortcutsText(set, false, action));
-        }
-    };
+    std::function<void(const Ref<Array>&, QTreeWidgetItem*)> walk
+        = [&](const Ref<Array>& entries, QTreeWidgetItem* parent) {
+              for (const Value& entry : *entries) {
+                  auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(outline);
+                  if (const Ref<Dictionary> group = entry.toDictionary()) {
+                      row->setText(0, editorTitle(group->stringForKey(kTitle)));
+                      row->setText(1, QStringLiteral(" "));
+                      row->setData(0, kKindRole, GroupRow);
+                      row->setData(0, kKeyRole, group->stringForKey(kTitle));
+                      row->setFlags(Qt::ItemIsEnabled);
+                      if (const Ref<Array> items = group->arrayForKey(kItems))
+                          walk(items, row);
+                      continue;
+                  }
+                  const QString action = entry.toString();
+                  row->setText(0, editorTitle(action));
+                  row->setData(0, kKindRole, ActionRow);
+                  row->setData(0, kKeyRole, action);
+                  row->setText(1, shortcutsText(set, false, action));
+              }
+          };
     walk(table, nullptr);
 }
 
-void removeBogusEntries(
-    const Ref<Dictionary>& set, const Ref<Dictionary>& builtIn, const QString& menuHeading, const QString& editorHeading)
+void removeBogusEntries(const Ref<Dictionary>& set, const Ref<Dictionary>& builtIn,
+    const QString& menuHeading, const QString& editorHeading)
 {
     if (!set || !builtIn)
         return;

@@ -29,8 +29,8 @@ void fillMenuOutline(QTreeWidget* outline, QMenu* mainMenu, const Ref<Dictionary
 void fillEditorOutline(QTreeWidget* outline, const Ref<Array>& table, const Ref<Dictionary>& set);
 // Removes from the set the entries the built-in set does not know, logging them under the two
 // headings ("%1" the count).
-void removeBogusEntries(const Ref<Dictionary>& set, const Ref<Dictionary>& builtIn, const QString& menuHeading,
-    const QString& editorHeading);
+void removeBogusEntries(const Ref<Dictionary>& set, const Ref<Dictionary>& builtIn,
+    const QString& menuHeading, const QString& editorHeading);
 // The user sets, each menu entry retitled with the built-in title of the running menus.
 void retitleMenuEntries(const Ref<Dictionary>& sets, const Ref<Dictionary>& builtIn);
 // Set numbers as text, sorted without regard to case.

@@ -105,7 +105,7 @@ Ref<Dictionary> PreferencePaneKeyBindings::builtInSet() const
     const Ref<Dictionary> set = _thePreference ? _thePreference->defaultMenuDictionary() : nullptr;
     return set ? set
                : Dictionary::create({{kName, QString()}, {kMenu, Dictionary::create()},
-                     {kEditor, ShortcutManager::editorKeyBindingsDictionary()}});
+                   {kEditor, ShortcutManager::editorKeyBindingsDictionary()}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -140,7 +140,8 @@ QWidget* PreferencePaneKeyBindings::makeView()
             loadKeyBindingsSet(tag.toInt());
     });
     QObject::connect(duplicate, &QPushButton::clicked, duplicate, [this] { duplicateKeyBindingsSet(); });
-    QObject::connect(BTN_kb_del_set, &QPushButton::clicked, BTN_kb_del_set, [this] { removeKeyBindingsSet(); });
+    QObject::connect(
+        BTN_kb_del_set, &QPushButton::clicked, BTN_kb_del_set, [this] { removeKeyBindingsSet(); });
     QObject::connect(BTN_kb_export_set, &QPushButton::clicked, BTN_kb_export_set, [this] { exportSet(); });
     QObject::connect(import, &QPushButton::clicked, import, [this] { importSet(); });
 
@@ -192,7 +193,8 @@ QWidget* PreferencePaneKeyBindings::makeView()
     QObject::connect(TEXT_set_name, &QLineEdit::textChanged, TEXT_set_name,
         [this] { BTN_set_name_OK->setEnabled(!TEXT_set_name->text().isEmpty()); });
     QObject::connect(nameCancel, &QPushButton::clicked, nameCancel, [this] { closeSetNameSheet(0); });
-    QObject::connect(BTN_set_name_OK, &QPushButton::clicked, BTN_set_name_OK, [this] { closeSetNameSheet(1); });
+    QObject::connect(
+        BTN_set_name_OK, &QPushButton::clicked, BTN_set_name_OK, [this] { closeSetNameSheet(1); });
 
     // The shortcut sheet. Its buttons take no keyboard focus: every key typed is recorded.
     WIN_key_configurator = new QDialog(view);
@@ -347,7 +349,9 @@ void PreferencePaneKeyBindings::reloadOutlines()
 
 void PreferencePaneKeyBindings::fillMenuOutline()
 {
-    QMenu* mainMenu = _thePreference && _thePreference->shortcutManager() ? _thePreference->shortcutManager()->mainMenu() : nullptr;
+    QMenu* mainMenu = _thePreference && _thePreference->shortcutManager()
+        ? _thePreference->shortcutManager()->mainMenu()
+        : nullptr;
     key_bindings::fillMenuOutline(OLV_menu_key_bindings, mainMenu, _currentKeyBindingsSet);
 }
 
@@ -393,8 +397,9 @@ QString PreferencePaneKeyBindings::selectedMenuAction() const
 Ref<Dictionary> PreferencePaneKeyBindings::entryForSelectedRow() const
 {
     const QString key = selectedKey();
-    const Ref<Dictionary> entries
-        = key.isEmpty() || !_currentKeyBindingsSet ? nullptr : _currentKeyBindingsSet->dictionaryForKey(menuTabShown() ? kMenu : kEditor);
+    const Ref<Dictionary> entries = key.isEmpty() || !_currentKeyBindingsSet
+        ? nullptr
+        : _currentKeyBindingsSet->dictionaryForKey(menuTabShown() ? kMenu : kEditor);
     return entries ? entries->dictionaryForKey(key) : nullptr;
 }
 
@@ -404,7 +409,8 @@ Ref<Dictionary> PreferencePaneKeyBindings::entryForSelectedRow() const
 void PreferencePaneKeyBindings::alert(const QString& title, const QString& message)
 {
     _lastAlert = title + QLatin1Char('\n') + message;
-    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok, VIEW_general ? VIEW_general->window() : nullptr);
+    auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::Ok,
+        VIEW_general ? VIEW_general->window() : nullptr);
     box->setObjectName(QStringLiteral("keyBindingsAlert"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -432,9 +438,11 @@ void PreferencePaneKeyBindings::showPopupButtonToEdit()
     const Ref<Array> sequences = entry ? entry->arrayForKey(kKeySequences) : nullptr;
     for (qsizetype i = 0; sequences && i < sequences->count(); ++i) {
         QAction* remove = _editMenu->addAction(
-            localized("Remove '%@'").replace(QStringLiteral("%@"), stringFromKeySequence(sequences->objectAtIndex(i).toArray())));
+            localized("Remove '%@'")
+                .replace(QStringLiteral("%@"), stringFromKeySequence(sequences->objectAtIndex(i).toArray())));
         const int index = int(i);
-        QObject::connect(remove, &QAction::triggered, remove, [this, index] { removeShortcutAtIndex(index); });
+        QObject::connect(
+            remove, &QAction::triggered, remove, [this, index] { removeShortcutAtIndex(index); });
     }
     const QRect cell = outline->visualItemRect(row);
     const int keyColumnX = outline->header()->sectionViewportPosition(1);
@@ -484,8 +492,9 @@ void PreferencePaneKeyBindings::keyEventWithType(
         }
         _shouldSendModifiers = false;
     }
-    _keyCodesArray->addObject(Dictionary::create({{kKey, characters}, {QStringLiteral("unichar"), Value(unsigned(characters.at(0).unicode()))},
-        {QStringLiteral("code"), Value(unsigned(keyCode))}, {kModifiers, Value(modifiers)}}));
+    _keyCodesArray->addObject(Dictionary::create(
+        {{kKey, characters}, {QStringLiteral("unichar"), Value(unsigned(characters.at(0).unicode()))},
+            {QStringLiteral("code"), Value(unsigned(keyCode))}, {kModifiers, Value(modifiers)}}));
     QString name = stringForMenuKeyEquivalentFromKeyCode(characters.at(0).unicode());
     if (name.size() > 1)
         name = QStringLiteral("[%1]").arg(name);
@@ -498,7 +507,8 @@ void PreferencePaneKeyBindings::keyEventWithType(
         const Ref<Dictionary> menu = _currentKeyBindingsSet->dictionaryForKey(kMenu);
         for (const QString& key : conflicts) {
             const Ref<Dictionary> entry = menuTabShown() && menu ? menu->dictionaryForKey(key) : nullptr;
-            names.append(QStringLiteral("'%1'").arg(menuTabShown() ? (entry ? entry->stringForKey(kTitle) : key) : editorTitle(key)));
+            names.append(QStringLiteral("'%1'").arg(
+                menuTabShown() ? (entry ? entry->stringForKey(kTitle) : key) : editorTitle(key)));
         }
         TEXT_kb_conflict->setStyleSheet(QStringLiteral("color: #c00000;"));
         TEXT_kb_conflict->setText(localized("'%@' is currently bound to %@.")
@@ -525,7 +535,8 @@ QStringList PreferencePaneKeyBindings::getConflictedMenuItemsForShortcut(const R
     QString context;
     if (!menu) {
         const Ref<Dictionary> builtInEditor = builtInSet()->dictionaryForKey(kEditor);
-        const Ref<Dictionary> builtInEntry = builtInEditor ? builtInEditor->dictionaryForKey(selectedKey()) : nullptr;
+        const Ref<Dictionary> builtInEntry
+            = builtInEditor ? builtInEditor->dictionaryForKey(selectedKey()) : nullptr;
         context = builtInEntry ? builtInEntry->stringForKey(kContext) : QString();
     }
     for (const auto& candidate : *candidates) {
@@ -541,7 +552,8 @@ QStringList PreferencePaneKeyBindings::getConflictedMenuItemsForShortcut(const R
                 continue;
             bool same = true;
             for (qsizetype i = 0; same && i < strokes->count(); ++i)
-                same = strokesMatch(strokes->objectAtIndex(i).toDictionary(), sequence->objectAtIndex(i).toDictionary());
+                same = strokesMatch(
+                    strokes->objectAtIndex(i).toDictionary(), sequence->objectAtIndex(i).toDictionary());
             if (same)
                 found.append(candidate.key);
         }
@@ -586,7 +598,8 @@ void PreferencePaneKeyBindings::closeKeyConfigurationSheet(int returnCode)
                 sequences->addObject(_keyCodesArray);
             } else if (entries) {
                 const Ref<Dictionary> builtIn = builtInSet()->dictionaryForKey(menu ? kMenu : kEditor);
-                const Ref<Dictionary> copy = builtIn ? mutableDictionary(builtIn->objectForKey(key)) : nullptr;
+                const Ref<Dictionary> copy
+                    = builtIn ? mutableDictionary(builtIn->objectForKey(key)) : nullptr;
                 // A command the built-in set does not know has nothing to bind.
                 if (copy) {
                     copy->setObject(Array::create({_keyCodesArray}), kKeySequences);
@@ -649,7 +662,8 @@ void PreferencePaneKeyBindings::closeSetNameSheet(int returnCode)
     WIN_set_name->hide();
     if (returnCode != 1 || TEXT_set_name->text().isEmpty())
         return;
-    const Ref<Dictionary> copy = mutableDictionary(Value(_currentKeyBindingsSet ? _currentKeyBindingsSet : builtInSet()));
+    const Ref<Dictionary> copy
+        = mutableDictionary(Value(_currentKeyBindingsSet ? _currentKeyBindingsSet : builtInSet()));
     if (!copy)
         return;
     copy->setObject(TEXT_set_name->text(), kName);
@@ -689,7 +703,8 @@ void PreferencePaneKeyBindings::exportSet()
     auto* chooser = new QFileDialog(VIEW_general ? VIEW_general->window() : nullptr);
     chooser->setObjectName(QStringLiteral("exportKeyBindingsChooser"));
     chooser->setAcceptMode(QFileDialog::AcceptSave);
-    chooser->selectFile(QStringLiteral("%1.%2").arg(_currentKeyBindingsSet->stringForKey(kName), kFileExtension));
+    chooser->selectFile(
+        QStringLiteral("%1.%2").arg(_currentKeyBindingsSet->stringForKey(kName), kFileExtension));
     chooser->setAttribute(Qt::WA_DeleteOnClose);
     chooser->setWindowModality(Qt::WindowModal);
     QObject::connect(chooser, &QFileDialog::finished, chooser, [this, chooser](int result) {

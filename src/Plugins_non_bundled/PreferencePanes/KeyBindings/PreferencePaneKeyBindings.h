@@ -54,7 +54,8 @@ public:
     QStringList getConflictedMenuItemsForShortcut(const Ref<Array>& sequence) const;
 
     // KeySnooper: every key event while the shortcut sheet is open.
-    void keyEventWithType(int type, const QString& characters, std::uint16_t keyCode, std::uint32_t modifierFlags) override;
+    void keyEventWithType(
+        int type, const QString& characters, std::uint16_t keyCode, std::uint32_t modifierFlags) override;
 
     // ---- State, for the list panel and tests ----
     int keyBindingsNumber() const { return _keyBindingsNumber; }

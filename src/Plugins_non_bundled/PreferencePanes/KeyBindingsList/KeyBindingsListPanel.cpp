@@ -95,7 +95,7 @@ Ref<Dictionary> KeyBindingsListPanel::builtInSet() const
     const Ref<Dictionary> set = _shortcuts ? _shortcuts->defaultMenuDictionary() : nullptr;
     return set ? set
                : Dictionary::create({{kName, QString()}, {kMenu, Dictionary::create()},
-                     {kEditor, ShortcutManager::editorKeyBindingsDictionary()}});
+                   {kEditor, ShortcutManager::editorKeyBindingsDictionary()}});
 }
 
 void KeyBindingsListPanel::makeWindow()
@@ -195,8 +195,9 @@ void KeyBindingsListPanel::loadPrefs()
 void KeyBindingsListPanel::loadKeyBindingsSetForNumber()
 {
     const Ref<Dictionary> builtIn = builtInSet();
-    const Ref<Dictionary> set
-        = _keyBindingsNumber ? _keyBindingsSets->dictionaryForKey(QString::number(_keyBindingsNumber)) : nullptr;
+    const Ref<Dictionary> set = _keyBindingsNumber
+        ? _keyBindingsSets->dictionaryForKey(QString::number(_keyBindingsNumber))
+        : nullptr;
     if (!set) {
         // The list's own choice falls back; the active set is the preferences' business.
         _keyBindingsNumber = 0;
@@ -242,7 +243,8 @@ void KeyBindingsListPanel::selectType()
     _delayedSelect->stop();
     const int segment = SGMNTC_selector->checkedId();
     if (segment == 0)
-        key_bindings::fillMenuOutline(OLV_key_bindings, _shortcuts ? _shortcuts->mainMenu() : nullptr, _currentKeyBindingsSet);
+        key_bindings::fillMenuOutline(
+            OLV_key_bindings, _shortcuts ? _shortcuts->mainMenu() : nullptr, _currentKeyBindingsSet);
     else if (segment == 1)
         key_bindings::fillEditorOutline(OLV_key_bindings, _editorMenuList, _currentKeyBindingsSet);
     else
@@ -274,61 +276,74 @@ Ref<Dictionary> KeyBindingsListPanel::dumpDictionary() const
     // One item; its node, with descendants to fill when `parent` is true.
     auto make = [&](const QString& title, const QString& shortcuts, bool parent) {
         const std::uint64_t number = count++;
-        Ref<Dictionary> itemField = Dictionary::create({{QStringLiteral("unique id"), Value::unsignedInteger(number)}});
+        Ref<Dictionary> itemField
+            = Dictionary::create({{QStringLiteral("unique id"), Value::unsignedInteger(number)}});
         if (parent)
             itemField->setObject(true, QStringLiteral("expand"));
         Ref<Dictionary> fields = Dictionary::create({{QStringLiteral("_field_item"), itemField},
             {QStringLiteral("_field_text"), Dictionary::create({{QStringLiteral("value"), text(title)}})},
             {QStringLiteral("_column_creation_date"), Dictionary::create({{QStringLiteral("value"), now}})},
-            {QStringLiteral("_column_modification_date"), Dictionary::create({{QStringLiteral("value"), now}})}});
+            {QStringLiteral("_column_modification_date"),
+                Dictionary::create({{QStringLiteral("value"), now}})}});
         if (!shortcuts.trimmed().isEmpty())
-            fields->setObject(Dictionary::create({{QStringLiteral("value"), text(shortcuts)}}), QStringLiteral("_column_value"));
+            fields->setObject(Dictionary::create({{QStringLiteral("value"), text(shortcuts)}}),
+                QStringLiteral("_column_value"));
         items->setObject(fields, QString::number(number));
         Ref<Dictionary> node = Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(number)}});
         if (parent)
             node->setObject(Array::create(), QStringLiteral("descendants"));
         return node;
     };
-    auto descendants = [](const Ref<Dictionary>& node) { return node->arrayForKey(QStringLiteral("descendants")); };
+    auto descendants
+        = [](const Ref<Dictionary>& node) { return node->arrayForKey(QStringLiteral("descendants")); };
 
     Ref<Dictionary> root = make(set->stringForKey(kName), QString(), true);
-    Ref<Dictionary> menuNode = make(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Menu")), QString(), true);
+    Ref<Dictionary> menuNode
+        = make(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Menu")), QString(), true);
     descendants(root)->addObject(menuNode);
-    std::function<void(QMenu*, const Ref<Dictionary>&)> walkMenu = [&](QMenu* menu, const Ref<Dictionary>& node) {
-        for (QAction* action : menu->actions()) {
-            if (QMenu* submenu = action->menu()) {
-                Ref<Dictionary> child = make(menuItemTitle(action), QString(), true);
-                descendants(node)->addObject(child);
-                walkMenu(submenu, child);
-            } else if (!action->isSeparator() && !menuItemAction(action).isEmpty()) {
-                descendants(node)->addObject(make(menuItemTitle(action),
-                    key_bindings::shortcutsText(set, true, identifierForMenuItem(action)), false));
-            }
-        }
-    };
+    std::function<void(QMenu*, const Ref<Dictionary>&)> walkMenu
+        = [&](QMenu* menu, const Ref<Dictionary>& node) {
+              for (QAction* action : menu->actions()) {
+                  if (QMenu* submenu = action->menu()) {
+                      Ref<Dictionary> child = make(menuItemTitle(action), QString(), true);
+                      descendants(node)->addObject(child);
+                      walkMenu(submenu, child);
+                  } else if (!action->isSeparator() && !menuItemAction(action).isEmpty()) {
+                      descendants(node)->addObject(make(menuItemTitle(action),
+                          key_bindings::shortcutsText(set, true, identifierForMenuItem(action)), false));
+                  }
+              }
+          };
     if (QMenu* mainMenu = _shortcuts ? _shortcuts->mainMenu() : nullptr)
         walkMenu(mainMenu, menuNode);
-    Ref<Dictionary> editorNode = make(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Editor")), QString(), true);
+    Ref<Dictionary> editorNode
+        = make(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Editor")), QString(), true);
     descendants(root)->addObject(editorNode);
-    std::function<void(const Ref<Array>&, const Ref<Dictionary>&)> walkEditor = [&](const Ref<Array>& entries, const Ref<Dictionary>& node) {
-        for (const Value& entry : *entries) {
-            if (const Ref<Dictionary> group = entry.toDictionary(); group && group->arrayForKey(kItems)) {
-                const QString title = group->stringForKey(kTitle);
-                Ref<Dictionary> child = make(key_bindings::editorTitle(title), key_bindings::shortcutsText(set, false, title), true);
-                descendants(node)->addObject(child);
-                walkEditor(group->arrayForKey(kItems), child);
-            } else {
-                const QString action = entry.toDictionary() ? entry.toDictionary()->stringForKey(kTitle) : entry.toString();
-                descendants(node)->addObject(make(key_bindings::editorTitle(action), key_bindings::shortcutsText(set, false, action), false));
+    std::function<void(const Ref<Array>&, const Ref<Dictionary>&)> walkEditor =
+        [&](const Ref<Array>& entries, const Ref<Dictionary>& node) {
+            for (const Value& entry : *entries) {
+                if (const Ref<Dictionary> group = entry.toDictionary(); group && group->arrayForKey(kItems)) {
+                    const QString title = group->stringForKey(kTitle);
+                    Ref<Dictionary> child = make(key_bindings::editorTitle(title),
+                        key_bindings::shortcutsText(set, false, title), true);
+                    descendants(node)->addObject(child);
+                    walkEditor(group->arrayForKey(kItems), child);
+                } else {
+                    const QString action = entry.toDictionary() ? entry.toDictionary()->stringForKey(kTitle)
+                                                                : entry.toString();
+                    descendants(node)->addObject(make(key_bindings::editorTitle(action),
+                        key_bindings::shortcutsText(set, false, action), false));
+                }
             }
-        }
-    };
+        };
     if (_editorMenuList)
         walkEditor(_editorMenuList, editorNode);
 
-    return Dictionary::create({{QStringLiteral("items"), items}, {QStringLiteral("outline"), Array::create({root})},
-        {QStringLiteral("columns"),
-            Dictionary::create({{QStringLiteral("_column_value"), Dictionary::create({{kTitle, QStringLiteral("_column_value")}})}})}});
+    return Dictionary::create(
+        {{QStringLiteral("items"), items}, {QStringLiteral("outline"), Array::create({root})},
+            {QStringLiteral("columns"),
+                Dictionary::create({{QStringLiteral("_column_value"),
+                    Dictionary::create({{kTitle, QStringLiteral("_column_value")}})}})}});
 }
 
 DocumentWindow* KeyBindingsListPanel::dumpCurrentKeyBindings()

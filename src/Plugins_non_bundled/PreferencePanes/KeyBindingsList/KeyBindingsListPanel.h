@@ -27,7 +27,8 @@ public:
     static KeyBindingsListPanel* sharedInstance();
 
     // A second panel logs and stays without window.
-    KeyBindingsListPanel(ApplicationDefaults& defaults, ShortcutManager* shortcuts, ZivDocumentController* documents);
+    KeyBindingsListPanel(
+        ApplicationDefaults& defaults, ShortcutManager* shortcuts, ZivDocumentController* documents);
     ~KeyBindingsListPanel();
     KeyBindingsListPanel(const KeyBindingsListPanel&) = delete;
     KeyBindingsListPanel& operator=(const KeyBindingsListPanel&) = delete;
