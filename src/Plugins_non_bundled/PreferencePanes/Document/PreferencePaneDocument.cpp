@@ -85,9 +85,9 @@ const std::vector<SwitchEntry>& indicatorSwitches()
         {"global.useColorsForStatusIndicator", "SWT_useColorsStatusIndicator",
             "Use colours for status indicators"},
         {"global.showHandlesAndStatusIndicatorsWhileMouseInOn", "SWT_showUnderMouse",
-            "Show handles and indicators under the pointer"},
+            "Handles and indicators under the pointer"},
         {"global.hoverClickableStatusIndicatorsWhileMouseInOn", "SWT_hoverStatusIndicator",
-            "Highlight clickable indicators under the pointer"},
+            "Highlight clickable indicators"},
     };
     return entries;
 }
@@ -251,24 +251,31 @@ QWidget* PreferencePaneDocument::makeWindowTab()
 QWidget* PreferencePaneDocument::makeOutlineTab()
 {
     auto* tab = new QWidget;
-    auto* columns = new QHBoxLayout(tab);
+    // Stacked, each group the tab's full width, so that no title is cut.
+    auto* columns = new QVBoxLayout(tab);
     auto* indicators = new QGroupBox(QObject::tr("Status indicators and handles"), tab);
-    auto* indicatorLayout = new QVBoxLayout(indicators);
-    _switches.make(indicatorSwitches(), indicatorLayout, indicators,
+    auto* indicatorLayout = new QGridLayout(indicators);
+    auto* made = new QVBoxLayout;
+    _switches.make(indicatorSwitches(), made, indicators,
         [this](const QString& key) { changeStatusIndicatorMode(_switches.control(key)); });
-    indicatorLayout->addWidget(new QLabel(QObject::tr("Handles on hover:"), indicators));
+    for (int i = 0; QLayoutItem* item = made->takeAt(0); ++i) {
+        indicatorLayout->addWidget(item->widget(), i / 2, i % 2);
+        delete item;
+    }
+    delete made;
+    auto* hover = new QHBoxLayout;
+    hover->addWidget(new QLabel(QObject::tr("Handles on hover:"), indicators));
     PUB_hoveringHandleMode = makePopUp("PUB_hoveringHandleMode",
         {{"While the pointer is over the item", -1}, {"Never", 0}, {"Always", 1}}, indicators);
-    indicatorLayout->addWidget(PUB_hoveringHandleMode);
+    hover->addWidget(PUB_hoveringHandleMode, 1);
+    indicatorLayout->addLayout(hover, 2, 0, 1, 2);
     QObject::connect(PUB_hoveringHandleMode, &QComboBox::activated, PUB_hoveringHandleMode,
         [this] { changeStatusIndicatorMode(PUB_hoveringHandleMode); });
-    indicatorLayout->addStretch(1);
     columns->addWidget(indicators);
 
     auto* columnBox = new QGroupBox(QObject::tr("Columns of new documents"), tab);
     auto* grid = new QGridLayout(columnBox);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
+    QVBoxLayout* lists[3] = {new QVBoxLayout, new QVBoxLayout, new QVBoxLayout};
     SWT_showLineNumber = makeSwitch("SWT_showLineNumber", QObject::tr("Line number"), columnBox);
     SWT_showParagraphNumber
         = makeSwitch("SWT_showParagraphNumber", QObject::tr("Paragraph number"), columnBox);
@@ -286,16 +293,20 @@ QWidget* PreferencePaneDocument::makeOutlineTab()
     delete allColumns;
     boxes.insert(2, SWT_showLineNumber);
     boxes.insert(3, SWT_showParagraphNumber);
+    // Three columns of switches: the list as made, in thirds, each column from the top.
+    const int perColumn = int((boxes.size() + 2) / 3);
     for (int i = 0; i < boxes.size(); ++i)
-        (i < (boxes.size() + 1) / 2 ? left : right)->addWidget(boxes[i]);
-    grid->addLayout(left, 0, 0);
-    grid->addLayout(right, 0, 1);
+        lists[i / perColumn]->addWidget(boxes[i]);
+    for (int column = 0; column < 3; ++column) {
+        lists[column]->addStretch(1);
+        grid->addLayout(lists[column], 0, column);
+    }
     auto* headerRow = new QHBoxLayout;
     headerRow->addWidget(new QLabel(QObject::tr("Column header:"), columnBox));
     PUB_columnHeaderDisplayMode = makePopUp("PUB_columnHeaderDisplayMode",
         {{"When there are several columns", -1}, {"Never", 0}, {"Always", 1}}, columnBox);
     headerRow->addWidget(PUB_columnHeaderDisplayMode, 1);
-    grid->addLayout(headerRow, 1, 0, 1, 2);
+    grid->addLayout(headerRow, 1, 0, 1, 3);
     QObject::connect(PUB_columnHeaderDisplayMode, &QComboBox::activated, PUB_columnHeaderDisplayMode,
         [this] { changeColumnsStatus(PUB_columnHeaderDisplayMode); });
     columns->addWidget(columnBox, 1);
