@@ -2,6 +2,7 @@
 
 #include "app/ApplicationDefaults.h"
 #include "app/MenuKeyEquivalents.h"
+#include "app/PreferencesWindowHost.h"
 #include "app/ProgressionPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
@@ -48,6 +49,8 @@ void beep()
 }
 
 } // namespace
+
+PreferencesWindowHost::~PreferencesWindowHost() = default;
 
 ApplicationDelegate::ApplicationDelegate(
     ApplicationDefaults& defaults, ZivDocumentController& controller, QObject* parent)
@@ -118,6 +121,33 @@ void ApplicationDelegate::registerActions()
         window->raise();
         window->activateWindow();
     });
+    setActionHandler(QStringLiteral("showPreferences:"), [this](QObject*) {
+        if (_preferencesWindow)
+            _preferencesWindow->showPreferences();
+    });
+    setActionHandler(QStringLiteral("openKeyboardShortcutsList:"), [this](QObject*) {
+        if (_preferencesWindow)
+            _preferencesWindow->openKeyboardShortcutsList();
+    });
+    setActionHandler(QStringLiteral("selectPreferencePane:"), [this](QObject* item) {
+        if (_preferencesWindow && item)
+            _preferencesWindow->selectPreferencePane(menuItemTag(item));
+    });
+}
+
+void ApplicationDelegate::constructMenusForPreferences(QMenu* menu)
+{
+    if (!menu || !_preferencesWindow)
+        return;
+    const QStringList names = _preferencesWindow->paneNames();
+    for (int i = 0; i < names.size(); ++i) {
+        // "Drag & Drop" keeps its ampersand instead of making it a mnemonic.
+        auto* item = new QAction(QString(names[i]).replace(QLatin1Char('&'), QStringLiteral("&&")), menu);
+        menu->insertAction(menu->actions().value(i), item);
+        setMenuItemAction(item, QStringLiteral("selectPreferencePane:"));
+        setMenuItemTarget(item, this);
+        setMenuItemTag(item, i);
+    }
 }
 
 void ApplicationDelegate::openFilterPalette()
@@ -433,6 +463,9 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
         return QFileInfo::exists(item->data().toString());
     if (action == QLatin1String("clearRecentDocuments:"))
         return !_controller.recentDocumentPaths().isEmpty();
+    if (action == QLatin1String("showPreferences:") || action == QLatin1String("selectPreferencePane:")
+        || action == QLatin1String("openKeyboardShortcutsList:"))
+        return _preferencesWindow != nullptr;
     if (unavailablePanelActions().contains(action))
         return false;
     return Responder::validateMenuItem(item);
@@ -513,6 +546,15 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
                 setMenuItemKeyEquivalent(item, QStringLiteral("g"), kCommand | kShift);
             else if (action == QLatin1String("useSelectionToFind:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("e"), kCommand);
+        }
+        if (_preferencesWindow) {
+            edit->addSeparator();
+            add(edit, nullptr, tr("Preferences\u2026"), QStringLiteral("showPreferences:"), QStringLiteral(","));
+            auto* panes = new QMenu(tr("Preference Panes"), edit);
+            panes->setObjectName(QStringLiteral("MENU_preference_panes"));
+            edit->addMenu(panes);
+            constructMenusForPreferences(panes);
+            add(edit, nullptr, tr("Key Bindings List"), QStringLiteral("openKeyboardShortcutsList:"));
         }
     }
     QMenu* windowMenu = window->menuNamed(QStringLiteral("Window"));

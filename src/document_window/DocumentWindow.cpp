@@ -9,6 +9,7 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/services/NotificationCenter.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/editor/QUR_noteScrollView.h"
@@ -182,10 +183,12 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _toolbarTimer->setInterval(400);
     connect(_toolbarTimer, &QTimer::timeout, this, [this] { validateToolbar(); });
     _toolbarTimer->start();
+    observePreferences();
 }
 
 DocumentWindow::~DocumentWindow()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     _toolbarTimer->stop();
     _filterPane.reset();
     _find.reset();

@@ -267,6 +267,9 @@ protected:
 private:
     void buildWindow();
     void buildMenus();
+    // The preferences confirmed in the Preferences window and the redraws it asks for.
+    void observePreferences();
+    void preferencesDidChange(const Ref<Dictionary>& changedGroups);
     void registerActions();
     void doMakeUpWindow();
     void ensureTopItem();
