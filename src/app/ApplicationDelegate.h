@@ -22,6 +22,7 @@ namespace ziv {
 class ApplicationDefaults;
 class DocumentImportPluginManager;
 class Pasteboard;
+class PreferencesWindowHost;
 class UserDefaults;
 class ziv_file_import_plugin;
 
@@ -60,6 +61,8 @@ public:
 
     // ---- Window commands ----
     void bringNextWindowToFront();
+    // Opens the filter palette, or closes it when it is open, and remembers which for the next launch.
+    void openFilterPalette();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;
@@ -103,6 +106,13 @@ public:
     // disabled.
     static const QStringList& unavailablePanelActions();
 
+    // ---- Preferences ----
+    // The window that "Preferences…" opens; without one the command stays disabled. Not owned.
+    void setPreferencesWindow(PreferencesWindowHost* window) { _preferencesWindow = window; }
+    PreferencesWindowHost* preferencesWindow() const { return _preferencesWindow; }
+    // The preferences menu: one item per pane, its index as tag.
+    void constructMenusForPreferences(QMenu* menu);
+
 private:
     void registerActions();
     void storeDocumentsForNextLaunch(bool synchronise);
@@ -118,6 +128,7 @@ private:
     std::unique_ptr<DocumentImportPluginManager> _pluginManager;
     std::function<QStringList(ziv_file_import_plugin&)> _importPanelRunner;
     std::function<void(const QString&)> _importProblemReporter;
+    PreferencesWindowHost* _preferencesWindow = nullptr;
 };
 
 } // namespace ziv
