@@ -238,6 +238,7 @@ void QUR_documentPrintManager::calculateLayout()
             cell->setItemFrame(QRectF(0, contentHeight, contentWidth, full));
         contentHeight += full;
     }
+    const double rowsBottom = contentHeight;
     if (n > 0)
         contentHeight = std::ceil(float(contentHeight)) + 1.0;
     _contentSize = QSizeF(contentWidth, contentHeight);
@@ -255,7 +256,9 @@ void QUR_documentPrintManager::calculateLayout()
         // What "?tpc?" shows while headers and footers are measured.
         _numberOfPages = 1000;
         double pageTop = 0;
-        while (contentHeight > pageTop) {
+        // A page that would hold only the point added below the last row is left out: it would
+        // print empty.
+        while (contentHeight > pageTop && (pageTop == 0 || pageTop < rowsBottom)) {
             ++pageNumber;
             double room = pageHeight;
             double headerHeight = 0;
