@@ -252,7 +252,8 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
     // 1. Columns, the family-rule items that belong to this printout, the attributes.
     std::vector<PrintedColumn> printed;
     double x = 0;
-    for (const Value& entry : *printColumnsDictArray()) {
+    const Ref<Array> columnList = printColumnsDictArray();
+    for (const Value& entry : *columnList) {
         Ref<Dictionary> column = entry.toDictionary();
         if (!column)
             continue;
@@ -298,6 +299,7 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
         if (R.y() <= F.y() + F.height() && F.y() <= R.y() + R.height())
             rows.push_back({item.get(), cell, F});
     }
+
 
     // 2. White ground.
     painter.fillRect(QRectF(0, 0, _contentSize.width(), _contentSize.height()).united(R), Qt::white);

@@ -118,19 +118,20 @@ void QUR_documentPrintManager::calculateLayout()
         });
     }
 
-    // 5. Outline offset: the leftmost printed frame falls on the column's left edge.
+    // 5. Outline offset: the leftmost printed frame falls on the column's left edge. The frames
+    // are those of the rows' last layout; rows that were never laid out (off screen in the
+    // incremental screen layout) have none yet, so when the rows' print layout moves the offset
+    // the rows are laid out once more with the offset their frames now give.
     const bool indicators = o.boolForKey(StatusIndicators);
-    float minOffset = 1000000;
-    for (ControllerItem* item : collected)
-        if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item)) {
-            const double x = cell->statusIndicatorFrame().x() + (indicators ? 0.0 : cell->checkboxFrame().x());
-            minOffset = std::min(minOffset, float(x));
-        }
-    _minOffsetToOutline = collected.empty() ? 0 : minOffset;
-    const bool shifted = isOutlineShifted();
-    _diffWidthForOutline = shifted ? _minOffsetToOutline : 0;
-
-    // 6. Columns and widths.
+    auto outlineOffset = [&] {
+        float minOffset = 1000000;
+        for (ControllerItem* item : collected)
+            if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item)) {
+                const double x = cell->statusIndicatorFrame().x() + (indicators ? 0.0 : cell->checkboxFrame().x());
+                minOffset = std::min(minOffset, float(x));
+            }
+        return collected.empty() ? 0.0f : minOffset;
+    };
     const Ref<Array> printed = printColumnsDictArray();
     const int mode = o.integerForKey(PageFittingMode);
     std::vector<Ref<Dictionary>> cols;
@@ -138,105 +139,120 @@ void QUR_documentPrintManager::calculateLayout()
         if (Ref<Dictionary> column = entry.toDictionary())
             cols.push_back(column);
     auto isOutline = [](const Ref<Dictionary>& c) { return c->stringForKey(QStringLiteral("identifier")) == ColumnOutline; };
-    for (const Ref<Dictionary>& column : cols)
-        column->removeObjectForKey(ColumnPrintWidthForActualTextSize);
-    if (mode == 2 && !cols.empty()) {
-        double others = 0;
-        for (const Ref<Dictionary>& column : cols)
-            if (!isOutline(column)) {
-                const double w = printWidthOf(column);
-                column->setObject(Value(w), ColumnPrintWidthForActualTextSize);
-                others += w;
-            }
-        for (const Ref<Dictionary>& column : cols)
-            if (isOutline(column)) {
-                double w = pageWidth - others + (shifted ? 0.0 : _minOffsetToOutline);
-                w = std::max(w, _theDocument->outlineMinWidth());
-                column->setObject(Value(w), ColumnPrintWidthForActualTextSize);
-            }
-    }
-    double front = 0;
-    for (const Ref<Dictionary>& column : cols) {
-        if (isOutline(column))
-            break;
-        front += printWidthOf(column);
-    }
-    // Without an outline column every column stands before it.
-    o.setObject(Value(float(front)), FrontColumnWidth);
-    auto contentWidthOf = [&](const Ref<Dictionary>& column) {
-        return printWidthOf(column) - (isOutline(column) && !shifted ? _minOffsetToOutline : 0.0);
-    };
     double contentWidth = 0;
-    for (const Ref<Dictionary>& column : cols)
-        contentWidth += contentWidthOf(column);
-    double scale;
-    int sideBySide;
-    if (mode == 0 || mode == 2) {
-        scale = info.scalingFactor == 0 ? 1.0 : info.scalingFactor;
-        sideBySide = pageWidth > 0 ? int(std::ceil(float(contentWidth * scale / pageWidth))) : 1;
-    } else {
-        // Nothing to fit prints at full size.
-        scale = contentWidth > 0 && pageWidth > 0 ? pageWidth / contentWidth : 1.0;
-        sideBySide = 1;
-    }
-    // At least one page across, or the page numbering would have no divisor.
-    sideBySide = std::max(sideBySide, 1);
-    _scalingFactor = float(scale);
-    _numberOfColumns = sideBySide;
-
-    // 7. Column headers.
-    _columnHeadersHeight = 0;
-    if (o.boolForKey(ColumnHeaders)) {
-        const Ref<Dictionary> font = Dictionary::create(
-            {{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}});
-        double tallest = 0;
-        TextGeometryManagerCluster& measure = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
-        for (const Ref<Dictionary>& column : cols) {
-            const Ref<AttributedString> title = titleOf(column);
-            tallest = std::max(tallest,
-                measure.requiredSize(title.get(), QSizeF(contentWidthOf(column), 100000), nullptr, false, false, font.get())
-                    .height());
-        }
-        _columnHeadersHeight = float(2.0 + tallest);
-    }
-
-    // 9. Rows.
+    double scale = 1;
     std::vector<QRectF> rowSegments;
     std::vector<double> forcedBreaks;
     double contentHeight = 0;
     const size_t n = collected.size();
-    for (size_t i = 0; i < n; ++i) {
-        ControllerItem* item = collected[i];
-        if (paginationProgress)
-            paginationProgress(double(i + 1) / double(n));
-        if (contentHeight != 0 && item->boolForKey(QStringLiteral("page break"), FieldItem))
-            forcedBreaks.push_back(contentHeight);
-        double rowHeight = 0;
-        std::vector<QRectF> segments;
-        for (const Ref<Dictionary>& column : cols) {
-            const double w = printWidthOf(column);
-            const QString identifier = column->stringForKey(QStringLiteral("identifier"));
-            QUR_column_cell* cell = columns->columnCellForIdentifier(identifier);
-            if (!cell)
-                continue;
-            if (i == 0 && item->parent() && identifier == ColumnOutline) {
-                // The first row's ancestors are laid out first: its indentation follows theirs.
-                std::vector<ControllerItem*> ancestors;
-                for (OutlineItem* up = item->parentStored(); up; up = up->parentStored())
-                    ancestors.push_back(static_cast<ControllerItem*>(up));
-                for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-                    cell->sizeOfCellWithItem(*it, float(w + _diffWidthForOutline), column, nullptr, true);
-            }
-            const QSizeF size = cell->sizeOfCellWithItem(item, float(w), column, &segments, true);
-            rowHeight = std::max(rowHeight, size.height());
+    _minOffsetToOutline = outlineOffset();
+    const bool shifted = isOutlineShifted();
+    for (int round = 0; round < 2; ++round) {
+        _diffWidthForOutline = shifted ? _minOffsetToOutline : 0;
+
+        // 6. Columns and widths.
+        for (const Ref<Dictionary>& column : cols)
+            column->removeObjectForKey(ColumnPrintWidthForActualTextSize);
+        if (mode == 2 && !cols.empty()) {
+            double others = 0;
+            for (const Ref<Dictionary>& column : cols)
+                if (!isOutline(column)) {
+                    const double w = printWidthOf(column);
+                    column->setObject(Value(w), ColumnPrintWidthForActualTextSize);
+                    others += w;
+                }
+            for (const Ref<Dictionary>& column : cols)
+                if (isOutline(column)) {
+                    double w = pageWidth - others + (shifted ? 0.0 : _minOffsetToOutline);
+                    w = std::max(w, _theDocument->outlineMinWidth());
+                    column->setObject(Value(w), ColumnPrintWidthForActualTextSize);
+                }
         }
-        for (const QRectF& segment : segments)
-            rowSegments.push_back(segment.translated(0, contentHeight));
-        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
-        const double full = (cell ? cell->spaceBefore() + cell->spaceAfter() : 0.0) + rowHeight;
-        if (cell)
-            cell->setItemFrame(QRectF(0, contentHeight, contentWidth, full));
-        contentHeight += full;
+        double front = 0;
+        for (const Ref<Dictionary>& column : cols) {
+            if (isOutline(column))
+                break;
+            front += printWidthOf(column);
+        }
+        // Without an outline column every column stands before it.
+        o.setObject(Value(float(front)), FrontColumnWidth);
+        auto contentWidthOf = [&](const Ref<Dictionary>& column) {
+            return printWidthOf(column) - (isOutline(column) && !shifted ? _minOffsetToOutline : 0.0);
+        };
+        contentWidth = 0;
+        for (const Ref<Dictionary>& column : cols)
+            contentWidth += contentWidthOf(column);
+        int sideBySide;
+        if (mode == 0 || mode == 2) {
+            scale = info.scalingFactor == 0 ? 1.0 : info.scalingFactor;
+            sideBySide = pageWidth > 0 ? int(std::ceil(float(contentWidth * scale / pageWidth))) : 1;
+        } else {
+            // Nothing to fit prints at full size.
+            scale = contentWidth > 0 && pageWidth > 0 ? pageWidth / contentWidth : 1.0;
+            sideBySide = 1;
+        }
+        // At least one page across, or the page numbering would have no divisor.
+        sideBySide = std::max(sideBySide, 1);
+        _scalingFactor = float(scale);
+        _numberOfColumns = sideBySide;
+
+        // 7. Column headers.
+        _columnHeadersHeight = 0;
+        if (o.boolForKey(ColumnHeaders)) {
+            const Ref<Dictionary> font = Dictionary::create(
+                {{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}});
+            double tallest = 0;
+            TextGeometryManagerCluster& measure = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
+            for (const Ref<Dictionary>& column : cols) {
+                const Ref<AttributedString> title = titleOf(column);
+                tallest = std::max(tallest,
+                    measure.requiredSize(title.get(), QSizeF(contentWidthOf(column), 100000), nullptr, false, false, font.get())
+                        .height());
+            }
+            _columnHeadersHeight = float(2.0 + tallest);
+        }
+
+        // 9. Rows.
+        rowSegments.clear();
+        forcedBreaks.clear();
+        contentHeight = 0;
+        for (size_t i = 0; i < n; ++i) {
+            ControllerItem* item = collected[i];
+            if (paginationProgress)
+                paginationProgress(double(i + 1) / double(n));
+            if (contentHeight != 0 && item->boolForKey(QStringLiteral("page break"), FieldItem))
+                forcedBreaks.push_back(contentHeight);
+            double rowHeight = 0;
+            std::vector<QRectF> segments;
+            for (const Ref<Dictionary>& column : cols) {
+                const double w = printWidthOf(column);
+                const QString identifier = column->stringForKey(QStringLiteral("identifier"));
+                QUR_column_cell* cell = columns->columnCellForIdentifier(identifier);
+                if (!cell)
+                    continue;
+                if (i == 0 && item->parent() && identifier == ColumnOutline) {
+                    // The first row's ancestors are laid out first: its indentation follows theirs.
+                    std::vector<ControllerItem*> ancestors;
+                    for (OutlineItem* up = item->parentStored(); up; up = up->parentStored())
+                        ancestors.push_back(static_cast<ControllerItem*>(up));
+                    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+                        cell->sizeOfCellWithItem(*it, float(w + _diffWidthForOutline), column, nullptr, true);
+                }
+                const QSizeF size = cell->sizeOfCellWithItem(item, float(w), column, &segments, true);
+                rowHeight = std::max(rowHeight, size.height());
+            }
+            for (const QRectF& segment : segments)
+                rowSegments.push_back(segment.translated(0, contentHeight));
+            OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+            const double full = (cell ? cell->spaceBefore() + cell->spaceAfter() : 0.0) + rowHeight;
+            if (cell)
+                cell->setItemFrame(QRectF(0, contentHeight, contentWidth, full));
+            contentHeight += full;
+        }
+        const float laidOut = outlineOffset();
+        if (laidOut == _minOffsetToOutline)
+            break;
+        _minOffsetToOutline = laidOut;
     }
     const double rowsBottom = contentHeight;
     if (n > 0)
