@@ -28,6 +28,8 @@ public:
     virtual QString displayName() const { return {}; }
     // The preference snapshot ("global.measurementUnits", ...); null when none.
     virtual Ref<Dictionary> preferences() const { return nullptr; }
+    // Lays the outline out again for the screen (a change of the printed handles moves text).
+    virtual void relayOutOutline() { }
 };
 
 } // namespace ziv

@@ -9,6 +9,7 @@
 #include "model/ModelKeys.h"
 #include "platform/text/Font.h"
 #include "printing/PrintDocument.h"
+#include "printing/QUR_printOptionsSheet.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/QUR_column_cell.h"
@@ -220,6 +221,9 @@ void QUR_documentPrintManager::calculateLayout()
             ControllerItem* item = collected[i];
             if (paginationProgress)
                 paginationProgress(double(i + 1) / double(n));
+            // The sheet's bar moves in thousandths; setting it per row would cost more than the row.
+            if (_sheet && (i + 1 == n || (i * 1000 / n) != ((i + 1) * 1000 / n)))
+                _sheet->setProgress(double(i + 1) / double(n));
             if (contentHeight != 0 && item->boolForKey(QStringLiteral("page break"), FieldItem))
                 forcedBreaks.push_back(contentHeight);
             double rowHeight = 0;
@@ -362,6 +366,10 @@ void QUR_documentPrintManager::calculateLayout()
                 frame.setHeight(0);
                 cell->setItemFrame(frame);
             }
+
+    // 14. The sheet shows the new layout from its first page.
+    if (_sheet)
+        _sheet->paginationFinished();
 }
 
 } // namespace ziv

@@ -5,6 +5,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 #include "printing/PrintDocument.h"
+#include "printing/QUR_printOptionsSheet.h"
 #include "views/outlineview/OutlineViewColumns.h"
 
 namespace ziv {
@@ -111,6 +112,13 @@ void QUR_documentPrintManager::initPanelWithOptions(const Ref<Dictionary>& optio
     if (options && options->count() > 0)
         options->forEach([this](const QString& key, const Value& value) { _printOptions->setObject(value, key); });
     _areOptionsChanged = false;
+    ControllerDocument* controller = _theDocument ? _theDocument->documentController() : nullptr;
+    if (controller && controller->documentAttributes()->boolForKey(QStringLiteral("document.fit_to_page_width")))
+        _printOptions->setObject(Value(2), PageFittingMode);
+    if (_printOptions->boolForKey(ColumnHeaders) && printColumnsDictArray()->count() <= 1)
+        _printOptions->setObject(Value(false), ColumnHeaders);
+    if (_sheet)
+        _sheet->fillControls();
     calculateLayout();
 }
 

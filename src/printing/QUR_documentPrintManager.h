@@ -25,6 +25,7 @@ namespace ziv {
 class ControllerItem;
 class PrintDocument;
 class OutlineViewColumns;
+class QUR_printOptionsSheet;
 
 // Keys of the print options dictionary.
 namespace print_keys {
@@ -119,8 +120,14 @@ public:
     const std::vector<PageBand>& pageBreakRanges() const { return _pageBreakRanges; }
 
     // Merges a non-empty dictionary into the options (keys it lacks keep their values), marks
-    // the options unchanged and paginates.
+    // the options unchanged, fills the sheet's controls and paginates. The document's "fit to
+    // page width" forces the page fitting to the page width; with one printed column or none
+    // there is no column-header row.
     void initPanelWithOptions(const Ref<Dictionary>& options);
+
+    // The options sheet that shows these options, made by the window; not owned.
+    void setSheet(QUR_printOptionsSheet* sheet) { _sheet = sheet; }
+    QUR_printOptionsSheet* sheet() const { return _sheet; }
 
     // The columns printed, in print order: the visible ones, or with "choose columns to print"
     // those of the print order marked "printable".
@@ -172,6 +179,7 @@ private:
     int _numberOfPages = 0;
     int _numberOfColumns = 1;
     QDateTime _fixedNow;
+    QUR_printOptionsSheet* _sheet = nullptr; // not owned
 };
 
 } // namespace ziv
