@@ -19,6 +19,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace ziv {
@@ -290,16 +291,27 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
         OutlineViewItemCell* cell;
         QRectF frame;
     };
+    // The rows stack downwards in print order: the first one that reaches the rectangle is
+    // found by bisection, so a page costs its own rows, not the whole printout.
     std::vector<Row> rows;
-    for (const Ref<ControllerItem>& item : _printItems) {
+    auto frameOf = [](const Ref<ControllerItem>& item) {
         OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item.get());
+        return cell ? cell->itemFrame() : QRectF();
+    };
+    auto it = std::partition_point(_printItems.begin(), _printItems.end(), [&](const Ref<ControllerItem>& item) {
+        const QRectF F = frameOf(item);
+        return F.y() + F.height() < R.y();
+    });
+    for (; it != _printItems.end(); ++it) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(it->get());
         if (!cell)
             continue;
         const QRectF F = cell->itemFrame();
-        if (R.y() <= F.y() + F.height() && F.y() <= R.y() + R.height())
-            rows.push_back({item.get(), cell, F});
+        if (F.y() > R.y() + R.height())
+            break;
+        if (R.y() <= F.y() + F.height())
+            rows.push_back({it->get(), cell, F});
     }
-
 
     // 2. White ground.
     painter.fillRect(QRectF(0, 0, _contentSize.width(), _contentSize.height()).united(R), Qt::white);
@@ -351,11 +363,9 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
     if (attributes.boolForKey(QStringLiteral("document.is_horizontal_grid_on_column_shown"))) {
         painter.setPen(gridPen(attributes, QStringLiteral("document.horizontal_grid_on_column_color"),
             QStringLiteral("document.horizontal_grid_on_column_style")));
-        for (const Ref<ControllerItem>& item : _printItems)
-            if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item.get())) {
-                const QRectF F = cell->itemFrame();
-                painter.drawLine(QPointF(0, F.bottom()), QPointF(_contentSize.width(), F.bottom()));
-            }
+        // Lines of rows outside the rectangle would be clipped away.
+        for (const Row& row : rows)
+            painter.drawLine(QPointF(0, row.frame.bottom()), QPointF(_contentSize.width(), row.frame.bottom()));
     }
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 

@@ -143,6 +143,9 @@ void QUR_documentPrintManager::calculateLayout()
     double contentWidth = 0;
     double scale = 1;
     std::vector<QRectF> rowSegments;
+    // Where each row's segments begin in rowSegments, and the rows' tops, for the straddling rule.
+    std::vector<size_t> rowSegmentStart;
+    std::vector<double> rowTops;
     std::vector<double> forcedBreaks;
     double contentHeight = 0;
     const size_t n = collected.size();
@@ -213,45 +216,58 @@ void QUR_documentPrintManager::calculateLayout()
             _columnHeadersHeight = float(2.0 + tallest);
         }
 
-        // 9. Rows.
-        rowSegments.clear();
-        forcedBreaks.clear();
-        contentHeight = 0;
-        for (size_t i = 0; i < n; ++i) {
-            ControllerItem* item = collected[i];
-            if (paginationProgress)
-                paginationProgress(double(i + 1) / double(n));
-            // The sheet's bar moves in thousandths; setting it per row would cost more than the row.
-            if (_sheet && (i + 1 == n || (i * 1000 / n) != ((i + 1) * 1000 / n)))
-                _sheet->setProgress(double(i + 1) / double(n));
-            if (contentHeight != 0 && item->boolForKey(QStringLiteral("page break"), FieldItem))
-                forcedBreaks.push_back(contentHeight);
-            double rowHeight = 0;
-            std::vector<QRectF> segments;
-            for (const Ref<Dictionary>& column : cols) {
-                const double w = printWidthOf(column);
-                const QString identifier = column->stringForKey(QStringLiteral("identifier"));
-                QUR_column_cell* cell = columns->columnCellForIdentifier(identifier);
-                if (!cell)
-                    continue;
-                if (i == 0 && item->parent() && identifier == ColumnOutline) {
-                    // The first row's ancestors are laid out first: its indentation follows theirs.
-                    std::vector<ControllerItem*> ancestors;
-                    for (OutlineItem* up = item->parentStored(); up; up = up->parentStored())
-                        ancestors.push_back(static_cast<ControllerItem*>(up));
-                    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-                        cell->sizeOfCellWithItem(*it, float(w + _diffWidthForOutline), column, nullptr, true);
+        // 9. Rows. Again on the second round only where the offset changes the outline's width
+        // (mode 2); otherwise the rows keep their heights and take the new content width.
+        if (round == 1 && mode != 2) {
+            for (ControllerItem* item : collected)
+                if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item)) {
+                    const QRectF frame = cell->itemFrame();
+                    cell->setItemFrame(QRectF(0, frame.y(), contentWidth, frame.height()));
                 }
-                const QSizeF size = cell->sizeOfCellWithItem(item, float(w), column, &segments, true);
-                rowHeight = std::max(rowHeight, size.height());
+        } else {
+            rowSegments.clear();
+            rowSegmentStart.clear();
+            rowTops.clear();
+            forcedBreaks.clear();
+            contentHeight = 0;
+            for (size_t i = 0; i < n; ++i) {
+                ControllerItem* item = collected[i];
+                if (paginationProgress)
+                    paginationProgress(double(i + 1) / double(n));
+                // The sheet's bar moves in thousandths; setting it per row would cost more than the row.
+                if (_sheet && (i + 1 == n || (i * 1000 / n) != ((i + 1) * 1000 / n)))
+                    _sheet->setProgress(double(i + 1) / double(n));
+                if (contentHeight != 0 && item->boolForKey(QStringLiteral("page break"), FieldItem))
+                    forcedBreaks.push_back(contentHeight);
+                double rowHeight = 0;
+                std::vector<QRectF> segments;
+                for (const Ref<Dictionary>& column : cols) {
+                    const double w = printWidthOf(column);
+                    const QString identifier = column->stringForKey(QStringLiteral("identifier"));
+                    QUR_column_cell* cell = columns->columnCellForIdentifier(identifier);
+                    if (!cell)
+                        continue;
+                    if (i == 0 && item->parent() && identifier == ColumnOutline) {
+                        // The first row's ancestors are laid out first: its indentation follows theirs.
+                        std::vector<ControllerItem*> ancestors;
+                        for (OutlineItem* up = item->parentStored(); up; up = up->parentStored())
+                            ancestors.push_back(static_cast<ControllerItem*>(up));
+                        for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+                            cell->sizeOfCellWithItem(*it, float(w + _diffWidthForOutline), column, nullptr, true);
+                    }
+                    const QSizeF size = cell->sizeOfCellWithItem(item, float(w), column, &segments, true);
+                    rowHeight = std::max(rowHeight, size.height());
+                }
+                rowSegmentStart.push_back(rowSegments.size());
+                rowTops.push_back(contentHeight);
+                for (const QRectF& segment : segments)
+                    rowSegments.push_back(segment.translated(0, contentHeight));
+                OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+                const double full = (cell ? cell->spaceBefore() + cell->spaceAfter() : 0.0) + rowHeight;
+                if (cell)
+                    cell->setItemFrame(QRectF(0, contentHeight, contentWidth, full));
+                contentHeight += full;
             }
-            for (const QRectF& segment : segments)
-                rowSegments.push_back(segment.translated(0, contentHeight));
-            OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
-            const double full = (cell ? cell->spaceBefore() + cell->spaceAfter() : 0.0) + rowHeight;
-            if (cell)
-                cell->setItemFrame(QRectF(0, contentHeight, contentWidth, full));
-            contentHeight += full;
         }
         const float laidOut = outlineOffset();
         if (laidOut == _minOffsetToOutline)
@@ -347,10 +363,18 @@ void QUR_documentPrintManager::calculateLayout()
             // Straddling rule: a line with less than a tenth of the page above the bottom starts
             // the next page; this page still ends at its bottom.
             double next = 12345678.0;
-            for (const QRectF& segment : rowSegments)
+            // Segments lie in their rows: only the rows around the bottom can cross it.
+            const size_t row = size_t(std::upper_bound(rowTops.begin(), rowTops.end(), bottom) - rowTops.begin());
+            const size_t firstRow = row >= 2 ? row - 2 : 0;
+            const size_t lastRow = std::min(row + 1, rowTops.size());
+            const size_t from = firstRow < rowSegmentStart.size() ? rowSegmentStart[firstRow] : rowSegments.size();
+            const size_t to = lastRow < rowSegmentStart.size() ? rowSegmentStart[lastRow] : rowSegments.size();
+            for (size_t k = from; k < to; ++k) {
+                const QRectF& segment = rowSegments[k];
                 if (segment.y() < bottom && bottom < segment.y() + segment.height()
                     && (bottom - segment.y()) / (bottom - pageTop) < 0.1)
                     next = std::min(next, segment.y());
+            }
             pageTop = next == 12345678.0 || next <= pageTop ? bottom : next;
         }
         verticalPages = pageNumber + 1 - frontPage;

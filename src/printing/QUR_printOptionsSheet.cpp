@@ -186,7 +186,8 @@ void QUR_printOptionsSheet::build()
     auto* optionsScroll = new QScrollArea;
     optionsScroll->setWidget(options);
     optionsScroll->setWidgetResizable(true);
-    optionsScroll->setMinimumWidth(260);
+    optionsScroll->setMinimumWidth(300);
+    optionsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // The preview between the header and footer editors.
     auto* previewSide = new QWidget;
@@ -264,6 +265,7 @@ void QUR_printOptionsSheet::build()
     _progress = new QProgressBar;
     _progress->setRange(0, 1000);
     _progress->setMaximumWidth(160);
+    _progress->setTextVisible(false);
     _ok = new QPushButton(tr("OK"));
     _cancel = new QPushButton(tr("Cancel"));
     _ok->setDefault(true);

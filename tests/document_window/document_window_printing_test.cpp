@@ -163,7 +163,8 @@ TEST(DocumentWindowPrinting, ThePreviewSheetOpensFromTheMenuAndShowsThePages)
     QUR_previewDocumentView* page = sheet->pageView();
     ASSERT_GT(page->width(), 20);
     const QImage shown = page->grab().toImage();
-    shown.save(QStringLiteral(ZIV_SOURCE_DIR "/build/artifacts/print_preview_sheet.png"));
+    shown.save(QStringLiteral(ZIV_SOURCE_DIR "/build/artifacts/print_preview_page.png"));
+    sheet->grab().toImage().save(QStringLiteral(ZIV_SOURCE_DIR "/build/artifacts/print_options_sheet.png"));
     bool inked = false;
     for (int x = 0; x < shown.width() && !inked; ++x)
         for (int y = 0; y < std::min(shown.height(), 12) && !inked; ++y)

@@ -3,7 +3,7 @@
 // the manager itself, answering the cells' print options as a window does.
 #pragma once
 
-#include "views/outline_view_support.h"
+#include "../views/outline_view_support.h"
 
 #include "printing/PrintDocument.h"
 #include "printing/QUR_documentPrintManager.h"
