@@ -20,11 +20,13 @@ public:
     QString documentFileName() const override { return path; }
     QString displayName() const override { return QStringLiteral("Untitled"); }
     Ref<Dictionary> preferences() const override { return prefs; }
+    void relayOutOutline() override { ++relayouts; }
 
     PrintInfo info;
     QString path;
     Ref<Dictionary> prefs = Dictionary::create();
     QUR_documentPrintManager* manager = nullptr;
+    int relayouts = 0;
 
 private:
     ViewFixture& _view;
