@@ -7,8 +7,10 @@
 #include "printing/PreviewViews.h"
 #include "printing/PrintDocument.h"
 #include "printing/QUR_documentPrintManager.h"
+#include "platform/text/Color.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -53,6 +55,61 @@ QSpinBox* integerField()
 }
 
 const QString MarginKeys[4] = {TopMargin, BottomMargin, LeftMargin, RightMargin};
+
+// The option keys of one band: the header's for side 0, the footer's for any other side.
+struct BandKeys {
+    QString offset, offsetUnit, custom, height, heightUnit, background, border;
+};
+BandKeys bandKeys(int side)
+{
+    if (side == 0)
+        return {HeadersOffset, HeadersOffsetUnit, CustomHeadersHeight, HeadersHeight,
+            QStringLiteral("headers height unit"), HeadersBackgroundColor, HeadersBorderStyle};
+    return {FootersOffset, FootersOffsetUnit, CustomFootersHeight, FootersHeight,
+        QStringLiteral("footers height unit"), FootersBackgroundColor, FootersBorderStyle};
+}
+
+// The box styles of the border pop-up, by index: the sides each puts in place.
+Ref<Dictionary> boxStyle(int index)
+{
+    auto side = [] {
+        return Dictionary::create({{QStringLiteral("style"), Value(QStringLiteral("solid"))},
+            {QStringLiteral("thickness"), Value(1.0)}});
+    };
+    switch (index) {
+    case 1:
+        return Dictionary::create({{QStringLiteral("top"), side()}, {QStringLiteral("bottom"), side()},
+            {QStringLiteral("left"), side()}, {QStringLiteral("right"), side()}});
+    case 2:
+        return Dictionary::create({{QStringLiteral("top"), side()}});
+    case 3:
+        return Dictionary::create({{QStringLiteral("bottom"), side()}});
+    case 4:
+        return Dictionary::create({{QStringLiteral("left"), side()}, {QStringLiteral("right"), side()}});
+    default:
+        return nullptr;
+    }
+}
+
+// compiledBoxStyle: only the sides with properties; null when none is left.
+Ref<Dictionary> compactedBorder(const Ref<Dictionary>& border)
+{
+    if (!border || border->count() == 0)
+        return nullptr;
+    Ref<Dictionary> kept = Dictionary::create();
+    border->forEach([&](const QString& key, const Value& value) {
+        if (Ref<Dictionary> sideProperties = value.toDictionary(); sideProperties && sideProperties->count() > 0)
+            kept->setObject(value, key);
+    });
+    return kept->count() > 0 ? kept : nullptr;
+}
+
+QComboBox* unitPopUp()
+{
+    auto* units = new QComboBox;
+    units->addItems({QObject::tr("in"), QObject::tr("cm"), QObject::tr("pt"), QObject::tr("pc")});
+    return units;
+}
 
 // The codes the header and footer editors insert, by the tags of their menu.
 const std::pair<int, const char*> CodeItems[] = {{1, "?fn?"}, {2, "?fe?"}, {3, "?pt?"}, {4, "?pn?"},
@@ -222,6 +279,7 @@ void QUR_printOptionsSheet::build()
         preview->addLayout(row);
     };
     editorRow(tr("Header"), _headerEditor);
+    buildBand(0, preview);
 
     auto* navigation = new QHBoxLayout;
     _magnification = new QComboBox;
@@ -259,6 +317,7 @@ void QUR_printOptionsSheet::build()
     _previewScroll->setWidget(_paper);
     preview->addWidget(_previewScroll, 1);
     editorRow(tr("Footer"), _footerEditor);
+    buildBand(1, preview);
 
     auto* status = new QHBoxLayout;
     _message = new QLabel;
@@ -317,6 +376,8 @@ void QUR_printOptionsSheet::fillControls()
             _margins[i]->setValue(*shown);
     showHeaderFooterText(_headerEditor);
     showHeaderFooterText(_footerEditor);
+    fillBand(0);
+    fillBand(1);
     fillColumnList();
     _controls.value(ColumnHeaders)->setEnabled(_manager->printColumnsDictArray()->count() > 1);
     _moveUp->setEnabled(false);
@@ -640,6 +701,155 @@ void QUR_printOptionsSheet::insertCode(QTextEdit* editor, int tag)
             code = QString::fromLatin1(text);
     editor->setFocus();
     editor->insertPlainText(code);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header and footer bands
+// ---------------------------------------------------------------------------------------------
+
+void QUR_printOptionsSheet::buildBand(int side, QLayout* into)
+{
+    BandControls& c = band(side);
+    auto* row = new QHBoxLayout;
+    auto length = [] {
+        auto* field = new QDoubleSpinBox;
+        field->setRange(-100000, 100000);
+        field->setDecimals(2);
+        field->setKeyboardTracking(false);
+        return field;
+    };
+    c.offset = length();
+    c.offsetUnit = unitPopUp();
+    c.useHeight = new QCheckBox(tr("Height"));
+    c.height = length();
+    c.heightUnit = unitPopUp();
+    c.background = new QPushButton(tr("Colour\u2026"));
+    c.noBackground = new QPushButton(tr("No Colour"));
+    c.border = new QComboBox;
+    c.border->addItems({tr("Border"), tr("Box"), tr("Top Line"), tr("Bottom Line"), tr("Side Lines"), tr("No Border")});
+    connect(c.offset, &QDoubleSpinBox::editingFinished, this, [this, side, &c] { changeBandOption(side, c.offset); });
+    connect(c.height, &QDoubleSpinBox::editingFinished, this, [this, side, &c] { changeBandOption(side, c.height); });
+    connect(c.offsetUnit, &QComboBox::activated, this, [this, side, &c] { changeBandOption(side, c.offsetUnit); });
+    connect(c.heightUnit, &QComboBox::activated, this, [this, side, &c] { changeBandOption(side, c.heightUnit); });
+    connect(c.useHeight, &QCheckBox::clicked, this, [this, side, &c] { changeBandOption(side, c.useHeight); });
+    connect(c.noBackground, &QPushButton::clicked, this, [this, side] { changeBandColor(side, QColor()); });
+    connect(c.background, &QPushButton::clicked, this, [this, side] {
+        auto* panel = new QColorDialog(this);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setOption(QColorDialog::ShowAlphaChannel);
+        connect(panel, &QColorDialog::colorSelected, this, [this, side](const QColor& color) { changeBandColor(side, color); });
+        panel->open();
+    });
+    connect(c.border, &QComboBox::activated, this, [this, side, &c](int index) {
+        changeBandBorder(side, index);
+        c.border->setCurrentIndex(0);
+    });
+    row->addWidget(new QLabel(tr("Offset")));
+    row->addWidget(c.offset);
+    row->addWidget(c.offsetUnit);
+    row->addWidget(c.useHeight);
+    row->addWidget(c.height);
+    row->addWidget(c.heightUnit);
+    row->addWidget(c.background);
+    row->addWidget(c.noBackground);
+    row->addWidget(c.border);
+    row->addStretch(1);
+    if (auto* box = qobject_cast<QBoxLayout*>(into))
+        box->addLayout(row);
+}
+
+void QUR_printOptionsSheet::fillBand(int side)
+{
+    BandControls& c = band(side);
+    const BandKeys keys = bandKeys(side);
+    const Dictionary& o = *_manager->options();
+    auto unitOf = [&](const QString& key) {
+        const Value& unit = o.objectForKey(key);
+        return unit.isNil() ? 2 : unit.toInt();
+    };
+    // The fields take points first; the unit pop-ups then show them in their units.
+    c.offset->setValue(o.doubleForKey(keys.offset));
+    c.preLengthUnitForOffset = 2;
+    c.offsetUnit->setCurrentIndex(unitOf(keys.offsetUnit));
+    changeBandOption(side, c.offsetUnit);
+    c.useHeight->setChecked(o.boolForKey(keys.custom));
+    c.height->setEnabled(c.useHeight->isChecked());
+    c.heightUnit->setEnabled(c.useHeight->isChecked());
+    c.height->setValue(o.doubleForKey(keys.height));
+    c.preLengthUnitForHeight = 2;
+    c.heightUnit->setCurrentIndex(unitOf(keys.heightUnit));
+    changeBandOption(side, c.heightUnit);
+}
+
+void QUR_printOptionsSheet::changeBandOption(int side, QObject* sender)
+{
+    BandControls& c = band(side);
+    const BandKeys keys = bandKeys(side);
+    Dictionary& o = *_manager->options();
+    auto length = [&](QDoubleSpinBox* field, QComboBox* unit, const QString& key) {
+        if (field->value() < 0)
+            field->setValue(0);
+        o.setObject(Value(double(float(pointsFromValue(field->value(), unit->currentIndex())))), key);
+        changeOptionsAndUpdatePreview();
+    };
+    // A new unit shows the same length; nothing printed changes.
+    auto unit = [&](QDoubleSpinBox* field, QComboBox* popUp, int& previous, const QString& key) {
+        const double points = pointsFromValue(field->value(), previous);
+        const int now = popUp->currentIndex();
+        previous = now;
+        if (const std::optional<double> shown = valueFromPoints(points, now))
+            field->setValue(*shown);
+        o.setObject(Value(now), key);
+    };
+    if (sender == c.offset) {
+        length(c.offset, c.offsetUnit, keys.offset);
+    } else if (sender == c.height) {
+        length(c.height, c.heightUnit, keys.height);
+    } else if (sender == c.offsetUnit) {
+        unit(c.offset, c.offsetUnit, c.preLengthUnitForOffset, keys.offsetUnit);
+    } else if (sender == c.heightUnit) {
+        unit(c.height, c.heightUnit, c.preLengthUnitForHeight, keys.heightUnit);
+    } else if (sender == c.useHeight) {
+        const bool on = c.useHeight->isChecked();
+        c.height->setEnabled(on);
+        c.heightUnit->setEnabled(on);
+        if (on)
+            o.setObject(Value(true), keys.custom);
+        else
+            o.removeObjectForKey(keys.custom);
+    }
+}
+
+void QUR_printOptionsSheet::changeBandColor(int side, const QColor& color)
+{
+    const BandKeys keys = bandKeys(side);
+    if (color.isValid() && color.alphaF() > 0)
+        _manager->options()->setObject(
+            Value(Color::colorWithCalibratedRed(color.redF(), color.greenF(), color.blueF(), color.alphaF())),
+            keys.background);
+    else
+        _manager->options()->removeObjectForKey(keys.background);
+    changeOptionsAndUpdatePreview();
+}
+
+void QUR_printOptionsSheet::changeBandBorder(int side, int style)
+{
+    const BandKeys keys = bandKeys(side);
+    Dictionary& o = *_manager->options();
+    if (style <= 0)
+        return;
+    Ref<Dictionary> border;
+    if (const Ref<Dictionary> sides = boxStyle(style)) {
+        const Ref<Dictionary> current = o.dictionaryForKey(keys.border);
+        border = current ? current->mutableCopy() : Dictionary::create();
+        sides->forEach([&](const QString& key, const Value& value) { border->setObject(value, key); });
+        border = compactedBorder(border);
+    }
+    if (border)
+        o.setObject(Value(border), keys.border);
+    else
+        o.removeObjectForKey(keys.border);
+    changeOptionsAndUpdatePreview();
 }
 
 } // namespace ziv

@@ -17,6 +17,7 @@ class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 class QTextEdit;
+class QColor;
 
 namespace ziv {
 
@@ -61,6 +62,27 @@ public:
     QTextEdit* headerEditor() const { return _headerEditor; }
     QTextEdit* footerEditor() const { return _footerEditor; }
 
+    // The band controls of the header (side 0) and the footer (side 1): offset and fixed height,
+    // each with its unit, the background colour and the border.
+    struct BandControls {
+        QDoubleSpinBox* offset = nullptr;
+        QComboBox* offsetUnit = nullptr;
+        int preLengthUnitForOffset = 2;
+        QCheckBox* useHeight = nullptr;
+        QDoubleSpinBox* height = nullptr;
+        QComboBox* heightUnit = nullptr;
+        int preLengthUnitForHeight = 2;
+        QPushButton* background = nullptr;
+        QPushButton* noBackground = nullptr;
+        QComboBox* border = nullptr;
+    };
+    BandControls& band(int side) { return _bands[side == 0 ? 0 : 1]; }
+    void changeBandOption(int side, QObject* sender);
+    // The colour the colour panel chose for a side; no colour, or one without opacity, removes it.
+    void changeBandColor(int side, const QColor& color);
+    // Puts the sides of a box style (index of the border pop-up) over the side's border.
+    void changeBandBorder(int side, int style);
+
 private:
     void build();
     void fillColumnList();
@@ -69,6 +91,8 @@ private:
     void showHeaderFooterText(QTextEdit* editor);
     void insertCode(QTextEdit* editor, int tag);
     void setEnabledStates();
+    void buildBand(int side, QLayout* into);
+    void fillBand(int side);
 
     QUR_documentPrintManager* _manager; // not owned
     QHash<QString, QWidget*> _controls;
@@ -93,6 +117,7 @@ private:
     QUR_previewPaperView* _paper = nullptr;
     QTextEdit* _headerEditor = nullptr;
     QTextEdit* _footerEditor = nullptr;
+    BandControls _bands[2];
     QPushButton* _ok = nullptr;
     QPushButton* _cancel = nullptr;
     bool _filling = false;

@@ -73,12 +73,22 @@ TEST(PageDrawing, BackgroundColoursFollowTheirSwitch)
     const QColor red(255, 0, 0);
     f.view.document->attributes()->setObject(Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), QStringLiteral("document.background_color"));
     f.options()->setObject(Value(Color::colorWithCalibratedRed(0, 1, 0, 0.15)), HeadersBackgroundColor);
+    auto side = [] { return Dictionary::create({{QStringLiteral("style"), Value(QStringLiteral("solid"))}}); };
+    f.options()->setObject(Value(Dictionary::create({{QStringLiteral("top"), side()}, {QStringLiteral("bottom"), side()},
+                               {QStringLiteral("left"), side()}, {QStringLiteral("right"), side()}})),
+        FootersBorderStyle);
     f.paginate();
     const QImage colored = pageImage(f.manager, 1);
     keep(colored, QStringLiteral("print_page_backgrounds.png"));
     EXPECT_TRUE(inks(colored, QRect(20, 100, 360, 100), red));
     // A header colour of any alpha is drawn opaque.
     EXPECT_TRUE(inks(colored, QRect(20, 20, 360, 10), QColor(0, 255, 0)));
+    // The footer's box: its left side runs down the page's left edge at the bottom.
+    int dark = 0;
+    for (int y = 262; y < 281; ++y)
+        for (int x = 18; x < 23; ++x)
+            dark += colored.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+    EXPECT_GE(dark, 8);
 
     f.options()->setObject(Value(false), BackgroundColors);
     const QImage plain = pageImage(f.manager, 1);

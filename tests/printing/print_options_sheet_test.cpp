@@ -181,5 +181,60 @@ TEST(PrintOptionsSheet, HeaderTextKeepsTheTemplatesLook)
     EXPECT_TRUE(f.sheet.okButton()->isEnabled());
 }
 
+TEST(PrintOptionsSheet, HeaderAndFooterBandsTakeOffsetsHeightsColoursAndBorders)
+{
+    SheetFixture f;
+    QUR_printOptionsSheet::BandControls& header = f.sheet.band(0);
+    // One inch of offset is 72 points; shown in points it reads 72, and nothing is paginated.
+    header.offsetUnit->setCurrentIndex(0);
+    f.sheet.changeBandOption(0, header.offsetUnit);
+    header.offset->setValue(1);
+    f.sheet.changeBandOption(0, header.offset);
+    EXPECT_DOUBLE_EQ(f.options()->doubleForKey(HeadersOffset), 72.0);
+    const int before = f.rowsLaidOut;
+    header.offsetUnit->setCurrentIndex(2);
+    f.sheet.changeBandOption(0, header.offsetUnit);
+    EXPECT_DOUBLE_EQ(header.offset->value(), 72.0);
+    EXPECT_EQ(f.options()->integerForKey(HeadersOffsetUnit), 2);
+    EXPECT_EQ(f.rowsLaidOut, before);
+
+    // A negative height is 0; the fixed-height switch writes its key without paginating.
+    QUR_printOptionsSheet::BandControls& footer = f.sheet.band(1);
+    footer.useHeight->setChecked(true);
+    f.sheet.changeBandOption(1, footer.useHeight);
+    EXPECT_TRUE(f.options()->boolForKey(CustomFootersHeight));
+    EXPECT_EQ(f.rowsLaidOut, before);
+    footer.height->setValue(-3);
+    f.sheet.changeBandOption(1, footer.height);
+    EXPECT_DOUBLE_EQ(footer.height->value(), 0);
+    EXPECT_DOUBLE_EQ(f.options()->doubleForKey(FootersHeight), 0);
+    footer.useHeight->setChecked(false);
+    f.sheet.changeBandOption(1, footer.useHeight);
+    EXPECT_FALSE(f.options()->containsKey(CustomFootersHeight));
+
+    // No colour, or a colour without opacity, removes the key.
+    f.sheet.changeBandColor(0, QColor(255, 0, 0));
+    EXPECT_TRUE(f.options()->containsKey(HeadersBackgroundColor));
+    f.sheet.changeBandColor(0, QColor(0, 0, 255, 0));
+    EXPECT_FALSE(f.options()->containsKey(HeadersBackgroundColor));
+
+    // A style of side lines keeps the top and bottom lines of the current border.
+    f.sheet.changeBandBorder(1, 2);
+    f.sheet.changeBandBorder(1, 3);
+    f.sheet.changeBandBorder(1, 4);
+    const Ref<Dictionary> border = f.options()->dictionaryForKey(FootersBorderStyle);
+    ASSERT_TRUE(border);
+    for (const char* side : {"top", "bottom", "left", "right"})
+        EXPECT_TRUE(border->containsKey(QString::fromLatin1(side))) << side;
+    f.sheet.changeBandBorder(1, 5);
+    EXPECT_FALSE(f.options()->containsKey(FootersBorderStyle));
+
+    // Filling shows what the options hold, in their units.
+    f.options()->setObject(Value(36.0), FootersOffset);
+    f.options()->setObject(Value(0), FootersOffsetUnit);
+    f.manager.initPanelWithOptions(nullptr);
+    EXPECT_DOUBLE_EQ(footer.offset->value(), 0.5);
+}
+
 } // namespace
 } // namespace ziv::test
