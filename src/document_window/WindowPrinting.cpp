@@ -157,6 +157,10 @@ void WindowPrinting::printOptionsSheetDidEnd(int returnCode)
         attributes.setPrintOptions(MakePlistMutable(Value(_manager->options())).toDictionary());
         _window->outlinerDocument().updateChangeCount(DocumentChange::Done);
     } else if (returnCode == 0) {
+        // A document without stored options goes back to the defaults: a cancelled sheet
+        // leaves nothing of its changes behind.
+        if (!attributes.printOptions())
+            _manager->resetOptions();
         _manager->initPanelWithOptions(attributes.printOptions());
     }
     relayout(false);

@@ -122,6 +122,13 @@ void QUR_documentPrintManager::initPanelWithOptions(const Ref<Dictionary>& optio
     calculateLayout();
 }
 
+void QUR_documentPrintManager::resetOptions()
+{
+    const Ref<Dictionary> defaults = defaultOptions(_theDocument ? _theDocument->preferences() : nullptr);
+    _printOptions->removeAllObjects();
+    defaults->forEach([this](const QString& key, const Value& value) { _printOptions->setObject(value, key); });
+}
+
 OutlineViewColumns* QUR_documentPrintManager::columnManager() const
 {
     ControllerDocument* controller = _theDocument ? _theDocument->documentController() : nullptr;

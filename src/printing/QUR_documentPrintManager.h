@@ -125,6 +125,9 @@ public:
     // there is no column-header row.
     void initPanelWithOptions(const Ref<Dictionary>& options);
 
+    // Puts the defaults back into the options, in place (the dictionary stays the same object).
+    void resetOptions();
+
     // The options sheet that shows these options, made by the window; not owned.
     void setSheet(QUR_printOptionsSheet* sheet) { _sheet = sheet; }
     QUR_printOptionsSheet* sheet() const { return _sheet; }

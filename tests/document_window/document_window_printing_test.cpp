@@ -208,6 +208,13 @@ TEST(DocumentWindowPrinting, AcceptingStoresACopyAndCancellingRestoresIt)
         EXPECT_TRUE(sheet->okButton()->isEnabled());
     };
 
+    // Cancelled while nothing is stored: the defaults come back.
+    choose(window, "showPrintOptionsSheet:");
+    changeFooters(false);
+    QTest::mouseClick(printing.attachedSheet()->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(manager.options()->boolForKey(PrintFooters));
+    EXPECT_FALSE(printing.storedOptions());
+
     choose(window, "showPrintOptionsSheet:");
     changeFooters(false);
     QTest::mouseClick(printing.attachedSheet()->okButton(), Qt::LeftButton);
