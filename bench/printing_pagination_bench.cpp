@@ -36,7 +36,8 @@ void build(PrintFixture& p, int count)
     f.held.reserve(size_t(count) + 1);
     for (int i = 0; i < count; ++i) {
         Ref<OutlineCellItem> item = makeCellItem(f.document.get(), &f.host,
-            QStringLiteral("Item %1 with a first line of words\nand a second line").arg(i).toStdString(), stylesheet);
+            QStringLiteral("Item %1 with a first line of words\nand a second line").arg(i).toStdString(),
+            stylesheet);
         f.held.push_back(item);
         if (i % 100 == 0) {
             if (lastParent)
@@ -74,7 +75,8 @@ void run(int count)
     p.view.split()->show();
     QApplication::processEvents();
     p.view.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-    std::printf("items %d: model built and shown in %.0f ms (not part of the figures)\n", count, msSince(start));
+    std::printf(
+        "items %d: model built and shown in %.0f ms (not part of the figures)\n", count, msSince(start));
 
     start = Clock::now();
     p.manager.calculateLayout();

@@ -80,7 +80,8 @@ Ref<Dictionary> WindowPrinting::printOptions() const
 double WindowPrinting::printableWidth() const
 {
     const Ref<Dictionary> options = _manager->options();
-    return _printInfo.paperSize.width() - options->doubleForKey(LeftMargin) - options->doubleForKey(RightMargin);
+    return _printInfo.paperSize.width() - options->doubleForKey(LeftMargin)
+        - options->doubleForKey(RightMargin);
 }
 
 QString WindowPrinting::documentFileName() const
@@ -132,7 +133,8 @@ void WindowPrinting::showPrintOptionsSheet()
     if (!_sheet) {
         _sheet = new QUR_printOptionsSheet(_manager.get(), _window);
         _manager->setSheet(_sheet);
-        QObject::connect(_sheet, &QDialog::finished, _sheet, [this](int code) { printOptionsSheetDidEnd(code); });
+        QObject::connect(
+            _sheet, &QDialog::finished, _sheet, [this](int code) { printOptionsSheetDidEnd(code); });
     }
     _sheetAttached = true;
     _manager->initPanelWithOptions(storedOptions());
@@ -172,7 +174,8 @@ void WindowPrinting::relayout(bool displayedItemsOnly)
     controller.flushOnScreenItems();
     if (auto* root = dynamic_cast<OutlineViewItem*>(controller.rootItem()))
         root->recursiveUpdateLabelSizeWithNumber(0, QString(), root, displayedItemsOnly);
-    _window->setProgressionMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Updating Layout")));
+    _window->setProgressionMessage(
+        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Updating Layout")));
     _window->recalculateOutlineLayoutOnlyForChangedItems(false, true);
     _window->hideProgressionMessage();
 }

@@ -8,7 +8,10 @@
 
 namespace ziv {
 
-QUR_previewDocumentView::QUR_previewDocumentView(QWidget* parent) : QWidget(parent) { }
+QUR_previewDocumentView::QUR_previewDocumentView(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 void QUR_previewDocumentView::setPageNumber(int pageNumber)
 {

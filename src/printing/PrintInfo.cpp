@@ -36,9 +36,9 @@ PrintInfo& PrintInfo::shared()
 Ref<Dictionary> PrintInfo::toDictionary() const
 {
     return Dictionary::create({{KeyPaperWidth, Value(paperSize.width())},
-        {KeyPaperHeight, Value(paperSize.height())}, {KeyTop, Value(topMargin)}, {KeyBottom, Value(bottomMargin)},
-        {KeyLeft, Value(leftMargin)}, {KeyRight, Value(rightMargin)}, {KeyScale, Value(scalingFactor)},
-        {KeyLandscape, Value(landscape)}});
+        {KeyPaperHeight, Value(paperSize.height())}, {KeyTop, Value(topMargin)},
+        {KeyBottom, Value(bottomMargin)}, {KeyLeft, Value(leftMargin)}, {KeyRight, Value(rightMargin)},
+        {KeyScale, Value(scalingFactor)}, {KeyLandscape, Value(landscape)}});
 }
 
 PrintInfo PrintInfo::fromValue(const Value& value)
@@ -70,7 +70,8 @@ QPageLayout PrintInfo::fullPageLayout() const
     // The page size is given upright; the orientation turns it.
     const QSizeF upright = landscape ? paperSize.transposed() : paperSize;
     return QPageLayout(QPageSize(upright, QPageSize::Point, QString(), QPageSize::FuzzyOrientationMatch),
-        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+        QPageLayout::Point);
 }
 
 void PrintInfo::takePaperFrom(const QPageLayout& layout)

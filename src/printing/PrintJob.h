@@ -19,8 +19,8 @@ void drawPaperPage(QPainter& painter, QUR_documentPrintManager& manager, int pag
 
 // Prints the pages of the range on a device set to the paper of the page set-up (no margins of
 // its own); answers how many pages were put on it.
-int printPagesOnDevice(QUR_documentPrintManager& manager, QPagedPaintDevice& device, const PrintInfo& info,
-    PageRange range);
+int printPagesOnDevice(
+    QUR_documentPrintManager& manager, QPagedPaintDevice& device, const PrintInfo& info, PageRange range);
 
 // A page as an image, the paper at the given scale (1.0: a pixel a point).
 QImage pageImage(QUR_documentPrintManager& manager, int pageNumber, double scale = 1.0);

@@ -111,7 +111,8 @@ void QUR_documentPrintManager::drawPage(QPainter& painter, int pageNumber)
                 return h;
             }
         }
-        return measure.requiredSize(&text, QSizeF(pageWidth, 10000000), nullptr, false, false, nullptr).height();
+        return measure.requiredSize(&text, QSizeF(pageWidth, 10000000), nullptr, false, false, nullptr)
+            .height();
     };
     auto drawBand = [&](const AttributedString& text, double y, double h, const QString& colorKey,
                         const QString& borderKey) {
@@ -181,15 +182,19 @@ void QUR_documentPrintManager::drawColumnHeaders(QPainter& painter)
         return;
     const Dictionary& attributes = *controller->documentAttributes();
     const Dictionary& o = *_printOptions;
-    QColor headerBackground = opaqueColorOf(attributes.objectForKey(QStringLiteral("document.column_header_background_color")));
+    QColor headerBackground
+        = opaqueColorOf(attributes.objectForKey(QStringLiteral("document.column_header_background_color")));
     if (!headerBackground.isValid())
-        headerBackground = opaqueColorOf(attributes.objectForKey(QStringLiteral("document.background_color")));
+        headerBackground
+            = opaqueColorOf(attributes.objectForKey(QStringLiteral("document.background_color")));
     if (!headerBackground.isValid())
         headerBackground = Qt::white;
     const bool backgrounds = o.boolForKey(BackgroundColors);
-    const bool verticalGrid = attributes.boolForKey(QStringLiteral("document.is_vertical_grid_on_column_header_shown"));
-    const QPen verticalPen = gridPen(attributes, QStringLiteral("document.vertical_grid_on_column_header_color"),
-        QStringLiteral("document.vertical_grid_on_column_header_style"));
+    const bool verticalGrid
+        = attributes.boolForKey(QStringLiteral("document.is_vertical_grid_on_column_header_shown"));
+    const QPen verticalPen
+        = gridPen(attributes, QStringLiteral("document.vertical_grid_on_column_header_color"),
+            QStringLiteral("document.vertical_grid_on_column_header_style"));
     const float H = _columnHeadersHeight;
     const bool shifted = isOutlineShifted();
     TextDrawingManager& drawer = TextDrawingManager::sharedInstance();
@@ -220,7 +225,8 @@ void QUR_documentPrintManager::drawColumnHeaders(QPainter& painter)
         Ref<AttributedString> text = title.as<AttributedString>();
         if (!text && title.isString())
             text = AttributedString::create(title.toString(),
-                Dictionary::create({{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}}));
+                Dictionary::create(
+                    {{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}}));
         if (text)
             drawer.drawText(painter, text.get(), QSizeF(w, H), QPointF(x, 1.0), false, false);
         x += w;
@@ -279,9 +285,12 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
             if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item))
                 families.push_back(cell);
     const double serialWidth = columns->isColumnForIdentifierVisible(ColumnSerialNumber)
-        ? columns->columnsDictionary()->dictionaryForKey(ColumnSerialNumber)->doubleForKey(QStringLiteral("width"))
+        ? columns->columnsDictionary()
+              ->dictionaryForKey(ColumnSerialNumber)
+              ->doubleForKey(QStringLiteral("width"))
         : 0;
-    QColor documentBackground = opaqueColorOf(attributes.objectForKey(QStringLiteral("document.background_color")));
+    QColor documentBackground
+        = opaqueColorOf(attributes.objectForKey(QStringLiteral("document.background_color")));
     if (!documentBackground.isValid())
         documentBackground = Qt::white;
 
@@ -298,10 +307,11 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
         OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item.get());
         return cell ? cell->itemFrame() : QRectF();
     };
-    auto it = std::partition_point(_printItems.begin(), _printItems.end(), [&](const Ref<ControllerItem>& item) {
-        const QRectF F = frameOf(item);
-        return F.y() + F.height() < R.y();
-    });
+    auto it
+        = std::partition_point(_printItems.begin(), _printItems.end(), [&](const Ref<ControllerItem>& item) {
+              const QRectF F = frameOf(item);
+              return F.y() + F.height() < R.y();
+          });
     for (; it != _printItems.end(); ++it) {
         OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(it->get());
         if (!cell)
@@ -327,7 +337,8 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
                 const QRectF rect(c.x, row.frame.y(), c.width, row.frame.height());
                 if (!(rect.contains(R) || rect.intersects(R)))
                     continue;
-                QColor color = opaqueColorOf(ruleValueOf(row.item, FieldItem, QStringLiteral("background-color-row")));
+                QColor color
+                    = opaqueColorOf(ruleValueOf(row.item, FieldItem, QStringLiteral("background-color-row")));
                 if (!color.isValid() && alternates && alternates->count() >= 2) {
                     const int serial = std::max(0, row.item->visibleSerialNumber());
                     color = opaqueColorOf(alternates->objectAtIndex(serial % 2));
@@ -338,7 +349,8 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
             }
             if (c.identifier == ColumnOutline)
                 for (OutlineViewItemCell* family : families)
-                    family->drawOutlineBGforFamilyAt(painter, QPointF(c.x - m, family->itemFrame().y()), true);
+                    family->drawOutlineBGforFamilyAt(
+                        painter, QPointF(c.x - m, family->itemFrame().y()), true);
             if (cell)
                 for (const Row& row : rows) {
                     const QRectF rect(c.x, row.frame.y(), c.width, row.frame.height());
@@ -352,7 +364,8 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
     // 4. Grid.
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (attributes.boolForKey(QStringLiteral("document.is_vertical_grid_on_column_shown")) && printed.size() > 1) {
+    if (attributes.boolForKey(QStringLiteral("document.is_vertical_grid_on_column_shown"))
+        && printed.size() > 1) {
         painter.setPen(gridPen(attributes, QStringLiteral("document.vertical_grid_on_column_color"),
             QStringLiteral("document.vertical_grid_on_column_style")));
         for (const PrintedColumn& c : printed)
@@ -365,7 +378,8 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
             QStringLiteral("document.horizontal_grid_on_column_style")));
         // Lines of rows outside the rectangle would be clipped away.
         for (const Row& row : rows)
-            painter.drawLine(QPointF(0, row.frame.bottom()), QPointF(_contentSize.width(), row.frame.bottom()));
+            painter.drawLine(
+                QPointF(0, row.frame.bottom()), QPointF(_contentSize.width(), row.frame.bottom()));
     }
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 
@@ -383,7 +397,8 @@ void QUR_documentPrintManager::drawContent(QPainter& painter, const QRectF& R)
                 if (Ref<Dictionary> border
                     = ruleValueOf(row.item, FieldItem, QStringLiteral("border-row")).toDictionary())
                     drawLinesAroundRect(painter,
-                        QRectF(serialWidth, row.frame.y(), row.frame.width() - serialWidth, row.frame.height()),
+                        QRectF(
+                            serialWidth, row.frame.y(), row.frame.width() - serialWidth, row.frame.height()),
                         border, true);
         }
         if (outline)

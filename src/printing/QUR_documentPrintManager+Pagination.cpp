@@ -95,7 +95,8 @@ void QUR_documentPrintManager::calculateLayout()
                 collected.push_back(static_cast<ControllerItem*>(item));
         } else {
             top->recursiveCollectDisplayedItemsArray(collected, boundary,
-                controller->documentAttributes()->boolForKey(QStringLiteral("document.show_invisible_items")));
+                controller->documentAttributes()->boolForKey(
+                    QStringLiteral("document.show_invisible_items")));
         }
         o.setObject(Value(top->indentLevel()), BaseLevel);
     }
@@ -128,7 +129,8 @@ void QUR_documentPrintManager::calculateLayout()
         float minOffset = 1000000;
         for (ControllerItem* item : collected)
             if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item)) {
-                const double x = cell->statusIndicatorFrame().x() + (indicators ? 0.0 : cell->checkboxFrame().x());
+                const double x
+                    = cell->statusIndicatorFrame().x() + (indicators ? 0.0 : cell->checkboxFrame().x());
                 minOffset = std::min(minOffset, float(x));
             }
         return collected.empty() ? 0.0f : minOffset;
@@ -139,7 +141,9 @@ void QUR_documentPrintManager::calculateLayout()
     for (const Value& entry : *printed)
         if (Ref<Dictionary> column = entry.toDictionary())
             cols.push_back(column);
-    auto isOutline = [](const Ref<Dictionary>& c) { return c->stringForKey(QStringLiteral("identifier")) == ColumnOutline; };
+    auto isOutline = [](const Ref<Dictionary>& c) {
+        return c->stringForKey(QStringLiteral("identifier")) == ColumnOutline;
+    };
     double contentWidth = 0;
     double scale = 1;
     std::vector<QRectF> rowSegments;
@@ -206,11 +210,14 @@ void QUR_documentPrintManager::calculateLayout()
             const Ref<Dictionary> font = Dictionary::create(
                 {{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}});
             double tallest = 0;
-            TextGeometryManagerCluster& measure = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
+            TextGeometryManagerCluster& measure
+                = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
             for (const Ref<Dictionary>& column : cols) {
                 const Ref<AttributedString> title = titleOf(column);
                 tallest = std::max(tallest,
-                    measure.requiredSize(title.get(), QSizeF(contentWidthOf(column), 100000), nullptr, false, false, font.get())
+                    measure
+                        .requiredSize(title.get(), QSizeF(contentWidthOf(column), 100000), nullptr, false,
+                            false, font.get())
                         .height());
             }
             _columnHeadersHeight = float(2.0 + tallest);
@@ -253,7 +260,8 @@ void QUR_documentPrintManager::calculateLayout()
                         for (OutlineItem* up = item->parentStored(); up; up = up->parentStored())
                             ancestors.push_back(static_cast<ControllerItem*>(up));
                         for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
-                            cell->sizeOfCellWithItem(*it, float(w + _diffWidthForOutline), column, nullptr, true);
+                            cell->sizeOfCellWithItem(
+                                *it, float(w + _diffWidthForOutline), column, nullptr, true);
                     }
                     const QSizeF size = cell->sizeOfCellWithItem(item, float(w), column, &segments, true);
                     rowHeight = std::max(rowHeight, size.height());
@@ -364,11 +372,14 @@ void QUR_documentPrintManager::calculateLayout()
             // the next page; this page still ends at its bottom.
             double next = 12345678.0;
             // Segments lie in their rows: only the rows around the bottom can cross it.
-            const size_t row = size_t(std::upper_bound(rowTops.begin(), rowTops.end(), bottom) - rowTops.begin());
+            const size_t row
+                = size_t(std::upper_bound(rowTops.begin(), rowTops.end(), bottom) - rowTops.begin());
             const size_t firstRow = row >= 2 ? row - 2 : 0;
             const size_t lastRow = std::min(row + 1, rowTops.size());
-            const size_t from = firstRow < rowSegmentStart.size() ? rowSegmentStart[firstRow] : rowSegments.size();
-            const size_t to = lastRow < rowSegmentStart.size() ? rowSegmentStart[lastRow] : rowSegments.size();
+            const size_t from
+                = firstRow < rowSegmentStart.size() ? rowSegmentStart[firstRow] : rowSegments.size();
+            const size_t to
+                = lastRow < rowSegmentStart.size() ? rowSegmentStart[lastRow] : rowSegments.size();
             for (size_t k = from; k < to; ++k) {
                 const QRectF& segment = rowSegments[k];
                 if (segment.y() < bottom && bottom < segment.y() + segment.height()

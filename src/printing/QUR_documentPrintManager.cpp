@@ -54,7 +54,8 @@ Ref<Dictionary> QUR_documentPrintManager::defaultOptions(const Ref<Dictionary>& 
 {
     const PrintInfo& info = PrintInfo::shared();
     const float textWidth = float(info.paperSize.width() - info.leftMargin - info.rightMargin);
-    const Value units = preferences ? preferences->objectForKey(QStringLiteral("global.measurementUnits")) : Value();
+    const Value units
+        = preferences ? preferences->objectForKey(QStringLiteral("global.measurementUnits")) : Value();
     const int unit = units.isNil() ? 2 : units.toInt();
 
     Ref<ParagraphStyle> style = ParagraphStyle::create();
@@ -65,10 +66,11 @@ Ref<Dictionary> QUR_documentPrintManager::defaultOptions(const Ref<Dictionary>& 
     style->setTabStops(tabs);
     style->setLineSpacing(4.0);
     style->setMutable(false);
-    Ref<Dictionary> attributes = Dictionary::create({{FontAttributeName, Value(Font::boldSystemFontOfSize(Font::systemFontSize()))},
-        {ParagraphStyleAttributeName, Value(style)}});
-    Ref<AttributedString> header = AttributedString::create(
-        QStringLiteral("?fn?\t\t?cY?/?cm?/?cd? ?cH?:?cM?:?cS?"), attributes);
+    Ref<Dictionary> attributes
+        = Dictionary::create({{FontAttributeName, Value(Font::boldSystemFontOfSize(Font::systemFontSize()))},
+            {ParagraphStyleAttributeName, Value(style)}});
+    Ref<AttributedString> header
+        = AttributedString::create(QStringLiteral("?fn?\t\t?cY?/?cm?/?cd? ?cH?:?cM?:?cS?"), attributes);
     Ref<AttributedString> footer = AttributedString::create(QStringLiteral("\t?pn?"), attributes);
 
     return Dictionary::create({
@@ -110,10 +112,12 @@ Ref<Dictionary> QUR_documentPrintManager::defaultOptions(const Ref<Dictionary>& 
 void QUR_documentPrintManager::initPanelWithOptions(const Ref<Dictionary>& options)
 {
     if (options && options->count() > 0)
-        options->forEach([this](const QString& key, const Value& value) { _printOptions->setObject(value, key); });
+        options->forEach(
+            [this](const QString& key, const Value& value) { _printOptions->setObject(value, key); });
     _areOptionsChanged = false;
     ControllerDocument* controller = _theDocument ? _theDocument->documentController() : nullptr;
-    if (controller && controller->documentAttributes()->boolForKey(QStringLiteral("document.fit_to_page_width")))
+    if (controller
+        && controller->documentAttributes()->boolForKey(QStringLiteral("document.fit_to_page_width")))
         _printOptions->setObject(Value(2), PageFittingMode);
     if (_printOptions->boolForKey(ColumnHeaders) && printColumnsDictArray()->count() <= 1)
         _printOptions->setObject(Value(false), ColumnHeaders);
@@ -126,7 +130,8 @@ void QUR_documentPrintManager::resetOptions()
 {
     const Ref<Dictionary> defaults = defaultOptions(_theDocument ? _theDocument->preferences() : nullptr);
     _printOptions->removeAllObjects();
-    defaults->forEach([this](const QString& key, const Value& value) { _printOptions->setObject(value, key); });
+    defaults->forEach(
+        [this](const QString& key, const Value& value) { _printOptions->setObject(value, key); });
 }
 
 OutlineViewColumns* QUR_documentPrintManager::columnManager() const
@@ -165,7 +170,8 @@ double QUR_documentPrintManager::printWidthOf(const Ref<Dictionary>& column) con
 
 bool QUR_documentPrintManager::isOutlineShifted() const
 {
-    return (_printOptions->integerForKey(LevelFrom) != 0 && _printOptions->integerForKey(CommentsLevelFrom) != 0)
+    return (_printOptions->integerForKey(LevelFrom) != 0
+               && _printOptions->integerForKey(CommentsLevelFrom) != 0)
         || _printOptions->boolForKey(ItemAtCursorOnly);
 }
 

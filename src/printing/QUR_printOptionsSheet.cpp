@@ -4,10 +4,10 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "platform/services/StringTables.h"
+#include "platform/text/Color.h"
 #include "printing/PreviewViews.h"
 #include "printing/PrintDocument.h"
 #include "printing/QUR_documentPrintManager.h"
-#include "platform/text/Color.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -98,7 +98,8 @@ Ref<Dictionary> compactedBorder(const Ref<Dictionary>& border)
         return nullptr;
     Ref<Dictionary> kept = Dictionary::create();
     border->forEach([&](const QString& key, const Value& value) {
-        if (Ref<Dictionary> sideProperties = value.toDictionary(); sideProperties && sideProperties->count() > 0)
+        if (Ref<Dictionary> sideProperties = value.toDictionary();
+            sideProperties && sideProperties->count() > 0)
             kept->setObject(value, key);
     });
     return kept->count() > 0 ? kept : nullptr;
@@ -259,8 +260,8 @@ void QUR_printOptionsSheet::build()
         codes->addItem(tr("Insert"), 0);
         const char* names[] = {"File name", "File name without extension", "Folder", "Page number",
             "Page count", "Outline title", "Year", "Year (2 digits)", "Month", "Month name",
-            "Month name (short)", "Day", "Day (no zero)", "Weekday", "Weekday (short)", "Hour (24)", "Hour (12)",
-            "AM/PM", "Minute", "Second", "Time zone", "Time zone offset"};
+            "Month name (short)", "Day", "Day (no zero)", "Weekday", "Weekday (short)", "Hour (24)",
+            "Hour (12)", "AM/PM", "Minute", "Second", "Time zone", "Time zone offset"};
         int i = 0;
         for (const auto& [tag, code] : CodeItems)
             codes->addItem(tr(names[i++]), tag);
@@ -363,16 +364,18 @@ void QUR_printOptionsSheet::fillControls()
     }
     // Page fitting (the document's "fit to page width" was applied by the manager).
     auto* fitting = static_cast<QComboBox*>(_controls.value(PageFittingMode));
-    ControllerDocument* controller = _manager->document() ? _manager->document()->documentController() : nullptr;
-    const bool fitToWidth
-        = controller && controller->documentAttributes()->boolForKey(QStringLiteral("document.fit_to_page_width"));
+    ControllerDocument* controller
+        = _manager->document() ? _manager->document()->documentController() : nullptr;
+    const bool fitToWidth = controller
+        && controller->documentAttributes()->boolForKey(QStringLiteral("document.fit_to_page_width"));
     fitting->setEnabled(!fitToWidth);
     fitting->setCurrentIndex(std::max(0, fitting->findData(o.integerForKey(PageFittingMode))));
     // Margins in their unit; an unknown unit leaves the fields as they are.
     _paperMarginUnit = o.integerForKey(MarginUnit);
     _marginUnit->setCurrentIndex(_paperMarginUnit >= 0 && _paperMarginUnit <= 3 ? _paperMarginUnit : -1);
     for (int i = 0; i < 4; ++i)
-        if (const std::optional<double> shown = valueFromPoints(o.doubleForKey(MarginKeys[i]), _paperMarginUnit))
+        if (const std::optional<double> shown
+            = valueFromPoints(o.doubleForKey(MarginKeys[i]), _paperMarginUnit))
             _margins[i]->setValue(*shown);
     showHeaderFooterText(_headerEditor);
     showHeaderFooterText(_footerEditor);
@@ -390,7 +393,8 @@ void QUR_printOptionsSheet::fillControls()
 
 void QUR_printOptionsSheet::setEnabledStates()
 {
-    auto on = [this](const QString& key) { return static_cast<QCheckBox*>(_controls.value(key))->isChecked(); };
+    auto on
+        = [this](const QString& key) { return static_cast<QCheckBox*>(_controls.value(key))->isChecked(); };
     for (const QString& key : {LevelFrom, LevelTo})
         _controls.value(key)->setEnabled(on(Items));
     for (const QString& key : {ShowAllComments, CommentsLevelFrom, CommentsLevelTo})
@@ -405,7 +409,8 @@ void QUR_printOptionsSheet::paginationFinished()
         changeMagnification();
     else
         _paper->setLayout(_manager->paperSize(),
-            QPointF(_manager->options()->doubleForKey(LeftMargin), _manager->options()->doubleForKey(TopMargin)),
+            QPointF(
+                _manager->options()->doubleForKey(LeftMargin), _manager->options()->doubleForKey(TopMargin)),
             _manager->pageSize(), _paper->magnification());
     const int pages = _manager->numberOfPages();
     _total->setText(tr("of %1").arg(pages));
@@ -526,7 +531,8 @@ void QUR_printOptionsSheet::changeMagnification()
     }
     if (scale > 0)
         _paper->setLayout(paper,
-            QPointF(_manager->options()->doubleForKey(LeftMargin), _manager->options()->doubleForKey(TopMargin)),
+            QPointF(
+                _manager->options()->doubleForKey(LeftMargin), _manager->options()->doubleForKey(TopMargin)),
             _manager->pageSize(), scale);
 }
 
@@ -586,18 +592,21 @@ void QUR_printOptionsSheet::fillColumnList()
     const bool choosing = _manager->options()->boolForKey(ChooseColumnsToPrint);
     const Ref<Array> rows = columnRows(*_manager);
     _columnList->setRowCount(int(rows->count()));
-    _columnList->setSelectionMode(choosing ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    _columnList->setSelectionMode(
+        choosing ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
     for (int row = 0; row < int(rows->count()); ++row) {
         const Ref<Dictionary> column = rows->objectAtIndex(row).toDictionary();
         auto* check = new QTableWidgetItem;
         check->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        check->setCheckState(column->boolForKey(choosing ? ColumnPrintable : QStringLiteral("visible")) ? Qt::Checked
-                                                                                                       : Qt::Unchecked);
+        check->setCheckState(column->boolForKey(choosing ? ColumnPrintable : QStringLiteral("visible"))
+                ? Qt::Checked
+                : Qt::Unchecked);
         auto* title = new QTableWidgetItem(plainTitle(column));
         title->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         const Value& printWidth = column->objectForKey(ColumnPrintWidth);
         auto* width = new QTableWidgetItem(QString::number(
-            printWidth.isNil() ? column->doubleForKey(QStringLiteral("width")) : printWidth.toDouble(), 'f', 0));
+            printWidth.isNil() ? column->doubleForKey(QStringLiteral("width")) : printWidth.toDouble(), 'f',
+            0));
         _columnList->setItem(row, 0, check);
         _columnList->setItem(row, 1, title);
         _columnList->setItem(row, 2, width);
@@ -621,7 +630,8 @@ void QUR_printOptionsSheet::columnListChanged(int row, int tableColumn)
         // One column is always printed.
         ControllerDocument* controller = _manager->document()->documentController();
         if (printable == 0)
-            if (Ref<Dictionary> outline = controller->columnManager().columnsDictionary()->dictionaryForKey(ColumnOutline))
+            if (Ref<Dictionary> outline
+                = controller->columnManager().columnsDictionary()->dictionaryForKey(ColumnOutline))
                 outline->setObject(Value(true), ColumnPrintable);
         _controls.value(ColumnHeaders)->setEnabled(printable > 1);
         if (o.boolForKey(ColumnHeaders) && printable <= 1) {
@@ -642,7 +652,8 @@ void QUR_printOptionsSheet::columnListChanged(int row, int tableColumn)
 
 void QUR_printOptionsSheet::moveColumn(int step)
 {
-    ControllerDocument* controller = _manager->document() ? _manager->document()->documentController() : nullptr;
+    ControllerDocument* controller
+        = _manager->document() ? _manager->document()->documentController() : nullptr;
     const int row = _columnList->currentRow();
     if (controller && row >= 0) {
         const Ref<Array> order = controller->columnManager().printableColumnDictArray();
@@ -655,8 +666,8 @@ void QUR_printOptionsSheet::moveColumn(int step)
                 if (i == 0)
                     column->removeObjectForKey(QStringLiteral("preferred left printable column"));
                 else
-                    column->setObject(
-                        Value(order->objectAtIndex(i - 1).toDictionary()->stringForKey(QStringLiteral("identifier"))),
+                    column->setObject(Value(order->objectAtIndex(i - 1).toDictionary()->stringForKey(
+                                          QStringLiteral("identifier"))),
                         QStringLiteral("preferred left printable column"));
             }
             fillColumnList();
@@ -726,18 +737,25 @@ void QUR_printOptionsSheet::buildBand(int side, QLayout* into)
     c.background = new QPushButton(tr("Colour\u2026"));
     c.noBackground = new QPushButton(tr("No Colour"));
     c.border = new QComboBox;
-    c.border->addItems({tr("Border"), tr("Box"), tr("Top Line"), tr("Bottom Line"), tr("Side Lines"), tr("No Border")});
-    connect(c.offset, &QDoubleSpinBox::editingFinished, this, [this, side, &c] { changeBandOption(side, c.offset); });
-    connect(c.height, &QDoubleSpinBox::editingFinished, this, [this, side, &c] { changeBandOption(side, c.height); });
-    connect(c.offsetUnit, &QComboBox::activated, this, [this, side, &c] { changeBandOption(side, c.offsetUnit); });
-    connect(c.heightUnit, &QComboBox::activated, this, [this, side, &c] { changeBandOption(side, c.heightUnit); });
-    connect(c.useHeight, &QCheckBox::clicked, this, [this, side, &c] { changeBandOption(side, c.useHeight); });
+    c.border->addItems(
+        {tr("Border"), tr("Box"), tr("Top Line"), tr("Bottom Line"), tr("Side Lines"), tr("No Border")});
+    connect(c.offset, &QDoubleSpinBox::editingFinished, this,
+        [this, side, &c] { changeBandOption(side, c.offset); });
+    connect(c.height, &QDoubleSpinBox::editingFinished, this,
+        [this, side, &c] { changeBandOption(side, c.height); });
+    connect(c.offsetUnit, &QComboBox::activated, this,
+        [this, side, &c] { changeBandOption(side, c.offsetUnit); });
+    connect(c.heightUnit, &QComboBox::activated, this,
+        [this, side, &c] { changeBandOption(side, c.heightUnit); });
+    connect(
+        c.useHeight, &QCheckBox::clicked, this, [this, side, &c] { changeBandOption(side, c.useHeight); });
     connect(c.noBackground, &QPushButton::clicked, this, [this, side] { changeBandColor(side, QColor()); });
     connect(c.background, &QPushButton::clicked, this, [this, side] {
         auto* panel = new QColorDialog(this);
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setOption(QColorDialog::ShowAlphaChannel);
-        connect(panel, &QColorDialog::colorSelected, this, [this, side](const QColor& color) { changeBandColor(side, color); });
+        connect(panel, &QColorDialog::colorSelected, this,
+            [this, side](const QColor& color) { changeBandColor(side, color); });
         panel->open();
     });
     connect(c.border, &QComboBox::activated, this, [this, side, &c](int index) {

@@ -23,7 +23,10 @@ using namespace print_keys;
 // The print panel answered with a PDF file, the page set-up with a landscape paper.
 class FilePanels : public PrintPanels {
 public:
-    explicit FilePanels(QString path) : pdf(std::move(path)) { }
+    explicit FilePanels(QString path)
+        : pdf(std::move(path))
+    {
+    }
     bool runPrintPanel(QPrinter& printer, QWidget*) override
     {
         ++printPanels;

@@ -35,15 +35,10 @@ TEST(HeaderFooter, CodesExpandToNamesPagesTitleAndDate)
         const char* expected;
     };
     const Case cases[] = {
-        {"?fn?", "Plan.ziv2"},
-        {"?fe?", "Plan"},
-        {"?pt?", "/home/u/notes"},
-        {"page ?pn? of ?tpc?", "page 5 of 1"},
-        {"?cti?", "First topic"},
-        {"?cY?/?cm?/?cd? ?cH?:?cM?:?cS?", "2024/03/07 09:05:04"},
-        {"?cy? ?ce? ?cI? ?cp?", "24 7 09 AM"},
-        {"?cB? ?cb? ?cA? ?ca?", "March Mar Thursday Thu"},
-        {"no codes ?xx? ?? ?pn", "no codes ?xx? ?? ?pn"},
+        {"?fn?", "Plan.ziv2"}, {"?fe?", "Plan"}, {"?pt?", "/home/u/notes"},
+        {"page ?pn? of ?tpc?", "page 5 of 1"}, {"?cti?", "First topic"},
+        {"?cY?/?cm?/?cd? ?cH?:?cM?:?cS?", "2024/03/07 09:05:04"}, {"?cy? ?ce? ?cI? ?cp?", "24 7 09 AM"},
+        {"?cB? ?cb? ?cA? ?ca?", "March Mar Thursday Thu"}, {"no codes ?xx? ?? ?pn", "no codes ?xx? ?? ?pn"},
         {"?Fn? ?pn?", "?Fn? 5"}, // codes are case-sensitive
     };
     for (const Case& c : cases)
@@ -60,7 +55,8 @@ TEST(HeaderFooter, TextPutInForACodeIsNotExpandedAgain)
     f.view.child("root", "?pn? and ?fn?");
     f.view.show();
     f.document.path = QStringLiteral("/tmp/?cti?.ziv2");
-    EXPECT_EQ(expand(f, QStringLiteral("?fn? / ?cti? / ?pn?"), 3), QStringLiteral("?cti?.ziv2 / ?pn? and ?fn? / 3"));
+    EXPECT_EQ(expand(f, QStringLiteral("?fn? / ?cti? / ?pn?"), 3),
+        QStringLiteral("?cti?.ziv2 / ?pn? and ?fn? / 3"));
 }
 
 TEST(HeaderFooter, TitleIsEmptyForAnEmptyOutline)
@@ -98,7 +94,8 @@ TEST(HeaderFooter, DefaultsOfANewDocument)
     const Ref<Dictionary> defaults = QUR_documentPrintManager::defaultOptions(Dictionary::create());
     EXPECT_EQ(defaults->objectForKey(HeadersString).as<AttributedString>()->string(),
         QStringLiteral("?fn?\t\t?cY?/?cm?/?cd? ?cH?:?cM?:?cS?"));
-    EXPECT_EQ(defaults->objectForKey(FootersString).as<AttributedString>()->string(), QStringLiteral("\t?pn?"));
+    EXPECT_EQ(
+        defaults->objectForKey(FootersString).as<AttributedString>()->string(), QStringLiteral("\t?pn?"));
     EXPECT_EQ(defaults->integerForKey(FrontPageNumber), 1);
     // Without "global.measurementUnits" the units are points.
     for (const QString& key : {MarginUnit, HeadersOffsetUnit, FootersOffsetUnit})

@@ -1,6 +1,7 @@
 #include "print_test_support.h"
 
 #include "platform/text/Color.h"
+#include "printing/PreviewViews.h"
 #include "printing/PrintJob.h"
 
 #include <QDir>
@@ -32,7 +33,8 @@ void keep(const QImage& image, const QString& name)
 }
 
 struct DrawnFixture : PrintFixture {
-    DrawnFixture() : PrintFixture(400, 300)
+    DrawnFixture()
+        : PrintFixture(400, 300)
     {
         fill(30);
         for (const QString& key : {TopMargin, BottomMargin, LeftMargin, RightMargin})
@@ -71,11 +73,15 @@ TEST(PageDrawing, BackgroundColoursFollowTheirSwitch)
 {
     DrawnFixture f;
     const QColor red(255, 0, 0);
-    f.view.document->attributes()->setObject(Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), QStringLiteral("document.background_color"));
+    f.view.document->attributes()->setObject(
+        Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), QStringLiteral("document.background_color"));
     f.options()->setObject(Value(Color::colorWithCalibratedRed(0, 1, 0, 0.15)), HeadersBackgroundColor);
-    auto side = [] { return Dictionary::create({{QStringLiteral("style"), Value(QStringLiteral("solid"))}}); };
-    f.options()->setObject(Value(Dictionary::create({{QStringLiteral("top"), side()}, {QStringLiteral("bottom"), side()},
-                               {QStringLiteral("left"), side()}, {QStringLiteral("right"), side()}})),
+    auto side = [] {
+        return Dictionary::create({{QStringLiteral("style"), Value(QStringLiteral("solid"))}});
+    };
+    f.options()->setObject(
+        Value(Dictionary::create({{QStringLiteral("top"), side()}, {QStringLiteral("bottom"), side()},
+            {QStringLiteral("left"), side()}, {QStringLiteral("right"), side()}})),
         FootersBorderStyle);
     f.paginate();
     const QImage colored = pageImage(f.manager, 1);
@@ -115,6 +121,40 @@ TEST(PageDrawing, NothingPrintedDrawsAWhitePage)
     f.paginate();
     EXPECT_EQ(f.manager.numberOfPages(), 1);
     EXPECT_FALSE(inks(pageImage(f.manager, 1), QRect(0, 0, 400, 300)));
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(PreviewViews, ThePageViewDrawsTheManagersPageAndReportsTheJobsRange)
+{
+    QUR_previewDocumentView alone;
+    alone.resize(50, 50);
+    // Without a manager: white only, and no pages.
+    EXPECT_FALSE(inks(alone.grab().toImage(), QRect(0, 0, 50, 50)));
+    EXPECT_EQ(alone.knowsPageRange(PrintInfo()).count, 0);
+
+    DrawnFixture f;
+    QUR_previewPaperView paper;
+    paper.pageView()->setPrintManager(&f.manager);
+    paper.setLayout(f.manager.paperSize(), QPointF(20, 20), f.manager.pageSize(), 1.0);
+    EXPECT_EQ(paper.pageView()->geometry(), QRect(20, 20, 360, 260));
+    // The page asked for is the one drawn next; its rectangle is the page view's, unscaled.
+    EXPECT_EQ(paper.pageView()->rectForPage(2), QRectF(0, 0, 360, 260));
+    EXPECT_EQ(paper.pageView()->pageNumber(), 2);
+    // The same page as the printout draws, inside the paper's outline.
+    const QImage shown = paper.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(1, 1, 398, 298);
+    const QImage printed = pageImage(f.manager, 2).convertToFormat(QImage::Format_RGB32).copy(1, 1, 398, 298);
+    EXPECT_EQ(shown, printed);
+
+    PrintInfo job;
+    job.allPages = false;
+    job.firstPage = 2;
+    job.lastPage = 3;
+    EXPECT_EQ(paper.pageView()->knowsPageRange(job), (PageRange {2, 1}));
 }
 
 } // namespace

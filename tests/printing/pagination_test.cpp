@@ -58,7 +58,8 @@ TEST(Pagination, RowsStackIntoTheContentAndPagesCutIt)
             const QRectF row = f.frameOf("item " + std::to_string(c.firstRowOfPage[p]));
             EXPECT_GE(pages[p].top, row.y()) << "page " << p + 1;
             EXPECT_LT(pages[p].top, row.bottom()) << "page " << p + 1;
-            EXPECT_DOUBLE_EQ(pages[p].bottom, std::min(pages[p].top + paper, f.manager.contentSize().height()));
+            EXPECT_DOUBLE_EQ(
+                pages[p].bottom, std::min(pages[p].top + paper, f.manager.contentSize().height()));
         }
         if (pages.size() > 1 && c.moved >= 0)
             EXPECT_EQ(pages[1].top < pages[0].bottom, c.moved == 1);
@@ -92,7 +93,7 @@ TEST(Pagination, LevelsAndTheItemAtTheCursorChooseThePrintedItems)
     };
     auto both = [](auto a, auto b) { return [a, b](PrintFixture& f) { a(f), b(f); }; };
     const Case cases[] = {
-        {"everything shown", [](PrintFixture&) { }, {"a", "a1", "a11", "b"}},
+        {"everything shown", [](PrintFixture&) {}, {"a", "a1", "a11", "b"}},
         {"level from 2, items only", both(set(LevelFrom, Value(2)), set(Comments, Value(false))), {"a11"}},
         // With comments from level 0 the range widens back.
         {"level from 2 with comments", set(LevelFrom, Value(2)), {"a", "a1", "a11", "b"}},
@@ -150,7 +151,10 @@ TEST(Pagination, FittingModesDecideScaleAndPagesSideBySide)
         f.fill(3);
         // Under one page's width unless a case widens it.
         f.document.info.scalingFactor = c.scaling;
-        f.view.columns()->columnsDictionary()->dictionaryForKey(ColumnOutline)->setObject(Value(c.outlineWidth), QStringLiteral("width"));
+        f.view.columns()
+            ->columnsDictionary()
+            ->dictionaryForKey(ColumnOutline)
+            ->setObject(Value(c.outlineWidth), QStringLiteral("width"));
         f.options()->setObject(Value(c.mode), PageFittingMode);
         f.paginate();
         EXPECT_EQ(f.manager.numberOfColumns(), c.across);
@@ -160,8 +164,10 @@ TEST(Pagination, FittingModesDecideScaleAndPagesSideBySide)
         if (c.mode == 2)
             EXPECT_DOUBLE_EQ(f.manager.contentSize().width(), 400);
         else
-            EXPECT_FALSE(f.view.columns()->columnsDictionary()->dictionaryForKey(ColumnOutline)->containsKey(
-                ColumnPrintWidthForActualTextSize));
+            EXPECT_FALSE(f.view.columns()
+                             ->columnsDictionary()
+                             ->dictionaryForKey(ColumnOutline)
+                             ->containsKey(ColumnPrintWidthForActualTextSize));
     }
 }
 
@@ -169,7 +175,10 @@ TEST(Pagination, PagesAreNumberedStripByStrip)
 {
     PrintFixture f(400, 100);
     f.fill(20);
-    f.view.columns()->columnsDictionary()->dictionaryForKey(ColumnOutline)->setObject(Value(800.0), QStringLiteral("width"));
+    f.view.columns()
+        ->columnsDictionary()
+        ->dictionaryForKey(ColumnOutline)
+        ->setObject(Value(800.0), QStringLiteral("width"));
     f.options()->setObject(Value(0), PageFittingMode);
     f.paginate();
     const int vertical = int(f.manager.pageBreakRanges().size());

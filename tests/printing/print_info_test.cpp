@@ -13,12 +13,10 @@ TEST(PrintInfo, PageRangeOfAJob)
         PageRange expected;
     };
     const Case cases[] = {
-        {true, 3, 4, 5, {1, 5}},
-        {false, 2, 3, 5, {2, 2}}, // pages 2 to 3 of five
+        {true, 3, 4, 5, {1, 5}}, {false, 2, 3, 5, {2, 2}}, // pages 2 to 3 of five
         {false, 2, 9, 5, {2, 4}}, // cut at the page count
         {false, 0, 2, 5, {1, 2}}, // the first page raised to 1
-        {false, -3, 1, 5, {1, 1}},
-        {false, 4, 2, 5, {2, 3}}, // swapped
+        {false, -3, 1, 5, {1, 1}}, {false, 4, 2, 5, {2, 3}}, // swapped
         {false, 7, 9, 5, {7, 0}}, // beyond the layout: nothing
     };
     for (const Case& c : cases)
@@ -38,8 +36,9 @@ TEST(PrintInfo, RoundTripsThroughItsDictionaryAndIgnoresDamage)
 
     // Not a dictionary, or wrong kinds: the shared set-up's values.
     EXPECT_EQ(PrintInfo::fromValue(Value(QStringLiteral("junk"))), PrintInfo::shared());
-    Ref<Dictionary> damaged = Dictionary::create({{QStringLiteral("paper width"), Value(QStringLiteral("wide"))},
-        {QStringLiteral("paper height"), Value(-4.0)}});
+    Ref<Dictionary> damaged
+        = Dictionary::create({{QStringLiteral("paper width"), Value(QStringLiteral("wide"))},
+            {QStringLiteral("paper height"), Value(-4.0)}});
     EXPECT_EQ(PrintInfo::fromValue(Value(damaged)).paperSize, PrintInfo::shared().paperSize);
 }
 

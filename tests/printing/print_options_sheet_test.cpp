@@ -31,7 +31,10 @@ struct SheetFixture : PrintFixture {
     ~SheetFixture() { manager.setSheet(nullptr); }
     QSpinBox* field(const QString& key) { return qobject_cast<QSpinBox*>(sheet.controlForOption(key)); }
     QCheckBox* box(const QString& key) { return qobject_cast<QCheckBox*>(sheet.controlForOption(key)); }
-    QDoubleSpinBox* margin(const QString& key) { return qobject_cast<QDoubleSpinBox*>(sheet.controlForOption(key)); }
+    QDoubleSpinBox* margin(const QString& key)
+    {
+        return qobject_cast<QDoubleSpinBox*>(sheet.controlForOption(key));
+    }
     void enter(const QString& key, int value)
     {
         field(key)->setValue(value);
@@ -122,8 +125,8 @@ TEST(PrintOptionsSheet, MarginsAreEnteredInTheirUnitAndKeptOnThePaper)
 TEST(PrintOptionsSheet, PrintedColumnsAlwaysKeepOne)
 {
     SheetFixture f;
-    f.view.columns()->addColumnWithIdentifier(QStringLiteral("_column_value"), 80, QStringLiteral("text"), true,
-        true, QString(), QString(), Value(QStringLiteral("Value")));
+    f.view.columns()->addColumnWithIdentifier(QStringLiteral("_column_value"), 80, QStringLiteral("text"),
+        true, true, QString(), QString(), Value(QStringLiteral("Value")));
     f.options()->setObject(Value(true), ColumnHeaders);
     f.toggle(ChooseColumnsToPrint);
     QTableWidget* table = f.sheet.columnList();
@@ -131,7 +134,8 @@ TEST(PrintOptionsSheet, PrintedColumnsAlwaysKeepOne)
     // Unmark every printed column: the outline column is printed all the same.
     for (int row = 0; row < table->rowCount(); ++row)
         table->item(row, 0)->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(f.view.columns()->columnsDictionary()->dictionaryForKey(ColumnOutline)->boolForKey(ColumnPrintable));
+    EXPECT_TRUE(
+        f.view.columns()->columnsDictionary()->dictionaryForKey(ColumnOutline)->boolForKey(ColumnPrintable));
     EXPECT_EQ(f.manager.printColumnsDictArray()->count(), 1);
     EXPECT_FALSE(f.options()->boolForKey(ColumnHeaders));
     EXPECT_FALSE(f.sheet.controlForOption(ColumnHeaders)->isEnabled());
@@ -139,7 +143,9 @@ TEST(PrintOptionsSheet, PrintedColumnsAlwaysKeepOne)
     // A print width below the minimum is raised to it.
     int valueRow = table->item(0, 1)->text() == QStringLiteral("Value") ? 0 : 1;
     table->item(valueRow, 2)->setText(QStringLiteral("5"));
-    EXPECT_DOUBLE_EQ(f.view.columns()->columnsDictionary()->dictionaryForKey(QStringLiteral("_column_value"))
+    EXPECT_DOUBLE_EQ(f.view.columns()
+                         ->columnsDictionary()
+                         ->dictionaryForKey(QStringLiteral("_column_value"))
                          ->doubleForKey(ColumnPrintWidth),
         16.0);
 }

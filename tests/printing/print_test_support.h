@@ -12,7 +12,10 @@ namespace ziv::test {
 
 class TestPrintDocument : public PrintDocument {
 public:
-    explicit TestPrintDocument(ViewFixture& view) : _view(view) { }
+    explicit TestPrintDocument(ViewFixture& view)
+        : _view(view)
+    {
+    }
     ControllerDocument* documentController() const override { return _view.controller.get(); }
     PrintInfo& printInfo() override { return info; }
     double outlineMinWidth() const override { return _view.view->outlineMinWidth(); }
