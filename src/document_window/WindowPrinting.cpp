@@ -14,10 +14,27 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSplitter>
 
 namespace ziv {
 
 using namespace print_keys;
+
+namespace {
+// The editor panes show no layout between a pagination and the screen layout that follows it:
+// the print layout shares the items' frames, and the panels run event loops that would paint them.
+void suspendPanes(DocumentWindow* window, bool suspended)
+{
+    if (QWidget* panes = window->editorBaseSplitView())
+        panes->setUpdatesEnabled(!suspended);
+}
+
+struct SuspendedPanes {
+    explicit SuspendedPanes(DocumentWindow* window) : _window(window) { suspendPanes(_window, true); }
+    ~SuspendedPanes() { suspendPanes(_window, false); }
+    DocumentWindow* _window;
+};
+} // namespace
 
 bool PrintPanels::runPrintPanel(QPrinter& printer, QWidget* parent)
 {
@@ -129,6 +146,7 @@ void WindowPrinting::showPrintOptionsSheet()
 {
     if (_sheetAttached)
         return;
+    suspendPanes(_window, true);
     _window->forceStoreCurrentEditingTextToItem();
     if (!_sheet) {
         _sheet = new QUR_printOptionsSheet(_manager.get(), _window);
@@ -166,6 +184,7 @@ void WindowPrinting::printOptionsSheetDidEnd(int returnCode)
         _manager->initPanelWithOptions(attributes.printOptions());
     }
     relayout(false);
+    suspendPanes(_window, false);
 }
 
 void WindowPrinting::relayout(bool displayedItemsOnly)
@@ -204,6 +223,7 @@ void WindowPrinting::printDocument()
     ControllerDocument& controller = _window->documentController();
     OutlineItem* editing = _window->editingItem();
     const Ref<Dictionary> options = printOptions();
+    const SuspendedPanes suspended(_window);
 
     _printInfo.topMargin = float(options->doubleForKey(TopMargin));
     _printInfo.bottomMargin = float(options->doubleForKey(BottomMargin));

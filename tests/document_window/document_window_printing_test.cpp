@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QSplitter>
 
 namespace ziv::test {
 namespace {
@@ -136,9 +137,16 @@ TEST(DocumentWindowPrinting, PrintingWhileEditingPrintsTheTypedText)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
     QApplication::processEvents();
     QString printed;
-    f.panels.onPanel = [&] { printed = item->attributedStringForIdentifier(FieldText)->string(); };
+    bool panesPainted = true;
+    f.panels.onPanel = [&] {
+        printed = item->attributedStringForIdentifier(FieldText)->string();
+        panesPainted = window.editorBaseSplitView()->updatesEnabled();
+    };
     choose(window, "printDocument:");
     EXPECT_EQ(printed, QStringLiteral("item 2xyz"));
+    // The panes did not paint the print layout behind the panel, and paint again after.
+    EXPECT_FALSE(panesPainted);
+    EXPECT_TRUE(window.editorBaseSplitView()->updatesEnabled());
     // Editing goes on where it was.
     EXPECT_EQ(window.editingItem(), item);
     controller.setEditingWoUndo(false, item, true);
@@ -187,10 +195,12 @@ TEST(DocumentWindowPrinting, ThePreviewSheetOpensFromTheMenuAndShowsThePages)
     sheet->changePage(sheet->pageNumberField());
     EXPECT_EQ(sheet->pageView()->pageNumber(), 1);
 
-    // While the sheet is up the cells read its live options.
+    // While the sheet is up the cells read its live options, and the panes do not paint.
     EXPECT_EQ(window.printOptions().get(), manager.options().get());
+    EXPECT_FALSE(window.editorBaseSplitView()->updatesEnabled());
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(printing.attachedSheet());
+    EXPECT_TRUE(window.editorBaseSplitView()->updatesEnabled());
 }
 
 TEST(DocumentWindowPrinting, AcceptingStoresACopyAndCancellingRestoresIt)
