@@ -90,8 +90,11 @@ Ref<Dictionary> WindowPrinting::storedOptions() const
 
 Ref<Dictionary> WindowPrinting::printOptions() const
 {
+    // While a job prints, the options it was paginated with: the stored ones merged into the
+    // manager's, with the entries the pagination works out ("base level", "front column width")
+    // fresh rather than as they were when the sheet was last accepted.
     const Ref<Dictionary> stored = storedOptions();
-    return _sheetAttached || !stored ? _manager->options() : stored;
+    return _sheetAttached || _isPrinting || !stored ? _manager->options() : stored;
 }
 
 double WindowPrinting::printableWidth() const
@@ -224,6 +227,7 @@ void WindowPrinting::printDocument()
     OutlineItem* editing = _window->editingItem();
     const Ref<Dictionary> options = printOptions();
     const SuspendedPanes suspended(_window);
+    _isPrinting = true;
 
     _printInfo.topMargin = float(options->doubleForKey(TopMargin));
     _printInfo.bottomMargin = float(options->doubleForKey(BottomMargin));
@@ -265,6 +269,7 @@ void WindowPrinting::printDocument()
         printPagesOnDevice(*_manager, printer, _printInfo, range);
     }
     _printInfo.scalingFactor = scaling;
+    _isPrinting = false;
 
     relayout(true);
     if (editing) {

@@ -76,6 +76,7 @@ private:
     PrintInfo _printInfo;
     QPointer<QUR_printOptionsSheet> _sheet;
     bool _sheetAttached = false;
+    bool _isPrinting = false;
     PrintPanels _defaultPanels;
     PrintPanels* _panels = &_defaultPanels;
 };

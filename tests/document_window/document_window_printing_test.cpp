@@ -244,6 +244,14 @@ TEST(DocumentWindowPrinting, AcceptingStoresACopyAndCancellingRestoresIt)
     EXPECT_FALSE(manager.options()->boolForKey(PrintFooters));
     EXPECT_FALSE(printing.storedOptions()->boolForKey(PrintFooters));
 
+    // A job prints with the options it paginated with; the stored copy keeps no page's edges.
+    const bool hadEdge = printing.storedOptions()->containsKey(BottomEdge);
+    const double edge = printing.storedOptions()->doubleForKey(BottomEdge);
+    choose(window, "printDocument:");
+    EXPECT_TRUE(manager.options()->containsKey(BottomEdge));
+    EXPECT_EQ(printing.storedOptions()->containsKey(BottomEdge), hadEdge);
+    EXPECT_DOUBLE_EQ(printing.storedOptions()->doubleForKey(BottomEdge), edge);
+
     // Saved with the document and read back.
     window.performAction(QStringLiteral("saveDocument:"));
     OpenWindow again(window.outlinerDocument().fileName());
