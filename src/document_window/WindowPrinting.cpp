@@ -30,7 +30,11 @@ void suspendPanes(DocumentWindow* window, bool suspended)
 }
 
 struct SuspendedPanes {
-    explicit SuspendedPanes(DocumentWindow* window) : _window(window) { suspendPanes(_window, true); }
+    explicit SuspendedPanes(DocumentWindow* window)
+        : _window(window)
+    {
+        suspendPanes(_window, true);
+    }
     ~SuspendedPanes() { suspendPanes(_window, false); }
     DocumentWindow* _window;
 };
@@ -40,6 +44,8 @@ bool PrintPanels::runPrintPanel(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    // The pages of the layout: the command sets the printer's range to all of them.
+    dialog.setMinMax(1, std::max(1, printer.toPage()));
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -326,6 +326,7 @@ void QUR_printOptionsSheet::build()
     _progress->setRange(0, 1000);
     _progress->setMaximumWidth(160);
     _progress->setTextVisible(false);
+    _progress->hide();
     _ok = new QPushButton(tr("OK"));
     _cancel = new QPushButton(tr("Cancel"));
     _ok->setDefault(true);
@@ -509,12 +510,15 @@ void QUR_printOptionsSheet::changeUnitForPaperMargin()
 void QUR_printOptionsSheet::changeOptionsAndUpdatePreview()
 {
     if (!_dontUpdatePreview->isChecked()) {
+        // The bar shows only while the rows are laid out.
         _message->setText(guiString("Updating Layout"));
-        _message->repaint();
         _progress->setValue(0);
+        _progress->show();
+        _message->repaint();
         _manager->calculateLayout();
         _message->clear();
         _progress->setValue(_progress->maximum());
+        _progress->hide();
     }
     _manager->setOptionsChanged(true);
     _ok->setEnabled(true);
