@@ -66,6 +66,29 @@ TEST(Pagination, RowsStackIntoTheContentAndPagesCutIt)
     }
 }
 
+TEST(Pagination, ATallRowIsSplitBetweenItsLines)
+{
+    // One row of ten lines on pages of about six lines: the first page ends inside the row with a
+    // sliver of a line, and that line starts the next page.
+    PrintFixture probe;
+    probe.fill(1);
+    probe.paginate();
+    const double line = probe.frameOf("item 1").height();
+    PrintFixture f(1000, std::ceil(5.5 * line));
+    f.view.child("root", "tall");
+    f.view["tall"]->setObject(text(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10")), KeyValue, FieldText);
+    f.view.show();
+    f.paginate();
+    const QRectF row = f.frameOf("tall");
+    const auto& pages = f.manager.pageBreakRanges();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_GT(pages[1].top, row.y());
+    EXPECT_LT(pages[1].top, pages[0].bottom);
+    // The next page starts at the top of the line that crosses the first page's bottom.
+    const double L = row.height() / 10;
+    EXPECT_NEAR(pages[1].top - row.y(), std::floor((pages[0].bottom - row.y()) / L) * L, 1.0);
+}
+
 TEST(Pagination, ForcedPageBreaksEndThePageAboveTheItem)
 {
     PrintFixture f;
