@@ -115,6 +115,10 @@ TEST(Pagination, LevelsAndTheItemAtTheCursorChooseThePrintedItems)
         return [key, value](PrintFixture& f) { f.options()->setObject(value, key); };
     };
     auto both = [](auto a, auto b) { return [a, b](PrintFixture& f) { a(f), b(f); }; };
+    const std::function<void(PrintFixture&)> collapseA = [](PrintFixture& f) {
+        f.view["a"]->setObject(Value(false), QStringLiteral("expand"), FieldItem);
+        f.view.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    };
     const Case cases[] = {
         {"everything shown", [](PrintFixture&) {}, {"a", "a1", "a11", "b"}},
         {"level from 2, items only", both(set(LevelFrom, Value(2)), set(Comments, Value(false))), {"a11"}},
@@ -129,6 +133,9 @@ TEST(Pagination, LevelsAndTheItemAtTheCursorChooseThePrintedItems)
                 }),
             {"a1", "a11"}},
         {"item at the cursor without a cursor", set(ItemAtCursorOnly, Value(true)), {}},
+        {"a collapsed parent", collapseA, {"a", "b"}},
+        {"a collapsed parent, all items expanded", both(collapseA, set(ExpandAllItems, Value(true))),
+            {"a", "a1", "a11", "b"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
