@@ -1,10 +1,7 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/WindowFind.h"
-<<<<<<< HEAD
 #include "document_window/WindowPrinting.h"
-=======
 #include "filters/FilterPane.h"
->>>>>>> main
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -200,11 +197,8 @@ DocumentWindow::~DocumentWindow()
     _toolbarTimer->stop();
     _filterPane.reset();
     _find.reset();
-<<<<<<< HEAD
     _printing.reset();
-=======
     _commentServices.reset();
->>>>>>> main
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
     delete _textView.data();

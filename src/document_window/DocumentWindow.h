@@ -333,13 +333,10 @@ private:
     std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
     QPointer<YX_fontAttrConfTextView> _fontConfigurer;
     std::unique_ptr<WindowFind> _find;
-<<<<<<< HEAD
     std::unique_ptr<WindowPrinting> _printing;
-=======
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
     std::unique_ptr<WindowCommentServices> _commentServices;
->>>>>>> main
 
     Ref<Array> _pendingPaneInfos;
 
