@@ -1,5 +1,6 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/WindowFind.h"
+#include "document_window/WindowPrinting.h"
 #include "filters/FilterPane.h"
 
 #include "controller/ControllerDocument.h"
@@ -175,6 +176,10 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _find->registerActions([this](const QString& action, std::function<void()> handler) {
         setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
     });
+    _printing = std::make_unique<WindowPrinting>(this);
+    _printing->registerActions([this](const QString& action, std::function<void()> handler) {
+        setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
+    });
     setWindowDelegate(this, this);
     // Invisible until the make-up gives the window its stored opacity.
     setWindowOpacity(0.0);
@@ -192,6 +197,7 @@ DocumentWindow::~DocumentWindow()
     _toolbarTimer->stop();
     _filterPane.reset();
     _find.reset();
+    _printing.reset();
     _commentServices.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
@@ -1159,6 +1165,27 @@ QRectF DocumentWindow::documentPaneFrame()
 QRectF DocumentWindow::commentPaneFrame()
 {
     return QRectF(_notePane->geometry());
+}
+
+void DocumentWindow::setPrintInformation(const Value& information)
+{
+    if (_printing)
+        _printing->setPrintInformation(information);
+}
+
+Ref<Dictionary> DocumentWindow::printOptions() const
+{
+    return _printing ? _printing->printOptions() : nullptr;
+}
+
+double DocumentWindow::minOffsetToOutline() const
+{
+    return _printing ? _printing->documentPrintManager().minOffsetToOutline() : 0;
+}
+
+double DocumentWindow::printableWidth() const
+{
+    return _printing ? _printing->printableWidth() : OutlineViewDocument::printableWidth();
 }
 
 QString DocumentWindow::displayName()

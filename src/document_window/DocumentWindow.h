@@ -46,6 +46,7 @@ class ControllerOutlinerView;
 class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
+class WindowPrinting;
 class OutlinerDocument;
 class YX_noteView;
 class YX_textView;
@@ -211,9 +212,14 @@ public:
     FindServices* findServices() const override;
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
+    // The print manager, the page set-up and the print commands (WindowPrinting.cpp).
+    WindowPrinting& printing() const { return *_printing; }
 
     // OutlineViewDocument
     Value preference(const QString& key) const override;
+    Ref<Dictionary> printOptions() const override;
+    double minOffsetToOutline() const override;
+    double printableWidth() const override;
     void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) override;
     void setChecked(bool checked, const std::vector<ControllerItem*>& items) override;
     void setInlined(bool folded, const std::vector<ControllerItem*>& items) override;
@@ -246,6 +252,7 @@ public:
     QRectF topPaneFrame() override;
     std::vector<EditorPaneState> editorPanes() override;
     QString displayName() override;
+    void setPrintInformation(const Value& information) override;
 
     // The filter pane in the top pane's "filter" tab (DocumentWindow+Filter.cpp); null until the
     // window is made up.
@@ -326,6 +333,7 @@ private:
     std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
     QPointer<YX_fontAttrConfTextView> _fontConfigurer;
     std::unique_ptr<WindowFind> _find;
+    std::unique_ptr<WindowPrinting> _printing;
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
     std::unique_ptr<WindowCommentServices> _commentServices;

@@ -29,6 +29,11 @@ Ref<Dictionary> OutlineViewCellHost::printOptions() const
     return _view && _view->nsDocument() ? _view->nsDocument()->printOptions() : nullptr;
 }
 
+double OutlineViewCellHost::minOffsetToOutline() const
+{
+    return _view && _view->nsDocument() ? _view->nsDocument()->minOffsetToOutline() : 0;
+}
+
 Columns* OutlineViewCellHost::columnManager() const
 {
     return _controller ? &_controller->columnManager() : nullptr;
