@@ -4,7 +4,8 @@
 // reaches it through the responder chain and goes on to the editing controller.
 //
 // Groups of methods: DocumentWindow.cpp (construction, make-up, tiling, comment pane, progress,
-// window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation).
+// window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation),
+// DocumentWindow+Connections.cpp (the connection commands, sheet and menu).
 #pragma once
 
 #include "controller/ControllerOwner.h"
@@ -27,6 +28,7 @@
 #include <memory>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -37,6 +39,7 @@ class QTimer;
 
 namespace ziv {
 
+class ConnectionLineEditorView;
 class ControllerDocument;
 class ControllerOutlinerView;
 class QUR_eventPathTextView;
@@ -191,6 +194,13 @@ public:
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
     }
     FindServices* findServices() const override;
+    // The connection sheet and the menu of connection ends (DocumentWindow+Connections.cpp).
+    ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override;
+    void endConnectionSheet(int returnCode) override;
+    int popUpConnectionMenu(const Ref<Array>& ends, QPointF pointInView) override;
+    // The sheet open now; null when none.
+    QDialog* connectionSheet() const { return _connectionSheet; }
+    ConnectionLineEditorView* connectionLineEditorView() const { return _connectionEditor; }
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
 
@@ -205,6 +215,7 @@ public:
     void deselectAllColumns() override;
     void moveColumnWithDict(const Ref<Dictionary>&, const Ref<Dictionary>&, bool) override { }
     void resizeColumns() override;
+    bool popUpConnectionsOf(ControllerItem* item, QPointF point) override;
 
     // StorageWindow: the field editor's state around saving.
     OutlineItem* editingItem() override;
@@ -219,8 +230,15 @@ public:
     void windowWillClose() override;
     void registerSpecialColumnDictionaries() override;
     void registerOpenDocument(const QString& path) override;
+    bool changeConnectionsWithObjects(const Ref<Array>& requests) override;
+    void updateConnectionLineNumber() override;
+    bool removeInvalidConnectionsFromTextsOfItem(OutlineItem* item) override;
 
     // DocumentAttributesWindow
+    Ref<Array> connectionDescriptionArray() override;
+    Ref<Dictionary> connectionSerialDict() override;
+    Ref<Array> connectionSerialArray() override;
+    void applyControllerAttributes(const Ref<Dictionary>& attributes) override;
     QRectF windowFrame() override;
     QRectF documentPaneFrame() override;
     QRectF commentPaneFrame() override;
@@ -256,6 +274,8 @@ private:
     void parkFieldEditor();
     void createFontConfigurer();
     void registerTextAttributeActions();
+    void registerConnectionActions();
+    std::optional<bool> validateConnectionMenuItem(const QString& action);
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
@@ -292,6 +312,8 @@ private:
     std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
     QPointer<YX_fontAttrConfTextView> _fontConfigurer;
     std::unique_ptr<WindowFind> _find;
+    QPointer<QDialog> _connectionSheet;
+    ConnectionLineEditorView* _connectionEditor = nullptr; // owned by the sheet
 
     Ref<Array> _pendingPaneInfos;
 
