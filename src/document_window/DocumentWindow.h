@@ -21,6 +21,7 @@
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -28,7 +29,6 @@
 #include <memory>
 #include <optional>
 
-class QDialog;
 class QLabel;
 class QMenu;
 class QProgressBar;
