@@ -47,11 +47,18 @@ ControllerItem* representativeOf(ControllerItem* item)
 double ControllerOutlinerView::connectionTerminalColumn() const
 {
     double indicator = 0;
-    if (_document_controller)
-        if (OutlineViewItemCell* top = cellOf(_document_controller->rootItem())) {
-            const QRectF frame = top->statusIndicatorFrame();
+    if (_document_controller) {
+        // The top item has frames only while it shows as a row; otherwise the first row (a
+        // top-level or the hoisted item) stands in for it.
+        ControllerItem* top = _document_controller->rootItem();
+        const std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+        if ((!top || !top->isShown()) && !displayed.empty())
+            top = displayed.front();
+        if (OutlineViewItemCell* cell = cellOf(top)) {
+            const QRectF frame = cell->statusIndicatorFrame();
             indicator = frame.x() + frame.width();
         }
+    }
     return indicator + 10 + 60 + frontColumnsWidth();
 }
 
