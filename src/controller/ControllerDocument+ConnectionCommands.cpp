@@ -22,6 +22,16 @@ Ref<Dictionary> deepMutableCopy(const Ref<Dictionary>& dictionary)
 {
     return MakePlistMutable(Value(dictionary)).toDictionary();
 }
+
+// A selected row is entered with the line-number column as its field: as a connection end it is
+// the whole item.
+Ref<Dictionary> endOfSelectionEntry(const Ref<Dictionary>& entry)
+{
+    Ref<Dictionary> end = deepMutableCopy(entry);
+    if (end && end->stringForKey(PointerField) == ColumnSerialNumber)
+        end->removeObjectForKey(PointerField);
+    return end;
+}
 } // namespace
 
 void ControllerDocument::connectSelectedObjects(int direction)
@@ -58,7 +68,7 @@ void ControllerDocument::connectSelectedObjectsWithConnectionDictionary(const Re
                 continue;
             Ref<Dictionary> connection = deepMutableCopy(style);
             connection->setObject(source->mutableCopy(), Source);
-            connection->setObject(deepMutableCopy(destination), Destination);
+            connection->setObject(endOfSelectionEntry(destination), Destination);
             requests->addObject(connection);
         }
     }
@@ -187,7 +197,9 @@ Ref<Array> endsAtCursorAndSelection(const ControllerDocument& controller)
     Ref<Array> ends = Array::create();
     if (ControllerItem* item = controller.itemAtCursor())
         ends->addObject(controller.pointerDictionaryWithItem(item));
-    ends->addObjectsFromArray(*controller.selectedObjects());
+    for (const Value& entry : *controller.selectedObjects())
+        if (Ref<Dictionary> end = endOfSelectionEntry(entry.toDictionary()))
+            ends->addObject(end);
     return ends;
 }
 } // namespace

@@ -1,0 +1,184 @@
+// Connections in a document window: the menu commands and their validation, the connection sheet
+// and its line editor, and connections kept across saving and opening.
+#include "window_test_support.h"
+
+#include "controller/ConnectionSupport.h"
+#include "document_window/ConnectionLineEditorView.h"
+#include "platform/actions/MenuItem.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace ziv::test {
+namespace {
+
+using namespace connection_keys;
+
+void cursorAndSelection(DocumentWindow& window, const QString& cursor, const QStringList& selected)
+{
+    ControllerDocument& c = window.documentController();
+    // The row at the cursor, not one of its fields.
+    c.setCursoredItemPointer(itemNamed(window, cursor)->pointerDictionary(), false);
+    c.setCursoredField(QString());
+    Ref<Array> selection = Array::create();
+    for (const QString& name : selected)
+        selection->addObject(itemNamed(window, name)->pointerDictionaryWithField(ColumnSerialNumber));
+    c.setSelectedObjectsWithUndo(selection);
+}
+
+bool enabled(DocumentWindow& window, const char* action, int tag = 0)
+{
+    QAction* item = window.menuItemWithAction(QString::fromLatin1(action), tag);
+    if (!item)
+        return false;
+    window.validateMenu(qobject_cast<QMenu*>(item->parent()));
+    return item->isEnabled();
+}
+
+TEST(ConnectionWindow, MenuCommandsConnectAndDisconnectAndConnectionsAreSaved)
+{
+    QTemporaryDir dir;
+    const QString path = writePackage(dir.path(), 4);
+    {
+        OpenWindow open(path);
+        ASSERT_TRUE(open.opened);
+        open.show();
+        DocumentWindow& window = *open.window;
+        activate(window);
+        EXPECT_FALSE(enabled(window, "connectSelectedObjects:", 1));
+        EXPECT_FALSE(enabled(window, "disconnectAllToSelectedObjects:"));
+        cursorAndSelection(window, QStringLiteral("item 0"), {QStringLiteral("item 3")});
+        EXPECT_TRUE(enabled(window, "connectSelectedObjects:", 1));
+        EXPECT_TRUE(enabled(window, "enterLinkDescription:"));
+
+        QAction* forward = window.menuItemWithAction(QStringLiteral("connectSelectedObjects:"), 1);
+        ASSERT_TRUE(forward);
+        forward->trigger();
+        ControllerDocument& c = window.documentController();
+        ASSERT_EQ(c.connectionDescriptionArray()->count(), 1);
+        EXPECT_EQ(c.connectionDescriptionArray()->objectAtIndex(0).toDictionary()->integerForKey(Direction), 1);
+        EXPECT_TRUE(enabled(window, "disconnectAllToSelectedObjects:"));
+        ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
+    }
+    // Opened again: the connection, its lane and the menu's state come back.
+    OpenWindow again(path);
+    ASSERT_TRUE(again.opened);
+    again.show();
+    DocumentWindow& window = *again.window;
+    ControllerDocument& c = window.documentController();
+    ASSERT_EQ(c.connectionDescriptionArray()->count(), 1);
+    EXPECT_EQ(c.connectionSerialArray()->count(), 1);
+    const Ref<Dictionary> connection = c.connectionDescriptionArray()->objectAtIndex(0).toDictionary();
+    EXPECT_EQ(c.itemWithPointer(connection->dictionaryForKey(Source)), itemNamed(window, QStringLiteral("item 0")));
+    EXPECT_EQ(c.itemWithPointer(connection->dictionaryForKey(Destination)), itemNamed(window, QStringLiteral("item 3")));
+    cursorAndSelection(window, QStringLiteral("item 3"), {});
+    ASSERT_TRUE(window.performAction(QStringLiteral("disconnectAllToSelectedObjects:")));
+    EXPECT_TRUE(c.connectionDescriptionArray()->isEmpty());
+    ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
+    EXPECT_EQ(c.connectionDescriptionArray()->count(), 1);
+}
+
+TEST(ConnectionWindow, TheSheetConnectsWithTheStyleSetInIt)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    ASSERT_TRUE(open.opened);
+    open.show();
+    DocumentWindow& window = *open.window;
+    cursorAndSelection(window, QStringLiteral("item 0"), {QStringLiteral("item 2")});
+    auto answer = [&](bool confirm) {
+        QTimer::singleShot(0, &window, [&window, confirm] {
+            ConnectionLineEditorView* editor = window.connectionLineEditorView();
+            ASSERT_TRUE(editor);
+            EXPECT_FALSE(editor->okButton()->isEnabled());
+            editor->directionPopUp()->setCurrentIndex(3);
+            editor->descriptionView()->setPlainText(QStringLiteral("see also"));
+            (confirm ? editor->okButton() : editor->cancelButton())->click();
+        });
+    };
+    answer(false);
+    ASSERT_TRUE(window.performAction(QStringLiteral("enterLinkDescription:")));
+    EXPECT_TRUE(window.documentController().connectionDescriptionArray()->isEmpty());
+    EXPECT_FALSE(window.connectionSheet());
+    answer(true);
+    ASSERT_TRUE(window.performAction(QStringLiteral("enterLinkDescription:")));
+    const Ref<Array>& connections = window.documentController().connectionDescriptionArray();
+    ASSERT_EQ(connections->count(), 1);
+    const Ref<Dictionary> connection = connections->objectAtIndex(0).toDictionary();
+    EXPECT_EQ(connection->integerForKey(Direction), 3);
+    ASSERT_TRUE(connection->objectForKey(Description).as<AttributedString>());
+    EXPECT_EQ(connection->objectForKey(Description).as<AttributedString>()->string(), QStringLiteral("see also"));
+    EXPECT_DOUBLE_EQ(connection->doubleForKey(LineWidth), 1.0);
+}
+
+TEST(ConnectionLineEditor, ControlsFollowTheDictionaryAndTheDashPattern)
+{
+    ConnectionLineEditorView view;
+    view.setConnectionDictionary(nullptr);
+    EXPECT_EQ(view.directionPopUp()->currentIndex(), 0);
+    EXPECT_FALSE(view.sourceShapePopUp()->isEnabled());
+    EXPECT_FALSE(view.destinationShapePopUp()->isEnabled());
+    EXPECT_FALSE(view.okButton()->isEnabled());
+    EXPECT_FALSE(view.dashCell(0)->isEnabled());
+    EXPECT_EQ(view.lineWidthBox()->currentText(), QStringLiteral("1.0"));
+
+    // The description alone enables the confirm button.
+    view.descriptionView()->setPlainText(QStringLiteral("x"));
+    EXPECT_TRUE(view.okButton()->isEnabled());
+
+    view.directionPopUp()->setCurrentIndex(1);
+    EXPECT_FALSE(view.sourceShapePopUp()->isEnabled());
+    EXPECT_TRUE(view.destinationShapePopUp()->isEnabled());
+
+    // A dashed line without a pattern starts as 5 on, 5 off.
+    view.lineModePopUp()->setCurrentIndex(1);
+    EXPECT_EQ(view.dashCell(0)->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(view.dashCell(1)->text(), QStringLiteral("5.0"));
+    Ref<Dictionary> d = view.connectionDictionary();
+    ASSERT_TRUE(d->arrayForKey(LinePattern));
+    EXPECT_EQ(d->arrayForKey(LinePattern)->count(), 2);
+
+    // Reading stops at the first value that is not positive.
+    const char* typed[] = {"4", "2", "0", "3", "", ""};
+    for (int k = 0; k < 6; ++k) {
+        view.dashCell(k)->setText(QString::fromLatin1(typed[k]));
+        view.changeParameter(view.dashCell(k));
+    }
+    d = view.connectionDictionary();
+    ASSERT_TRUE(d->arrayForKey(LinePattern));
+    EXPECT_EQ(d->arrayForKey(LinePattern)->count(), 2);
+    EXPECT_DOUBLE_EQ(d->arrayForKey(LinePattern)->objectAtIndex(0).toDouble(), 4.0);
+    EXPECT_DOUBLE_EQ(d->arrayForKey(LinePattern)->objectAtIndex(1).toDouble(), 2.0);
+
+    // Solid again: the cells empty and the pattern goes.
+    view.lineModePopUp()->setCurrentIndex(0);
+    EXPECT_TRUE(view.dashCell(0)->text().isEmpty());
+    EXPECT_FALSE(view.connectionDictionary()->containsKey(LinePattern));
+    EXPECT_EQ(view.connectionDictionary()->stringForKey(Description), QString());
+    EXPECT_TRUE(view.connectionDictionary()->objectForKey(Description).as<AttributedString>());
+
+    // A dictionary is edited in place; loading a shorter pattern shows only its values.
+    auto patterned = [](std::initializer_list<double> lengths) {
+        Ref<Array> pattern = Array::create();
+        for (double length : lengths)
+            pattern->addObject(length);
+        return Dictionary::create({{Direction, 2}, {LineMode, 1}, {LinePattern, Value(pattern)}});
+    };
+    view.setConnectionDictionary(patterned({1, 2, 3, 4}));
+    const Ref<Dictionary> two = patterned({6, 7});
+    view.setConnectionDictionary(two);
+    EXPECT_EQ(view.dashCell(1)->text(), QString::asprintf("%f", 7.0));
+    EXPECT_TRUE(view.dashCell(2)->text().isEmpty());
+    EXPECT_TRUE(view.sourceShapePopUp()->isEnabled());
+    EXPECT_FALSE(view.okButton()->isEnabled());
+    EXPECT_EQ(view.connectionDictionary().get(), two.get());
+    EXPECT_EQ(two->arrayForKey(LinePattern)->count(), 2);
+}
+
+} // namespace
+} // namespace ziv::test
