@@ -2,6 +2,7 @@
 // edits a connection's style and description, the menu of connection ends, and the controller's
 // connections as the document saves and restores them.
 #include "document_window/ConnectionLineEditorView.h"
+#include "document_window/ConnectionPane.h"
 #include "document_window/DocumentWindow.h"
 
 #include "controller/ControllerDocument.h"
@@ -16,6 +17,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace ziv {
@@ -44,6 +46,22 @@ std::optional<bool> DocumentWindow::validateConnectionMenuItem(const QString& ac
     if (action == QLatin1String("closeLinkDescritionSheet:"))
         return _connectionSheet != nullptr;
     return std::nullopt;
+}
+
+void DocumentWindow::installConnectionPanes()
+{
+    // The top pane's tabs; a pane of another kind that came first keeps the place.
+    if (!_topPane || _topPane->layout())
+        return;
+    auto* layout = new QVBoxLayout(_topPane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget(_topPane);
+    tabs->setObjectName(QStringLiteral("TAB_top_pane"));
+    layout->addWidget(tabs);
+    _connectionPane = std::make_unique<ConnectionPane>(this, _controller.get());
+    _allConnectionsPane = std::make_unique<AllConnectionsPane>(this, _controller.get());
+    tabs->addTab(_connectionPane->panelView(), localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Connection")));
+    tabs->addTab(_allConnectionsPane->panelView(), tr("All Connections"));
 }
 
 // --- The sheet ---

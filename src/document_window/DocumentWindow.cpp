@@ -1,4 +1,5 @@
 #include "document_window/DocumentWindow.h"
+#include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
 
 #include "controller/ControllerDocument.h"
@@ -184,6 +185,8 @@ DocumentWindow::~DocumentWindow()
 {
     _toolbarTimer->stop();
     _find.reset();
+    _connectionPane.reset();
+    _allConnectionsPane.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
     delete _textView.data();
@@ -211,6 +214,7 @@ void DocumentWindow::buildWindow()
     _topPane = new QWidget;
     _topPane->setObjectName(QStringLiteral("VIEW_top_pane"));
     _topPane->setMinimumHeight(120);
+    installConnectionPanes();
     _editorBase = new QWidget;
     _editorBase->setObjectName(QStringLiteral("VIEW_editor_base"));
     auto* editorColumn = new QVBoxLayout(_editorBase);

@@ -39,7 +39,9 @@ class QTimer;
 
 namespace ziv {
 
+class AllConnectionsPane;
 class ConnectionLineEditorView;
+class ConnectionPane;
 class ControllerDocument;
 class ControllerOutlinerView;
 class QUR_eventPathTextView;
@@ -201,6 +203,9 @@ public:
     // The sheet open now; null when none.
     QDialog* connectionSheet() const { return _connectionSheet; }
     ConnectionLineEditorView* connectionLineEditorView() const { return _connectionEditor; }
+    // The connection lists of the top pane.
+    ConnectionPane* connectionPane() const { return _connectionPane.get(); }
+    AllConnectionsPane* allConnectionsPane() const { return _allConnectionsPane.get(); }
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
 
@@ -275,6 +280,7 @@ private:
     void createFontConfigurer();
     void registerTextAttributeActions();
     void registerConnectionActions();
+    void installConnectionPanes();
     std::optional<bool> validateConnectionMenuItem(const QString& action);
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 
@@ -314,6 +320,8 @@ private:
     std::unique_ptr<WindowFind> _find;
     QPointer<QDialog> _connectionSheet;
     ConnectionLineEditorView* _connectionEditor = nullptr; // owned by the sheet
+    std::unique_ptr<ConnectionPane> _connectionPane;
+    std::unique_ptr<AllConnectionsPane> _allConnectionsPane;
 
     Ref<Array> _pendingPaneInfos;
 

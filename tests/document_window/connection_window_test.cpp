@@ -4,6 +4,7 @@
 
 #include "controller/ConnectionSupport.h"
 #include "document_window/ConnectionLineEditorView.h"
+#include "document_window/ConnectionPane.h"
 #include "platform/actions/MenuItem.h"
 
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 
 namespace ziv::test {
@@ -178,6 +181,73 @@ TEST(ConnectionLineEditor, ControlsFollowTheDictionaryAndTheDashPattern)
     EXPECT_FALSE(view.okButton()->isEnabled());
     EXPECT_EQ(view.connectionDictionary().get(), two.get());
     EXPECT_EQ(two->arrayForKey(LinePattern)->count(), 2);
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(ConnectionPanes, ListTheCursorsConnectionsAndAllOfThem)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 4));
+    ASSERT_TRUE(open.opened);
+    open.show();
+    DocumentWindow& window = *open.window;
+    ControllerDocument& c = window.documentController();
+    cursorAndSelection(window, QStringLiteral("item 0"), {QStringLiteral("item 3")});
+    c.connectSelectedObjects(1);
+    cursorAndSelection(window, QStringLiteral("item 1"), {QStringLiteral("item 0")});
+    c.connectSelectedObjects(0);
+    ASSERT_EQ(c.connectionDescriptionArray()->count(), 2);
+
+    ASSERT_TRUE(window.performAction(QStringLiteral("toggleTopPaneStatus:")));
+    QApplication::processEvents();
+    ConnectionPane& pane = *window.connectionPane();
+    cursorAndSelection(window, QStringLiteral("item 0"), {});
+    QTest::qWait(20);
+    ASSERT_TRUE(pane.isPaneShown());
+    ASSERT_EQ(pane.numberOfRows(), 2);
+    EXPECT_EQ(pane.headerTitle(QStringLiteral("item")), QStringLiteral("Connection (2)"));
+    // The other end of each row: the destination, or the source where the cursor is the destination.
+    EXPECT_TRUE(pane.objectValue(QStringLiteral("item"), 0).toList().at(1).toString().contains(QStringLiteral("item 3")));
+    EXPECT_TRUE(pane.objectValue(QStringLiteral("item"), 1).toList().at(1).toString().contains(QStringLiteral("item 1")));
+    EXPECT_EQ(pane.objectValue(QStringLiteral("direction"), 0).value<QImage>().size(), QSize(60, 9));
+    EXPECT_FALSE(pane.objectValue(QStringLiteral("item"), 2).isValid());
+
+    // Disconnecting the selected rows: one step each, named for the list.
+    pane.table()->selectAll();
+    pane.clickTable();
+    EXPECT_TRUE(pane.disconnectButton()->isEnabled());
+    EXPECT_FALSE(pane.editButton()->isEnabled());
+    pane.disconnect();
+    EXPECT_TRUE(c.connectionDescriptionArray()->isEmpty());
+    EXPECT_EQ(window.undoManager()->undoActionName(), QStringLiteral("Change Connection State"));
+    window.undoManager()->undo();
+    window.undoManager()->undo();
+    EXPECT_EQ(c.connectionDescriptionArray()->count(), 2);
+
+    // Without a cursor the list is empty and the header says so.
+    c.setCursoredItemPointer(nullptr, false);
+    pane.doUpdateDescriptionList();
+    EXPECT_EQ(pane.numberOfRows(), 0);
+    EXPECT_EQ(pane.headerTitle(QStringLiteral("item")), QStringLiteral("Connection"));
+    EXPECT_FALSE(pane.isDroppingAllowedForConnection());
+
+    // The other tab lists every connection, the description header counting them.
+    AllConnectionsPane& all = *window.allConnectionsPane();
+    auto* tabs = window.topPane()->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentWidget(all.panelView());
+    QTest::qWait(20);
+    EXPECT_FALSE(pane.isPaneShown());
+    ASSERT_TRUE(all.isPaneShown());
+    EXPECT_EQ(all.numberOfRows(), 2);
+    EXPECT_EQ(all.headerTitle(QStringLiteral("description")), QStringLiteral("Description (2)"));
+    EXPECT_TRUE(all.objectValue(QStringLiteral("source"), 0).toList().at(1).toString().contains(QStringLiteral("item 0")));
+    EXPECT_TRUE(all.objectValue(QStringLiteral("destination"), 1).toList().at(1).toString().contains(QStringLiteral("item 0")));
 }
 
 } // namespace
