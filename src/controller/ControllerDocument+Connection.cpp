@@ -68,6 +68,14 @@ AttributedString* anchorText(OutlineItem* item, const QString& field)
     return text && text->isMutable() && text->length() > 0 ? text : nullptr;
 }
 
+bool hasAnchors(const AttributedString& text)
+{
+    for (qsizetype i = 0; i < text.runCount(); ++i)
+        if (text.runAttributes(i) && text.runAttributes(i)->containsKey(TextConnectionAttributeName))
+            return true;
+    return false;
+}
+
 int randomNumber()
 {
     static std::mt19937 generator(std::random_device {}());
@@ -350,8 +358,9 @@ bool ControllerDocument::removeInvalidConnectionsFromTextsOfItem(OutlineItem* it
     bool removed = false;
     const Value id = item->uniqueId();
     for (const QString& field : item->namesOfAllFields()) {
+        // Runs every item read goes through: the anchors are looked for before the field type.
         AttributedString* text = anchorText(item, field);
-        if (!text || fieldTypeForItem(item, field) != QLatin1String("text"))
+        if (!text || !hasAnchors(*text) || fieldTypeForItem(item, field) != QLatin1String("text"))
             continue;
         std::vector<Range> orphans;
         text->enumerateAttribute(TextConnectionAttributeName, {0, text->length()},
@@ -395,7 +404,7 @@ void ControllerDocument::relinkConnectionsInTextsOfItem(ControllerItem* item, co
     const Value id = item->uniqueId();
     for (const QString& field : item->namesOfAllFields()) {
         AttributedString* text = anchorText(item, field);
-        if (!text || fieldTypeForItem(item, field) != QLatin1String("text"))
+        if (!text || !hasAnchors(*text) || fieldTypeForItem(item, field) != QLatin1String("text"))
             continue;
         text->enumerateAttribute(TextConnectionAttributeName, {0, text->length()},
             [&](const Value& anchor, Range, bool*) {
