@@ -211,6 +211,28 @@ TEST(ConnectionLines, RenderedPaneShowsTheLineOnlyWhileShown)
     EXPECT_EQ(f.render(), plain.render());
 }
 
+TEST(ConnectionLines, ThePressInAFieldsCornerGoesToItsOneConnection)
+{
+    ConnectionView f;
+    Ref<Dictionary> request = Dictionary::create({{Source, Value(f["b"]->pointerDictionaryWithField(FieldText))},
+        {Destination, Value(f["d"]->pointerDictionary())}, {Direction, 1}});
+    f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(request)}));
+    QApplication::processEvents();
+    auto cornerOf = [&](const char* name) {
+        OutlineViewItemCell* cell = f[name]->outlineCell();
+        const QPointF corner = cell->textFrame().topLeft()
+            + QPointF(f.columns()->rectForIdentifier(ColumnOutline).x() + 1, cell->itemFrame().y() + 1);
+        return f.widgetPoint(corner);
+    };
+    // A corner without connections selects the field; the other goes to the end.
+    QTest::mouseClick(f.pane(), Qt::LeftButton, {}, cornerOf("c"));
+    QApplication::processEvents();
+    EXPECT_EQ(f.controller->itemAtCursor(), f["c"]);
+    QTest::mouseClick(f.pane(), Qt::LeftButton, {}, cornerOf("b"));
+    QApplication::processEvents();
+    EXPECT_EQ(f.controller->itemAtCursor(), f["d"]);
+}
+
 TEST(ConnectionLines, PictureOfAStyle)
 {
     const Ref<Dictionary> style = Dictionary::create({{Direction, 1}, {LineWidth, 1.0}});
