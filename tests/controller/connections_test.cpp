@@ -2,6 +2,7 @@
 // anchors, lanes, pruning after structure changes, the queries, swapping fields, relinking
 // copied anchors, and the connection commands with their undo.
 #include "controller/ConnectionSupport.h"
+#include "controller/CopyRecords.h"
 #include "controller/PasteboardDecoders.h"
 #include "controller_fakes.h"
 #include "platform/services/Pasteboard.h"
@@ -381,7 +382,10 @@ TEST(ConnectionUpkeep, PastingAnchoredTextAddsAConnectionFromTheCopy)
     f.setText("a1", QStringLiteral("hello world"));
     f.add(f.textEnd("a1", {0, 5}), f.pointer("d"), 1);
     ASSERT_EQ(f.connections()->count(), 1);
-    const Ref<Array> records = ControllerDocument::copyRecordsForItems({f["a1"]});
+    // Through the pasteboard's bytes and its strict reader, as a copy and paste goes.
+    const Ref<Array> records = decodeDocumentFormatPasteboardData(
+        archivedDataWithRootObject(ControllerDocument::copyRecordsForItems({f["a1"]})));
+    ASSERT_TRUE(records);
     std::vector<ControllerItem*> pasted;
     f.userEvent([&] { pasted = f.controller->pasteItemsFromArray(records, f["c"], 1); });
     ASSERT_EQ(pasted.size(), 1u);
@@ -562,6 +566,23 @@ TEST(ConnectionCommands, SheetConnectsAndEditsKeepingTheId)
     ASSERT_EQ(f.connections()->count(), 1);
     EXPECT_EQ(f.connection(0)->integerForKey(Direction), 2);
     EXPECT_TRUE(f.connection(0)->containsKey(Description));
+}
+
+TEST(ConnectionCommands, ADragsListsThroughTheSheet)
+{
+    ConnectionFixture f;
+    f.owner.connectionSheet = [](const Ref<Dictionary>& given) {
+        EXPECT_FALSE(given);
+        return ControllerOwner::ConnectionSheetResult {1, Dictionary::create({{Direction, 2}})};
+    };
+    Ref<Dictionary> lists = Dictionary::create({{Source, Value(Array::create({Value(f.pointer("b"))}))},
+        {Destination, Value(Array::create({Value(f.pointer("c")), Value(f.pointer("d"))}))}});
+    f.userEvent([&] { f.controller->connectionWithGui(lists); });
+    ASSERT_EQ(f.connections()->count(), 2);
+    EXPECT_EQ(f.connection(1)->integerForKey(Direction), 2);
+    EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Connect"));
+    f.owner.undo.undo();
+    EXPECT_TRUE(f.connections()->isEmpty());
 }
 
 TEST(ConnectionCommands, ConnectingTwoListsUsesTheFirstSource)
