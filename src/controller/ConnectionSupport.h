@@ -3,12 +3,14 @@
 #pragma once
 
 #include "platform/values/Dictionary.h"
+#include "platform/values/Value.h"
 
 #include <QString>
 
 namespace ziv {
 
 class Outline;
+class OutlineItem;
 
 namespace connection_keys {
 inline const QString Source = QStringLiteral("source");
@@ -28,6 +30,11 @@ inline const QString LineColor = QStringLiteral("connection line color");
 inline const QString LinePattern = QStringLiteral("connection line pattern");
 inline const QString LineWidth = QStringLiteral("connection line width");
 } // namespace connection_keys
+
+// The range from the first to the last run of the field's text whose attribute holds the id
+// (anchors: "ziv text connection"); {NotFound, 0} when there is none. The text may be an
+// immutable one.
+Range anchorRangeInField(OutlineItem* item, const QString& field, const Value& textId, const QString& attribute);
 
 // Orders two ends: unresolved ends first (two of them compare equal), then by document path
 // (from "YX file info", else the file of the item's document; `ownPath` stands for the document

@@ -58,14 +58,36 @@ Ref<Dictionary> removalRequestOf(const Ref<Dictionary>& connection)
     return request;
 }
 
-// The field's text when it can carry anchors: an attributed string with characters.
+// The field's text when it can carry anchors: an attributed string with characters. Texts the
+// field editor stores back are immutable copies; their anchors count all the same.
 AttributedString* anchorText(OutlineItem* item, const QString& field)
 {
     if (!item || field.isEmpty())
         return nullptr;
     auto* text = dynamic_cast<AttributedString*>(
         const_cast<Object*>(item->objectForKeyDirectly(KeyValue, field).toObjectPointer()));
-    return text && text->isMutable() && text->length() > 0 ? text : nullptr;
+    return text && text->length() > 0 ? text : nullptr;
+}
+
+// The same text, made the field's own mutable copy when it is an immutable one, to change its
+// anchors; registered as modified for saving.
+AttributedString* writableAnchorText(OutlineItem* item, const QString& field)
+{
+    AttributedString* text = anchorText(item, field);
+    if (!text || text->isMutable())
+        return text;
+    Ref<AttributedString> copy = text->mutableCopy();
+    item->setObjectNoValueChange(copy, KeyValue, field);
+    return copy.get();
+}
+
+void removeAnchorRuns(OutlineItem* item, const QString& field, const std::vector<Range>& runs)
+{
+    if (runs.empty())
+        return;
+    if (AttributedString* text = writableAnchorText(item, field))
+        for (const Range& range : runs)
+            text->removeAttribute(TextConnectionAttributeName, range);
 }
 
 bool hasAnchors(const AttributedString& text)
@@ -104,6 +126,23 @@ QString documentPathOf(OutlineItem* item, const Ref<Dictionary>& end, Outline& o
 }
 
 } // namespace
+
+Range anchorRangeInField(OutlineItem* item, const QString& field, const Value& textId, const QString& attribute)
+{
+    const Range none {Range::NotFound, 0};
+    AttributedString* text = anchorText(item, field);
+    if (!text || textId.isNil())
+        return none;
+    qsizetype first = -1, last = -1;
+    text->enumerateAttribute(attribute, {0, text->length()}, [&](const Value& value, Range range, bool*) {
+        if (value.isNil() || !sameTextIdValue(value, textId))
+            return;
+        if (first < 0)
+            first = range.location;
+        last = range.end();
+    });
+    return first < 0 ? none : Range {first, last - first};
+}
 
 int compareSerialNumberWithLinkPointer(
     const Ref<Dictionary>& a, const Ref<Dictionary>& b, Outline& outline, const QString& ownPath)
@@ -158,7 +197,7 @@ bool ControllerDocument::isSameItemPointer(const Ref<Dictionary>& a, const Ref<D
         if (const Value selected = end->objectForKey(SelectedRange); !selected.isNil())
             range = selected.toRange();
         if (const Value textId = end->objectForKey(PointerTextID); !textId.isNil())
-            range = maxRangeForTextIdOfAttribute(item, field, textId, TextConnectionAttributeName);
+            range = anchorRangeInField(item, field, textId, TextConnectionAttributeName);
         return range;
     };
     const Range ra = rangeOf(a, itemA);
@@ -178,7 +217,7 @@ bool ControllerDocument::isConnectionValid(const Ref<Dictionary>& end) const
     if (field.isEmpty())
         return true;
     if (const Value textId = end->objectForKey(PointerTextID); !textId.isNil())
-        return maxRangeForTextIdOfAttribute(item, field, textId, TextConnectionAttributeName).location
+        return anchorRangeInField(item, field, textId, TextConnectionAttributeName).location
             != Range::NotFound;
     if (const Value selected = end->objectForKey(SelectedRange); !selected.isNil()) {
         // An empty range (a caret) anchors nothing: it stands for the field, or its connection
@@ -203,7 +242,7 @@ Ref<Dictionary> ControllerDocument::attachTextSelectionId(const Ref<Dictionary>&
     Range range {Range::NotFound, 0};
     Value anchor;
     if (const Value textId = end->objectForKey(PointerTextID); !textId.isNil()) {
-        range = maxRangeForTextIdOfAttribute(item, field, textId, TextSelectionIdAttributeName);
+        range = anchorRangeInField(item, field, textId, TextSelectionIdAttributeName);
         anchor = textId;
     } else if (const Value selected = end->objectForKey(SelectedRange); !selected.isNil()) {
         range = selected.toRange();
@@ -212,7 +251,7 @@ Ref<Dictionary> ControllerDocument::attachTextSelectionId(const Ref<Dictionary>&
     }
     if (anchor.isNil() || range.location == Range::NotFound || range.length <= 0)
         return nullptr;
-    AttributedString* text = anchorText(item, field);
+    AttributedString* text = writableAnchorText(item, field);
     if (!text || range.location >= text->length())
         return nullptr;
     range.length = std::min(range.length, text->length() - range.location);
@@ -227,10 +266,18 @@ void ControllerDocument::removeConnectionInTextWithDictionary(const Ref<Dictiona
     const Value textId = end ? end->objectForKey(PointerTextID) : Value();
     if (field.isEmpty() || textId.isNil())
         return;
-    if (ControllerItem* item = itemWithPointer(end)) {
-        removeTextIdForAttribute(item, field, textId, TextConnectionAttributeName);
+    ControllerItem* item = itemWithPointer(end);
+    AttributedString* text = item ? anchorText(item, field) : nullptr;
+    if (!text)
+        return;
+    std::vector<Range> runs;
+    text->enumerateAttribute(TextConnectionAttributeName, {0, text->length()}, [&](const Value& value, Range range, bool*) {
+        if (!value.isNil() && sameTextIdValue(value, textId))
+            runs.push_back(range);
+    });
+    removeAnchorRuns(item, field, runs);
+    if (!runs.empty())
         outline().addModifiedItem(item);
-    }
 }
 
 // --- The change engine ---
@@ -377,8 +424,7 @@ bool ControllerDocument::removeInvalidConnectionsFromTextsOfItem(OutlineItem* it
                 }
                 orphans.push_back(range);
             });
-        for (const Range& range : orphans)
-            text->removeAttribute(TextConnectionAttributeName, range);
+        removeAnchorRuns(item, field, orphans);
         removed = removed || !orphans.empty();
     }
     if (removed)

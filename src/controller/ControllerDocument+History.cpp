@@ -3,6 +3,7 @@
 // connection ends into this or another document of ours, the back and forward list of the
 // targets visited, and spell checking onward across fields and items.
 #include "controller/ControllerDocument.h"
+#include "controller/ConnectionSupport.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -214,7 +215,7 @@ bool ControllerDocument::focusSelectedConnection(const Ref<Dictionary>& pointer)
     const QString field = pointer->stringForKey(PointerField);
     Range range {Range::NotFound, 0};
     if (const Value textId = pointer->objectForKey(PointerTextID); !textId.isNil())
-        range = maxRangeForTextIdOfAttribute(item, field, textId, TextConnectionAttributeName);
+        range = anchorRangeInField(item, field, textId, TextConnectionAttributeName);
     else if (const Value selected = pointer->objectForKey(kSelectedRange); !selected.isNil())
         range = selected.toRange();
     target->focusItemFieldRange(item, field.isEmpty() ? QString() : field, range);

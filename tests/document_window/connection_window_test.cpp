@@ -252,3 +252,57 @@ TEST(ConnectionPanes, ListTheCursorsConnectionsAndAllOfThem)
 
 } // namespace
 } // namespace ziv::test
+
+#include "views/editor/YX_textView.h"
+#include "views/outlineview/YX_baseView.h"
+
+namespace ziv::test {
+namespace {
+
+// A run of text connected from the field editor; deleting it in the editor disconnects it.
+TEST(ConnectionWindow, DeletingAnAnchoredRunInTheEditorDisconnectsIt)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    ASSERT_TRUE(open.opened);
+    open.show();
+    DocumentWindow& window = *open.window;
+    activate(window);
+    ControllerDocument& c = window.documentController();
+    ControllerItem* first = itemNamed(window, QStringLiteral("item 0"));
+    // Stored as the field editor stores texts: an immutable attributed string.
+    first->setObjectDirectly(AttributedString::create(QStringLiteral("item 0"))->copy(), KeyValue, FieldText);
+    c.setCursoredItemPointer(first->pointerDictionary(), false);
+    c.changeActiveTextTo(first, FieldText, true);
+    // The other item's text field is selected while the first is edited.
+    c.selectedObjects()->addObject(itemNamed(window, QStringLiteral("item 2"))->pointerDictionaryWithField(FieldText));
+    ASSERT_EQ(c.selectedObjects()->count(), 1);
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_EQ(editor->editingItem(), first);
+    editor->setFocus();
+    editor->setSelectedRanges({{0, 4}});
+    c.connectSelectedObjects(1);
+    ASSERT_EQ(c.connectionDescriptionArray()->count(), 1);
+    const Ref<Dictionary> source = c.connectionDescriptionArray()->objectAtIndex(0).toDictionary()->dictionaryForKey(connection_keys::Source);
+    ASSERT_TRUE(source->containsKey(PointerTextID)) << qPrintable(Value(source).description()) << " value: "
+        << qPrintable(first->objectForKeyDirectly(KeyValue, FieldText).description());
+    // The editor is back on the item with its selection.
+    ASSERT_EQ(editor->editingItem(), first);
+    EXPECT_TRUE(c.isConnectionValid(source));
+
+    editor->setSelectedRanges({{0, 4}});
+    // The editor's text carries the anchor.
+    EXPECT_FALSE(editor->textStorage()->attributeAtIndex(TextConnectionAttributeName, 1).isNil());
+    EXPECT_EQ(editor->selectedRanges().front(), (Range {0, 4}));
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QApplication::processEvents();
+    EXPECT_TRUE(c.connectionDescriptionArray()->isEmpty());
+    // Editing goes on where it was.
+    EXPECT_EQ(editor->editingItem(), first);
+    QTest::keyClicks(editor, QStringLiteral("xyz"));
+    QApplication::processEvents();
+    EXPECT_EQ(editor->textStorage()->string(), QStringLiteral("xyz 0"));
+}
+
+} // namespace
+} // namespace ziv::test
