@@ -12,6 +12,9 @@
 #include "platform/actions/MenuItem.h"
 #include "platform/services/StringTables.h"
 #include "platform/text/AttributedString.h"
+#include "document/OutlinerDocument.h"
+#include "model/Document.h"
+#include "stylesheet/FilterEvaluation.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -20,7 +23,40 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <unordered_map>
+
 namespace ziv {
+
+namespace {
+// The editing controllers of the open documents, for filters that ask for a document's
+// connections: the stored attribute is only written when the document is saved.
+std::unordered_map<const Document*, ControllerDocument*>& controllersByDocument()
+{
+    static std::unordered_map<const Document*, ControllerDocument*> controllers;
+    return controllers;
+}
+} // namespace
+
+void DocumentWindow::registerConnectionsForFilters(bool registering)
+{
+    auto& controllers = controllersByDocument();
+    const Document* document = &_outlinerDocument->document();
+    if (!registering) {
+        controllers.erase(document);
+        return;
+    }
+    controllers[document] = _controller.get();
+    static const bool hooked = [] {
+        FilterEvaluationHooks::connectionDescriptionArray() = [](Document* d) -> Ref<Array> {
+            const auto found = controllersByDocument().find(d);
+            if (found != controllersByDocument().end())
+                return found->second->connectionDescriptionArray();
+            return d ? d->attributeForKey(QStringLiteral("document.connection_description")).toArray() : Ref<Array>();
+        };
+        return true;
+    }();
+    (void)hooked;
+}
 
 void DocumentWindow::registerConnectionActions()
 {

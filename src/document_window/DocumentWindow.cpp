@@ -163,6 +163,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _host.setControllers(_controller.get(), _view.get());
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
+    registerConnectionsForFilters(true);
     buildWindow();
     createTextView();
     buildMenus();
@@ -187,6 +188,7 @@ DocumentWindow::~DocumentWindow()
     _find.reset();
     _connectionPane.reset();
     _allConnectionsPane.reset();
+    registerConnectionsForFilters(false);
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
     delete _textView.data();

@@ -281,6 +281,7 @@ private:
     void registerTextAttributeActions();
     void registerConnectionActions();
     void installConnectionPanes();
+    void registerConnectionsForFilters(bool registering);
     std::optional<bool> validateConnectionMenuItem(const QString& action);
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
 

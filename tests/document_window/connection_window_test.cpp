@@ -6,6 +6,8 @@
 #include "document_window/ConnectionLineEditorView.h"
 #include "document_window/ConnectionPane.h"
 #include "platform/actions/MenuItem.h"
+#include "stylesheet/FilterEvaluation.h"
+#include "stylesheet/FilterKeys.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -66,6 +68,11 @@ TEST(ConnectionWindow, MenuCommandsConnectAndDisconnectAndConnectionsAreSaved)
         ASSERT_EQ(c.connectionDescriptionArray()->count(), 1);
         EXPECT_EQ(c.connectionDescriptionArray()->objectAtIndex(0).toDictionary()->integerForKey(Direction), 1);
         EXPECT_TRUE(enabled(window, "disconnectAllToSelectedObjects:"));
+        // Filters see the connection before it is saved.
+        const Ref<Array> hasConnection = Array::create({Value(Dictionary::create(
+            {{FilterRuleType, TypeConnection}, {FilterRuleCondition, ConditionYes}}))});
+        EXPECT_TRUE(isItemSatisfiedFilterRule(hasConnection, itemNamed(window, QStringLiteral("item 3")), false, nullptr));
+        EXPECT_FALSE(isItemSatisfiedFilterRule(hasConnection, itemNamed(window, QStringLiteral("item 2")), false, nullptr));
         ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
     }
     // Opened again: the connection, its lane and the menu's state come back.
