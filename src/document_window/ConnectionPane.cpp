@@ -320,8 +320,24 @@ void ConnectionPane::reloadTable()
             } else {
                 cell->setText(value.toString());
             }
+            decorateCell(cell, columns[c], row);
             TBLV_description->setItem(row, c, cell);
         }
+}
+
+void ConnectionPane::decorateCell(QTableWidgetItem*, const QString&, int) const { }
+
+void AllConnectionsPane::decorateCell(QTableWidgetItem* cell, const QString& column, int row) const
+{
+    const bool source = column == QLatin1String("source");
+    if (!source && column != QLatin1String("destination"))
+        return;
+    const Ref<Dictionary> connection = _descriptions->objectAtIndex(row).toDictionary();
+    ControllerItem* cursor = cursorItem();
+    if (!connection || !cursor || _controller->itemWithPointer(connection->dictionaryForKey(source ? Source : Destination)) != cursor)
+        return;
+    cell->setBackground(TBLV_description->palette().color(QPalette::Highlight));
+    cell->setForeground(Qt::white);
 }
 
 QVariant ConnectionPane::endValue(const Ref<Dictionary>& end, int size) const

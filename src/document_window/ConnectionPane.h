@@ -19,6 +19,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QTimer;
 class QWidget;
 
@@ -78,6 +79,8 @@ protected:
     // The list the pane shows; the column whose header carries the count, and its title.
     virtual Ref<Array> listedConnections() const;
     virtual void updateHeader();
+    // Colours of a cell beyond its value.
+    virtual void decorateCell(QTableWidgetItem* cell, const QString& column, int row) const;
     // The end of a row that double-clicking goes to: the source when the destination is the
     // item at the cursor, else the destination.
     Ref<Dictionary> otherEndOfRow(int row) const;
@@ -111,6 +114,8 @@ public:
 protected:
     Ref<Array> listedConnections() const override;
     void updateHeader() override;
+    // An end that is the item at the cursor shows in the selection's colours.
+    void decorateCell(QTableWidgetItem* cell, const QString& column, int row) const override;
 };
 
 } // namespace ziv

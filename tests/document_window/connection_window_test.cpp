@@ -255,6 +255,11 @@ TEST(ConnectionPanes, ListTheCursorsConnectionsAndAllOfThem)
     EXPECT_EQ(all.headerTitle(QStringLiteral("description")), QStringLiteral("Description (2)"));
     EXPECT_TRUE(all.objectValue(QStringLiteral("source"), 0).toList().at(1).toString().contains(QStringLiteral("item 0")));
     EXPECT_TRUE(all.objectValue(QStringLiteral("destination"), 1).toList().at(1).toString().contains(QStringLiteral("item 0")));
+    // The end at the cursor shows in the selection's colours.
+    cursorAndSelection(window, QStringLiteral("item 3"), {});
+    all.doUpdateDescriptionList();
+    EXPECT_EQ(all.table()->item(0, 2)->foreground().color(), QColor(Qt::white));
+    EXPECT_NE(all.table()->item(0, 0)->foreground().color(), QColor(Qt::white));
 }
 
 } // namespace
