@@ -31,7 +31,8 @@ void addConnections(ControllerFixture& f, int count)
             source->setObject(Value::range({0, 1}), connection_keys::SelectedRange);
         }
         requests->addObject(Dictionary::create({{connection_keys::Source, Value(source)},
-            {connection_keys::Destination, Value(to->pointerDictionary())}, {connection_keys::Direction, 1}}));
+            {connection_keys::Destination, Value(to->pointerDictionary())},
+            {connection_keys::Direction, 1}}));
     }
     f.controller->changeConnectionsWithObjects(requests, nullptr);
 }
@@ -61,7 +62,8 @@ void BM_Connections(benchmark::State& state)
             middle = middle->lower();
         f.userEvent([&] {
             f.controller->setCursoredItemPointer(middle->pointerDictionary(), false);
-            f.controller->setSelectedObjectsWithUndo(Array::create({Value(middle->child()->pointerDictionary())}));
+            f.controller->setSelectedObjectsWithUndo(
+                Array::create({Value(middle->child()->pointerDictionary())}));
         });
         start = std::chrono::steady_clock::now();
         f.userEvent([&] { f.controller->connectSelectedObjects(1); });
@@ -79,8 +81,9 @@ void BM_Connections(benchmark::State& state)
         f.userEvent([&] { f.controller->addLower(); });
         const double addItem = secondsSince(start) - fakeView;
 
-        std::printf("outline %6d, %5d connections: anchor check of every item %7.1f ms (%d changed), lanes %7.2f ms, "
-                    "connect %7.2f ms, add an item (pruning) %7.2f ms\n",
+        std::printf(
+            "outline %6d, %5d connections: anchor check of every item %7.1f ms (%d changed), lanes %7.2f ms, "
+            "connect %7.2f ms, add an item (pruning) %7.2f ms\n",
             size, connections, anchors * 1e3, removed, lanes * 1e3, connect * 1e3, addItem * 1e3);
     }
 }

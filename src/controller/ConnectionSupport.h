@@ -34,7 +34,8 @@ inline const QString LineWidth = QStringLiteral("connection line width");
 // The range from the first to the last run of the field's text whose attribute holds the id
 // (anchors: "ziv text connection"); {NotFound, 0} when there is none. The text may be an
 // immutable one.
-Range anchorRangeInField(OutlineItem* item, const QString& field, const Value& textId, const QString& attribute);
+Range anchorRangeInField(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& attribute);
 
 // Orders two ends: unresolved ends first (two of them compare equal), then by document path
 // (from "YX file info", else the file of the item's document; `ownPath` stands for the document

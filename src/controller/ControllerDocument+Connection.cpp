@@ -111,7 +111,8 @@ bool sameTextIdValue(const Value& a, const Value& b)
     return a == b;
 }
 
-QString documentPathOf(OutlineItem* item, const Ref<Dictionary>& end, Outline& outline, const QString& ownPath)
+QString documentPathOf(
+    OutlineItem* item, const Ref<Dictionary>& end, Outline& outline, const QString& ownPath)
 {
     if (Ref<Dictionary> info = end->dictionaryForKey(PointerFileInfo)) {
         const QString path = model_services::pathFromResourceLocation(info);
@@ -127,7 +128,8 @@ QString documentPathOf(OutlineItem* item, const Ref<Dictionary>& end, Outline& o
 
 } // namespace
 
-Range anchorRangeInField(OutlineItem* item, const QString& field, const Value& textId, const QString& attribute)
+Range anchorRangeInField(
+    OutlineItem* item, const QString& field, const Value& textId, const QString& attribute)
 {
     const Range none {Range::NotFound, 0};
     AttributedString* text = anchorText(item, field);
@@ -271,10 +273,11 @@ void ControllerDocument::removeConnectionInTextWithDictionary(const Ref<Dictiona
     if (!text)
         return;
     std::vector<Range> runs;
-    text->enumerateAttribute(TextConnectionAttributeName, {0, text->length()}, [&](const Value& value, Range range, bool*) {
-        if (!value.isNil() && sameTextIdValue(value, textId))
-            runs.push_back(range);
-    });
+    text->enumerateAttribute(
+        TextConnectionAttributeName, {0, text->length()}, [&](const Value& value, Range range, bool*) {
+            if (!value.isNil() && sameTextIdValue(value, textId))
+                runs.push_back(range);
+        });
     removeAnchorRuns(item, field, runs);
     if (!runs.empty())
         outline().addModifiedItem(item);
@@ -285,7 +288,8 @@ void ControllerDocument::removeConnectionInTextWithDictionary(const Ref<Dictiona
 bool ControllerDocument::hasConnectionWithUniqueId(const Value& uniqueId) const
 {
     for (const Value& each : *_connectionDescriptionArray)
-        if (Ref<Dictionary> connection = each.toDictionary(); connection && connection->objectForKey(UniqueId) == uniqueId)
+        if (Ref<Dictionary> connection = each.toDictionary();
+            connection && connection->objectForKey(UniqueId) == uniqueId)
             return true;
     return false;
 }
@@ -316,7 +320,8 @@ void ControllerDocument::changeConnectionsWithObjects(const Ref<Array>& requests
                 if (!storedSource || !storedDestination)
                     continue;
                 if (compareSerialNumberWithLinkPointer(source, storedSource, outline(), ownPath) == 0
-                    && compareSerialNumberWithLinkPointer(destination, storedDestination, outline(), ownPath) == 0
+                    && compareSerialNumberWithLinkPointer(destination, storedDestination, outline(), ownPath)
+                        == 0
                     && uniqueId == stored->objectForKey(UniqueId)) {
                     match = i;
                     break;
@@ -348,7 +353,8 @@ void ControllerDocument::changeConnectionsWithObjects(const Ref<Array>& requests
         // A connection put back by undo or redo keeps its id: the steps before it name it by that
         // id, and with a new one they would add a second connection instead of changing it.
         if (uniqueId.isNil() || !replaying || hasConnectionWithUniqueId(uniqueId))
-            added->setObject(Value::unsignedInteger(randomIdWithObject(added.get(), randomNumber())), UniqueId);
+            added->setObject(
+                Value::unsignedInteger(randomIdWithObject(added.get(), randomNumber())), UniqueId);
         _connectionDescriptionArray->addObject(added);
         if (undoArray)
             undoArray->addObject(removalRequestOf(added));
@@ -410,11 +416,12 @@ bool ControllerDocument::removeInvalidConnectionsFromTextsOfItem(OutlineItem* it
         if (!text || !hasAnchors(*text) || fieldTypeForItem(item, field) != QLatin1String("text"))
             continue;
         std::vector<Range> orphans;
-        text->enumerateAttribute(TextConnectionAttributeName, {0, text->length()},
-            [&](const Value& value, Range range, bool*) {
+        text->enumerateAttribute(
+            TextConnectionAttributeName, {0, text->length()}, [&](const Value& value, Range range, bool*) {
                 if (value.isNil())
                     return;
-                const Ref<Dictionary> end = Dictionary::create({{PointerID, id}, {PointerField, field}, {PointerTextID, value}});
+                const Ref<Dictionary> end
+                    = Dictionary::create({{PointerID, id}, {PointerField, field}, {PointerTextID, value}});
                 for (const Value& each : *_connectionDescriptionArray) {
                     Ref<Dictionary> connection = each.toDictionary();
                     if (connection
@@ -452,11 +459,12 @@ void ControllerDocument::relinkConnectionsInTextsOfItem(ControllerItem* item, co
         AttributedString* text = anchorText(item, field);
         if (!text || !hasAnchors(*text) || fieldTypeForItem(item, field) != QLatin1String("text"))
             continue;
-        text->enumerateAttribute(TextConnectionAttributeName, {0, text->length()},
-            [&](const Value& anchor, Range, bool*) {
+        text->enumerateAttribute(
+            TextConnectionAttributeName, {0, text->length()}, [&](const Value& anchor, Range, bool*) {
                 if (anchor.isNil())
                     return;
-                const Ref<Dictionary> here = Dictionary::create({{PointerID, id}, {PointerField, field}, {PointerTextID, anchor}});
+                const Ref<Dictionary> here
+                    = Dictionary::create({{PointerID, id}, {PointerField, field}, {PointerTextID, anchor}});
                 auto anchoredAt = [&](const Ref<Dictionary>& end) {
                     return end && sameTextIdValue(end->objectForKey(PointerTextID), anchor);
                 };
@@ -475,7 +483,8 @@ void ControllerDocument::relinkConnectionsInTextsOfItem(ControllerItem* item, co
                         moved = anchoredAt(destination) ? Destination : QString();
                         break;
                     default:
-                        moved = anchoredAt(source) ? Source : (anchoredAt(destination) ? Destination : QString());
+                        moved = anchoredAt(source) ? Source
+                                                   : (anchoredAt(destination) ? Destination : QString());
                     }
                     // The text that still holds its own anchor already ends these connections.
                     if (moved.isEmpty() || isSameItemPointer(connection->dictionaryForKey(moved), here))
@@ -504,7 +513,8 @@ void ControllerDocument::updateConnectionLineNumber()
     for (const Value& each : *_connectionDescriptionArray) {
         Ref<Dictionary> connection = each.toDictionary();
         ControllerItem* source = connection ? itemWithPointer(connection->dictionaryForKey(Source)) : nullptr;
-        ControllerItem* destination = connection ? itemWithPointer(connection->dictionaryForKey(Destination)) : nullptr;
+        ControllerItem* destination
+            = connection ? itemWithPointer(connection->dictionaryForKey(Destination)) : nullptr;
         Span span;
         if (source && destination) {
             const int a = source->serialNumber();
@@ -521,8 +531,8 @@ void ControllerDocument::updateConnectionLineNumber()
             const Span& t = spans[j];
             if (!t.resolved)
                 continue;
-            conflicts = (s.lo < t.lo && s.hi > t.hi) || (s.lo > t.lo && s.hi < t.hi) || (s.lo < t.lo && s.hi < t.hi)
-                || (s.lo == t.lo && s.hi == t.hi);
+            conflicts = (s.lo < t.lo && s.hi > t.hi) || (s.lo > t.lo && s.hi < t.hi)
+                || (s.lo < t.lo && s.hi < t.hi) || (s.lo == t.lo && s.hi == t.hi);
         }
         if (conflicts) {
             _connectionSerialArray->addObject(counter);
@@ -556,7 +566,8 @@ void ControllerDocument::removeInvalidConnections()
     for (const Value& each : *_connectionDescriptionArray) {
         Ref<Dictionary> connection = each.toDictionary();
         if (connection
-            && (!valid(connection->dictionaryForKey(Source)) || !valid(connection->dictionaryForKey(Destination))))
+            && (!valid(connection->dictionaryForKey(Source))
+                || !valid(connection->dictionaryForKey(Destination))))
             requests->addObject(removalRequestOf(connection));
     }
     if (!requests->isEmpty())
@@ -574,8 +585,8 @@ Ref<Array> ControllerDocument::connectionsForObject(const Ref<Dictionary>& end) 
             continue;
         Ref<Dictionary> source = connection->dictionaryForKey(Source);
         Ref<Dictionary> destination = connection->dictionaryForKey(Destination);
-        if ((isSameItemPointer(source, end) || isSameItemPointer(destination, end)) && isConnectionValid(source)
-            && isConnectionValid(destination))
+        if ((isSameItemPointer(source, end) || isSameItemPointer(destination, end))
+            && isConnectionValid(source) && isConnectionValid(destination))
             found->addObject(deepMutableCopy(connection));
     }
     return found;
@@ -704,7 +715,8 @@ void ControllerDocument::swapFieldForConnectionOfItems(
         swapFieldForConnections(swapped, _connectionDescriptionArray);
 }
 
-void ControllerDocument::swapFieldForConnections(const Ref<Array>& connections, const Ref<Array>& previousConnections)
+void ControllerDocument::swapFieldForConnections(
+    const Ref<Array>& connections, const Ref<Array>& previousConnections)
 {
     const Ref<Array> before = MakePlistMutable(Value(_connectionDescriptionArray)).toArray();
     const Ref<Array> given = MakePlistMutable(Value(connections)).toArray();
@@ -754,7 +766,8 @@ void ControllerDocument::updateTextConnection()
     const Ref<AttributedString> text = editor->textStorage();
     const std::uint64_t id = item->uniqueIdValue();
     auto broken = [&](const Ref<Dictionary>& end) {
-        if (!end || end->objectForKey(PointerID).toUInt64() != id || end->stringForKey(PointerField) != _cursoredField)
+        if (!end || end->objectForKey(PointerID).toUInt64() != id
+            || end->stringForKey(PointerField) != _cursoredField)
             return false;
         if (const Value textId = end->objectForKey(PointerTextID); !textId.isNil()) {
             bool found = false;
@@ -771,14 +784,17 @@ void ControllerDocument::updateTextConnection()
         if (const Value selected = end->objectForKey(SelectedRange);
             !selected.isNil() && selected.toRange().length > 0 && text && text->length() > 0) {
             const qsizetype at = selected.toRange().location;
-            return at < 0 || at >= text->length() || text->attributeAtIndex(TextConnectionAttributeName, at).isNil();
+            return at < 0 || at >= text->length()
+                || text->attributeAtIndex(TextConnectionAttributeName, at).isNil();
         }
         return false;
     };
     Ref<Array> requests = Array::create();
     for (const Value& each : *_connectionDescriptionArray) {
         Ref<Dictionary> connection = each.toDictionary();
-        if (connection && (broken(connection->dictionaryForKey(Source)) || broken(connection->dictionaryForKey(Destination))))
+        if (connection
+            && (broken(connection->dictionaryForKey(Source))
+                || broken(connection->dictionaryForKey(Destination))))
             requests->addObject(removalRequestOf(connection));
     }
     if (!requests->isEmpty())

@@ -36,7 +36,8 @@ Ref<Dictionary> endOfSelectionEntry(const Ref<Dictionary>& entry)
 
 void ControllerDocument::connectSelectedObjects(int direction)
 {
-    connectSelectedObjectsWithConnectionDictionary(Dictionary::create({{Direction, std::clamp(direction, 0, 3)}}));
+    connectSelectedObjectsWithConnectionDictionary(
+        Dictionary::create({{Direction, std::clamp(direction, 0, 3)}}));
 }
 
 void ControllerDocument::connectSelectedObjectsWithConnectionDictionary(const Ref<Dictionary>& style)
@@ -137,7 +138,8 @@ void ControllerDocument::connectObjects(const Ref<Dictionary>& lists, const Ref<
 {
     Ref<Array> sources = lists ? lists->arrayForKey(Source) : nullptr;
     Ref<Array> destinations = lists ? lists->arrayForKey(Destination) : nullptr;
-    Ref<Dictionary> source = sources && !sources->isEmpty() ? sources->objectAtIndex(0).toDictionary() : nullptr;
+    Ref<Dictionary> source
+        = sources && !sources->isEmpty() ? sources->objectAtIndex(0).toDictionary() : nullptr;
     if (!source || !destinations || !style)
         return;
     Ref<Array> requests = Array::create();
@@ -158,7 +160,8 @@ void ControllerDocument::connectObjects(const Ref<Dictionary>& lists, const Ref<
 
 void ControllerDocument::connectToDroppedItems(const Pasteboard& pasteboard, int mode)
 {
-    connectToDroppedPointers(decodeItemIdentifierPasteboardData(pasteboard.dataForType(ItemIdentifierPasteboardType)), mode);
+    connectToDroppedPointers(
+        decodeItemIdentifierPasteboardData(pasteboard.dataForType(ItemIdentifierPasteboardType)), mode);
 }
 
 void ControllerDocument::connectToDroppedPointers(const Ref<Array>& pointers, int mode)

@@ -148,7 +148,8 @@ void ConnectionLineEditorView::setConnectionDictionary(const Ref<Dictionary>& di
         if (Ref<Array> pattern = d->arrayForKey(LinePattern))
             for (qsizetype k = 0; k < pattern->count() && k < 6; ++k)
                 _dashCells[k]->setText(formatted(pattern->objectAtIndex(k).toDouble()));
-    CB_line_thick->setCurrentText(d->containsKey(LineWidth) ? formatted(d->doubleForKey(LineWidth)) : QStringLiteral("1.0"));
+    CB_line_thick->setCurrentText(
+        d->containsKey(LineWidth) ? formatted(d->doubleForKey(LineWidth)) : QStringLiteral("1.0"));
     Ref<AttributedString> description = d->objectForKey(Description).as<AttributedString>();
     TV_description->setPlainText(description ? description->string() : d->stringForKey(Description));
     refreshPreview();
@@ -284,13 +285,15 @@ std::vector<double> ConnectionLineEditorView::dashPatternOfCells() const
 void ConnectionLineEditorView::refreshPreview()
 {
     const int width = std::max(IMG_preview->width(), IMG_preview->minimumWidth());
-    IMG_preview->setPixmap(QPixmap::fromImage(imageForConnectionLine(connectionDictionary(), width, 12, false)));
+    IMG_preview->setPixmap(
+        QPixmap::fromImage(imageForConnectionLine(connectionDictionary(), width, 12, false)));
 }
 
 void ConnectionLineEditorView::showColor(QPushButton* well, const QColor& color)
 {
     well->setProperty("wellColor", color);
-    well->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(color.name(QColor::HexArgb)));
+    well->setStyleSheet(
+        QStringLiteral("background-color: %1; border: 1px solid gray;").arg(color.name(QColor::HexArgb)));
 }
 
 QColor ConnectionLineEditorView::colorOfWell(QPushButton* well) const

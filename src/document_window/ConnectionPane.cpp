@@ -161,7 +161,8 @@ ConnectionPane::~ConnectionPane()
 
 QStringList ConnectionPane::columnIdentifiers() const
 {
-    return {QStringLiteral("item"), QStringLiteral("direction"), QStringLiteral("description"), QStringLiteral("field")};
+    return {QStringLiteral("item"), QStringLiteral("direction"), QStringLiteral("description"),
+        QStringLiteral("field")};
 }
 
 QStringList AllConnectionsPane::columnIdentifiers() const
@@ -180,22 +181,26 @@ void ConnectionPane::doInitialization()
     }
     _initDone = true;
     const Value object = _theDocument->notificationObject();
-    for (const QString& name : {ZiVItemAtCursorChangeNotification, ZiVObjectAtCursorChangeNotification,
-             ZiVFieldChangeNotification, ZiVDescriptionListChangeNotification, ZiVOutlineChangeNotification,
-             ZiVColumnChangeNotification})
-        safelyAddObserverToNotificationCenter(this, [this](const Notification&) { updateDescriptionList(); }, name, object);
+    for (const QString& name :
+        {ZiVItemAtCursorChangeNotification, ZiVObjectAtCursorChangeNotification, ZiVFieldChangeNotification,
+            ZiVDescriptionListChangeNotification, ZiVOutlineChangeNotification, ZiVColumnChangeNotification})
+        safelyAddObserverToNotificationCenter(
+            this, [this](const Notification&) { updateDescriptionList(); }, name, object);
     if (identifier() == QLatin1String("all connections"))
         safelyAddObserverToNotificationCenter(
-            this, [this](const Notification&) { updateDescriptionList(); }, ZiVObjectSelectionChangeNotification, object);
-    safelyAddObserverToNotificationCenter(this, [this](const Notification&) { doTermination(); }, ZiVWindowCloseNotification, object);
+            this, [this](const Notification&) { updateDescriptionList(); },
+            ZiVObjectSelectionChangeNotification, object);
+    safelyAddObserverToNotificationCenter(
+        this, [this](const Notification&) { doTermination(); }, ZiVWindowCloseNotification, object);
 
     const QStringList columns = columnIdentifiers();
     TBLV_description->setColumnCount(int(columns.size()));
     _headers.clear();
     for (const QString& column : columns)
         _headers.append(column == QLatin1String("description") ? guiString("Description")
-                : column == QLatin1String("item")               ? guiString("Connection")
-                                                                : QObject::tr(qPrintable(column.at(0).toUpper() + column.mid(1))));
+                : column == QLatin1String("item")
+                ? guiString("Connection")
+                : QObject::tr(qPrintable(column.at(0).toUpper() + column.mid(1))));
     TBLV_description->setHorizontalHeaderLabels(_headers);
     TBLV_description->setIconSize(QSize(60, 16));
     QObject::connect(TBLV_description, &QTableWidget::cellClicked, [this] { clickTable(); });
@@ -221,7 +226,8 @@ void ConnectionPane::updateDescriptionList()
     VIEW_mask->setGeometry(TBLV_description->geometry());
     VIEW_mask->show();
     VIEW_mask->raise();
-    const double delay = _theDocument ? _theDocument->preference(QStringLiteral("global.GuiDelayTime")).toDouble() : 0;
+    const double delay
+        = _theDocument ? _theDocument->preference(QStringLiteral("global.GuiDelayTime")).toDouble() : 0;
     _refresh->start(int(std::max(0.0, delay) * 1000));
 }
 
@@ -266,16 +272,17 @@ Ref<Array> AllConnectionsPane::listedConnections() const
 void ConnectionPane::updateHeader()
 {
     const int column = int(columnIdentifiers().indexOf(QStringLiteral("item")));
-    const QString title = cursorItem() ? QStringLiteral("%1 (%2)").arg(guiString("Connection")).arg(numberOfRows())
-                                       : guiString("Connection");
+    const QString title = cursorItem()
+        ? QStringLiteral("%1 (%2)").arg(guiString("Connection")).arg(numberOfRows())
+        : guiString("Connection");
     TBLV_description->setHorizontalHeaderItem(column, new QTableWidgetItem(title));
 }
 
 void AllConnectionsPane::updateHeader()
 {
     const int column = int(columnIdentifiers().indexOf(QStringLiteral("description")));
-    TBLV_description->setHorizontalHeaderItem(
-        column, new QTableWidgetItem(QStringLiteral("%1 (%2)").arg(guiString("Description")).arg(numberOfRows())));
+    TBLV_description->setHorizontalHeaderItem(column,
+        new QTableWidgetItem(QStringLiteral("%1 (%2)").arg(guiString("Description")).arg(numberOfRows())));
 }
 
 QString ConnectionPane::headerTitle(const QString& column) const
@@ -334,7 +341,9 @@ void AllConnectionsPane::decorateCell(QTableWidgetItem* cell, const QString& col
         return;
     const Ref<Dictionary> connection = _descriptions->objectAtIndex(row).toDictionary();
     ControllerItem* cursor = cursorItem();
-    if (!connection || !cursor || _controller->itemWithPointer(connection->dictionaryForKey(source ? Source : Destination)) != cursor)
+    if (!connection || !cursor
+        || _controller->itemWithPointer(connection->dictionaryForKey(source ? Source : Destination))
+            != cursor)
         return;
     cell->setBackground(TBLV_description->palette().color(QPalette::Highlight));
     cell->setForeground(Qt::white);
@@ -346,7 +355,8 @@ QVariant ConnectionPane::endValue(const Ref<Dictionary>& end, int size) const
     if (!item)
         return {};
     const Ref<AttributedString> title = item->listTitleOfSize(float(size), end);
-    return QVariantList {item->listImageOfSize(float(size), false, nullptr), title ? title->string() : QString()};
+    return QVariantList {
+        item->listImageOfSize(float(size), false, nullptr), title ? title->string() : QString()};
 }
 
 QVariant ConnectionPane::objectValue(const QString& column, int row) const
@@ -362,7 +372,8 @@ QVariant ConnectionPane::objectValue(const QString& column, int row) const
         return other ? endValue(other, size) : QVariant();
     if (column == QLatin1String("direction")) {
         ControllerItem* cursor = cursorItem();
-        const bool reversed = cursor && _controller->itemWithPointer(connection->dictionaryForKey(Destination)) == cursor;
+        const bool reversed
+            = cursor && _controller->itemWithPointer(connection->dictionaryForKey(Destination)) == cursor;
         return imageForConnectionLine(connection->mutableCopy(), 60, 9, reversed);
     }
     if (column == QLatin1String("description"))
@@ -385,14 +396,16 @@ QVariant AllConnectionsPane::objectValue(const QString& column, int row) const
     if (!connection)
         return {};
     if (column == QLatin1String("source") || column == QLatin1String("destination")) {
-        const Ref<Dictionary> end = connection->dictionaryForKey(column == QLatin1String("source") ? Source : Destination);
+        const Ref<Dictionary> end
+            = connection->dictionaryForKey(column == QLatin1String("source") ? Source : Destination);
         const int size = std::max(8, TBLV_description->verticalHeader()->defaultSectionSize() - 3);
         if (const QVariant value = end ? endValue(end, size) : QVariant(); value.isValid())
             return value;
         // An end in a document that is not open shows the name of its file.
         Ref<Dictionary> info = end ? end->dictionaryForKey(PointerFileInfo) : nullptr;
         const QString path = info ? model_services::pathFromResourceLocation(info) : QString();
-        return QStringLiteral("( %1 )").arg(path.isEmpty() ? guiString("Not available") : QFileInfo(path).fileName());
+        return QStringLiteral("( %1 )").arg(
+            path.isEmpty() ? guiString("Not available") : QFileInfo(path).fileName());
     }
     if (column == QLatin1String("direction"))
         return imageForConnectionLine(connection->mutableCopy(), 60, 9, false);
@@ -472,11 +485,13 @@ void ConnectionPane::disconnect()
         if (row < 0 || row >= listed->count())
             continue;
         const Ref<Dictionary> connection = listed->objectAtIndex(row).toDictionary();
-        Ref<Dictionary> removal = Dictionary::create({{Source, connection->objectForKey(Source)},
-            {Destination, connection->objectForKey(Destination)}, {UniqueId, connection->objectForKey(UniqueId)}});
+        Ref<Dictionary> removal = Dictionary::create(
+            {{Source, connection->objectForKey(Source)}, {Destination, connection->objectForKey(Destination)},
+                {UniqueId, connection->objectForKey(UniqueId)}});
         _controller->changeConnectionDescriptionWithObjects(Array::create({Value(removal)}));
         if (UndoManager* undo = _theDocument->undoManager())
-            undo->setActionName(localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Change Connection State")));
+            undo->setActionName(
+                localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Change Connection State")));
     }
     backToTheOutline();
 }

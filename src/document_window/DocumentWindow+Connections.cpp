@@ -6,14 +6,14 @@
 #include "document_window/DocumentWindow.h"
 
 #include "controller/ControllerDocument.h"
+#include "document/OutlinerDocument.h"
 #include "model/ControllerItem.h"
+#include "model/Document.h"
 #include "model/ModelKeys.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/StringTables.h"
 #include "platform/text/AttributedString.h"
-#include "document/OutlinerDocument.h"
-#include "model/Document.h"
 #include "stylesheet/FilterEvaluation.h"
 
 #include <QCursor>
@@ -51,7 +51,8 @@ void DocumentWindow::registerConnectionsForFilters(bool registering)
             const auto found = controllersByDocument().find(d);
             if (found != controllersByDocument().end())
                 return found->second->connectionDescriptionArray();
-            return d ? d->attributeForKey(QStringLiteral("document.connection_description")).toArray() : Ref<Array>();
+            return d ? d->attributeForKey(QStringLiteral("document.connection_description")).toArray()
+                     : Ref<Array>();
         };
         return true;
     }();
@@ -61,11 +62,12 @@ void DocumentWindow::registerConnectionsForFilters(bool registering)
 void DocumentWindow::registerConnectionActions()
 {
     ControllerDocument* c = _controller.get();
+    setActionHandler(QStringLiteral("connectSelectedObjects:"),
+        [c](QObject* sender) { c->connectSelectedObjects(menuItemTag(sender)); });
     setActionHandler(
-        QStringLiteral("connectSelectedObjects:"), [c](QObject* sender) { c->connectSelectedObjects(menuItemTag(sender)); });
-    setActionHandler(QStringLiteral("enterLinkDescription:"), [c](QObject*) { c->enterConnectionDescription(); });
-    setActionHandler(
-        QStringLiteral("disconnectAllToSelectedObjects:"), [c](QObject*) { c->disconnectAllToSelectedObjects(); });
+        QStringLiteral("enterLinkDescription:"), [c](QObject*) { c->enterConnectionDescription(); });
+    setActionHandler(QStringLiteral("disconnectAllToSelectedObjects:"),
+        [c](QObject*) { c->disconnectAllToSelectedObjects(); });
     setActionHandler(QStringLiteral("closeLinkDescritionSheet:"),
         [c](QObject* sender) { c->closeConnectionDescription(menuItemTag(sender)); });
     setActionHandler(QStringLiteral("focusSelectedConnectedObject:"),
@@ -75,7 +77,8 @@ void DocumentWindow::registerConnectionActions()
 std::optional<bool> DocumentWindow::validateConnectionMenuItem(const QString& action)
 {
     ControllerDocument& c = *_controller;
-    if (action == QLatin1String("enterLinkDescription:") || action == QLatin1String("connectSelectedObjects:"))
+    if (action == QLatin1String("enterLinkDescription:")
+        || action == QLatin1String("connectSelectedObjects:"))
         return c.canWriteLinkDescriptionAtCursorToSelectedObjects();
     if (action == QLatin1String("disconnectAllToSelectedObjects:"))
         return c.canDisconnectAllToSelectedObjects();
@@ -96,7 +99,8 @@ void DocumentWindow::installConnectionPanes()
     layout->addWidget(tabs);
     _connectionPane = std::make_unique<ConnectionPane>(this, _controller.get());
     _allConnectionsPane = std::make_unique<AllConnectionsPane>(this, _controller.get());
-    tabs->addTab(_connectionPane->panelView(), localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Connection")));
+    tabs->addTab(_connectionPane->panelView(),
+        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Connection")));
     tabs->addTab(_allConnectionsPane->panelView(), tr("All Connections"));
 }
 
@@ -117,7 +121,8 @@ ControllerOwner::ConnectionSheetResult DocumentWindow::runConnectionSheet(const 
     setMenuItemTag(_connectionEditor->cancelButton(), 0);
     for (QPushButton* button : {_connectionEditor->okButton(), _connectionEditor->cancelButton()})
         connect(button, &QPushButton::clicked, sheet, [this, button] {
-            ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("closeLinkDescritionSheet:"), this, button);
+            ActionDispatcher::sharedDispatcher().sendAction(
+                QStringLiteral("closeLinkDescritionSheet:"), this, button);
         });
     _connectionEditor->setConnectionDictionary(dictionary);
     _connectionSheet = sheet;
@@ -147,13 +152,15 @@ int DocumentWindow::popUpConnectionMenu(const Ref<Array>& ends, QPointF)
     QFont small = menu.font();
     small.setPointSizeF(12);
     menu.setFont(small);
-    menu.addAction(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Connection")))->setEnabled(false);
+    menu.addAction(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Connection")))
+        ->setEnabled(false);
     std::vector<std::pair<QAction*, int>> entries;
     for (qsizetype i = 0; i < ends->count(); ++i) {
         ControllerItem* item = _controller->itemWithPointer(ends->objectAtIndex(i).toDictionary());
         if (!item)
             continue;
-        const Ref<AttributedString> text = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+        const Ref<AttributedString> text
+            = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
         QString title = text ? text->string().section(QLatin1Char('\n'), 0, 0).trimmed() : QString();
         if (title.size() > 60)
             title = title.left(59) + QChar(0x2026);

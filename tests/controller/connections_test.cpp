@@ -34,14 +34,18 @@ struct ConnectionFixture : ControllerFixture {
     const Ref<Array>& connections() const { return controller->connectionDescriptionArray(); }
     Ref<Dictionary> connection(qsizetype i) const { return connections()->objectAtIndex(i).toDictionary(); }
     // A request with a direction between two ends.
-    static Ref<Dictionary> request(const Ref<Dictionary>& source, const Ref<Dictionary>& destination, int direction = 0)
+    static Ref<Dictionary> request(
+        const Ref<Dictionary>& source, const Ref<Dictionary>& destination, int direction = 0)
     {
-        return Dictionary::create(
-            {{Source, Value(source->mutableCopy())}, {Destination, Value(destination->mutableCopy())}, {Direction, direction}});
+        return Dictionary::create({{Source, Value(source->mutableCopy())},
+            {Destination, Value(destination->mutableCopy())}, {Direction, direction}});
     }
     void add(const Ref<Dictionary>& source, const Ref<Dictionary>& destination, int direction = 0)
     {
-        userEvent([&] { controller->changeConnectionDescriptionWithObjects(Array::create({Value(request(source, destination, direction))})); });
+        userEvent([&] {
+            controller->changeConnectionDescriptionWithObjects(
+                Array::create({Value(request(source, destination, direction))}));
+        });
     }
     Ref<Dictionary> textEnd(const std::string& name, Range range) const
     {
@@ -51,7 +55,8 @@ struct ConnectionFixture : ControllerFixture {
     }
     void setText(const std::string& name, const QString& text)
     {
-        byName.at(name)->setObjectDirectly(AttributedString::create(text)->mutableCopy(), KeyValue, FieldText);
+        byName.at(name)->setObjectDirectly(
+            AttributedString::create(text)->mutableCopy(), KeyValue, FieldText);
     }
     Ref<AttributedString> text(const std::string& name) const
     {
@@ -61,10 +66,11 @@ struct ConnectionFixture : ControllerFixture {
     {
         int runs = 0;
         Ref<AttributedString> string = text(name);
-        string->enumerateAttribute(TextConnectionAttributeName, {0, string->length()}, [&](const Value& value, Range, bool*) {
-            if (!value.isNil())
-                ++runs;
-        });
+        string->enumerateAttribute(
+            TextConnectionAttributeName, {0, string->length()}, [&](const Value& value, Range, bool*) {
+                if (!value.isNil())
+                    ++runs;
+            });
         return runs;
     }
     // Cursor and selection are steps of their own, apart from the commands that follow.
@@ -120,7 +126,8 @@ TEST(ConnectionEngine, UndoingARemovalDoesNotOrphanEarlierSteps)
     Ref<Dictionary> replacement = f.connection(0)->mutableCopy();
     replacement->setObject(3, Direction);
     replacement->setObject(AttributedString::create(QStringLiteral("why")), Description);
-    f.userEvent([&] { f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(replacement)})); });
+    f.userEvent(
+        [&] { f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(replacement)})); });
     ASSERT_EQ(f.connections()->count(), 1);
     EXPECT_EQ(f.connection(0)->integerForKey(Direction), 3);
     EXPECT_EQ(f.connection(0)->objectForKey(UniqueId), id);
@@ -128,7 +135,8 @@ TEST(ConnectionEngine, UndoingARemovalDoesNotOrphanEarlierSteps)
     Ref<Dictionary> removal = f.connection(0)->mutableCopy();
     removal->removeObjectForKey(Direction);
     removal->removeObjectForKey(Description);
-    f.userEvent([&] { f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(removal)})); });
+    f.userEvent(
+        [&] { f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(removal)})); });
     EXPECT_EQ(f.connections()->count(), 0);
     EXPECT_TRUE(f.controller->connectionSerialArray()->isEmpty());
 
@@ -163,9 +171,12 @@ TEST(ConnectionEngine, RequestsWithoutIdOrEndsNeverMatch)
     f.add(f.pointer("a"), f.pointer("b"));
     EXPECT_EQ(f.connections()->count(), 2);
     // A removal without id removes nothing; a request without destination is skipped.
-    Ref<Dictionary> removal = Dictionary::create({{Source, Value(f.pointer("a"))}, {Destination, Value(f.pointer("b"))}});
+    Ref<Dictionary> removal
+        = Dictionary::create({{Source, Value(f.pointer("a"))}, {Destination, Value(f.pointer("b"))}});
     Ref<Dictionary> noEnd = Dictionary::create({{Source, Value(f.pointer("a"))}, {Direction, 1}});
-    f.userEvent([&] { f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(removal), Value(noEnd)})); });
+    f.userEvent([&] {
+        f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(removal), Value(noEnd)}));
+    });
     EXPECT_EQ(f.connections()->count(), 2);
 }
 
@@ -177,7 +188,8 @@ TEST(ConnectionEngine, TextAnchorsGoWithRemovalButStayThroughUndo)
     ASSERT_EQ(f.connections()->count(), 1);
     const Ref<Dictionary> source = f.connection(0)->dictionaryForKey(Source);
     ASSERT_TRUE(source->containsKey(PointerTextID));
-    EXPECT_EQ(maxRangeForTextIdOfAttribute(f["a1"], FieldText, source->objectForKey(PointerTextID), TextConnectionAttributeName),
+    EXPECT_EQ(maxRangeForTextIdOfAttribute(
+                  f["a1"], FieldText, source->objectForKey(PointerTextID), TextConnectionAttributeName),
         (Range {6, 5}));
     EXPECT_TRUE(f.controller->isConnectionValid(source));
 
@@ -234,7 +246,8 @@ TEST(ConnectionEnds, SameEndAndValidity)
     EXPECT_FALSE(f.controller->isConnectionValid(f.textEnd("a1", {7, 2})));
     EXPECT_FALSE(f.controller->isConnectionValid(f.textEnd("a1", {40, 2})));
     // The anchor's run gone: the end is gone.
-    removeTextIdForAttribute(f["a1"], FieldText, anchored->objectForKey(PointerTextID), TextConnectionAttributeName);
+    removeTextIdForAttribute(
+        f["a1"], FieldText, anchored->objectForKey(PointerTextID), TextConnectionAttributeName);
     EXPECT_FALSE(f.controller->isConnectionValid(anchored));
 }
 
@@ -247,10 +260,12 @@ TEST(ConnectionEnds, CompareOrdersUnresolvedFirstThenBySerialNumber)
     EXPECT_EQ(compareSerialNumberWithLinkPointer(gone, f.pointer("a"), outline, QString()), -1);
     EXPECT_EQ(compareSerialNumberWithLinkPointer(f.pointer("a"), f.pointer("b"), outline, QString()), -1);
     EXPECT_EQ(compareSerialNumberWithLinkPointer(f.pointer("b"), f.pointer("a"), outline, QString()), 1);
-    EXPECT_EQ(compareSerialNumberWithLinkPointer(f.pointer("a"), f.pointer("a", FieldItem), outline, QString()), 0);
+    EXPECT_EQ(
+        compareSerialNumberWithLinkPointer(f.pointer("a"), f.pointer("a", FieldItem), outline, QString()), 0);
     Ref<Dictionary> withText = f.pointer("a", FieldText);
     withText->setObject(7, PointerTextID);
-    EXPECT_EQ(compareSerialNumberWithLinkPointer(f.pointer("a", FieldText), withText, outline, QString()), -1);
+    EXPECT_EQ(
+        compareSerialNumberWithLinkPointer(f.pointer("a", FieldText), withText, outline, QString()), -1);
 }
 
 // --- Lanes ---
@@ -308,7 +323,8 @@ TEST(ConnectionPruning, AnEndInAClosedDocumentIsKept)
 {
     ConnectionFixture f;
     Ref<Dictionary> elsewhere = Dictionary::create({{PointerID, Value::unsignedInteger(999)}});
-    elsewhere->setObject(resourceLocationDictionaryWithPathAndBasePath(QStringLiteral("/nowhere/other.ziv2"), QString()),
+    elsewhere->setObject(
+        resourceLocationDictionaryWithPathAndBasePath(QStringLiteral("/nowhere/other.ziv2"), QString()),
         PointerFileInfo);
     f.add(f.pointer("a"), elsewhere);
     f.add(f.pointer("a"), Dictionary::create({{PointerID, Value::unsignedInteger(998)}}));
@@ -348,7 +364,8 @@ TEST(ConnectionQueries, PopupWithOneEndGoesThereWithoutAMenu)
 {
     ConnectionFixture f;
     f.add(f.pointer("a"), f.pointer("c"));
-    f.controller->popupMenuForConnections(f.controller->destinationsToConnectionForObject(f.pointer("a")), {});
+    f.controller->popupMenuForConnections(
+        f.controller->destinationsToConnectionForObject(f.pointer("a")), {});
     EXPECT_EQ(f.controller->itemAtCursor(), f["c"]);
     const Ref<Array> history = f.controller->objectAccessHistory();
     ASSERT_TRUE(history);
@@ -365,7 +382,8 @@ TEST(ConnectionUpkeep, SwappingFieldsMovesTextEndsOnly)
     f.add(f.pointer("b", FieldText), f.pointer("c"));
     f.add(f.pointer("b"), f.pointer("d"));
     f.userEvent([&] { f.controller->swapFieldForField(FieldText, FieldComment, 0, {f["b"]}, false); });
-    auto sourceField = [&](qsizetype i) { return f.connection(i)->dictionaryForKey(Source)->stringForKey(PointerField); };
+    auto sourceField
+        = [&](qsizetype i) { return f.connection(i)->dictionaryForKey(Source)->stringForKey(PointerField); };
     EXPECT_EQ(sourceField(0), FieldComment);
     EXPECT_EQ(sourceField(1), FieldText);
     EXPECT_EQ(sourceField(2), QString());
@@ -406,7 +424,8 @@ TEST(ConnectionUpkeep, PastedAnchorsOfNoConnectionAreDropped)
     std::vector<ControllerItem*> pasted;
     f.userEvent([&] { pasted = f.controller->pasteItemsFromArray(records, f["c"], 1); });
     ASSERT_EQ(pasted.size(), 1u);
-    Ref<AttributedString> copy = pasted.front()->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    Ref<AttributedString> copy
+        = pasted.front()->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
     EXPECT_TRUE(copy->attributeAtIndex(TextConnectionAttributeName, 0).isNil());
     EXPECT_TRUE(f.connections()->isEmpty());
 }
@@ -481,7 +500,8 @@ TEST(ConnectionCommands, UnresolvedSelectionIsSkippedAndNothingMeansNoStep)
     f.cursorAt("a");
     Ref<Array> selection = Array::create({Value(f.pointer("b", ColumnSerialNumber))});
     f.controller->setSelectedObjectsWithUndo(selection);
-    f.controller->selectedObjects()->addObject(Dictionary::create({{PointerID, Value::unsignedInteger(4242)}}));
+    f.controller->selectedObjects()->addObject(
+        Dictionary::create({{PointerID, Value::unsignedInteger(4242)}}));
     f.owner.undo.removeAllActions();
     f.userEvent([&] { f.controller->connectSelectedObjects(0); });
     EXPECT_EQ(f.connections()->count(), 1);
@@ -498,7 +518,8 @@ TEST(ConnectionCommands, DroppedItemsConnectInOneStep)
     ConnectionFixture f;
     f.cursorAt("a");
     MemoryPasteboard drop;
-    Ref<Array> pointers = Array::create({Value(f.pointer("b")), Value(f.pointer("c")), Value(f.pointer("d"))});
+    Ref<Array> pointers
+        = Array::create({Value(f.pointer("b")), Value(f.pointer("c")), Value(f.pointer("d"))});
     drop.setData(archivedDataWithRootObject(pointers), ItemIdentifierPasteboardType);
     f.owner.undo.removeAllActions();
     f.userEvent([&] { f.controller->connectToDroppedItems(drop, 0); });
@@ -556,7 +577,8 @@ TEST(ConnectionCommands, SheetConnectsAndEditsKeepingTheId)
         d->setObject(0, Direction);
         d->removeObjectForKey(Description);
     };
-    f.userEvent([&] { f.controller->editConnectionState(MakePlistMutable(Value(f.connection(0))).toDictionary()); });
+    f.userEvent(
+        [&] { f.controller->editConnectionState(MakePlistMutable(Value(f.connection(0))).toDictionary()); });
     ASSERT_EQ(f.connections()->count(), 1);
     // Direction 0 without a description still replaces: the connection stays.
     EXPECT_EQ(f.connection(0)->integerForKey(Direction), 0);
@@ -588,8 +610,9 @@ TEST(ConnectionCommands, ADragsListsThroughTheSheet)
 TEST(ConnectionCommands, ConnectingTwoListsUsesTheFirstSource)
 {
     ConnectionFixture f;
-    Ref<Dictionary> lists = Dictionary::create({{Source, Value(Array::create({Value(f.pointer("a")), Value(f.pointer("b"))}))},
-        {Destination, Value(Array::create({Value(f.pointer("c")), Value(f.pointer("d"))}))}});
+    Ref<Dictionary> lists
+        = Dictionary::create({{Source, Value(Array::create({Value(f.pointer("a")), Value(f.pointer("b"))}))},
+            {Destination, Value(Array::create({Value(f.pointer("c")), Value(f.pointer("d"))}))}});
     f.userEvent([&] { f.controller->connectObjects(lists, Dictionary::create({{Direction, 3}})); });
     ASSERT_EQ(f.connections()->count(), 2);
     for (qsizetype i = 0; i < 2; ++i) {

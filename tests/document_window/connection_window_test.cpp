@@ -13,10 +13,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace ziv::test {
@@ -66,13 +66,16 @@ TEST(ConnectionWindow, MenuCommandsConnectAndDisconnectAndConnectionsAreSaved)
         forward->trigger();
         ControllerDocument& c = window.documentController();
         ASSERT_EQ(c.connectionDescriptionArray()->count(), 1);
-        EXPECT_EQ(c.connectionDescriptionArray()->objectAtIndex(0).toDictionary()->integerForKey(Direction), 1);
+        EXPECT_EQ(
+            c.connectionDescriptionArray()->objectAtIndex(0).toDictionary()->integerForKey(Direction), 1);
         EXPECT_TRUE(enabled(window, "disconnectAllToSelectedObjects:"));
         // Filters see the connection before it is saved.
-        const Ref<Array> hasConnection = Array::create({Value(Dictionary::create(
-            {{FilterRuleType, TypeConnection}, {FilterRuleCondition, ConditionYes}}))});
-        EXPECT_TRUE(isItemSatisfiedFilterRule(hasConnection, itemNamed(window, QStringLiteral("item 3")), false, nullptr));
-        EXPECT_FALSE(isItemSatisfiedFilterRule(hasConnection, itemNamed(window, QStringLiteral("item 2")), false, nullptr));
+        const Ref<Array> hasConnection = Array::create({Value(
+            Dictionary::create({{FilterRuleType, TypeConnection}, {FilterRuleCondition, ConditionYes}}))});
+        EXPECT_TRUE(isItemSatisfiedFilterRule(
+            hasConnection, itemNamed(window, QStringLiteral("item 3")), false, nullptr));
+        EXPECT_FALSE(isItemSatisfiedFilterRule(
+            hasConnection, itemNamed(window, QStringLiteral("item 2")), false, nullptr));
         ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
     }
     // Opened again: the connection, its lane and the menu's state come back.
@@ -84,8 +87,10 @@ TEST(ConnectionWindow, MenuCommandsConnectAndDisconnectAndConnectionsAreSaved)
     ASSERT_EQ(c.connectionDescriptionArray()->count(), 1);
     EXPECT_EQ(c.connectionSerialArray()->count(), 1);
     const Ref<Dictionary> connection = c.connectionDescriptionArray()->objectAtIndex(0).toDictionary();
-    EXPECT_EQ(c.itemWithPointer(connection->dictionaryForKey(Source)), itemNamed(window, QStringLiteral("item 0")));
-    EXPECT_EQ(c.itemWithPointer(connection->dictionaryForKey(Destination)), itemNamed(window, QStringLiteral("item 3")));
+    EXPECT_EQ(
+        c.itemWithPointer(connection->dictionaryForKey(Source)), itemNamed(window, QStringLiteral("item 0")));
+    EXPECT_EQ(c.itemWithPointer(connection->dictionaryForKey(Destination)),
+        itemNamed(window, QStringLiteral("item 3")));
     cursorAndSelection(window, QStringLiteral("item 3"), {});
     ASSERT_TRUE(window.performAction(QStringLiteral("disconnectAllToSelectedObjects:")));
     EXPECT_TRUE(c.connectionDescriptionArray()->isEmpty());
@@ -122,7 +127,8 @@ TEST(ConnectionWindow, TheSheetConnectsWithTheStyleSetInIt)
     const Ref<Dictionary> connection = connections->objectAtIndex(0).toDictionary();
     EXPECT_EQ(connection->integerForKey(Direction), 3);
     ASSERT_TRUE(connection->objectForKey(Description).as<AttributedString>());
-    EXPECT_EQ(connection->objectForKey(Description).as<AttributedString>()->string(), QStringLiteral("see also"));
+    EXPECT_EQ(
+        connection->objectForKey(Description).as<AttributedString>()->string(), QStringLiteral("see also"));
     EXPECT_DOUBLE_EQ(connection->doubleForKey(LineWidth), 1.0);
 }
 
@@ -219,8 +225,16 @@ TEST(ConnectionPanes, ListTheCursorsConnectionsAndAllOfThem)
     ASSERT_EQ(pane.numberOfRows(), 2);
     EXPECT_EQ(pane.headerTitle(QStringLiteral("item")), QStringLiteral("Connection (2)"));
     // The other end of each row: the destination, or the source where the cursor is the destination.
-    EXPECT_TRUE(pane.objectValue(QStringLiteral("item"), 0).toList().at(1).toString().contains(QStringLiteral("item 3")));
-    EXPECT_TRUE(pane.objectValue(QStringLiteral("item"), 1).toList().at(1).toString().contains(QStringLiteral("item 1")));
+    EXPECT_TRUE(pane.objectValue(QStringLiteral("item"), 0)
+                    .toList()
+                    .at(1)
+                    .toString()
+                    .contains(QStringLiteral("item 3")));
+    EXPECT_TRUE(pane.objectValue(QStringLiteral("item"), 1)
+                    .toList()
+                    .at(1)
+                    .toString()
+                    .contains(QStringLiteral("item 1")));
     EXPECT_EQ(pane.objectValue(QStringLiteral("direction"), 0).value<QImage>().size(), QSize(60, 9));
     EXPECT_FALSE(pane.objectValue(QStringLiteral("item"), 2).isValid());
 
@@ -253,8 +267,16 @@ TEST(ConnectionPanes, ListTheCursorsConnectionsAndAllOfThem)
     ASSERT_TRUE(all.isPaneShown());
     EXPECT_EQ(all.numberOfRows(), 2);
     EXPECT_EQ(all.headerTitle(QStringLiteral("description")), QStringLiteral("Description (2)"));
-    EXPECT_TRUE(all.objectValue(QStringLiteral("source"), 0).toList().at(1).toString().contains(QStringLiteral("item 0")));
-    EXPECT_TRUE(all.objectValue(QStringLiteral("destination"), 1).toList().at(1).toString().contains(QStringLiteral("item 0")));
+    EXPECT_TRUE(all.objectValue(QStringLiteral("source"), 0)
+                    .toList()
+                    .at(1)
+                    .toString()
+                    .contains(QStringLiteral("item 0")));
+    EXPECT_TRUE(all.objectValue(QStringLiteral("destination"), 1)
+                    .toList()
+                    .at(1)
+                    .toString()
+                    .contains(QStringLiteral("item 0")));
     // The end at the cursor shows in the selection's colours.
     cursorAndSelection(window, QStringLiteral("item 3"), {});
     all.doUpdateDescriptionList();
@@ -287,7 +309,8 @@ TEST(ConnectionWindow, DeletingAnAnchoredRunInTheEditorDisconnectsIt)
     c.setCursoredItemPointer(first->pointerDictionary(), false);
     c.changeActiveTextTo(first, FieldText, true);
     // The other item's text field is selected while the first is edited.
-    c.selectedObjects()->addObject(itemNamed(window, QStringLiteral("item 2"))->pointerDictionaryWithField(FieldText));
+    c.selectedObjects()->addObject(
+        itemNamed(window, QStringLiteral("item 2"))->pointerDictionaryWithField(FieldText));
     ASSERT_EQ(c.selectedObjects()->count(), 1);
     YX_textView* editor = window.fieldEditor();
     ASSERT_EQ(editor->editingItem(), first);
@@ -295,9 +318,12 @@ TEST(ConnectionWindow, DeletingAnAnchoredRunInTheEditorDisconnectsIt)
     editor->setSelectedRanges({{0, 4}});
     c.connectSelectedObjects(1);
     ASSERT_EQ(c.connectionDescriptionArray()->count(), 1);
-    const Ref<Dictionary> source = c.connectionDescriptionArray()->objectAtIndex(0).toDictionary()->dictionaryForKey(connection_keys::Source);
-    ASSERT_TRUE(source->containsKey(PointerTextID)) << qPrintable(Value(source).description()) << " value: "
-        << qPrintable(first->objectForKeyDirectly(KeyValue, FieldText).description());
+    const Ref<Dictionary> source
+        = c.connectionDescriptionArray()->objectAtIndex(0).toDictionary()->dictionaryForKey(
+            connection_keys::Source);
+    ASSERT_TRUE(source->containsKey(PointerTextID))
+        << qPrintable(Value(source).description())
+        << " value: " << qPrintable(first->objectForKeyDirectly(KeyValue, FieldText).description());
     // The editor is back on the item with its selection.
     ASSERT_EQ(editor->editingItem(), first);
     EXPECT_TRUE(c.isConnectionValid(source));

@@ -58,7 +58,9 @@ std::vector<QPointF> pointsOf(const QPainterPath& path)
 bool isSegment(const ConnectionStroke& stroke, QPointF from, QPointF to)
 {
     const std::vector<QPointF> points = pointsOf(stroke.path);
-    auto near = [](QPointF a, QPointF b) { return std::abs(a.x() - b.x()) < 0.01 && std::abs(a.y() - b.y()) < 0.01; };
+    auto near = [](QPointF a, QPointF b) {
+        return std::abs(a.x() - b.x()) < 0.01 && std::abs(a.y() - b.y()) < 0.01;
+    };
     return points.size() == 2 && near(points[0], from) && near(points[1], to);
 }
 
@@ -92,7 +94,8 @@ TEST(ConnectionLines, RowsMakeRoomForTheGutterWhileConnectionsExist)
 TEST(ConnectionLines, GeometryOfAForwardConnection)
 {
     ConnectionView f;
-    Ref<Dictionary> style = Dictionary::create({{LineWidth, 0.2}, {Description, Value(AttributedString::create(QStringLiteral("d")))}});
+    Ref<Dictionary> style = Dictionary::create(
+        {{LineWidth, 0.2}, {Description, Value(AttributedString::create(QStringLiteral("d")))}});
     f.connect("a", "c", 1, style);
     const std::vector<ConnectionStroke> strokes = f.strokes();
     const double X0 = f.view->connectionTerminalColumn();
@@ -109,8 +112,8 @@ TEST(ConnectionLines, GeometryOfAForwardConnection)
     int corners = 0;
     for (const ConnectionStroke& stroke : strokes) {
         const QRectF box = stroke.path.boundingRect();
-        if (stroke.path.elementCount() > 2 && !stroke.filled
-            && std::abs(box.left() - (X0 - 15)) < 0.01 && std::abs(box.width() - 5) < 0.01)
+        if (stroke.path.elementCount() > 2 && !stroke.filled && std::abs(box.left() - (X0 - 15)) < 0.01
+            && std::abs(box.width() - 5) < 0.01)
             ++corners;
     }
     EXPECT_EQ(corners, 2);
@@ -152,9 +155,12 @@ TEST(ConnectionLines, AnEndUnderACollapsedParentIsDrawnAtTheParentWithATick)
 TEST(ConnectionLines, StyleAndHighlightAtTheCursor)
 {
     ConnectionView f;
-    Ref<Dictionary> style = Dictionary::create({{LineColor, Value(Color::colorWithQColor(Qt::red))}, {LineWidth, 2.0},
-        {LinePattern, Value(Array::create({Value(4.0), Value(2.0), Value(1.0), Value(1.0), Value(1.0), Value(1.0), Value(9.0)}))},
-        {DestinationTerminalType, 1}, {DestinationTerminalFill, 1}});
+    Ref<Dictionary> style
+        = Dictionary::create({{LineColor, Value(Color::colorWithQColor(Qt::red))}, {LineWidth, 2.0},
+            {LinePattern,
+                Value(Array::create(
+                    {Value(4.0), Value(2.0), Value(1.0), Value(1.0), Value(1.0), Value(1.0), Value(9.0)}))},
+            {DestinationTerminalType, 1}, {DestinationTerminalFill, 1}});
     f.connect("b", "d", 1, style);
     std::vector<ConnectionStroke> strokes = f.strokes();
     ASSERT_FALSE(strokes.empty());
@@ -214,8 +220,9 @@ TEST(ConnectionLines, RenderedPaneShowsTheLineOnlyWhileShown)
 TEST(ConnectionLines, ThePressInAFieldsCornerGoesToItsOneConnection)
 {
     ConnectionView f;
-    Ref<Dictionary> request = Dictionary::create({{Source, Value(f["b"]->pointerDictionaryWithField(FieldText))},
-        {Destination, Value(f["d"]->pointerDictionary())}, {Direction, 1}});
+    Ref<Dictionary> request
+        = Dictionary::create({{Source, Value(f["b"]->pointerDictionaryWithField(FieldText))},
+            {Destination, Value(f["d"]->pointerDictionary())}, {Direction, 1}});
     f.controller->changeConnectionDescriptionWithObjects(Array::create({Value(request)}));
     QApplication::processEvents();
     auto cornerOf = [&](const char* name) {

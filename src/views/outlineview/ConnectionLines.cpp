@@ -108,7 +108,8 @@ QImage imageForConnectionLine(const Ref<Dictionary>& style, int width, int heigh
     const double y = height / 2.0;
     const double left = 1;
     const double right = width - 1;
-    ConnectionStroke stroke = connectionBezierPathWIthProperties(connectionDashPattern(style), lineWidth, line, 1.0);
+    ConnectionStroke stroke
+        = connectionBezierPathWIthProperties(connectionDashPattern(style), lineWidth, line, 1.0);
     stroke.path.moveTo(left + 5, y);
     stroke.path.lineTo(right - 5, y);
     drawConnectionStroke(painter, stroke);
@@ -120,7 +121,8 @@ QImage imageForConnectionLine(const Ref<Dictionary>& style, int width, int heigh
         const QString& fill;
     };
     const End source {(direction & 2) != 0, SourceTerminalType, SourceTerminalColor, SourceTerminalFill};
-    const End destination {(direction & 1) != 0, DestinationTerminalType, DestinationTerminalColor, DestinationTerminalFill};
+    const End destination {
+        (direction & 1) != 0, DestinationTerminalType, DestinationTerminalColor, DestinationTerminalFill};
     const End& leftEnd = reversed ? destination : source;
     const End& rightEnd = reversed ? source : destination;
     auto drawEnd = [&](const End& end, double tipX, int pointing) {

@@ -74,12 +74,14 @@ std::vector<ConnectionStroke> ControllerOutlinerView::connectionStrokesInRect(
     if (connections->isEmpty() || lanes->isEmpty())
         return strokes;
     if (connections->count() != lanes->count()) {
-        const QString line = QStringLiteral("*** [ControllerOutlinerView] connectionSerialArray needs to be updated!");
+        const QString line
+            = QStringLiteral("*** [ControllerOutlinerView] connectionSerialArray needs to be updated!");
         _loggedLines.append(line);
         ADVANCED_LOG("%@", line);
         controller->updateConnectionLineNumber();
         if (connections->count() != lanes->count()) {
-            const QString failed = QStringLiteral("*** [ControllerOutlinerView] failed to update connectionSerialArray!");
+            const QString failed
+                = QStringLiteral("*** [ControllerOutlinerView] failed to update connectionSerialArray!");
             _loggedLines.append(failed);
             ADVANCED_LOG("%@", failed);
             return strokes;
@@ -109,7 +111,8 @@ std::vector<ConnectionStroke> ControllerOutlinerView::connectionStrokesInRect(
         if (!sourceCell || !destinationCell)
             continue;
         const double yS = sourceCell->itemFrame().y() + sourceCell->handleFrameToSelect().height() / 2;
-        const double yD = destinationCell->itemFrame().y() + destinationCell->handleFrameToSelect().height() / 2;
+        const double yD
+            = destinationCell->itemFrame().y() + destinationCell->handleFrameToSelect().height() / 2;
         const double yMin = std::min(yS, yD);
         const double yMax = std::max(yS, yD);
         if (yMin >= bottom || top >= yMax)
@@ -161,8 +164,8 @@ std::vector<ConnectionStroke> ControllerOutlinerView::connectionStrokesInRect(
             strokes.push_back(dot);
         }
         const int direction = int(connection->integerForKey(Direction));
-        auto terminal = [&](double y, ControllerItem* item, ControllerItem* shown, int bit, const QString& typeKey,
-                            const QString& colorKey, const QString& fillKey) {
+        auto terminal = [&](double y, ControllerItem* item, ControllerItem* shown, int bit,
+                            const QString& typeKey, const QString& colorKey, const QString& fillKey) {
             if (!(top - 10 <= y && y <= bottom + 10))
                 return;
             if (item != shown) {
@@ -172,8 +175,7 @@ std::vector<ConnectionStroke> ControllerOutlinerView::connectionStrokesInRect(
                 strokes.push_back(tick);
             } else if (direction & bit) {
                 const QColor color = highlighted ? lineColor : colorOf(connection, colorKey, lineColor);
-                const double terminalWidth
-                    = connection->containsKey(LineWidth) && width > 0.5 ? width : 0.5;
+                const double terminalWidth = connection->containsKey(LineWidth) && width > 0.5 ? width : 0.5;
                 strokes.push_back(connectionTerminal(int(connection->integerForKey(typeKey)),
                     connection->integerForKey(fillKey) != 0, color, alpha, terminalWidth, QPointF(X0, y), 1));
             } else {
