@@ -319,10 +319,11 @@ void ControllerDocument::changeConnectionsWithObjects(const Ref<Array>& requests
                 Ref<Dictionary> storedDestination = stored ? stored->dictionaryForKey(Destination) : nullptr;
                 if (!storedSource || !storedDestination)
                     continue;
-                if (compareSerialNumberWithLinkPointer(source, storedSource, outline(), ownPath) == 0
+                // The id first: it tells connections apart at once, the ends need lookups.
+                if (uniqueId == stored->objectForKey(UniqueId)
+                    && compareSerialNumberWithLinkPointer(source, storedSource, outline(), ownPath) == 0
                     && compareSerialNumberWithLinkPointer(destination, storedDestination, outline(), ownPath)
-                        == 0
-                    && uniqueId == stored->objectForKey(UniqueId)) {
+                        == 0) {
                     match = i;
                     break;
                 }
