@@ -89,16 +89,13 @@ std::optional<bool> DocumentWindow::validateConnectionMenuItem(const QString& ac
 
 void DocumentWindow::installConnectionPanes()
 {
-    // The top pane's tabs; a pane of another kind that came first keeps the place.
-    if (!_topPane || _topPane->layout())
+    if (!_topPane || _connectionPane)
         return;
-    auto* layout = new QVBoxLayout(_topPane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* tabs = new QTabWidget(_topPane);
-    tabs->setObjectName(QStringLiteral("TAB_top_pane"));
-    layout->addWidget(tabs);
+    QTabWidget* tabs = topPaneTabs();
     _connectionPane = std::make_unique<ConnectionPane>(this, _controller.get());
     _allConnectionsPane = std::make_unique<AllConnectionsPane>(this, _controller.get());
+    _connectionPane->panelView()->setObjectName(_connectionPane->identifier());
+    _allConnectionsPane->panelView()->setObjectName(_allConnectionsPane->identifier());
     tabs->addTab(_connectionPane->panelView(),
         localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Connection")));
     tabs->addTab(_allConnectionsPane->panelView(), tr("All Connections"));

@@ -1,6 +1,7 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
+#include "filters/FilterPane.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -9,8 +10,10 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/services/NotificationCenter.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -165,6 +168,8 @@ DocumentWindow::DocumentWindow(QWidget* parent)
         columns->setViewController(_view.get());
     registerConnectionsForFilters(true);
     buildWindow();
+    _commentServices = std::make_unique<WindowCommentServices>(this);
+    _commentServices->installSplitBehaviour();
     createTextView();
     buildMenus();
     registerActions();
@@ -180,15 +185,19 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _toolbarTimer->setInterval(400);
     connect(_toolbarTimer, &QTimer::timeout, this, [this] { validateToolbar(); });
     _toolbarTimer->start();
+    observePreferences();
 }
 
 DocumentWindow::~DocumentWindow()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     _toolbarTimer->stop();
+    _filterPane.reset();
     _find.reset();
     _connectionPane.reset();
     _allConnectionsPane.reset();
     registerConnectionsForFilters(false);
+    _commentServices.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
     delete _textView.data();
@@ -216,7 +225,6 @@ void DocumentWindow::buildWindow()
     _topPane = new QWidget;
     _topPane->setObjectName(QStringLiteral("VIEW_top_pane"));
     _topPane->setMinimumHeight(120);
-    installConnectionPanes();
     _editorBase = new QWidget;
     _editorBase->setObjectName(QStringLiteral("VIEW_editor_base"));
     auto* editorColumn = new QVBoxLayout(_editorBase);
@@ -232,11 +240,9 @@ void DocumentWindow::buildWindow()
     _documentSplit = new QSplitter(Qt::Vertical);
     _documentSplit->setObjectName(QStringLiteral("SPLTVIEW_document"));
     _documentSplit->setChildrenCollapsible(true);
-    _notePane = new QScrollArea;
+    _notePane = new QUR_noteScrollView;
     _notePane->setObjectName(QStringLiteral("SCRLVIEW_note"));
     _notePane->setWidgetResizable(true);
-    _notePane->setFrameShape(QFrame::StyledPanel);
-    _notePane->setFrameShadow(QFrame::Sunken);
     _noteView = new YX_noteView;
     _noteView->setObjectName(QStringLiteral("TEXT_note"));
     _noteView->setReadOnly(true);
@@ -470,7 +476,7 @@ void DocumentWindow::doMakeUpWindow()
     }
     setSplitNoteOrientation();
     if (attributes()->integerForKey(kDisplayMode) != 0)
-        _notePane->hide();
+        _commentServices->setNotePaneInWindow(false);
 
     if (existing) {
         restoreFrames();
@@ -513,6 +519,9 @@ void DocumentWindow::doMakeUpWindow()
 
     outline.clearChangedItemsList();
     _outlinerDocument->setDocumentAlive(true);
+    makeFilterPane();
+    // After the filter tab, which stays the first and the one shown.
+    installConnectionPanes();
     if (existing) {
         if (ControllerItem* cursor = _controller->itemAtCursor())
             _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
@@ -531,6 +540,10 @@ void DocumentWindow::doMakeUpWindow()
             + kZivDocumentExtension);
         setWindowFilePath(_outlinerDocument->fileName());
     }
+    // The speaker's-note window comes back as it was saved (its frame is read when it is made).
+    if (const Value notes = attributes()->objectForKey(QStringLiteral("speakers_note.is_visible"));
+        !notes.isNull() && notes.toBool() != _commentServices->isSpeakersNoteVisible())
+        _controller->toggleShowSpeakersNote();
     hideProgressionRate();
     hideProgressionMessage();
     restoreEditedState();
@@ -772,6 +785,11 @@ void DocumentWindow::setCommentPaneOpened(bool open)
 {
     if (_documentSplit->indexOf(_notePane) < 0)
         return;
+    // The field editor may sit in the pane: it leaves before the pane changes and comes back
+    // after, without undo, since opening and closing the pane is the window's own switch.
+    ControllerItem* edited = _textView ? _textView->editingItem() : nullptr;
+    if (edited)
+        _controller->setEditingWoUndo(false, edited, false);
     const bool vertical = boolAttribute(kVerticalPane);
     const QList<int> sizes = _documentSplit->sizes();
     const int total = vertical ? _documentSplit->width() : _documentSplit->height();
@@ -793,10 +811,18 @@ void DocumentWindow::setCommentPaneOpened(bool open)
             else
                 stored.setSplitEditorHorizontalFrame(frame);
         }
-        _documentSplit->setSizes({total, 0});
+        // A split view not laid out yet has no length: the editor takes whatever it will get.
+        _documentSplit->setSizes({std::max(total, 1), 0});
     }
-    if (_windowFrameInitFlag)
+    if (_windowFrameInitFlag) {
+        // The editor panes take their new size now, so that the layout and the scroll ranges
+        // follow it.
+        _documentSplit->refresh();
         _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        _view->updateSplitViewsSizes();
+    }
+    if (edited && !edited->isDeleted())
+        _controller->setEditingWoUndo(true, edited, true);
     _view->updateDrawingArea();
 }
 
@@ -804,8 +830,13 @@ void DocumentWindow::setSplitNoteOrientation()
 {
     const bool open = isCommentPaneOpened();
     _documentSplit->setOrientation(boolAttribute(kVerticalPane) ? Qt::Horizontal : Qt::Vertical);
-    if (_windowFrameInitFlag)
-        setCommentPaneOpened(open);
+    if (auto* pane = dynamic_cast<QUR_noteScrollView*>(_notePane))
+        pane->setOrientationButtonForVerticalPane(boolAttribute(kVerticalPane));
+    if (!_windowFrameInitFlag)
+        return;
+    setCommentPaneOpened(open);
+    _controller->reactivateAndShowPreviousFocusedItem();
+    _view->updateDrawingArea();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -904,6 +935,9 @@ void DocumentWindow::doProcessQueuedJobs()
     _isDoingQueuedJobs = true;
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
+    // Values changed since the last pass: filters, sorting and the no-children state follow them,
+    // and the panes hear "ZiV field change".
+    _controller->doProcessQueuedJobs();
     _isDoingQueuedJobs = false;
 }
 
@@ -937,6 +971,10 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
 
 void DocumentWindow::windowWillClose()
 {
+    _controller->saveSpeakersNote();
+    if (QWidget* notes = _commentServices->speakersNoteWindow())
+        notes->hide();
+    _controller->clearSpeakersNoteClientDict();
     _outlinerDocument->setDocumentAlive(false);
 }
 

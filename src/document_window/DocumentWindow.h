@@ -5,6 +5,7 @@
 //
 // Groups of methods: DocumentWindow.cpp (construction, make-up, tiling, comment pane, progress,
 // window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation),
+// DocumentWindow+Comment.cpp (the comment commands, the speaker's note, the deferred refresh),
 // DocumentWindow+Connections.cpp (the connection commands, sheet and menu).
 #pragma once
 
@@ -16,8 +17,10 @@
 #include "platform/documents/DocumentQuestions.h"
 #include "platform/values/Array.h"
 #include "document_window/WindowClipboardServices.h"
+#include "document_window/WindowCommentServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
+#include "filters/FilterDocumentHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -34,6 +37,7 @@ class QMenu;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class QTabWidget;
 class QTextEdit;
 class QTimer;
 
@@ -44,6 +48,7 @@ class ConnectionLineEditorView;
 class ConnectionPane;
 class ControllerDocument;
 class ControllerOutlinerView;
+class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
 class OutlinerDocument;
@@ -82,7 +87,8 @@ class DocumentWindow : public QMainWindow,
                        public LifecycleWindow,
                        public DocumentAttributesWindow,
                        public ControllerOwner,
-                       public OutlineViewDocument {
+                       public OutlineViewDocument,
+                       public FilterDocumentHost {
 public:
     explicit DocumentWindow(QWidget* parent = nullptr);
     ~DocumentWindow() override;
@@ -145,6 +151,18 @@ public:
     // The pane's thickness when opened in a split view of `length` with the divider `divider`:
     // the remembered length, 150 when none, capped so the editor keeps 150, never below 0.
     static double commentPaneLengthForOpening(double remembered, double length, double divider);
+
+    // The comment pane's and the speaker's note's services (DocumentWindow+Comment.cpp).
+    WindowCommentServices& commentPane() const { return *_commentServices; }
+    CommentServices* commentServices() const override { return _commentServices.get(); }
+    void validatePanelButtons() override;
+    void recalculateOutlineLayoutWithItems(const std::vector<ControllerItem*>& items) override;
+    bool isCommentPaneOpened() const override { return const_cast<DocumentWindow*>(this)->isCommentPaneOpened(); }
+    void setNoteShow(bool shown, const std::vector<ControllerItem*>& items, const QString& undoKey) override;
+    void toggleShowSpeakersNote() override;
+    void saveSpeakersNote() override;
+    QRectF speakersNoteFrame() override;
+    bool isSpeakersNoteVisible() override;
 
     // Menus (DocumentWindow+Menus.cpp).
     QMenu* menuNamed(const QString& title) const;
@@ -252,6 +270,15 @@ public:
     std::vector<EditorPaneState> editorPanes() override;
     QString displayName() override;
 
+    // The filter pane in the top pane's "filter" tab (DocumentWindow+Filter.cpp); null until the
+    // window is made up.
+    FilterPane* filterPane() const { return _filterPane.get(); }
+    QTabWidget* topPaneTabs() const { return _topPaneTabs; }
+    ControllerDocument& filterController() override { return *_controller; }
+    void setFindStringToToolbar(const QString& string) override;
+    bool isFilterPaneShown() override;
+    QWidget* filterWindow() override { return this; }
+
     // The preference snapshot; tests give their own.
     void setPreferences(const Ref<Dictionary>& preferences) { _preferences = preferences; }
 
@@ -263,6 +290,9 @@ protected:
 private:
     void buildWindow();
     void buildMenus();
+    // The preferences confirmed in the Preferences window and the redraws it asks for.
+    void observePreferences();
+    void preferencesDidChange(const Ref<Dictionary>& changedGroups);
     void registerActions();
     void doMakeUpWindow();
     void ensureTopItem();
@@ -283,7 +313,13 @@ private:
     void installConnectionPanes();
     void registerConnectionsForFilters(bool registering);
     std::optional<bool> validateConnectionMenuItem(const QString& action);
+    void registerCommentActions();
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
+    // The tabs of the top pane (filter, connections), made on first use.
+    QTabWidget* topPaneTabs();
+    void makeFilterPane();
+    std::optional<bool> validateFilterMenuItem(QAction* item);
+    void registerFilterActions();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -323,6 +359,9 @@ private:
     ConnectionLineEditorView* _connectionEditor = nullptr; // owned by the sheet
     std::unique_ptr<ConnectionPane> _connectionPane;
     std::unique_ptr<AllConnectionsPane> _allConnectionsPane;
+    QTabWidget* _topPaneTabs = nullptr;
+    std::unique_ptr<FilterPane> _filterPane;
+    std::unique_ptr<WindowCommentServices> _commentServices;
 
     Ref<Array> _pendingPaneInfos;
 

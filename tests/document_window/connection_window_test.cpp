@@ -219,6 +219,9 @@ TEST(ConnectionPanes, ListTheCursorsConnectionsAndAllOfThem)
     ASSERT_TRUE(window.performAction(QStringLiteral("toggleTopPaneStatus:")));
     QApplication::processEvents();
     ConnectionPane& pane = *window.connectionPane();
+    auto* tabs = window.topPane()->findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentWidget(pane.panelView());
     cursorAndSelection(window, QStringLiteral("item 0"), {});
     QTest::qWait(20);
     ASSERT_TRUE(pane.isPaneShown());
@@ -259,8 +262,6 @@ TEST(ConnectionPanes, ListTheCursorsConnectionsAndAllOfThem)
 
     // The other tab lists every connection, the description header counting them.
     AllConnectionsPane& all = *window.allConnectionsPane();
-    auto* tabs = window.topPane()->findChild<QTabWidget*>();
-    ASSERT_TRUE(tabs);
     tabs->setCurrentWidget(all.panelView());
     QTest::qWait(20);
     EXPECT_FALSE(pane.isPaneShown());
