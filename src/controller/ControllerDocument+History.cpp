@@ -16,6 +16,7 @@
 #include "platform/services/UserEvent.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
+#include "toolbox/NotificationBus.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -331,6 +332,11 @@ void ControllerDocument::replaceConnectionDescriptionsWithUndo(const Ref<Array>&
     _connectionDescriptionArray->removeAllObjects();
     if (connections)
         _connectionDescriptionArray->addObjectsFromArray(*connections);
+    // The lanes and the lists follow, as after any change of the connections.
+    const bool hadLanes = !_connectionSerialArray->isEmpty();
+    updateConnectionLineNumber();
+    connectionsChanged(hadLanes);
+    postNotification(ZiVDescriptionListChangeNotification);
 }
 
 // --- The object-access history ---

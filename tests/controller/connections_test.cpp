@@ -360,6 +360,20 @@ TEST(ConnectionQueries, TypesDestinationsAndConnectionsOfAnEnd)
     EXPECT_EQ(f.controller->connectionsForObjectAtCursorForLinks()->count(), 2);
 }
 
+TEST(ConnectionPruning, RemovingABrokenLinkKeepsTheLanesInStep)
+{
+    ConnectionFixture f;
+    f.add(f.pointer("a"), f.pointer("d"));
+    f.add(f.pointer("b"), f.pointer("c"));
+    const Ref<Dictionary> end = f.connection(1)->dictionaryForKey(Destination);
+    f.userEvent([&] { f.controller->removeLinkWithPointer(end); });
+    ASSERT_EQ(f.connections()->count(), 1);
+    EXPECT_EQ(f.controller->connectionSerialArray()->count(), 1);
+    f.owner.undo.undo();
+    EXPECT_EQ(f.connections()->count(), 2);
+    EXPECT_EQ(f.lanes(), QList<int>({1, 0}));
+}
+
 TEST(ConnectionQueries, PopupWithOneEndGoesThereWithoutAMenu)
 {
     ConnectionFixture f;
