@@ -79,7 +79,10 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Divide into Child", "divideIntoChild:"}, {"Divide into Parent", "divideIntoParent:"},
                 {"Combine", "combine:"}, {"Group", "groupSelectedItems:"}, {"Gather\u2026", "gatherSelectedItems:"},
                 {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
-                {nullptr, nullptr}, {"Check", "checkSelectedItems:"}, {"Lock", "lockSelectedItems:"},
+                {nullptr, nullptr}, {"Connect", "connectSelectedObjects:", 0},
+                {"Connect (Forward)", "connectSelectedObjects:", 1}, {"Connect (Backward)", "connectSelectedObjects:", 2},
+                {"Connect (Two-Way)", "connectSelectedObjects:", 3}, {"Connect\u2026", "enterLinkDescription:"},
+                {"Disconnect All", "disconnectAllToSelectedObjects:"}, {nullptr, nullptr}, {"Check", "checkSelectedItems:"}, {"Lock", "lockSelectedItems:"},
                 {"Bookmark", "bookmarkSelectedItems:"}, {"Make Invisible", "hideSelectedItems:"},
                 {"Sort", "sortItems:"}, {"Sort with Options\u2026", "sortItemsWithOptions:"}}},
         {"View",
@@ -420,6 +423,7 @@ void DocumentWindow::registerActions()
         (void)sender;
     });
     registerTextAttributeActions();
+    registerConnectionActions();
     registerFilterActions();
     registerCommentActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
@@ -557,10 +561,11 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return tag >= 0 && history && tag < history->count();
     }
     if (action == QLatin1String("focusSelectedConnectedObject:")) {
-        // The destinations of the cursor item's connections are counted by the connection
-        // commands, which are not here yet: no list, nothing to go to.
-        return false;
+        const Ref<Array>& ends = c.lastPopupConnections();
+        return ends && tag >= 0 && tag < ends->count();
     }
+    if (const std::optional<bool> connection = validateConnectionMenuItem(action))
+        return connection;
     if (action == QLatin1String("toggleCustomColumn:")) {
         const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();
         int userColumns = 0;

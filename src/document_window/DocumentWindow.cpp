@@ -1,4 +1,5 @@
 #include "document_window/DocumentWindow.h"
+#include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
 #include "document_window/WindowPrinting.h"
 #include "filters/FilterPane.h"
@@ -166,6 +167,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _host.setControllers(_controller.get(), _view.get());
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
+    registerConnectionsForFilters(true);
     buildWindow();
     _commentServices = std::make_unique<WindowCommentServices>(this);
     _commentServices->installSplitBehaviour();
@@ -198,6 +200,9 @@ DocumentWindow::~DocumentWindow()
     _filterPane.reset();
     _find.reset();
     _printing.reset();
+    _connectionPane.reset();
+    _allConnectionsPane.reset();
+    registerConnectionsForFilters(false);
     _commentServices.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
@@ -521,6 +526,8 @@ void DocumentWindow::doMakeUpWindow()
     outline.clearChangedItemsList();
     _outlinerDocument->setDocumentAlive(true);
     makeFilterPane();
+    // After the filter tab, which stays the first and the one shown.
+    installConnectionPanes();
     if (existing) {
         if (ControllerItem* cursor = _controller->itemAtCursor())
             _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
