@@ -78,6 +78,9 @@ public:
     QString autosaveName() const { return _autosaveName; }
     // hostFields: any key -> {"field", "title"}, one per user column, in its own order.
     void setFieldIDsAndTitles(const Ref<Dictionary>& hostFields, const QString& outlineColumnName);
+    // The same from a document's columns dictionary (identifier -> column): the user columns
+    // ("column_..."), and the outline column's title ("Outline" while it has none).
+    void setFieldsFromColumns(const Ref<Dictionary>& columnsDictionary);
     void initPanelWithRules(const Ref<Array>& rules, UndoManager* undoManager);
     // A deep copy of the rules being edited (a new empty array when there are none).
     Ref<Array> rules() const;
