@@ -1,5 +1,7 @@
 // The filter pane over 100,000 items: a full string search with its hit list (about one item in
 // ten matches), and following an edit of one item without searching again.
+#include "bench_support.h"
+
 #include "../tests/document/storage_test_support.h"
 
 #include "controller/ControllerDocument.h"
@@ -82,10 +84,5 @@ BENCHMARK(BM_FilterPaneSearch)->Arg(100000)->Iterations(3)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen<QApplication>(argc, argv);
 }

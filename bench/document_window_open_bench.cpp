@@ -1,5 +1,7 @@
 // Opening a package of 100,000 items into a document window: reading the package, the window's
 // make-up (first layout pass included) and the first paint of the editor pane, headless.
+#include "bench_support.h"
+
 #include "../tests/document/storage_test_support.h"
 
 #include "controller/ControllerDocument.h"
@@ -81,10 +83,5 @@ BENCHMARK(BM_OpenIntoShownWindow)->Arg(100000)->Iterations(1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen<QApplication>(argc, argv);
 }
