@@ -20,10 +20,7 @@ using namespace ziv::test;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using ziv::bench::msSince;
 
 Ref<AttributedString> richText(int n)
 {
