@@ -1,6 +1,6 @@
 // The filter pane over 100,000 items: a full string search with its hit list (about one item in
 // ten matches), and following an edit of one item without searching again.
-#include "bench_support.h"
+#include "document_window_bench_support.h"
 
 #include "../tests/document/storage_test_support.h"
 
@@ -39,10 +39,8 @@ void BM_FilterPaneSearch(benchmark::State& state)
             return;
         }
     }
-    auto window = std::make_unique<DocumentWindow>();
-    window->setPreferences(Dictionary::create());
-    window->outlinerDocument().setCopiedDefaults(Dictionary::create());
-    if (!window->openDocument(path)) {
+    const std::unique_ptr<DocumentWindow> window = ziv::bench::openWindow(path);
+    if (!window) {
         state.SkipWithError("the package could not be read");
         return;
     }

@@ -1,6 +1,6 @@
 // Opening a package of 100,000 items into a document window: reading the package, the window's
 // make-up (first layout pass included) and the first paint of the editor pane, headless.
-#include "bench_support.h"
+#include "document_window_bench_support.h"
 
 #include "../tests/document/storage_test_support.h"
 
@@ -47,10 +47,8 @@ void BM_OpenIntoShownWindow(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<DocumentWindow>();
-        window->setPreferences(Dictionary::create());
-        window->outlinerDocument().setCopiedDefaults(Dictionary::create());
-        if (!window->openDocument(path)) {
+        std::unique_ptr<DocumentWindow> window = ziv::bench::openWindow(path);
+        if (!window) {
             state.SkipWithError("the package could not be read");
             return;
         }
