@@ -7,16 +7,38 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace ziv {
 
+namespace {
+
+// A floating window above the document windows that takes the keyboard but has no frame, so it
+// draws an edge of its own to stand out from a window behind it.
+class PickerWindow : public QWidget {
+public:
+    PickerWindow()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+} // namespace
+
 PopUpPickerPanel::PopUpPickerPanel(const QString& name)
 {
-    // A floating window above the document windows that takes the keyboard but no frame.
-    WIN_panel = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    WIN_panel = new PickerWindow;
     WIN_panel->setObjectName(name);
     WIN_panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
     QPalette palette = WIN_panel->palette();
