@@ -68,7 +68,7 @@ TEST(FilterValuePickerPanels, TheDurationPickerAnswersItsTextAndNothingForNoUnit
         EXPECT_EQ(answer, c.answer);
         // The filter reads the answer back as the same span.
         if (answer)
-            EXPECT_EQ(durationFromString(*answer), durationFromString(answer->remove(QLatin1Char(' '))));
+            EXPECT_DOUBLE_EQ(durationFromString(*answer), durationFromString(QString(*answer).remove(QLatin1Char(' '))));
     }
     QTimer::singleShot(0, panel, [&] {
         panel->weeksField()->clear();
