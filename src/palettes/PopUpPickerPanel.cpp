@@ -99,6 +99,8 @@ bool PopUpPickerPanel::isVisible() const
 
 void PopUpPickerPanel::showPanelAt(QPoint point, QObject* target, Action action, bool isModal)
 {
+    // A caller still waiting on an earlier show gets no answer rather than waiting for ever.
+    stopModal();
     _target = target;
     _action = std::move(action);
     _isModal = isModal;
@@ -110,9 +112,8 @@ void PopUpPickerPanel::showPanelAt(QPoint point, QObject* target, Action action,
     WIN_panel->installEventFilter(this);
     for (QWidget* control : WIN_panel->findChildren<QWidget*>())
         control->installEventFilter(this);
-    // Modality can only change while the window is hidden.
-    WIN_panel->hide();
-    WIN_panel->setWindowModality(isModal ? Qt::ApplicationModal : Qt::NonModal);
+    // A modal show waits in an event loop of its own but leaves the other windows unblocked: a
+    // click on one must reach the application, which then closes the picker.
     WIN_panel->adjustSize();
     WIN_panel->move(point);
     WIN_panel->show();
@@ -175,7 +176,7 @@ void PopUpPickerPanel::mouseMovedAt(QPoint globalPoint)
 
 void PopUpPickerPanel::stopModal()
 {
-    if (_isModal && _modalLoop)
+    if (_modalLoop)
         _modalLoop->quit();
 }
 
