@@ -32,8 +32,10 @@ private:
 void registerPopUpPickers(Application& application)
 {
     static PickerPanelWatch date(DatePickerPanel::sharedInstance(), PopUpPicker::Kind::DatePicker);
-    static PickerPanelWatch duration(DurationPickerPanel::sharedInstance(), PopUpPicker::Kind::DurationPicker);
-    static PickerPanelWatch labels(ColorLabelPickerPanel::sharedInstance(), PopUpPicker::Kind::ColorLabelPicker);
+    static PickerPanelWatch duration(
+        DurationPickerPanel::sharedInstance(), PopUpPicker::Kind::DurationPicker);
+    static PickerPanelWatch labels(
+        ColorLabelPickerPanel::sharedInstance(), PopUpPicker::Kind::ColorLabelPicker);
     for (PopUpPicker* picker : {static_cast<PopUpPicker*>(&date), static_cast<PopUpPicker*>(&duration),
              static_cast<PopUpPicker*>(&labels)}) {
         application.removePopUpPicker(picker);

@@ -186,7 +186,8 @@ FilterValuePickers::DatePicker& FilterValuePickers::datePicker()
         panel->setDate(date.isValid() ? date : QDateTime::currentDateTime());
         std::optional<QDateTime> chosen;
         QObject target;
-        panel->showPanelAt(origin, &target, [&](const Value&) { chosen = panel->date(); }, showDate, showTime, true);
+        panel->showPanelAt(
+            origin, &target, [&](const Value&) { chosen = panel->date(); }, showDate, showTime, true);
         return chosen;
     };
     return picker;
@@ -200,7 +201,8 @@ FilterValuePickers::DurationPicker& FilterValuePickers::durationPicker()
         panel->setDurationWithString(duration);
         std::optional<QString> chosen;
         QObject target;
-        panel->showPanelAt(origin, &target, [&](const Value& answer) { chosen = answer.toString(); }, true);
+        panel->showPanelAt(
+            origin, &target, [&](const Value& answer) { chosen = answer.toString(); }, true);
         // No unit at all is no duration to filter by: the rule keeps the one it had.
         if (chosen && chosen->isEmpty())
             return std::nullopt;
@@ -216,7 +218,8 @@ FilterValuePickers::ColorLabelPicker& FilterValuePickers::colorLabelPicker()
         panel->setSelectedLabels(Value(mask));
         std::optional<unsigned> chosen;
         QObject target;
-        panel->showPanelAt(origin, &target, [&](const Value& answer) { chosen = unsigned(answer.toUInt64()); }, true);
+        panel->showPanelAt(
+            origin, &target, [&](const Value& answer) { chosen = unsigned(answer.toUInt64()); }, true);
         return chosen;
     };
     return picker;

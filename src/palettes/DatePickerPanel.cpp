@@ -157,9 +157,10 @@ bool DatePickerPanel::endEditing()
         return true;
     const std::optional<QDateTime> typed = typedDate();
     if (!typed) {
-        showError(tr("\u201c%1\u201d is not a date. Type one such as 2009-03-05 14:30 or \u201ctomorrow\u201d, or pick "
+        showError(tr("\u201c%1\u201d is not a date. Type one such as 2009-03-05 14:30 or "
+                     "\u201ctomorrow\u201d, or pick "
                      "a day on the calendar.")
-                .arg(TEXT_date->text()));
+                      .arg(TEXT_date->text()));
         TEXT_date->setFocus();
         TEXT_date->selectAll();
         return false;

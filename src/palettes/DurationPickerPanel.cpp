@@ -66,8 +66,8 @@ DurationPickerPanel::DurationPickerPanel()
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(4);
-    QLineEdit** outlets[] = {&TEXT_years, &TEXT_months, &TEXT_weeks, &TEXT_days, &TEXT_hours, &TEXT_minutes,
-        &TEXT_seconds};
+    QLineEdit** outlets[]
+        = {&TEXT_years, &TEXT_months, &TEXT_weeks, &TEXT_days, &TEXT_hours, &TEXT_minutes, &TEXT_seconds};
     for (int i = 0; i < int(kUnits.size()); ++i) {
         auto* field = new QLineEdit(window());
         field->setObjectName(QStringLiteral("TEXT_%1s").arg(QString::fromLatin1(kUnits[i].key)));
@@ -118,7 +118,8 @@ bool DurationPickerPanel::endEditing()
     for (size_t i = 0; i < all.size(); ++i) {
         if (integerOfField(all[i]))
             continue;
-        showError(tr("\u201c%1\u201d is not a whole number of %2. Type digits only, or leave the field empty.")
+        showError(
+            tr("\u201c%1\u201d is not a whole number of %2. Type digits only, or leave the field empty.")
                 .arg(all[i]->text(), tr(kUnits[i].title).toLower()));
         all[i]->setFocus();
         all[i]->selectAll();

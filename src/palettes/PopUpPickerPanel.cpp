@@ -75,7 +75,8 @@ PopUpPickerPanel::PopUpPickerPanel(const QString& name)
     connect(BTN_cancel, &QPushButton::clicked, this, [this] { closeWindow(0); });
 
     auto* center = &NotificationCenter::defaultCenter();
-    center->addObserver(this, [this](const Notification&) { hidePanel(); }, ZiVHideMenuPanelNotification, Value());
+    center->addObserver(
+        this, [this](const Notification&) { hidePanel(); }, ZiVHideMenuPanelNotification, Value());
     center->addObserver(
         this,
         [this](const Notification& notification) {

@@ -44,7 +44,8 @@ TEST_F(PickerInterceptionTest, AClickOutsideAnOpenPickerClosesItWithoutAnAnswerA
 {
     Target target;
     DatePickerPanel* picker = DatePickerPanel::sharedInstance();
-    picker->showPanelAt(QPoint(0, 0), &target, [&target](const Value&) { ++target.answers; }, false);
+    picker->showPanelAt(
+        QPoint(0, 0), &target, [&target](const Value&) { ++target.answers; }, false);
     ASSERT_FALSE(picker->window()->frameGeometry().contains(elsewhere.mapToGlobal(QPoint(10, 10))));
     QTest::mouseClick(picker->calendar(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_TRUE(picker->isVisible());
@@ -57,8 +58,10 @@ TEST_F(PickerInterceptionTest, AClickOutsideEndsAModalShow)
 {
     Target target;
     DurationPickerPanel* picker = DurationPickerPanel::sharedInstance();
-    QTimer::singleShot(0, &elsewhere, [this] { QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, QPoint(10, 10)); });
-    picker->showPanelAt(QPoint(0, 0), &target, [&target](const Value&) { ++target.answers; }, true);
+    QTimer::singleShot(
+        0, &elsewhere, [this] { QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, QPoint(10, 10)); });
+    picker->showPanelAt(
+        QPoint(0, 0), &target, [&target](const Value&) { ++target.answers; }, true);
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(target.answers, 0);
 }

@@ -36,10 +36,10 @@ TEST(FilterValuePickerPanels, TheDatePickerAnswersTheChosenDateAndRefusesAnUnrea
     EXPECT_EQ(chosen, QDateTime(QDate(2010, 1, 2), QTime(0, 0)));
 
     // A click elsewhere closes the picker and answers nothing.
-    QTimer::singleShot(0, panel, [] {
-        NotificationCenter::defaultCenter().postNotificationName(ZiVHideMenuPanelNotification);
-    });
-    EXPECT_FALSE(FilterValuePickers::datePicker()(nullptr, QPoint(10, 10), QDateTime::currentDateTime(), true, true));
+    QTimer::singleShot(0, panel,
+        [] { NotificationCenter::defaultCenter().postNotificationName(ZiVHideMenuPanelNotification); });
+    EXPECT_FALSE(
+        FilterValuePickers::datePicker()(nullptr, QPoint(10, 10), QDateTime::currentDateTime(), true, true));
 }
 
 TEST(FilterValuePickerPanels, TheDurationPickerAnswersItsTextAndNothingForNoUnitOrACancel)
@@ -64,17 +64,20 @@ TEST(FilterValuePickerPanels, TheDurationPickerAnswersItsTextAndNothingForNoUnit
             QTest::keyClicks(panel->daysField(), QString::fromLatin1(c.days));
             QTest::mouseClick(c.cancel ? panel->cancelButton() : panel->okButton(), Qt::LeftButton);
         });
-        const auto answer = FilterValuePickers::durationPicker()(nullptr, QPoint(10, 10), QStringLiteral("2w1d"));
+        const auto answer
+            = FilterValuePickers::durationPicker()(nullptr, QPoint(10, 10), QStringLiteral("2w1d"));
         EXPECT_EQ(answer, c.answer);
         // The filter reads the answer back as the same span.
         if (answer)
-            EXPECT_DOUBLE_EQ(durationFromString(*answer), durationFromString(QString(*answer).remove(QLatin1Char(' '))));
+            EXPECT_DOUBLE_EQ(
+                durationFromString(*answer), durationFromString(QString(*answer).remove(QLatin1Char(' '))));
     }
     QTimer::singleShot(0, panel, [&] {
         panel->weeksField()->clear();
         QTest::mouseClick(panel->okButton(), Qt::LeftButton);
     });
-    EXPECT_EQ(FilterValuePickers::durationPicker()(nullptr, QPoint(10, 10), QStringLiteral("2w")), std::nullopt);
+    EXPECT_EQ(
+        FilterValuePickers::durationPicker()(nullptr, QPoint(10, 10), QStringLiteral("2w")), std::nullopt);
 }
 
 TEST(FilterValuePickerPanels, TheColourLabelPickerStartsFromTheRuleMaskAndAnswersTheNewOne)
@@ -85,5 +88,6 @@ TEST(FilterValuePickerPanels, TheColourLabelPickerStartsFromTheRuleMaskAndAnswer
         panel->setObjectValue(1, QStringLiteral("button"), 1);
         QTest::mouseClick(panel->okButton(), Qt::LeftButton);
     });
-    EXPECT_EQ(FilterValuePickers::colorLabelPicker()(nullptr, QPoint(10, 10), 0x5u), std::optional<unsigned>(0x7u));
+    EXPECT_EQ(
+        FilterValuePickers::colorLabelPicker()(nullptr, QPoint(10, 10), 0x5u), std::optional<unsigned>(0x7u));
 }

@@ -123,7 +123,8 @@ TEST(DatePickerPanel, OkAnswersOnlyTheTargetOfTheLatestShowAndNoneWithoutTargetO
 
     // A target that went away while the panel was open gets nothing, and nothing crashes.
     auto* gone = new AnswerTarget;
-    picker->showPanelAt(QPoint(10, 10), gone, [](const Value&) { FAIL() << "answered a deleted target"; }, false);
+    picker->showPanelAt(
+        QPoint(10, 10), gone, [](const Value&) { FAIL() << "answered a deleted target"; }, false);
     delete gone;
     picker->closeWindow(PopUpPickerPanel::OkTag);
 }
@@ -209,7 +210,8 @@ TEST(DatePickerPanel, AModalShowReturnsOnceClosedByOkOrFromOutside)
             // The pointer enters, then a click elsewhere closes the picker through the application.
             QMouseEvent moved(QEvent::MouseMove, QPointF(5, 5), picker->window()->frameGeometry().center(),
                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            NotificationCenter::defaultCenter().postNotificationName(ZiVMouseMovedNotification, Value::pointer(&moved));
+            NotificationCenter::defaultCenter().postNotificationName(
+                ZiVMouseMovedNotification, Value::pointer(&moved));
             EXPECT_TRUE(picker->wasInside());
             NotificationCenter::defaultCenter().postNotificationName(ZiVHideMenuPanelNotification);
         });

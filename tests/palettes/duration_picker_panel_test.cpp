@@ -47,8 +47,8 @@ TEST(DurationPickerPanel, TypedFieldsAnswerThePositivePiecesInUnitOrder)
         SCOPED_TRACE(c.name);
         AnswerTarget target;
         DurationPickerPanel* picker = openEmpty(target);
-        QLineEdit* fields[] = {picker->yearsField(), picker->monthsField(), picker->weeksField(), picker->daysField(),
-            picker->hoursField(), picker->minutesField(), picker->secondsField()};
+        QLineEdit* fields[] = {picker->yearsField(), picker->monthsField(), picker->weeksField(),
+            picker->daysField(), picker->hoursField(), picker->minutesField(), picker->secondsField()};
         for (int i = 0; i < 7; ++i)
             type(fields[i], QString::fromLatin1(c.fields[i]));
         QTest::mouseClick(picker->okButton(), Qt::LeftButton);
