@@ -180,14 +180,16 @@ unsigned FilterColorLabelPicker::selectedLabels() const
 
 FilterValuePickers::DatePicker& FilterValuePickers::datePicker()
 {
-    static DatePicker picker = [](QWidget*, QPoint origin, const QDateTime& date, bool showDate,
+    static DatePicker picker = [](QWidget* parent, QPoint origin, const QDateTime& date, bool showDate,
                                    bool showTime) -> std::optional<QDateTime> {
         DatePickerPanel* panel = DatePickerPanel::sharedInstance();
+        panel->setOwnerWindow(parent);
         panel->setDate(date.isValid() ? date : QDateTime::currentDateTime());
         std::optional<QDateTime> chosen;
         QObject target;
         panel->showPanelAt(
             origin, &target, [&](const Value&) { chosen = panel->date(); }, showDate, showTime, true);
+        panel->setOwnerWindow(nullptr);
         return chosen;
     };
     return picker;
@@ -196,13 +198,15 @@ FilterValuePickers::DatePicker& FilterValuePickers::datePicker()
 FilterValuePickers::DurationPicker& FilterValuePickers::durationPicker()
 {
     static DurationPicker picker
-        = [](QWidget*, QPoint origin, const QString& duration) -> std::optional<QString> {
+        = [](QWidget* parent, QPoint origin, const QString& duration) -> std::optional<QString> {
         DurationPickerPanel* panel = DurationPickerPanel::sharedInstance();
+        panel->setOwnerWindow(parent);
         panel->setDurationWithString(duration);
         std::optional<QString> chosen;
         QObject target;
         panel->showPanelAt(
             origin, &target, [&](const Value& answer) { chosen = answer.toString(); }, true);
+        panel->setOwnerWindow(nullptr);
         // No unit at all is no duration to filter by: the rule keeps the one it had.
         if (chosen && chosen->isEmpty())
             return std::nullopt;
@@ -213,13 +217,16 @@ FilterValuePickers::DurationPicker& FilterValuePickers::durationPicker()
 
 FilterValuePickers::ColorLabelPicker& FilterValuePickers::colorLabelPicker()
 {
-    static ColorLabelPicker picker = [](QWidget*, QPoint origin, unsigned mask) -> std::optional<unsigned> {
+    static ColorLabelPicker picker
+        = [](QWidget* parent, QPoint origin, unsigned mask) -> std::optional<unsigned> {
         ColorLabelPickerPanel* panel = ColorLabelPickerPanel::sharedInstance();
+        panel->setOwnerWindow(parent);
         panel->setSelectedLabels(Value(mask));
         std::optional<unsigned> chosen;
         QObject target;
         panel->showPanelAt(
             origin, &target, [&](const Value& answer) { chosen = unsigned(answer.toUInt64()); }, true);
+        panel->setOwnerWindow(nullptr);
         return chosen;
     };
     return picker;

@@ -145,6 +145,13 @@ void ColorLabelPickerPanel::prepareToShow()
 {
     // The labels may have been renamed or recoloured since the last show.
     _model->reload();
+    if (_model->rowCount(QModelIndex()) > 0)
+        TBLV_list->setCurrentIndex(_model->index(0, 0));
+}
+
+QWidget* ColorLabelPickerPanel::initialFocus() const
+{
+    return TBLV_list;
 }
 
 int ColorLabelPickerPanel::numberOfRowsInTableView(const QTableView* table) const

@@ -34,6 +34,7 @@ public:
 protected:
     Value value() const override { return selectedLabels(); }
     void prepareToShow() override;
+    QWidget* initialFocus() const override;
 
 private:
     ColorLabelPickerPanel();

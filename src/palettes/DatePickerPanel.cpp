@@ -3,6 +3,7 @@
 #include "platform/formats/NaturalLanguageDate.h"
 #include "toolbox/AdvancedLog.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,17 @@ void DatePickerPanel::prepareToShow()
     BOX_calendar->setVisible(_elements & YearMonthDayElement);
     TEXT_time->setVisible(_elements & HourMinuteSecondElement);
     showDateInField();
+}
+
+QWidget* DatePickerPanel::initialFocus() const
+{
+    // The day grid, so that the arrow keys move the day at once.
+    if (_elements & YearMonthDayElement)
+        if (auto* days = BOX_calendar->findChild<QAbstractItemView*>())
+            return days;
+    if (_elements & HourMinuteSecondElement)
+        return TEXT_time;
+    return TEXT_date;
 }
 
 QDateTime DatePickerPanel::date() const

@@ -49,6 +49,7 @@ protected:
     bool endEditing() override;
     Value value() const override { return dateString(); }
     void prepareToShow() override;
+    QWidget* initialFocus() const override;
 
 private:
     DatePickerPanel();

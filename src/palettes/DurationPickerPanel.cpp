@@ -83,6 +83,12 @@ DurationPickerPanel::DurationPickerPanel()
     contentLayout()->addLayout(grid);
 }
 
+QWidget* DurationPickerPanel::initialFocus() const
+{
+    TEXT_years->selectAll();
+    return TEXT_years;
+}
+
 std::array<QLineEdit*, 7> DurationPickerPanel::fields() const
 {
     return {TEXT_years, TEXT_months, TEXT_weeks, TEXT_days, TEXT_hours, TEXT_minutes, TEXT_seconds};

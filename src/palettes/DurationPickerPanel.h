@@ -31,6 +31,7 @@ public:
 protected:
     bool endEditing() override;
     Value value() const override { return durationString(); }
+    QWidget* initialFocus() const override;
 
 private:
     DurationPickerPanel();

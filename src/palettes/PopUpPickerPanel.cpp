@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 namespace ziv {
 
@@ -120,6 +121,8 @@ void PopUpPickerPanel::showPanelAt(QPoint point, QObject* target, Action action,
     WIN_panel->show();
     WIN_panel->raise();
     WIN_panel->activateWindow();
+    if (QWidget* first = initialFocus())
+        first->setFocus(Qt::PopupFocusReason);
     if (!isModal)
         return;
     QEventLoop loop;
@@ -173,6 +176,14 @@ void PopUpPickerPanel::mouseMovedAt(QPoint globalPoint)
 {
     if (WIN_panel->frameGeometry().contains(globalPoint))
         _wasInside = true;
+}
+
+void PopUpPickerPanel::setOwnerWindow(QWidget* owner)
+{
+    WIN_panel->winId();
+    QWindow* window = owner && owner->window() ? owner->window()->windowHandle() : nullptr;
+    if (WIN_panel->windowHandle())
+        WIN_panel->windowHandle()->setTransientParent(window);
 }
 
 void PopUpPickerPanel::stopModal()

@@ -41,6 +41,9 @@ public:
     // Closes without answering; target and action are kept until the next show.
     void hidePanel();
     void mouseMovedAt(QPoint globalPoint);
+    // The window the panel belongs to while open, so that the window system keeps it above that
+    // window and places it there; null for none.
+    void setOwnerWindow(QWidget* owner);
 
     QPushButton* okButton() const { return BTN_ok; }
     QPushButton* cancelButton() const { return BTN_cancel; }
@@ -56,6 +59,8 @@ protected:
     virtual Value value() const = 0;
     // Prepares the controls before the window is placed (the date picker's elements).
     virtual void prepareToShow() { }
+    // The control that has the keyboard when the panel opens.
+    virtual QWidget* initialFocus() const { return nullptr; }
     void showError(const QString& message);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void clearError();

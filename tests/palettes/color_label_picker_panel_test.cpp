@@ -48,9 +48,9 @@ TEST(ColorLabelPickerPanel, AClickAndSpaceTickLabelsAndOkAnswersTheirMask)
     QTableView* table = picker->list();
     EXPECT_EQ(table->model()->rowCount(), std::min(int(model_defaults::labelArray()->count()), 32));
 
+    EXPECT_EQ(picker->window()->focusWidget(), table);
     clickCheckBox(table, 0);
     EXPECT_EQ(picker->labelMask(), 1u);
-    table->setFocus();
     table->setCurrentIndex(table->model()->index(3, 2));
     QTest::keyClick(table, Qt::Key_Space);
     EXPECT_EQ(table->model()->index(3, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QWindow>
 
 using namespace ziv;
 using ziv::test::AnswerTarget;
@@ -42,9 +43,10 @@ TEST(DatePickerPanel, KeysAndClicksPickADayAndOkAnswersItsDescription)
     EXPECT_FALSE(picker->isModal());
     EXPECT_EQ(picker->dateField()->text(), QStringLiteral("2009-03-05 09:00:00"));
 
+    // The day grid has the keyboard as the panel opens.
     auto* days = picker->calendar()->findChild<QTableView*>();
     ASSERT_NE(days, nullptr);
-    days->setFocus();
+    EXPECT_EQ(picker->window()->focusWidget(), days);
     QTest::keyClick(days, Qt::Key_Right);
     QTest::keyClick(days, Qt::Key_Down);
     EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2009, 3, 13));
@@ -224,4 +226,20 @@ TEST(DatePickerPanel, AModalShowReturnsOnceClosedByOkOrFromOutside)
 TEST(DatePickerPanel, AllocatingASecondPanelAnswersTheSharedOne)
 {
     EXPECT_EQ(DatePickerPanel::allocInit(), DatePickerPanel::sharedInstance());
+}
+
+TEST(DatePickerPanel, ThePanelBelongsToItsOwnerWindowOnlyWhileOneIsGiven)
+{
+    DatePickerPanel* picker = DatePickerPanel::sharedInstance();
+    {
+        QWidget owner;
+        owner.show();
+        picker->setOwnerWindow(&owner);
+        ASSERT_NE(picker->window()->windowHandle(), nullptr);
+        EXPECT_EQ(picker->window()->windowHandle()->transientParent(), owner.windowHandle());
+    }
+    // An owner that has gone leaves no dangling link.
+    EXPECT_EQ(picker->window()->windowHandle()->transientParent(), nullptr);
+    picker->setOwnerWindow(nullptr);
+    EXPECT_EQ(picker->window()->windowHandle()->transientParent(), nullptr);
 }

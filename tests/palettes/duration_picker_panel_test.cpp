@@ -47,6 +47,7 @@ TEST(DurationPickerPanel, TypedFieldsAnswerThePositivePiecesInUnitOrder)
         SCOPED_TRACE(c.name);
         AnswerTarget target;
         DurationPickerPanel* picker = openEmpty(target);
+        EXPECT_EQ(picker->window()->focusWidget(), picker->yearsField());
         QLineEdit* fields[] = {picker->yearsField(), picker->monthsField(), picker->weeksField(),
             picker->daysField(), picker->hoursField(), picker->minutesField(), picker->secondsField()};
         for (int i = 0; i < 7; ++i)
