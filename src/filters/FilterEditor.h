@@ -44,7 +44,8 @@ inline const QString FilterRulePBoardType = QStringLiteral("ZiV Filter Rule PBoa
 inline const QString FilterRuleIndexesPBoardType = QStringLiteral("ZiV Filter Rule Indexes PBoard Data");
 
 // The pickers a value button opens. Each answers the chosen value, or nothing when cancelled;
-// the defaults are modal dialogs placed at `origin` (screen coordinates). Tests put their own.
+// the defaults are the application's pop-up pickers, shown modally at `origin` (screen
+// coordinates). Tests put their own.
 struct FilterValuePickers {
     using DatePicker = std::function<std::optional<QDateTime>(
         QWidget* parent, QPoint origin, const QDateTime& date, bool showDate, bool showTime)>;
