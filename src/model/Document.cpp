@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -123,7 +124,11 @@ OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)
     if (!item) {
         ADVANCED_LOG("*** item dictionary [%@] is missing.", id);
         Ref<OutlineItem> created = newItem();
-        created->setObjectNoValueChange(Value::unsignedInteger(id.toUInt64()), KeyUniqueId, FieldItem);
+        // The number 0 names no item: the register would not hold an item under it, and the item
+        // made here would be freed while linked into the tree. It gets a number of its own.
+        const std::uint64_t number
+            = id.toUInt64() != 0 ? id.toUInt64() : randomIdWithObject(created.get(), std::rand());
+        created->setObjectNoValueChange(Value::unsignedInteger(number), KeyUniqueId, FieldItem);
         _outline->addItem(created.get(), false, false);
         item = created.get();
     }

@@ -95,6 +95,23 @@ TEST(DocumentTreeReading, DamagedOutlinesLoseNoItemAndLinkNoneTwice)
     }
 }
 
+// A node numbered 0 names no item: the item made in its place gets a number of its own, so that
+// the register holds it (it was freed while still linked into the tree).
+TEST(DocumentTreeReading, ANodeNumberedZeroGetsAnItemOfItsOwn)
+{
+    LogCatcher log;
+    Document document;
+    document.itemsFromItemsDictionary(storedItems({1, 2}));
+    document.outlinesFromOutlineArray(Array::create({node(1, Array::create({node(0), node(2)}))}));
+    document.outline().updateLevelTable();
+    EXPECT_EQ(validateTree(document.outline(), false), "");
+    const std::vector<std::uint64_t> order = orderedIds(document.outline());
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], 1u);
+    EXPECT_NE(order[1], 0u);
+    EXPECT_EQ(order[2], 2u);
+}
+
 TEST(DocumentTreeReading, AnEmptyOutlineIsRecoveredByModificationDate)
 {
     LogCatcher log;

@@ -43,7 +43,7 @@ struct ExportRequest {
     Ref<Dictionary> attributes = Dictionary::create();
     std::uint64_t nextId = 1;
 
-    Ref<Dictionary> addItem(const TestItem& spec, int level, const Ref<Array>& list)
+    Ref<Dictionary> addItem(const TestItem& wanted, int level, const Ref<Array>& list)
     {
         const std::uint64_t id = nextId++;
         Ref<Dictionary> item = Dictionary::create();
@@ -51,24 +51,24 @@ struct ExportRequest {
             DocumentImportExportBase::setObject(value, key, field, item);
         };
         set(FieldItem, KeyUniqueId, Value::unsignedInteger(id));
-        set(FieldItem, QStringLiteral("expand"), spec.expanded);
-        if (spec.checked)
+        set(FieldItem, QStringLiteral("expand"), wanted.expanded);
+        if (wanted.checked)
             set(FieldItem, KeyCheck, true);
-        set(FieldText, KeyValue, Value(rich(spec.text)));
-        set(FieldText, QStringLiteral("description"), Value(rich(spec.text)));
-        if (!spec.note.isNull()) {
-            set(FieldComment, KeyValue, Value(rich(spec.note)));
-            set(FieldComment, QStringLiteral("description"), Value(rich(spec.note)));
+        set(FieldText, KeyValue, Value(rich(wanted.text)));
+        set(FieldText, QStringLiteral("description"), Value(rich(wanted.text)));
+        if (!wanted.note.isNull()) {
+            set(FieldComment, KeyValue, Value(rich(wanted.note)));
+            set(FieldComment, QStringLiteral("description"), Value(rich(wanted.note)));
         }
         set(ColumnLevel, KeyValue, level);
-        for (const auto& [identifier, value] : spec.columns)
+        for (const auto& [identifier, value] : wanted.columns)
             set(identifier, KeyValue, Value(rich(value)));
         items->setObject(item, QString::number(id));
         Ref<Dictionary> node = Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(id)}});
         list->addObject(node);
-        if (!spec.children.empty()) {
+        if (!wanted.children.empty()) {
             Ref<Array> descendants = Array::create();
-            for (const TestItem& child : spec.children)
+            for (const TestItem& child : wanted.children)
                 addItem(child, level + 1, descendants);
             node->setObject(descendants, QStringLiteral("descendants"));
         }
@@ -115,26 +115,26 @@ inline std::vector<TestItem> treeOf(const Ref<Dictionary>& result, const Ref<Arr
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
         const Ref<Dictionary> item = items->dictionaryForKey(QString::number(node->objectForKey(QStringLiteral("ID")).toUInt64()));
-        TestItem spec;
+        TestItem wanted;
         if (!item) {
-            spec.text = QStringLiteral("<missing>");
-            tree.push_back(spec);
+            wanted.text = QStringLiteral("<missing>");
+            tree.push_back(wanted);
             continue;
         }
         auto get = [&item](const QString& field, const QString& key) {
             return DocumentImportExportBase::objectForKey(key, field, item);
         };
-        spec.text = plain(get(FieldText, KeyValue));
+        wanted.text = plain(get(FieldText, KeyValue));
         const Value note = get(FieldComment, KeyValue);
-        spec.note = note.isNil() ? QString() : plain(note);
-        spec.checked = get(FieldItem, KeyCheck).toBool();
-        spec.expanded = get(FieldItem, QStringLiteral("expand")).toBool();
-        item->forEach([&spec](const QString& field, const Value& value) {
+        wanted.note = note.isNil() ? QString() : plain(note);
+        wanted.checked = get(FieldItem, KeyCheck).toBool();
+        wanted.expanded = get(FieldItem, QStringLiteral("expand")).toBool();
+        item->forEach([&wanted](const QString& field, const Value& value) {
             if (field.startsWith(QStringLiteral("column_")) && value.toDictionary())
-                spec.columns.emplace_back(field, plain(value.toDictionary()->objectForKey(KeyValue)));
+                wanted.columns.emplace_back(field, plain(value.toDictionary()->objectForKey(KeyValue)));
         });
-        spec.children = treeOf(result, node->arrayForKey(QStringLiteral("descendants")));
-        tree.push_back(spec);
+        wanted.children = treeOf(result, node->arrayForKey(QStringLiteral("descendants")));
+        tree.push_back(wanted);
     }
     return tree;
 }
