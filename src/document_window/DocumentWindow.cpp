@@ -1,5 +1,7 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/WindowFind.h"
+#include "document_window/WindowToolbar.h"
+#include "document_window/WindowValidation.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -170,6 +172,12 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _find->registerActions([this](const QString& action, std::function<void()> handler) {
         setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
     });
+    _validation = std::make_unique<WindowValidation>(this);
+    _toolbar = new WindowToolbar(this);
+    _toolbar->registerActions([this](const QString& action, std::function<void(QObject*)> handler) {
+        setActionHandler(action, std::move(handler));
+    });
+    _toolbar->setupToolbar();
     setWindowDelegate(this, this);
     // Invisible until the make-up gives the window its stored opacity.
     setWindowOpacity(0.0);
@@ -183,6 +191,9 @@ DocumentWindow::DocumentWindow(QWidget* parent)
 DocumentWindow::~DocumentWindow()
 {
     _toolbarTimer->stop();
+    _validation.reset();
+    delete _toolbar;
+    _toolbar = nullptr;
     _find.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
@@ -335,6 +346,18 @@ void DocumentWindow::parkFieldEditor()
 QWidget* DocumentWindow::baseSplitView() const
 {
     return _view->baseSplitView();
+}
+
+void DocumentWindow::setBarFactory(WindowBarFactory* factory)
+{
+    _barFactory = factory;
+    if (!factory || _statusBarView->layout())
+        return;
+    if (QWidget* status = factory->makeStatusBar(_statusBarView)) {
+        auto* layout = new QHBoxLayout(_statusBarView);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(status);
+    }
 }
 
 QWidget* DocumentWindow::barView(WindowBar bar) const

@@ -41,6 +41,8 @@ class ControllerDocument;
 class ControllerOutlinerView;
 class QUR_eventPathTextView;
 class WindowFind;
+class WindowToolbar;
+class WindowValidation;
 class OutlinerDocument;
 class YX_noteView;
 class YX_textView;
@@ -69,6 +71,12 @@ class WindowBarFactory {
 public:
     virtual ~WindowBarFactory() = default;
     virtual QWidget* makeBar(WindowBar bar, QWidget* parent) = 0;
+    // The content of the status bar along the window's bottom; null for none.
+    virtual QWidget* makeStatusBar(QWidget* parent)
+    {
+        (void)parent;
+        return nullptr;
+    }
 };
 
 class DocumentWindow : public QMainWindow,
@@ -122,7 +130,8 @@ public:
     QProgressBar* messageRate() const { return _messageRate; }
     QWidget* barView(WindowBar bar) const;
     QUR_eventPathTextView* eventPathTextView() const { return _eventPath; }
-    void setBarFactory(WindowBarFactory* factory) { _barFactory = factory; }
+    // Also fills the status bar.
+    void setBarFactory(WindowBarFactory* factory);
 
     // Make-up and tiling.
     void makeUpWindow();
@@ -193,6 +202,14 @@ public:
     FindServices* findServices() const override;
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
+    // The toolbar and the deferred validation of panels, bars and toolbar (WindowToolbar.cpp,
+    // WindowValidation.cpp).
+    WindowToolbar& windowToolbar() const { return *_toolbar; }
+    WindowValidation& windowValidation() const { return *_validation; }
+    void validatePanelButtons() override;
+    void validatePanelButtonsForEditingItems() override;
+    // Per-document notifications carry the document, whoever posts them.
+    Value notificationObject() const override;
 
     // OutlineViewDocument
     Value preference(const QString& key) const override;
@@ -292,6 +309,8 @@ private:
     std::unique_ptr<WindowFontConfigurerHost> _fontConfigurerHost;
     QPointer<YX_fontAttrConfTextView> _fontConfigurer;
     std::unique_ptr<WindowFind> _find;
+    std::unique_ptr<WindowValidation> _validation;
+    WindowToolbar* _toolbar = nullptr; // a child QObject
 
     Ref<Array> _pendingPaneInfos;
 
