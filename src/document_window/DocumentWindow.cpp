@@ -178,6 +178,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
         setActionHandler(action, std::move(handler));
     });
     _toolbar->setupToolbar();
+    _find->attachToolbarFields(_toolbar->searchField(), _toolbar->replaceField());
     setWindowDelegate(this, this);
     // Invisible until the make-up gives the window its stored opacity.
     setWindowOpacity(0.0);
