@@ -5,6 +5,8 @@
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 
+#include <QFontInfo>
+
 #include <algorithm>
 
 namespace ziv {
@@ -19,6 +21,26 @@ std::uint32_t traitForTag(int tag)
 bool fontHasTrait(const Font& font, std::uint32_t trait)
 {
     return trait == BoldFontMask ? font.isBold() : trait == ItalicFontMask ? font.isItalic() : false;
+}
+
+// The font with the trait put on or taken off. A family known to the font database by an alias
+// only ("Sans Serif") has no faces to convert between: the family the alias stands for has.
+Ref<Font> convertTrait(const Ref<Font>& font, std::uint32_t trait, bool remove)
+{
+    const FontManager& manager = FontManager::sharedFontManager();
+    const auto convert = [&](const Ref<Font>& from) {
+        return remove ? manager.convertFontToNotHaveTrait(from, trait) : manager.convertFontToHaveTrait(from, trait);
+    };
+    Ref<Font> converted = convert(font);
+    if (!converted || fontHasTrait(*converted, trait) != remove)
+        return converted;
+    const QString resolved = QFontInfo(font->toQFont()).family();
+    if (resolved.isEmpty() || resolved == font->familyName())
+        return converted;
+    const std::uint32_t kept = font->traits() & (BoldFontMask | ItalicFontMask);
+    const Ref<Font> real = manager.fontWithFamily(resolved, kept, font->weight(), font->pointSize());
+    const Ref<Font> again = real ? convert(real) : nullptr;
+    return again && fontHasTrait(*again, trait) != remove ? again : converted;
 }
 
 // Every run with a font gets the one the function makes of it; runs without one keep none.
@@ -69,10 +91,7 @@ void ControllerDocument::addFontTrait(int tag)
         return;
     // The first font decides for the whole selection, so one click makes it all alike.
     const bool remove = fontTraitState(tag) == 1;
-    const FontManager& manager = FontManager::sharedFontManager();
-    const auto make = [&](const Ref<Font>& font) {
-        return remove ? manager.convertFontToNotHaveTrait(font, trait) : manager.convertFontToHaveTrait(font, trait);
-    };
+    const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, make); },
             [&](Dictionary& typing) { changeTypingFont(typing, make); }))
         nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));

@@ -17,9 +17,11 @@ namespace ziv::test {
 inline constexpr double kTestGuiDelay = 0.02;
 
 struct BarsWindow {
-    explicit BarsWindow(int items = 3, const Ref<Dictionary>& attributes = nullptr)
+    explicit BarsWindow(int items = 3, const Ref<Dictionary>& attributes = nullptr, WindowBarFactory* bars = nullptr)
         : open(writePackage(folder.path(), items, attributes))
     {
+        if (bars)
+            open.window->setBarFactory(bars);
         Ref<Dictionary> preferences = Dictionary::create();
         preferences->setObject(Value(kTestGuiDelay), QStringLiteral("global.GuiDelayTime"));
         open.window->setPreferences(preferences);
