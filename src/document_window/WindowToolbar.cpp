@@ -26,6 +26,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -609,6 +611,8 @@ void WindowToolbar::buildViews()
     TEXT_replace->setPlaceholderText(toolbarString("Replace String"));
     TEXT_replace->setMinimumWidth(100);
     TEXT_replace->setMaximumWidth(200);
+    TEXT_search->installEventFilter(this);
+    TEXT_replace->installEventFilter(this);
 
     // Expand to a level.
     QToolButton* level = makePopUp(home, QStringLiteral("PUB_show_nth_level"), toolbarString("Expand To"));
@@ -804,6 +808,25 @@ void WindowToolbar::buildViews()
 
     for (QWidget* view : home->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         view->hide();
+}
+
+bool WindowToolbar::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && (field == TEXT_search || field == TEXT_replace)) {
+        if (event->type() == QEvent::InputMethod) {
+            // Uncommitted input-method text decides nothing about the find items yet.
+            field->setProperty("hasMarkedText", !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            // Return is the field's action and goes no further (the window would take it too).
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit field->returnPressed();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QToolButton* WindowToolbar::control(const QString& name) const

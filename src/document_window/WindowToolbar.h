@@ -99,6 +99,9 @@ public:
     void setSmallSizeMode(bool small);
     bool isSmallSizeMode() const { return _smallSize; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildViews();
     QAction* makeImageItem(const QString& identifier);

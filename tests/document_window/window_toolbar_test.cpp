@@ -9,6 +9,7 @@
 #include "platform/text/Font.h"
 #include "toolbox/NotificationBus.h"
 
+#include <QInputMethodEvent>
 #include <QLineEdit>
 
 namespace ziv::test {
@@ -242,6 +243,21 @@ TEST(FindBar, TypingInTheFindFieldFollowsThePanelAndReturnFindsTheText)
     QTest::mouseClick(forwardButton, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(FindPanel::sharedInstance()->findString(), QStringLiteral("item 3"));
+
+    // Composing with an input method decides nothing until the text is committed.
+    search->clear();
+    toolbar.doValidateToolbarItem();
+    ASSERT_FALSE(forward->isEnabled());
+    search->setFocus();
+    QInputMethodEvent compose(QStringLiteral("ka"), {});
+    QApplication::sendEvent(search, &compose);
+    toolbar.doValidateToolbarItem();
+    EXPECT_FALSE(forward->isEnabled());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u304B"));
+    QApplication::sendEvent(search, &commit);
+    toolbar.doValidateToolbarItem();
+    EXPECT_TRUE(forward->isEnabled());
     search->clear();
     FindPanel::sharedInstance()->setFindStringToPanel(QString());
 }
