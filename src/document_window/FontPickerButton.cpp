@@ -32,6 +32,13 @@ const std::vector<Ref<Font>>& FontPickerButton::fontList()
     return _fontList;
 }
 
+QFont FontPickerButton::controlFont(const Ref<Font>& font, int pixels)
+{
+    QFont shown = font ? font->toQFont() : QFont();
+    shown.setPixelSize(pixels);
+    return shown;
+}
+
 void FontPickerButton::chooseFont()
 {
     QMenu menu(this);
@@ -39,7 +46,7 @@ void FontPickerButton::chooseFont()
     const std::vector<Ref<Font>>& fonts = fontList();
     for (size_t i = 0; i < fonts.size(); ++i) {
         QAction* entry = menu.addAction(fonts[i]->displayName());
-        entry->setFont(fonts[i]->toQFont());
+        entry->setFont(controlFont(fonts[i], 14));
         connect(entry, &QAction::triggered, this, [this, i] { doneChoosingFont(int(i)); });
     }
     menu.exec(mapToGlobal(QPoint(0, height())));
@@ -53,7 +60,7 @@ void FontPickerButton::doneChoosingFont(int index)
     _font = fonts[size_t(index)];
     setText(_font->displayName());
     if (const Ref<Font> shown = getFontOfSize(_font->fontName(), 12))
-        setFont(shown->toQFont());
+        setFont(controlFont(shown, 12));
     if (_extAction)
         _extAction(_font);
 }

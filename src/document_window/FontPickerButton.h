@@ -22,6 +22,10 @@ public:
     // The families at 14 points, case-insensitively sorted, each once; built on first use.
     const std::vector<Ref<Font>>& fontList();
 
+    // The font for showing a name in a control: the face at `pixels` screen pixels, as the
+    // platform's points were.
+    static QFont controlFont(const Ref<Font>& font, int pixels);
+
     // `chooseFont:`: the menu named "Font Picker" at the button.
     void chooseFont();
     // `doneChoosingFont:`: the entry at the index was chosen; an index out of range does nothing.

@@ -3,6 +3,7 @@
 #include "toolbox/Drawing.h"
 
 #include <QPainter>
+#include <QDate>
 #include <QPainterPath>
 
 #include <cmath>
@@ -236,6 +237,209 @@ bool drawPictogram(QPainter& p, QString name)
         p.setPen(QPen(kAccent, 2, Qt::DashLine));
         p.setBrush(n == QLatin1String("mark") ? QColor(40, 110, 200, 60) : Qt::NoBrush);
         p.drawRect(QRectF(4, 8, 24, 16));
+    } else if (n.startsWith(QLatin1String("divideinto"))) {
+        // A row cut in two, the second half going where the name says.
+        row(p, 3, 6, 11);
+        p.setPen(QPen(QColor(190, 80, 60), 2, Qt::DashLine));
+        p.drawLine(QPointF(16, 3), QPointF(16, 12));
+        const double x = n.endsWith(QLatin1String("child")) ? 10 : n.endsWith(QLatin1String("parent")) ? 0 : 3;
+        const double y = n.endsWith(QLatin1String("above")) ? 15 : 20;
+        row(p, 3 + x, y, 13, kAccent);
+        if (n.endsWith(QLatin1String("above")))
+            row(p, 3, 24, 11);
+    } else if (n == QLatin1String("combine")) {
+        row(p, 3, 6, 12);
+        row(p, 17, 6, 12, kAccent);
+        arrow(p, {23, 24}, {23, 14});
+        row(p, 3, 22, 14);
+    } else if (n == QLatin1String("group")) {
+        row(p, 3, 4, 18, kAccent);
+        row(p, 10, 13, 16);
+        row(p, 10, 22, 16);
+        p.setPen(QPen(kAccent, 2));
+        p.drawLine(QPointF(6, 10), QPointF(6, 25));
+    } else if (n == QLatin1String("clone") || n == QLatin1String("unclone") || n == QLatin1String("uncloneall")) {
+        p.setPen(QPen(kInk, 2));
+        p.setBrush(QColor(250, 250, 252));
+        p.drawRoundedRect(QRectF(4, 4, 16, 14), 2, 2);
+        p.setBrush(QColor(215, 230, 250));
+        p.drawRoundedRect(QRectF(11, 12, 16, 14), 2, 2);
+        if (n != QLatin1String("clone")) {
+            p.setPen(QPen(QColor(190, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(5, 28), QPointF(28, 5));
+        }
+    } else if (n.startsWith(QLatin1String("comment"))) {
+        p.setPen(QPen(kInk, 2));
+        p.setBrush(n.endsWith(QLatin1String("hide")) ? QColor(250, 235, 150) : QColor(255, 250, 200));
+        QPainterPath bubble;
+        bubble.addRoundedRect(QRectF(3, 4, 26, 18), 4, 4);
+        bubble.moveTo(9, 22);
+        bubble.lineTo(8, 29);
+        bubble.lineTo(15, 22);
+        p.drawPath(bubble.simplified());
+        row(p, 7, 9, 18, kRow);
+        row(p, 7, 15, 12, kRow);
+    } else if (n.startsWith(QLatin1String("attributes"))) {
+        row(p, 3, 5, 22);
+        for (int y : {14, 22}) {
+            p.setPen(QPen(kAccent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(8, y, 5, 5));
+            row(p, 16, y, 12, n.endsWith(QLatin1String("hide")) ? kRow : kAccent);
+        }
+    } else if (n == QLatin1String("showoneline") || n == QLatin1String("showalllines")) {
+        row(p, 3, 5, 26);
+        if (n == QLatin1String("showalllines")) {
+            row(p, 3, 13, 26);
+            row(p, 3, 21, 16);
+        } else {
+            p.setBrush(kInk);
+            for (int x : {6, 12, 18})
+                p.drawEllipse(QPointF(x, 18), 1.8, 1.8);
+        }
+    } else if (n == QLatin1String("hide") || n == QLatin1String("unhide") || n == QLatin1String("hideall")
+        || n == QLatin1String("unhideall")) {
+        p.setPen(QPen(kInk, 2));
+        p.setBrush(Qt::white);
+        QPainterPath eye;
+        eye.moveTo(3, 16);
+        eye.quadTo(16, 4, 29, 16);
+        eye.quadTo(16, 28, 3, 16);
+        p.drawPath(eye);
+        p.setBrush(kAccent);
+        p.drawEllipse(QPointF(16, 16), 4.5, 4.5);
+        if (n == QLatin1String("hide") || n == QLatin1String("hideall")) {
+            p.setPen(QPen(QColor(190, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(6, 27), QPointF(26, 5));
+        }
+    } else if (n == QLatin1String("start_new_page") || n == QLatin1String("clear_page_break")) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7, 2, 18, 11));
+        p.drawRect(QRectF(7, 19, 18, 11));
+        p.setPen(QPen(n == QLatin1String("start_new_page") ? kAccent : QColor(190, 60, 60), 2, Qt::DashLine));
+        p.drawLine(QPointF(2, 16), QPointF(30, 16));
+    } else if (n.startsWith(QLatin1String("align_"))) {
+        const int column = n.right(1).toInt();
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        const double widths[] = {22, 14, 22, 16};
+        for (int line = 0; line < 4; ++line) {
+            const double w = column == 2 ? 24 : widths[line];
+            const double x = column == 0 ? 4 : column == 1 ? 16 - w / 2 : column == 2 ? 4 : 28 - w;
+            p.drawRect(QRectF(x, 6 + line * 6, w, 3));
+        }
+    } else if (n.startsWith(QLatin1String("font_copy")) || n.startsWith(QLatin1String("font_paste"))) {
+        const bool ruler = n.endsWith(QLatin1String("ruler"));
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(4, 4, 16, 20));
+        if (ruler) {
+            for (int x = 6; x < 20; x += 3)
+                p.drawLine(QPointF(x, 4), QPointF(x, x % 2 ? 9 : 11));
+        } else
+            letter(p, QStringLiteral("F"), QRectF(4, 4, 16, 20), 700, false, 14);
+        if (n.startsWith(QLatin1String("font_copy")))
+            plus(p, {25, 24});
+        else
+            arrow(p, {30, 25}, {19, 25});
+    } else if (n == QLatin1String("swapfields")) {
+        row(p, 3, 6, 12);
+        row(p, 17, 22, 12, kAccent);
+        arrow(p, {8, 14}, {24, 18});
+    } else if (n == QLatin1String("jot")) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(QColor(255, 250, 200));
+        p.drawRect(QRectF(4, 4, 20, 24));
+        p.setPen(QPen(QColor(190, 110, 40), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(14, 22), QPointF(28, 8));
+    } else if (n == QLatin1String("font_face")) {
+        letter(p, QStringLiteral("Aa"), QRectF(0, 0, 32, 32), 500, false, 17);
+    } else if (n == QLatin1String("font_stylesheet")) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(5, 4, 22, 24));
+        for (int y : {9, 15, 21})
+            row(p, 9, y, 14, y == 9 ? kAccent : kRow);
+    } else if (n.startsWith(QLatin1String("add_column"))) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3, 5, 20, 22));
+        p.drawLine(QPointF(13, 5), QPointF(13, 27));
+        p.fillRect(QRectF(14, 6, 8, 20), QColor(215, 230, 250));
+        const QString type = n.mid(11);
+        const QString mark = type == QLatin1String("button") ? QStringLiteral("\u2713")
+            : type == QLatin1String("date")                  ? QStringLiteral("D")
+            : type == QLatin1String("number")                ? QStringLiteral("#")
+            : type == QLatin1String("popup")                 ? QStringLiteral("\u25BE")
+            : type == QLatin1String("duration")              ? QStringLiteral("h")
+                                                             : QStringLiteral("T");
+        letter(p, mark, QRectF(13, 5, 10, 22), 700, false, 11);
+        plus(p, {26, 25});
+    } else if (n.startsWith(QLatin1String("target_"))) {
+        // Which items the commands act on: the item alone, its children, its family or all below.
+        const bool box = n.startsWith(QLatin1String("target_box"));
+        const QString target = n.mid(box ? 11 : 7);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawRect(QRectF(3, 4, 14, 6));
+        const QColor under = target == QLatin1String("self") ? kRow : kAccent;
+        p.setBrush(target == QLatin1String("children") ? kAccent : under);
+        p.drawRect(QRectF(9, 13, 14, 6));
+        p.setBrush(target == QLatin1String("descendants") || target == QLatin1String("family") ? kAccent : kRow);
+        p.drawRect(QRectF(15, 22, 14, 6));
+        if (target == QLatin1String("children"))
+            p.fillRect(QRectF(3, 4, 14, 6), kRow);
+        if (box) {
+            p.setPen(QPen(kInk, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(1, 1, 30, 30));
+        }
+    } else if (n.contains(QLatin1String("row_header")) || n.contains(QLatin1String("column_header"))) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3, 4, 26, 24));
+        if (n.contains(QLatin1String("row")))
+            p.fillRect(QRectF(4, 5, 6, 22), n.startsWith(QLatin1String("hide")) ? kRow : kAccent);
+        else
+            p.fillRect(QRectF(4, 5, 24, 6), n.startsWith(QLatin1String("hide")) ? kRow : kAccent);
+    } else if (n.startsWith(QLatin1String("invisible_char"))) {
+        letter(p, QStringLiteral("\u00B6"), QRectF(0, 0, 32, 32), 400, false, 22);
+    } else if (n.startsWith(QLatin1String("text_ruler"))) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(QColor(250, 245, 225));
+        p.drawRect(QRectF(2, 10, 28, 12));
+        for (int x = 5; x < 30; x += 4)
+            p.drawLine(QPointF(x, 10), QPointF(x, x % 8 == 5 ? 17 : 14));
+    } else if (n.startsWith(QLatin1String("go_"))) {
+        arrow(p, n == QLatin1String("go_next") ? QPointF(5, 16) : QPointF(27, 16),
+            n == QLatin1String("go_next") ? QPointF(27, 16) : QPointF(5, 16));
+    } else if (n.startsWith(QLatin1String("link")) || n == QLatin1String("referredfrom") || n == QLatin1String("connect")
+        || n == QLatin1String("disconnect_all")) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2, 3, 11, 8));
+        p.drawRect(QRectF(19, 21, 11, 8));
+        p.setPen(QPen(n == QLatin1String("disconnect_all") ? QColor(190, 60, 60) : kAccent, 2));
+        p.drawLine(QPointF(8, 11), QPointF(24, 21));
+    } else if (n == QLatin1String("datestamp") || n == QLatin1String("timestamp") || n == QLatin1String("datetimestamp")) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        if (n == QLatin1String("timestamp")) {
+            p.drawEllipse(QRectF(4, 4, 24, 24));
+            p.drawLine(QPointF(16, 16), QPointF(16, 8));
+            p.drawLine(QPointF(16, 16), QPointF(22, 18));
+        } else {
+            p.drawRect(QRectF(4, 6, 24, 22));
+            p.fillRect(QRectF(4, 6, 24, 6), QColor(200, 60, 60));
+            letter(p, QString::number(QDate::currentDate().day()), QRectF(4, 12, 24, 16), 600, false, 12);
+        }
+    } else if (n == QLatin1String("savedocumentitemimage")) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(QColor(90, 110, 150));
+        p.drawRoundedRect(QRectF(4, 4, 24, 24), 3, 3);
+        p.fillRect(QRectF(9, 5, 14, 8), Qt::white);
+        p.fillRect(QRectF(9, 18, 14, 9), QColor(220, 225, 235));
     } else {
         return false;
     }

@@ -1319,7 +1319,7 @@ void WindowToolbar::showFontOfFirstResponder()
     const QString name = shown && !shown->displayName().isEmpty() ? shown->displayName() : font->familyName();
     PUB_font_face->setText(name);
     if (shown)
-        PUB_font_face->setFont(shown->toQFont());
+        PUB_font_face->setFont(FontPickerButton::controlFont(shown, 12));
     PUB_text_size->setText(QString::asprintf("%.0f", font->pointSize()));
 }
 

@@ -9,6 +9,8 @@
 #include "toolbox/NotificationBus.h"
 
 #include <QEvent>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -58,11 +60,12 @@ BarPalette::BarPalette(DocumentWindow* document, const QString& name, const QStr
     auto* background = new ToolbarBackgroundView;
     background->setObjectName(name);
     VIEW_panel = background;
-    _layout = new QHBoxLayout(VIEW_panel);
+    _strip = new QWidget(VIEW_panel);
+    _strip->setObjectName(QStringLiteral("controls"));
+    _layout = new QHBoxLayout(_strip);
     _layout->setContentsMargins(6, 2, 6, 3);
     _layout->setSpacing(1);
-    // A narrow window clips the bar at its right instead of growing to hold it.
-    _layout->setSizeConstraint(QLayout::SetNoConstraint);
+    // A narrow window clips the bar at its right instead of growing to hold it or squeezing it.
     VIEW_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     VIEW_panel->setFixedHeight(kButtonSide + 7);
     VIEW_mask = new BarMaskView(VIEW_panel);
@@ -89,8 +92,10 @@ void BarPalette::willRelease()
 
 bool BarPalette::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == VIEW_panel && event->type() == QEvent::Resize)
+    if (watched == VIEW_panel && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         VIEW_mask->setGeometry(VIEW_panel->rect());
+        _strip->setGeometry(0, 0, std::max(VIEW_panel->width(), _strip->sizeHint().width()), VIEW_panel->height());
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -146,13 +151,13 @@ bool BarPalette::isRefreshPending() const
 
 QToolButton* BarPalette::control(const QString& name) const
 {
-    return VIEW_panel->findChild<QToolButton*>(name);
+    return _strip->findChild<QToolButton*>(name);
 }
 
 QToolButton* BarPalette::addButton(
     const QString& name, const QString& image, const QString& toolTip, const QString& action, int tag)
 {
-    auto* button = new QToolButton(VIEW_panel);
+    auto* button = new QToolButton(_strip);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -173,7 +178,7 @@ QToolButton* BarPalette::addButton(
 
 QToolButton* BarPalette::addPopUp(const QString& name, const QString& title, int width)
 {
-    auto* button = new QToolButton(VIEW_panel);
+    auto* button = new QToolButton(_strip);
     button->setObjectName(name);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);

@@ -89,6 +89,8 @@ protected:
     Value documentObject() const;
 
     QWidget* VIEW_panel = nullptr;
+    // The controls at their natural width: a window narrower than the bar clips it at the right.
+    QWidget* _strip = nullptr;
     QWidget* VIEW_mask = nullptr;
     QHBoxLayout* _layout = nullptr;
 

@@ -60,7 +60,7 @@ const FormatButton kFormatButtons[] = {
 FontToolbar::FontToolbar(DocumentWindow* document)
     : BarPalette(document, QStringLiteral("FontToolbar"), QStringLiteral("window.show_format_bar"))
 {
-    BTN_font_face_menu = new FontPickerButton(VIEW_panel);
+    BTN_font_face_menu = new FontPickerButton(_strip);
     BTN_font_face_menu->setObjectName(QStringLiteral("BTN_font_face_menu"));
     BTN_font_face_menu->setAutoRaise(true);
     BTN_font_face_menu->setFocusPolicy(Qt::NoFocus);
@@ -228,7 +228,7 @@ void FontToolbar::refresh()
         const QString name = shown && !shown->displayName().isEmpty() ? shown->displayName() : font->familyName();
         BTN_font_face_menu->setText(name);
         if (shown)
-            BTN_font_face_menu->setFont(shown->toQFont());
+            BTN_font_face_menu->setFont(FontPickerButton::controlFont(shown, 12));
         control(QStringLiteral("PUB_size"))->setText(QString::asprintf("%.0f", font->pointSize()));
         const Ref<ParagraphStyle> paragraph = attributes->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
         int column = 0;

@@ -84,7 +84,7 @@ QLabel* indicator(QWidget* parent, const QString& name)
 ItemPalette::ItemPalette(DocumentWindow* document)
     : BarPalette(document, QStringLiteral("ItemPalette"), QStringLiteral("window.show_item_bar"))
 {
-    IMGV_mode_4 = indicator(VIEW_panel, QStringLiteral("IMGV_mode_4"));
+    IMGV_mode_4 = indicator(_strip, QStringLiteral("IMGV_mode_4"));
     _layout->addWidget(IMGV_mode_4);
     addSpace(4);
     for (const TwoFaced& button : kTwoFaced)
@@ -101,7 +101,7 @@ ItemPalette::ItemPalette(DocumentWindow* document)
     QToolButton* filter = addPopUp(QStringLiteral("PUB_filter"), table("ToolbarStrings", "Filter For Item"));
     addPopUpEntry(filter, table("ToolbarStrings", "Filter For Item"), QStringLiteral("popupItemFilterList:"), 0);
     addSpace();
-    IMGV_mode_3 = indicator(VIEW_panel, QStringLiteral("IMGV_mode_3"));
+    IMGV_mode_3 = indicator(_strip, QStringLiteral("IMGV_mode_3"));
     _layout->addWidget(IMGV_mode_3);
     addSpace(4);
 

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -70,22 +71,26 @@ StatusBar::StatusBar(DocumentWindow* document, QWidget* parent)
     auto* background = new ToolbarBackgroundView(parent);
     background->setObjectName(QStringLiteral("StatusBar"));
     _view = background;
-    auto* layout = new QHBoxLayout(_view);
+    // The fields keep their natural widths; a narrow window clips them at the right.
+    auto* strip = new QWidget(_view);
+    auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(8, 0, 8, 1);
     layout->setSpacing(4);
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
     _view->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _view->setFixedHeight(22);
+    _view->installEventFilter(this);
+    _strip = strip;
     QFont small = QApplication::font();
     small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1.5));
     for (const Field& entry : kFields) {
         if (entry.caption) {
-            auto* caption = new QLabel(tr(entry.caption), _view);
+            auto* caption = new QLabel(tr(entry.caption), strip);
             caption->setObjectName(QString::fromLatin1(entry.name) + QStringLiteral("_title"));
             caption->setFont(small);
             caption->setStyleSheet(QStringLiteral("color: #555"));
             layout->addWidget(caption);
         }
-        auto* field = new QLabel(_view);
+        auto* field = new QLabel(strip);
         field->setObjectName(QString::fromLatin1(entry.name));
         field->setFont(small);
         field->setMinimumWidth(entry.minimumWidth);
@@ -114,6 +119,13 @@ StatusBar::StatusBar(DocumentWindow* document, QWidget* parent)
 StatusBar::~StatusBar()
 {
     doTermination();
+}
+
+bool StatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _view && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        _strip->setGeometry(0, 0, std::max(_view->width(), _strip->sizeHint().width()), _view->height());
+    return QObject::eventFilter(watched, event);
 }
 
 void StatusBar::doTermination()

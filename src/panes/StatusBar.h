@@ -47,11 +47,15 @@ public:
     // One tag as it is; several as "(n) " and the tags joined with ", "; none as empty.
     static QString tagsText(const QString& tags);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCharacterCode();
 
     QPointer<DocumentWindow> _document;
     QWidget* _view = nullptr;
+    QWidget* _strip = nullptr;
     bool _terminated = false;
 };
 
