@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,16 @@ bool resetPeak()
 {
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+// The bytes the allocator has handed out and not had back, when it can tell (tcmalloc can):
+// resident pages also hold what was freed and kept for reuse. -1 when unknown.
+long heapKilobytesInUse()
+{
+    using Property = int (*)(const char*, size_t*);
+    static const auto property = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "MallocExtension_GetNumericProperty"));
+    size_t bytes = 0;
+    return property && property("generic.current_allocated_bytes", &bytes) ? long(bytes / 1024) : -1;
 }
 
 double bytesPerItem(long kilobytes, int count)
@@ -164,6 +175,7 @@ struct Opened {
     std::unique_ptr<OutlinerDocument> owner;
     double seconds = 0;
     long residentBefore = 0;
+    long heapBefore = 0;
 };
 
 Opened openPackage(const QString& path, int count)
@@ -173,6 +185,7 @@ Opened openPackage(const QString& path, int count)
     opened.owner = std::make_unique<OutlinerDocument>();
     opened.owner->setCopiedDefaults(Dictionary::create());
     opened.residentBefore = residentKilobytes();
+    opened.heapBefore = heapKilobytesInUse();
     resetPeak();
     const auto clock = std::chrono::steady_clock::now();
     const bool ok = opened.owner->readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr);
@@ -188,10 +201,14 @@ int stepOpen(int count, const QString& folder, bool compress)
     const QString kind = compress ? QStringLiteral("compressed") : QStringLiteral("plain");
     Opened opened = openPackage(packagePath(folder, compress), count);
     const long live = residentKilobytes() - opened.residentBefore;
+    const long heap = heapKilobytesInUse() - opened.heapBefore;
     const long peak = peakKilobytes() - opened.residentBefore;
     // Opening is the whole restore: items, tree, every item's compiled stylesheet and statistics.
-    std::printf("open %s, %d items: %.3f s; peak %.0f bytes per item, live %.0f\n", qPrintable(kind), count,
+    std::printf("open %s, %d items: %.3f s; peak %.0f bytes per item, live %.0f", qPrintable(kind), count,
         opened.seconds, bytesPerItem(peak, count), bytesPerItem(live, count));
+    if (opened.heapBefore >= 0)
+        std::printf(" (of which heap in use %.0f)", bytesPerItem(heap, count));
+    std::printf("\n");
     record(folder, QStringLiteral("open_%1_s").arg(kind), opened.seconds);
     record(folder, QStringLiteral("open_%1_peak_bytes_per_item").arg(kind), bytesPerItem(peak, count));
     record(folder, QStringLiteral("open_%1_live_bytes_per_item").arg(kind), bytesPerItem(live, count));

@@ -79,34 +79,64 @@ QByteArray archivedOutlineArray(
     return finish(writer, error);
 }
 
-QByteArray archivedItemsDictionary(
-    const std::vector<OutlineItem*>& items, QString* error, const ArchiveChunkSink& sink)
+namespace {
+
+// Item files of large outlines are written in parts that opening decodes side by side; a part
+// is large enough that what each part repeats (its own table of keys) stays negligible.
+constexpr size_t kItemsPerPart = 16384;
+
+template<class Entries, class IdText>
+QByteArray archivedItems(const Entries& items, IdText idText, QString* error, const ArchiveChunkSink& sink)
 {
     ArchiveWriter writer;
     prepare(writer, qsizetype(items.size()) * kItemBytesPerItem, sink);
-    writer.beginDictionary(qsizetype(items.size()));
-    for (const OutlineItem* item : items) {
-        writer.encodeKey(QString::number(item->uniqueIdValue()), false);
-        writer.encodeUnsharedValue(item->itemRawDictionary());
+    // Each id text keys one entry: entering it in the shared strings would cost a table entry per
+    // item, here and in the reader.
+    auto writeEntries = [&](ArchiveWriter& to, size_t from, size_t end) {
+        to.beginDictionary(qsizetype(end - from));
+        for (size_t i = from; i < end && to.ok(); ++i) {
+            const auto& [key, item] = idText(items[i]);
+            to.encodeKey(key, false);
+            to.encodeUnsharedValue(item->itemRawDictionary());
+        }
+        to.end();
+    };
+    const size_t parts = (items.size() + kItemsPerPart - 1) / kItemsPerPart;
+    if (parts < 2) {
+        writeEntries(writer, 0, items.size());
+    } else {
+        writer.beginDictionaryParts(qsizetype(parts));
+        for (size_t from = 0; from < items.size() && writer.ok(); from += kItemsPerPart) {
+            const size_t end = std::min(items.size(), from + kItemsPerPart);
+            ArchiveWriter part = ArchiveWriter::partWriter();
+            part.reserve(qsizetype(end - from) * kItemBytesPerItem);
+            writeEntries(part, from, end);
+            writer.encodeDictionaryPart(part);
+        }
+        writer.end();
     }
-    writer.end();
     return finish(writer, error);
+}
+
+} // namespace
+
+QByteArray archivedItemsDictionary(
+    const std::vector<OutlineItem*>& items, QString* error, const ArchiveChunkSink& sink)
+{
+    return archivedItems(
+        items,
+        [](const OutlineItem* item) {
+            return std::pair<QString, const OutlineItem*>(QString::number(item->uniqueIdValue()), item);
+        },
+        error, sink);
 }
 
 QByteArray archivedItemsDictionary(const std::vector<std::pair<QString, const OutlineItem*>>& items,
     QString* error, const ArchiveChunkSink& sink)
 {
-    ArchiveWriter writer;
-    prepare(writer, qsizetype(items.size()) * kItemBytesPerItem, sink);
-    writer.beginDictionary(qsizetype(items.size()));
-    for (const auto& [idText, item] : items) {
-        // Each id text keys one entry: entering it in the shared strings would cost a table
-        // entry per item, here and in the reader.
-        writer.encodeKey(idText, false);
-        writer.encodeUnsharedValue(item->itemRawDictionary());
-    }
-    writer.end();
-    return finish(writer, error);
+    return archivedItems(
+        items, [](const std::pair<QString, const OutlineItem*>& entry) -> const auto& { return entry; },
+        error, sink);
 }
 
 } // namespace ziv

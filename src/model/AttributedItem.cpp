@@ -8,8 +8,8 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
-#include "platform/text/AttributedString.h"
 #include "platform/formats/CalendarFormat.h"
+#include "platform/text/AttributedString.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Strings.h"
 #include "toolbox/Utilities.h"
@@ -294,10 +294,29 @@ int statisticsFieldNumber(const QString& field, bool add)
 }
 
 constexpr int StatisticsPresentBits = 16;
+// Room for what a plain item stores: its own five non-zero counts and the text's four, each run
+// behind its header.
+constexpr size_t FirstTableCells = 11;
 
 int presentMask(std::int32_t header)
 {
     return header & ((1 << StatisticsPresentBits) - 1);
+}
+
+// The number of keys present below a bit. std::popcount becomes a library call where the target
+// has no population-count instruction, and the table is read a dozen times per item and pass.
+int keysBefore(int present, int index)
+{
+    unsigned v = unsigned(present & ((1 << index) - 1));
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0f0fu;
+    return int((v + (v >> 8)) & 0x1fu);
+}
+
+int keysIn(int present)
+{
+    return keysBefore(present, StatisticsPresentBits);
 }
 
 int fieldNumberOf(std::int32_t header)
@@ -345,7 +364,7 @@ AttributedItem::StatisticsRecord AttributedItem::findStatisticsRecord(int fieldN
         const std::int32_t header = _statistics[at];
         if (fieldNumberOf(header) == fieldNumber)
             return {at, true};
-        at += 1 + size_t(std::popcount(unsigned(presentMask(header))));
+        at += 1 + size_t(keysIn(presentMask(header)));
     }
     return {at, false};
 }
@@ -379,7 +398,7 @@ Value AttributedItem::statisticAt(int index, const QString& key, const QString& 
         if (record.found) {
             const int present = presentMask(_statistics[record.header]);
             if (present & (1 << index))
-                return Value(_statistics[record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))))]);
+                return Value(_statistics[record.header + 1 + size_t(keysBefore(present, index))]);
         }
     }
     Ref<Dictionary> statistics = statisticsForReading(key, field);
@@ -399,21 +418,23 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
     if (fieldNumber < 0 && isTableNumber(number))
         index = -1; // no room for the field in the table: kept in the dictionary
     if (index >= 0) {
-        StatisticsRecord record
-            = fieldNumber >= 0 && !_statistics.empty() ? findStatisticsRecord(fieldNumber) : StatisticsRecord();
+        StatisticsRecord record = fieldNumber >= 0 && !_statistics.empty() ? findStatisticsRecord(fieldNumber)
+                                                                           : StatisticsRecord();
         if (isTableNumber(number)) {
-            if (!record.found) {
-                if (_statistics.empty())
-                    _statistics.reserve(25); // the item field's nine keys and four of each text field
-                record.header = _statistics.size();
-                _statistics.insert(record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
-            }
-            const int present = presentMask(_statistics[record.header]);
-            const size_t at = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
+            const int value = std::int32_t(number.toInt64());
+            const int present = record.found ? presentMask(_statistics[record.header]) : 0;
+            const size_t at = record.header + 1 + size_t(keysBefore(present, index));
             if (present & (1 << index)) {
-                _statistics[at] = std::int32_t(number.toInt64());
-            } else {
-                _statistics.insert(at, std::int32_t(number.toInt64()));
+                _statistics[at] = value;
+            } else if (value != 0) { // an absent count reads as 0 (see setTableValue)
+                if (!record.found) {
+                    if (_statistics.empty())
+                        _statistics.reserve(FirstTableCells);
+                    record.header = _statistics.size();
+                    _statistics.insert(
+                        record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
+                }
+                _statistics.insert(record.header + 1 + size_t(keysBefore(present, index)), value);
                 _statistics[record.header] |= std::int32_t(1 << index);
             }
             if (!_statisticsDictionary)
@@ -421,8 +442,7 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
         } else if (record.found) {
             const int present = presentMask(_statistics[record.header]);
             if (present & (1 << index)) {
-                const size_t at
-                    = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
+                const size_t at = record.header + 1 + size_t(keysBefore(present, index));
                 _statistics.erase(at);
                 _statistics[record.header] &= ~std::int32_t(1 << index);
                 if (!presentMask(_statistics[record.header]))
@@ -525,21 +545,25 @@ bool AttributedItem::tableValue(int fieldNumber, int index, int& value) const
     const int present = presentMask(_statistics[record.header]);
     if (!(present & (1 << index)))
         return false;
-    value = _statistics[record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))))];
+    value = _statistics[record.header + 1 + size_t(keysBefore(present, index))];
     return true;
 }
 
 void AttributedItem::setTableValue(int fieldNumber, int index, int value)
 {
     StatisticsRecord record = !_statistics.empty() ? findStatisticsRecord(fieldNumber) : StatisticsRecord();
+    if (!record.found && value == 0)
+        return; // an absent count reads as 0: most counts of most items are (empty notes, no boxes)
     if (!record.found) {
         if (_statistics.empty())
-            _statistics.reserve(25); // the item field's nine keys and four of each text field
+            _statistics.reserve(FirstTableCells);
         record.header = _statistics.size();
         _statistics.insert(record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
     }
     const int present = presentMask(_statistics[record.header]);
-    const size_t at = record.header + 1 + size_t(std::popcount(unsigned(present & ((1 << index) - 1))));
+    if (!(present & (1 << index)) && value == 0)
+        return;
+    const size_t at = record.header + 1 + size_t(keysBefore(present, index));
     if (present & (1 << index)) {
         _statistics[at] = value;
     } else {

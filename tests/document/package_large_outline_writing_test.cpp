@@ -152,7 +152,7 @@ TEST(PackageStreamedArchives, EveryChangeOfTheTreeReachesTheNextOutlineFile)
     }
 }
 
-// An item file of several compression blocks is compressed while it is archived, with and without
+// An item file of several compression blocks (and several parts) is compressed while it is archived, with and without
 // the cipher: it holds exactly the archive, one gzip member, and damage anywhere is refused.
 TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
 {
@@ -178,6 +178,8 @@ TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
         const QByteArray stored = file.readAll();
         const QByteArray archive = archivedItemsDictionary(outline.registeredItems());
         ASSERT_GT(archive.size(), 2 * kGzipBlockLength);
+        // So many items are written in parts, which read back as the one dictionary of them all.
+        EXPECT_EQ(unarchiveObjectWithData(archive), Value(outline.itemsDictionary()));
         const QString key = owner.document().attributes()->stringForKey(kPasswordDigestKey);
         const QByteArray inflated = uncompressedDataWithData(stored).value_or(QByteArray());
         EXPECT_EQ(encrypt ? decryptDataWithKey(inflated, key) : inflated, archive);

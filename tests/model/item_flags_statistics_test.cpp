@@ -184,6 +184,20 @@ TEST(ItemStatistics, FamilySumsAfterChanges)
     EXPECT_EQ(tree["a"]->statistic(StatFamilyWordCount, FieldItem), 8);
     EXPECT_EQ(tree.root->statistic(StatCheckCount, FieldItem), 0);
 
+    // Counts that fall to zero: a zero is not kept, so the stale number must not survive.
+    tree["a1"]->setObject(Value(), KeyValue, FieldComment);
+    tree["a1"]->setStatisticsObject(Value(), StatCharacterCount, FieldComment);
+    tree["a1"]->setStatisticsObject(Value(), StatWordCount, FieldComment);
+    tree.root->recursiveUpdateStatisticsFromItem(tree.root);
+    for (const char* name : {"a1", "a", "root"}) {
+        EXPECT_EQ(tree[name]->statistic(StatFamilyCharacterCount, FieldComment), 0) << name;
+        EXPECT_EQ(tree[name]->statistic(StatFamilyWordCount, FieldComment), 0) << name;
+    }
+    EXPECT_EQ(tree["a"]->statistic(StatFamilyCharacterCount, FieldItem), 25);
+    EXPECT_EQ(tree["a"]->statistic(StatFamilyWordCount, FieldItem), 6);
+    tree["a1"]->setObject(text(QStringLiteral("note here")), KeyValue, FieldComment);
+    tree.root->recursiveUpdateStatisticsFromItem(tree.root);
+
     // The family update of one item sums its children's current family counts.
     tree["a"]->updateStatisticsForFamily();
     EXPECT_EQ(tree["a"]->statistic(StatFamilyItemCount, FieldItem), 3);

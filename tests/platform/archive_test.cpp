@@ -1,8 +1,8 @@
 // The archiver: every kind round trips exactly, sharing survives, and any bytes read safely.
+#include "platform/files/FileWrapper.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
-#include "platform/files/FileWrapper.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,6 +87,81 @@ TEST(ArchiveRoundTrip, SharedObjectsComeBackSharedAndMutabilityIsKept)
     EXPECT_TRUE(back->isMutable());
 }
 
+namespace {
+
+// A dictionary of `parts` parts of `perPart` entries: keys "0", "1", ... in order, each value a
+// dictionary holding an array shared by every entry of its part.
+QByteArray dictionaryInParts(int parts, int perPart)
+{
+    ArchiveWriter writer;
+    writer.beginDictionaryParts(parts);
+    for (int p = 0; p < parts; ++p) {
+        ArchiveWriter part = ArchiveWriter::partWriter();
+        const Ref<Array> shared = Array::create({p});
+        part.beginDictionary(perPart);
+        for (int i = 0; i < perPart; ++i) {
+            part.encodeKey(QString::number(p * perPart + i), false);
+            part.encodeValue(
+                Value(Dictionary::create({{"value", QStringLiteral("text %1").arg(i)}, {"list", shared}})));
+        }
+        part.end();
+        writer.encodeDictionaryPart(part);
+    }
+    writer.end();
+    EXPECT_TRUE(writer.ok());
+    return writer.takeData();
+}
+
+} // namespace
+
+// Each part numbers its own strings and objects and the reader joins the parts, in order, into
+// one dictionary, decoding them side by side.
+TEST(ArchiveRoundTrip, ADictionaryInPartsReadsBackAsOneDictionary)
+{
+    for (auto [parts, perPart] : {std::pair {0, 0}, {1, 3}, {5, 40}, {32, 7}}) {
+        QString error;
+        const Ref<Dictionary> back
+            = unarchiveObjectWithData(dictionaryInParts(parts, perPart), &error).toDictionary();
+        ASSERT_TRUE(back) << error.toStdString();
+        ASSERT_EQ(back->count(), parts * perPart);
+        EXPECT_TRUE(back->isMutable());
+        int at = 0;
+        for (const auto& entry : *back) {
+            const int p = at / perPart;
+            EXPECT_EQ(entry.key, QString::number(at));
+            const Ref<Dictionary> value = entry.value.toDictionary();
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->objectForKey("value").toString(), QStringLiteral("text %1").arg(at % perPart));
+            EXPECT_EQ(value->arrayForKey("list")->objectAtIndex(0).toInt(), p);
+            // Shared within its part, never across parts.
+            const Value first
+                = back->objectForKey(QString::number(p * perPart)).toDictionary()->objectForKey("list");
+            EXPECT_TRUE(value->objectForKey("list").isIdenticalTo(first));
+            if (p > 0)
+                EXPECT_FALSE(value->objectForKey("list").isIdenticalTo(
+                    back->objectForKey("0").toDictionary()->objectForKey("list")));
+            ++at;
+        }
+    }
+}
+
+// Values handed to a container written entry by entry may die before the archive is done; a
+// new value at a freed one's address is still written as itself.
+TEST(ArchiveRoundTrip, EntriesThatDieAsTheyAreWrittenStayDistinct)
+{
+    ArchiveWriter writer;
+    writer.beginArray(50);
+    for (int i = 0; i < 50; ++i) {
+        const Ref<Dictionary> entry = Dictionary::create({{"value", i}});
+        writer.encodeValue(Value(entry));
+    }
+    writer.end();
+    const Ref<Array> back = unarchiveObjectWithData(writer.takeData()).toArray();
+    ASSERT_TRUE(back);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(back->objectAtIndex(i).toDictionary()->objectForKey("value").toInt(), i);
+}
+
 // A cycle would be restored as objects that keep each other alive forever.
 TEST(ArchiveRoundTrip, AValueThatContainsItselfIsRefused)
 {
@@ -159,13 +234,14 @@ Value sampleGraph()
 
 TEST(ArchiveReading, TruncatedInputIsAnErrorAtEveryLength)
 {
-    QByteArray bytes = archivedDataWithRootObject(sampleGraph());
-    ASSERT_FALSE(bytes.isEmpty());
-    for (qsizetype n = 0; n < bytes.size(); ++n) {
-        QString error;
-        Value v = unarchiveObjectWithData(bytes.left(n), &error);
-        ASSERT_TRUE(v.isNil()) << n;
-        ASSERT_FALSE(error.isEmpty()) << n;
+    for (const QByteArray& bytes : {archivedDataWithRootObject(sampleGraph()), dictionaryInParts(3, 2)}) {
+        ASSERT_FALSE(bytes.isEmpty());
+        for (qsizetype n = 0; n < bytes.size(); ++n) {
+            QString error;
+            Value v = unarchiveObjectWithData(bytes.left(n), &error);
+            ASSERT_TRUE(v.isNil()) << n;
+            ASSERT_FALSE(error.isEmpty()) << n;
+        }
     }
 }
 
@@ -224,6 +300,13 @@ TEST(ArchiveReading, HostileCountsAndForeignDataAreRefused)
                     7)},
         {"trailing bytes", header + QByteArray("\x01\x01", 2)},
         {"unknown tag", header + QByteArray("\x63", 1)},
+        {"part longer than the archive", header + QByteArray("\x18\x01\x01\x05\x15\x01\x00", 7)},
+        {"empty part", header + QByteArray("\x18\x01\x01\x00", 4)},
+        {"part holding an array", header + QByteArray("\x18\x01\x01\x03\x14\x01\x00", 7)},
+        {"part with trailing bytes", header + QByteArray("\x18\x01\x01\x04\x15\x01\x00\x01", 8)},
+        // A part's numbers are its own: it cannot reach what the archive defined before it.
+        {"part reaching outside itself",
+            header + QByteArray("\x14\x01\x02\x15\x01\x00\x18\x01\x01\x05\x15\x01\x01\x17\x00", 15)},
         {"deep nesting",
             header
                 + QByteArray(100000 * 3, '\0').replace(QByteArray(3, '\0'), QByteArray("\x14\x01\x01", 3))},

@@ -1,21 +1,24 @@
 #include "platform/values/Archiver.h"
 
-#include "platform/values/Array.h"
+#include "platform/files/FileWrapper.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
-#include "platform/values/Dictionary.h"
-#include "platform/files/FileWrapper.h"
 #include "platform/text/Font.h"
-#include "platform/values/Image.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/text/Shadow.h"
 #include "platform/text/TextAttachment.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+#include "platform/values/Image.h"
 
 #include <QMutex>
 #include <QReadWriteLock>
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <map>
+#include <system_error>
+#include <thread>
 
 namespace ziv {
 
@@ -53,6 +56,10 @@ enum Tag : std::uint8_t {
     TagDictionary = 21, // flags, varint count, (string key, value) pairs; defines the next object number
     TagObject = 22, // flags, class name string, body; defines the next object number
     TagObjectRef = 23, // varint object number
+    // flags, varint count, (varint length, bytes) per part: a dictionary whose entries are the
+    // entries of each part in order; a part is the body of an archive of its own holding one
+    // dictionary (no header, its own string and object numbers). Defines the next object number.
+    TagDictionaryParts = 24,
 };
 
 constexpr std::uint8_t FlagMutable = 1;
@@ -130,7 +137,8 @@ const ArchiveReader::DecodeFunction& cachedDecoderFor(const QString& name)
         generation = current;
     }
     for (const Cached& entry : cache)
-        if (entry.name.size() == name.size() && (entry.name.constData() == name.constData() || entry.name == name))
+        if (entry.name.size() == name.size()
+            && (entry.name.constData() == name.constData() || entry.name == name))
             return entry.decode;
     if (cache.size() >= 32)
         cache.erase(cache.begin());
@@ -202,11 +210,25 @@ bool isArchiveData(const QByteArray& data)
 }
 
 ArchiveWriter::ArchiveWriter()
+    : ArchiveWriter(true)
 {
+}
+
+ArchiveWriter::ArchiveWriter(bool header)
+{
+    if (!header)
+        return;
     char* p = room(HeaderSize);
     std::memcpy(p, Magic, sizeof Magic);
     p[8] = char(FormatVersion & 0xFF);
     p[9] = char(FormatVersion >> 8);
+}
+
+ArchiveWriter::~ArchiveWriter()
+{
+    for (const ObjectSlot& slot : _objectSlots)
+        if (slot.object)
+            slot.object->release();
 }
 
 char* ArchiveWriter::grow(qsizetype n)
@@ -332,7 +354,11 @@ ArchiveWriter::ObjectSlot* ArchiveWriter::findOrAddObject(const Object* object, 
         }
         i = (i + 1) & mask;
     }
-    _objectSlots[i] = ObjectSlot { object, _objectCount++, false };
+    // Held until the writer goes: a container written entry by entry may be handed values that
+    // die before the archive is done, and a new object at a freed one's address must not be
+    // taken for it.
+    object->retain();
+    _objectSlots[i] = ObjectSlot {object, _objectCount++, false};
     ++_trackedCount;
     found = false;
     return &_objectSlots[i];
@@ -343,8 +369,8 @@ bool ArchiveWriter::findOrAddString(const QString& s, std::uint64_t& number)
     // Keys mostly share their text (the program's constants, an archive's interned keys): a
     // string met before at the same address is found without hashing its characters.
     const size_t recent = (reinterpret_cast<std::uintptr_t>(s.constData()) >> 4) % std::size(_recentStrings);
-    if (const RecentString& r = _recentStrings[recent]; r.text == s.constData() && r.size == s.size()
-        && _strings[r.number].constData() == s.constData()) {
+    if (const RecentString& r = _recentStrings[recent];
+        r.text == s.constData() && r.size == s.size() && _strings[r.number].constData() == s.constData()) {
         number = r.number;
         return true;
     }
@@ -377,7 +403,7 @@ bool ArchiveWriter::findOrAddStringByHash(const QString& s, std::uint64_t& numbe
         }
         i = (i + 1) & mask;
     }
-    _stringSlots[i] = StringSlot { hash, std::uint32_t(_strings.size()), true };
+    _stringSlots[i] = StringSlot {hash, std::uint32_t(_strings.size()), true};
     number = _strings.size();
     _strings.push_back(s);
     return false;
@@ -597,6 +623,28 @@ void ArchiveWriter::beginDictionary(qsizetype count, bool isMutable)
     beginContainer(TagDictionary, count, isMutable);
 }
 
+void ArchiveWriter::beginDictionaryParts(qsizetype count, bool isMutable)
+{
+    beginContainer(TagDictionaryParts, count, isMutable);
+}
+
+void ArchiveWriter::encodeDictionaryPart(ArchiveWriter& part)
+{
+    if (!part.ok())
+        fail(part.error());
+    if (!ok())
+        return;
+    const QByteArray bytes = part.takeData();
+    putVarint(std::uint64_t(bytes.size()));
+    // In pieces no longer than the chunks handed on, so that a part never makes a chunk of its
+    // own size.
+    const qsizetype piece = _chunkSink ? _chunkLength : bytes.size();
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        const qsizetype n = std::min(piece, bytes.size() - at);
+        std::memcpy(room(n), bytes.constData() + at, size_t(n));
+    }
+}
+
 void ArchiveWriter::end()
 {
     if (ok() && _depth > 0)
@@ -632,6 +680,14 @@ ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)
     : _data(data.constData())
     , _pos(offset)
     , _end(data.size())
+{
+}
+
+ArchiveReader::ArchiveReader(const char* data, qsizetype begin, qsizetype end, int depth)
+    : _data(data)
+    , _pos(begin)
+    , _end(end)
+    , _depth(depth)
 {
 }
 
@@ -905,6 +961,19 @@ Value ArchiveReader::decodeValue()
         }
         return Value(Ref<Object>(_objects[size_t(index)]));
     }
+    case TagDictionaryParts: {
+        if (_depth >= MaxDepth) {
+            fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
+            return {};
+        }
+        const std::uint8_t flags = getByte();
+        if (!ok())
+            return {};
+        ++_depth;
+        Value v = decodeDictionaryParts(flags);
+        --_depth;
+        return ok() ? v : Value();
+    }
     case TagArray:
     case TagDictionary:
     case TagObject: {
@@ -921,6 +990,85 @@ Value ArchiveReader::decodeValue()
         fail(QStringLiteral("unknown value tag %1").arg(tag));
         return {};
     }
+}
+
+Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
+{
+    const size_t slot = _objects.size();
+    _objects.push_back(nullptr);
+    const qsizetype count = decodeCount();
+    struct Part {
+        qsizetype begin = 0, end = 0;
+        Ref<Dictionary> dictionary;
+        QString error;
+    };
+    std::vector<Part> parts;
+    for (qsizetype i = 0; i < count && ok(); ++i) {
+        const std::uint64_t length = getVarint();
+        if (!ok())
+            break;
+        if (length == 0 || length > std::uint64_t(_end - _pos)) {
+            fail(QStringLiteral("a dictionary part exceeds the archive"));
+            break;
+        }
+        parts.push_back({_pos, _pos + qsizetype(length), {}, {}});
+        _pos += qsizetype(length);
+    }
+    if (!ok())
+        return {};
+
+    // Each part only reads its own bytes and makes its own objects; the tables of strings and
+    // classes they share are locked.
+    auto decodePart = [&](Part& part) {
+        ArchiveReader reader(_data, part.begin, part.end, _depth);
+        const Value root = reader.decodeValue();
+        if (reader.ok() && !reader.atEnd())
+            reader.fail(QStringLiteral("unexpected bytes after a dictionary part"));
+        if (reader.ok() && !root.isDictionary())
+            reader.fail(QStringLiteral("a dictionary part holds no dictionary"));
+        if (reader.ok())
+            part.dictionary = root.toDictionary();
+        else
+            part.error = reader.error();
+    };
+    std::atomic<size_t> next {0};
+    auto work = [&] {
+        for (size_t at = next++; at < parts.size(); at = next++)
+            decodePart(parts[at]);
+    };
+    const size_t helpers = std::min<size_t>(
+        parts.empty() ? 0 : parts.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::future<void>> running;
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            running.push_back(std::async(std::launch::async, work));
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the parts left are decoded here
+        }
+    }
+    work();
+    for (std::future<void>& helper : running)
+        helper.get();
+
+    qsizetype total = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i].error.isEmpty()) {
+            fail(QStringLiteral("part %1 of a dictionary: %2").arg(i + 1).arg(parts[i].error));
+            return {};
+        }
+        total += parts[i].dictionary->count();
+    }
+    Ref<Dictionary> dictionary = makeRef<Dictionary>();
+    dictionary->setMutable(flags & FlagMutable);
+    dictionary->reserve(total);
+    for (Part& part : parts) {
+        dictionary->appendReadEntriesOf(*part.dictionary);
+        part.dictionary = nullptr;
+    }
+    dictionary->finishReadEntries();
+    dictionary->retain();
+    _objects[slot] = dictionary.get();
+    return Value(dictionary);
 }
 
 Value ArchiveReader::decodeObjectBody(std::uint8_t tag)

@@ -36,6 +36,9 @@ void registerInternedStrings(std::initializer_list<QString> strings);
 class ArchiveWriter {
 public:
     ArchiveWriter();
+    ~ArchiveWriter();
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
     // For Object kinds' encode(): the primitives their bodies are made of.
     void encodeValue(const Value& value);
@@ -72,7 +75,17 @@ public:
     // without an identity lookup even when other holders outside the archive share it.
     void encodeUnsharedValue(const Value& value);
 
+    // A dictionary in parts that a reader decodes side by side, for the item files of large
+    // outlines. Each part is a dictionary written by a writer of its own (partWriter()), with its
+    // own numbering of strings and objects, so that nothing in one part refers into another; it
+    // is read back as one dictionary of every part's entries, in order. `count` parts must follow
+    // through encodeDictionaryPart(); end() closes the container.
+    void beginDictionaryParts(qsizetype count, bool isMutable = true);
+    void encodeDictionaryPart(ArchiveWriter& part);
+    static ArchiveWriter partWriter() { return ArchiveWriter(false); }
+
 private:
+    explicit ArchiveWriter(bool header);
     void writeString(const QString& s, bool share);
     void writeObject(const Value& value, bool shared);
     void beginContainer(std::uint8_t tag, qsizetype count, bool isMutable);
@@ -154,6 +167,9 @@ public:
     static void registerClass(const QString& className, DecodeFunction decode);
 
 private:
+    // A reader of the bytes [begin, end) of data that belong to one part of a dictionary in parts.
+    ArchiveReader(const char* data, qsizetype begin, qsizetype end, int depth);
+    Value decodeDictionaryParts(std::uint8_t flags);
     bool need(qsizetype n);
     std::uint8_t getByte();
     std::uint64_t getVarint();

@@ -287,6 +287,23 @@ void Dictionary::appendReadEntry(const QString& key, Value&& value)
     append(makeKey(key), std::move(value));
 }
 
+void Dictionary::appendReadEntriesOf(Dictionary& other)
+{
+    Slot* theirs = other.cells();
+    const std::uint32_t n = other.used();
+    if (used() + qsizetype(n) > 1)
+        reserve(qsizetype(used()) + n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        append(theirs[i].key, std::move(theirs[i].value));
+        theirs[i].~Slot();
+    }
+    // The keys went with the entries: the other dictionary forgets them without releasing them.
+    other.dropIndex();
+    other.setUsed(0);
+    other._count = 0;
+    ++other._changeCount;
+}
+
 void Dictionary::adoptEntries(std::vector<Entry>&& entries)
 {
     if (used()) {
@@ -428,7 +445,8 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
             capacity *= 2;
         std::vector<std::uint32_t> table(capacity, 0); // position in given + 1; 0 is empty
         for (size_t i = 0; i < given.size(); ++i)
-            for (size_t t = qHash(QStringView(given[i]->keyText())) & (capacity - 1);; t = (t + 1) & (capacity - 1))
+            for (size_t t = qHash(QStringView(given[i]->keyText())) & (capacity - 1);;
+                 t = (t + 1) & (capacity - 1))
                 if (!table[t]) {
                     table[t] = std::uint32_t(i + 1);
                     break;

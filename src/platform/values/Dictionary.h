@@ -75,6 +75,10 @@ public:
     void adoptEntries(std::vector<Entry>&& entries);
     // The same for a reader that makes one entry at a time: append every entry, then finish once.
     void appendReadEntry(const QString& key, Value&& value);
+    // Moves every entry of `other` (a dictionary just read, in the same state) behind these,
+    // keys and all, and leaves it empty: the parts of a dictionary read side by side become one.
+    // finishReadEntries() afterwards, as for single entries.
+    void appendReadEntriesOf(Dictionary& other);
     void finishReadEntries();
 
     QStringList allKeys() const;
@@ -213,11 +217,11 @@ private:
         Slot one;
     };
     enum : std::uint8_t { InBlock, InPlaceEmpty, InPlaceOne };
-    Slot* cells() const
+    Slot* cells() const { return _mode == InBlock ? _storage.heap.block : const_cast<Slot*>(&_storage.one); }
+    std::uint32_t used() const
     {
-        return _mode == InBlock ? _storage.heap.block : const_cast<Slot*>(&_storage.one);
+        return _mode == InBlock ? _storage.heap.size : std::uint32_t(_mode - InPlaceEmpty);
     }
-    std::uint32_t used() const { return _mode == InBlock ? _storage.heap.size : std::uint32_t(_mode - InPlaceEmpty); }
     void setUsed(std::uint32_t n);
     QHash<QString, qsizetype>* index() const { return _mode == InBlock ? _storage.heap.index : nullptr; }
     void moveToBlock(std::uint32_t capacity);
