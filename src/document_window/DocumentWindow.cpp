@@ -555,6 +555,8 @@ void DocumentWindow::doMakeUpWindow()
     const Value opacity = attributes()->objectForKey(kOpacity);
     setWindowOpacity(opacity.isNull() || opacity.toDouble() <= 0.0 ? 1.0 : opacity.toDouble());
     _isMakingUpWindow = false;
+    // The bars, the panels and the toolbar show the state of the window made up.
+    validatePanelButtons();
     QTimer::singleShot(500, this, [this] { updateDrawingArea(); });
 }
 

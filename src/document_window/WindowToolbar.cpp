@@ -491,7 +491,24 @@ void WindowToolbar::toolbarWillAddItem(QAction* item)
             setMenuItemTag(item, tag);
     if (identifier == ToolbarPrintItemIdentifier)
         setMenuItemTarget(item, _window);
-    else if (identifier == id("FontDocToolbarItemIdentifier")) {
+    else if (identifier == id("ZoomEditorToolbarItemIdentifier") || identifier == id("ZoomCommentToolbarItemIdentifier")) {
+        const bool editor = identifier == id("ZoomEditorToolbarItemIdentifier");
+        QToolButton* popUp = (editor ? VIEW_zoom_editor : VIEW_zoom_note)->findChild<QToolButton*>();
+        const Value scale = _window->attributes()->objectForKey(
+            editor ? QStringLiteral("editor.scaling_factor") : QStringLiteral("comment.scaling_factor"));
+        std::vector<int> tags;
+        for (QAction* entry : popUp->menu()->actions())
+            tags.push_back(menuItemTag(entry));
+        // A missing factor counts as 0.
+        const int index = zoomEntryForScale(tags, scale.isNull() ? 0.0 : scale.toDouble());
+        for (int i = 0; i < int(tags.size()); ++i) {
+            QAction* entry = popUp->menu()->actions().at(i);
+            entry->setCheckable(true);
+            entry->setChecked(i == index);
+            if (i == index)
+                popUp->setText(entry->text());
+        }
+    } else if (identifier == id("FontDocToolbarItemIdentifier")) {
         const Ref<Font> system = Font::systemFontOfSize(11);
         BTN_font_face->setToolTip(system->displayName());
         BTN_font_face->setProperty("fontName", system->fontName());
@@ -504,6 +521,19 @@ void WindowToolbar::toolbarWillAddItem(QAction* item)
         BTN_borderline->setEnabled(!locked);
         BTN_borderline_menu->setEnabled(!locked);
     }
+}
+
+int WindowToolbar::zoomEntryForScale(const std::vector<int>& tags, double scale)
+{
+    const int percent = int(std::trunc(scale * 100.0 + 1e-9));
+    int zero = -1;
+    for (int i = 0; i < int(tags.size()); ++i) {
+        if (tags[size_t(i)] == percent)
+            return i;
+        if (tags[size_t(i)] == 0 && zero < 0)
+            zero = i;
+    }
+    return zero;
 }
 
 void WindowToolbar::customizeToolbar()
@@ -1058,6 +1088,10 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
                     const QString key = QString::fromLatin1(on ? faces.first : faces.second);
                     setMenuItemTitle(item, localizedString(gui ? QStringLiteral("GUIStrings") : QStringLiteral("UndoStrings"), key));
                 }
+            // The menus' own rules decide these four; only the titles are the toolbar's.
+            if (action == QLatin1String("checkSelectedItems:") || action == QLatin1String("lockSelectedItems:")
+                || action == QLatin1String("bookmarkSelectedItems:") || action == QLatin1String("hideSelectedItems:"))
+                return std::nullopt;
             if (locked)
                 return false;
             if (action == QLatin1String("setShowAttributesToSelectedItems:"))

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLineEdit;
@@ -95,6 +96,9 @@ public:
     QToolButton* fontFaceButton() const { return BTN_font_face; }
     QToolButton* textSizeMenu() const { return PUB_text_size; }
     QToolButton* control(const QString& name) const;
+    // The entry of a zoom pop-up a scale selects: the one tagged with the scale in per cent
+    // (truncated), else the one tagged 0; -1 when neither exists.
+    static int zoomEntryForScale(const std::vector<int>& tags, double scale);
     // The size of the small size mode (2) or of the regular one.
     void setSmallSizeMode(bool small);
     bool isSmallSizeMode() const { return _smallSize; }

@@ -286,3 +286,36 @@ TEST(ToolbarImages, ColourImagesForNoColour)
 
 } // namespace
 } // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST(WindowToolbar, ZoomEntriesFollowTheScaleInPerCent)
+{
+    const std::vector<int> tags = {50, 75, 100, 125, 150, 200, 33, 0};
+    struct Case {
+        double scale;
+        int index;
+    };
+    const Case cases[] = {{1.25, 3}, {0.333, 6}, {2.0, 5}, {1.0, 2}, {0.9, 7}, {0.0, 7}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowToolbar::zoomEntryForScale(tags, c.scale), c.index) << c.scale;
+    EXPECT_EQ(WindowToolbar::zoomEntryForScale({50, 100}, 0.9), -1);
+}
+
+TEST(WindowToolbar, CustomisationIsRefusedWhileTheToolbarIsHidden)
+{
+    BarsWindow w;
+    WindowToolbar& toolbar = w.window().windowToolbar();
+    toolbar.toolbar()->hide();
+    toolbar.customizeToolbar();
+    EXPECT_FALSE(toolbar.isCustomizationPaletteRunning());
+    QAction probe;
+    setMenuItemAction(&probe, QStringLiteral("customizeToolbar:"));
+    EXPECT_EQ(toolbar.validateAction(QStringLiteral("customizeToolbar:"), &probe), std::optional<bool>(false));
+    toolbar.toolbar()->show();
+    EXPECT_EQ(toolbar.validateAction(QStringLiteral("customizeToolbar:"), &probe), std::optional<bool>(true));
+}
+
+} // namespace
+} // namespace ziv::test
