@@ -137,7 +137,8 @@ FontToolbar::FontToolbar(DocumentWindow* document)
     static const char* const types[] = {"Text", "Checkbox", "Date", "Number", "Pop-up List", "Duration"};
     for (int index = 0; index < 6; ++index)
         addPopUpEntry(type, tr(types[index]), QStringLiteral("changeFieldType:"), index);
-    addButton(QStringLiteral("BTN_font_stylesheet"), QStringLiteral("font_stylesheet"), tr("Style Sheet"), QString());
+    addButton(QStringLiteral("BTN_font_stylesheet"), QStringLiteral("font_stylesheet"), tr("Style Sheet"),
+        QStringLiteral("editStylesheet:"));
     addButton(QStringLiteral("BTN_jot"), QStringLiteral("jot"), toolbarString("Jot"), QStringLiteral("insertJot:"));
     addStretch();
 
@@ -251,8 +252,10 @@ void FontToolbar::refresh()
     // 2. Whether the text may change at all.
     const bool allowed = c.canChangeTextAttributes();
     for (const char* name : {"BTN_font_face", "PUB_size", "BTN_fg_color", "BTN_fg_color_menu", "BTN_bg_color",
-             "BTN_bg_color_menu", "PUB_line_breaking", "BTN_font_stylesheet", "PUB_favorite"})
+             "BTN_bg_color_menu", "PUB_line_breaking", "PUB_favorite"})
         control(QString::fromLatin1(name))->setEnabled(allowed);
+    QToolButton* stylesheet = control(QStringLiteral("BTN_font_stylesheet"));
+    stylesheet->setEnabled(allowed && validateButton(stylesheet));
     BTN_font_face_menu->setEnabled(allowed);
     for (QAbstractButton* button : MTRX_align->buttons())
         button->setEnabled(allowed);
