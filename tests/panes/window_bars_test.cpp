@@ -2,6 +2,7 @@
 #include "document_window/bars_test_support.h"
 
 #include "model/ModelKeys.h"
+#include "platform/values/Array.h"
 #include "panes/FontToolbar.h"
 #include "panes/ItemPalette.h"
 #include "panes/OrganizePalette.h"
@@ -230,6 +231,28 @@ TEST(StatusBarInWindow, AClickShowsTheItemsFiguresAndASelectionTheirSum)
     runDeferredPasses();
     EXPECT_EQ(status->field(QStringLiteral("TEXT_status_unicode"))->text(), QStringLiteral("0062"));
     EXPECT_TRUE(status->field(QStringLiteral("TEXT_status_font_name"))->text().startsWith(QLatin1Char('(')));
+
+    // Two items selected, nothing edited: their figures added up, no details of one item.
+    ControllerItem* first = itemNamed(w.window(), QStringLiteral("item 0"));
+    ControllerItem* third = itemNamed(w.window(), QStringLiteral("item 2"));
+    w.window().setEditingWoUndo(false, second, false);
+    // Texts written as the field editor writes them, which counts their characters and words.
+    for (ControllerItem* item : {first, third})
+        item->setString(AttributedString::create(textOf(item)), FieldText);
+    w.controller().updateStatisticsForChangedItems({first, third});
+    Ref<Array> selection = Array::create();
+    selection->addObject(Value(first->pointerDictionary()));
+    selection->addObject(Value(third->pointerDictionary()));
+    w.controller().setSelectedObjectsWithUndo(selection);
+    w.controller().setCursoredItemPointer(nullptr, false);
+    status->updateItemsStatistics();
+    runDeferredPasses();
+    EXPECT_EQ(w.controller().selectedItemsIncludingItemAtCursor().size(), 2u);
+    EXPECT_EQ(status->field(QStringLiteral("TEXT_status_char"))->text(), QStringLiteral("12"));
+    EXPECT_EQ(status->field(QStringLiteral("TEXT_status_word"))->text(), QStringLiteral("4"));
+    EXPECT_EQ(status->field(QStringLiteral("TEXT_status_level"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(status->field(QStringLiteral("TEXT_status_created"))->text(), QString());
+    EXPECT_EQ(status->field(QStringLiteral("TEXT_status_clone"))->text(), QString());
 }
 
 } // namespace
