@@ -4,6 +4,7 @@
 
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 
 #include <QFontInfo>
 
@@ -117,6 +118,83 @@ void ControllerDocument::underline()
     setTextAttributeToSelectedRange(
         UnderlineStyleAttributeName, remove ? Value() : Value(int(UnderlineStyleSingle)));
     nameTextUndoStep(QStringLiteral("Underline"));
+}
+
+namespace {
+
+TextAlignment alignmentOfColumn(int column)
+{
+    switch (column) {
+    case 1:
+        return TextAlignment::Center;
+    case 2:
+        return TextAlignment::Justified;
+    case 3:
+        return TextAlignment::Right;
+    default:
+        return TextAlignment::Left;
+    }
+}
+
+int columnOfAlignment(const Ref<ParagraphStyle>& style)
+{
+    switch (style ? style->alignment() : TextAlignment::Natural) {
+    case TextAlignment::Center:
+        return 1;
+    case TextAlignment::Justified:
+        return 2;
+    case TextAlignment::Right:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+Ref<ParagraphStyle> alignedCopy(const Ref<ParagraphStyle>& style, TextAlignment alignment)
+{
+    Ref<ParagraphStyle> copy = style ? style->mutableCopy() : ParagraphStyle::create();
+    copy->setAlignment(alignment);
+    return copy;
+}
+
+} // namespace
+
+void ControllerDocument::setTextAlignment(int column)
+{
+    const TextAlignment alignment = alignmentOfColumn(column);
+    const bool changed = changeSelectedRanges(
+        [&](AttributedString& copy) {
+            // Every run keeps its paragraph style but for the alignment; runs without one get the
+            // default style so aligned.
+            std::vector<std::pair<Range, Ref<ParagraphStyle>>> changes;
+            copy.enumerateAttribute(ParagraphStyleAttributeName, {0, copy.length()}, [&](const Value& value, Range range, bool*) {
+                changes.emplace_back(range, alignedCopy(value.as<ParagraphStyle>(), alignment));
+            });
+            for (const auto& [range, style] : changes)
+                copy.addAttribute(ParagraphStyleAttributeName, style, range);
+        },
+        [&](Dictionary& typing) {
+            typing.setObject(
+                alignedCopy(typing.objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>(), alignment),
+                ParagraphStyleAttributeName);
+        });
+    if (changed)
+        nameTextUndoStep(QStringLiteral("Change Text Attributes"));
+}
+
+int ControllerDocument::textAlignmentColumn() const
+{
+    if (!canChangeTextAttributes())
+        return 0;
+    TextResponder* responder = firstResponderText();
+    if (!responder)
+        return 0;
+    const Ref<AttributedString> text = responder->textStorage();
+    for (Range range : responder->selectedRanges())
+        if (text && range.length > 0 && range.end() <= text->length())
+            return columnOfAlignment(text->attributeAtIndex(ParagraphStyleAttributeName, range.location).as<ParagraphStyle>());
+    const Ref<Dictionary> typing = responder->typingAttributes();
+    return columnOfAlignment(typing ? typing->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>() : nullptr);
 }
 
 } // namespace ziv

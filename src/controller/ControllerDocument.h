@@ -885,6 +885,10 @@ public:
     void addFontTrait(int tag);
     void modifyFont(int tag);
     void underline();
+    // The alignment of the selected paragraphs: 0 left, 1 centre, 2 justified, 3 right.
+    void setTextAlignment(int column);
+    // The column of the selection's (or the typing attributes') alignment, as above.
+    int textAlignmentColumn() const;
     // 1 when the selection's first font (the typing font without a selection) has the trait.
     int fontTraitState(int tag) const;
     // Null removes the colour.

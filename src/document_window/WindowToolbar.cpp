@@ -1017,6 +1017,10 @@ void WindowToolbar::registerActions(const std::function<void(const QString&, std
     add(QStringLiteral("addFontTrait:"), [c](QObject* sender) { c->addFontTrait(menuItemTag(sender)); });
     add(QStringLiteral("modifyFont:"), [c](QObject* sender) { c->modifyFont(menuItemTag(sender)); });
     add(QStringLiteral("underline:"), [c](QObject*) { c->underline(); });
+    // The text view's alignment commands, on the same text.
+    const char* const alignments[] = {"alignLeft:", "alignCenter:", "alignJustified:", "alignRight:"};
+    for (int column = 0; column < 4; ++column)
+        add(QString::fromLatin1(alignments[column]), [c, column](QObject*) { c->setTextAlignment(column); });
     // The item commands of the toolbar and the bars whose work the controller has.
     const std::pair<const char*, void (ControllerDocument::*)()> plain[] = {
         {"inlineSelectedItems:", &ControllerDocument::inlineSelectedItems},
@@ -1051,6 +1055,12 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
     }
     if (action == QLatin1String("modifyFont:"))
         return c.canChangeTextAttributes();
+    const char* const alignments[] = {"alignLeft:", "alignCenter:", "alignJustified:", "alignRight:"};
+    for (int column = 0; column < 4; ++column)
+        if (action == QLatin1String(alignments[column])) {
+            setMenuItemState(item, c.textAlignmentColumn() == column ? 1 : 0);
+            return c.canChangeTextAttributes();
+        }
     if (action == QLatin1String("addColumn:") || action == QLatin1String("addColumnOfType:")
         || action == QLatin1String("setNumberingStyle:") || action == QLatin1String("toolbar_changeBackgroundColor:"))
         return !locked;

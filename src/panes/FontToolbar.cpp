@@ -114,10 +114,11 @@ FontToolbar::FontToolbar(DocumentWindow* document)
     MTRX_align = new QButtonGroup(this);
     MTRX_align->setExclusive(true);
     static const char* const alignments[] = {"Align Left", "Center", "Justify", "Align Right"};
+    static const char* const actions[] = {"alignLeft:", "alignCenter:", "alignJustified:", "alignRight:"};
     for (int column = 0; column < 4; ++column) {
         QToolButton* button = addButton(QStringLiteral("MTRX_align_%1").arg(column),
-            QStringLiteral("align_%1").arg(column), tr(alignments[column]), QString());
-        button->setCheckable(true);
+            QStringLiteral("align_%1").arg(column), tr(alignments[column]), QString::fromLatin1(actions[column]));
+        button->defaultAction()->setCheckable(true);
         MTRX_align->addButton(button, column);
     }
     addSpace();
@@ -258,7 +259,7 @@ void FontToolbar::refresh()
     stylesheet->setEnabled(allowed && validateButton(stylesheet));
     BTN_font_face_menu->setEnabled(allowed);
     for (QAbstractButton* button : MTRX_align->buttons())
-        button->setEnabled(allowed);
+        button->setEnabled(allowed && validateButton(static_cast<QToolButton*>(button)));
     // 3. The text commands: enabled as their menu commands are, showing the state of the selection.
     for (const char* name : {"BTN_large_font", "BTN_small_font"}) {
         QToolButton* button = control(QString::fromLatin1(name));

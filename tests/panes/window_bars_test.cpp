@@ -9,9 +9,12 @@
 #include "panes/StatusBar.h"
 #include "panes/ViewPalette.h"
 #include "panes/WindowBars.h"
+#include "platform/services/UndoManager.h"
 #include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 #include "toolbox/NotificationBus.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QTextCursor>
 
@@ -205,6 +208,20 @@ TEST(FontBar, BoldMakesTheSelectedTextBold)
     // A size entry that does not read as a positive number changes nothing.
     bar->changeTextSizeFromList(QStringLiteral("big"));
     EXPECT_DOUBLE_EQ(editor->textStorage()->attributeAtIndex(FontAttributeName, 1).as<Font>()->pointSize(), size + 1);
+    // The alignment matrix: centred, and the refresh shows it.
+    clickButton(static_cast<QToolButton*>(bar->alignment()->button(1)));
+    const Ref<ParagraphStyle> paragraph
+        = editor->textStorage()->attributeAtIndex(ParagraphStyleAttributeName, 1).as<ParagraphStyle>();
+    ASSERT_TRUE(paragraph);
+    EXPECT_EQ(paragraph->alignment(), TextAlignment::Center);
+    bar->validatePanelButtonsForSelectedItems();
+    runDeferredPasses();
+    EXPECT_EQ(bar->alignment()->checkedId(), 1);
+    // Undo puts the text back as it was before the alignment.
+    w.window().undoManager()->undo();
+    const Ref<ParagraphStyle> undone
+        = editor->textStorage()->attributeAtIndex(ParagraphStyleAttributeName, 1).as<ParagraphStyle>();
+    EXPECT_TRUE(!undone || undone->alignment() != TextAlignment::Center);
 }
 
 TEST(StatusBarInWindow, AClickShowsTheItemsFiguresAndASelectionTheirSum)
