@@ -549,6 +549,8 @@ void WindowToolbar::customizeToolbar()
     allowed->setObjectName(QStringLiteral("allowed items"));
     auto* current = new QListWidget(&dialog);
     current->setObjectName(QStringLiteral("toolbar items"));
+    for (QListWidget* list : {allowed, current})
+        list->setIconSize(QSize(24, 24));
     const auto titleOf = [](const QString& identifier) {
         const ToolbarItemSpec* spec = toolbarItemSpec(identifier);
         if (spec && spec->kind != ToolbarItemSpec::Kind::Platform)
@@ -568,6 +570,13 @@ void WindowToolbar::customizeToolbar()
         auto* entry = new QListWidgetItem(titleOf(identifier));
         if (spec && spec->kind == ToolbarItemSpec::Kind::Image)
             entry->setIcon(toolbarIconNamed(QString::fromUtf8(spec->imageName), 24, entry->text()));
+        else {
+            // Rows without a picture keep the height and the indent of the others.
+            QPixmap blank(24, 24);
+            blank.fill(Qt::transparent);
+            entry->setIcon(QIcon(blank));
+        }
+        entry->setSizeHint(QSize(0, 28));
         entry->setData(Qt::UserRole, identifier);
         list->insertItem(row < 0 ? list->count() : row, entry);
     };
