@@ -1,5 +1,6 @@
 #include "bars_test_support.h"
 
+#include "document_window/FontPickerButton.h"
 #include "document_window/ToolbarCatalogue.h"
 #include "document_window/ToolbarImages.h"
 #include "document_window/WindowFind.h"
@@ -315,6 +316,33 @@ TEST(WindowToolbar, CustomisationIsRefusedWhileTheToolbarIsHidden)
     EXPECT_EQ(toolbar.validateAction(QStringLiteral("customizeToolbar:"), &probe), std::optional<bool>(false));
     toolbar.toolbar()->show();
     EXPECT_EQ(toolbar.validateAction(QStringLiteral("customizeToolbar:"), &probe), std::optional<bool>(true));
+}
+
+} // namespace
+} // namespace ziv::test
+
+
+namespace ziv::test {
+namespace {
+
+TEST(FontPickerButton, ListsEachFamilyOnceInOrderAndReportsTheChosenFont)
+{
+    FontPickerButton picker;
+    const std::vector<Ref<Font>>& fonts = picker.fontList();
+    ASSERT_FALSE(fonts.empty());
+    for (size_t i = 1; i < fonts.size(); ++i)
+        EXPECT_LT(fonts[i - 1]->familyName().compare(fonts[i]->familyName(), Qt::CaseInsensitive), 0)
+            << fonts[i - 1]->familyName().toStdString() << " / " << fonts[i]->familyName().toStdString();
+    for (const Ref<Font>& font : fonts)
+        EXPECT_DOUBLE_EQ(font->pointSize(), 14.0);
+    Ref<Font> reported;
+    picker.setExternalAction([&reported](const Ref<Font>& font) { reported = font; });
+    picker.doneChoosingFont(int(fonts.size()));
+    EXPECT_FALSE(reported);
+    picker.doneChoosingFont(0);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->familyName(), fonts.front()->familyName());
+    EXPECT_EQ(picker.text(), fonts.front()->displayName());
 }
 
 } // namespace

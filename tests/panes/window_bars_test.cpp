@@ -195,6 +195,11 @@ TEST(FontBar, BoldMakesTheSelectedTextBold)
     const Ref<Font> font = text->attributeAtIndex(FontAttributeName, 1).as<Font>();
     ASSERT_TRUE(font);
     EXPECT_TRUE(font->isBold());
+    // One undo step, undone and redone.
+    w.window().undoManager()->undo();
+    EXPECT_FALSE(editor->textStorage()->attributeAtIndex(FontAttributeName, 1).as<Font>()->isBold());
+    w.window().undoManager()->redo();
+    EXPECT_TRUE(editor->textStorage()->attributeAtIndex(FontAttributeName, 1).as<Font>()->isBold());
     // The button shows the state of the selection, and a second click takes bold away.
     bar->validatePanelButtonsForSelectedItems();
     runDeferredPasses();
