@@ -285,11 +285,6 @@ TEST(ToolbarImages, ColourImagesForNoColour)
     EXPECT_EQ(qAlpha(blank.pixel(12, 12)), 0);
 }
 
-} // namespace
-} // namespace ziv::test
-
-namespace ziv::test {
-namespace {
 
 TEST(WindowToolbar, ZoomEntriesFollowTheScaleInPerCent)
 {
