@@ -313,12 +313,6 @@ TEST(WindowToolbar, CustomisationIsRefusedWhileTheToolbarIsHidden)
     EXPECT_EQ(toolbar.validateAction(QStringLiteral("customizeToolbar:"), &probe), std::optional<bool>(true));
 }
 
-} // namespace
-} // namespace ziv::test
-
-
-namespace ziv::test {
-namespace {
 
 TEST(FontPickerButton, ListsEachFamilyOnceInOrderAndReportsTheChosenFont)
 {
