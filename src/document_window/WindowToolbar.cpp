@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
@@ -364,6 +365,7 @@ void WindowToolbar::rebuild(const QStringList& identifiers)
         _toolbar->removeAction(item);
         item->deleteLater();
     }
+    QSet<QString> placed;
     for (const QString& identifier : identifiers) {
         QAction* item = nullptr;
         if (identifier == ToolbarSeparatorItemIdentifier) {
@@ -391,7 +393,11 @@ void WindowToolbar::rebuild(const QStringList& identifiers)
                     setMenuItemAction(item, QString::fromLatin1(entry.second));
                     _toolbar->addAction(item);
                 }
+        } else if (placed.contains(identifier)) {
+            // An item kind stands in the toolbar once; only separators and spaces repeat.
+            continue;
         } else if ((item = itemForItemIdentifier(identifier, true))) {
+            placed.insert(identifier);
             item->setParent(_toolbar);
             _toolbar->addAction(item);
         }

@@ -103,7 +103,9 @@ TEST(WindowToolbar, ACustomisedConfigurationReachesEveryDocumentWindow)
     BarsWindow b;
     const QStringList chosen = {id("AddChildDocToolbarItemIdentifier"), ToolbarSpaceItemIdentifier,
         id("DeleteDocToolbarItemIdentifier"), ToolbarFlexibleSpaceItemIdentifier, id("SearchDocToolbarItemIdentifier")};
-    a.window().windowToolbar().setItemIdentifiers(chosen);
+    // A kind asked for twice stands once; an identifier of no kind is left out.
+    a.window().windowToolbar().setItemIdentifiers(
+        QStringList(chosen) << id("SearchDocToolbarItemIdentifier") << QStringLiteral("Gone Toolbar Identifier"));
     EXPECT_EQ(a.window().windowToolbar().itemIdentifiers(), chosen);
     EXPECT_EQ(b.window().windowToolbar().itemIdentifiers(), chosen);
     // A window opened afterwards starts with it too; the find field survives the rebuilds.
