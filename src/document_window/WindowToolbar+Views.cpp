@@ -233,7 +233,7 @@ void WindowToolbar::buildViews()
     addEntry(PUB_tb_sort->menu(), tr("Numerically Descending"), QStringLiteral("sortItems:"), 3, _window);
 
     QToolButton* library = makePopUp(home, QStringLiteral("PUB_tb_library_outline"), toolbarString("Outline"));
-    addEntry(library->menu(), tr("Outline Library"), QStringLiteral("popupOutlineLibraryList:"), 0, _window);
+    connect(library->menu(), &QMenu::aboutToShow, this, [this, library] { fillOutlineLibraryMenu(library->menu(), _window); });
     VIEW_tb_library_outline = row(home, QStringLiteral("VIEW_tb_library_outline"), {library});
 
     // Item background colour.
@@ -406,6 +406,24 @@ bool WindowToolbar::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowToolbar::fillOutlineLibraryMenu(QMenu* menu, DocumentWindow* window)
+{
+    menu->clear();
+    ClipboardServices* services = window->clipboardServices();
+    if (!services)
+        return;
+    services->updateOutlineLibraryList();
+    const Ref<Array> list = services->outlineLibraryList();
+    for (qsizetype i = 0; list && i < list->count(); ++i) {
+        const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
+        QAction* item = addEntry(menu, entry ? entry->stringForKey(QStringLiteral("title")) : QString(),
+            QStringLiteral("pasteItemsFromLibrary:"), int(i), window);
+        ActionDispatcher::sharedDispatcher().validateItem(item);
+    }
+    if (menu->isEmpty())
+        menu->addAction(tr("No Outlines"))->setEnabled(false);
 }
 
 QToolButton* WindowToolbar::control(const QString& name) const

@@ -74,6 +74,10 @@ public:
     // The colours and border style chosen last in this document, from its attributes.
     void restoreStoredChoices();
 
+    // Fills the menu with the outline snippets of the library as they are now, each pasting its
+    // snippet (the toolbar's and the organize bar's library pop-ups).
+    static void fillOutlineLibraryMenu(QMenu* menu, DocumentWindow* window);
+
     // The window's commands behind the items and their controls.
     void registerActions(const std::function<void(const QString&, std::function<void(QObject*)>)>& add);
     // Nothing when the action is not the toolbar's.

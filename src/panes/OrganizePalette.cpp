@@ -3,6 +3,7 @@
 #include "controller/ControllerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "document_window/ToolbarImages.h"
+#include "document_window/WindowToolbar.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/StringTables.h"
 #include "toolbox/NotificationBus.h"
@@ -85,7 +86,8 @@ OrganizePalette::OrganizePalette(DocumentWindow* document)
         addPopUpEntry(columns, tr(types[type]), QStringLiteral("addColumn:"), type)
             ->setIcon(toolbarIconNamed(QString::fromLatin1(images[type]), 16, tr(types[type])));
     QToolButton* library = addPopUp(QStringLiteral("PUB_library"), tr("Library"));
-    addPopUpEntry(library, tr("Outline Library"), QStringLiteral("popupOutlineLibraryList:"), 0);
+    connect(library->menu(), &QMenu::aboutToShow, this,
+        [this, library] { WindowToolbar::fillOutlineLibraryMenu(library->menu(), currentDocument()); });
     addStretch();
     doInitialization();
 }
