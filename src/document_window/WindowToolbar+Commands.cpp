@@ -78,6 +78,7 @@ void WindowToolbar::registerActions(const std::function<void(const QString&, std
         BTN_add_column->click();
     });
     add(QStringLiteral("sortItems:"), [c](QObject* sender) { c->sortItems(menuItemTag(sender)); });
+    add(QStringLiteral("changeFieldType:"), [c](QObject* sender) { c->changeFieldType(menuItemTag(sender)); });
     add(QStringLiteral("setNumberingStyle:"), [c](QObject* sender) { c->setNumberingStyle(menuItemTag(sender)); });
     // From a bar or the toolbar the colour label goes to the fields.
     add(QStringLiteral("selectLabel:"), [c](QObject* sender) { c->selectLabel(menuItemTag(sender), false); });
@@ -135,6 +136,8 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
         return !locked;
     if (action == QLatin1String("toolbar_changeBoxStyle:"))
         return c.canApplyBorders();
+    if (action == QLatin1String("changeFieldType:"))
+        return !locked && c.selectedFields()->count() > 0;
     if (action == QLatin1String("sortItems:"))
         return !locked && (c.itemAtCursor() || c.selectedFields()->count() > 0);
     const std::pair<const char*, int (ControllerDocument::*)() const> flags[] = {
