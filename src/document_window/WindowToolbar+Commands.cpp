@@ -193,22 +193,22 @@ std::optional<bool> WindowToolbar::validateAction(const QString& action, QAction
 
 bool WindowToolbar::validateToolbarItem(QAction* item)
 {
-    cancelPreviousPerformRequests(this, kToolbarPass);
+    _toolbarPass.cancel();
     if (_window->isDocumentAlive()) {
         const Value delay = _window->preference(QStringLiteral("global.GuiDelayTime"));
-        performAfterDelay(this, kToolbarPass, [this] { doValidateToolbarItem(); }, delay.isNull() ? 0.4 : delay.toDouble());
+        _toolbarPass.request(delay.isNull() ? 0.4 : delay.toDouble());
     }
     return item ? item->isEnabled() : false;
 }
 
 bool WindowToolbar::isToolbarPassPending() const
 {
-    return pendingPerformRequestCount(this) > 0;
+    return _toolbarPass.isPending();
 }
 
 void WindowToolbar::doValidateToolbarItem()
 {
-    cancelPreviousPerformRequests(this, kToolbarPass);
+    _toolbarPass.cancel();
     if (!_window->isDocumentAlive() || !_toolbar || _toolbar->isHidden())
         return;
     if (!_storedChoicesRestored)

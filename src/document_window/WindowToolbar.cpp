@@ -124,7 +124,7 @@ WindowToolbar::WindowToolbar(DocumentWindow* window)
 WindowToolbar::~WindowToolbar()
 {
     std::erase(liveToolbars(), this);
-    cancelPreviousPerformRequestsWithTarget(this);
+    _toolbarPass.cancel();
     // The views go home first, so that the toolbar's end does not take them with it.
     if (_toolbar)
         for (QAction* item : _toolbar->actions())

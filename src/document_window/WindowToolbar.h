@@ -4,6 +4,7 @@
 // the deferred pass that enables the items and turns them to the face of their next use.
 #pragma once
 
+#include "document_window/DebouncedPass.h"
 #include "platform/text/Color.h"
 #include "platform/values/Dictionary.h"
 
@@ -127,6 +128,7 @@ private:
     void showFontOfFirstResponder();
 
     DocumentWindow* _window; // not owned
+    DebouncedPass _toolbarPass {[this] { doValidateToolbarItem(); }};
     QToolBar* _toolbar = nullptr;
     // The views of the view items live here while they stand in no toolbar.
     QWidget* _home = nullptr;

@@ -10,7 +10,6 @@
 namespace ziv::toolbar_support {
 
 inline const char* const kIdentifierProperty = "toolbarIdentifier";
-inline const QString kToolbarPass = QStringLiteral("doValidateToolbarItem");
 
 inline QString toolbarString(const char* key)
 {

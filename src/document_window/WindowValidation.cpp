@@ -6,7 +6,6 @@
 #include "document_window/WindowToolbar.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
-#include "platform/services/DelayedPerform.h"
 #include "toolbox/NotificationBus.h"
 #include "views/editor/YX_textView.h"
 
@@ -16,15 +15,15 @@
 namespace ziv {
 
 namespace {
-const QString kPanelPass = QStringLiteral("validatePanelButtonsFired");
-const QString kEditingPass = QStringLiteral("validatePanelButtonsForEditingItemsFired");
 const QString kCharacterCount = QStringLiteral("_column_character_count");
 const QString kWordCount = QStringLiteral("_column_word_count");
 } // namespace
 
-WindowValidation::~WindowValidation()
+WindowValidation::WindowValidation(DocumentWindow* window)
+    : _window(window)
+    , _panelPass([this] { validatePanelButtonsFired(); })
+    , _editingPass([this] { validatePanelButtonsForEditingItemsFired(); })
 {
-    cancelPreviousPerformRequestsWithTarget(this);
 }
 
 double WindowValidation::delay() const
@@ -44,33 +43,32 @@ void WindowValidation::validatePanelButtons()
 {
     if (!_window->isDocumentAlive())
         return;
-    cancelPreviousPerformRequests(this, kPanelPass);
+    _panelPass.cancel();
     if (!isBusy())
-        performAfterDelay(this, kPanelPass, [this] { validatePanelButtonsFired(); }, delay());
+        _panelPass.request(delay());
 }
 
 void WindowValidation::validatePanelButtonsForEditingItems()
 {
     if (isBusy() || !_window->isDocumentAlive())
         return;
-    cancelPreviousPerformRequests(this, kEditingPass);
-    performAfterDelay(this, kEditingPass, [this] { validatePanelButtonsForEditingItemsFired(); }, delay());
+    _editingPass.request(delay());
 }
 
 void WindowValidation::invalidatePanelUpdateTimer()
 {
-    cancelPreviousPerformRequests(this, kPanelPass);
-    cancelPreviousPerformRequests(this, kEditingPass);
+    _panelPass.cancel();
+    _editingPass.cancel();
 }
 
 bool WindowValidation::hasPendingPass() const
 {
-    return pendingPerformRequestCount(this) > 0;
+    return _panelPass.isPending() || _editingPass.isPending();
 }
 
 void WindowValidation::validatePanelButtonsFired()
 {
-    cancelPreviousPerformRequests(this, kPanelPass);
+    _panelPass.cancel();
     if (isBusy() || !_window->isDocumentAlive())
         return;
     ++_panelPasses;
@@ -99,7 +97,7 @@ void WindowValidation::validatePanelButtonsFired()
 
 void WindowValidation::validatePanelButtonsForEditingItemsFired()
 {
-    cancelPreviousPerformRequests(this, kEditingPass);
+    _editingPass.cancel();
     if (isBusy() || !_window->isDocumentAlive())
         return;
     ControllerDocument& c = _window->documentController();

@@ -4,14 +4,15 @@
 // editing pass of the edited item's text; the toolbar pass is the toolbar's own.
 #pragma once
 
+#include "document_window/DebouncedPass.h"
+
 namespace ziv {
 
 class DocumentWindow;
 
 class WindowValidation {
 public:
-    explicit WindowValidation(DocumentWindow* window) : _window(window) { }
-    ~WindowValidation();
+    explicit WindowValidation(DocumentWindow* window);
     WindowValidation(const WindowValidation&) = delete;
     WindowValidation& operator=(const WindowValidation&) = delete;
 
@@ -33,6 +34,8 @@ private:
     bool isBusy() const;
 
     DocumentWindow* _window; // not owned
+    DebouncedPass _panelPass;
+    DebouncedPass _editingPass;
     int _panelPasses = 0;
 };
 

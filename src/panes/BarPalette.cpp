@@ -5,7 +5,6 @@
 #include "document_window/ToolbarImages.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
-#include "platform/services/DelayedPerform.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QEvent>
@@ -19,7 +18,6 @@
 namespace ziv {
 
 namespace {
-const QString kRefresh = QStringLiteral("doValidatePanelButtonsForSelectedItems");
 const int kButtonSide = 24;
 } // namespace
 
@@ -86,7 +84,7 @@ void BarPalette::willRelease()
     if (_released)
         return;
     _released = true;
-    cancelPreviousPerformRequestsWithTarget(this);
+    _refresh.cancel();
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
@@ -123,20 +121,19 @@ bool BarPalette::isDocumentLocked() const
 
 void BarPalette::validatePanelButtonsForSelectedItems()
 {
-    cancelPreviousPerformRequests(this, kRefresh);
+    _refresh.cancel();
     if (_released || !isPaletteShown())
         return;
     VIEW_mask->setGeometry(VIEW_panel->rect());
     VIEW_mask->raise();
     VIEW_mask->show();
     const Value delay = _document->preference(QStringLiteral("global.GuiDelayTime"));
-    performAfterDelay(this, kRefresh, [this] { doValidatePanelButtonsForSelectedItems(); },
-        delay.isNull() ? 0.4 : delay.toDouble());
+    _refresh.request(delay.isNull() ? 0.4 : delay.toDouble());
 }
 
 void BarPalette::doValidatePanelButtonsForSelectedItems()
 {
-    cancelPreviousPerformRequests(this, kRefresh);
+    _refresh.cancel();
     if (_released || !isPaletteShown())
         return;
     ++_refreshes;
@@ -146,7 +143,7 @@ void BarPalette::doValidatePanelButtonsForSelectedItems()
 
 bool BarPalette::isRefreshPending() const
 {
-    return pendingPerformRequestCount(this) > 0;
+    return _refresh.isPending();
 }
 
 QToolButton* BarPalette::control(const QString& name) const

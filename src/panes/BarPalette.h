@@ -7,6 +7,7 @@
 // takes each button's state from the window's validation of that action.
 #pragma once
 
+#include "document_window/DebouncedPass.h"
 #include "platform/values/Value.h"
 
 #include <QObject>
@@ -98,6 +99,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QPointer<DocumentWindow> _document;
+    DebouncedPass _refresh {[this] { doValidatePanelButtonsForSelectedItems(); }};
     QString _showKey;
     int _refreshes = 0;
     bool _released = false;

@@ -8,7 +8,6 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "panes/BarPalette.h"
-#include "platform/services/DelayedPerform.h"
 #include "platform/services/StringTables.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
@@ -30,8 +29,6 @@ namespace ziv {
 
 namespace {
 
-const QString kStatistics = QStringLiteral("doUpdateItemsStatistics");
-const QString kFontInfo = QStringLiteral("doUpdateFontInfoOnStatusbar");
 
 struct Field {
     const char* name;
@@ -134,7 +131,8 @@ void StatusBar::doTermination()
         return;
     _terminated = true;
     NotificationCenter::defaultCenter().removeObserver(this);
-    cancelPreviousPerformRequestsWithTarget(this);
+    _statistics.cancel();
+    _fontInfo.cancel();
 }
 
 bool StatusBar::isStatusbarShown() const
@@ -149,25 +147,25 @@ QLabel* StatusBar::field(const QString& name) const
 
 bool StatusBar::isUpdatePending() const
 {
-    return pendingPerformRequestCount(this) > 0;
+    return _statistics.isPending() || _fontInfo.isPending();
 }
 
 void StatusBar::updateItemsStatistics()
 {
-    cancelPreviousPerformRequests(this, kStatistics);
+    _statistics.cancel();
     if (_terminated || !isStatusbarShown())
         return;
     const Value delay = _document->preference(QStringLiteral("global.GuiDelayTime"));
-    performAfterDelay(this, kStatistics, [this] { doUpdateItemsStatistics(); }, delay.isNull() ? 0.4 : delay.toDouble());
+    _statistics.request(delay.isNull() ? 0.4 : delay.toDouble());
 }
 
 void StatusBar::updateFontInfoOnStatusbar()
 {
-    cancelPreviousPerformRequests(this, kFontInfo);
+    _fontInfo.cancel();
     if (_terminated || !isStatusbarShown())
         return;
     const Value delay = _document->preference(QStringLiteral("global.GuiDelayTime"));
-    performAfterDelay(this, kFontInfo, [this] { doUpdateFontInfoOnStatusbar(); }, delay.isNull() ? 0.4 : delay.toDouble());
+    _fontInfo.request(delay.isNull() ? 0.4 : delay.toDouble());
 }
 
 QString StatusBar::ownAndFamily(int own, int family)
@@ -207,7 +205,7 @@ QString StatusBar::tagsText(const QString& tags)
 
 void StatusBar::doUpdateItemsStatistics()
 {
-    cancelPreviousPerformRequests(this, kStatistics);
+    _statistics.cancel();
     if (_terminated || !isStatusbarShown())
         return;
     ControllerDocument& c = _document->documentController();
@@ -280,7 +278,7 @@ void StatusBar::doUpdateItemsStatistics()
 
 void StatusBar::doUpdateFontInfoOnStatusbar()
 {
-    cancelPreviousPerformRequests(this, kFontInfo);
+    _fontInfo.cancel();
     if (_terminated || !isStatusbarShown())
         return;
     YX_textView* editor = _document->fieldEditor();

@@ -5,6 +5,7 @@
 // the text being edited is read live.
 #pragma once
 
+#include "document_window/DebouncedPass.h"
 #include "platform/values/Value.h"
 
 #include <QObject>
@@ -54,6 +55,8 @@ private:
     void showCharacterCode();
 
     QPointer<DocumentWindow> _document;
+    DebouncedPass _statistics {[this] { doUpdateItemsStatistics(); }};
+    DebouncedPass _fontInfo {[this] { doUpdateFontInfoOnStatusbar(); }};
     QWidget* _view = nullptr;
     QWidget* _strip = nullptr;
     bool _terminated = false;
