@@ -13,7 +13,6 @@
 #include "model/ControllerItem.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
-#include "platform/services/DelayedPerform.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/text/AttributedString.h"
