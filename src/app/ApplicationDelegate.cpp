@@ -2,9 +2,12 @@
 
 #include "app/ApplicationDefaults.h"
 #include "app/MenuKeyEquivalents.h"
+#include "app/PreferencesWindowHost.h"
 #include "app/ProgressionPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "filters/FilterDocumentWindow.h"
+#include "filters/FilterPalette.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/BackgroundJobs.h"
@@ -47,6 +50,8 @@ void beep()
 
 } // namespace
 
+PreferencesWindowHost::~PreferencesWindowHost() = default;
+
 ApplicationDelegate::ApplicationDelegate(
     ApplicationDefaults& defaults, ZivDocumentController& controller, QObject* parent)
     : QObject(parent)
@@ -82,10 +87,10 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
     static const QStringList actions = {QStringLiteral("openBGColorPanel:"), QStringLiteral("openBoxPanel:"),
-        QStringLiteral("openDocumentPropertiesPanel:"), QStringLiteral("openFilterPalette:"),
+        QStringLiteral("openDocumentPropertiesPanel:"),
         QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
-        QStringLiteral("openMultiFileFindPanel:"), QStringLiteral("openNewFilter:"),
+        QStringLiteral("openMultiFileFindPanel:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
     return actions;
 }
@@ -108,6 +113,51 @@ void ApplicationDelegate::registerActions()
     });
     setActionHandler(QStringLiteral("quitApplication:"), [this](QObject*) { quitApplication(); });
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
+    setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
+    // A new filter in a window of its own (it deletes itself when closed).
+    setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
+        auto* window = new FilterDocumentEditorWindow;
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    setActionHandler(QStringLiteral("showPreferences:"), [this](QObject*) {
+        if (_preferencesWindow)
+            _preferencesWindow->showPreferences();
+    });
+    setActionHandler(QStringLiteral("openKeyboardShortcutsList:"), [this](QObject*) {
+        if (_preferencesWindow)
+            _preferencesWindow->openKeyboardShortcutsList();
+    });
+    setActionHandler(QStringLiteral("selectPreferencePane:"), [this](QObject* item) {
+        if (_preferencesWindow && item)
+            _preferencesWindow->selectPreferencePane(menuItemTag(item));
+    });
+}
+
+void ApplicationDelegate::constructMenusForPreferences(QMenu* menu)
+{
+    if (!menu || !_preferencesWindow)
+        return;
+    const QStringList names = _preferencesWindow->paneNames();
+    for (int i = 0; i < names.size(); ++i) {
+        // "Drag & Drop" keeps its ampersand instead of making it a mnemonic.
+        auto* item = new QAction(QString(names[i]).replace(QLatin1Char('&'), QStringLiteral("&&")), menu);
+        menu->insertAction(menu->actions().value(i), item);
+        setMenuItemAction(item, QStringLiteral("selectPreferencePane:"));
+        setMenuItemTarget(item, this);
+        setMenuItemTag(item, i);
+    }
+}
+
+void ApplicationDelegate::openFilterPalette()
+{
+    FilterPalette* palette = FilterPalette::sharedInstance();
+    if (palette->isVisible())
+        palette->close();
+    else
+        palette->show();
+    _defaults.setObject(palette->isVisible(), QStringLiteral("global.isFilterPaletteShown"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -125,6 +175,8 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
 {
     // Asked before the reopening consumes the lists it looks at.
     const bool dealtWith = applicationOpenUntitledFile();
+    if (_defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")))
+        FilterPalette::sharedInstance()->show();
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;
@@ -411,6 +463,9 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
         return QFileInfo::exists(item->data().toString());
     if (action == QLatin1String("clearRecentDocuments:"))
         return !_controller.recentDocumentPaths().isEmpty();
+    if (action == QLatin1String("showPreferences:") || action == QLatin1String("selectPreferencePane:")
+        || action == QLatin1String("openKeyboardShortcutsList:"))
+        return _preferencesWindow != nullptr;
     if (unavailablePanelActions().contains(action))
         return false;
     return Responder::validateMenuItem(item);
@@ -449,6 +504,7 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
     if (QMenu* file = window->menuNamed(QStringLiteral("File"))) {
         QAction* first = file->actions().value(0);
         add(file, first, tr("New"), QStringLiteral("newDocument:"), QStringLiteral("n"));
+        add(file, first, tr("New Filter"), QStringLiteral("openNewFilter:"));
         add(file, first, tr("Open\u2026"), QStringLiteral("openDocument:"), QStringLiteral("o"));
         auto* recent = new QMenu(tr("Open Recent"), file);
         file->insertMenu(first, recent);
@@ -490,6 +546,15 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
                 setMenuItemKeyEquivalent(item, QStringLiteral("g"), kCommand | kShift);
             else if (action == QLatin1String("useSelectionToFind:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("e"), kCommand);
+        }
+        if (_preferencesWindow) {
+            edit->addSeparator();
+            add(edit, nullptr, tr("Preferences\u2026"), QStringLiteral("showPreferences:"), QStringLiteral(","));
+            auto* panes = new QMenu(tr("Preference Panes"), edit);
+            panes->setObjectName(QStringLiteral("MENU_preference_panes"));
+            edit->addMenu(panes);
+            constructMenusForPreferences(panes);
+            add(edit, nullptr, tr("Key Bindings List"), QStringLiteral("openKeyboardShortcutsList:"));
         }
     }
     QMenu* windowMenu = window->menuNamed(QStringLiteral("Window"));

@@ -18,6 +18,7 @@ class QMenu;
 namespace ziv {
 
 class ApplicationDefaults;
+class PreferencesWindowHost;
 class UserDefaults;
 
 inline const QString kOpenSavedDocKey = QStringLiteral("global.openSavedDoc");
@@ -55,6 +56,8 @@ public:
 
     // ---- Window commands ----
     void bringNextWindowToFront();
+    // Opens the filter palette, or closes it when it is open, and remembers which for the next launch.
+    void openFilterPalette();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;
@@ -68,6 +71,13 @@ public:
     // disabled.
     static const QStringList& unavailablePanelActions();
 
+    // ---- Preferences ----
+    // The window that "Preferences…" opens; without one the command stays disabled. Not owned.
+    void setPreferencesWindow(PreferencesWindowHost* window) { _preferencesWindow = window; }
+    PreferencesWindowHost* preferencesWindow() const { return _preferencesWindow; }
+    // The preferences menu: one item per pane, its index as tag.
+    void constructMenusForPreferences(QMenu* menu);
+
 private:
     void registerActions();
     void storeDocumentsForNextLaunch(bool synchronise);
@@ -80,6 +90,7 @@ private:
     bool _isApplicationQuitting = false;
     bool _isApplicationTerminating = false;
     std::function<void()> _terminate;
+    PreferencesWindowHost* _preferencesWindow = nullptr;
 };
 
 } // namespace ziv

@@ -10,6 +10,7 @@
 #include "platform/services/OpenDocuments.h"
 #include "platform/services/PlatformLog.h"
 #include "platform/services/UserDefaults.h"
+#include "toolbox/NotificationBus.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -54,14 +55,19 @@ protected:
     void changeEvent(QEvent* event) override
     {
         DocumentWindow::changeEvent(event);
-        if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
             _controller.documentBecameMain(this);
+            // The palettes follow the front document.
+            postNotificationNameOnMainThread(QStringLiteral("ZiV window change"), notificationObject());
+        }
     }
     void closeEvent(QCloseEvent* event) override
     {
         DocumentWindow::closeEvent(event);
-        if (event->isAccepted())
+        if (event->isAccepted()) {
             _controller.documentWillClose(this);
+            postNotificationNameOnMainThread(QStringLiteral("ZiV window change"), Value());
+        }
     }
 
 private:

@@ -9,6 +9,8 @@
 #include "app/PeriodicTaskManager.h"
 #include "app/ShortcutManager.h"
 #include "app/ZivDocumentController.h"
+#include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "platform/services/UserDefaults.h"
@@ -78,6 +80,11 @@ int main(int argc, char* argv[])
     ziv::ApplicationDefaults* defaults = ziv::ApplicationDefaults::sharedInstance();
     ziv::ZivDocumentController controller(defaults->defaults());
     ziv::ApplicationDelegate delegate(*defaults, controller);
+    // Before the first window, whose menus list the preference panes.
+    ziv::PreferencesPanel preferences(*defaults, shortcuts);
+    delegate.setPreferencesWindow(&preferences);
+    ziv::KeyBindingsListPanel keyBindingsList(*defaults, shortcuts, &controller);
+    preferences.setSnooperHandler([&application](ziv::KeySnooper* snooper) { application.setSnooper(snooper); });
 
     shortcuts->setHotKeyCenter(&application.hotKeys());
     shortcuts->setHotKeyTarget(&delegate);

@@ -318,7 +318,7 @@ void ControllerDocument::setColumnsWithDictionary(const Ref<Dictionary>& state)
         if (columns.columnsDictionary()->containsKey(identifier))
             continue;
         for (OutlineItem* item : items())
-            if (item->itemRawDictionary()->containsKey(identifier))
+            if (item->hasField(identifier))
                 removals->addObject(item->pointerDictionaryWithField(identifier));
     }
     if (!removals->isEmpty())

@@ -312,7 +312,7 @@ void ControllerDocument::removeColumn()
         if (isUserColumnIdentifier(identifier)) {
             columns.removeColumnWithIdentifier(identifier);
             for (OutlineItem* item : items())
-                if (item->itemRawDictionary()->containsKey(identifier))
+                if (item->hasField(identifier))
                     removals->addObject(item->pointerDictionaryWithField(identifier));
         } else if (Ref<Dictionary> column = columns.columnsDictionary()->dictionaryForKey(identifier)) {
             columns.setColumnVisible(false, column);

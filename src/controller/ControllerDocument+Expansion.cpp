@@ -117,9 +117,12 @@ void ControllerDocument::setExpansionState(bool state, const std::vector<Control
             resumeEditingAfterStructureChange(edited, false);
     } else if (ControllerItem* ancestor = nearestShownAncestor(cursorItem)) {
         setCursoredItemPointer(ancestor->pointerDictionary(), false);
-        // (The comment editor of the ancestor would open here once the comment group exists.)
-        if (edited)
+        if (edited) {
+            // An inline comment being edited moves to the ancestor's comment, shown for it.
+            if (_cursoredField == FieldComment && documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) == 1)
+                openNoteEditor();
             setEditing(true, ancestor->pointerDictionary());
+        }
     }
     enableFlushWindowIf(flushDisabled);
     refreshMapAfterExpansion();

@@ -419,7 +419,7 @@ void ControllerDocument::replaceAll(const Ref<Dictionary>& optionsGiven)
 
     QStringList fields;
     if (ControllerItem* top = rootItem())
-        fields = top->itemRawDictionary()->allKeys();
+        fields = top->namesOfAllFields();
 
     const QDateTime now = QDateTime::currentDateTime();
     const Ref<AttributedString> replacement = AttributedString::create(options.replace);

@@ -99,6 +99,10 @@ void ControllerDocument::focusItemFieldHilightRange(
     if (!item)
         return;
     const QString field = fieldGiven.isNull() ? _cursoredField : fieldGiven;
+    if (field == FieldComment) {
+        focusNoteOfItem(item, range);
+        return;
+    }
     const bool flushDisabled = disableFlushWindowIfNeeded();
     revealItemForFocus(item, true);
     changeActiveTextTo(item, field);
@@ -270,20 +274,27 @@ void ControllerDocument::removeLinkWithPointer(const Ref<Dictionary>& pointer)
     // Link marks in the texts of the items.
     Ref<Array> entries = Array::create();
     for (OutlineItem* item : items()) {
-        item->itemRawDictionary()->forEach([&](const QString& field, const Value& fieldValue) {
-            Ref<Dictionary> fieldDictionary = fieldValue.toDictionary();
-            Ref<AttributedString> text
-                = fieldDictionary ? fieldDictionary->objectForKey(KeyValue).as<AttributedString>() : nullptr;
+        // The fields whose texts carry the link, found before any is copied.
+        std::vector<std::pair<QString, std::vector<Range>>> marked;
+        item->forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+            const auto* text
+                = key == KeyValue ? dynamic_cast<const AttributedString*>(value.toObjectPointer()) : nullptr;
             if (!text || text->length() == 0)
-                return;
+                return true;
             std::vector<Range> runs;
             text->enumerateAttribute(
                 kTextLink, {0, text->length()}, [&](const Value& value, Range range, bool*) {
                     if (value == link)
                         runs.push_back(range);
                 });
-            if (runs.empty())
-                return;
+            if (!runs.empty())
+                marked.emplace_back(field, std::move(runs));
+            return true;
+        });
+        for (const auto& [field, runs] : marked) {
+            const Ref<Dictionary> fieldDictionary = item->copyOfItemDictionary()->dictionaryForKey(field);
+            if (!fieldDictionary)
+                continue;
             Ref<Dictionary> changed = Value(fieldDictionary).deepCopy().toDictionary();
             Ref<AttributedString> changedText
                 = changed->objectForKey(KeyValue).as<AttributedString>()->mutableCopy();
@@ -295,7 +306,7 @@ void ControllerDocument::removeLinkWithPointer(const Ref<Dictionary>& pointer)
             Ref<Dictionary> entry = item->pointerDictionaryWithField(field);
             entry->setObject(changed, QStringLiteral("object"));
             entries->addObject(entry);
-        });
+        }
     }
     if (!entries->isEmpty())
         setCellObjectWithPointersAndObjects(entries);

@@ -343,6 +343,8 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     }
     // Every deleted item left the lists as it was removed: nothing else moved.
     register_.updateOrderedLists();
+    // The pane must not go on showing (and pointing at) a deleted item's comment.
+    resetNoteEditorText();
 }
 
 bool ControllerDocument::insertMultipleItems(const Ref<Array>& records)

@@ -969,10 +969,61 @@ public:
     void refreshDrawing();
 
     // ===================================================================================
-    // Comments, the comment pane and speaker's notes (ControllerDocument+Comment.cpp).
+    // Comments and the comment pane (ControllerDocument+Comment.cpp).
     // ===================================================================================
+    // "comment.display_mode": 0 comments in the pane, 1 inline under their items; any other
+    // value leaves the mode-dependent commands doing nothing. Switching registers the switch back.
+    void toggleNoteDisplayMode();
+    void setNoteDisplayMode(int mode);
+    // Flips "comment.vertical_pane" (no undo) and lays the pane out again.
+    void toggleNoteEditorOrientation();
+    // The comment editor of the cursor item: the pane opened or closed (mode 0), or the item's
+    // inline comment shown or hidden with undo (mode 1).
+    void openNoteEditor();
+    void closeNoteEditor();
+    // Opens or closes the pane; an edited item is edited again afterwards with its selection.
+    void setNoteVisibleState(bool visible);
+    // The pane's open state (mode 0), or the selection's inline comments (mode 1).
+    void toggleNoteStatus();
+    void showNoteSelectedItems();
+    // Over the selection with the cursor item: 0 no comment shown, 1 all, -1 some.
+    int noteShownState() const;
+    void showAllComments();
+    void hideAllComments();
+    // Showing with forAll picks the items with a hidden, non-empty comment; showing without it
+    // every given item; hiding the items whose comment is shown. One undo step named undoKey.
+    void setNoteShow(bool show, const std::vector<ControllerItem*>& items, bool forAll, const QString& undoKey);
+    // The undoable primitive: sets "show" of each item's comment, registering the opposite for
+    // the items it changed.
+    void setShowNote(bool show, const Ref<Array>& pointers);
+    // Moves the caret between the cursor item's text (or the field it was in) and its comment.
+    void toggleEditTextOrNote();
+    // The menu's verdict on toggleEditTextOrNote: enabled, and the title to show (empty: keep it).
+    std::pair<bool, QString> editTextOrNoteMenuState() const;
+    // A click in the comment pane on the item's comment, at the character index and the point of
+    // the note view.
+    void activateNotePaneForItem(ControllerItem* item, qsizetype index, QPointF point);
     // Makes the item the note view's client and moves the cursor to it without scrolling.
     void clickNotePaneForItem(ControllerItem* item);
+    // Shows the comment with the range selected: in the pane (mode 0) or inline (mode 1).
+    void focusNoteOfItem(ControllerItem* item, Range range);
+    // The pane shows the item's comment, on its label or background colour; reset empties it.
+    void setNoteEditorTextWithItem(ControllerItem* item);
+    void resetNoteEditorText();
+    bool shouldDrawIndicatorForCommentForItem(const ControllerItem* item) const;
+    const Ref<Dictionary>& previousEditedFieldBeforeEditingComment() const
+    {
+        return _previousEditedFieldBeforeEditingComment;
+    }
+
+    // Speaker's notes (ControllerDocument+SpeakersNote.cpp): the window edits the note of the
+    // item at the cursor; a change of item stores the note it showed, with undo.
+    void toggleShowSpeakersNote();
+    void updateSpeakersNote();
+    void saveSpeakersNote();
+    void clearSpeakersNoteClientDict();
+    bool shouldDrawIndicatorForSpeakersNoteForItem(const ControllerItem* item) const;
+    const Ref<Dictionary>& speakersNoteClientDict() const { return _speakersNoteClientDict; }
 
     // ===================================================================================
     // Connections (ControllerDocument+Connection.cpp).
@@ -1067,6 +1118,12 @@ protected:
     {
         return _outliner_document ? _outliner_document->findServices() : nullptr;
     }
+    CommentServices* commentServices() const
+    {
+        return _outliner_document ? _outliner_document->commentServices() : nullptr;
+    }
+    // Loads the item (or none) into the speaker's-note window (ControllerDocument+SpeakersNote.cpp).
+    void loadSpeakersNoteWithItem(ControllerItem* item);
 
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controller/ClipboardServices.h"
+#include "controller/CommentServices.h"
 #include "controller/FieldEditor.h"
 #include "controller/FindServices.h"
 #include "controller/OutlineLayout.h"
@@ -239,6 +240,8 @@ public:
     virtual StyleExtrasServices* styleExtrasServices() const { return nullptr; }
     // The pasteboard, the deletion alert and the outline snippets.
     virtual ClipboardServices* clipboardServices() const { return nullptr; }
+    // The comment pane and the speaker's-note window.
+    virtual CommentServices* commentServices() const { return nullptr; }
 };
 
 } // namespace ziv

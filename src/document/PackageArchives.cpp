@@ -97,7 +97,7 @@ QByteArray archivedItems(const Entries& items, IdText idText, QString* error, co
         for (size_t i = from; i < end && to.ok(); ++i) {
             const auto& [key, item] = idText(items[i]);
             to.encodeKey(key, false);
-            to.encodeUnsharedValue(item->itemRawDictionary());
+            item->encodeItemDictionary(to);
         }
         to.end();
     };

@@ -91,7 +91,9 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Status Indicators", "toggleStatusIndicatorsShown:"},
                 {"Control Characters", "toggleControlCharacters:"}, {"Connection Lines", "toggleConnectionLineStatus:"},
                 {nullptr, nullptr}, {"Open", "toggleNoteStatus:"}, {"Display Inline", "toggleNoteDisplayMode:"},
-                {"Vertical", "toggleNoteEditorOrientation:"}, {nullptr, nullptr}, {"Split Editor", "splitEditor:"},
+                {"Vertical", "toggleNoteEditorOrientation:"}, {"Edit Comment", "toggleEditTextOrNote:"},
+                {"Show All Comments", "showAllComments:"}, {"Hide All Comments", "hideAllComments:"},
+                {"Speaker's Note", "toggleShowSpeakersNote:"}, {nullptr, nullptr}, {"Split Editor", "splitEditor:"},
                 {"Collapse Editor", "collapseEditor:"}}},
         {"Format",
             {{"Bold", "addFontTrait:", 2}, {"Italic", "addFontTrait:", 1}, {"Underline", "underline:"},
@@ -232,6 +234,9 @@ void DocumentWindow::validateToolbar()
 
 void DocumentWindow::validatePanelButtons()
 {
+    // The comment pane and the speaker's note follow the cursor in a refresh of their own.
+    if (_commentServices)
+        _commentServices->scheduleRefresh();
     _validation->validatePanelButtons();
     _toolbar->validateToolbarItem(nullptr);
 }
@@ -439,6 +444,8 @@ void DocumentWindow::registerActions()
         (void)sender;
     });
     registerTextAttributeActions();
+    registerFilterActions();
+    registerCommentActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
     for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
              "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
@@ -548,7 +555,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     }
     const int displayMode = attrs->integerForKey(QStringLiteral("comment.display_mode"));
     if (action == QLatin1String("toggleNoteStatus:")) {
-        setMenuItemTitle(item, isCommentPaneOpened() ? tr("Close") : tr("Open"));
+        const bool open = displayMode == 0 ? isCommentPaneOpened() : c.noteShownState() == 1;
+        setMenuItemTitle(item, open ? tr("Close") : tr("Open"));
         return displayMode == 0 || !family.empty() || cursor;
     }
     if (action == QLatin1String("toggleNoteDisplayMode:")) {
@@ -596,6 +604,9 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     if (_outlinerDocument->isDocumentLocked())
         return false;
 
+    if (const std::optional<bool> filter = validateFilterMenuItem(item))
+        return filter;
+
     // 3. Editing rules.
     if (action == QLatin1String("setNamedStyleToItem:")) {
         const Ref<Array> tags = attrs->objectForKey(QStringLiteral("document.tags")).toArray();
@@ -618,6 +629,12 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return c.canDivideIntoItem();
     if (const std::optional<bool> text = validateTextAttributeMenuItem(item))
         return text;
+    if (action == QLatin1String("toggleEditTextOrNote:")) {
+        const auto [enabled, title] = c.editTextOrNoteMenuState();
+        if (!title.isEmpty())
+            setMenuItemTitle(item, tr(title.toLatin1().constData()));
+        return enabled;
+    }
     const std::pair<const char*, bool (ControllerDocument::*)() const> pasteboardRules[] = {
         {"cut:", &ControllerDocument::canCutDelete}, {"delete:", &ControllerDocument::canCutDelete},
         {"paste:", &ControllerDocument::canPaste}, {"pasteAsPlainText:", &ControllerDocument::canPasteAsPlainText},

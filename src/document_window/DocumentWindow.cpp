@@ -2,6 +2,7 @@
 #include "document_window/WindowFind.h"
 #include "document_window/WindowToolbar.h"
 #include "document_window/WindowValidation.h"
+#include "filters/FilterPane.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -10,8 +11,10 @@
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/services/NotificationCenter.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -165,6 +168,8 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
     buildWindow();
+    _commentServices = std::make_unique<WindowCommentServices>(this);
+    _commentServices->installSplitBehaviour();
     createTextView();
     buildMenus();
     registerActions();
@@ -187,15 +192,19 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _toolbarTimer->setInterval(400);
     connect(_toolbarTimer, &QTimer::timeout, this, [this] { validateToolbar(); });
     _toolbarTimer->start();
+    observePreferences();
 }
 
 DocumentWindow::~DocumentWindow()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     _toolbarTimer->stop();
     _validation.reset();
     delete _toolbar;
     _toolbar = nullptr;
+    _filterPane.reset();
     _find.reset();
+    _commentServices.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
     delete _textView.data();
@@ -238,11 +247,9 @@ void DocumentWindow::buildWindow()
     _documentSplit = new QSplitter(Qt::Vertical);
     _documentSplit->setObjectName(QStringLiteral("SPLTVIEW_document"));
     _documentSplit->setChildrenCollapsible(true);
-    _notePane = new QScrollArea;
+    _notePane = new QUR_noteScrollView;
     _notePane->setObjectName(QStringLiteral("SCRLVIEW_note"));
     _notePane->setWidgetResizable(true);
-    _notePane->setFrameShape(QFrame::StyledPanel);
-    _notePane->setFrameShadow(QFrame::Sunken);
     _noteView = new YX_noteView;
     _noteView->setObjectName(QStringLiteral("TEXT_note"));
     _noteView->setReadOnly(true);
@@ -488,7 +495,7 @@ void DocumentWindow::doMakeUpWindow()
     }
     setSplitNoteOrientation();
     if (attributes()->integerForKey(kDisplayMode) != 0)
-        _notePane->hide();
+        _commentServices->setNotePaneInWindow(false);
 
     if (existing) {
         restoreFrames();
@@ -531,6 +538,7 @@ void DocumentWindow::doMakeUpWindow()
 
     outline.clearChangedItemsList();
     _outlinerDocument->setDocumentAlive(true);
+    makeFilterPane();
     if (existing) {
         if (ControllerItem* cursor = _controller->itemAtCursor())
             _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
@@ -549,6 +557,10 @@ void DocumentWindow::doMakeUpWindow()
             + kZivDocumentExtension);
         setWindowFilePath(_outlinerDocument->fileName());
     }
+    // The speaker's-note window comes back as it was saved (its frame is read when it is made).
+    if (const Value notes = attributes()->objectForKey(QStringLiteral("speakers_note.is_visible"));
+        !notes.isNull() && notes.toBool() != _commentServices->isSpeakersNoteVisible())
+        _controller->toggleShowSpeakersNote();
     hideProgressionRate();
     hideProgressionMessage();
     restoreEditedState();
@@ -792,6 +804,11 @@ void DocumentWindow::setCommentPaneOpened(bool open)
 {
     if (_documentSplit->indexOf(_notePane) < 0)
         return;
+    // The field editor may sit in the pane: it leaves before the pane changes and comes back
+    // after, without undo, since opening and closing the pane is the window's own switch.
+    ControllerItem* edited = _textView ? _textView->editingItem() : nullptr;
+    if (edited)
+        _controller->setEditingWoUndo(false, edited, false);
     const bool vertical = boolAttribute(kVerticalPane);
     const QList<int> sizes = _documentSplit->sizes();
     const int total = vertical ? _documentSplit->width() : _documentSplit->height();
@@ -813,10 +830,18 @@ void DocumentWindow::setCommentPaneOpened(bool open)
             else
                 stored.setSplitEditorHorizontalFrame(frame);
         }
-        _documentSplit->setSizes({total, 0});
+        // A split view not laid out yet has no length: the editor takes whatever it will get.
+        _documentSplit->setSizes({std::max(total, 1), 0});
     }
-    if (_windowFrameInitFlag)
+    if (_windowFrameInitFlag) {
+        // The editor panes take their new size now, so that the layout and the scroll ranges
+        // follow it.
+        _documentSplit->refresh();
         _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        _view->updateSplitViewsSizes();
+    }
+    if (edited && !edited->isDeleted())
+        _controller->setEditingWoUndo(true, edited, true);
     _view->updateDrawingArea();
 }
 
@@ -824,8 +849,13 @@ void DocumentWindow::setSplitNoteOrientation()
 {
     const bool open = isCommentPaneOpened();
     _documentSplit->setOrientation(boolAttribute(kVerticalPane) ? Qt::Horizontal : Qt::Vertical);
-    if (_windowFrameInitFlag)
-        setCommentPaneOpened(open);
+    if (auto* pane = dynamic_cast<QUR_noteScrollView*>(_notePane))
+        pane->setOrientationButtonForVerticalPane(boolAttribute(kVerticalPane));
+    if (!_windowFrameInitFlag)
+        return;
+    setCommentPaneOpened(open);
+    _controller->reactivateAndShowPreviousFocusedItem();
+    _view->updateDrawingArea();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -924,6 +954,9 @@ void DocumentWindow::doProcessQueuedJobs()
     _isDoingQueuedJobs = true;
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
+    // Values changed since the last pass: filters, sorting and the no-children state follow them,
+    // and the panes hear "ZiV field change".
+    _controller->doProcessQueuedJobs();
     _isDoingQueuedJobs = false;
 }
 
@@ -957,6 +990,10 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
 
 void DocumentWindow::windowWillClose()
 {
+    _controller->saveSpeakersNote();
+    if (QWidget* notes = _commentServices->speakersNoteWindow())
+        notes->hide();
+    _controller->clearSpeakersNoteClientDict();
     _outlinerDocument->setDocumentAlive(false);
 }
 

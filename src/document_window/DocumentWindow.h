@@ -4,7 +4,8 @@
 // reaches it through the responder chain and goes on to the editing controller.
 //
 // Groups of methods: DocumentWindow.cpp (construction, make-up, tiling, comment pane, progress,
-// window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation).
+// window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation),
+// DocumentWindow+Comment.cpp (the comment commands, the speaker's note, the deferred refresh).
 #pragma once
 
 #include "controller/ControllerOwner.h"
@@ -15,8 +16,10 @@
 #include "platform/documents/DocumentQuestions.h"
 #include "platform/values/Array.h"
 #include "document_window/WindowClipboardServices.h"
+#include "document_window/WindowCommentServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
+#include "filters/FilterDocumentHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -32,6 +35,7 @@ class QMenu;
 class QProgressBar;
 class QScrollArea;
 class QSplitter;
+class QTabWidget;
 class QTextEdit;
 class QTimer;
 
@@ -39,6 +43,7 @@ namespace ziv {
 
 class ControllerDocument;
 class ControllerOutlinerView;
+class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
 class WindowToolbar;
@@ -85,7 +90,8 @@ class DocumentWindow : public QMainWindow,
                        public LifecycleWindow,
                        public DocumentAttributesWindow,
                        public ControllerOwner,
-                       public OutlineViewDocument {
+                       public OutlineViewDocument,
+                       public FilterDocumentHost {
 public:
     explicit DocumentWindow(QWidget* parent = nullptr);
     ~DocumentWindow() override;
@@ -150,6 +156,18 @@ public:
     // the remembered length, 150 when none, capped so the editor keeps 150, never below 0.
     static double commentPaneLengthForOpening(double remembered, double length, double divider);
 
+    // The comment pane's and the speaker's note's services (DocumentWindow+Comment.cpp).
+    WindowCommentServices& commentPane() const { return *_commentServices; }
+    CommentServices* commentServices() const override { return _commentServices.get(); }
+    void validatePanelButtons() override;
+    void recalculateOutlineLayoutWithItems(const std::vector<ControllerItem*>& items) override;
+    bool isCommentPaneOpened() const override { return const_cast<DocumentWindow*>(this)->isCommentPaneOpened(); }
+    void setNoteShow(bool shown, const std::vector<ControllerItem*>& items, const QString& undoKey) override;
+    void toggleShowSpeakersNote() override;
+    void saveSpeakersNote() override;
+    QRectF speakersNoteFrame() override;
+    bool isSpeakersNoteVisible() override;
+
     // Menus (DocumentWindow+Menus.cpp).
     QMenu* menuNamed(const QString& title) const;
     QAction* menuItemWithAction(const QString& action, int tag = 0) const;
@@ -206,7 +224,6 @@ public:
     // WindowValidation.cpp).
     WindowToolbar& windowToolbar() const { return *_toolbar; }
     WindowValidation& windowValidation() const { return *_validation; }
-    void validatePanelButtons() override;
     void validatePanelButtonsForEditingItems() override;
     // Per-document notifications carry the document, whoever posts them.
     Value notificationObject() const override;
@@ -246,6 +263,15 @@ public:
     std::vector<EditorPaneState> editorPanes() override;
     QString displayName() override;
 
+    // The filter pane in the top pane's "filter" tab (DocumentWindow+Filter.cpp); null until the
+    // window is made up.
+    FilterPane* filterPane() const { return _filterPane.get(); }
+    QTabWidget* topPaneTabs() const { return _topPaneTabs; }
+    ControllerDocument& filterController() override { return *_controller; }
+    void setFindStringToToolbar(const QString& string) override;
+    bool isFilterPaneShown() override;
+    QWidget* filterWindow() override { return this; }
+
     // The preference snapshot; tests give their own.
     void setPreferences(const Ref<Dictionary>& preferences) { _preferences = preferences; }
 
@@ -257,6 +283,9 @@ protected:
 private:
     void buildWindow();
     void buildMenus();
+    // The preferences confirmed in the Preferences window and the redraws it asks for.
+    void observePreferences();
+    void preferencesDidChange(const Ref<Dictionary>& changedGroups);
     void registerActions();
     void doMakeUpWindow();
     void ensureTopItem();
@@ -273,7 +302,11 @@ private:
     void parkFieldEditor();
     void createFontConfigurer();
     void registerTextAttributeActions();
+    void registerCommentActions();
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
+    void makeFilterPane();
+    std::optional<bool> validateFilterMenuItem(QAction* item);
+    void registerFilterActions();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -311,6 +344,9 @@ private:
     std::unique_ptr<WindowFind> _find;
     std::unique_ptr<WindowValidation> _validation;
     WindowToolbar* _toolbar = nullptr; // a child QObject
+    QTabWidget* _topPaneTabs = nullptr;
+    std::unique_ptr<FilterPane> _filterPane;
+    std::unique_ptr<WindowCommentServices> _commentServices;
 
     Ref<Array> _pendingPaneInfos;
 

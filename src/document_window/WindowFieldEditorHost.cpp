@@ -2,6 +2,7 @@
 
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -28,8 +29,8 @@ YX_noteView* WindowFieldEditorHost::noteView() const
 
 void WindowFieldEditorHost::setNotePaneHighlighted(bool highlighted)
 {
-    if (QScrollArea* pane = _window->notePane())
-        pane->setFrameShadow(highlighted ? QFrame::Raised : QFrame::Sunken);
+    if (auto* pane = dynamic_cast<QUR_noteScrollView*>(_window->notePane()))
+        pane->setHighlighed(highlighted);
 }
 
 bool WindowFieldEditorHost::isSavingDocument() const

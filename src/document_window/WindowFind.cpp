@@ -3,6 +3,7 @@
 #include "controller/ControllerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "document_window/WindowToolbar.h"
+#include "filters/FilterPane.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
@@ -86,6 +87,8 @@ void WindowFind::useSelectionToFind()
         return;
     const QString selected = text->string().mid(range.location, range.length);
     setFindStringToToolbar(selected);
+    if (FilterPane* pane = _window->filterPane())
+        pane->setFindString(selected);
     panel().setFindStringToPanel(selected);
     _window->documentController().findStringForward(panel().getFindOptions());
     redrawMarks();
@@ -119,6 +122,9 @@ void WindowFind::attachToolbarFields(QLineEdit* search, QLineEdit* replace)
 
 void WindowFind::searchFieldDidChange()
 {
+    // The filter pane searches as the user types.
+    if (FilterPane* pane = _window->filterPane())
+        pane->setFindString(_search->text());
     panel().setFindStringToPanel(_search->text());
     // Every keystroke starts the search again from the beginning.
     _window->documentController().setFindResultRange({0, 0});

@@ -20,9 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <optional>
 #include <QImage>
 #include <QRandomGenerator>
+#include <optional>
 
 namespace ziv {
 
@@ -165,7 +165,8 @@ bool carriesLinkAttributes(const AttributedString& text)
 {
     for (qsizetype i = 0; i < text.runCount(); ++i)
         if (const Ref<Dictionary>& attributes = text.runAttributes(i))
-            if (attributes->containsKey(AttachmentAttributeName) || attributes->containsKey(YXFileInfoAttributeName)
+            if (attributes->containsKey(AttachmentAttributeName)
+                || attributes->containsKey(YXFileInfoAttributeName)
                 || attributes->containsKey(QURMoviePreviewImageAttributeName))
                 return true;
     return false;
@@ -175,30 +176,27 @@ bool carriesLinkAttributes(const AttributedString& text)
 // or a text with a link, an attachment or a movie preview. Most items have none, and the
 // document-wide refresh after opening asks it of every item, so it reads in place and looks
 // nothing else up.
-bool mayNeedLinkRefresh(const Dictionary& itemDictionary)
+bool mayNeedLinkRefresh(const Item& item)
 {
     bool found = false;
-    itemDictionary.forEach([&](const QString&, const Value& entry) {
-        if (found || !entry.isDictionary())
-            return;
-        const auto* field = static_cast<const Dictionary*>(entry.toObjectPointer());
-        if (field->containsKey(KeySelectedRange) || field->containsKey(KeySelectedRanges)) {
+    const bool usual = item.forEachFieldEntry([&](const QString&, const QString& key, const Value& value) {
+        if (key == KeySelectedRange || key == KeySelectedRanges) {
             found = true;
-            return;
-        }
-        field->readObjectForKey(KeyValue, [&](const Value& value) {
+        } else if (key == KeyValue) {
             const auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
             found = text && text->isMutable() && text->length() > 0 && carriesLinkAttributes(*text);
-        });
+        }
+        return !found;
     });
-    return found;
+    // A field that is not a dictionary is left to the full pass, which reports it.
+    return found || !usual;
 }
 
 } // namespace
 
 bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
 {
-    if (!mayNeedLinkRefresh(*itemRawDictionary()))
+    if (!mayNeedLinkRefresh(*this))
         return false;
     Document* document = outline() ? outline()->document() : nullptr;
     const QString documentPath = document ? document->documentFileName() : QString();
@@ -213,7 +211,8 @@ bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
     std::optional<bool> existsAnswer;
     const auto documentMovedNow = [&] {
         if (!movedAnswer)
-            movedAnswer = !lastSavedPath.isEmpty() && lastSavedPath != documentPath && QFileInfo::exists(lastSavedPath);
+            movedAnswer = !lastSavedPath.isEmpty() && lastSavedPath != documentPath
+                && QFileInfo::exists(lastSavedPath);
         return *movedAnswer;
     };
     const auto documentExistsNow = [&] {

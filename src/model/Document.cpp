@@ -78,13 +78,14 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
     _outline->reserveItems(_outline->registeredCount() + items->count());
-    auto make = [&](const Value& stored) {
+    auto make = [&](Value stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
+        stored = Value(); // an item given a dictionary no one else holds keeps its fields flat
         if (!dictionary)
             return;
         Ref<OutlineItem> item = newItem();
         if (takeOver)
-            item->configureWithOwnDictionary(dictionary);
+            item->configureWithOwnDictionary(std::move(dictionary));
         else
             item->configureWithDictionary(dictionary);
         _outline->addItem(item.get(), false, false);
@@ -94,7 +95,7 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
     // A container given up is emptied as the items take their dictionaries, so that its keys and
     // entries make room for the items.
     if (takeOver)
-        items->takeEach([&](const QString&, Value&& stored) { make(stored); });
+        items->takeEach([&](const QString&, Value&& stored) { make(std::move(stored)); });
     else
         items->forEach([&](const QString&, const Value& stored) { make(stored); });
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 
 namespace ziv {
 
@@ -17,11 +18,12 @@ namespace {
 
 // Item dictionaries read from packages then key their fields with these very strings.
 const bool modelKeysInterned = [] {
-    registerInternedStrings({FieldItem, FieldText, FieldComment, FieldLabel, FieldSpeakersNote, ColumnOutline,
-        ColumnCreationDate, ColumnModificationDate, ColumnLevel, ColumnSerialNumber, ColumnCharacterCount,
-        ColumnWordCount, ColumnTag, ColumnValue, ColumnLineNumber, ColumnCheckbox, KeyValue, KeyStylesheet,
-        KeyUniqueId, KeyParentID, KeyUpperID, KeyBookmark, KeyCheck, KeyInvisible, KeyLock, KeyPageBreak,
-        KeyFiltered, PointerID, PointerField, PointerTextID, PointerFileInfo, NodeAttributes, NodeDescendants});
+    registerInternedStrings(
+        {FieldItem, FieldText, FieldComment, FieldLabel, FieldSpeakersNote, ColumnOutline, ColumnCreationDate,
+            ColumnModificationDate, ColumnLevel, ColumnSerialNumber, ColumnCharacterCount, ColumnWordCount,
+            ColumnTag, ColumnValue, ColumnLineNumber, ColumnCheckbox, KeyValue, KeyStylesheet, KeyUniqueId,
+            KeyParentID, KeyUpperID, KeyBookmark, KeyCheck, KeyInvisible, KeyLock, KeyPageBreak, KeyFiltered,
+            PointerID, PointerField, PointerTextID, PointerFileInfo, NodeAttributes, NodeDescendants});
     return true;
 }();
 
@@ -75,15 +77,15 @@ std::uint8_t Item::codeOfAction(ItemAction action)
     return std::uint8_t(count + 1);
 }
 
-Item::Item()
-    : _itemDictionary(Dictionary::create())
-{
-}
+Item::Item() = default;
 
 Item::~Item()
 {
-    // The dictionary may be shared with a copy or the package writer: empty only our hold on it.
-    _itemDictionary = nullptr;
+    // The dictionary may be shared with a copy or the package writer: only our hold on it goes.
+    if (_flat)
+        freeRun();
+    else if (_dictionary)
+        _dictionary->release();
 }
 
 Ref<Object> Item::deepCopy(CopyMemo&) const
@@ -96,19 +98,223 @@ void Item::encode(ArchiveWriter& writer) const
     writer.fail(QStringLiteral("an item is archived through its item dictionary"));
 }
 
-void Item::configureWithOwnDictionary(const Ref<Dictionary>& dictionary)
+void Item::freeRun()
 {
-    if (dictionary)
-        _itemDictionary = dictionary;
-    configureWithDictionary(_itemDictionary);
+    if (!_run)
+        return;
+    FieldEntry* entries = _run->entries();
+    for (std::uint32_t i = 0; i < _run->count; ++i) {
+        Dictionary::releaseKey(entries[i].field);
+        Dictionary::releaseKey(entries[i].key);
+        entries[i].~FieldEntry();
+    }
+    ::operator delete(_run);
+    _run = nullptr;
+}
+
+Ref<Dictionary> Item::itemRawDictionary() const
+{
+    if (!_flat)
+        return Ref<Dictionary>(_dictionary);
+    Ref<Dictionary> dictionary = copyOfItemDictionary();
+    const_cast<Item*>(this)->freeRun();
+    _flat = false;
+    _dictionary = dictionary.get();
+    _dictionary->retain();
+    return dictionary;
+}
+
+Ref<Dictionary> Item::copyOfItemDictionary() const
+{
+    if (!_flat)
+        return _dictionary ? Dictionary::dictionaryWithDictionary(*_dictionary) : Dictionary::create();
+    Ref<Dictionary> dictionary = Dictionary::create();
+    for (std::uint32_t i = 0; i < entryCount(); ++i) {
+        const FieldEntry& entry = _run->entries()[i];
+        const QString& field = Dictionary::keyText(entry.field);
+        Ref<Dictionary> fieldDictionary = dictionary->dictionaryForKey(field);
+        if (!fieldDictionary) {
+            fieldDictionary = Dictionary::create();
+            dictionary->setObject(fieldDictionary, field);
+        }
+        fieldDictionary->setObject(entry.value, Dictionary::keyText(entry.key));
+    }
+    return dictionary;
+}
+
+QStringList Item::namesOfAllFields() const
+{
+    if (!_flat)
+        return _dictionary ? _dictionary->allKeys() : QStringList();
+    QStringList names;
+    for (std::uint32_t i = 0; i < entryCount(); ++i) {
+        const QString& field = Dictionary::keyText(_run->entries()[i].field);
+        if (!names.contains(field))
+            names.append(field);
+    }
+    return names;
+}
+
+bool Item::hasField(const QString& field) const
+{
+    if (!_flat)
+        return _dictionary && _dictionary->containsKey(field);
+    for (std::uint32_t i = 0; i < entryCount(); ++i)
+        if (Dictionary::keyIs(_run->entries()[i].field, field))
+            return true;
+    return false;
+}
+
+void Item::encodeItemDictionary(ArchiveWriter& writer) const
+{
+    if (!_flat) {
+        writer.encodeUnsharedValue(Value(Ref<Dictionary>(_dictionary)));
+        return;
+    }
+    // The same bytes as the dictionary this stands for: fields in the order of their first entry,
+    // each a dictionary met once.
+    const std::uint32_t n = entryCount();
+    const FieldEntry* entries = n ? _run->entries() : nullptr;
+    auto firstOfItsField = [&](std::uint32_t i) {
+        for (std::uint32_t j = 0; j < i; ++j)
+            if (Dictionary::keyIs(entries[j].field, Dictionary::keyText(entries[i].field)))
+                return false;
+        return true;
+    };
+    qsizetype fields = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+        fields += firstOfItsField(i);
+    writer.beginDictionary(fields);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!firstOfItsField(i))
+            continue;
+        const QString& field = Dictionary::keyText(entries[i].field);
+        qsizetype keys = 0;
+        for (std::uint32_t j = i; j < n; ++j)
+            keys += Dictionary::keyIs(entries[j].field, field);
+        writer.encodeKey(field);
+        writer.beginDictionary(keys);
+        for (std::uint32_t j = i; j < n; ++j)
+            if (Dictionary::keyIs(entries[j].field, field)) {
+                writer.encodeKey(Dictionary::keyText(entries[j].key));
+                writer.encodeValue(entries[j].value);
+            }
+        writer.end();
+    }
+    writer.end();
+}
+
+void Item::flattenFields()
+{
+    if (_flat || !_dictionary || _dictionary->referenceCount() > 1)
+        return;
+    std::uint32_t n = 0;
+    bool plain = true;
+    _dictionary->forEach([&](const QString&, const Value& fieldValue) {
+        // A field dictionary held elsewhere too (or marked immutable) must stay the object it is.
+        // An empty one is kept as it is read, which the flat form could not show.
+        plain = plain && fieldValue.isDictionary() && fieldValue.toObjectPointer()->referenceCount() == 1
+            && fieldValue.toObjectPointer()->isMutable()
+            && !static_cast<const Dictionary*>(fieldValue.toObjectPointer())->isEmpty();
+        if (plain)
+            n += std::uint32_t(static_cast<const Dictionary*>(fieldValue.toObjectPointer())->count());
+    });
+    if (!plain || !_dictionary->isMutable())
+        return;
+    FieldRun* run = nullptr;
+    if (n > 0) {
+        run = static_cast<FieldRun*>(::operator new(sizeof(FieldRun) + sizeof(FieldEntry) * n));
+        run->count = 0;
+        run->capacity = n;
+        // No one else holds the dictionaries: their keys and values move over as they are.
+        _dictionary->giveUpEntries([&](std::uintptr_t field, Value&& fieldValue) {
+            bool first = true;
+            static_cast<Dictionary*>(const_cast<Object*>(fieldValue.toObjectPointer()))
+                ->giveUpEntries([&](std::uintptr_t key, Value&& value) {
+                    new (&run->entries()[run->count++])
+                        FieldEntry {first ? field : Dictionary::copyKey(field), key, std::move(value)};
+                    first = false;
+                });
+        });
+    }
+    _dictionary->release();
+    _flat = true;
+    _run = run;
+}
+
+const Item::FieldEntry* Item::findEntry(const QString& key, const QString& field) const
+{
+    for (std::uint32_t i = 0; i < entryCount(); ++i) {
+        const FieldEntry& entry = _run->entries()[i];
+        if (Dictionary::keyIs(entry.key, key) && Dictionary::keyIs(entry.field, field))
+            return &entry;
+    }
+    return nullptr;
+}
+
+void Item::appendEntry(const QString& key, const QString& field, const Value& value)
+{
+    const std::uint32_t n = entryCount();
+    if (!_run || n == _run->capacity) {
+        const std::uint32_t capacity = std::max<std::uint32_t>(4, n + n / 2 + 1);
+        auto* grown
+            = static_cast<FieldRun*>(::operator new(sizeof(FieldRun) + sizeof(FieldEntry) * capacity));
+        grown->count = n;
+        grown->capacity = capacity;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            new (&grown->entries()[i]) FieldEntry {
+                _run->entries()[i].field, _run->entries()[i].key, std::move(_run->entries()[i].value)};
+            _run->entries()[i].~FieldEntry();
+        }
+        ::operator delete(_run);
+        _run = grown;
+    }
+    new (&_run->entries()[n]) FieldEntry {Dictionary::makeKey(field), Dictionary::makeKey(key), value};
+    ++_run->count;
+}
+
+void Item::removeEntry(const FieldEntry* entry)
+{
+    FieldEntry* entries = _run->entries();
+    const std::uint32_t at = std::uint32_t(entry - entries);
+    Dictionary::releaseKey(entries[at].field);
+    Dictionary::releaseKey(entries[at].key);
+    for (std::uint32_t i = at; i + 1 < _run->count; ++i) {
+        entries[i].field = entries[i + 1].field;
+        entries[i].key = entries[i + 1].key;
+        entries[i].value = std::move(entries[i + 1].value);
+    }
+    entries[_run->count - 1].~FieldEntry();
+    if (--_run->count == 0)
+        freeRun();
+}
+
+void Item::configureWithOwnDictionary(Ref<Dictionary> dictionary)
+{
+    if (dictionary) {
+        if (_flat)
+            freeRun();
+        else if (_dictionary)
+            _dictionary->release();
+        _flat = false;
+        _dictionary = dictionary.get();
+        _dictionary->retain();
+        dictionary = nullptr; // the item's hold is the only one the caller gave
+    }
+    configureWithDictionary(itemRawDictionary());
+    // Every class has taken what it wanted from the dictionary: the rest goes flat.
+    flattenFields();
 }
 
 void Item::configureWithDictionary(const Ref<Dictionary>& dictionary)
 {
-    if (dictionary != _itemDictionary) {
-        _itemDictionary->removeAllObjects();
+    if (_flat && !dictionary) {
+        freeRun();
+    } else if (_flat || dictionary.get() != _dictionary) {
+        Ref<Dictionary> own = itemRawDictionary();
+        own->removeAllObjects();
         if (dictionary)
-            _itemDictionary->addEntriesFromDictionary(*dictionary);
+            own->addEntriesFromDictionary(*dictionary);
     }
     refreshUniqueIdCache();
     if (objectForKeyDirectly(KeyUniqueId, FieldItem).isNil())
@@ -152,9 +358,9 @@ void Item::refreshUniqueIdCache()
 
 Ref<Dictionary> Item::fieldForReading(const QString& key, const QString& field) const
 {
-    if (key.isNull() || field.isNull())
+    if (key.isNull() || field.isNull() || _flat || !_dictionary)
         return {};
-    const Value& entry = _itemDictionary->objectForKey(field);
+    const Value& entry = _dictionary->objectForKey(field);
     if (entry.isNil())
         return {};
     if (!entry.isDictionary()) {
@@ -167,11 +373,8 @@ Ref<Dictionary> Item::fieldForReading(const QString& key, const QString& field) 
 
 Value Item::objectForKey(const QString& key, const QString& field) const
 {
-    Ref<Dictionary> fieldDictionary = fieldForReading(key, field);
-    if (!fieldDictionary)
-        return {};
-    Value value = fieldDictionary->objectForKey(key);
-    if (key == KeyValue)
+    Value value = objectForKeyDirectly(key, field);
+    if (key == KeyValue && !value.isNil())
         model_services::restoreValueAfterArchiving(value);
     return value;
 }
@@ -180,9 +383,15 @@ Value Item::objectForKeyDirectly(const QString& key, const QString& field) const
 {
     if (key.isNull() || field.isNull())
         return {};
+    if (_flat) {
+        const FieldEntry* entry = findEntry(key, field);
+        return entry ? entry->value : Value();
+    }
+    if (!_dictionary)
+        return {};
     // The field dictionary is looked at in place: reads of the item's own fields are the most
     // frequent calls there are, and each handle taken costs two atomic counts.
-    const Dictionary* fieldDictionary = _itemDictionary->readObjectForKey(field, [](const Value& entry) {
+    const Dictionary* fieldDictionary = _dictionary->readObjectForKey(field, [](const Value& entry) {
         return entry.isDictionary() ? static_cast<const Dictionary*>(entry.toObjectPointer()) : nullptr;
     });
     if (fieldDictionary)
@@ -210,18 +419,51 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
 {
     if (field.isNull() || key.isNull())
         return;
-    const Value& entry = _itemDictionary->objectForKey(field);
+    bool hadOldValue = false;
+    if (_flat) {
+        const FieldEntry* entry = findEntry(key, field);
+        hadOldValue = entry != nullptr;
+        if (!value.isNil()) {
+            if (mode == SetMode::Archiving && key == KeyValue)
+                model_services::prepareValueForArchiving(value);
+            if (entry)
+                const_cast<FieldEntry*>(entry)->value = value;
+            else
+                appendEntry(key, field, value);
+        } else if (entry) {
+            removeEntry(entry);
+        } else if (!hasField(field)) {
+            return; // as the dictionary form: a removal from a field that exists still reports
+        }
+    } else if (const std::optional<bool> had = storeInDictionary(value, key, field, mode)) {
+        hadOldValue = *had;
+    } else {
+        return;
+    }
+    reportStore(value, key, field, mode, hadOldValue);
+}
+
+std::optional<bool> Item::storeInDictionary(
+    const Value& value, const QString& key, const QString& field, SetMode mode)
+{
+    if (!_dictionary) {
+        const Ref<Dictionary> created = Dictionary::create();
+        created->retain();
+        _dictionary = created.get();
+    }
+    Dictionary* const itemDictionary = _dictionary;
+    const Value& entry = itemDictionary->objectForKey(field);
     Ref<Dictionary> fieldDictionary;
     if (entry.isNil()) {
         if (value.isNil())
-            return;
+            return std::nullopt;
         fieldDictionary = Dictionary::create();
-        _itemDictionary->setObject(fieldDictionary, field);
+        itemDictionary->setObject(fieldDictionary, field);
     } else if (!entry.isDictionary()) {
         ADVANCED_LOG("*** set: field dictionary is %@.\t[%@ : %@]",
             entry.isObject() ? entry.toObject()->className() : entry.description(), key, field);
         fieldDictionary = Dictionary::create();
-        _itemDictionary->setObject(fieldDictionary, field);
+        itemDictionary->setObject(fieldDictionary, field);
     } else {
         fieldDictionary = entry.toDictionary();
     }
@@ -234,9 +476,14 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
     } else {
         fieldDictionary->removeObjectForKey(key);
         if (fieldDictionary->isEmpty())
-            _itemDictionary->removeObjectForKey(field);
+            itemDictionary->removeObjectForKey(field);
     }
+    return hadOldValue;
+}
 
+void Item::reportStore(
+    const Value& value, const QString& key, const QString& field, SetMode mode, bool hadOldValue)
+{
     if (field == FieldItem)
         refreshUniqueIdCache();
 

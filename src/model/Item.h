@@ -10,6 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+
+namespace ziv {
+class ArchiveWriter;
+}
 
 namespace ziv {
 
@@ -42,9 +47,23 @@ public:
     virtual void configureWithDictionary(const Ref<Dictionary>& dictionary);
     // As configureWithDictionary, but the item takes the dictionary itself as its item dictionary
     // instead of copying its entries: for a dictionary just read, which nothing else will use.
-    void configureWithOwnDictionary(const Ref<Dictionary>& dictionary);
-    const Ref<Dictionary>& itemRawDictionary() const { return _itemDictionary; }
-    QStringList namesOfAllFields() const { return _itemDictionary->allKeys(); }
+    // Given up by the caller (moved in) and held by nothing else, its fields go flat.
+    void configureWithOwnDictionary(Ref<Dictionary> dictionary);
+    // The item dictionary, field name -> field dictionary. An item read from a package keeps the
+    // same entries in one flat run instead (a dictionary per field cost more than its text);
+    // asking for the dictionary turns the run back into one for good, so that callers who change
+    // it in place keep working. Readers of every item use the accessors below, which read either.
+    Ref<Dictionary> itemRawDictionary() const;
+    QStringList namesOfAllFields() const;
+    bool hasField(const QString& field) const;
+    // Visits each entry of each field as f(field, key, value) until f answers false. Answers
+    // false, having visited what came before, at a field that is not a dictionary.
+    template<class F> bool forEachFieldEntry(F&& f) const;
+    // Writes the item dictionary as the archiver writes a dictionary met once.
+    void encodeItemDictionary(ArchiveWriter& writer) const;
+    // A new item dictionary of the same fields and entries (values shared); the item is left as
+    // it is.
+    Ref<Dictionary> copyOfItemDictionary() const;
     // The "unique id" of "_field_item" (nil until stamped); uniqueIdValue() is its number, 0 when
     // absent.
     Value uniqueId() const;
@@ -62,13 +81,19 @@ public:
     // Raised by every change of what an outline file holds: the child, next-sibling and
     // attribute links of any item, and any item's unique id. Equal counts mean that an outline
     // written before is still what would be written now.
-    static std::uint64_t outlineShapeGeneration() { return _outlineShapeGeneration.load(std::memory_order_relaxed); }
+    static std::uint64_t outlineShapeGeneration()
+    {
+        return _outlineShapeGeneration.load(std::memory_order_relaxed);
+    }
     static void noteOutlineShapeChange() { _outlineShapeGeneration.fetch_add(1, std::memory_order_relaxed); }
 
     ItemObserver* observer() const { return _observer; }
     void setObserver(ItemObserver* observer) { _observer = observer; }
     ItemAction action() const { return actionOfCode(_actionCodes & 0x0f); }
-    void setAction(ItemAction action) { _actionCodes = std::uint8_t((_actionCodes & 0xf0) | codeOfAction(action)); }
+    void setAction(ItemAction action)
+    {
+        _actionCodes = std::uint8_t((_actionCodes & 0xf0) | codeOfAction(action));
+    }
     ItemAction actionForModification() const { return actionOfCode(_actionCodes >> 4); }
     void setActionForModification(ItemAction action)
     {
@@ -82,6 +107,13 @@ protected:
 private:
     enum class SetMode { Archiving, Directly, NoValueChange };
     void store(const Value& value, const QString& key, const QString& field, SetMode mode);
+    // The store into the dictionary form; answers whether the key had a value, or nothing when
+    // there was nothing to do.
+    std::optional<bool> storeInDictionary(
+        const Value& value, const QString& key, const QString& field, SetMode mode);
+    // What follows every store: the id cache and the observer's reports.
+    void reportStore(
+        const Value& value, const QString& key, const QString& field, SetMode mode, bool hadOldValue);
     // The field dictionary for reading, or null (logging a corrupt entry).
     Ref<Dictionary> fieldForReading(const QString& key, const QString& field) const;
 
@@ -94,13 +126,72 @@ private:
     static ItemAction actionOfCode(std::uint8_t code);
     static std::uint8_t codeOfAction(ItemAction action);
     static inline std::atomic<std::uint64_t> _outlineShapeGeneration {0};
-    bool _uniqueIdCached = false;
+    bool _uniqueIdCached : 1 = false;
+    // The fields are kept in _run, not in _dictionary.
+    mutable bool _flat : 1 = true;
     NumberKind _uniqueIdKind = NumberKind::UInt64;
     std::uint8_t _actionCodes = 0; // the value action in the low four bits, the modification action above
     std::uint64_t _uniqueIdBits = 0;
 
-    Ref<Dictionary> _itemDictionary;
+public:
+    // One entry of one field dictionary, its keys held as a dictionary holds them.
+    struct FieldEntry {
+        std::uintptr_t field;
+        std::uintptr_t key;
+        Value value;
+    };
+
+private:
+    // The entries of every field in one block: a header, then the entries in the order they were
+    // stored (a field's entries need not be adjacent; the dictionary they stand for lists the
+    // fields in the order of their first entry).
+    struct FieldRun {
+        std::uint32_t count;
+        std::uint32_t capacity;
+        FieldEntry* entries() { return reinterpret_cast<FieldEntry*>(this + 1); }
+        const FieldEntry* entries() const { return reinterpret_cast<const FieldEntry*>(this + 1); }
+    };
+    static_assert(sizeof(FieldRun) % alignof(FieldEntry) == 0);
+    // Into the flat form when every field is a dictionary no one else holds; else left as it is.
+    void flattenFields();
+    void freeRun();
+    const FieldEntry* findEntry(const QString& key, const QString& field) const;
+    void appendEntry(const QString& key, const QString& field, const Value& value);
+    void removeEntry(const FieldEntry* entry);
+    std::uint32_t entryCount() const { return _run ? _run->count : 0; }
+    // Only one of them is in use, as _flat says: nullptr is an item without fields.
+    union {
+        mutable Dictionary* _dictionary;
+        mutable FieldRun* _run = nullptr;
+    };
     ItemObserver* _observer = nullptr; // not owned
 };
+
+template<class F> bool Item::forEachFieldEntry(F&& f) const
+{
+    if (_flat) {
+        for (std::uint32_t i = 0; i < entryCount(); ++i) {
+            const FieldEntry& entry = _run->entries()[i];
+            if (!f(Dictionary::keyText(entry.field), Dictionary::keyText(entry.key), entry.value))
+                return true;
+        }
+        return true;
+    }
+    bool dictionaries = true, going = true;
+    _dictionary->forEach([&](const QString& field, const Value& fieldValue) {
+        if (!going || !dictionaries)
+            return;
+        if (!fieldValue.isDictionary()) {
+            dictionaries = false;
+            return;
+        }
+        static_cast<const Dictionary*>(fieldValue.toObjectPointer())
+            ->forEach([&](const QString& key, const Value& value) {
+                if (going)
+                    going = f(field, key, value);
+            });
+    });
+    return dictionaries;
+}
 
 } // namespace ziv

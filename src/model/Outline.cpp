@@ -142,7 +142,7 @@ Ref<Dictionary> Outline::itemsDictionary() const
 {
     Ref<Dictionary> result = Dictionary::create();
     _itemIdDictionary.forEach([&result](OutlineItem* item) {
-        result->setObject(item->itemRawDictionary(), idString(item->uniqueIdValue()));
+        result->setObject(item->copyOfItemDictionary(), idString(item->uniqueIdValue()));
     });
     return result;
 }

@@ -460,10 +460,9 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
             if (!isExcludedField(field))
                 candidates.append(field);
     } else {
-        context.item->itemRawDictionary()->forEach([&](const QString& field, const Value&) {
+        for (const QString& field : context.item->namesOfAllFields())
             if (!isExcludedField(field))
                 candidates.append(field);
-        });
     }
 
     QStringList chosen;

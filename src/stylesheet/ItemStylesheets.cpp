@@ -2,9 +2,9 @@
 
 #include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
-#include "platform/values/Archiver.h"
-#include "platform/text/AttributedString.h"
 #include "platform/services/StringTables.h"
+#include "platform/text/AttributedString.h"
+#include "platform/values/Archiver.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/Utilities.h"
 
@@ -173,21 +173,15 @@ bool doesItemHaveStylesheets(OutlineItem* item, const Ref<Dictionary>& columnsDi
     // Asked of every item when the caches are rebuilt: the item's few fields are looked at once
     // for rules, rather than looking every rule field up. A field that is not a dictionary is
     // left to the lookups below, which report it.
-    bool found = false, unusual = false;
-    item->itemRawDictionary()->forEach([&](const QString& field, const Value& entry) {
-        if (found || unusual)
-            return;
-        if (!entry.isDictionary()) {
-            unusual = true;
-            return;
-        }
-        const auto* fieldDictionary = static_cast<const Dictionary*>(entry.toObjectPointer());
-        if (!fieldDictionary->readObjectForKey(KeyStylesheet, [](const Value& rules) { return hasRules(rules); }))
-            return;
-        found = fixedFields().contains(field)
-            || (columnsDictionary && field != ColumnCheckbox && columnsDictionary->containsKey(field));
+    bool found = false;
+    const bool usual = item->forEachFieldEntry([&](const QString& field, const QString& key,
+                                                   const Value& value) {
+        if (key == KeyStylesheet && hasRules(value))
+            found = fixedFields().contains(field)
+                || (columnsDictionary && field != ColumnCheckbox && columnsDictionary->containsKey(field));
+        return !found;
     });
-    if (!unusual)
+    if (usual)
         return found;
     for (const QString& field : fixedFields())
         if (hasRules(item->objectForKeyDirectly(KeyStylesheet, field)))

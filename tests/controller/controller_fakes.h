@@ -294,6 +294,8 @@ public:
     StylingServices* stylingServices() const override { return styling; }
     StyleExtrasServices* styleExtrasServices() const override { return extras; }
     ClipboardServices* clipboardServices() const override { return clipboard; }
+    CommentServices* comments = nullptr; // not owned
+    CommentServices* commentServices() const override { return comments; }
     bool isDocumentLocked() const override { return locked; }
     FieldEditor* textview() const override { return const_cast<FakeFieldEditor*>(&editor); }
     // The text commands' tests give a configurer with text and say which text is first responder.

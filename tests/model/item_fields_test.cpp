@@ -3,6 +3,7 @@
 
 #include "model/CloneItem.h"
 #include "model/Item.h"
+#include "platform/values/Archiver.h"
 
 #include <functional>
 
@@ -59,27 +60,106 @@ TEST(ItemFields, SettersReportValueThenModification)
         {"remove from missing field", Setter::Notifying, FieldComment, KeyValue, false, Value(), {}},
         {"remove missing key of a field", Setter::Notifying, FieldItem, KeyCheck, false, Value(), modified},
     };
-    for (const SetterCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Ref<OutlineItem> item = newItem();
-        if (c.storeFirst)
-            item->setObjectDirectly(c.value.isNil() ? Value("a") : c.value, c.key, c.field);
-        RecordingObserver observer;
-        item->setObserver(&observer);
-        item->setAction(&ItemObserver::addValueChangedItem);
-        item->setActionForModification(&ItemObserver::addModifiedItem);
-        switch (c.setter) {
-        case Setter::Notifying:
-            item->setObject(c.value, c.key, c.field);
-            break;
-        case Setter::Directly:
-            item->setObjectDirectly(c.value, c.key, c.field);
-            break;
-        case Setter::NoValueChange:
-            item->setObjectNoValueChange(c.value, c.key, c.field);
-            break;
+    for (const SetterCase& c : cases)
+        for (const bool flat : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(flat ? "flat fields" : "item dictionary");
+            Ref<OutlineItem> item = newItem();
+            if (!flat)
+                item->itemRawDictionary(); // asking for it keeps the fields in it from then on
+            if (c.storeFirst)
+                item->setObjectDirectly(c.value.isNil() ? Value("a") : c.value, c.key, c.field);
+            RecordingObserver observer;
+            item->setObserver(&observer);
+            item->setAction(&ItemObserver::addValueChangedItem);
+            item->setActionForModification(&ItemObserver::addModifiedItem);
+            switch (c.setter) {
+            case Setter::Notifying:
+                item->setObject(c.value, c.key, c.field);
+                break;
+            case Setter::Directly:
+                item->setObjectDirectly(c.value, c.key, c.field);
+                break;
+            case Setter::NoValueChange:
+                item->setObjectNoValueChange(c.value, c.key, c.field);
+                break;
+            }
+            EXPECT_EQ(observer.calls, c.expected);
         }
-        EXPECT_EQ(observer.calls, c.expected);
+}
+
+namespace {
+
+QByteArray archivedItemDictionaryOf(const Item& item)
+{
+    ArchiveWriter writer;
+    item.encodeItemDictionary(writer);
+    return writer.takeData();
+}
+
+} // namespace
+
+// An item read from a package keeps its fields in a flat run; every reader and writer answers
+// as for the dictionary it stands for, the archive is the same bytes, and asking for the
+// dictionary gives it back for good.
+TEST(ItemFields, FlatFieldsAnswerAsTheirDictionary)
+{
+    const Ref<Dictionary> shared = Dictionary::create({{"k", 1}});
+    auto stored = [&] {
+        return Dictionary::create(
+            {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(7)}, {KeyParentID, 3}})},
+                {FieldText, Dictionary::create({{KeyValue, Value("text")}, {KeyStylesheet, Value(shared)}})},
+                {ColumnLevel, Dictionary::create({{KeyValue, 2}})}});
+    };
+    Ref<OutlineItem> flat = makeRef<OutlineItem>();
+    flat->configureWithOwnDictionary(stored());
+    Ref<OutlineItem> kept = makeRef<OutlineItem>();
+    const Ref<Dictionary> keptDictionary = stored();
+    kept->configureWithDictionary(keptDictionary);
+
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(flat->namesOfAllFields(), kept->namesOfAllFields());
+        for (const QString& field :
+            {FieldItem, FieldText, ColumnLevel, FieldComment, QStringLiteral("column_x")}) {
+            EXPECT_EQ(flat->hasField(field), kept->hasField(field)) << field.toStdString();
+            for (const QString& key : {KeyValue, KeyUniqueId, KeyParentID, KeyStylesheet, KeyCheck})
+                EXPECT_EQ(flat->objectForKey(key, field), kept->objectForKey(key, field))
+                    << field.toStdString();
+        }
+        EXPECT_EQ(archivedItemDictionaryOf(*flat), archivedItemDictionaryOf(*kept));
+        EXPECT_EQ(Value(flat->copyOfItemDictionary()), Value(kept->itemRawDictionary()));
+        EXPECT_EQ(flat->uniqueIdValue(), kept->uniqueIdValue());
+    };
+    same("as read");
+    const std::vector<std::function<void(Item&)>> edits {
+        [](Item& item) { item.setBool(true, KeyCheck, FieldItem); }, // a key added to a field seen before
+        [](Item& item) { item.setObject(Value("note"), KeyValue, FieldComment); }, // a new field
+        [](Item& item) { item.setObject(Value(), KeyValue, ColumnLevel); }, // a field emptied
+        [](Item& item) { item.setObject(Value("again"), KeyValue, ColumnLevel); },
+        [](Item& item) { item.setObject(Value::unsignedInteger(9), KeyUniqueId, FieldItem); },
+    };
+    for (const auto& edit : edits) {
+        edit(*flat);
+        edit(*kept);
+        same("after an edit");
+    }
+    const Ref<Dictionary> given = flat->itemRawDictionary();
+    EXPECT_EQ(Value(given), Value(kept->itemRawDictionary()));
+    EXPECT_EQ(flat->itemRawDictionary().get(), given.get());
+    given->dictionaryForKey(FieldText)->setObject(Value("changed in place"), KeyValue);
+    EXPECT_EQ(flat->objectForKey(KeyValue, FieldText), Value("changed in place"));
+
+    // A field dictionary held elsewhere too, or an empty one, keeps the dictionary as read.
+    for (const bool heldElsewhere : {true, false}) {
+        Ref<Dictionary> read = stored();
+        if (!heldElsewhere)
+            read->setObject(Dictionary::create(), FieldComment);
+        const Ref<Dictionary> other = heldElsewhere ? read->dictionaryForKey(FieldText) : nullptr;
+        const Dictionary* given = read.get();
+        Ref<OutlineItem> item = makeRef<OutlineItem>();
+        item->configureWithOwnDictionary(std::move(read));
+        EXPECT_EQ(item->itemRawDictionary().get(), given);
     }
 }
 
@@ -152,7 +232,8 @@ TEST(ItemFields, ConfigureCopiesTheEntriesUnlessGivenTheDictionaryToOwn)
     for (bool own : {false, true}) {
         SCOPED_TRACE(own);
         Ref<Dictionary> given = Dictionary::create({{FieldItem,
-            Dictionary::create({{KeyUniqueId, Value::unsignedInteger(7)}, {QStringLiteral("clone"), true}})}});
+            Dictionary::create(
+                {{KeyUniqueId, Value::unsignedInteger(7)}, {QStringLiteral("clone"), true}})}});
         Ref<CloneItem> item = makeRef<CloneItem>();
         if (own)
             item->configureWithOwnDictionary(given);
@@ -180,23 +261,35 @@ TEST(ItemFields, UniqueIdFollowsEveryStoreAndConfiguration)
     const Step steps[] = {
         {"set", [&] { item->setObject(Value::unsignedInteger(11), KeyUniqueId, FieldItem); },
             Value::unsignedInteger(11)},
-        {"directly", [&] { item->setObjectDirectly(Value::integer(-3, NumberKind::Int64), KeyUniqueId, FieldItem); },
+        {"directly",
+            [&] { item->setObjectDirectly(Value::integer(-3, NumberKind::Int64), KeyUniqueId, FieldItem); },
             Value::integer(-3, NumberKind::Int64)},
         {"no value change",
-            [&] { item->setObjectNoValueChange(Value::unsignedInteger(12, NumberKind::UInt32), KeyUniqueId, FieldItem); },
+            [&] {
+                item->setObjectNoValueChange(
+                    Value::unsignedInteger(12, NumberKind::UInt32), KeyUniqueId, FieldItem);
+            },
             Value::unsignedInteger(12, NumberKind::UInt32)},
         {"text id", [&] { item->setObject(Value("13"), KeyUniqueId, FieldItem); }, Value("13")},
         {"removed", [&] { item->setObject(Value(), KeyUniqueId, FieldItem); }, Value()},
-        {"configured", [&] {
-             item->configureWithDictionary(Dictionary::create(
-                 {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(14)}})}}));
-         }, Value::unsignedInteger(14)},
-        {"field replaced", [&] { item->itemRawDictionary()->setObject(Value("corrupt"), FieldItem);
-             item->setObject(Value(true), KeyCheck, FieldItem); }, Value()},
-        {"own dictionary", [&] {
-             item->configureWithOwnDictionary(Dictionary::create(
-                 {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(15)}})}}));
-         }, Value::unsignedInteger(15)},
+        {"configured",
+            [&] {
+                item->configureWithDictionary(Dictionary::create(
+                    {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(14)}})}}));
+            },
+            Value::unsignedInteger(14)},
+        {"field replaced",
+            [&] {
+                item->itemRawDictionary()->setObject(Value("corrupt"), FieldItem);
+                item->setObject(Value(true), KeyCheck, FieldItem);
+            },
+            Value()},
+        {"own dictionary",
+            [&] {
+                item->configureWithOwnDictionary(Dictionary::create(
+                    {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(15)}})}}));
+            },
+            Value::unsignedInteger(15)},
     };
     for (const Step& step : steps) {
         step.change();
@@ -206,6 +299,7 @@ TEST(ItemFields, UniqueIdFollowsEveryStoreAndConfiguration)
         EXPECT_TRUE(id.isIdenticalTo(step.expected) || id == step.expected) << step.name;
         EXPECT_EQ(item->uniqueIdValue(), step.expected.toUInt64()) << step.name;
         EXPECT_TRUE(id.isIdenticalTo(item->objectForKeyDirectly(KeyUniqueId, FieldItem))
-            || id == item->objectForKeyDirectly(KeyUniqueId, FieldItem)) << step.name;
+            || id == item->objectForKeyDirectly(KeyUniqueId, FieldItem))
+            << step.name;
     }
 }

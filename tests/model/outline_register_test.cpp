@@ -116,13 +116,13 @@ TEST(OutlineRegister, ItemReportsReachOnlyItsOwnRegister)
     EXPECT_EQ(f.outline.modifiedItems()->count(), 1); // the top item alone is left
 }
 
-TEST(OutlineRegister, ItemsDictionaryHoldsTheLiveDictionaries)
+TEST(OutlineRegister, ItemsDictionaryHoldsEveryItemsFields)
 {
     Fixture f(2);
     Ref<Dictionary> items = f.outline.itemsDictionary();
     EXPECT_EQ(items->count(), 3);
-    EXPECT_EQ(items->objectForKey(QString::number(f.kids[1]->uniqueIdValue())).toObjectPointer(),
-        f.kids[1]->itemRawDictionary().get());
+    EXPECT_EQ(items->objectForKey(QString::number(f.kids[1]->uniqueIdValue())),
+        Value(f.kids[1]->itemRawDictionary()));
 }
 
 TEST(OutlineRegister, DuplicateIdGetsAFreshIdInsteadOfReplacingAnItem)

@@ -31,9 +31,13 @@ QStringList searchPath()
         folders << exe + QStringLiteral("/resources/strings")
                 << exe + QStringLiteral("/../share/ziv/strings");
     }
-    // This file sits in src/platform of the source tree; a build run in place finds the tables there.
+    // A build run in place finds the tables in its source tree (__FILE__ may be relative to the
+    // build folder when the compiler cache rewrites paths, so the folder is given at build time).
+#ifdef ZIV_STRINGS_DIR
+    folders << QStringLiteral(ZIV_STRINGS_DIR);
+#endif
     folders << QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-            + QStringLiteral("/../../resources/strings");
+            + QStringLiteral("/../../../resources/strings");
     return folders;
 }
 

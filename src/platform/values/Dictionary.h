@@ -122,6 +122,22 @@ public:
         removeAllObjects();
     }
 
+    // As takeEach, but hands over the key itself (a handle as makeKey makes, now the taker's to
+    // release) with the value: for flat containers of our own that take a dictionary's entries.
+    template<class F> void giveUpEntries(F&& take)
+    {
+        static const QString none;
+        for (std::uint32_t i = 0; i < used(); ++i) {
+            Slot& slot = cells()[i];
+            if (slot.value.isNil())
+                continue;
+            take(slot.key, std::move(slot.value));
+            slot.value = Value();
+            slot.key = std::uintptr_t(&none);
+        }
+        removeAllObjects();
+    }
+
     // Visits live entries in insertion order.
     template<class F> void forEach(F&& f) const
     {
@@ -129,6 +145,25 @@ public:
         for (std::uint32_t i = 0, n = used(); i < n; ++i)
             if (!all[i].value.isNil())
                 f(all[i].keyText(), all[i].value);
+    }
+
+    // Keys as entries keep them: a pointer to the text, the low bit set when it is a copy the holder
+    // owns (released with releaseKey), clear for a registered key. For flat containers of our own
+    // that hold dictionary entries by other means.
+    static std::uintptr_t makeKey(const QString& key);
+    static std::uintptr_t copyKey(std::uintptr_t key);
+    static void releaseKey(std::uintptr_t key);
+    static const QString& keyText(std::uintptr_t key)
+    {
+        return *reinterpret_cast<const QString*>(key & ~std::uintptr_t(1));
+    }
+    // Whether the key's text is `text`; registered keys and the constants they came from compare
+    // without reading characters.
+    static bool keyIs(std::uintptr_t key, const QString& text)
+    {
+        const QString& mine = keyText(key);
+        return mine.size() == text.size()
+            && (mine.constData() == text.constData() || QStringView(mine) == QStringView(text));
     }
 
 private:
@@ -187,9 +222,6 @@ private:
     qsizetype findIndex(const QString& key) const;
     void compact();
     void rebuildIndex() const;
-    static std::uintptr_t makeKey(const QString& key);
-    static std::uintptr_t copyKey(std::uintptr_t key);
-    static void releaseKey(std::uintptr_t key);
     void grow(std::uint32_t minimum);
     void append(std::uintptr_t key, Value&& value);
     void clearSlots();

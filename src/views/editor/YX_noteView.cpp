@@ -8,11 +8,18 @@
 #include "views/editor/DroppedPictures.h"
 #include "views/editor/YX_textView.h"
 #include "views/text/TextMarkFormats.h"
+#include "views/text/TextSystem.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
 
 namespace ziv {
 
@@ -21,6 +28,14 @@ YX_noteView::YX_noteView(QWidget* parent)
 {
     setupTextView(this);
     document()->setDocumentMargin(0);
+    // A comment shows at the size the field editor that edits it in this pane gives it.
+    document()->documentLayout()->setPaintDevice(pointDevice());
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
     setAcceptDrops(true);
 }
 
@@ -59,6 +74,17 @@ void YX_noteView::updateTextMarks()
         setExtraSelections(selections);
 }
 
+int YX_noteView::heightForWidth(int width) const
+{
+    if (document()->isEmpty())
+        return 0;
+    // Measured on a copy, so that the shown text is not laid out again at another width.
+    std::unique_ptr<QTextDocument> copy(document()->clone());
+    copy->documentLayout()->setPaintDevice(pointDevice());
+    copy->setTextWidth(std::max(1, width));
+    return int(std::ceil(copy->size().height()));
+}
+
 int YX_noteView::indexAt(QPointF point) const
 {
     if (document()->isEmpty())
@@ -85,14 +111,31 @@ void YX_noteView::mousePressEvent(QMouseEvent* event)
     if (!_client || !_controller || _controller->itemAtCursor() != _client)
         return;
     const QPointF point = event->position();
-    if (!activateComment(indexAt(point)))
+    ControllerItem* client = _client;
+    _controller->activateNotePaneForItem(client, indexAt(point), point);
+    // A locked comment is not edited: the press only followed a link under it.
+    if (!_fieldEditor || _fieldEditor->editingItem() != client)
         return;
     // The press goes on in the field editor, which now sits where this view was.
     if (_fieldEditor && _fieldEditor->isVisible() && _fieldEditor->rect().contains(point.toPoint())) {
-        QMouseEvent forwarded(event->type(), point, event->scenePosition(), event->globalPosition(), event->button(),
-            event->buttons(), event->modifiers());
+        QMouseEvent forwarded(event->type(), point, event->scenePosition(), event->globalPosition(),
+            event->button(), event->buttons(), event->modifiers());
         QApplication::sendEvent(_fieldEditor->viewport(), &forwarded);
     }
+}
+
+void YX_noteView::wheelEvent(QWheelEvent* event)
+{
+    // The view is as tall as its text: the pane around it scrolls.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* pane = qobject_cast<QAbstractScrollArea*>(up)) {
+            QScrollBar* bar = (event->angleDelta().x() != 0 && event->angleDelta().y() == 0)
+                ? pane->horizontalScrollBar()
+                : pane->verticalScrollBar();
+            QApplication::sendEvent(bar, event);
+            return;
+        }
+    event->ignore();
 }
 
 bool YX_noteView::acceptsDrops() const

@@ -31,9 +31,13 @@ public:
     void updateTextMarks();
     // The drop caret drawn while something is dragged over the note; empty when none.
     QRectF dragDestCursorRect() const { return _dragDestCursorRect; }
+    // The pane scrolls the view, which is as tall as its text at the pane's width.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -101,6 +101,16 @@ OutlineCellController* OutlineViewCellHost::controller() const
     return _controller ? const_cast<OutlineViewCellHost*>(this) : nullptr;
 }
 
+bool OutlineViewCellHost::shouldDrawIndicatorForComment(OutlineItem* item) const
+{
+    return _controller && _controller->shouldDrawIndicatorForCommentForItem(static_cast<ControllerItem*>(item));
+}
+
+bool OutlineViewCellHost::shouldDrawIndicatorForSpeakersNote(OutlineItem* item) const
+{
+    return _controller && _controller->shouldDrawIndicatorForSpeakersNoteForItem(static_cast<ControllerItem*>(item));
+}
+
 bool OutlineViewCellHost::isDocumentLocked() const
 {
     return _view && _view->nsDocument() ? _view->nsDocument()->isDocumentLocked()

@@ -35,6 +35,8 @@ public:
     bool isSelectingByDragging() const override;
     QRectF rectForSelectingByDragging() const override;
     OutlineItem* itemAtCursor() const override;
+    bool shouldDrawIndicatorForComment(OutlineItem* item) const override;
+    bool shouldDrawIndicatorForSpeakersNote(OutlineItem* item) const override;
     OutlineCellController* controller() const override;
     bool isDocumentLocked() const override;
     Value preference(const QString& key) const override;

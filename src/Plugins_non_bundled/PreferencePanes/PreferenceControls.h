@@ -1,0 +1,57 @@
+// The small controls the panes share: the colour well, pop-ups whose items carry tags, switches
+// found by name, and the panes' icons.
+#pragma once
+
+#include "platform/text/Color.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QToolButton>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+namespace ziv {
+
+// A button showing a colour; clicking it opens the colour chooser. Disabled wells keep their
+// colour but take no choice.
+class ColorWell : public QToolButton {
+public:
+    explicit ColorWell(const QString& objectName, QWidget* parent = nullptr);
+
+    // Shows the colour; null shows black, as an empty well does.
+    void setColor(const Ref<Color>& color);
+    const Ref<Color>& color() const { return _color; }
+    // The user's choice: shows it and tells the owner.
+    void takeColor(const Ref<Color>& color);
+    void setAction(std::function<void()> action) { _action = std::move(action); }
+    // Closes the chooser left open by this well.
+    void deactivate();
+
+private:
+    void chooseColor();
+    void refresh();
+
+    Ref<Color> _color;
+    std::function<void()> _action;
+    QPointer<QWidget> _chooser;
+};
+
+QCheckBox* makeSwitch(const char* objectName, const QString& title, QWidget* parent = nullptr);
+// A pop-up of (title, tag) items; a null title is a separator.
+QComboBox* makePopUp(const char* objectName, std::initializer_list<std::pair<const char*, int>> items,
+    QWidget* parent = nullptr);
+// The item with the tag, or none (index -1) when no item carries it.
+void selectItemWithTag(QComboBox* popUp, int tag);
+// The tag of the selected item; -1 when nothing is selected.
+int selectedTag(const QComboBox* popUp);
+QLineEdit* makeTextField(const char* objectName, QWidget* parent = nullptr);
+
+// A pane's icon: its initials on a coloured tile, 32 x 32.
+QIcon paneIcon(const QString& className);
+
+} // namespace ziv
