@@ -519,6 +519,10 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
                 setMenuItemKeyEquivalent(item, QStringLiteral("s"), kCommand);
             else if (menuItemAction(item) == QLatin1String("saveDocumentAs:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("s"), kCommand | kShift);
+            else if (menuItemAction(item) == QLatin1String("printDocument:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("p"), kCommand);
+            else if (menuItemAction(item) == QLatin1String("runPageLayout:"))
+                setMenuItemKeyEquivalent(item, QStringLiteral("p"), kCommand | kShift);
         }
         file->addSeparator();
         add(file, nullptr, tr("Quit ZiV"), QStringLiteral("quitApplication:"), QStringLiteral("q"));

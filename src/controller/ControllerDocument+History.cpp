@@ -3,6 +3,7 @@
 // connection ends into this or another document of ours, the back and forward list of the
 // targets visited, and spell checking onward across fields and items.
 #include "controller/ControllerDocument.h"
+#include "controller/ConnectionSupport.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -15,6 +16,7 @@
 #include "platform/services/UserEvent.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
+#include "toolbox/NotificationBus.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -218,7 +220,7 @@ bool ControllerDocument::focusSelectedConnection(const Ref<Dictionary>& pointer)
     const QString field = pointer->stringForKey(PointerField);
     Range range {Range::NotFound, 0};
     if (const Value textId = pointer->objectForKey(PointerTextID); !textId.isNil())
-        range = maxRangeForTextIdOfAttribute(item, field, textId, TextConnectionAttributeName);
+        range = anchorRangeInField(item, field, textId, TextConnectionAttributeName);
     else if (const Value selected = pointer->objectForKey(kSelectedRange); !selected.isNil())
         range = selected.toRange();
     target->focusItemFieldRange(item, field.isEmpty() ? QString() : field, range);
@@ -330,6 +332,11 @@ void ControllerDocument::replaceConnectionDescriptionsWithUndo(const Ref<Array>&
     _connectionDescriptionArray->removeAllObjects();
     if (connections)
         _connectionDescriptionArray->addObjectsFromArray(*connections);
+    // The lanes and the lists follow, as after any change of the connections.
+    const bool hadLanes = !_connectionSerialArray->isEmpty();
+    updateConnectionLineNumber();
+    connectionsChanged(hadLanes);
+    postNotification(ZiVDescriptionListChangeNotification);
 }
 
 // --- The object-access history ---

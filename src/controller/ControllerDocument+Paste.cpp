@@ -147,6 +147,22 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
             setItemFlagWithUndo(place, kExpand, true);
     };
 
+    // Copied text keeps the anchors of its connections: the copies get connections of their own,
+    // and anchors that no connection names any more are dropped.
+    auto relinkConnections = [&](const std::vector<ControllerItem*>& created) {
+        if (replaying)
+            return;
+        std::vector<ControllerItem*> family;
+        for (ControllerItem* item : created)
+            item->walkFamilies(item, true, [&family](OutlineItem* member, bool) {
+                family.push_back(asController(member));
+                return OutlineItem::WalkStep::Continue;
+            });
+        relinkConnectionsInTextsOfItem(family);
+        for (ControllerItem* item : family)
+            removeInvalidConnectionsFromTextsOfItem(item);
+    };
+
     if (replaying || !clones) {
         std::vector<ControllerItem*> created;
         createAt(destination, created, false, false);
@@ -154,6 +170,7 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
         register_.updateOrderedLists();
         registerDeletion(created);
         rebuildCloneLinks(created, columns, [](ControllerItem*) { return true; });
+        relinkConnections(created);
         if (!created.empty())
             expand(destination);
         return created;
@@ -200,6 +217,7 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
         }
     }
     sortBySerial(result);
+    relinkConnections(result);
     registerDeletion(result);
     return result;
 }

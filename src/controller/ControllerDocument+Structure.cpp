@@ -216,6 +216,7 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
     register_.clearChangedItemsList();
     if (!_selectedObjects->isEmpty())
         setSelectedObjectsWithUndo(displayedSelectedObjects());
+    removeInvalidConnections();
     if (_outliner_document) {
         if (documentAttributes()->boolForKey(QStringLiteral("window.show_map")))
             _outliner_document->setMapViewNeedsDisplay();

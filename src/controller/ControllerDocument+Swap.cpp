@@ -227,7 +227,7 @@ void ControllerDocument::swapFieldForField(const QString& field1, const QString&
         rate(index, all.size());
         updateStylesheetForSwappedFields(static_cast<ControllerItem*>(all[index]), field1, field2);
     }
-    moveConnectionEndsBetweenFields(targets, field1, field2);
+    swapFieldForConnectionOfItems(targets, field1, field2);
     endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
     if (_outliner_document)
         _outliner_document->hideProgress();
@@ -243,42 +243,6 @@ void ControllerDocument::swapFieldForField(const QString& field1, const QString&
         }
     }
     enableFlushWindowIf(flushDisabled);
-}
-
-// Connection ends anchored in one of the two fields of these items follow their text into the
-// other field.
-void ControllerDocument::moveConnectionEndsBetweenFields(
-    const std::vector<ControllerItem*>& targets, const QString& field1, const QString& field2)
-{
-    if (_connectionDescriptionArray->isEmpty() || targets.empty())
-        return;
-    std::unordered_set<std::uint64_t> ids;
-    for (ControllerItem* item : targets)
-        ids.insert(item->uniqueIdValue());
-    Ref<Array> connections = Array::create();
-    bool changed = false;
-    for (const Value& each : *_connectionDescriptionArray) {
-        Ref<Dictionary> connection = each.toDictionary();
-        if (!connection) {
-            connections->addObject(each);
-            continue;
-        }
-        Ref<Dictionary> rewritten = each.deepCopy().toDictionary();
-        for (const QString& end : {QStringLiteral("source"), QStringLiteral("destination")}) {
-            Ref<Dictionary> pointer = rewritten->dictionaryForKey(end);
-            if (!pointer || pointer->containsKey(PointerFileInfo)
-                || !ids.count(pointer->objectForKey(PointerID).toUInt64()))
-                continue;
-            const QString field = pointer->stringForKey(PointerField);
-            if (field == field1 || field == field2) {
-                pointer->setObject(field == field1 ? field2 : field1, PointerField);
-                changed = true;
-            }
-        }
-        connections->addObject(rewritten);
-    }
-    if (changed)
-        replaceConnectionDescriptionsWithUndo(connections);
 }
 
 void ControllerDocument::swapFieldOfItemForFieldOfItem(
@@ -318,7 +282,7 @@ void ControllerDocument::swapFieldOfItemForFieldOfItem(
             updateStylesheetForSwappedFields(member, field1, field2);
     std::vector<ControllerItem*> both = first;
     both.insert(both.end(), second.begin(), second.end());
-    moveConnectionEndsBetweenFields(both, field1, field2);
+    swapFieldForConnectionOfItems(both, field1, field2);
     endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
     if (ControllerItem* again = editedPointer ? itemWithPointer(editedPointer) : nullptr;
         again && again->isShown())

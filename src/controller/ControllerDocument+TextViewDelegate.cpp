@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <utility>
+
 namespace ziv {
 
 namespace {
@@ -132,9 +134,9 @@ void ControllerDocument::textDidChange()
     if (_shouldUnselectSelectedText)
         updateTextSelections();
     _shouldUnselectSelectedText = false;
-    // Connection anchors are dropped by the connection engine when it lands; the flag is consumed
-    // here so that it never outlives the change it was set for.
-    _shouldDisconnectTextConnection = false;
+    // Cleared before the update, which ends and resumes editing and may come back here.
+    if (std::exchange(_shouldDisconnectTextConnection, false))
+        updateTextConnection();
 
     enableFlushWindowIf(flushDisabled);
     resetCurrentFindTarget();

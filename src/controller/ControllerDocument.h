@@ -1028,9 +1028,71 @@ public:
     // ===================================================================================
     // Connections (ControllerDocument+Connection.cpp).
     // ===================================================================================
+    // A connection is a dictionary {"source", "destination" (ends: pointer dictionaries, with
+    // "field", "text ID" or "selected range" for a field or a run of text), "direction" (0 plain,
+    // 1 forward, 2 backward, 3 two-way), "description", "unique id" and the line style keys}.
     const Ref<Array>& connectionDescriptionArray() const { return _connectionDescriptionArray; }
     const Ref<Dictionary>& connectionSerialDict() const { return _connectionSerialDict; }
+    // The lane of each connection's line, at the same index.
     const Ref<Array>& connectionSerialArray() const { return _connectionSerialArray; }
+    // The one way connections change: a request with "direction" or "description" adds a
+    // connection or replaces the one with its ends and "unique id"; a request with neither
+    // removes that one. Undoable (the caller names the action); posts "ZiV description list
+    // change".
+    void changeConnectionDescriptionWithObjects(const Ref<Array>& requests);
+    // The same without undo or notification; the inverse requests go into undoArray.
+    void changeConnectionsWithObjects(const Ref<Array>& requests, const Ref<Array>& undoArray);
+    bool isSameItemPointer(const Ref<Dictionary>& a, const Ref<Dictionary>& b) const;
+    bool isConnectionValid(const Ref<Dictionary>& end) const;
+    // Anchors a text end in its field's text; {"text ID": the anchor} or null when nothing was
+    // anchored.
+    Ref<Dictionary> attachTextSelectionId(const Ref<Dictionary>& end);
+    void removeConnectionInTextWithDictionary(const Ref<Dictionary>& end);
+    // Drops the anchors of the item's texts that no connection names; YES when any went.
+    bool removeInvalidConnectionsFromTextsOfItem(OutlineItem* item);
+    // Copied text carries the anchors of the connections it came with: each gets a connection
+    // of its own from (or to) the copy.
+    void relinkConnectionsInTextsOfItem(const std::vector<ControllerItem*>& items);
+    void relinkConnectionsInTextsOfItem(ControllerItem* item, const Ref<Array>& infoArray);
+    void updateConnectionLineNumber();
+    // Removes, with undo, the connections of which an end is gone.
+    void removeInvalidConnections();
+    Ref<Array> connectionsForObject(const Ref<Dictionary>& end) const;
+    Ref<Array> connectionsForObjectAtCursorForLinks() const;
+    Ref<Array> destinationsToConnectionForObject(const Ref<Dictionary>& end) const;
+    // Bit 1: the item's field (null: the whole item) is the source of a connection on the whole
+    // field; bit 2: the destination of one.
+    int connectionTypeForItem(OutlineItem* item, const QString& field) const;
+    Ref<Array> validConnectionDescriptionArray() const;
+    void joinConnectionsOfItem(ControllerItem* item, ControllerItem* into, const Ref<Array>& connectionArray) const;
+    void swapFieldForConnectionOfItems(
+        const std::vector<ControllerItem*>& items, const QString& field1, const QString& field2);
+    void swapFieldForConnections(const Ref<Array>& connections, const Ref<Array>& previousConnections);
+    // One end: goes there; more: a menu of them at the point of the focused pane.
+    void popupMenuForConnections(const Ref<Array>& ends, QPointF point);
+    void focusSelectedConnectedObject(int index);
+    const Ref<Array>& lastPopupConnections() const { return _lastPopupConnections; }
+    // After an edit that touched anchors of the edited field: connections whose anchor the edit
+    // destroyed are removed.
+    void updateTextConnection();
+
+    // Connection commands (ControllerDocument+ConnectionCommands.cpp); each is one undo step.
+    void connectSelectedObjects(int direction);
+    void connectSelectedObjectsWithConnectionDictionary(const Ref<Dictionary>& style);
+    void enterConnectionDescription();
+    void closeConnectionDescription(int returnCode);
+    void connectionDescriptionSheetDidEnd(int returnCode, const Ref<Dictionary>& style);
+    void editConnectionState(const Ref<Dictionary>& connection);
+    void connectionEditSheetDidEnd(int returnCode, const Ref<Dictionary>& connection);
+    // lists: {"source": [ends], "destination": [ends]}.
+    void connectionWithGui(const Ref<Dictionary>& lists);
+    void guiConnectionSheetDidEnd(int returnCode, const Ref<Dictionary>& style, const Ref<Dictionary>& lists);
+    void connectObjects(const Ref<Dictionary>& lists, const Ref<Dictionary>& style);
+    void connectToDroppedItems(const Pasteboard& pasteboard, int mode);
+    void connectToDroppedPointers(const Ref<Array>& pointers, int mode);
+    void disconnectAllToSelectedObjects();
+    bool canDisconnectAllToSelectedObjects() const;
+    bool canWriteLinkDescriptionAtCursorToSelectedObjects() const;
 
 protected:
     // Helpers of the structure groups (ControllerDocument+Structure.cpp).
@@ -1066,12 +1128,14 @@ protected:
     // The split commands' shared body (ControllerDocument+Join.cpp).
     void divideTextInto(int mode, const QString& undoKey);
     void storeTextWithUndoOfClones(ControllerItem* item, const Ref<AttributedString>& text, const QString& field);
-    void moveConnectionEndsBetweenFields(
-        const std::vector<ControllerItem*>& items, const QString& field1, const QString& field2);
     // Undoes what hides an item before it is focused (ControllerDocument+History.cpp).
     void revealItemForFocus(ControllerItem* item, bool unfold);
     // Replaces the connection list, registering the list it replaces (ControllerDocument+History.cpp).
     void replaceConnectionDescriptionsWithUndo(const Ref<Array>& connections);
+    // The connection requests run by the wrapper; the lanes recomputed, the panes told.
+    Ref<Array> collectConnectionsOf(const Ref<Array>& ends) const;
+    bool hasConnectionWithUniqueId(const Value& uniqueId) const;
+    void connectionsChanged(bool hadLanes);
     // Hoisting helpers (ControllerDocument+Hoist.cpp).
     void hoistItemWithPointer(const Ref<Dictionary>& pointer);
     void layoutAfterHoist();
@@ -1203,6 +1267,9 @@ protected:
     Ref<Array> _connectionDescriptionArray;
     Ref<Dictionary> _connectionSerialDict;
     Ref<Array> _connectionSerialArray;
+    // The ends of the last connection pop-up menu (one list for all documents in the original;
+    // per controller here, as each window pops up its own).
+    Ref<Array> _lastPopupConnections;
 
     // Not among the fields above: an index of _selectedFields by item and field, built on the
     // first query of a large selection and dropped whenever the selection changes.

@@ -10,6 +10,7 @@
 #include "controller/FindServices.h"
 #include "controller/OutlineLayout.h"
 #include "controller/StyleExtrasServices.h"
+#include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 #include "controller/StylingServices.h"
 #include "platform/values/Value.h"
@@ -212,6 +213,27 @@ public:
     virtual QStringList chooseFilesToLink() { return {}; }
     // The document has changed (not through undo).
     virtual void markDocumentChanged() { }
+
+    // The connection sheet over the dictionary, which it edits in place (null: a new
+    // {"direction": 0}); ends with 1 (confirmed) or another code, and the dictionary edited.
+    struct ConnectionSheetResult {
+        int returnCode = 0;
+        Ref<Dictionary> dictionary;
+    };
+    virtual ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary)
+    {
+        (void)dictionary;
+        return {};
+    }
+    // Ends a connection sheet that is open with the return code.
+    virtual void endConnectionSheet(int returnCode) { (void)returnCode; }
+    // A menu titled "Connection" listing the connection ends at a point of the focused pane; the
+    // index chosen, -1 for none.
+    virtual int popUpConnectionMenu(const Ref<Array>& ends, QPointF pointInView)
+    {
+        (void)ends, (void)pointInView;
+        return -1;
+    }
 
     // Documents of our own type: the controller of the open document with that file, opening
     // it through our own document controller when asked; null when it is not (or cannot be)

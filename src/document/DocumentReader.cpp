@@ -164,8 +164,8 @@ struct ItemFiles {
     std::vector<LostPackagePart> lost;
 };
 
-ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyText, bool preview,
-    DecodedEntries* ahead = nullptr)
+ItemFiles readItemFiles(
+    const std::vector<Entry>& entries, const QString& keyText, bool preview, DecodedEntries* ahead = nullptr)
 {
     ItemFiles files;
     for (const Entry& entry : entries) {
@@ -176,9 +176,8 @@ ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyTex
             continue;
         // Taken out of the early results: the item dictionaries are given up to the caller.
         const DecodedDataFile* early = decodedAhead(ahead, entries, &entry);
-        const DecodedDataFile decoded = early
-            ? std::move(*(*ahead)[size_t(&entry - entries.data())])
-            : decodePackageDataFile(contentsOf(entry), extension, keyText);
+        const DecodedDataFile decoded = early ? std::move(*(*ahead)[size_t(&entry - entries.data())])
+                                              : decodePackageDataFile(contentsOf(entry), extension, keyText);
         // Every item file that cannot be read is a loss the user must hear of: the items it held
         // open with older contents or none.
         auto lose = [&](const QString& reason) { files.lost.push_back({entry.name, reason}); };
@@ -315,8 +314,15 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
             seen = true;
     }
     std::vector<QByteArray> contents(entries.size());
-    for (size_t i : wanted)
-        contents[i] = contentsOf(entries[i]);
+    // Read for the decoding alone where the package has not read them yet, so that each file's
+    // bytes can go as they are decoded.
+    std::vector<char> only(entries.size(), false);
+    for (size_t i : wanted) {
+        bool alone = false;
+        if (entries[i].wrapper && entries[i].wrapper->isRegularFile())
+            contents[i] = entries[i].wrapper->regularFileContentsForOneReader(&alone);
+        only[i] = alone;
+    }
     // Largest first, so that it starts at once and the others fill the time it takes.
     std::stable_sort(wanted.begin(), wanted.end(),
         [&](size_t a, size_t b) { return contents[a].size() > contents[b].size(); });
@@ -324,7 +330,8 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
     auto work = [&] {
         for (size_t at = next++; at < wanted.size(); at = next++) {
             const size_t i = wanted[at];
-            decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText);
+            decoded[i]
+                = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText, only[i]);
             contents[i] = QByteArray();
             if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
                 if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
@@ -334,8 +341,8 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
                 }
         }
     };
-    const size_t helpers = std::min<size_t>(wanted.empty() ? 0 : wanted.size() - 1,
-        std::max(1u, std::thread::hardware_concurrency()) - 1);
+    const size_t helpers = std::min<size_t>(
+        wanted.empty() ? 0 : wanted.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
     std::vector<std::future<void>> running;
     for (size_t i = 0; i < helpers; ++i) {
         try {
@@ -349,7 +356,6 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
         helper.get();
     return ahead;
 }
-
 
 // After the attributes or outline failed to decipher or unarchive: a wrong password breaks every
 // enciphered file of the package alike, damage only some. So the password is wrong unless some
@@ -398,7 +404,8 @@ namespace {
 // The item dictionaries the tree does not name are dropped; in those kept, fields of columns the
 // document no longer has and clone pointers to items the tree does not name. One pass over the
 // items: a large document holds a million of them.
-void removeItemsOutsideTree(const TreeIds& ids, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes)
+void removeItemsOutsideTree(
+    const TreeIds& ids, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes)
 {
     const Ref<Dictionary> columns
         = attributes ? attributes->dictionaryForKey(kColumnsKey) : Ref<Dictionary>();
@@ -539,8 +546,8 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     DecodedEntries& ahead = decoded.entries;
     bool ended = false;
     DecodedDataFile::Failure failure = DecodedDataFile::Failure::None;
-    const Ref<Dictionary> attributes = readSingleFile(entries, DataKind::Attributes, keyText,
-        kAttributesTexts, false, ended, &failure, &ahead)
+    const Ref<Dictionary> attributes = readSingleFile(
+        entries, DataKind::Attributes, keyText, kAttributesTexts, false, ended, &failure, &ahead)
                                            .toDictionary();
     if (ended)
         return failWith(causeOfUnreadableFile(entries, keyText, failure));

@@ -146,13 +146,19 @@ void OutlinerDocument::restoreModelFromDictionary(
     _document->itemsFromItemsDictionary(items, &counter, takeOver);
     // What was read is given up: its containers go now, before the caches below are made, so
     // that the peak of an opening holds the outline once.
-    if (takeOver && items)
+    if (takeOver && items) {
         items->removeAllObjects();
+        // The items keep their fields in far less room than the dictionaries they were read as:
+        // what those held goes back now, before the caches below grow.
+        releaseFreeMemoryToSystem();
+    }
     counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Outlines")));
     _document->outlinesFromOutlineArray(outlineArray, &counter);
-    if (takeOver && outlineArray)
+    if (takeOver && outlineArray) {
         outlineArray->removeAllObjects();
+        releaseFreeMemoryToSystem();
+    }
     _document->outline().updateLevelTable();
 
     OutlineItem* top = _document->outline().topItem();

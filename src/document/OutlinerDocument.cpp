@@ -12,6 +12,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/Utilities.h"
 #include "toolbox/Gzip.h"
 
 #include <QDir>
@@ -763,6 +764,9 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     doUpdateLinksAndConnections();
     if (type == kZivDocumentType)
         rememberOpenedOutlineFile(resolvedDocumentPath(path), report.outlineFileName);
+    // Reading held the package's bytes and every item's dictionaries at once, which the items
+    // have given up by now.
+    releaseFreeMemoryToSystem();
     return true;
 }
 

@@ -107,7 +107,7 @@ QByteArray encodeArchivedPackageData(const ArchiveMaker& archive, qsizetype expe
 }
 
 DecodedDataFile decodePackageDataFile(
-    const QByteArray& data, const QString& extension, const QString& keyText)
+    const QByteArray& data, const QString& extension, const QString& keyText, bool consuming)
 {
     DecodedDataFile result;
     if (data.isEmpty()) {
@@ -115,13 +115,15 @@ DecodedDataFile decodePackageDataFile(
         return result;
     }
     QByteArray bytes = data;
+    bool onlyCopy = consuming;
     if (extensionIsCompressed(extension)) {
-        const auto inflated = uncompressedDataWithData(bytes);
+        auto inflated = uncompressedDataWithData(bytes);
         if (!inflated || inflated->isEmpty()) {
             result.failure = DecodedDataFile::Failure::Uncompress;
             return result;
         }
-        bytes = *inflated;
+        bytes = std::move(*inflated);
+        onlyCopy = true;
     }
     if (extensionIsEncrypted(extension)) {
         bytes = decryptDataWithKey(bytes, keyText);
@@ -129,8 +131,10 @@ DecodedDataFile decodePackageDataFile(
             result.failure = DecodedDataFile::Failure::Decrypt;
             return result;
         }
+        onlyCopy = true;
     }
-    result.root = unarchiveObjectWithData(bytes, &result.error);
+    result.root = onlyCopy ? unarchiveObjectConsumingData(bytes, &result.error)
+                           : unarchiveObjectWithData(bytes, &result.error);
     if (result.root.isNil() || !result.error.isEmpty()) {
         result.root = Value();
         result.failure = DecodedDataFile::Failure::Unarchive;

@@ -102,8 +102,11 @@ struct DecodedDataFile {
     Failure failure = Failure::None;
     QString error;
 };
+// With `consuming`, the caller holds the only copy of `data` and gives it up (see
+// unarchiveObjectConsumingData); the copies made on the way (inflated, deciphered) are given up
+// alike.
 DecodedDataFile decodePackageDataFile(
-    const QByteArray& data, const QString& extension, const QString& keyText);
+    const QByteArray& data, const QString& extension, const QString& keyText, bool consuming = false);
 
 // Item dictionaries applied over one another in case-insensitive ascending order of their file
 // names, so the full file comes first and differentials follow in the order they were saved.

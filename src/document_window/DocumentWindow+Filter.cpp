@@ -15,10 +15,8 @@
 
 namespace ziv {
 
-void DocumentWindow::makeFilterPane()
+QTabWidget* DocumentWindow::topPaneTabs()
 {
-    if (_filterPane)
-        return;
     if (!_topPaneTabs) {
         auto* layout = new QVBoxLayout(_topPane);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -31,6 +29,14 @@ void DocumentWindow::makeFilterPane()
                 _filterPane->findWithCurrentCondition();
         });
     }
+    return _topPaneTabs;
+}
+
+void DocumentWindow::makeFilterPane()
+{
+    if (_filterPane)
+        return;
+    topPaneTabs();
     _filterPane = std::make_unique<FilterPane>(this);
     QWidget* panel = _filterPane->panelView();
     panel->setObjectName(QStringLiteral("filter"));

@@ -48,7 +48,8 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
             {{"Save", "saveDocument:"}, {"Save As\u2026", "saveDocumentAs:"},
                 {"Compact and Save", "compactAndSaveDocument:"}, {"Save As Template\u2026", "saveDocumentAsTemplate:"},
                 {"Revert to Saved", "revertDocumentToSaved:"}, {nullptr, nullptr}, {"Export\u2026", "exportFile:"},
-                {"Page Setup\u2026", "runPageLayout:"}, {"Print\u2026", "printDocument:"}}},
+                {"Page Setup\u2026", "runPageLayout:"}, {"Print Options\u2026", "showPrintOptionsSheet:"},
+                {"Print\u2026", "printDocument:"}}},
         {"Edit",
             {{"Undo", "undo:"}, {"Redo", "redo:"}, {nullptr, nullptr}, {"Cut", "cut:"}, {"Copy", "copy:"},
                 {"Paste", "paste:"}, {"Paste as Plain Text", "pasteAsPlainText:"},
@@ -80,7 +81,10 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Divide into Child", "divideIntoChild:"}, {"Divide into Parent", "divideIntoParent:"},
                 {"Combine", "combine:"}, {"Group", "groupSelectedItems:"}, {"Gather\u2026", "gatherSelectedItems:"},
                 {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
-                {nullptr, nullptr}, {"Check", "checkSelectedItems:"}, {"Lock", "lockSelectedItems:"},
+                {nullptr, nullptr}, {"Connect", "connectSelectedObjects:", 0},
+                {"Connect (Forward)", "connectSelectedObjects:", 1}, {"Connect (Backward)", "connectSelectedObjects:", 2},
+                {"Connect (Two-Way)", "connectSelectedObjects:", 3}, {"Connect\u2026", "enterLinkDescription:"},
+                {"Disconnect All", "disconnectAllToSelectedObjects:"}, {nullptr, nullptr}, {"Check", "checkSelectedItems:"}, {"Lock", "lockSelectedItems:"},
                 {"Bookmark", "bookmarkSelectedItems:"}, {"Make Invisible", "hideSelectedItems:"},
                 {"Sort", "sortItems:"}, {"Sort with Options\u2026", "sortItemsWithOptions:"}}},
         {"View",
@@ -444,6 +448,7 @@ void DocumentWindow::registerActions()
         (void)sender;
     });
     registerTextAttributeActions();
+    registerConnectionActions();
     registerFilterActions();
     registerCommentActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
@@ -583,10 +588,11 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return tag >= 0 && history && tag < history->count();
     }
     if (action == QLatin1String("focusSelectedConnectedObject:")) {
-        // The destinations of the cursor item's connections are counted by the connection
-        // commands, which are not here yet: no list, nothing to go to.
-        return false;
+        const Ref<Array>& ends = c.lastPopupConnections();
+        return ends && tag >= 0 && tag < ends->count();
     }
+    if (const std::optional<bool> connection = validateConnectionMenuItem(action))
+        return connection;
     if (action == QLatin1String("toggleCustomColumn:")) {
         const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();
         int userColumns = 0;

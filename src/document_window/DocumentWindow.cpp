@@ -1,5 +1,7 @@
 #include "document_window/DocumentWindow.h"
+#include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
+#include "document_window/WindowPrinting.h"
 #include "document_window/WindowToolbar.h"
 #include "document_window/WindowValidation.h"
 #include "filters/FilterPane.h"
@@ -167,6 +169,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _host.setControllers(_controller.get(), _view.get());
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
+    registerConnectionsForFilters(true);
     buildWindow();
     _commentServices = std::make_unique<WindowCommentServices>(this);
     _commentServices->installSplitBehaviour();
@@ -175,6 +178,10 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     registerActions();
     _find = std::make_unique<WindowFind>(this);
     _find->registerActions([this](const QString& action, std::function<void()> handler) {
+        setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
+    });
+    _printing = std::make_unique<WindowPrinting>(this);
+    _printing->registerActions([this](const QString& action, std::function<void()> handler) {
         setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
     });
     _validation = std::make_unique<WindowValidation>(this);
@@ -204,6 +211,10 @@ DocumentWindow::~DocumentWindow()
     _toolbar = nullptr;
     _filterPane.reset();
     _find.reset();
+    _printing.reset();
+    _connectionPane.reset();
+    _allConnectionsPane.reset();
+    registerConnectionsForFilters(false);
     _commentServices.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
     parkFieldEditor();
@@ -539,6 +550,8 @@ void DocumentWindow::doMakeUpWindow()
     outline.clearChangedItemsList();
     _outlinerDocument->setDocumentAlive(true);
     makeFilterPane();
+    // After the filter tab, which stays the first and the one shown.
+    installConnectionPanes();
     if (existing) {
         if (ControllerItem* cursor = _controller->itemAtCursor())
             _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
@@ -1185,6 +1198,27 @@ QRectF DocumentWindow::documentPaneFrame()
 QRectF DocumentWindow::commentPaneFrame()
 {
     return QRectF(_notePane->geometry());
+}
+
+void DocumentWindow::setPrintInformation(const Value& information)
+{
+    if (_printing)
+        _printing->setPrintInformation(information);
+}
+
+Ref<Dictionary> DocumentWindow::printOptions() const
+{
+    return _printing ? _printing->printOptions() : nullptr;
+}
+
+double DocumentWindow::minOffsetToOutline() const
+{
+    return _printing ? _printing->documentPrintManager().minOffsetToOutline() : 0;
+}
+
+double DocumentWindow::printableWidth() const
+{
+    return _printing ? _printing->printableWidth() : OutlineViewDocument::printableWidth();
 }
 
 QString DocumentWindow::displayName()

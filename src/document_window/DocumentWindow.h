@@ -5,7 +5,8 @@
 //
 // Groups of methods: DocumentWindow.cpp (construction, make-up, tiling, comment pane, progress,
 // window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation),
-// DocumentWindow+Comment.cpp (the comment commands, the speaker's note, the deferred refresh).
+// DocumentWindow+Comment.cpp (the comment commands, the speaker's note, the deferred refresh),
+// DocumentWindow+Connections.cpp (the connection commands, sheet and menu).
 #pragma once
 
 #include "controller/ControllerOwner.h"
@@ -23,6 +24,7 @@
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -41,11 +43,15 @@ class QTimer;
 
 namespace ziv {
 
+class AllConnectionsPane;
+class ConnectionLineEditorView;
+class ConnectionPane;
 class ControllerDocument;
 class ControllerOutlinerView;
 class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
+class WindowPrinting;
 class WindowToolbar;
 class WindowValidation;
 class OutlinerDocument;
@@ -218,6 +224,16 @@ public:
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
     }
     FindServices* findServices() const override;
+    // The connection sheet and the menu of connection ends (DocumentWindow+Connections.cpp).
+    ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override;
+    void endConnectionSheet(int returnCode) override;
+    int popUpConnectionMenu(const Ref<Array>& ends, QPointF pointInView) override;
+    // The sheet open now; null when none.
+    QDialog* connectionSheet() const { return _connectionSheet; }
+    ConnectionLineEditorView* connectionLineEditorView() const { return _connectionEditor; }
+    // The connection lists of the top pane.
+    ConnectionPane* connectionPane() const { return _connectionPane.get(); }
+    AllConnectionsPane* allConnectionsPane() const { return _allConnectionsPane.get(); }
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
     // The toolbar and the deferred validation of panels, bars and toolbar (WindowToolbar.cpp,
@@ -227,9 +243,14 @@ public:
     void validatePanelButtonsForEditingItems() override;
     // Per-document notifications carry the document, whoever posts them.
     Value notificationObject() const override;
+    // The print manager, the page set-up and the print commands (WindowPrinting.cpp).
+    WindowPrinting& printing() const { return *_printing; }
 
     // OutlineViewDocument
     Value preference(const QString& key) const override;
+    Ref<Dictionary> printOptions() const override;
+    double minOffsetToOutline() const override;
+    double printableWidth() const override;
     void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) override;
     void setChecked(bool checked, const std::vector<ControllerItem*>& items) override;
     void setInlined(bool folded, const std::vector<ControllerItem*>& items) override;
@@ -239,6 +260,7 @@ public:
     void deselectAllColumns() override;
     void moveColumnWithDict(const Ref<Dictionary>&, const Ref<Dictionary>&, bool) override { }
     void resizeColumns() override;
+    bool popUpConnectionsOf(ControllerItem* item, QPointF point) override;
 
     // StorageWindow: the field editor's state around saving.
     OutlineItem* editingItem() override;
@@ -253,8 +275,15 @@ public:
     void windowWillClose() override;
     void registerSpecialColumnDictionaries() override;
     void registerOpenDocument(const QString& path) override;
+    bool changeConnectionsWithObjects(const Ref<Array>& requests) override;
+    void updateConnectionLineNumber() override;
+    bool removeInvalidConnectionsFromTextsOfItem(OutlineItem* item) override;
 
     // DocumentAttributesWindow
+    Ref<Array> connectionDescriptionArray() override;
+    Ref<Dictionary> connectionSerialDict() override;
+    Ref<Array> connectionSerialArray() override;
+    void applyControllerAttributes(const Ref<Dictionary>& attributes) override;
     QRectF windowFrame() override;
     QRectF documentPaneFrame() override;
     QRectF commentPaneFrame() override;
@@ -262,6 +291,7 @@ public:
     QRectF topPaneFrame() override;
     std::vector<EditorPaneState> editorPanes() override;
     QString displayName() override;
+    void setPrintInformation(const Value& information) override;
 
     // The filter pane in the top pane's "filter" tab (DocumentWindow+Filter.cpp); null until the
     // window is made up.
@@ -302,8 +332,14 @@ private:
     void parkFieldEditor();
     void createFontConfigurer();
     void registerTextAttributeActions();
+    void registerConnectionActions();
+    void installConnectionPanes();
+    void registerConnectionsForFilters(bool registering);
+    std::optional<bool> validateConnectionMenuItem(const QString& action);
     void registerCommentActions();
     std::optional<bool> validateTextAttributeMenuItem(QAction* item);
+    // The tabs of the top pane (filter, connections), made on first use.
+    QTabWidget* topPaneTabs();
     void makeFilterPane();
     std::optional<bool> validateFilterMenuItem(QAction* item);
     void registerFilterActions();
@@ -344,6 +380,11 @@ private:
     std::unique_ptr<WindowFind> _find;
     std::unique_ptr<WindowValidation> _validation;
     WindowToolbar* _toolbar = nullptr; // a child QObject
+    std::unique_ptr<WindowPrinting> _printing;
+    QPointer<QDialog> _connectionSheet;
+    ConnectionLineEditorView* _connectionEditor = nullptr; // owned by the sheet
+    std::unique_ptr<ConnectionPane> _connectionPane;
+    std::unique_ptr<AllConnectionsPane> _allConnectionsPane;
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
     std::unique_ptr<WindowCommentServices> _commentServices;

@@ -20,7 +20,10 @@ struct Document::TreeReading {
     // Items already linked by this reading: a damaged file may name one item in two nodes. Kept
     // by address in a flat table: a node per entry cost an allocation for every item read.
     IdTable linked;
-    bool isLinked(const OutlineItem* item) const { return linked.contains(std::uint64_t(std::uintptr_t(item))); }
+    bool isLinked(const OutlineItem* item) const
+    {
+        return linked.contains(std::uint64_t(std::uintptr_t(item)));
+    }
     void link(const OutlineItem* item) { linked.emplace(std::uint64_t(std::uintptr_t(item)), 0); }
     std::uint64_t* counter = nullptr;
 };
@@ -40,7 +43,8 @@ Document::Document(DocumentController* controller, ColumnsFactory columnsFactory
 
 Value Document::notificationSender() const
 {
-    return Value::pointer(_controller ? _controller->notificationSenderIdentity() : static_cast<const void*>(this));
+    return Value::pointer(
+        _controller ? _controller->notificationSenderIdentity() : static_cast<const void*>(this));
 }
 
 void Document::resetContents()
@@ -68,16 +72,22 @@ QString Document::documentFileName() const
     return _controller ? _controller->documentFileName() : _filename;
 }
 
-void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint64_t* progressionCount, bool takeOver)
+void Document::itemsFromItemsDictionary(
+    const Ref<Dictionary>& items, std::uint64_t* progressionCount, bool takeOver)
 {
     if (!items)
         return;
     struct MakingStoredItems {
         bool& flag;
-        explicit MakingStoredItems(bool& f) : flag(f) { flag = true; }
+        explicit MakingStoredItems(bool& f)
+            : flag(f)
+        {
+            flag = true;
+        }
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
     _outline->reserveItems(_outline->registeredCount() + items->count());
+    size_t made = 0;
     auto make = [&](Value stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
         stored = Value(); // an item given a dictionary no one else holds keeps its fields flat
@@ -91,6 +101,11 @@ void Document::itemsFromItemsDictionary(const Ref<Dictionary>& items, std::uint6
         _outline->addItem(item.get(), false, false);
         if (progressionCount)
             ++*progressionCount;
+        // An item taking a dictionary read keeps its fields in less room than the dictionaries
+        // held: what they held goes back to the system as the items are made, rather than
+        // piling up beside them.
+        if (takeOver && ++made % 65536 == 0)
+            releaseFreeMemoryToSystem();
     };
     // A container given up is emptied as the items take their dictionaries, so that its keys and
     // entries make room for the items.

@@ -7,6 +7,9 @@
 
 #include <QUuid>
 
+#include <dlfcn.h>
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -266,6 +269,17 @@ Ref<Dictionary> defaultFilter()
         {QStringLiteral("title"), localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled"))},
         {QStringLiteral("rules"), Array::create({rule})},
     });
+}
+
+void releaseFreeMemoryToSystem()
+{
+    // The fast allocator is linked where present; the C library's is asked otherwise.
+    using Release = void (*)();
+    static const auto release = reinterpret_cast<Release>(dlsym(RTLD_DEFAULT, "MallocExtension_ReleaseFreeMemory"));
+    if (release)
+        release();
+    else
+        malloc_trim(0);
 }
 
 } // namespace ziv

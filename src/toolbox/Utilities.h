@@ -55,4 +55,9 @@ bool rectOverlapRect(const QRectF& a, const QRectF& b);
 // "rules": [{"type": "type.condition", "condition": "condition.all", "value": []}]}.
 Ref<Dictionary> defaultFilter();
 
+// Hands memory the allocator keeps free back to the system: after work that briefly held far
+// more than it leaves (reading a large document), so that the pages it no longer needs stop
+// counting against the program.
+void releaseFreeMemoryToSystem();
+
 } // namespace ziv

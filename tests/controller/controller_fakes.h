@@ -383,6 +383,12 @@ public:
             onReconstructDisplayedItems();
     }
     FieldEditor* keySpeakersNoteTextView() const override { return speakersNotes; }
+    // The connection sheet: the answer the test gives, cancelled without one.
+    std::function<ConnectionSheetResult(const Ref<Dictionary>&)> connectionSheet;
+    ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override
+    {
+        return connectionSheet ? connectionSheet(dictionary) : ConnectionSheetResult {};
+    }
 };
 
 // "location" of every shown column, left to right.

@@ -207,8 +207,11 @@ TEST(SwapFields, ConnectionEndsFollowTheirText)
     ControllerFixture f;
     buildOutline(f);
     const Ref<Array>& connections = f.controller->connectionDescriptionArray();
+    // A text end: ends on the whole field stay where they are.
+    Ref<Dictionary> anchored = f.pointer("b", FieldComment);
+    anchored->setObject(Value::range({0, 1}), QStringLiteral("selected range"));
     connections->addObject(
-        Dictionary::create({{QStringLiteral("source"), Value(f.pointer("b", FieldComment))},
+        Dictionary::create({{QStringLiteral("source"), Value(anchored)},
             {QStringLiteral("destination"), Value(f.pointer("a"))}}));
     const auto sourceField = [&] {
         return connections->objectAtIndex(0)

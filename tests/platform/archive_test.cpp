@@ -145,6 +145,21 @@ TEST(ArchiveRoundTrip, ADictionaryInPartsReadsBackAsOneDictionary)
     }
 }
 
+// A reader given the only copy of a large archive hands back the pages of each part it has
+// decoded; what it answers is the same as from a reader that keeps them.
+TEST(ArchiveRoundTrip, ReadingConsumingTheBytesAnswersTheSame)
+{
+    QByteArray bytes = dictionaryInParts(4, 2000);
+    ASSERT_GT(bytes.size(), 16 * 4096);
+    const Value kept = unarchiveObjectWithData(bytes);
+    ASSERT_TRUE(kept.isDictionary());
+    QString error;
+    const Value consumed = unarchiveObjectConsumingData(bytes, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(consumed, kept);
+    EXPECT_GT(bytes.count('\0'), bytes.size() / 2); // the decoded parts' pages went back
+}
+
 // Values handed to a container written entry by entry may die before the archive is done; a
 // new value at a freed one's address is still written as itself.
 TEST(ArchiveRoundTrip, EntriesThatDieAsTheyAreWrittenStayDistinct)

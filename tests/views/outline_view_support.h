@@ -24,6 +24,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ziv::test {
 
 // A field editor that only knows which item it edits.
@@ -84,6 +86,8 @@ public:
     Value preference(const QString& key) const override { return preferences->objectForKey(key); }
     QRectF fieldEditorFrame() const override { return editorFrame; }
     double printableWidth() const override { return printable; }
+    Ref<Dictionary> printOptions() const override { return printOptionsInForce; }
+    double minOffsetToOutline() const override { return minOffset ? minOffset() : 0; }
     void popUpMenu(OutlineMenu menu, QPointF) override { menus.push_back(menu); }
     void setActionName(const QString& key) override { actionNames.push_back(key); }
     void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) override
@@ -155,6 +159,9 @@ public:
     Ref<Dictionary> preferences = Dictionary::create();
     QRectF editorFrame;
     double printable = 1.0e9;
+    // What a print manager answers the cells while it paginates and draws.
+    Ref<Dictionary> printOptionsInForce;
+    std::function<double()> minOffset;
     std::vector<OutlineMenu> menus;
     std::vector<QString> actionNames;
     std::vector<QString> columnCalls;

@@ -144,6 +144,19 @@ const QByteArray& FileWrapper::regularFileContents() const
     return _contents;
 }
 
+QByteArray FileWrapper::regularFileContentsForOneReader(bool* only) const
+{
+    *only = false;
+    if (_pendingPath.isEmpty())
+        return _contents;
+    QFile file(_pendingPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return regularFileContents(); // logs, as any read
+    QByteArray contents = file.readAll();
+    *only = true;
+    return contents;
+}
+
 bool FileWrapper::isReadable() const
 {
     return _pendingPath.isEmpty() || QFileInfo(_pendingPath).isReadable();
@@ -221,7 +234,8 @@ bool FileWrapper::writeToPath(const QString& path, QString* error) const
             return true;
         }
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(regularFileContents()) != regularFileContents().size() || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(regularFileContents()) != regularFileContents().size() || !file.commit()) {
             setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
             return false;
         }
@@ -275,8 +289,9 @@ Ref<Object> FileWrapper::deepCopy(CopyMemo& memo) const
 bool FileWrapper::isEqual(const Object& other) const
 {
     auto* o = dynamic_cast<const FileWrapper*>(&other);
-    if (!o || o->_kind != _kind || o->_preferredFilename != _preferredFilename || o->regularFileContents() != regularFileContents()
-        || o->_destination != _destination || o->_children.size() != _children.size())
+    if (!o || o->_kind != _kind || o->_preferredFilename != _preferredFilename
+        || o->regularFileContents() != regularFileContents() || o->_destination != _destination
+        || o->_children.size() != _children.size())
         return false;
     for (size_t i = 0; i < _children.size(); ++i)
         if (_children[i].first != o->_children[i].first

@@ -43,6 +43,10 @@ public:
     void setPreferredFilename(const QString& name) { _preferredFilename = name; }
 
     const QByteArray& regularFileContents() const;
+    // The contents for one reader that keeps them to itself: a file not read yet is read without
+    // being kept here (a later regularFileContents() reads it again), so the caller holds the only
+    // copy; `only` tells whether it does (false when the wrapper already held the bytes).
+    QByteArray regularFileContentsForOneReader(bool* only) const;
     void setRegularFileContents(const QByteArray& contents)
     {
         _contents = contents;

@@ -20,6 +20,9 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace ziv {
 
 namespace {
@@ -653,7 +656,25 @@ void ArchiveWriter::end()
 
 // ---- reading ----
 
+namespace {
+
+Value unarchive(const QByteArray& data, QString* error, bool consuming);
+
+} // namespace
+
 Value unarchiveObjectWithData(const QByteArray& data, QString* error)
+{
+    return unarchive(data, error, false);
+}
+
+Value unarchiveObjectConsumingData(const QByteArray& data, QString* error)
+{
+    return unarchive(data, error, true);
+}
+
+namespace {
+
+Value unarchive(const QByteArray& data, QString* error, bool consuming)
 {
     auto failWith = [&](const QString& message) {
         if (error)
@@ -666,6 +687,7 @@ Value unarchiveObjectWithData(const QByteArray& data, QString* error)
     if (version != FormatVersion)
         return failWith(QStringLiteral("unsupported archive version %1").arg(version));
     ArchiveReader reader(data, HeaderSize);
+    reader.setConsumingData(consuming);
     Value root = reader.decodeValue();
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
@@ -675,6 +697,8 @@ Value unarchiveObjectWithData(const QByteArray& data, QString* error)
         error->clear();
     return root;
 }
+
+} // namespace
 
 ArchiveReader::ArchiveReader(const QByteArray& data, qsizetype offset)
     : _data(data.constData())
@@ -992,6 +1016,20 @@ Value ArchiveReader::decodeValue()
     }
 }
 
+namespace {
+
+// The whole pages within [begin, end) go back to the system; what they held reads as zeros.
+void releasePages(const char* begin, const char* end)
+{
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (std::uintptr_t(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = std::uintptr_t(end) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+} // namespace
+
 Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
 {
     const size_t slot = _objects.size();
@@ -1022,6 +1060,8 @@ Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
     auto decodePart = [&](Part& part) {
         ArchiveReader reader(_data, part.begin, part.end, _depth);
         const Value root = reader.decodeValue();
+        if (_consuming)
+            releasePages(_data + part.begin, _data + part.end);
         if (reader.ok() && !reader.atEnd())
             reader.fail(QStringLiteral("unexpected bytes after a dictionary part"));
         if (reader.ok() && !root.isDictionary())

@@ -27,6 +27,10 @@ using ArchiveChunkSink = std::function<void(const QByteArray&)>;
 
 QByteArray archivedDataWithRootObject(const Value& root, QString* error = nullptr);
 Value unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
+// As unarchiveObjectWithData, for a caller that holds the only copy of `data` and gives it up:
+// the pages of each dictionary part decoded are handed back to the system at once (their bytes
+// read as zeros afterwards), so that a large file and all it decodes to are never held together.
+Value unarchiveObjectConsumingData(const QByteArray& data, QString* error = nullptr);
 // True when the bytes start with the archive's magic (a cheap test before a full read).
 bool isArchiveData(const QByteArray& data);
 // Keys the program looks up often: an archive read afterwards gives its keys of the same text
@@ -141,6 +145,9 @@ private:
 class ArchiveReader {
 public:
     explicit ArchiveReader(const QByteArray& data, qsizetype offset = 0);
+    // Hands each decoded dictionary part's whole pages back to the system (see
+    // unarchiveObjectConsumingData).
+    void setConsumingData(bool consuming) { _consuming = consuming; }
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -188,6 +195,7 @@ private:
     size_t _decimalsReplaced = 0;
     std::deque<QString> _strings;
     int _depth = 0;
+    bool _consuming = false;
 };
 
 } // namespace ziv

@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QCursor>
 #include <QTimer>
 #include <QPainter>
 
@@ -877,10 +878,66 @@ QMouseEvent YX_textView::unzoomed(const QMouseEvent* event) const
 
 void YX_textView::mousePressEvent(QMouseEvent* event)
 {
-    if (_zoom == 1.0)
-        return QTextEdit::mousePressEvent(event);
-    QMouseEvent scaled = unzoomed(event);
-    QTextEdit::mousePressEvent(&scaled);
+    const int caretBefore = caret();
+    if (_zoom == 1.0) {
+        QTextEdit::mousePressEvent(event);
+    } else {
+        QMouseEvent scaled = unzoomed(event);
+        QTextEdit::mousePressEvent(&scaled);
+    }
+    if (!_controller || !_editingItem || _editingField.isEmpty() || event->button() != Qt::LeftButton)
+        return;
+    if (_connectionMenuTimer)
+        _connectionMenuTimer->stop();
+    // The handle counts the field's connections; elsewhere the caret from before the press finds an
+    // anchor under it.
+    const bool inHandle = QRectF(0, 0, 4, 4).contains(event->position());
+    bool found = false;
+    if (inHandle) {
+        Ref<Dictionary> pointer = _editingItem->pointerDictionaryWithFilename();
+        pointer->setObject(_editingField, PointerField);
+        found = !_controller->destinationsToConnectionForObject(pointer)->isEmpty();
+    } else if (!_hasMarkedText) {
+        const Ref<AttributedString> text = textStorage();
+        found = text && caretBefore >= 0 && caretBefore < text->length()
+            && !text->attributeAtIndex(TextConnectionAttributeName, caretBefore).isNil();
+    }
+    if (!found)
+        return;
+    if (!_connectionMenuTimer) {
+        _connectionMenuTimer = new QTimer(this);
+        _connectionMenuTimer->setSingleShot(true);
+        connect(_connectionMenuTimer, &QTimer::timeout, this, [this] { popupMenuForConnection(); });
+    }
+    _connectionMenuInHandle = inHandle;
+    _connectionMenuTimer->start(300);
+}
+
+bool YX_textView::isConnectionMenuPending() const
+{
+    return _connectionMenuTimer && _connectionMenuTimer->isActive();
+}
+
+void YX_textView::popupMenuForConnection()
+{
+    if (_connectionMenuTimer)
+        _connectionMenuTimer->stop();
+    if (!_controller || !_editingItem || _editingField.isEmpty())
+        return;
+    Ref<Dictionary> pointer = _editingItem->pointerDictionaryWithFilename();
+    pointer->setObject(_editingField, PointerField);
+    if (!_connectionMenuInHandle) {
+        const Ref<AttributedString> text = textStorage();
+        const int at = caret();
+        if (_hasMarkedText || !text || at < 0 || at >= text->length())
+            return;
+        const Value anchor = text->attributeAtIndex(TextConnectionAttributeName, at);
+        if (!anchor.isNil())
+            pointer->setObject(anchor, PointerTextID);
+    }
+    const Ref<Array> ends = _controller->destinationsToConnectionForObject(pointer);
+    if (!ends->isEmpty())
+        _controller->popupMenuForConnections(ends, mapFromGlobal(QCursor::pos()));
 }
 
 void YX_textView::mouseMoveEvent(QMouseEvent* event)

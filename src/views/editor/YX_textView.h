@@ -72,6 +72,11 @@ public:
     Responder* nextResponder() const override { return _nextResponder; }
     void setNextResponder(Responder* responder) { _nextResponder = responder; }
 
+    // A press in the connection handle (the 4-point square at the editor's top-left) or on text
+    // anchoring a connection asks, 0.3 seconds later, for the menu of the connections there.
+    bool isConnectionMenuPending() const;
+    void popupMenuForConnection();
+
     const QString& editingField() const { return _editingField; }
     bool isTextChanged() const { return _isTextChanged; }
     // The zoom the editor draws its text at (the pane's, or the comment pane's), 1.0 for 100 %.
@@ -181,6 +186,8 @@ private:
     unsigned _smartDetections = 0; // one bit per text-checking setting, in the order of their keys
     bool _smartDetectionsRead = false;
     std::vector<QMetaObject::Connection> _scrollConnections;
+    QTimer* _connectionMenuTimer = nullptr;
+    bool _connectionMenuInHandle = false;
 };
 
 } // namespace ziv

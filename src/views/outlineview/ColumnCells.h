@@ -9,6 +9,12 @@
 
 namespace ziv {
 
+class ControllerDocument;
+
+// A press in the connection corner of the item's field: the menu of the field's connection ends
+// pops up at the point (pane coordinates), or goes to the one end; NO when the field has none.
+bool popUpConnectionsOfField(ControllerDocument* controller, ControllerItem* item, const QString& field, QPointF point);
+
 class QUR_column_cell_outline : public QUR_column_cell {
 public:
     using QUR_column_cell::QUR_column_cell;

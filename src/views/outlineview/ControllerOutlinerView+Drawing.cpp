@@ -1,6 +1,6 @@
 // Drawing a pane: the list of rows on screen found around a remembered row or by bisection,
-// row and cell backgrounds, grid lines, cells and borders, then the selection, drag-source and
-// cursor marks.
+// row and cell backgrounds, grid lines, cells and borders, connection lines, then the selection,
+// drag-source and cursor marks.
 #include "views/outlineview/ControllerOutlinerView.h"
 
 #include "controller/ControllerDocument.h"
@@ -111,6 +111,7 @@ void ControllerOutlinerView::drawRect(QPainter& painter, const QRectF& rect)
             _ns_document->setMapViewNeedsDisplay();
     }
     drawContentsInRect(painter, rect, *items, visible);
+    drawConnectionInRect(painter, rect, _document_controller->displayedItemsArray(), visible);
     drawSelectionsInRect(painter, rect, *items, visible);
     if (!_drawWholeRect && _ns_document) {
         // The queued jobs run once drawing has settled: every drawing starts the wait again.

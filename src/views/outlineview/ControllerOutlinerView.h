@@ -16,6 +16,7 @@
 #include "controller/OutlineLayout.h"
 #include "model/ControllerItem.h"
 #include "views/outline/OutlineCellFrames.h"
+#include "views/outlineview/ConnectionLines.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "platform/values/Dictionary.h"
 
@@ -120,6 +121,15 @@ public:
     void drawSelectionsInRect(QPainter& painter, const QRectF& rect,
         const std::vector<ControllerItem*>& items, const QRectF& visible);
     void updateDrawingArea();
+    // Connection lines in the gutter left of the handles (+Connections.cpp): the shapes drawn
+    // for the rect, then the drawing. The items are the whole displayed list, so that ends off
+    // screen are still found.
+    std::vector<ConnectionStroke> connectionStrokesInRect(
+        const QRectF& rect, const std::vector<ControllerItem*>& items, const QRectF& visible);
+    void drawConnectionInRect(
+        QPainter& painter, const QRectF& rect, const std::vector<ControllerItem*>& items, const QRectF& visible);
+    // The x where connection terminals end, just left of the handles.
+    double connectionTerminalColumn() const;
     void setDrawWholeRect(bool value) { _drawWholeRect = value; }
     void setRectToDrawWholeRect(const QRectF& rect) { _rectToDrawWholeRect = rect; }
     // Messages of the last searches that found nothing (for tests).

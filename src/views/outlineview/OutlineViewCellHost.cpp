@@ -29,6 +29,21 @@ Ref<Dictionary> OutlineViewCellHost::printOptions() const
     return _view && _view->nsDocument() ? _view->nsDocument()->printOptions() : nullptr;
 }
 
+double OutlineViewCellHost::minOffsetToOutline() const
+{
+    return _view && _view->nsDocument() ? _view->nsDocument()->minOffsetToOutline() : 0;
+}
+
+bool OutlineViewCellHost::hasConnections() const
+{
+    return _controller && !_controller->connectionSerialArray()->isEmpty();
+}
+
+int OutlineViewCellHost::connectionTypeForItem(OutlineItem* item, const QString& field) const
+{
+    return _controller ? _controller->connectionTypeForItem(item, field) : 0;
+}
+
 Columns* OutlineViewCellHost::columnManager() const
 {
     return _controller ? &_controller->columnManager() : nullptr;

@@ -23,6 +23,9 @@ public:
     // OutlineCellHost
     Ref<Dictionary> documentAttributes() const override;
     Ref<Dictionary> printOptions() const override;
+    double minOffsetToOutline() const override;
+    bool hasConnections() const override;
+    int connectionTypeForItem(OutlineItem* item, const QString& field) const override;
     Columns* columnManager() const override;
     double frontColumnsWidth() const override;
     QRectF rectForIdentifier(const QString& identifier) const override;

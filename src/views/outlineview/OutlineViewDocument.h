@@ -33,6 +33,8 @@ public:
     }
     virtual bool isDocumentLocked() const { return false; }
     virtual Ref<Dictionary> printOptions() const { return nullptr; }
+    // The print manager's left offset of the printed outline cells (0 when nothing is printed).
+    virtual double minOffsetToOutline() const { return 0; }
     // Paper width less the left and right margins of the print options.
     virtual double printableWidth() const { return 1.0e9; }
 

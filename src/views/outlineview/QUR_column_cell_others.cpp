@@ -164,6 +164,28 @@ QRectF QUR_column_cell_text::cellRectForIdentifier(const QString& field, Control
     return QRectF(0, cell->spaceBefore(), measured->measuredWidth, measured->measuredHeight);
 }
 
+bool popUpConnectionsOfField(ControllerDocument* controller, ControllerItem* item, const QString& field, QPointF point)
+{
+    if (!controller || !item || controller->connectionDescriptionArray()->isEmpty())
+        return false;
+    Ref<Dictionary> pointer = item->pointerDictionaryWithFilename();
+    pointer->setObject(field, PointerField);
+    const Ref<Array> ends = controller->destinationsToConnectionForObject(pointer);
+    if (ends->isEmpty())
+        return false;
+    controller->popupMenuForConnections(ends, point);
+    return true;
+}
+
+namespace {
+// The press point of a cell in pane coordinates.
+QPointF panePoint(ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict)
+{
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    return p + QPointF(columnDict->doubleForKey(ColumnKeyLocation), cell ? cell->itemFrame().y() : 0);
+}
+} // namespace
+
 void QUR_column_cell_text::clickItem(
     ControllerItem* item, QPointF p, const Ref<Dictionary>& columnDict, const CellEvent& event)
 {
@@ -176,6 +198,7 @@ void QUR_column_cell_text::clickItem(
     const Qt::KeyboardModifiers m = event.modifiers;
     if (QRectF(0, 0, 4, 4).contains(p)) {
         // The connection corner: without connections nothing else happens.
+        popUpConnectionsOfField(controller, item, field, panePoint(item, p, columnDict));
     } else if (m & (Qt::ShiftModifier | Qt::ControlModifier)) {
         controller->setCursoredField(field);
         controller->setCursoredItemPointer(item->pointerDictionary(), false);
@@ -311,7 +334,7 @@ void QUR_column_cell_checkbox::clickItem(
         return;
     const QString field = fieldOf(columnDict);
     if (QRectF(0, 0, 4, 4).contains(p)) {
-        // The connection corner.
+        popUpConnectionsOfField(_theDocument->documentController(), item, field, panePoint(item, p, columnDict));
     } else if (boxRect(item, columnDict->floatForKey(ColumnKeyWidth)).adjusted(-4, -4, 4, 4).contains(p)) {
         const bool checked = item->boolForKey(KeyCheck, FieldItem);
         window->setChecked(!checked, {item});
@@ -405,6 +428,9 @@ void QUR_column_cell_line::clickItem(
         return;
     if (!QRectF(0, 0, 4, 4).contains(p))
         moveCursorAndSelect(_theDocument, item, fieldOf(columnDict), event.modifiers);
+    else
+        popUpConnectionsOfField(
+            _theDocument->documentController(), item, fieldOf(columnDict), panePoint(item, p, columnDict));
     if (OutlineViewDocument* window = _theDocument->nsDocument())
         window->enableKeyboardNavigationIfNeeded();
 }

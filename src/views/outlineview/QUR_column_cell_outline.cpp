@@ -1,6 +1,7 @@
 // The outline column's cell: measuring and drawing go to the item's outline cell; a press is
 // decided by the part of the row it lands on.
 #include "views/outlineview/ColumnCells.h"
+#include "views/outlineview/OutlineViewColumns.h"
 
 #include "controller/ControllerDocument.h"
 #include "model/ControllerItem.h"
@@ -185,11 +186,12 @@ void QUR_column_cell_outline::clickItem(
         const QRectF frame = field == FieldText ? cell->textFrame() : cell->commentFrame();
         if (selecting)
             modifierSelection(item, field, m);
-        else if (QRectF(frame.topLeft(), QSizeF(4, 4)).contains(p))
-            // Without connections the corner selects the field (the connection menu belongs to
-            // the connection commands).
-            rowSelection(item, field);
-        else {
+        else if (QRectF(frame.topLeft(), QSizeF(4, 4)).contains(p)) {
+            // Without connections the corner selects the field.
+            const QPointF panePoint = p + QPointF(columnDict->doubleForKey(ColumnKeyLocation), cell->itemFrame().y());
+            if (!popUpConnectionsOfField(controller, item, field, panePoint))
+                rowSelection(item, field);
+        } else {
             if (!(m & Qt::AltModifier) && controller->selectedObjects()
                 && controller->selectedObjects()->count() > 0)
                 controller->deselectAllObjects();

@@ -1,0 +1,287 @@
+#include "document_window/WindowPrinting.h"
+
+#include "controller/ControllerDocument.h"
+#include "document/DocumentAttributes.h"
+#include "document/OutlinerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "model/OutlineViewItem.h"
+#include "platform/services/StringTables.h"
+#include "printing/PrintJob.h"
+#include "printing/QUR_printOptionsSheet.h"
+#include "toolbox/Utilities.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSplitter>
+
+namespace ziv {
+
+using namespace print_keys;
+
+namespace {
+// The editor panes show no layout between a pagination and the screen layout that follows it:
+// the print layout shares the items' frames, and the panels run event loops that would paint them.
+void suspendPanes(DocumentWindow* window, bool suspended)
+{
+    if (QWidget* panes = window->editorBaseSplitView())
+        panes->setUpdatesEnabled(!suspended);
+}
+
+struct SuspendedPanes {
+    explicit SuspendedPanes(DocumentWindow* window)
+        : _window(window)
+    {
+        suspendPanes(_window, true);
+    }
+    ~SuspendedPanes() { suspendPanes(_window, false); }
+    DocumentWindow* _window;
+};
+} // namespace
+
+bool PrintPanels::runPrintPanel(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    // The pages of the layout: the command sets the printer's range to all of them.
+    dialog.setMinMax(1, std::max(1, printer.toPage()));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintPanels::runPageLayout(QPrinter& printer, QWidget* parent)
+{
+    QPageSetupDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+WindowPrinting::WindowPrinting(DocumentWindow* window)
+    : _window(window)
+    , _printInfo(PrintInfo::shared())
+{
+    _manager = std::make_unique<QUR_documentPrintManager>(this);
+}
+
+WindowPrinting::~WindowPrinting()
+{
+    _manager->setSheet(nullptr);
+    delete _sheet.data();
+}
+
+void WindowPrinting::registerActions(const std::function<void(const QString&, std::function<void()>)>& add)
+{
+    add(QStringLiteral("printDocument:"), [this] { printDocument(); });
+    add(QStringLiteral("showPrintOptionsSheet:"), [this] { showPrintOptionsSheet(); });
+    add(QStringLiteral("runPageLayout:"), [this] { runPageLayout(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// PrintDocument
+// ---------------------------------------------------------------------------------------------
+
+ControllerDocument* WindowPrinting::documentController() const
+{
+    return &_window->documentController();
+}
+
+double WindowPrinting::outlineMinWidth() const
+{
+    return _window->viewController().outlineMinWidth();
+}
+
+Ref<Dictionary> WindowPrinting::storedOptions() const
+{
+    return _window->outlinerDocument().documentAttributes().printOptions();
+}
+
+Ref<Dictionary> WindowPrinting::printOptions() const
+{
+    // While a job prints, the options it was paginated with: the stored ones merged into the
+    // manager's, with the entries the pagination works out ("base level", "front column width")
+    // fresh rather than as they were when the sheet was last accepted.
+    const Ref<Dictionary> stored = storedOptions();
+    return _sheetAttached || _isPrinting || !stored ? _manager->options() : stored;
+}
+
+double WindowPrinting::printableWidth() const
+{
+    const Ref<Dictionary> options = _manager->options();
+    return _printInfo.paperSize.width() - options->doubleForKey(LeftMargin)
+        - options->doubleForKey(RightMargin);
+}
+
+QString WindowPrinting::documentFileName() const
+{
+    return _window->documentFileName();
+}
+
+QString WindowPrinting::displayName() const
+{
+    return _window->displayName();
+}
+
+Ref<Dictionary> WindowPrinting::preferences() const
+{
+    const QString units = QStringLiteral("global.measurementUnits");
+    const Value value = _window->preference(units);
+    return value.isNil() ? Dictionary::create() : Dictionary::create({{units, value}});
+}
+
+void WindowPrinting::relayOutOutline()
+{
+    _window->recalculateOutlineLayoutOnlyForChangedItems(false, false);
+}
+
+void WindowPrinting::setPrintInformation(const Value& information)
+{
+    _printInfo = PrintInfo::fromValue(information);
+}
+
+void WindowPrinting::storePrintInfo()
+{
+    _window->outlinerDocument().documentAttributes().setPrintInformation(Value(_printInfo.toDictionary()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The options sheet
+// ---------------------------------------------------------------------------------------------
+
+QUR_printOptionsSheet* WindowPrinting::attachedSheet() const
+{
+    return _sheetAttached ? _sheet.data() : nullptr;
+}
+
+void WindowPrinting::showPrintOptionsSheet()
+{
+    if (_sheetAttached)
+        return;
+    suspendPanes(_window, true);
+    _window->forceStoreCurrentEditingTextToItem();
+    if (!_sheet) {
+        _sheet = new QUR_printOptionsSheet(_manager.get(), _window);
+        _manager->setSheet(_sheet);
+        QObject::connect(
+            _sheet, &QDialog::finished, _sheet, [this](int code) { printOptionsSheetDidEnd(code); });
+    }
+    _sheetAttached = true;
+    _manager->initPanelWithOptions(storedOptions());
+    _sheet->open();
+    // Fitting the paper needs the preview's final size.
+    _sheet->changeMagnification();
+}
+
+void WindowPrinting::closePrintOptionsSheet(int returnCode)
+{
+    if (_sheet && _sheetAttached)
+        _sheet->done(returnCode);
+}
+
+void WindowPrinting::printOptionsSheetDidEnd(int returnCode)
+{
+    if (!_sheetAttached)
+        return;
+    _sheetAttached = false;
+    DocumentAttributes& attributes = _window->outlinerDocument().documentAttributes();
+    if (returnCode == 1) {
+        attributes.setPrintOptions(MakePlistMutable(Value(_manager->options())).toDictionary());
+        _window->outlinerDocument().updateChangeCount(DocumentChange::Done);
+    } else if (returnCode == 0) {
+        // A document without stored options goes back to the defaults: a cancelled sheet
+        // leaves nothing of its changes behind.
+        if (!attributes.printOptions())
+            _manager->resetOptions();
+        _manager->initPanelWithOptions(attributes.printOptions());
+    }
+    relayout(false);
+    suspendPanes(_window, false);
+}
+
+void WindowPrinting::relayout(bool displayedItemsOnly)
+{
+    ControllerDocument& controller = _window->documentController();
+    controller.flushOnScreenItems();
+    if (auto* root = dynamic_cast<OutlineViewItem*>(controller.rootItem()))
+        root->recursiveUpdateLabelSizeWithNumber(0, QString(), root, displayedItemsOnly);
+    _window->setProgressionMessage(
+        localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Updating Layout")));
+    _window->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    _window->hideProgressionMessage();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page set-up and printing
+// ---------------------------------------------------------------------------------------------
+
+void WindowPrinting::runPageLayout()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageLayout(_printInfo.fullPageLayout());
+    if (!_panels->runPageLayout(printer, _window))
+        return;
+    const PrintInfo before = _printInfo;
+    _printInfo.takePaperFrom(printer.pageLayout());
+    if (!(_printInfo == before)) {
+        storePrintInfo();
+        _window->outlinerDocument().updateChangeCount(DocumentChange::Done);
+    }
+}
+
+void WindowPrinting::printDocument()
+{
+    ControllerDocument& controller = _window->documentController();
+    OutlineItem* editing = _window->editingItem();
+    const Ref<Dictionary> options = printOptions();
+    const SuspendedPanes suspended(_window);
+    _isPrinting = true;
+
+    _printInfo.topMargin = float(options->doubleForKey(TopMargin));
+    _printInfo.bottomMargin = float(options->doubleForKey(BottomMargin));
+    _printInfo.leftMargin = float(options->doubleForKey(LeftMargin));
+    _printInfo.rightMargin = float(options->doubleForKey(RightMargin));
+
+    // The typed text goes into its item before the rows are measured.
+    std::vector<Range> ranges;
+    if (editing) {
+        ranges = _window->selectedRanges();
+        _window->setEditingWoUndo(false, editing, false);
+        if (auto* root = dynamic_cast<AttributedItem*>(controller.rootItem()))
+            root->recursiveUpdateStatisticsFromItem(root);
+    }
+    _manager->initPanelWithOptions(storedOptions());
+
+    // The views are already scaled by the pagination: the job prints at 1.0.
+    const double scaling = _printInfo.scalingFactor;
+    _printInfo.scalingFactor = 1.0;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(displayName());
+    printer.setFullPage(true);
+    printer.setPageLayout(_printInfo.fullPageLayout());
+    printer.setFromTo(1, std::max(1, _manager->numberOfPages()));
+    if (_panels->runPrintPanel(printer, _window)) {
+        // A paper chosen in the panel is paginated for before anything is printed.
+        PrintInfo chosen = _printInfo;
+        chosen.takePaperFrom(printer.pageLayout());
+        if (!(chosen.paperSize == _printInfo.paperSize) || chosen.landscape != _printInfo.landscape) {
+            chosen.scalingFactor = scaling;
+            _printInfo = chosen;
+            storePrintInfo();
+            _manager->calculateLayout();
+            _printInfo.scalingFactor = 1.0;
+        }
+        const bool all = printer.printRange() != QPrinter::PageRange;
+        const PageRange range
+            = pageRangeForJob(all, printer.fromPage(), printer.toPage(), _manager->numberOfPages());
+        printPagesOnDevice(*_manager, printer, _printInfo, range);
+    }
+    _printInfo.scalingFactor = scaling;
+    _isPrinting = false;
+
+    relayout(true);
+    if (editing) {
+        _window->setEditingWoUndo(true, editing, true);
+        _window->setSelectedRangesWithoutScroll(ranges);
+    }
+}
+
+} // namespace ziv

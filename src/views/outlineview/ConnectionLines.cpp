@@ -1,0 +1,145 @@
+#include "views/outlineview/ConnectionLines.h"
+
+#include "controller/ConnectionSupport.h"
+#include "platform/text/Color.h"
+#include "platform/values/Array.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace ziv {
+
+using namespace connection_keys;
+
+namespace {
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor colorOf(const Ref<Dictionary>& style, const QString& key, const QColor& fallback)
+{
+    if (Ref<Color> color = style ? style->objectForKey(key).as<Color>() : nullptr)
+        return color->toQColor();
+    return fallback;
+}
+} // namespace
+
+ConnectionStroke connectionBezierPathWIthProperties(
+    const std::vector<double>& dashes, double width, const QColor& color, double alpha)
+{
+    ConnectionStroke stroke;
+    const double w = width > 0.5 ? width : 0.5;
+    stroke.pen = QPen(withAlpha(color, alpha), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    if (!dashes.empty()) {
+        // Qt measures dashes in pen widths and wants them in pairs; an odd pattern repeats.
+        QList<qreal> pattern;
+        for (int round = 0; round < (dashes.size() % 2 ? 2 : 1); ++round)
+            for (double length : dashes)
+                pattern.append(length / w);
+        stroke.pen.setDashPattern(pattern);
+        stroke.pen.setDashOffset(0);
+    }
+    return stroke;
+}
+
+ConnectionStroke connectionTerminal(
+    int type, bool filled, const QColor& color, double alpha, double width, QPointF tip, int pointing)
+{
+    ConnectionStroke stroke;
+    const double back = pointing >= 0 ? -5 : 5;
+    const QRectF box(std::min(tip.x(), tip.x() + back), tip.y() - 2.5, 5, 5);
+    if (type == 1) {
+        stroke.path.addEllipse(box);
+    } else if (type == 2) {
+        stroke.path.addRect(box);
+    } else {
+        stroke.path.moveTo(tip);
+        stroke.path.lineTo(tip.x() + back, tip.y() - 2.5);
+        stroke.path.lineTo(tip.x() + back, tip.y() + 2.5);
+        stroke.path.closeSubpath();
+    }
+    const QColor c = withAlpha(color, alpha);
+    stroke.filled = filled;
+    if (filled) {
+        stroke.brush = QBrush(c);
+        stroke.pen = Qt::NoPen;
+    } else {
+        stroke.pen = QPen(c, width > 0.5 ? width : 0.5, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    }
+    return stroke;
+}
+
+std::vector<double> connectionDashPattern(const Ref<Dictionary>& connection)
+{
+    std::vector<double> dashes;
+    // A damaged document may hold a longer or odd pattern: only positive lengths, six at most.
+    if (Ref<Array> pattern = connection ? connection->arrayForKey(LinePattern) : nullptr)
+        for (const Value& value : *pattern) {
+            if (dashes.size() == 6)
+                break;
+            const double length = value.toDouble();
+            if (!(length > 0))
+                break;
+            dashes.push_back(length);
+        }
+    return dashes;
+}
+
+void drawConnectionStroke(QPainter& painter, const ConnectionStroke& stroke)
+{
+    if (stroke.filled)
+        painter.fillPath(stroke.path, stroke.brush);
+    else
+        painter.strokePath(stroke.path, stroke.pen);
+}
+
+QImage imageForConnectionLine(const Ref<Dictionary>& style, int width, int height, bool reversed)
+{
+    QImage image(std::max(1, width), std::max(1, height), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QColor line = colorOf(style, LineColor, Qt::black);
+    const double lineWidth = style ? style->doubleForKey(LineWidth) : 0;
+    const int direction = style ? int(style->integerForKey(Direction)) : 0;
+    const double y = height / 2.0;
+    const double left = 1;
+    const double right = width - 1;
+    ConnectionStroke stroke
+        = connectionBezierPathWIthProperties(connectionDashPattern(style), lineWidth, line, 1.0);
+    stroke.path.moveTo(left + 5, y);
+    stroke.path.lineTo(right - 5, y);
+    drawConnectionStroke(painter, stroke);
+    // The left end shows the source unless reversed; each terminal points away from the line.
+    struct End {
+        bool asked;
+        const QString& type;
+        const QString& color;
+        const QString& fill;
+    };
+    const End source {(direction & 2) != 0, SourceTerminalType, SourceTerminalColor, SourceTerminalFill};
+    const End destination {
+        (direction & 1) != 0, DestinationTerminalType, DestinationTerminalColor, DestinationTerminalFill};
+    const End& leftEnd = reversed ? destination : source;
+    const End& rightEnd = reversed ? source : destination;
+    auto drawEnd = [&](const End& end, double tipX, int pointing) {
+        if (end.asked) {
+            drawConnectionStroke(painter,
+                connectionTerminal(int(style->integerForKey(end.type)), style->integerForKey(end.fill) != 0,
+                    colorOf(style, end.color, line), 1.0, lineWidth, QPointF(tipX, y), pointing));
+        } else {
+            ConnectionStroke plain = connectionBezierPathWIthProperties({}, lineWidth, line, 1.0);
+            plain.path.moveTo(tipX, y);
+            plain.path.lineTo(tipX - 5 * pointing, y);
+            drawConnectionStroke(painter, plain);
+        }
+    };
+    drawEnd(leftEnd, left, -1);
+    drawEnd(rightEnd, right, 1);
+    return image;
+}
+
+} // namespace ziv
