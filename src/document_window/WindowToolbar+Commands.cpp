@@ -263,6 +263,12 @@ void WindowToolbar::doValidateToolbarItem()
         {"DivideIntoChildDocToolbarItemIdentifier", &ControllerDocument::canDivideIntoChild},
         {"CloneDocToolbarItemIdentifier", &ControllerDocument::canClone},
         {"UncloneDocToolbarItemIdentifier", &ControllerDocument::canUnclone},
+        {"LinkDocToolbarItemIdentifier", &ControllerDocument::canWriteLinkDescriptionAtCursorToSelectedObjects},
+        {"LinkForwardDocToolbarItemIdentifier", &ControllerDocument::canWriteLinkDescriptionAtCursorToSelectedObjects},
+        {"LinkBackwardDocToolbarItemIdentifier", &ControllerDocument::canWriteLinkDescriptionAtCursorToSelectedObjects},
+        {"LinkTwoWayDocToolbarItemIdentifier", &ControllerDocument::canWriteLinkDescriptionAtCursorToSelectedObjects},
+        {"LinkEditDocToolbarItemIdentifier", &ControllerDocument::canWriteLinkDescriptionAtCursorToSelectedObjects},
+        {"UnlinkAllDocToolbarItemIdentifier", &ControllerDocument::canDisconnectAllToSelectedObjects},
         {"GoPrevLinkDocToolbarItemIdentifier", &ControllerDocument::canGoPreviousObjectAccessHistory},
         {"GoNextLinkDocToolbarItemIdentifier", &ControllerDocument::canGoNextObjectAccessHistory}};
 

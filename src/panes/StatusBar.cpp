@@ -259,8 +259,9 @@ void StatusBar::doUpdateItemsStatistics()
         field(QStringLiteral("TEXT_status_created"))->setText(dateText(detail->objectForKey(KeyValue, ColumnCreationDate)));
         field(QStringLiteral("TEXT_status_modified"))
             ->setText(dateText(detail->objectForKey(KeyValue, ColumnModificationDate)));
-        // Connections come with the connection commands; until then an item has none.
-        field(QStringLiteral("TEXT_status_connection"))->setText(QStringLiteral("0"));
+        const Ref<Dictionary> cursor = c.cursoredItemPointer();
+        const Ref<Array> destinations = cursor ? c.destinationsToConnectionForObject(cursor) : nullptr;
+        field(QStringLiteral("TEXT_status_connection"))->setText(QString::number(destinations ? destinations->count() : 0));
         const Ref<Array> clones = detail->cloneItemPointers();
         field(QStringLiteral("TEXT_status_clone"))->setText(QString::number(clones ? clones->count() : 0));
         const Value tags = detail->objectForKey(KeyValue, ColumnTag);
