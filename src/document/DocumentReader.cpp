@@ -1,5 +1,7 @@
 #include "document/DocumentReader.h"
 
+#include "platform/services/ParallelWork.h"
+
 #include "document/PackageFormat.h"
 #include "document/PasswordPanelController.h"
 #include "model/IdTable.h"
@@ -11,11 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
-#include <future>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -326,34 +324,17 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
     // Largest first, so that it starts at once and the others fill the time it takes.
     std::stable_sort(wanted.begin(), wanted.end(),
         [&](size_t a, size_t b) { return contents[a].size() > contents[b].size(); });
-    std::atomic<size_t> next {0};
-    auto work = [&] {
-        for (size_t at = next++; at < wanted.size(); at = next++) {
-            const size_t i = wanted[at];
-            decoded[i]
-                = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText, only[i]);
-            contents[i] = QByteArray();
-            if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
-                if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
-                    // Only this worker touches the tree until the workers are joined.
-                    ahead.treeIds.emplace();
-                    ahead.treeComplete = collectTreeIds(outline, *ahead.treeIds, 0);
-                }
-        }
-    };
-    const size_t helpers = std::min<size_t>(
-        wanted.empty() ? 0 : wanted.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
-    std::vector<std::future<void>> running;
-    for (size_t i = 0; i < helpers; ++i) {
-        try {
-            running.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the files left are decoded here
-        }
-    }
-    work();
-    for (std::future<void>& helper : running)
-        helper.get();
+    runPiecesInParallel(wanted.size(), [&](size_t at) {
+        const size_t i = wanted[at];
+        decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText, only[i]);
+        contents[i] = QByteArray();
+        if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
+            if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
+                // Only this worker touches the tree until the workers are joined.
+                ahead.treeIds.emplace();
+                ahead.treeComplete = collectTreeIds(outline, *ahead.treeIds, 0);
+            }
+    });
     return ahead;
 }
 

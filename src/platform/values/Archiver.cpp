@@ -1,6 +1,7 @@
 #include "platform/values/Archiver.h"
 
 #include "platform/files/FileWrapper.h"
+#include "platform/services/ParallelWork.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
@@ -15,10 +16,7 @@
 #include <QReadWriteLock>
 #include <atomic>
 #include <cstring>
-#include <future>
 #include <map>
-#include <system_error>
-#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -1071,24 +1069,7 @@ Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
         else
             part.error = reader.error();
     };
-    std::atomic<size_t> next {0};
-    auto work = [&] {
-        for (size_t at = next++; at < parts.size(); at = next++)
-            decodePart(parts[at]);
-    };
-    const size_t helpers = std::min<size_t>(
-        parts.empty() ? 0 : parts.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
-    std::vector<std::future<void>> running;
-    for (size_t i = 0; i < helpers; ++i) {
-        try {
-            running.push_back(std::async(std::launch::async, work));
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the parts left are decoded here
-        }
-    }
-    work();
-    for (std::future<void>& helper : running)
-        helper.get();
+    runPiecesInParallel(parts.size(), [&](size_t at) { decodePart(parts[at]); });
 
     qsizetype total = 0;
     for (size_t i = 0; i < parts.size(); ++i) {

@@ -109,17 +109,10 @@ public:
     // taken, so that the whole is never held twice. `take` must not touch this dictionary.
     template<class F> void takeEach(F&& take)
     {
-        static const QString none;
-        for (std::uint32_t i = 0; i < used(); ++i) {
-            Slot& slot = cells()[i];
-            if (slot.value.isNil())
-                continue;
-            take(slot.keyText(), std::move(slot.value));
-            slot.value = Value();
-            releaseKey(slot.key);
-            slot.key = std::uintptr_t(&none);
-        }
-        removeAllObjects();
+        giveUpEntries([&](std::uintptr_t key, Value&& value) {
+            take(keyText(key), std::move(value));
+            releaseKey(key);
+        });
     }
 
     // As takeEach, but hands over the key itself (a handle as makeKey makes, now the taker's to
