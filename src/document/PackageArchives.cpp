@@ -17,12 +17,31 @@ qsizetype chainLength(const OutlineItem* first)
     return n;
 }
 
-// One array of nodes for a sibling chain; the recursion is as deep as the tree, which the
-// archiver bounds as it bounds every nested value.
-void writeChain(ArchiveWriter& writer, const OutlineItem* first)
+// Outlines this large write the chain under their top item in parts that opening decodes side by
+// side, each about this many nodes.
+constexpr qsizetype kNodesPerPart = 65536;
+
+qsizetype familySize(const OutlineItem* item)
 {
-    writer.beginArray(chainLength(first));
-    for (const OutlineItem* it = first; it && writer.ok(); it = it->lower()) {
+    qsizetype n = 0;
+    std::vector<const OutlineItem*> pending {item};
+    while (!pending.empty()) {
+        const OutlineItem* it = pending.back();
+        pending.pop_back();
+        ++n;
+        for (const OutlineItem* below : {it->attribute(), it->child()})
+            for (; below; below = below->lower())
+                pending.push_back(below);
+    }
+    return n;
+}
+
+void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit = false);
+
+// The nodes of the chain from `first` to before `end`.
+void writeNodes(ArchiveWriter& writer, const OutlineItem* first, const OutlineItem* end)
+{
+    for (const OutlineItem* it = first; it != end && writer.ok(); it = it->lower()) {
         const Value id = it->uniqueId();
         writer.beginDictionary((id.isNil() ? 0 : 1) + (it->attribute() ? 1 : 0) + (it->child() ? 1 : 0));
         if (!id.isNil()) {
@@ -35,9 +54,48 @@ void writeChain(ArchiveWriter& writer, const OutlineItem* first)
         }
         if (it->child()) {
             writer.encodeKey(NodeDescendants);
-            writeChain(writer, it->child());
+            // The top item's children hold nearly the whole outline.
+            writeChain(writer, it->child(), !it->parent() && !it->attributeParent());
         }
         writer.end();
+    }
+}
+
+// One array of nodes for a sibling chain; the recursion is as deep as the tree, which the
+// archiver bounds as it bounds every nested value. A chain holding a large outline is written in
+// parts of consecutive siblings of about kNodesPerPart nodes each.
+void writeChain(ArchiveWriter& writer, const OutlineItem* first, bool maySplit)
+{
+    std::vector<const OutlineItem*> cuts; // the first sibling of each part after the first
+    if (maySplit && first && first->lower()) {
+        qsizetype inPart = 0;
+        for (const OutlineItem* it = first; it; it = it->lower()) {
+            if (inPart >= kNodesPerPart) {
+                cuts.push_back(it);
+                inPart = 0;
+            }
+            inPart += familySize(it);
+        }
+    }
+    if (cuts.empty()) {
+        writer.beginArray(chainLength(first));
+        writeNodes(writer, first, nullptr);
+        writer.end();
+        return;
+    }
+    writer.beginArrayParts(qsizetype(cuts.size()) + 1);
+    const OutlineItem* from = first;
+    for (size_t i = 0; i <= cuts.size() && writer.ok(); ++i) {
+        const OutlineItem* end = i < cuts.size() ? cuts[i] : nullptr;
+        qsizetype n = 0;
+        for (const OutlineItem* it = from; it != end; it = it->lower())
+            ++n;
+        ArchiveWriter part = ArchiveWriter::partWriter();
+        part.beginArray(n);
+        writeNodes(part, from, end);
+        part.end();
+        writer.encodePart(part);
+        from = end;
     }
     writer.end();
 }
@@ -111,7 +169,7 @@ QByteArray archivedItems(const Entries& items, IdText idText, QString* error, co
             ArchiveWriter part = ArchiveWriter::partWriter();
             part.reserve(qsizetype(end - from) * kItemBytesPerItem);
             writeEntries(part, from, end);
-            writer.encodeDictionaryPart(part);
+            writer.encodePart(part);
         }
         writer.end();
     }

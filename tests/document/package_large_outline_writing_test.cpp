@@ -75,6 +75,20 @@ TEST(PackageStreamedArchives, SameAsArchivingTheBuiltValues)
     EXPECT_EQ(archivedOutlineArray(outline.topItem(), nullptr, 100000), archivedDataWithRootObject(outline.outlineArray()));
 }
 
+// The chain under the top item of a large outline is written in parts, read back as the one
+// array of nodes it stands for.
+TEST(PackageStreamedArchives, TheOutlineOfALargeOutlineReadsBackWhole)
+{
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    fillDocument(owner, 70000);
+    Outline& outline = owner.document().outline();
+    const QByteArray parted = archivedOutlineArray(outline.topItem(), nullptr, outline.count());
+    EXPECT_NE(parted, archivedDataWithRootObject(outline.outlineArray()));
+    QString error;
+    EXPECT_EQ(unarchiveObjectWithData(parted, &error), Value(outline.outlineArray())) << error.toStdString();
+}
+
 // Packages written by the writer that archived built values (kept under tests/data): they open,
 // take an edit, save differentially and open again with every item.
 TEST(PackageStreamedArchives, PackagesWrittenBeforeStillOpenAndSave)

@@ -105,7 +105,7 @@ QByteArray dictionaryInParts(int parts, int perPart)
                 Value(Dictionary::create({{"value", QStringLiteral("text %1").arg(i)}, {"list", shared}})));
         }
         part.end();
-        writer.encodeDictionaryPart(part);
+        writer.encodePart(part);
     }
     writer.end();
     EXPECT_TRUE(writer.ok());
@@ -143,6 +143,33 @@ TEST(ArchiveRoundTrip, ADictionaryInPartsReadsBackAsOneDictionary)
             ++at;
         }
     }
+}
+
+// An array in parts reads back as the one array of every part's elements, in order.
+TEST(ArchiveRoundTrip, AnArrayInPartsReadsBackAsOneArray)
+{
+    ArchiveWriter writer;
+    writer.beginArrayParts(3);
+    for (int p = 0; p < 3; ++p) {
+        ArchiveWriter part = ArchiveWriter::partWriter();
+        part.beginArray(p + 1);
+        for (int i = 0; i <= p; ++i)
+            part.encodeValue(Value(Dictionary::create({{"ID", p * 10 + i}})));
+        part.end();
+        writer.encodePart(part);
+    }
+    writer.end();
+    QString error;
+    const Ref<Array> back = unarchiveObjectWithData(writer.takeData(), &error).toArray();
+    ASSERT_TRUE(back) << error.toStdString();
+    QList<int> ids;
+    for (const Value& node : *back)
+        ids.append(node.toDictionary()->objectForKey("ID").toInt());
+    EXPECT_EQ(ids, QList<int>({0, 10, 11, 20, 21, 22}));
+    // A part of an array that holds a dictionary is refused.
+    const QByteArray header("ZIVARCH\0\1\0", 10);
+    EXPECT_TRUE(unarchiveObjectWithData(header + QByteArray("\x19\x01\x01\x03\x15\x01\x00", 7), &error).isNil());
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // A reader given the only copy of a large archive hands back the pages of each part it has

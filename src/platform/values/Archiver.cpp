@@ -61,6 +61,8 @@ enum Tag : std::uint8_t {
     // entries of each part in order; a part is the body of an archive of its own holding one
     // dictionary (no header, its own string and object numbers). Defines the next object number.
     TagDictionaryParts = 24,
+    // As TagDictionaryParts, for an array whose elements are those of each part in order.
+    TagArrayParts = 25,
 };
 
 constexpr std::uint8_t FlagMutable = 1;
@@ -629,7 +631,12 @@ void ArchiveWriter::beginDictionaryParts(qsizetype count, bool isMutable)
     beginContainer(TagDictionaryParts, count, isMutable);
 }
 
-void ArchiveWriter::encodeDictionaryPart(ArchiveWriter& part)
+void ArchiveWriter::beginArrayParts(qsizetype count, bool isMutable)
+{
+    beginContainer(TagArrayParts, count, isMutable);
+}
+
+void ArchiveWriter::encodePart(ArchiveWriter& part)
 {
     if (!part.ok())
         fail(part.error());
@@ -983,6 +990,7 @@ Value ArchiveReader::decodeValue()
         }
         return Value(Ref<Object>(_objects[size_t(index)]));
     }
+    case TagArrayParts:
     case TagDictionaryParts: {
         if (_depth >= MaxDepth) {
             fail(QStringLiteral("the archive is nested deeper than %1 levels").arg(MaxDepth));
@@ -992,7 +1000,7 @@ Value ArchiveReader::decodeValue()
         if (!ok())
             return {};
         ++_depth;
-        Value v = decodeDictionaryParts(flags);
+        Value v = decodeParts(tag, flags);
         --_depth;
         return ok() ? v : Value();
     }
@@ -1028,14 +1036,16 @@ void releasePages(const char* begin, const char* end)
 
 } // namespace
 
-Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
+Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
 {
+    const bool array = tag == TagArrayParts;
+    const QString kind = array ? QStringLiteral("an array") : QStringLiteral("a dictionary");
     const size_t slot = _objects.size();
     _objects.push_back(nullptr);
     const qsizetype count = decodeCount();
     struct Part {
         qsizetype begin = 0, end = 0;
-        Ref<Dictionary> dictionary;
+        Value root;
         QString error;
     };
     std::vector<Part> parts;
@@ -1044,7 +1054,7 @@ Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
         if (!ok())
             break;
         if (length == 0 || length > std::uint64_t(_end - _pos)) {
-            fail(QStringLiteral("a dictionary part exceeds the archive"));
+            fail(QStringLiteral("a part of %1 exceeds the archive").arg(kind));
             break;
         }
         parts.push_back({_pos, _pos + qsizetype(length), {}, {}});
@@ -1061,11 +1071,11 @@ Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
         if (_consuming)
             releasePages(_data + part.begin, _data + part.end);
         if (reader.ok() && !reader.atEnd())
-            reader.fail(QStringLiteral("unexpected bytes after a dictionary part"));
-        if (reader.ok() && !root.isDictionary())
-            reader.fail(QStringLiteral("a dictionary part holds no dictionary"));
+            reader.fail(QStringLiteral("unexpected bytes after a part"));
+        if (reader.ok() && (array ? !root.isArray() : !root.isDictionary()))
+            reader.fail(QStringLiteral("a part of %1 holds something else").arg(kind));
         if (reader.ok())
-            part.dictionary = root.toDictionary();
+            part.root = root;
         else
             part.error = reader.error();
     };
@@ -1074,22 +1084,35 @@ Value ArchiveReader::decodeDictionaryParts(std::uint8_t flags)
     qsizetype total = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!parts[i].error.isEmpty()) {
-            fail(QStringLiteral("part %1 of a dictionary: %2").arg(i + 1).arg(parts[i].error));
+            fail(QStringLiteral("part %1 of %2: %3").arg(i + 1).arg(kind, parts[i].error));
             return {};
         }
-        total += parts[i].dictionary->count();
+        total += array ? parts[i].root.toArray()->count() : parts[i].root.toDictionary()->count();
     }
-    Ref<Dictionary> dictionary = makeRef<Dictionary>();
-    dictionary->setMutable(flags & FlagMutable);
-    dictionary->reserve(total);
-    for (Part& part : parts) {
-        dictionary->appendReadEntriesOf(*part.dictionary);
-        part.dictionary = nullptr;
+    Ref<Object> whole;
+    if (array) {
+        Ref<Array> joined = makeRef<Array>();
+        joined->reserve(total);
+        for (Part& part : parts) {
+            joined->addObjectsFromArray(*part.root.toArray());
+            part.root = Value();
+        }
+        whole = joined;
+    } else {
+        Ref<Dictionary> joined = makeRef<Dictionary>();
+        joined->reserve(total);
+        for (Part& part : parts) {
+            joined->appendReadEntriesOf(*part.root.toDictionary());
+            part.root = Value();
+        }
+        joined->finishReadEntries();
+        whole = joined;
     }
-    dictionary->finishReadEntries();
-    dictionary->retain();
-    _objects[slot] = dictionary.get();
-    return Value(dictionary);
+    whole->setMutable(flags & FlagMutable);
+    whole->retain();
+    _objects[slot] = whole.get();
+    return array ? Value(Ref<Array>(static_cast<Array*>(whole.get())))
+                 : Value(Ref<Dictionary>(static_cast<Dictionary*>(whole.get())));
 }
 
 Value ArchiveReader::decodeObjectBody(std::uint8_t tag)

@@ -79,13 +79,14 @@ public:
     // without an identity lookup even when other holders outside the archive share it.
     void encodeUnsharedValue(const Value& value);
 
-    // A dictionary in parts that a reader decodes side by side, for the item files of large
-    // outlines. Each part is a dictionary written by a writer of its own (partWriter()), with its
-    // own numbering of strings and objects, so that nothing in one part refers into another; it
-    // is read back as one dictionary of every part's entries, in order. `count` parts must follow
-    // through encodeDictionaryPart(); end() closes the container.
+    // A dictionary or an array in parts that a reader decodes side by side, for the files of large
+    // outlines. Each part is a container of the same kind written by a writer of its own
+    // (partWriter()), with its own numbering of strings and objects, so that nothing in one part
+    // refers into another; it is read back as one container of every part's entries, in order.
+    // `count` parts must follow through encodePart(); end() closes the container.
     void beginDictionaryParts(qsizetype count, bool isMutable = true);
-    void encodeDictionaryPart(ArchiveWriter& part);
+    void beginArrayParts(qsizetype count, bool isMutable = true);
+    void encodePart(ArchiveWriter& part);
     static ArchiveWriter partWriter() { return ArchiveWriter(false); }
 
 private:
@@ -176,7 +177,7 @@ public:
 private:
     // A reader of the bytes [begin, end) of data that belong to one part of a dictionary in parts.
     ArchiveReader(const char* data, qsizetype begin, qsizetype end, int depth);
-    Value decodeDictionaryParts(std::uint8_t flags);
+    Value decodeParts(std::uint8_t tag, std::uint8_t flags);
     bool need(qsizetype n);
     std::uint8_t getByte();
     std::uint64_t getVarint();
