@@ -1,5 +1,7 @@
 // The filter pane over 100,000 items: a full string search with its hit list (about one item in
 // ten matches), and following an edit of one item without searching again.
+#include "document_window_bench_support.h"
+
 #include "../tests/document/storage_test_support.h"
 
 #include "controller/ControllerDocument.h"
@@ -37,10 +39,8 @@ void BM_FilterPaneSearch(benchmark::State& state)
             return;
         }
     }
-    auto window = std::make_unique<DocumentWindow>();
-    window->setPreferences(Dictionary::create());
-    window->outlinerDocument().setCopiedDefaults(Dictionary::create());
-    if (!window->openDocument(path)) {
+    const std::unique_ptr<DocumentWindow> window = ziv::bench::openWindow(path);
+    if (!window) {
         state.SkipWithError("the package could not be read");
         return;
     }
@@ -82,10 +82,5 @@ BENCHMARK(BM_FilterPaneSearch)->Arg(100000)->Iterations(3)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen<QApplication>(argc, argv);
 }

@@ -1,5 +1,7 @@
 // Opening a package of 100,000 items into a document window: reading the package, the window's
 // make-up (first layout pass included) and the first paint of the editor pane, headless.
+#include "document_window_bench_support.h"
+
 #include "../tests/document/storage_test_support.h"
 
 #include "controller/ControllerDocument.h"
@@ -45,10 +47,8 @@ void BM_OpenIntoShownWindow(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        auto window = std::make_unique<DocumentWindow>();
-        window->setPreferences(Dictionary::create());
-        window->outlinerDocument().setCopiedDefaults(Dictionary::create());
-        if (!window->openDocument(path)) {
+        std::unique_ptr<DocumentWindow> window = ziv::bench::openWindow(path);
+        if (!window) {
             state.SkipWithError("the package could not be read");
             return;
         }
@@ -81,10 +81,5 @@ BENCHMARK(BM_OpenIntoShownWindow)->Arg(100000)->Iterations(1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen<QApplication>(argc, argv);
 }

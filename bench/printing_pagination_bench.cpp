@@ -4,6 +4,8 @@
 // paper; rows never laid out on screen are laid out a second time for the outline offset), a
 // second pagination, one page drawn into an image, and twenty pages written to a PDF file.
 // Run: printing_pagination_bench [items...]  (default 100000)
+#include "bench_support.h"
+
 #include "../tests/printing/print_test_support.h"
 
 #include "printing/PrintJob.h"
@@ -21,10 +23,7 @@ using namespace ziv::test;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using ziv::bench::msSince;
 
 void build(PrintFixture& p, int count)
 {
@@ -101,15 +100,5 @@ void run(int count)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QApplication app(argc, argv);
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {100000};
-    for (int count : counts)
-        run(count);
-    return 0;
+    return ziv::bench::runCountsOffscreen<QApplication>(argc, argv, {100000}, run);
 }

@@ -2,6 +2,7 @@
 // (its text change, the controller's delegate stamping and redrawing the item, the editor's
 // height check) to the repainted row, which the editor paints while it sits over the cell.
 // Keystrokes alternate between typing a letter and Backspace, so the text stays the same size.
+#include "bench_support.h"
 #include "../tests/controller/controller_fakes.h"
 #include "platform/text/Font.h"
 #include "views/editor/FieldEditorHost.h"
@@ -148,10 +149,5 @@ BENCHMARK(BM_KeystrokeInField)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iter
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return ziv::bench::runOffscreen<QApplication>(argc, argv);
 }

@@ -5,6 +5,8 @@
 // editing controller's command and by its handle); one typed character relaid out and
 // repainted; Return in a field (a new item after a row on screen); deleting one item.
 // Run: views_outline_bench [items...]  (default 100000 1000000)
+#include "bench_support.h"
+
 #include "../tests/views/outline_view_support.h"
 
 #include <QApplication>
@@ -18,10 +20,7 @@ using namespace ziv::test;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using ziv::bench::msSince;
 
 Ref<AttributedString> richText(int n)
 {
@@ -251,15 +250,5 @@ void run(int count)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QApplication app(argc, argv);
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {100000, 1000000};
-    for (int count : counts)
-        run(count);
-    return 0;
+    return ziv::bench::runCountsOffscreen<QApplication>(argc, argv, {100000, 1000000}, run);
 }

@@ -7,6 +7,7 @@
 #include "app/LaunchLog.h"
 #include "app/LibraryFolders.h"
 #include "app/PeriodicTaskManager.h"
+#include "app/PickerInterception.h"
 #include "app/ShortcutManager.h"
 #include "app/ZivDocumentController.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
@@ -77,6 +78,7 @@ int main(int argc, char* argv[])
 
     ziv::ShortcutManager* shortcuts = ziv::ShortcutManager::sharedInstance();
     ziv::Application application(shortcuts);
+    ziv::registerPopUpPickers(application);
     ziv::ApplicationDefaults* defaults = ziv::ApplicationDefaults::sharedInstance();
     ziv::ZivDocumentController controller(defaults->defaults());
     ziv::ApplicationDelegate delegate(*defaults, controller);

@@ -58,6 +58,29 @@ Ref<Dictionary> removalRequestOf(const Ref<Dictionary>& connection)
     return request;
 }
 
+// Every stored connection (entries that are no dictionary are passed over) with its two ends.
+template <class Visit>
+void forEachConnection(const Ref<Array>& connections, Visit&& visit)
+{
+    for (const Value& each : *connections)
+        if (Ref<Dictionary> connection = each.toDictionary())
+            visit(connection, connection->dictionaryForKey(Source), connection->dictionaryForKey(Destination));
+}
+
+// Removal requests for the connections with an end that `broken` rejects (the source is asked first).
+template <class Broken>
+Ref<Array> removalRequestsForBrokenEnds(const Ref<Array>& connections, Broken&& broken)
+{
+    Ref<Array> requests = Array::create();
+    for (const Value& each : *connections) {
+        Ref<Dictionary> connection = each.toDictionary();
+        if (connection
+            && (broken(connection->dictionaryForKey(Source)) || broken(connection->dictionaryForKey(Destination))))
+            requests->addObject(removalRequestOf(connection));
+    }
+    return requests;
+}
+
 // The field's text when it can carry anchors: an attributed string with characters. Texts the
 // field editor stores back are immutable copies; their anchors count all the same.
 AttributedString* anchorText(OutlineItem* item, const QString& field)
@@ -563,14 +586,8 @@ void ControllerDocument::removeInvalidConnections()
         }
         return isConnectionValid(end);
     };
-    Ref<Array> requests = Array::create();
-    for (const Value& each : *_connectionDescriptionArray) {
-        Ref<Dictionary> connection = each.toDictionary();
-        if (connection
-            && (!valid(connection->dictionaryForKey(Source))
-                || !valid(connection->dictionaryForKey(Destination))))
-            requests->addObject(removalRequestOf(connection));
-    }
+    const Ref<Array> requests = removalRequestsForBrokenEnds(
+        _connectionDescriptionArray, [&](const Ref<Dictionary>& end) { return !valid(end); });
     if (!requests->isEmpty())
         changeConnectionDescriptionWithObjects(requests);
 }
@@ -580,16 +597,12 @@ void ControllerDocument::removeInvalidConnections()
 Ref<Array> ControllerDocument::connectionsForObject(const Ref<Dictionary>& end) const
 {
     Ref<Array> found = Array::create();
-    for (const Value& each : *_connectionDescriptionArray) {
-        Ref<Dictionary> connection = each.toDictionary();
-        if (!connection)
-            continue;
-        Ref<Dictionary> source = connection->dictionaryForKey(Source);
-        Ref<Dictionary> destination = connection->dictionaryForKey(Destination);
-        if ((isSameItemPointer(source, end) || isSameItemPointer(destination, end))
-            && isConnectionValid(source) && isConnectionValid(destination))
-            found->addObject(deepMutableCopy(connection));
-    }
+    forEachConnection(_connectionDescriptionArray,
+        [&](const Ref<Dictionary>& connection, const Ref<Dictionary>& source, const Ref<Dictionary>& destination) {
+            if ((isSameItemPointer(source, end) || isSameItemPointer(destination, end))
+                && isConnectionValid(source) && isConnectionValid(destination))
+                found->addObject(deepMutableCopy(connection));
+        });
     return found;
 }
 
@@ -602,19 +615,15 @@ Ref<Array> ControllerDocument::connectionsForObjectAtCursorForLinks() const
 Ref<Array> ControllerDocument::destinationsToConnectionForObject(const Ref<Dictionary>& end) const
 {
     Ref<Array> found = Array::create();
-    for (const Value& each : *_connectionDescriptionArray) {
-        Ref<Dictionary> connection = each.toDictionary();
-        if (!connection)
-            continue;
-        Ref<Dictionary> source = connection->dictionaryForKey(Source);
-        Ref<Dictionary> destination = connection->dictionaryForKey(Destination);
-        if (isSameItemPointer(source, end)) {
-            if (isConnectionValid(destination))
-                found->addObject(destination);
-        } else if (isSameItemPointer(destination, end) && isConnectionValid(source)) {
-            found->addObject(source);
-        }
-    }
+    forEachConnection(_connectionDescriptionArray,
+        [&](const Ref<Dictionary>&, const Ref<Dictionary>& source, const Ref<Dictionary>& destination) {
+            if (isSameItemPointer(source, end)) {
+                if (isConnectionValid(destination))
+                    found->addObject(destination);
+            } else if (isSameItemPointer(destination, end) && isConnectionValid(source)) {
+                found->addObject(source);
+            }
+        });
     return found;
 }
 
@@ -645,18 +654,13 @@ int ControllerDocument::connectionTypeForItem(OutlineItem* item, const QString& 
 Ref<Array> ControllerDocument::validConnectionDescriptionArray() const
 {
     Ref<Array> found = Array::create();
-    for (const Value& each : *_connectionDescriptionArray) {
-        Ref<Dictionary> connection = each.toDictionary();
-        if (!connection)
-            continue;
-        Ref<Dictionary> source = connection->dictionaryForKey(Source);
-        Ref<Dictionary> destination = connection->dictionaryForKey(Destination);
-        const bool local = !(source && source->containsKey(PointerFileInfo))
-            && !(destination && destination->containsKey(PointerFileInfo));
-        if (local && (!itemWithPointer(source) || !itemWithPointer(destination)))
-            continue;
-        found->addObject(connection);
-    }
+    forEachConnection(_connectionDescriptionArray,
+        [&](const Ref<Dictionary>& connection, const Ref<Dictionary>& source, const Ref<Dictionary>& destination) {
+            const bool local = !(source && source->containsKey(PointerFileInfo))
+                && !(destination && destination->containsKey(PointerFileInfo));
+            if (!local || (itemWithPointer(source) && itemWithPointer(destination)))
+                found->addObject(connection);
+        });
     return found;
 }
 
@@ -790,14 +794,7 @@ void ControllerDocument::updateTextConnection()
         }
         return false;
     };
-    Ref<Array> requests = Array::create();
-    for (const Value& each : *_connectionDescriptionArray) {
-        Ref<Dictionary> connection = each.toDictionary();
-        if (connection
-            && (broken(connection->dictionaryForKey(Source))
-                || broken(connection->dictionaryForKey(Destination))))
-            requests->addObject(removalRequestOf(connection));
-    }
+    const Ref<Array> requests = removalRequestsForBrokenEnds(_connectionDescriptionArray, broken);
     if (!requests->isEmpty())
         changeConnectionDescriptionWithObjects(requests);
 }

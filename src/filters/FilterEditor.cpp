@@ -7,6 +7,7 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
+#include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
@@ -38,9 +39,22 @@ namespace {
 const QString kExpand = QStringLiteral("expand");
 constexpr int RuleRole = Qt::UserRole + 1;
 
+// The rule a row of the outline shows, whichever of the row's cells the index names.
+const Dictionary* ruleOfIndex(const QModelIndex& index)
+{
+    return reinterpret_cast<const Dictionary*>(index.siblingAtColumn(0).data(RuleRole).value<quintptr>());
+}
+
 QString filterString(const QString& key)
 {
     return localizedString(QStringLiteral("FilterStrings"), key);
+}
+
+QString plainTitle(const Value& title)
+{
+    if (const Ref<AttributedString> attributed = title.as<AttributedString>())
+        return attributed->string();
+    return title.toString();
 }
 
 bool isGroup(const Ref<Dictionary>& rule)
@@ -87,7 +101,7 @@ public:
     {
         std::vector<int> rows;
         for (const QModelIndex& index : indexes) {
-            const int row = _editor->rowForRule(ruleOf(index));
+            const int row = _editor->rowForRule(ruleOfIndex(index));
             if (row >= 0 && std::find(rows.begin(), rows.end(), row) == rows.end())
                 rows.push_back(row);
         }
@@ -117,15 +131,11 @@ public:
     }
 
 private:
-    static const Dictionary* ruleOf(const QModelIndex& index)
-    {
-        return reinterpret_cast<const Dictionary*>(index.siblingAtColumn(0).data(RuleRole).value<quintptr>());
-    }
     Ref<Dictionary> parentRule(const QModelIndex& parent) const
     {
         if (!parent.isValid())
             return nullptr;
-        return _editor->ruleAtRow(_editor->rowForRule(ruleOf(parent)));
+        return _editor->ruleAtRow(_editor->rowForRule(ruleOfIndex(parent)));
     }
     int childIndex(int row, const QModelIndex& parent) const
     {
@@ -188,29 +198,26 @@ void FilterEditor::doInitialization()
     TEXT_error->hide();
     column->addWidget(TEXT_error);
 
-    connect(OLV_rules, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    // A group opened or closed by the user: the rule keeps the state, stored with it.
+    const auto followExpansion = [this](const QModelIndex& index, bool expanded) {
         if (_reloading)
             return;
-        const Ref<Dictionary> rule = ruleAtRow(rowForRule(
-            reinterpret_cast<const Dictionary*>(index.siblingAtColumn(0).data(RuleRole).value<quintptr>())));
+        const Ref<Dictionary> rule = ruleAtRow(rowForRule(ruleOfIndex(index)));
         if (!rule)
             return;
-        _expanded.insert(rule.get());
-        rule->setObject(true, kExpand);
+        if (expanded)
+            _expanded.insert(rule.get());
+        else
+            _expanded.erase(rule.get());
+        rule->setObject(expanded, kExpand);
         buildRows();
-        OLV_rules->resizeColumnToContents(0);
-    });
-    connect(OLV_rules, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (_reloading)
-            return;
-        const Ref<Dictionary> rule = ruleAtRow(rowForRule(
-            reinterpret_cast<const Dictionary*>(index.siblingAtColumn(0).data(RuleRole).value<quintptr>())));
-        if (!rule)
-            return;
-        _expanded.erase(rule.get());
-        rule->setObject(false, kExpand);
-        buildRows();
-    });
+        if (expanded)
+            OLV_rules->resizeColumnToContents(0);
+    };
+    connect(OLV_rules, &QTreeView::expanded, this,
+        [followExpansion](const QModelIndex& index) { followExpansion(index, true); });
+    connect(OLV_rules, &QTreeView::collapsed, this,
+        [followExpansion](const QModelIndex& index) { followExpansion(index, false); });
     connect(OLV_rules->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         [this] { selectionDidChange(); });
 
@@ -279,6 +286,27 @@ void FilterEditor::setAutosaveName(const QString& name)
         const QByteArray widths = QByteArray::number(OLV_rules->columnWidth(1)) + ' ' + QByteArray::number(OLV_rules->columnWidth(2));
         model_defaults::userDefaults().setObject(Value::data(widths), key);
     });
+}
+
+void FilterEditor::setFieldsFromColumns(const Ref<Dictionary>& columnsDictionary)
+{
+    Ref<Dictionary> hostFields = Dictionary::create();
+    QString outlineName;
+    if (columnsDictionary)
+        columnsDictionary->forEach([&](const QString& identifier, const Value& value) {
+            const Ref<Dictionary> column = value.toDictionary();
+            if (!column)
+                return;
+            const QString title = plainTitle(column->objectForKey(QStringLiteral("title")));
+            if (identifier == QLatin1String("_column_outline"))
+                outlineName = title;
+            if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_")))
+                hostFields->setObject(Dictionary::create({{QStringLiteral("field"), identifier},
+                                          {QStringLiteral("title"), title.isEmpty() ? identifier : title}}),
+                    identifier);
+        });
+    setFieldIDsAndTitles(hostFields,
+        outlineName.isEmpty() ? localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Outline")) : outlineName);
 }
 
 void FilterEditor::setFieldIDsAndTitles(const Ref<Dictionary>& hostFields, const QString& outlineColumnName)
@@ -523,8 +551,7 @@ int FilterEditor::selectedRow() const
         return -1;
     const QModelIndex current = OLV_rules->selectionModel()->currentIndex();
     if (current.isValid()) {
-        const int row = rowForRule(
-            reinterpret_cast<const Dictionary*>(current.siblingAtColumn(0).data(RuleRole).value<quintptr>()));
+        const int row = rowForRule(ruleOfIndex(current));
         if (std::find(rows.begin(), rows.end(), row) != rows.end())
             return row;
     }

@@ -44,7 +44,8 @@ inline const QString FilterRulePBoardType = QStringLiteral("ZiV Filter Rule PBoa
 inline const QString FilterRuleIndexesPBoardType = QStringLiteral("ZiV Filter Rule Indexes PBoard Data");
 
 // The pickers a value button opens. Each answers the chosen value, or nothing when cancelled;
-// the defaults are modal dialogs placed at `origin` (screen coordinates). Tests put their own.
+// the defaults are the application's pop-up pickers, shown modally at `origin` (screen
+// coordinates). Tests put their own.
 struct FilterValuePickers {
     using DatePicker = std::function<std::optional<QDateTime>(
         QWidget* parent, QPoint origin, const QDateTime& date, bool showDate, bool showTime)>;
@@ -78,6 +79,9 @@ public:
     QString autosaveName() const { return _autosaveName; }
     // hostFields: any key -> {"field", "title"}, one per user column, in its own order.
     void setFieldIDsAndTitles(const Ref<Dictionary>& hostFields, const QString& outlineColumnName);
+    // The same from a document's columns dictionary (identifier -> column): the user columns
+    // ("column_..."), and the outline column's title ("Outline" while it has none).
+    void setFieldsFromColumns(const Ref<Dictionary>& columnsDictionary);
     void initPanelWithRules(const Ref<Array>& rules, UndoManager* undoManager);
     // A deep copy of the rules being edited (a new empty array when there are none).
     Ref<Array> rules() const;

@@ -59,13 +59,6 @@ Ref<Array> deepCopyOf(const Ref<Array>& array)
     return array ? Value(array).deepCopy().toArray() : Array::create();
 }
 
-QString plainTitle(const Value& title)
-{
-    if (const Ref<AttributedString> attributed = title.as<AttributedString>())
-        return attributed->string();
-    return title.toString();
-}
-
 // The list: reordering by drag goes to the palette, which writes the new order itself.
 class FilterListTable : public QTableWidget {
 public:
@@ -378,21 +371,7 @@ void FilterPalette::updateEditor()
             setButtons(true, false, false, false, false, true, false);
             _filterEditor->setEnabled(false);
         }
-        Ref<Dictionary> hostFields = Dictionary::create();
-        QString outlineName;
-        front->filterController().columnManager().columnsDictionary()->forEach([&](const QString& identifier, const Value& value) {
-            const Ref<Dictionary> column = value.toDictionary();
-            if (!column)
-                return;
-            const QString title = plainTitle(column->objectForKey(QStringLiteral("title")));
-            if (identifier == QLatin1String("_column_outline"))
-                outlineName = title;
-            if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_")))
-                hostFields->setObject(Dictionary::create({{QStringLiteral("field"), identifier},
-                                          {QStringLiteral("title"), title.isEmpty() ? identifier : title}}),
-                    identifier);
-        });
-        _filterEditor->setFieldIDsAndTitles(hostFields, outlineName.isEmpty() ? gui(QStringLiteral("Outline")) : outlineName);
+        _filterEditor->setFieldsFromColumns(front->filterController().columnManager().columnsDictionary());
     } else {
         setWindowTitle(gui(QStringLiteral("Filter")));
         _editingDocument = WeakResponder();

@@ -40,13 +40,6 @@ QString gui(const QString& key)
     return localizedString(QStringLiteral("GUIStrings"), key);
 }
 
-QString plainTitle(const Value& title)
-{
-    if (const Ref<AttributedString> attributed = title.as<AttributedString>())
-        return attributed->string();
-    return title.toString();
-}
-
 Ref<Array> deepCopyOf(const Ref<Array>& array)
 {
     return array ? Value(array).deepCopy().toArray() : Array::create();
@@ -187,22 +180,7 @@ void FilterPane::configureFilter()
     _filterEditor->setTarget(this);
     _filterEditor->setAction([this](const Ref<Array>& rules) { changeRule(rules); });
 
-    Ref<Dictionary> hostFields = Dictionary::create();
-    const Ref<Dictionary>& columns = _controller->columnManager().columnsDictionary();
-    QString outlineName;
-    columns->forEach([&](const QString& identifier, const Value& value) {
-        const Ref<Dictionary> column = value.toDictionary();
-        if (!column)
-            return;
-        const QString title = plainTitle(column->objectForKey(QStringLiteral("title")));
-        if (identifier == QLatin1String("_column_outline"))
-            outlineName = title;
-        if (identifier.size() > 7 && identifier.startsWith(QLatin1String("column_")))
-            hostFields->setObject(Dictionary::create({{QStringLiteral("field"), identifier},
-                                      {QStringLiteral("title"), title.isEmpty() ? identifier : title}}),
-                identifier);
-    });
-    _filterEditor->setFieldIDsAndTitles(hostFields, outlineName.isEmpty() ? gui(QStringLiteral("Outline")) : outlineName);
+    _filterEditor->setFieldsFromColumns(_controller->columnManager().columnsDictionary());
 
     Ref<Array> rules = attributes()->arrayForKey(kCurrentFilter);
     if (!rules || rules->isEmpty())

@@ -2,6 +2,9 @@
 
 #include "filters/FilterEditor.h"
 #include "model/ModelDefaults.h"
+#include "palettes/ColorLabelPickerPanel.h"
+#include "palettes/DatePickerPanel.h"
+#include "palettes/DurationPickerPanel.h"
 #include "platform/formats/NaturalLanguageDate.h"
 #include "platform/text/Color.h"
 #include "toolbox/Numbers.h"
@@ -172,17 +175,22 @@ unsigned FilterColorLabelPicker::selectedLabels() const
 }
 
 // ---------------------------------------------------------------------------------------------
-// The editor's defaults: the dialogs above, run modally at the cell.
+// The editor's defaults: the application's pop-up pickers, shown modally at the cell. The dialogs
+// above stay for hosts that want a plain dialog.
 
 FilterValuePickers::DatePicker& FilterValuePickers::datePicker()
 {
     static DatePicker picker = [](QWidget* parent, QPoint origin, const QDateTime& date, bool showDate,
                                    bool showTime) -> std::optional<QDateTime> {
-        FilterDatePicker dialog(parent, date, showDate, showTime);
-        dialog.move(origin);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.chosenDate();
+        DatePickerPanel* panel = DatePickerPanel::sharedInstance();
+        panel->setOwnerWindow(parent);
+        panel->setDate(date.isValid() ? date : QDateTime::currentDateTime());
+        std::optional<QDateTime> chosen;
+        QObject target;
+        panel->showPanelAt(
+            origin, &target, [&](const Value&) { chosen = panel->date(); }, showDate, showTime, true);
+        panel->setOwnerWindow(nullptr);
+        return chosen;
     };
     return picker;
 }
@@ -191,23 +199,35 @@ FilterValuePickers::DurationPicker& FilterValuePickers::durationPicker()
 {
     static DurationPicker picker
         = [](QWidget* parent, QPoint origin, const QString& duration) -> std::optional<QString> {
-        FilterDurationPicker dialog(parent, duration);
-        dialog.move(origin);
-        if (dialog.exec() != QDialog::Accepted)
+        DurationPickerPanel* panel = DurationPickerPanel::sharedInstance();
+        panel->setOwnerWindow(parent);
+        panel->setDurationWithString(duration);
+        std::optional<QString> chosen;
+        QObject target;
+        panel->showPanelAt(
+            origin, &target, [&](const Value& answer) { chosen = answer.toString(); }, true);
+        panel->setOwnerWindow(nullptr);
+        // No unit at all is no duration to filter by: the rule keeps the one it had.
+        if (chosen && chosen->isEmpty())
             return std::nullopt;
-        return dialog.chosenDuration();
+        return chosen;
     };
     return picker;
 }
 
 FilterValuePickers::ColorLabelPicker& FilterValuePickers::colorLabelPicker()
 {
-    static ColorLabelPicker picker = [](QWidget* parent, QPoint origin, unsigned mask) -> std::optional<unsigned> {
-        FilterColorLabelPicker dialog(parent, mask);
-        dialog.move(origin);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.selectedLabels();
+    static ColorLabelPicker picker
+        = [](QWidget* parent, QPoint origin, unsigned mask) -> std::optional<unsigned> {
+        ColorLabelPickerPanel* panel = ColorLabelPickerPanel::sharedInstance();
+        panel->setOwnerWindow(parent);
+        panel->setSelectedLabels(Value(mask));
+        std::optional<unsigned> chosen;
+        QObject target;
+        panel->showPanelAt(
+            origin, &target, [&](const Value& answer) { chosen = unsigned(answer.toUInt64()); }, true);
+        panel->setOwnerWindow(nullptr);
+        return chosen;
     };
     return picker;
 }

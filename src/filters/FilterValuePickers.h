@@ -1,6 +1,6 @@
-// The small modal pickers the filter editor's value buttons open: a date (typed or chosen on a
-// calendar), a duration text and a set of colour labels. A value that cannot be read is shown as
-// an error in the picker, which stays open; nothing is handed back until it can be read.
+// Dialog forms of the filter editor's value pickers: a date (typed or chosen on a calendar), a
+// duration text and a set of colour labels, for hosts that want a plain dialog rather than the
+// pop-up pickers. A value that cannot be read is shown as an error and nothing is handed back.
 #pragma once
 
 #include <QDateTime>

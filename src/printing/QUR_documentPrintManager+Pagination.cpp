@@ -300,6 +300,29 @@ void QUR_documentPrintManager::calculateLayout()
         // What "?tpc?" shows while headers and footers are measured.
         _numberOfPages = 1000;
         double pageTop = 0;
+        // The height of the headers or the footers on this page (custom or measured) and their
+        // offset; a custom height or an offset that leaves them no room within `limit` is dropped
+        // from the options for good.
+        auto band = [&](const QString& customKey, const QString& heightKey, const QString& offsetKey,
+                        const QString& stringKey, double limit) -> std::pair<double, double> {
+            double height = 0;
+            if (o.boolForKey(customKey) && o.containsKey(heightKey)) {
+                height = o.doubleForKey(heightKey);
+                if (height >= limit) {
+                    o.removeObjectForKey(customKey);
+                    o.removeObjectForKey(heightKey);
+                    height = 0;
+                }
+            }
+            if (height == 0)
+                height = headerFooterHeight(stringKey, pageNumber);
+            double offset = o.doubleForKey(offsetKey);
+            if (o.containsKey(offsetKey) && offset >= limit - height) {
+                o.removeObjectForKey(offsetKey);
+                offset = 0;
+            }
+            return {height, offset};
+        };
         // A page that would hold only the point added below the last row is left out: it would
         // print empty.
         while (contentHeight > pageTop && (pageTop == 0 || pageTop < rowsBottom)) {
@@ -307,42 +330,14 @@ void QUR_documentPrintManager::calculateLayout()
             double room = pageHeight;
             double headerHeight = 0;
             if (o.boolForKey(PrintHeaders)) {
-                double h = 0;
-                if (o.boolForKey(CustomHeadersHeight) && o.containsKey(HeadersHeight)) {
-                    h = o.doubleForKey(HeadersHeight);
-                    if (h >= pageHeight) {
-                        o.removeObjectForKey(CustomHeadersHeight);
-                        o.removeObjectForKey(HeadersHeight);
-                        h = 0;
-                    }
-                }
-                if (h == 0)
-                    h = headerFooterHeight(HeadersString, pageNumber);
-                double offset = o.doubleForKey(HeadersOffset);
-                if (o.containsKey(HeadersOffset) && offset >= pageHeight - h) {
-                    o.removeObjectForKey(HeadersOffset);
-                    offset = 0;
-                }
+                const auto [h, offset]
+                    = band(CustomHeadersHeight, HeadersHeight, HeadersOffset, HeadersString, pageHeight);
                 room -= offset + h;
                 headerHeight = h;
             }
             if (o.boolForKey(PrintFooters)) {
-                double f = 0;
-                if (o.boolForKey(CustomFootersHeight) && o.containsKey(FootersHeight)) {
-                    f = o.doubleForKey(FootersHeight);
-                    if (f >= pageHeight - headerHeight) {
-                        o.removeObjectForKey(CustomFootersHeight);
-                        o.removeObjectForKey(FootersHeight);
-                        f = 0;
-                    }
-                }
-                if (f == 0)
-                    f = headerFooterHeight(FootersString, pageNumber);
-                double offset = o.doubleForKey(FootersOffset);
-                if (o.containsKey(FootersOffset) && offset >= pageHeight - headerHeight - f) {
-                    o.removeObjectForKey(FootersOffset);
-                    offset = 0;
-                }
+                const auto [f, offset] = band(
+                    CustomFootersHeight, FootersHeight, FootersOffset, FootersString, pageHeight - headerHeight);
                 room -= offset + f;
             }
             room -= scale * _columnHeadersHeight;

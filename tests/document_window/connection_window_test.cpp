@@ -52,9 +52,7 @@ TEST(ConnectionWindow, MenuCommandsConnectAndDisconnectAndConnectionsAreSaved)
     {
         OpenWindow open(path);
         ASSERT_TRUE(open.opened);
-        open.show();
-        DocumentWindow& window = *open.window;
-        activate(window);
+        DocumentWindow& window = showActive(open);
         EXPECT_FALSE(enabled(window, "connectSelectedObjects:", 1));
         EXPECT_FALSE(enabled(window, "disconnectAllToSelectedObjects:"));
         cursorAndSelection(window, QStringLiteral("item 0"), {QStringLiteral("item 3")});
@@ -300,9 +298,7 @@ TEST(ConnectionWindow, DeletingAnAnchoredRunInTheEditorDisconnectsIt)
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 3));
     ASSERT_TRUE(open.opened);
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     ControllerDocument& c = window.documentController();
     ControllerItem* first = itemNamed(window, QStringLiteral("item 0"));
     // Stored as the field editor stores texts: an immutable attributed string.

@@ -44,11 +44,8 @@ void choose(DocumentWindow& window, const char* menu, const char* action, const 
 TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment)
 {
     OpenWindow open(QString {});
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
-    auto* first
-        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    DocumentWindow& window = showActive(open);
+    auto* first = firstItem(window);
     ASSERT_NE(first, nullptr);
     first->setObject(AttributedString::create(QStringLiteral("Groceries")), KeyValue, FieldText);
     window.documentController().changeActiveTextTo(first, FieldText, false);
@@ -199,11 +196,8 @@ TEST(DocumentWindowComments, InlineCommentsTakeThePaneOutAndUndoPutsItBack)
 {
     OpenWindow open(QString {});
     open.window->outlinerDocument().document().setAttribute(Value(true), QStringLiteral("comment.open_pane"));
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
-    auto* first
-        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    DocumentWindow& window = showActive(open);
+    auto* first = firstItem(window);
     first->setObject(AttributedString::create(QStringLiteral("see the plan")), KeyValue, FieldComment);
     window.documentController().changeActiveTextTo(first, FieldText, false);
     QApplication::processEvents();
@@ -242,12 +236,9 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
 {
     OpenWindow open(QString {});
     open.window->outlinerDocument().document().setAttribute(Value(true), QStringLiteral("comment.open_pane"));
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     ASSERT_TRUE(window.isCommentPaneOpened());
-    auto* top
-        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* top = firstItem(window);
     window.documentController().changeActiveTextTo(top, FieldText, false);
     window.undoManager()->removeAllActions();
     window.outlinerDocument().updateChangeCount(DocumentChange::Cleared);
@@ -265,8 +256,7 @@ TEST(DocumentWindowComments, TheOrientationPutsThePaneBesideTheEditorAndTheSpeak
     EXPECT_EQ(window.notePane()->width(), 150);
     EXPECT_GT(window.notePane()->height(), window.notePane()->width());
 
-    auto* first
-        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* first = firstItem(window);
     window.documentController().changeActiveTextTo(first, FieldText, false);
     choose(window, "View", "toggleShowSpeakersNote:");
     QWidget* notes = window.commentPane().speakersNoteWindow();

@@ -57,8 +57,7 @@ struct FindWindow {
         panel.setStringToMessage(QString());
         if (!panel.areAllResultsShown())
             panel.toggleShowAllResults();
-        auto* first
-            = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+        auto* first = firstItem(window);
         window.documentController().changeActiveTextTo(first, FieldText, true);
         QApplication::processEvents();
         type(QStringLiteral("red apple"));

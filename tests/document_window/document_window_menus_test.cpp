@@ -137,9 +137,7 @@ TEST(DocumentWindowMenus, ACommandFromTheMenuReachesTheControllerAndOneUndoTakes
 {
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 6));
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     putCursorOn(window, itemNamed(window, QStringLiteral("item 3")));
     ASSERT_EQ(window.documentController().selectedObjects()->count(), 0);
 

@@ -39,18 +39,10 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 3));
     ASSERT_TRUE(open.opened);
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     ControllerDocument& controller = window.documentController();
-    auto named = [&](const QString& text) -> ControllerItem* {
-        for (OutlineItem* item : window.outlinerDocument().document().outline().items())
-            if (textOf(item) == text)
-                return static_cast<ControllerItem*>(item);
-        return nullptr;
-    };
     auto selectWhole = [&](const QString& text) {
-        ControllerItem* item = named(text);
+        ControllerItem* item = itemNamed(window, text);
         Ref<Array> selection = Array::create();
         Ref<Dictionary> pointer = item->pointerDictionary();
         pointer->setObject(FieldItem, PointerField);
@@ -72,7 +64,7 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     ASSERT_NE(mime, nullptr);
     // The plain form begins with the item's label: in an opened window every item has its label
     // measured, and a handle in place of a list label has the handle's character.
-    const Value label = named(QStringLiteral("item 1"))->objectForKey(KeyValue, FieldLabel);
+    const Value label = itemNamed(window, QStringLiteral("item 1"))->objectForKey(KeyValue, FieldLabel);
     const QString labelText = label.as<AttributedString>() ? label.as<AttributedString>()->string() : label.toString();
     EXPECT_FALSE(labelText.isEmpty());
     EXPECT_EQ(mime->text(), labelText + QStringLiteral("item 1\n"));
@@ -87,7 +79,7 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     const QStringList pasted {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 2"),
         QStringLiteral("item 1")};
     EXPECT_EQ(topLevelTexts(window), pasted);
-    EXPECT_NE(named(QStringLiteral("item 2"))->lower(), named(QStringLiteral("item 1")));
+    EXPECT_NE(itemNamed(window, QStringLiteral("item 2"))->lower(), itemNamed(window, QStringLiteral("item 1")));
 
     // One undo takes the paste back; the menu enables Undo for it.
     ASSERT_TRUE(window.performAction(QStringLiteral("undo:")));
@@ -96,12 +88,12 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
 
     // While a field is edited, the menu's Copy copies the selected text, not the item.
     controller.deselectAllObjects();
-    controller.setCursoredItemPointer(named(QStringLiteral("item 0"))->pointerDictionary(), false);
+    controller.setCursoredItemPointer(itemNamed(window, QStringLiteral("item 0"))->pointerDictionary(), false);
     controller.setCursoredField(FieldText);
-    controller.changeActiveTextTo(named(QStringLiteral("item 0")), FieldText, true);
+    controller.changeActiveTextTo(itemNamed(window, QStringLiteral("item 0")), FieldText, true);
     QApplication::processEvents();
     YX_textView* editor = window.fieldEditor();
-    ASSERT_TRUE(editor && editor->editingItem() == named(QStringLiteral("item 0")));
+    ASSERT_TRUE(editor && editor->editingItem() == itemNamed(window, QStringLiteral("item 0")));
     editor->setFocus();
     QApplication::processEvents();
     QTextCursor cursor = editor->textCursor();
@@ -110,7 +102,7 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     editor->setTextCursor(cursor);
     ASSERT_TRUE(window.performAction(QStringLiteral("copy:")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("item"));
-    controller.setEditingWoUndo(false, named(QStringLiteral("item 0")), true);
+    controller.setEditingWoUndo(false, itemNamed(window, QStringLiteral("item 0")), true);
 
     // A locked document refuses the paste in the menu.
     window.outlinerDocument().document().setAttribute(true, QStringLiteral("document.is_locked"));
@@ -130,9 +122,7 @@ TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 2));
     ASSERT_TRUE(open.opened);
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     ControllerDocument& controller = window.documentController();
     OutlineItem* first = window.outlinerDocument().document().outline().topItem()->child();
     auto* item0 = static_cast<ControllerItem*>(first);

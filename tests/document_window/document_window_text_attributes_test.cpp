@@ -45,9 +45,7 @@ TEST(DocumentWindowTextAttributes, StrikethroughOfASelectedFieldIsStoredAndUndon
 {
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 4));
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     ControllerDocument& controller = window.documentController();
     ControllerItem* second = itemNamed(window, QStringLiteral("item 2"));
     ControllerItem* first = itemNamed(window, QStringLiteral("item 1"));
@@ -96,9 +94,7 @@ TEST(DocumentWindowTextAttributes, AColourInTheFieldEditorKeepsCharactersAndSele
 {
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 2));
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     ControllerDocument& controller = window.documentController();
     ControllerItem* first = itemNamed(window, QStringLiteral("item 1"));
     ASSERT_TRUE(first);
@@ -145,11 +141,8 @@ TEST(DocumentWindowTextAttributes, AColourInTheFieldEditorKeepsCharactersAndSele
 TEST(DocumentWindowTextAttributes, TypedTextSelectedWithKeysIsStruckThroughAndStoredWhenTheFieldIsLeft)
 {
     OpenWindow open(QString {});
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
-    auto* first
-        = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    DocumentWindow& window = showActive(open);
+    auto* first = firstItem(window);
     window.documentController().changeActiveTextTo(first, FieldText, false);
     QApplication::processEvents();
     YX_textView* editor = window.fieldEditor();

@@ -49,9 +49,7 @@ QPoint fieldCenterOnPane(DocumentWindow& window, ControllerItem* item)
 TEST(DocumentWindowTyping, ItemsTypedIntoANewDocumentAreUndoneSavedAndReadBack)
 {
     OpenWindow open(QString {});
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     Outline& outline = window.outlinerDocument().document().outline();
     auto* first = static_cast<ControllerItem*>(outline.topItem()->child());
     ASSERT_NE(first, nullptr);
@@ -127,7 +125,7 @@ TEST(DocumentWindowTyping, AWindowClosedWhileEditingStoresTheFieldFirst)
     open->show();
     DocumentWindow& window = *open->window;
     activate(window);
-    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* first = firstItem(window);
     window.documentController().changeActiveTextTo(first, FieldText, false);
     QApplication::processEvents();
     YX_textView* editor = window.fieldEditor();
@@ -156,11 +154,9 @@ TEST(DocumentWindowTyping, ACommentIsTypedInTheCommentPane)
 {
     OpenWindow open(QString {});
     open.window->outlinerDocument().document().setAttribute(Value(true), QStringLiteral("comment.open_pane"));
-    open.show();
-    DocumentWindow& window = *open.window;
-    activate(window);
+    DocumentWindow& window = showActive(open);
     ASSERT_TRUE(window.isCommentPaneOpened());
-    auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+    auto* first = firstItem(window);
     YX_textView* editor = window.fieldEditor();
 
     window.documentController().changeActiveTextTo(first, FieldComment, true);
@@ -208,10 +204,8 @@ TEST(DocumentWindowTyping, AReopenedDocumentLaysItsRowsOutAsTheSessionThatTypedT
     std::vector<std::vector<QRectF>> typed;
     {
         OpenWindow open(QString {});
-        open.show();
-        DocumentWindow& window = *open.window;
-        activate(window);
-        auto* first = static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+        DocumentWindow& window = showActive(open);
+        auto* first = firstItem(window);
         ASSERT_NE(first, nullptr);
         window.documentController().setCursoredField(FieldText);
         QTest::mouseClick(window.viewController().focusedBaseView(), Qt::LeftButton, {},

@@ -105,6 +105,20 @@ inline void activate(DocumentWindow& window)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
+// The window shown and made the active one.
+inline DocumentWindow& showActive(OpenWindow& open)
+{
+    open.show();
+    activate(*open.window);
+    return *open.window;
+}
+
+// The first item under the top item.
+inline ControllerItem* firstItem(DocumentWindow& window)
+{
+    return static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
+}
+
 inline ControllerItem* itemNamed(DocumentWindow& window, const QString& text)
 {
     for (OutlineItem* item : window.outlinerDocument().document().outline().items())

@@ -6,6 +6,7 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
+#include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
@@ -498,4 +499,36 @@ TEST(FilterEditor, PickersOpenAboveTheCellUnlessTheScreenEndsThere)
 }
 
 } // namespace
+// The fields the rules offer come from a document's columns: only its user columns join the
+// built-in fields, an untitled one under its identifier, and the outline column's title (plain
+// text of a styled one) names the outline, "Outline" while it has none.
+TEST(FilterEditor, FieldsFromColumnsTakeTheUserColumnsAndTheOutlineTitle)
+{
+    FilterEditor editor;
+    const auto column = [](const Value& title) { return Dictionary::create({{QStringLiteral("title"), title}}); };
+    editor.setFieldsFromColumns(Dictionary::create({
+        {QStringLiteral("_column_outline"), column(Value(AttributedString::create(QStringLiteral("Topic"))))},
+        {QStringLiteral("column_1"), column(QStringLiteral("Price"))},
+        {QStringLiteral("column_2"), column(QString())},
+        {QStringLiteral("column_"), column(QStringLiteral("Too short"))},
+        {QStringLiteral("_column_value"), column(QStringLiteral("Value column"))},
+    }));
+    EXPECT_EQ(editor.fieldIDsAndTitles()->count(), 9 + 2);
+    // Field -> title.
+    EXPECT_EQ(editor.titlesForFields()->stringForKey(QStringLiteral("column_1")), QStringLiteral("Price"));
+    EXPECT_EQ(editor.titlesForFields()->stringForKey(QStringLiteral("column_2")), QStringLiteral("column_2"));
+    EXPECT_FALSE(editor.titlesForFields()->containsKey(QStringLiteral("column_")));
+    EXPECT_NE(editor.titlesForFields()->stringForKey(QStringLiteral("_column_value")), QStringLiteral("Value column"));
+    const auto outlineTitle = [&editor] {
+        const Ref<Dictionary> first = editor.columnIDsAndTitles()->dictionaryForKey(QStringLiteral("00000000"));
+        EXPECT_EQ(first->stringForKey(QStringLiteral("field")), QStringLiteral("_column_outline"));
+        return first->stringForKey(QStringLiteral("title"));
+    };
+    EXPECT_EQ(outlineTitle(), QStringLiteral("Topic"));
+
+    editor.setFieldsFromColumns(Dictionary::create({{QStringLiteral("column_9"), column(QStringLiteral("Due"))}}));
+    EXPECT_EQ(editor.fieldIDsAndTitles()->count(), 9 + 1);
+    EXPECT_EQ(outlineTitle(), localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Outline")));
+}
+
 } // namespace ziv

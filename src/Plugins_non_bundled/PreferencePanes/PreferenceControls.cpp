@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -116,6 +119,31 @@ QLineEdit* makeTextField(const char* objectName, QWidget* parent)
     auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(objectName));
     return field;
+}
+
+NamedColorsView makeNamedColorsView(const char* viewName, QSize iconSize, std::function<void()> selected,
+    std::function<void()> nameFinished, std::function<void()> colorChosen)
+{
+    NamedColorsView made;
+    made.view = new QWidget;
+    made.view->setObjectName(QString::fromLatin1(viewName));
+    auto* row = new QHBoxLayout(made.view);
+    row->setContentsMargins(24, 16, 24, 12);
+    made.list = new QListWidget(made.view);
+    made.list->setObjectName(QStringLiteral("BRWS_label"));
+    made.list->setMinimumSize(220, 280);
+    made.list->setIconSize(iconSize);
+    row->addWidget(made.list);
+    auto* form = new QFormLayout;
+    made.name = makeTextField("TEXT_label", made.view);
+    made.well = new ColorWell(QStringLiteral("CW_label"), made.view);
+    form->addRow(QObject::tr("Name:"), made.name);
+    form->addRow(QObject::tr("Colour:"), made.well);
+    row->addLayout(form, 1);
+    QObject::connect(made.list, &QListWidget::currentRowChanged, made.list, std::move(selected));
+    QObject::connect(made.name, &QLineEdit::editingFinished, made.name, std::move(nameFinished));
+    made.well->setAction(std::move(colorChosen));
+    return made;
 }
 
 QIcon paneIcon(const QString& className)

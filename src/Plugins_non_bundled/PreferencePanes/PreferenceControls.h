@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QListWidget;
 class QWidget;
 
 namespace ziv {
@@ -50,6 +51,19 @@ void selectItemWithTag(QComboBox* popUp, int tag);
 // The tag of the selected item; -1 when nothing is selected.
 int selectedTag(const QComboBox* popUp);
 QLineEdit* makeTextField(const char* objectName, QWidget* parent = nullptr);
+
+// The view of a pane that renames and recolours the entries of a fixed list: the list
+// ("BRWS_label") with the selected entry's name ("TEXT_label") and colour well ("CW_label") beside it.
+struct NamedColorsView {
+    QWidget* view = nullptr;
+    QListWidget* list = nullptr;
+    QLineEdit* name = nullptr;
+    ColorWell* well = nullptr;
+};
+// Arrow keys move the list's selection and the fields follow it, as clicks do: `selected` runs
+// for both; `nameFinished` when the name field's editing ends, `colorChosen` on a well choice.
+NamedColorsView makeNamedColorsView(const char* viewName, QSize iconSize, std::function<void()> selected,
+    std::function<void()> nameFinished, std::function<void()> colorChosen);
 
 // A pane's icon: its initials on a coloured tile, 32 x 32.
 QIcon paneIcon(const QString& className);

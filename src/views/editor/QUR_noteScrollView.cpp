@@ -1,12 +1,12 @@
 #include "views/editor/QUR_noteScrollView.h"
 
 #include "platform/services/StringTables.h"
+#include "toolbox_widgets/ScrollerButtons.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace ziv {
 
@@ -23,34 +23,19 @@ QUR_noteScrollView::QUR_noteScrollView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // Close first, then orientation and zoom, 13 points apart, above the vertical scroller.
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 1, 0, 1);
-    layout->setSpacing(2);
     _closeButton = makeButton(QStringLiteral("x"), QStringLiteral("Click to close the comment."));
     _orientationButton = makeButton(QStringLiteral("-"), QStringLiteral("Make Comment Editor Vertical"));
     _zoomButton = makeButton(QStringLiteral("+"),
         QStringLiteral(
             "Click to zoom in. Option + click to zoom out. Shift + click to set to 100 %. Control + click to "
             "show menu."));
-    for (QToolButton* button : {_closeButton, _orientationButton, _zoomButton})
-        layout->addWidget(button, 0, Qt::AlignHCenter);
-    column->setFixedHeight(int(_verticalSpace));
-    addScrollBarWidget(column, Qt::AlignTop);
+    addScrollerButtonColumn(this, {_closeButton, _orientationButton, _zoomButton}, 2, int(_verticalSpace));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 }
 
 QToolButton* QUR_noteScrollView::makeButton(const QString& title, const QString& toolTip)
 {
-    auto* button = new QToolButton;
-    button->setText(title);
-    button->setToolTip(guiString(toolTip));
-    button->setAutoRaise(true);
-    button->setFixedSize(11, 11);
-    QFont font = button->font();
-    font.setPixelSize(9);
-    button->setFont(font);
-    return button;
+    return makeScrollerButton(title, guiString(toolTip));
 }
 
 void QUR_noteScrollView::setHighlighed(bool value)

@@ -1,5 +1,6 @@
 #include "views/outlineview/QUR_docScrollView.h"
 
+#include "toolbox_widgets/ScrollerButtons.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QEvent>
@@ -8,7 +9,6 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -21,10 +21,6 @@ QUR_docScrollView::QUR_docScrollView(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The pane's buttons stand above its vertical scroller, collapse first, 14 points apart.
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 1, 0, 1);
-    layout->setSpacing(3);
     _collapseButton = makeButton(QStringLiteral("x"), QStringLiteral("Click to collapse the editor view."));
     _splitButton = makeButton(QStringLiteral("-"), QStringLiteral("Click to split the editor view."));
     _zoomButton = makeButton(QStringLiteral("+"),
@@ -32,24 +28,14 @@ QUR_docScrollView::QUR_docScrollView(QWidget* parent)
             "Click to zoom in. Option + click to zoom out. Shift + click to set to 100 %. Control + click to "
             "show menu."));
     _optionButton = makeButton(QStringLiteral("*"), QStringLiteral("Click to show options for document."));
-    for (QToolButton* button : {_collapseButton, _splitButton, _zoomButton, _optionButton})
-        layout->addWidget(button, 0, Qt::AlignHCenter);
     _collapseButton->setEnabled(false);
-    column->setFixedHeight(int(_verticalSpace));
-    addScrollBarWidget(column, Qt::AlignTop);
+    addScrollerButtonColumn(
+        this, {_collapseButton, _splitButton, _zoomButton, _optionButton}, 3, int(_verticalSpace));
 }
 
 QToolButton* QUR_docScrollView::makeButton(const QString& title, const QString& toolTip)
 {
-    auto* button = new QToolButton;
-    button->setText(title);
-    button->setToolTip(toolTip);
-    button->setAutoRaise(true);
-    button->setFixedSize(11, 11);
-    QFont font = button->font();
-    font.setPixelSize(9);
-    button->setFont(font);
-    return button;
+    return makeScrollerButton(title, toolTip);
 }
 
 YX_baseView* QUR_docScrollView::baseView() const

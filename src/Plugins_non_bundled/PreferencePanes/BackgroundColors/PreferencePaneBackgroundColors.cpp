@@ -6,8 +6,6 @@
 #include "toolbox/Colors.h"
 #include "toolbox/NotificationBus.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -61,30 +59,19 @@ PreferencePane::MenuRecord PreferencePaneBackgroundColors::nameAndOrderForMenu()
 
 QWidget* PreferencePaneBackgroundColors::makeView()
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("VIEW_bg_colors"));
-    auto* row = new QHBoxLayout(view);
-    row->setContentsMargins(24, 16, 24, 12);
-    BRWS_label = new QListWidget(view);
-    BRWS_label->setObjectName(QStringLiteral("BRWS_label"));
-    BRWS_label->setMinimumSize(220, 280);
-    BRWS_label->setIconSize(QSize(28, 12));
-    row->addWidget(BRWS_label);
-    auto* form = new QFormLayout;
-    TEXT_label = makeTextField("TEXT_label", view);
-    CW_label = new ColorWell(QStringLiteral("CW_label"), view);
-    form->addRow(QObject::tr("Name:"), TEXT_label);
-    form->addRow(QObject::tr("Colour:"), CW_label);
-    row->addLayout(form, 1);
-    QObject::connect(BRWS_label, &QListWidget::currentRowChanged, BRWS_label, [this] { selectLabel(); });
-    QObject::connect(TEXT_label, &QLineEdit::editingFinished, TEXT_label, [this] {
-        const int row = BRWS_label->currentRow();
-        if (row >= 0 && row < _titleForColorArray->count()
-            && TEXT_label->text() != _titleForColorArray->objectAtIndex(row).toString())
-            setLabelTitle();
-    });
-    CW_label->setAction([this] { setLabelColor(); });
-    return view;
+    const NamedColorsView made = makeNamedColorsView(
+        "VIEW_bg_colors", QSize(28, 12), [this] { selectLabel(); },
+        [this] {
+            const int row = BRWS_label->currentRow();
+            if (row >= 0 && row < _titleForColorArray->count()
+                && TEXT_label->text() != _titleForColorArray->objectAtIndex(row).toString())
+                setLabelTitle();
+        },
+        [this] { setLabelColor(); });
+    BRWS_label = made.list;
+    TEXT_label = made.name;
+    CW_label = made.well;
+    return made.view;
 }
 
 void PreferencePaneBackgroundColors::loadPreferencesWithDictionary(const PreferenceSource& source)

@@ -5,8 +5,6 @@
 #include "platform/services/UserDefaults.h"
 #include "toolbox/Colors.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -43,29 +41,17 @@ PreferencePane::MenuRecord PreferencePaneColorLabels::nameAndOrderForMenu() cons
 
 QWidget* PreferencePaneColorLabels::makeView()
 {
-    auto* view = new QWidget;
-    view->setObjectName(QStringLiteral("VIEW_label"));
-    auto* row = new QHBoxLayout(view);
-    row->setContentsMargins(24, 16, 24, 12);
-    BRWS_label = new QListWidget(view);
-    BRWS_label->setObjectName(QStringLiteral("BRWS_label"));
-    BRWS_label->setMinimumSize(220, 280);
-    BRWS_label->setIconSize(QSize(15, 10));
-    row->addWidget(BRWS_label);
-    auto* form = new QFormLayout;
-    TEXT_label = makeTextField("TEXT_label", view);
-    CW_label = new ColorWell(QStringLiteral("CW_label"), view);
-    form->addRow(QObject::tr("Name:"), TEXT_label);
-    form->addRow(QObject::tr("Colour:"), CW_label);
-    row->addLayout(form, 1);
-    // Arrow keys move the selection, and the fields follow it, as clicks do.
-    QObject::connect(BRWS_label, &QListWidget::currentRowChanged, BRWS_label, [this] { selectLabel(); });
-    QObject::connect(TEXT_label, &QLineEdit::editingFinished, TEXT_label, [this] {
-        if (_selectedLabelDict && TEXT_label->text() != _selectedLabelDict->stringForKey(kLabel))
-            setLabelTitle();
-    });
-    CW_label->setAction([this] { setLabelColor(); });
-    return view;
+    const NamedColorsView made = makeNamedColorsView(
+        "VIEW_label", QSize(15, 10), [this] { selectLabel(); },
+        [this] {
+            if (_selectedLabelDict && TEXT_label->text() != _selectedLabelDict->stringForKey(kLabel))
+                setLabelTitle();
+        },
+        [this] { setLabelColor(); });
+    BRWS_label = made.list;
+    TEXT_label = made.name;
+    CW_label = made.well;
+    return made.view;
 }
 
 void PreferencePaneColorLabels::loadPreferencesWithDictionary(const PreferenceSource& source)

@@ -1,0 +1,46 @@
+#include "app/PickerInterception.h"
+
+#include "app/Application.h"
+#include "palettes/ColorLabelPickerPanel.h"
+#include "palettes/DatePickerPanel.h"
+#include "palettes/DurationPickerPanel.h"
+
+#include <QWidget>
+
+namespace ziv {
+
+namespace {
+
+class PickerPanelWatch : public PopUpPicker {
+public:
+    PickerPanelWatch(PopUpPickerPanel* panel, Kind kind)
+        : _panel(panel)
+        , _kind(kind)
+    {
+    }
+    Kind pickerKind() const override { return _kind; }
+    bool isWindowVisible() const override { return _panel->isVisible(); }
+    QRect windowFrame() const override { return _panel->window()->frameGeometry(); }
+
+private:
+    PopUpPickerPanel* _panel;
+    Kind _kind;
+};
+
+} // namespace
+
+void registerPopUpPickers(Application& application)
+{
+    static PickerPanelWatch date(DatePickerPanel::sharedInstance(), PopUpPicker::Kind::DatePicker);
+    static PickerPanelWatch duration(
+        DurationPickerPanel::sharedInstance(), PopUpPicker::Kind::DurationPicker);
+    static PickerPanelWatch labels(
+        ColorLabelPickerPanel::sharedInstance(), PopUpPicker::Kind::ColorLabelPicker);
+    for (PopUpPicker* picker : {static_cast<PopUpPicker*>(&date), static_cast<PopUpPicker*>(&duration),
+             static_cast<PopUpPicker*>(&labels)}) {
+        application.removePopUpPicker(picker);
+        application.addPopUpPicker(picker);
+    }
+}
+
+} // namespace ziv
