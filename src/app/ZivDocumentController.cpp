@@ -4,7 +4,9 @@
 #include "document/OutlinerDocument.h"
 #include "document/PackageFormat.h"
 #include "document_window/DocumentWindow.h"
+#include "document_window/WindowToolbar.h"
 #include "model/Outline.h"
+#include "panes/WindowBars.h"
 #include "platform/services/OpenDocuments.h"
 #include "platform/services/PlatformLog.h"
 #include "platform/services/UserDefaults.h"
@@ -35,6 +37,7 @@ public:
     explicit ApplicationDocumentWindow(ZivDocumentController& controller) : _controller(controller)
     {
         setAttribute(Qt::WA_DeleteOnClose);
+        setBarFactory(&WindowBars::shared());
         setOpenDocumentRegistry([this](const QString& path) { _controller.host()->registerOpenDocument(path); });
     }
 
@@ -87,6 +90,8 @@ ZivDocumentController::ZivDocumentController(UserDefaults& defaults, QObject* pa
 {
     if (!gSharedController)
         gSharedController = this;
+    // Every document window's toolbar shares one configuration, kept with the preferences.
+    WindowToolbar::setConfigurationDefaults(&_defaults);
 }
 
 ZivDocumentController::~ZivDocumentController()
@@ -99,6 +104,7 @@ ZivDocumentController::~ZivDocumentController()
     }
     if (gSharedController == this)
         gSharedController = nullptr;
+    WindowToolbar::setConfigurationDefaults(nullptr);
 }
 
 ZivDocumentController* ZivDocumentController::sharedDocumentController()

@@ -879,6 +879,18 @@ public:
     bool canChangeTextAttributes() const;
     void setFontFaceWithName(const QString& name);
     void setTextSizeWithSize(double size);
+    // The font manager's commands on the same text (ControllerDocument+FontManager.cpp): a trait
+    // (tag 2 bold, 1 italic) added, or taken away when the selection's first font has it; one
+    // point up (tag 3) or down (tag 4); the underline put on or taken off. One undo step each.
+    void addFontTrait(int tag);
+    void modifyFont(int tag);
+    void underline();
+    // The alignment of the selected paragraphs: 0 left, 1 centre, 2 justified, 3 right.
+    void setTextAlignment(int column);
+    // The column of the selection's (or the typing attributes') alignment, as above.
+    int textAlignmentColumn() const;
+    // 1 when the selection's first font (the typing font without a selection) has the trait.
+    int fontTraitState(int tag) const;
     // Null removes the colour.
     void setTextForegroundColorWithColor(const Ref<Color>& color);
     void setTextBackgroundColorWithColor(const Ref<Color>& color);

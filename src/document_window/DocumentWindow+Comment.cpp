@@ -30,12 +30,6 @@ void DocumentWindow::registerCommentActions()
         setActionHandler(QString::fromLatin1(action), [c, work = work](QObject*) { (c->*work)(); });
 }
 
-void DocumentWindow::validatePanelButtons()
-{
-    if (_commentServices)
-        _commentServices->scheduleRefresh();
-}
-
 void DocumentWindow::recalculateOutlineLayoutWithItems(const std::vector<ControllerItem*>& items)
 {
     Outline& outline = _outlinerDocument->document().outline();

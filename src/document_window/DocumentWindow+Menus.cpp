@@ -1,6 +1,8 @@
 // The menu bar of a document window, the document's actions and their validation.
 #include "document_window/DocumentWindow.h"
 #include "document_window/WindowFind.h"
+#include "document_window/WindowToolbar.h"
+#include "document_window/WindowValidation.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -98,7 +100,9 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Speaker's Note", "toggleShowSpeakersNote:"}, {nullptr, nullptr}, {"Split Editor", "splitEditor:"},
                 {"Collapse Editor", "collapseEditor:"}}},
         {"Format",
-            {{"Strikethrough", "strikethrough:"}, {"Shadow", "shadow:"},
+            {{"Bold", "addFontTrait:", 2}, {"Italic", "addFontTrait:", 1}, {"Underline", "underline:"},
+                {"Bigger", "modifyFont:", 3}, {"Smaller", "modifyFont:", 4}, {nullptr, nullptr},
+                {"Strikethrough", "strikethrough:"}, {"Shadow", "shadow:"},
                 {"Make Selected Text URL", "makeSelectedTextURL:"}, {nullptr, nullptr},
                 {"Wrap at Words", "setTextLineBreak:", 0}, {"Wrap at Characters", "setTextLineBreak:", 1},
                 {"Clip", "setTextLineBreak:", 2}, {"Truncate Head", "setTextLineBreak:", 3},
@@ -119,6 +123,7 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Ruler", "toggleRulerView:"}, {nullptr, nullptr},
                 {"Left Half of Screen", "placeWindowOnHelfOfScreen:", 0},
                 {"Right Half of Screen", "placeWindowOnHelfOfScreen:", 1}, {nullptr, nullptr},
+                {"Customize Toolbar\u2026", "customizeToolbar:"}, {nullptr, nullptr},
                 {"Back", "goPreviousObjectAccessHistory:"}, {"Forward", "goNextObjectAccessHistory:"},
                 {"Clear History", "clearObjectAccessHistory:"}}},
     };
@@ -229,6 +234,26 @@ void DocumentWindow::validateMenu(QMenu* menu)
 void DocumentWindow::validateToolbar()
 {
     updateEditedMark();
+}
+
+void DocumentWindow::validatePanelButtons()
+{
+    // The comment pane and the speaker's note follow the cursor in a refresh of their own.
+    if (_commentServices)
+        _commentServices->scheduleRefresh();
+    _validation->validatePanelButtons();
+    _toolbar->validateToolbarItem(nullptr);
+}
+
+void DocumentWindow::validatePanelButtonsForEditingItems()
+{
+    _validation->validatePanelButtonsForEditingItems();
+    _toolbar->validateToolbarItem(nullptr);
+}
+
+Value DocumentWindow::notificationObject() const
+{
+    return _outlinerDocument->notificationObject();
 }
 
 unsigned DocumentWindow::modifierFlagsWhileSelectingMenuItem() const
@@ -476,6 +501,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return undoManager()->canRedo();
     if (const std::optional<bool> find = _find->validateAction(action))
         return *find;
+    if (const std::optional<bool> toolbar = _toolbar->validateAction(action, item))
+        return *toolbar;
     for (const char* always : {"exportFile:", "changeFileFormat:", "printDocument:", "runPageLayout:",
              "showPrintOptionsSheet:", "selectAll:", "openFindPanel:", "openFindPanelOnToolbar:", "expandAllItems:",
              "collapseAllItems:", "placeWindowOnHelfOfScreen:", "splitEditor:", "toggleShowSpeakersNote:",

@@ -4,6 +4,8 @@
 #include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
 #include "document_window/WindowPrinting.h"
+#include "document_window/WindowToolbar.h"
+#include "document_window/WindowValidation.h"
 #include "filters/FilterPane.h"
 
 #include "controller/ControllerDocument.h"
@@ -185,6 +187,13 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _printing->registerActions([this](const QString& action, std::function<void()> handler) {
         setActionHandler(action, [handler = std::move(handler)](QObject*) { handler(); });
     });
+    _validation = std::make_unique<WindowValidation>(this);
+    _toolbar = new WindowToolbar(this);
+    _toolbar->registerActions([this](const QString& action, std::function<void(QObject*)> handler) {
+        setActionHandler(action, std::move(handler));
+    });
+    _toolbar->setupToolbar();
+    _find->attachToolbarFields(_toolbar->searchField(), _toolbar->replaceField());
     setWindowDelegate(this, this);
     // Invisible until the make-up gives the window its stored opacity.
     setWindowOpacity(0.0);
@@ -206,6 +215,9 @@ DocumentWindow::~DocumentWindow()
     _exportSavePanel.reset();
     NotificationCenter::defaultCenter().removeObserver(this);
     _toolbarTimer->stop();
+    _validation.reset();
+    delete _toolbar;
+    _toolbar = nullptr;
     _filterPane.reset();
     _find.reset();
     _printing.reset();
@@ -362,6 +374,18 @@ void DocumentWindow::parkFieldEditor()
 QWidget* DocumentWindow::baseSplitView() const
 {
     return _view->baseSplitView();
+}
+
+void DocumentWindow::setBarFactory(WindowBarFactory* factory)
+{
+    _barFactory = factory;
+    if (!factory || _statusBarView->layout())
+        return;
+    if (QWidget* status = factory->makeStatusBar(_statusBarView)) {
+        auto* layout = new QHBoxLayout(_statusBarView);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(status);
+    }
 }
 
 QWidget* DocumentWindow::barView(WindowBar bar) const
@@ -566,6 +590,8 @@ void DocumentWindow::doMakeUpWindow()
     const Value opacity = attributes()->objectForKey(kOpacity);
     setWindowOpacity(opacity.isNull() || opacity.toDouble() <= 0.0 ? 1.0 : opacity.toDouble());
     _isMakingUpWindow = false;
+    // The bars, the panels and the toolbar show the state of the window made up.
+    validatePanelButtons();
     QTimer::singleShot(500, this, [this] { updateDrawingArea(); });
 }
 

@@ -56,6 +56,8 @@ class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
 class WindowPrinting;
+class WindowToolbar;
+class WindowValidation;
 class OutlinerDocument;
 class YX_noteView;
 class YX_textView;
@@ -92,6 +94,12 @@ class WindowBarFactory {
 public:
     virtual ~WindowBarFactory() = default;
     virtual QWidget* makeBar(WindowBar bar, QWidget* parent) = 0;
+    // The content of the status bar along the window's bottom; null for none.
+    virtual QWidget* makeStatusBar(QWidget* parent)
+    {
+        (void)parent;
+        return nullptr;
+    }
 };
 
 class DocumentWindow : public QMainWindow,
@@ -146,7 +154,8 @@ public:
     QProgressBar* messageRate() const { return _messageRate; }
     QWidget* barView(WindowBar bar) const;
     QUR_eventPathTextView* eventPathTextView() const { return _eventPath; }
-    void setBarFactory(WindowBarFactory* factory) { _barFactory = factory; }
+    // Also fills the status bar.
+    void setBarFactory(WindowBarFactory* factory);
 
     // Make-up and tiling.
     void makeUpWindow();
@@ -239,6 +248,13 @@ public:
     AllConnectionsPane* allConnectionsPane() const { return _allConnectionsPane.get(); }
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
+    // The toolbar and the deferred validation of panels, bars and toolbar (WindowToolbar.cpp,
+    // WindowValidation.cpp).
+    WindowToolbar& windowToolbar() const { return *_toolbar; }
+    WindowValidation& windowValidation() const { return *_validation; }
+    void validatePanelButtonsForEditingItems() override;
+    // Per-document notifications carry the document, whoever posts them.
+    Value notificationObject() const override;
     // The print manager, the page set-up and the print commands (WindowPrinting.cpp).
     WindowPrinting& printing() const { return *_printing; }
 
@@ -403,6 +419,8 @@ private:
     QComboBox* _fileFormatPopUp = nullptr; // PUB_file_format
     std::unique_ptr<ExportPanel> _exportSavePanel;
     std::function<std::unique_ptr<ExportPanel>()> _exportPanelFactory;
+    std::unique_ptr<WindowValidation> _validation;
+    WindowToolbar* _toolbar = nullptr; // a child QObject
     std::unique_ptr<WindowPrinting> _printing;
     QPointer<QDialog> _connectionSheet;
     ConnectionLineEditorView* _connectionEditor = nullptr; // owned by the sheet

@@ -2,11 +2,15 @@
 
 #include "controller/ControllerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "document_window/WindowToolbar.h"
+#include "filters/FilterPane.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -40,8 +44,11 @@ void WindowFind::registerActions(const std::function<void(const QString&, std::f
     ControllerDocument* c = &_window->documentController();
     auto options = [] { return panel().getFindOptions(); };
     add(QStringLiteral("openFindPanel:"), [] { panel().openFindPanel(); });
-    // No find field in a toolbar yet: the panel stands in for it.
-    add(QStringLiteral("openFindPanelOnToolbar:"), [] { panel().openFindPanel(); });
+    add(QStringLiteral("openFindPanelOnToolbar:"), [this] { openFindPanelOnToolbar(); });
+    for (const char* action : {"findNextFromToolbar:", "findPreviousFromToolbar:", "replaceFromToolbar:",
+             "replaceAndFindFromToolbar:", "replaceAllFromToolbar:", "findNextFromToolbarWithReturn:",
+             "replaceFromToolbarWithReturn:"})
+        add(QString::fromLatin1(action), [this, action] { fromToolbar(QString::fromLatin1(action)); });
     add(QStringLiteral("findNextFromPanel:"), [c, options] { c->findStringForward(options()); });
     add(QStringLiteral("findPreviousFromPanel:"), [c, options] { c->findStringBackward(options()); });
     add(QStringLiteral("replaceFromPanel:"), [c, options] { c->replaceString(options()); });
@@ -54,6 +61,10 @@ std::optional<bool> WindowFind::validateAction(const QString& action) const
 {
     if (action == QLatin1String("openFindPanel:") || action == QLatin1String("openFindPanelOnToolbar:"))
         return true;
+    for (const char* needsField : {"findNextFromToolbar:", "findPreviousFromToolbar:", "replaceFromToolbar:",
+             "replaceAndFindFromToolbar:", "replaceAllFromToolbar:"})
+        if (action == QLatin1String(needsField))
+            return _search && !_search->text().isEmpty();
     for (const char* needsString : {"findNextFromPanel:", "findPreviousFromPanel:", "replaceFromPanel:",
              "replaceAndFindFromPanel:", "replaceAllFromPanel:"})
         if (action == QLatin1String(needsString))
@@ -76,6 +87,8 @@ void WindowFind::useSelectionToFind()
         return;
     const QString selected = text->string().mid(range.location, range.length);
     setFindStringToToolbar(selected);
+    if (FilterPane* pane = _window->filterPane())
+        pane->setFindString(selected);
     panel().setFindStringToPanel(selected);
     _window->documentController().findStringForward(panel().getFindOptions());
     redrawMarks();
@@ -84,7 +97,89 @@ void WindowFind::useSelectionToFind()
 void WindowFind::windowDidBecomeKey()
 {
     panel().moveClientToFront(this);
+    // A find string typed in one window follows the user into the next.
+    if (_search)
+        _search->setText(panel().findString());
+    if (_replace)
+        _replace->setText(panel().replaceString());
     redrawMarks();
+}
+
+void WindowFind::attachToolbarFields(QLineEdit* search, QLineEdit* replace)
+{
+    _search = search;
+    _replace = replace;
+    // Only the user's edits count: text set by the panel is not sent back to it.
+    QObject::connect(_search, &QLineEdit::textEdited, _window, [this] { searchFieldDidChange(); });
+    QObject::connect(_replace, &QLineEdit::textEdited, _window, [this] { replaceFieldDidChange(); });
+    QObject::connect(_search, &QLineEdit::returnPressed, _window, [this] {
+        ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("findNextFromToolbarWithReturn:"), _window, _search);
+    });
+    QObject::connect(_replace, &QLineEdit::returnPressed, _window, [this] {
+        ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("replaceFromToolbarWithReturn:"), _window, _replace);
+    });
+}
+
+void WindowFind::searchFieldDidChange()
+{
+    // The filter pane searches as the user types.
+    if (FilterPane* pane = _window->filterPane())
+        pane->setFindString(_search->text());
+    panel().setFindStringToPanel(_search->text());
+    // Every keystroke starts the search again from the beginning.
+    _window->documentController().setFindResultRange({0, 0});
+    redrawMarks();
+    _window->windowToolbar().validateToolbarItem(nullptr);
+}
+
+void WindowFind::replaceFieldDidChange()
+{
+    panel().setReplaceStringToPanel(_replace->text());
+}
+
+void WindowFind::fromToolbar(const QString& action)
+{
+    ControllerDocument& c = _window->documentController();
+    const bool usesFind = action.startsWith(QLatin1String("find"));
+    if (usesFind && _search)
+        panel().setFindStringToPanel(_search->text());
+    else if (!usesFind && _replace)
+        panel().setReplaceStringToPanel(_replace->text());
+    const Ref<Dictionary> options = panel().getFindOptions();
+    if (action == QLatin1String("findNextFromToolbar:"))
+        c.findStringForward(options);
+    else if (action == QLatin1String("findPreviousFromToolbar:"))
+        c.findStringBackward(options);
+    else if (action == QLatin1String("replaceFromToolbar:") || action == QLatin1String("replaceFromToolbarWithReturn:"))
+        c.replaceString(options);
+    else if (action == QLatin1String("replaceAndFindFromToolbar:"))
+        c.replaceStringAndFind(options);
+    else if (action == QLatin1String("replaceAllFromToolbar:"))
+        c.replaceAll(options);
+    else if (action == QLatin1String("findNextFromToolbarWithReturn:")) {
+        // An empty field finds nothing and only keeps the focus.
+        if (_search && !_search->text().isEmpty())
+            c.findStringForward(options);
+        if (_window->attributes()->integerForKey(QStringLiteral("comment.display_mode")) == 0)
+            c.refreshDrawing();
+    }
+    if (action == QLatin1String("findNextFromToolbarWithReturn:") && _search)
+        _search->setFocus();
+    if (action == QLatin1String("replaceFromToolbarWithReturn:") && _replace)
+        _replace->setFocus();
+}
+
+void WindowFind::openFindPanelOnToolbar()
+{
+    QToolBar* toolbar = _window->windowToolbar().toolbar();
+    // Without the find field in the toolbar the panel stands in for it.
+    if (!_search || !toolbar || !_search->isVisibleTo(toolbar)) {
+        panel().openFindPanel();
+        return;
+    }
+    toolbar->show();
+    _search->setFocus();
+    _search->selectAll();
 }
 
 QString WindowFind::findString() const
@@ -135,7 +230,8 @@ void WindowFind::redisplayTextViews()
 
 void WindowFind::setFindStringToToolbar(const QString& string)
 {
-    (void)string;
+    if (_search)
+        _search->setText(string.isNull() ? QString() : string);
     // The find result starts again at the beginning whenever the find string changes.
     _window->documentController().setFindResultRange({0, 0});
     redrawMarks();
@@ -143,7 +239,8 @@ void WindowFind::setFindStringToToolbar(const QString& string)
 
 void WindowFind::setReplaceStringToToolbar(const QString& string)
 {
-    (void)string;
+    if (_replace)
+        _replace->setText(string.isNull() ? QString() : string);
 }
 
 void WindowFind::performFindPanelAction(const QString& action)

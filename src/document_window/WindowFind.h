@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 class QTimer;
 
 namespace ziv {
@@ -29,8 +30,16 @@ public:
     void registerActions(const std::function<void(const QString&, std::function<void()>)>& add);
     // Nothing when the action is not one of find's.
     std::optional<bool> validateAction(const QString& action) const;
-    // The window became key: it is the panel's front document and draws its marks afresh.
+    // The window became key: it is the panel's front document, its toolbar fields take the
+    // panel's strings, and it draws its marks afresh.
     void windowDidBecomeKey();
+    // The find and replace fields of the toolbar (the find bar); their edits reach the panel.
+    void attachToolbarFields(QLineEdit* search, QLineEdit* replace);
+    // `controlTextDidChange:` of the two fields.
+    void searchFieldDidChange();
+    void replaceFieldDidChange();
+    // `openFindPanelOnToolbar:`: the toolbar shown, its find field focused with its text selected.
+    void openFindPanelOnToolbar();
     // The last message flashed while the panel was hidden.
     const QString& flashedMessage() const { return _flashed; }
 
@@ -53,8 +62,12 @@ public:
 private:
     void useSelectionToFind();
     void redrawMarks();
+    // The command with the panel's options after the field it depends on was copied into it.
+    void fromToolbar(const QString& action);
 
     DocumentWindow* _window; // not owned
+    QLineEdit* _search = nullptr; // the toolbar's; not owned
+    QLineEdit* _replace = nullptr;
     QString _flashed;
     QTimer* _flashTimer = nullptr;
 };

@@ -34,9 +34,9 @@ sleep 1
 xdotool windowfocus --sync "$window" 2>/dev/null
 
 if [ "$phase" = type ]; then
-  # The new document's one item is the top row of the outline pane: a click on its text starts
-  # editing it.
-  xdotool mousemove --window "$window" 150 26 click 1
+  # The new document's one item is the top row of the outline pane, under the menu bar and the
+  # toolbar: a click on its text starts editing it.
+  xdotool mousemove --window "$window" 150 66 click 1
   sleep 0.3
   xdotool type --delay 40 one; xdotool key Return; sleep 0.3
   xdotool type --delay 40 two; xdotool key Tab; sleep 0.3

@@ -1,0 +1,200 @@
+// The font manager's commands: bold and italic, a point bigger or smaller, underline. They act on
+// the window's first responder as the other text attribute commands do.
+#include "controller/ControllerDocument.h"
+
+#include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+
+#include <QFontInfo>
+
+#include <algorithm>
+
+namespace ziv {
+
+namespace {
+
+std::uint32_t traitForTag(int tag)
+{
+    return tag == 1 ? ItalicFontMask : tag == 2 ? BoldFontMask : 0;
+}
+
+bool fontHasTrait(const Font& font, std::uint32_t trait)
+{
+    return trait == BoldFontMask ? font.isBold() : trait == ItalicFontMask ? font.isItalic() : false;
+}
+
+// The font with the trait put on or taken off. A family known to the font database by an alias
+// only ("Sans Serif") has no faces to convert between: the family the alias stands for has.
+Ref<Font> convertTrait(const Ref<Font>& font, std::uint32_t trait, bool remove)
+{
+    const FontManager& manager = FontManager::sharedFontManager();
+    const auto convert = [&](const Ref<Font>& from) {
+        return remove ? manager.convertFontToNotHaveTrait(from, trait) : manager.convertFontToHaveTrait(from, trait);
+    };
+    Ref<Font> converted = convert(font);
+    if (!converted || fontHasTrait(*converted, trait) != remove)
+        return converted;
+    const QString resolved = QFontInfo(font->toQFont()).family();
+    if (resolved.isEmpty() || resolved == font->familyName())
+        return converted;
+    const std::uint32_t kept = font->traits() & (BoldFontMask | ItalicFontMask);
+    const Ref<Font> real = manager.fontWithFamily(resolved, kept, font->weight(), font->pointSize());
+    const Ref<Font> again = real ? convert(real) : nullptr;
+    return again && fontHasTrait(*again, trait) != remove ? again : converted;
+}
+
+// Every run with a font gets the one the function makes of it; runs without one keep none.
+template<class F> void changeFonts(AttributedString& text, F&& make)
+{
+    std::vector<std::pair<Range, Ref<Font>>> changes;
+    text.enumerateAttribute(FontAttributeName, {0, text.length()}, [&](const Value& value, Range range, bool*) {
+        if (const Ref<Font> font = value.as<Font>())
+            changes.emplace_back(range, make(font));
+    });
+    for (const auto& [range, font] : changes)
+        if (font)
+            text.addAttribute(FontAttributeName, font, range);
+}
+
+template<class F> void changeTypingFont(Dictionary& typing, F&& make)
+{
+    if (const Ref<Font> font = typing.objectForKey(FontAttributeName).as<Font>())
+        if (const Ref<Font> changed = make(font))
+            typing.setObject(changed, FontAttributeName);
+}
+
+} // namespace
+
+int ControllerDocument::fontTraitState(int tag) const
+{
+    const std::uint32_t trait = traitForTag(tag);
+    if (!trait || !canChangeTextAttributes())
+        return 0;
+    TextResponder* responder = firstResponderText();
+    if (!responder)
+        return 0;
+    const Ref<AttributedString> text = responder->textStorage();
+    for (Range range : responder->selectedRanges())
+        if (text && range.length > 0 && range.end() <= text->length()) {
+            const Ref<Font> font = text->attributeAtIndex(FontAttributeName, range.location).as<Font>();
+            return font && fontHasTrait(*font, trait) ? 1 : 0;
+        }
+    const Ref<Dictionary> typing = responder->typingAttributes();
+    const Ref<Font> font = typing ? typing->objectForKey(FontAttributeName).as<Font>() : nullptr;
+    return font && fontHasTrait(*font, trait) ? 1 : 0;
+}
+
+void ControllerDocument::addFontTrait(int tag)
+{
+    const std::uint32_t trait = traitForTag(tag);
+    if (!trait)
+        return;
+    // The first font decides for the whole selection, so one click makes it all alike.
+    const bool remove = fontTraitState(tag) == 1;
+    const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
+    if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, make); },
+            [&](Dictionary& typing) { changeTypingFont(typing, make); }))
+        nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));
+}
+
+void ControllerDocument::modifyFont(int tag)
+{
+    if (tag != 3 && tag != 4)
+        return;
+    const double step = tag == 3 ? 1.0 : -1.0;
+    const FontManager& manager = FontManager::sharedFontManager();
+    const auto make = [&](const Ref<Font>& font) {
+        return manager.convertFontToSize(font, std::max(1.0, font->pointSize() + step));
+    };
+    if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, make); },
+            [&](Dictionary& typing) { changeTypingFont(typing, make); }))
+        nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));
+}
+
+void ControllerDocument::underline()
+{
+    const bool remove = textAttributeStateWithAttribute(UnderlineStyleAttributeName) == 1;
+    setTextAttributeToSelectedRange(
+        UnderlineStyleAttributeName, remove ? Value() : Value(int(UnderlineStyleSingle)));
+    nameTextUndoStep(QStringLiteral("Underline"));
+}
+
+namespace {
+
+TextAlignment alignmentOfColumn(int column)
+{
+    switch (column) {
+    case 1:
+        return TextAlignment::Center;
+    case 2:
+        return TextAlignment::Justified;
+    case 3:
+        return TextAlignment::Right;
+    default:
+        return TextAlignment::Left;
+    }
+}
+
+int columnOfAlignment(const Ref<ParagraphStyle>& style)
+{
+    switch (style ? style->alignment() : TextAlignment::Natural) {
+    case TextAlignment::Center:
+        return 1;
+    case TextAlignment::Justified:
+        return 2;
+    case TextAlignment::Right:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+Ref<ParagraphStyle> alignedCopy(const Ref<ParagraphStyle>& style, TextAlignment alignment)
+{
+    Ref<ParagraphStyle> copy = style ? style->mutableCopy() : ParagraphStyle::create();
+    copy->setAlignment(alignment);
+    return copy;
+}
+
+} // namespace
+
+void ControllerDocument::setTextAlignment(int column)
+{
+    const TextAlignment alignment = alignmentOfColumn(column);
+    const bool changed = changeSelectedRanges(
+        [&](AttributedString& copy) {
+            // Every run keeps its paragraph style but for the alignment; runs without one get the
+            // default style so aligned.
+            std::vector<std::pair<Range, Ref<ParagraphStyle>>> changes;
+            copy.enumerateAttribute(ParagraphStyleAttributeName, {0, copy.length()}, [&](const Value& value, Range range, bool*) {
+                changes.emplace_back(range, alignedCopy(value.as<ParagraphStyle>(), alignment));
+            });
+            for (const auto& [range, style] : changes)
+                copy.addAttribute(ParagraphStyleAttributeName, style, range);
+        },
+        [&](Dictionary& typing) {
+            typing.setObject(
+                alignedCopy(typing.objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>(), alignment),
+                ParagraphStyleAttributeName);
+        });
+    if (changed)
+        nameTextUndoStep(QStringLiteral("Change Text Attributes"));
+}
+
+int ControllerDocument::textAlignmentColumn() const
+{
+    if (!canChangeTextAttributes())
+        return 0;
+    TextResponder* responder = firstResponderText();
+    if (!responder)
+        return 0;
+    const Ref<AttributedString> text = responder->textStorage();
+    for (Range range : responder->selectedRanges())
+        if (text && range.length > 0 && range.end() <= text->length())
+            return columnOfAlignment(text->attributeAtIndex(ParagraphStyleAttributeName, range.location).as<ParagraphStyle>());
+    const Ref<Dictionary> typing = responder->typingAttributes();
+    return columnOfAlignment(typing ? typing->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>() : nullptr);
+}
+
+} // namespace ziv
