@@ -13,36 +13,27 @@ const QString kClassName = QStringLiteral("DocumentExportText");
 
 std::vector<PluginOptionControl> exportControls()
 {
-    PluginOptionControl indent;
-    indent.key = kTextExportIndentKey;
-    indent.title = QStringLiteral("Indent each item by its level");
-    PluginOptionControl character;
-    character.kind = PluginOptionControl::Kind::PopUp;
-    character.key = kTextTypeOfPrecedingStringKey;
-    character.title = QStringLiteral("Indent with");
-    character.entries = {{QStringLiteral("Tabs"), 0}, {QStringLiteral("Spaces"), 1}};
-    character.enabledWhen = [](const Dictionary& states) { return states.boolForKey(kTextExportIndentKey); };
-    PluginOptionControl spaces;
-    spaces.kind = PluginOptionControl::Kind::Number;
-    spaces.key = kTextNumberOfSpacesKey;
-    spaces.title = QStringLiteral("Spaces per level");
-    spaces.minimum = 1;
-    spaces.maximum = 64;
-    spaces.enabledWhen = [](const Dictionary& states) { return states.integerForKey(kTextTypeOfPrecedingStringKey) == 1; };
+    std::vector<PluginOptionControl> controls {textEncodingControl()};
+    for (PluginOptionControl& control : textIndentationControls(kTextExportIndentKey,
+             QStringLiteral("Indent each item by its level"), QStringLiteral("Indent with")))
+        controls.push_back(std::move(control));
     PluginOptionControl notes;
     notes.key = kTextIncludesNotesKey;
     notes.title = QStringLiteral("Include comments");
     PluginOptionControl labels;
     labels.key = kTextIncludesLabelsKey;
     labels.title = QStringLiteral("Include labels");
-    return {textEncodingControl(), indent, character, spaces, notes, labels};
+    controls.push_back(notes);
+    controls.push_back(labels);
+    return controls;
 }
 
 QString plainDescription(const Ref<Dictionary>& item, const QString& field)
 {
     // A request built without descriptions still gives the values.
     const Value description = ziv::objectForKey(QStringLiteral("description"), field, item);
-    return importExportPlainTextOfValue(description.isNil() ? ziv::objectForKey(KeyValue, field, item) : description);
+    return importExportPlainTextOfValue(
+        description.isNil() ? ziv::objectForKey(KeyValue, field, item) : description);
 }
 
 } // namespace
@@ -58,13 +49,36 @@ PluginOptionControl textEncodingControl()
     return encodings;
 }
 
+std::vector<PluginOptionControl> textIndentationControls(
+    const QString& indentKey, const QString& indentTitle, const QString& characterTitle)
+{
+    PluginOptionControl indent;
+    indent.key = indentKey;
+    indent.title = indentTitle;
+    PluginOptionControl character;
+    character.kind = PluginOptionControl::Kind::PopUp;
+    character.key = kTextTypeOfPrecedingStringKey;
+    character.title = characterTitle;
+    character.entries = {{QStringLiteral("Tabs"), 0}, {QStringLiteral("Spaces"), 1}};
+    character.enabledWhen = [indentKey](const Dictionary& states) { return states.boolForKey(indentKey); };
+    PluginOptionControl spaces;
+    spaces.kind = PluginOptionControl::Kind::Number;
+    spaces.key = kTextNumberOfSpacesKey;
+    spaces.title = QStringLiteral("Spaces per level");
+    spaces.minimum = 1;
+    spaces.maximum = 64;
+    spaces.enabledWhen
+        = [](const Dictionary& states) { return states.integerForKey(kTextTypeOfPrecedingStringKey) == 1; };
+    return {indent, character, spaces};
+}
+
 DocumentExportText::DocumentExportText()
     : DocumentPluginWithOptions(kClassName,
-          Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
-              {kTextExportIndentKey, true}, {kTextTypeOfPrecedingStringKey, 0}, {kTextNumberOfSpacesKey, 4},
-              {kTextIncludesNotesKey, true}, {kTextIncludesLabelsKey, true},
-              {QStringLiteral("save as QUR text"), false}}),
-          exportControls())
+        Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
+            {kTextExportIndentKey, true}, {kTextTypeOfPrecedingStringKey, 0}, {kTextNumberOfSpacesKey, 4},
+            {kTextIncludesNotesKey, true}, {kTextIncludesLabelsKey, true},
+            {QStringLiteral("save as QUR text"), false}}),
+        exportControls())
 {
 }
 
@@ -77,7 +91,8 @@ QString DocumentExportText::outlineText(
     const Ref<Dictionary>& items, const Ref<Array>& outline, const Ref<Dictionary>& attributes) const
 {
     Ref<Array> top = outline ? outline : Array::create();
-    const Value showRoot = attributes ? attributes->objectForKey(QStringLiteral("document.show_root_item")) : Value();
+    const Value showRoot
+        = attributes ? attributes->objectForKey(QStringLiteral("document.show_root_item")) : Value();
     if (!showRoot.isNil() && !showRoot.toBool() && !top->isEmpty())
         if (const Ref<Dictionary> root = top->objectAtIndex(0).toDictionary())
             if (const Ref<Array> descendants = root->arrayForKey(QStringLiteral("descendants")))
@@ -106,7 +121,8 @@ void DocumentExportText::recursiveCreateTextWithString(
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
         const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        const Ref<Dictionary> item = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
+        const Ref<Dictionary> item
+            = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
         if (!item)
             break;
         text += indent;
@@ -125,16 +141,18 @@ void DocumentExportText::recursiveCreateTextWithString(
                 text += u'\n';
             }
         }
-        recursiveCreateTextWithString(text, node->arrayForKey(QStringLiteral("descendants")), items, level + 1);
+        recursiveCreateTextWithString(
+            text, node->arrayForKey(QStringLiteral("descendants")), items, level + 1);
     }
 }
 
-bool DocumentExportText::exportTo(
-    const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline, const Ref<Dictionary>& attributes)
+bool DocumentExportText::exportTo(const QString& path, const Ref<Dictionary>& items,
+    const Ref<Array>& outline, const Ref<Dictionary>& attributes)
 {
     setLastError({});
     const QString text = outlineText(items, outline, attributes);
-    std::optional<QByteArray> data = encodeText(text, unsigned(controlState(kTextStringEncodingKey).toInt64()));
+    std::optional<QByteArray> data
+        = encodeText(text, unsigned(controlState(kTextStringEncodingKey).toInt64()));
     if (!data) {
         setLastError(QStringLiteral("The chosen text encoding is not available."));
         return false;

@@ -16,6 +16,10 @@ inline const QString kTextIncludesLabelsKey = QStringLiteral("includes labels");
 
 // The encoding pop-up shared by the two plain-text formats.
 PluginOptionControl textEncodingControl();
+// The indentation controls shared by the two plain-text formats: whether indentation stands for
+// the level (under `indentKey`), tabs or spaces, and spaces per level.
+std::vector<PluginOptionControl> textIndentationControls(
+    const QString& indentKey, const QString& indentTitle, const QString& characterTitle);
 
 class DocumentExportText : public DocumentPluginWithOptions, public QUR_file_export_plugin {
 public:
@@ -31,7 +35,8 @@ public:
         const Ref<Dictionary>& attributes) override;
 
     // The text exportTo encodes.
-    QString outlineText(const Ref<Dictionary>& items, const Ref<Array>& outline, const Ref<Dictionary>& attributes) const;
+    QString outlineText(
+        const Ref<Dictionary>& items, const Ref<Array>& outline, const Ref<Dictionary>& attributes) const;
 
 private:
     void recursiveCreateTextWithString(

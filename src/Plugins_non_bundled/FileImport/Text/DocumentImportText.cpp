@@ -20,26 +20,15 @@ const QString kClassName = QStringLiteral("DocumentImportText");
 
 std::vector<PluginOptionControl> importControls()
 {
-    PluginOptionControl indent;
-    indent.key = kTextImportIndentKey;
-    indent.title = QStringLiteral("Indentation gives the level");
-    PluginOptionControl character;
-    character.kind = PluginOptionControl::Kind::PopUp;
-    character.key = kTextTypeOfPrecedingStringKey;
-    character.title = QStringLiteral("Indented with");
-    character.entries = {{QStringLiteral("Tabs"), 0}, {QStringLiteral("Spaces"), 1}};
-    character.enabledWhen = [](const Dictionary& states) { return states.boolForKey(kTextImportIndentKey); };
-    PluginOptionControl spaces;
-    spaces.kind = PluginOptionControl::Kind::Number;
-    spaces.key = kTextNumberOfSpacesKey;
-    spaces.title = QStringLiteral("Spaces per level");
-    spaces.minimum = 1;
-    spaces.maximum = 64;
-    spaces.enabledWhen = [](const Dictionary& states) { return states.integerForKey(kTextTypeOfPrecedingStringKey) == 1; };
+    std::vector<PluginOptionControl> controls {textEncodingControl()};
+    for (PluginOptionControl& control : textIndentationControls(kTextImportIndentKey,
+             QStringLiteral("Indentation gives the level"), QStringLiteral("Indented with")))
+        controls.push_back(std::move(control));
     PluginOptionControl apply;
     apply.key = kImportApplyStylesheetKey;
     apply.title = QStringLiteral("Apply stylesheet");
-    return {textEncodingControl(), indent, character, spaces, apply};
+    controls.push_back(apply);
+    return controls;
 }
 
 struct LineRecord {
@@ -57,10 +46,10 @@ bool isLineBreak(QChar c)
 
 DocumentImportText::DocumentImportText()
     : DocumentPluginWithOptions(kClassName,
-          Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
-              {kTextImportIndentKey, true}, {kTextTypeOfPrecedingStringKey, 0}, {kTextNumberOfSpacesKey, 4},
-              {kImportApplyStylesheetKey, true}}),
-          importControls())
+        Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
+            {kTextImportIndentKey, true}, {kTextTypeOfPrecedingStringKey, 0}, {kTextNumberOfSpacesKey, 4},
+            {kImportApplyStylesheetKey, true}}),
+        importControls())
 {
 }
 
@@ -89,7 +78,8 @@ Ref<Dictionary> DocumentImportText::importFrom(const QString& path)
 Ref<Dictionary> DocumentImportText::importFromData(const QByteArray& data)
 {
     setLastError({});
-    const std::optional<QString> text = decodeText(data, unsigned(controlState(kTextStringEncodingKey).toInt64()));
+    const std::optional<QString> text
+        = decodeText(data, unsigned(controlState(kTextStringEncodingKey).toInt64()));
     if (!text) {
         ADVANCED_LOG("DocumentImportText: failed to read file.");
         setLastError(QStringLiteral("The file is not text in the chosen encoding."));
@@ -139,7 +129,9 @@ Ref<Dictionary> DocumentImportText::importFromText(const QString& text)
             ++contentEnd;
         qsizetype lineEnd = contentEnd;
         if (lineEnd < length)
-            lineEnd += (text.at(lineEnd) == u'\r' && lineEnd + 1 < length && text.at(lineEnd + 1) == u'\n') ? 2 : 1;
+            lineEnd += (text.at(lineEnd) == u'\r' && lineEnd + 1 < length && text.at(lineEnd + 1) == u'\n')
+                ? 2
+                : 1;
 
         int indents = 0;
         QChar control;
@@ -182,7 +174,8 @@ Ref<Dictionary> DocumentImportText::importFromText(const QString& text)
         const LineRecord& record = records[i];
         if (record.type == 2) {
             if (lastItem) {
-                setObject(Value(AttributedString::create(record.string, textAttributes)), KeyValue, FieldComment, lastItem);
+                setObject(Value(AttributedString::create(record.string, textAttributes)), KeyValue,
+                    FieldComment, lastItem);
                 setObject(textAttributes, QStringLiteral("QUR_old_text_attributes"), FieldComment, lastItem);
             }
             continue;
