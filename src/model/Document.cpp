@@ -88,7 +88,6 @@ void Document::itemsFromItemsDictionary(
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
     _outline->reserveItems(_outline->registeredCount() + items->count());
-    size_t made = 0;
     auto make = [&](Value stored) {
         Ref<Dictionary> dictionary = stored.toDictionary();
         stored = Value(); // an item given a dictionary no one else holds keeps its fields flat
@@ -102,11 +101,6 @@ void Document::itemsFromItemsDictionary(
         _outline->addItem(item.get(), false, false);
         if (progressionCount)
             ++*progressionCount;
-        // An item taking a dictionary read keeps its fields in less room than the dictionaries
-        // held: what they held goes back to the system as the items are made, rather than
-        // piling up beside them.
-        if (takeOver && ++made % 65536 == 0)
-            releaseFreeMemoryToSystem();
     };
     // A container given up is emptied as the items take their dictionaries, so that its keys and
     // entries make room for the items.
