@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/DocumentImportExportBase.h"
 
 #include "Plugins_non_bundled/PluginOptionsView.h"
+#include "Plugins_non_bundled/toolbox_import_export.h"
 #include "platform/services/StringTables.h"
 #include "toolbox/AdvancedLog.h"
 
@@ -28,7 +29,8 @@ QString classNameOf(const Value& value)
 
 } // namespace
 
-Value DocumentImportExportBase::objectForKey(const QString& key, const QString& field, const Ref<Dictionary>& item)
+Value DocumentImportExportBase::objectForKey(
+    const QString& key, const QString& field, const Ref<Dictionary>& item)
 {
     if (key.isNull() || field.isNull() || !item)
         return {};
@@ -62,7 +64,8 @@ void DocumentImportExportBase::setObject(
 void DocumentImportExportBase::recursiveCreateOutline(const Ref<Array>& array, const Ref<Dictionary>& first)
 {
     for (Ref<Dictionary> record = first; record; record = record->dictionaryForKey(QStringLiteral("lower"))) {
-        Ref<Dictionary> node = Dictionary::create({{QStringLiteral("ID"), record->objectForKey(QStringLiteral("ID"))}});
+        Ref<Dictionary> node
+            = Dictionary::create({{QStringLiteral("ID"), record->objectForKey(QStringLiteral("ID"))}});
         if (const Ref<Dictionary> child = record->dictionaryForKey(QStringLiteral("child"))) {
             Ref<Array> descendants = Array::create();
             recursiveCreateOutline(descendants, child);
@@ -190,6 +193,18 @@ void DocumentPluginWithOptions::refreshView()
 {
     if (_view)
         _view->refresh();
+}
+
+std::optional<QByteArray> DocumentImportExportBase::readFileToImport(const QString& path)
+{
+    setLastError({});
+    QByteArray data;
+    QString error;
+    if (!readImportFile(path, &data, &error)) {
+        setLastError(error);
+        return std::nullopt;
+    }
+    return data;
 }
 
 } // namespace ziv

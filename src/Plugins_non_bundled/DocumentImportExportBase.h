@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,8 @@ public:
     // Stores object under key in the field, making the field dictionary when needed. Nothing
     // happens for a nil object, field or key. A field entry that is not a dictionary is logged and
     // replaced by an empty one: it is never written into.
-    static void setObject(const Value& object, const QString& key, const QString& field, const Ref<Dictionary>& item);
+    static void setObject(
+        const Value& object, const QString& key, const QString& field, const Ref<Dictionary>& item);
     // Appends the outline nodes of a linked record {"ID", "child", "lower"}, its children and its
     // following siblings. Only the depth of the outline nests: a flat file of many thousands of
     // lines must not exhaust the stack.
@@ -39,6 +41,9 @@ public:
 
 protected:
     void setLastError(const QString& description) { _lastError = description; }
+    // The first step of every import of a file: its contents, or nothing with the reason kept
+    // as the last error.
+    std::optional<QByteArray> readFileToImport(const QString& path);
     // "Display Name" of the plug-in's string table, else the given name.
     static QString localizedDisplayName(const QString& className, const QString& fallback);
 

@@ -20,6 +20,7 @@
 #include "platform/text/ParagraphStyle.h"
 #include "platform/values/Array.h"
 #include "toolbox/Drawing.h"
+#include "toolbox_widgets/MenuBuilding.h"
 #include "views/editor/YX_fontAttrConfTextView.h"
 #include "views/editor/YX_textView.h"
 
@@ -28,10 +29,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,42 +106,8 @@ QWidget* row(QWidget* parent, const QString& name, std::initializer_list<QWidget
     return view;
 }
 
-// A menu of colour swatches; the choice (null: no colour) goes to `chosen`.
-void fillColorMenu(QMenu* menu, std::function<void(const Ref<Color>&)> chosen)
-{
-    auto* grid = new QWidget(menu);
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(3);
-    static const QColor colors[] = {Qt::black, QColor(85, 85, 85), QColor(170, 170, 170), Qt::white,
-        QColor(200, 40, 40), QColor(230, 130, 30), QColor(240, 210, 40), QColor(60, 160, 60), QColor(40, 120, 210),
-        QColor(120, 60, 180), QColor(255, 200, 200), QColor(255, 235, 180), QColor(210, 245, 200),
-        QColor(200, 225, 255), QColor(230, 210, 250), QColor(250, 250, 200)};
-    int index = 0;
-    for (const QColor& color : colors) {
-        auto* swatch = new QToolButton(grid);
-        swatch->setFixedSize(20, 20);
-        swatch->setAutoRaise(true);
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(color);
-        QPainter(&image).drawRect(0, 0, 15, 15);
-        swatch->setIcon(QIcon(QPixmap::fromImage(image)));
-        swatch->setToolTip(color.name());
-        QObject::connect(swatch, &QToolButton::clicked, menu, [menu, color, chosen] {
-            menu->close();
-            chosen(Color::colorWithQColor(color));
-        });
-        layout->addWidget(swatch, index / 4, index % 4);
-        ++index;
-    }
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(grid);
-    menu->addAction(action);
-    menu->addSeparator();
-    QObject::connect(menu->addAction(QObject::tr("No Color")), &QAction::triggered, menu, [chosen] { chosen(nullptr); });
-}
-
-Ref<Dictionary> lineStyle(double thickness, const QString& style = QStringLiteral("solid"), bool dashed = false)
+Ref<Dictionary> lineStyle(
+    double thickness, const QString& style = QStringLiteral("solid"), bool dashed = false)
 {
     Ref<Dictionary> line = Dictionary::create();
     line->setObject(Value(style), QStringLiteral("style"));
@@ -160,7 +127,8 @@ Ref<Dictionary> boxStyleOf(const QString& description, const Ref<Dictionary>& li
 {
     Ref<Dictionary> style = Dictionary::create();
     for (const QString& side : {BorderTopKey, BorderBottomKey, BorderLeftKey, BorderRightKey})
-        style->setObject((sides.contains(side) && line ? Value(line).deepCopy() : Value(Dictionary::create())), side);
+        style->setObject(
+            (sides.contains(side) && line ? Value(line).deepCopy() : Value(Dictionary::create())), side);
     Ref<Dictionary> box = Dictionary::create();
     box->setObject(Value(style), QStringLiteral("style"));
     box->setObject(Value(description), QStringLiteral("description"));
@@ -199,10 +167,12 @@ void WindowToolbar::buildViews()
     VIEW_show_nth_level = row(home, QStringLiteral("VIEW_show_nth_level"), {level});
 
     // The document and item filter pop-ups: their menus come with the filters.
-    QToolButton* documentFilter = makePopUp(home, QStringLiteral("PUB_tb_filter_document"), toolbarString("Filter"));
+    QToolButton* documentFilter
+        = makePopUp(home, QStringLiteral("PUB_tb_filter_document"), toolbarString("Filter"));
     addEntry(documentFilter->menu(), tr("Filter"), QStringLiteral("popupDocumentFilterList:"), 0, _window);
     VIEW_tb_filter_document = row(home, QStringLiteral("VIEW_tb_filter_document"), {documentFilter});
-    QToolButton* itemFilter = makePopUp(home, QStringLiteral("PUB_tb_filter_item"), toolbarString("Filter For Item"));
+    QToolButton* itemFilter
+        = makePopUp(home, QStringLiteral("PUB_tb_filter_item"), toolbarString("Filter For Item"));
     addEntry(itemFilter->menu(), tr("Filter For Item"), QStringLiteral("popupItemFilterList:"), 0, _window);
     VIEW_tb_filter_item = row(home, QStringLiteral("VIEW_tb_filter_item"), {itemFilter});
 
@@ -219,7 +189,8 @@ void WindowToolbar::buildViews()
     PUB_add_column->menu()->addAction(toolbarString("Add Column"))->setEnabled(false);
     static const char* const types[] = {"Text", "Checkbox", "Date", "Number", "Pop-up List", "Duration"};
     for (int type = 0; type < 6; ++type) {
-        QAction* entry = addEntry(PUB_add_column->menu(), tr(types[type]), QStringLiteral("addColumnOfType:"), type, _window);
+        QAction* entry = addEntry(
+            PUB_add_column->menu(), tr(types[type]), QStringLiteral("addColumnOfType:"), type, _window);
         entry->setIcon(toolbarIconNamed(addColumnImageName(type), 16, tr(types[type])));
     }
     VIEW_add_column = row(home, QStringLiteral("VIEW_add_column"), {BTN_add_column, PUB_add_column});
@@ -231,8 +202,10 @@ void WindowToolbar::buildViews()
     addEntry(PUB_tb_sort->menu(), tr("Numerically Ascending"), QStringLiteral("sortItems:"), 2, _window);
     addEntry(PUB_tb_sort->menu(), tr("Numerically Descending"), QStringLiteral("sortItems:"), 3, _window);
 
-    QToolButton* library = makePopUp(home, QStringLiteral("PUB_tb_library_outline"), toolbarString("Outline"));
-    connect(library->menu(), &QMenu::aboutToShow, this, [this, library] { fillOutlineLibraryMenu(library->menu(), _window); });
+    QToolButton* library
+        = makePopUp(home, QStringLiteral("PUB_tb_library_outline"), toolbarString("Outline"));
+    connect(library->menu(), &QMenu::aboutToShow, this,
+        [this, library] { fillOutlineLibraryMenu(library->menu(), _window); });
     VIEW_tb_library_outline = row(home, QStringLiteral("VIEW_tb_library_outline"), {library});
 
     // Item background colour.
@@ -240,9 +213,11 @@ void WindowToolbar::buildViews()
     BTN_nt_bg_color_menu = makePopUp(home, QStringLiteral("BTN_nt_bg_color_menu"), QString());
     BTN_nt_bg_color_menu->setText(QString());
     BTN_nt_bg_color_menu->setFixedWidth(14);
-    fillColorMenu(BTN_nt_bg_color_menu->menu(), [this](const Ref<Color>& color) { chooseBackgroundColor(color); });
+    fillColorMenu(
+        BTN_nt_bg_color_menu->menu(), [this](const Ref<Color>& color) { chooseBackgroundColor(color); });
     connect(BTN_nt_bg_color, &QToolButton::clicked, this, [this] {
-        ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("toolbar_changeBackgroundColor:"), _window, BTN_nt_bg_color);
+        ActionDispatcher::sharedDispatcher().sendAction(
+            QStringLiteral("toolbar_changeBackgroundColor:"), _window, BTN_nt_bg_color);
     });
     VIEW_nt_bg_color = row(home, QStringLiteral("VIEW_nt_bg_color"), {BTN_nt_bg_color, BTN_nt_bg_color_menu});
 
@@ -267,16 +242,21 @@ void WindowToolbar::buildViews()
         boxStyleOf(tr("Top and Bottom"), lineStyle(1.0), {BorderTopKey, BorderBottomKey}),
         boxStyleOf(tr("No Border"), nullptr, kAllSides)};
     for (const Ref<Dictionary>& box : boxes) {
-        QAction* entry = BTN_borderline_menu->menu()->addAction(box->stringForKey(QStringLiteral("description")));
+        QAction* entry
+            = BTN_borderline_menu->menu()->addAction(box->stringForKey(QStringLiteral("description")));
         entry->setIcon(QIcon(QPixmap::fromImage(boxStyleImage(box, 24, false))));
-        connect(entry, &QAction::triggered, this, [this, box] { chooseBoxStyle(Value(box).deepCopy().toDictionary()); });
+        connect(entry, &QAction::triggered, this,
+            [this, box] { chooseBoxStyle(Value(box).deepCopy().toDictionary()); });
     }
     connect(BTN_borderline, &QToolButton::clicked, this, [this] {
-        ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("toolbar_changeBoxStyle:"), _window, BTN_borderline);
+        ActionDispatcher::sharedDispatcher().sendAction(
+            QStringLiteral("toolbar_changeBoxStyle:"), _window, BTN_borderline);
     });
-    VIEW_borderline_tb = row(home, QStringLiteral("VIEW_borderline_tb"), {BTN_borderline, BTN_borderline_menu});
+    VIEW_borderline_tb
+        = row(home, QStringLiteral("VIEW_borderline_tb"), {BTN_borderline, BTN_borderline_menu});
 
-    PUB_tb_outline_style = makePopUp(home, QStringLiteral("PUB_tb_outline_style"), toolbarString("Named Style"));
+    PUB_tb_outline_style
+        = makePopUp(home, QStringLiteral("PUB_tb_outline_style"), toolbarString("Named Style"));
     connect(PUB_tb_outline_style->menu(), &QMenu::aboutToShow, this, [this] {
         // The named styles as they are now, each by its index.
         QMenu* menu = PUB_tb_outline_style->menu();
@@ -337,12 +317,14 @@ void WindowToolbar::buildViews()
     BTN_fg_color_menu = makePopUp(home, QStringLiteral("BTN_fg_color_menu"), QString());
     BTN_fg_color_menu->setText(QString());
     BTN_fg_color_menu->setFixedWidth(14);
-    fillColorMenu(BTN_fg_color_menu->menu(), [this](const Ref<Color>& color) { chooseTextForegroundColor(color); });
+    fillColorMenu(
+        BTN_fg_color_menu->menu(), [this](const Ref<Color>& color) { chooseTextForegroundColor(color); });
     BTN_bg_color = makeButton(home, QStringLiteral("BTN_bg_color"), tr("Text Background Color"));
     BTN_bg_color_menu = makePopUp(home, QStringLiteral("BTN_bg_color_menu"), QString());
     BTN_bg_color_menu->setText(QString());
     BTN_bg_color_menu->setFixedWidth(14);
-    fillColorMenu(BTN_bg_color_menu->menu(), [this](const Ref<Color>& color) { chooseTextBackgroundColor(color); });
+    fillColorMenu(
+        BTN_bg_color_menu->menu(), [this](const Ref<Color>& color) { chooseTextBackgroundColor(color); });
     connect(BTN_fg_color, &QToolButton::clicked, this,
         [this] { _window->documentController().setTextForegroundColorWithColor(_toolbar_fgColor); });
     connect(BTN_bg_color, &QToolButton::clicked, this,
@@ -351,7 +333,8 @@ void WindowToolbar::buildViews()
         {BTN_fg_color, BTN_fg_color_menu, BTN_bg_color, BTN_bg_color_menu});
 
     // Date and time stamps.
-    BTN_date_time_stamp = makeButton(home, QStringLiteral("BTN_date_time_stamp"), toolbarString("Insert Date & Time"));
+    BTN_date_time_stamp
+        = makeButton(home, QStringLiteral("BTN_date_time_stamp"), toolbarString("Insert Date & Time"));
     BTN_date_time_stamp->setIcon(toolbarIconNamed(QStringLiteral("dateTimeStamp"), 24, tr("Date Time")));
     PUB_date_time_stamp = makePopUp(home, QStringLiteral("PUB_date_time_stamp"), QString());
     PUB_date_time_stamp->setText(QString());
@@ -361,7 +344,8 @@ void WindowToolbar::buildViews()
         ActionDispatcher::sharedDispatcher().sendAction(
             QStringLiteral("insertDateTimeStamp:"), _window, BTN_date_time_stamp);
     });
-    connect(PUB_date_time_stamp->menu(), &QMenu::aboutToShow, this, [this] { reconstructMenuForDateAndTimeStamps(); });
+    connect(PUB_date_time_stamp->menu(), &QMenu::aboutToShow, this,
+        [this] { reconstructMenuForDateAndTimeStamps(); });
     VIEW_date_time_stamp_tb
         = row(home, QStringLiteral("VIEW_date_time_stamp_tb"), {BTN_date_time_stamp, PUB_date_time_stamp});
 
@@ -374,11 +358,13 @@ void WindowToolbar::buildViews()
         [this](int value) { _window->documentController().setWindowOpacity(value / 100.0); });
     VIEW_window_opacity = row(home, QStringLiteral("VIEW_window_opacity"), {SLDR_window_opacity});
 
-    QToolButton* zoomEditor = makePopUp(home, QStringLiteral("PUB_zoom_editor"), toolbarString("Zoom Editor"));
+    QToolButton* zoomEditor
+        = makePopUp(home, QStringLiteral("PUB_zoom_editor"), toolbarString("Zoom Editor"));
     QToolButton* zoomNote = makePopUp(home, QStringLiteral("PUB_zoom_note"), toolbarString("Zoom Comment"));
     for (int percent : {50, 75, 100, 125, 150, 200, 0}) {
         const QString title = percent ? QStringLiteral("%1 %").arg(percent) : tr("Fit To Window");
-        addEntry(zoomEditor->menu(), title, QStringLiteral("zoomOutlineEditorWithPopupButton:"), percent, _window);
+        addEntry(
+            zoomEditor->menu(), title, QStringLiteral("zoomOutlineEditorWithPopupButton:"), percent, _window);
         addEntry(zoomNote->menu(), title, QStringLiteral("zoomNoteWithPopupButton:"), percent, _window);
     }
     VIEW_zoom_editor = row(home, QStringLiteral("VIEW_zoom_editor"), {zoomEditor});
@@ -394,7 +380,8 @@ bool WindowToolbar::eventFilter(QObject* watched, QEvent* event)
     if (field && (field == TEXT_search || field == TEXT_replace)) {
         if (event->type() == QEvent::InputMethod) {
             // Uncommitted input-method text decides nothing about the find items yet.
-            field->setProperty("hasMarkedText", !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
+            field->setProperty(
+                "hasMarkedText", !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty());
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             // Return is the field's action and goes no further (the window would take it too).
@@ -428,8 +415,8 @@ void WindowToolbar::fillOutlineLibraryMenu(QMenu* menu, DocumentWindow* window)
 QToolButton* WindowToolbar::control(const QString& name) const
 {
     return _home->findChild<QToolButton*>(name) ? _home->findChild<QToolButton*>(name)
-        : _toolbar                                ? _toolbar->findChild<QToolButton*>(name)
-                                                  : nullptr;
+        : _toolbar                              ? _toolbar->findChild<QToolButton*>(name)
+                                                : nullptr;
 }
 
 // The button shows its column type's picture, 24 points in the small size mode, 32 otherwise.
@@ -437,8 +424,8 @@ void WindowToolbar::layOutAddColumn()
 {
     const int side = _smallSize ? 24 : 32;
     BTN_add_column->setIconSize(QSize(side - 4, side - 4));
-    BTN_add_column->setIcon(toolbarIconNamed(addColumnImageName(menuItemTag(BTN_add_column)), side - 4,
-        toolbarString("Add Column")));
+    BTN_add_column->setIcon(toolbarIconNamed(
+        addColumnImageName(menuItemTag(BTN_add_column)), side - 4, toolbarString("Add Column")));
     BTN_add_column->setFixedSize(side, side);
     PUB_add_column->setFixedHeight(side);
     VIEW_add_column->setFixedHeight(side);
@@ -506,10 +493,14 @@ void WindowToolbar::updateButtonImageForBoxStyle()
 void WindowToolbar::restoreStoredChoices()
 {
     const Ref<Dictionary>& attributes = _window->attributes();
-    _toolbar_fgColor = attributes->objectForKey(QStringLiteral("toolbar.last_selected_text_foreground_color")).as<Color>();
-    _toolbar_bgColor = attributes->objectForKey(QStringLiteral("toolbar.last_selected_text_background_color")).as<Color>();
-    _toolbar_nt_bgColor = attributes->objectForKey(QStringLiteral("toolbar.last_selected_background_color")).as<Color>();
-    const Ref<Dictionary> box = attributes->objectForKey(QStringLiteral("toolbar.last_selected_border_style")).toDictionary();
+    _toolbar_fgColor
+        = attributes->objectForKey(QStringLiteral("toolbar.last_selected_text_foreground_color")).as<Color>();
+    _toolbar_bgColor
+        = attributes->objectForKey(QStringLiteral("toolbar.last_selected_text_background_color")).as<Color>();
+    _toolbar_nt_bgColor
+        = attributes->objectForKey(QStringLiteral("toolbar.last_selected_background_color")).as<Color>();
+    const Ref<Dictionary> box
+        = attributes->objectForKey(QStringLiteral("toolbar.last_selected_border_style")).toDictionary();
     _toolbarBoxStyle = box ? box->mutableCopy() : nullptr;
     setIconForTextForegroundColor(_toolbar_fgColor);
     setIconForTextBackgroundColor(_toolbar_bgColor);
@@ -521,7 +512,8 @@ void WindowToolbar::restoreStoredChoices()
 void WindowToolbar::chooseTextForegroundColor(const Ref<Color>& color)
 {
     _toolbar_fgColor = color;
-    _window->attributes()->setObject(color ? Value(color) : Value(), QStringLiteral("toolbar.last_selected_text_foreground_color"));
+    _window->attributes()->setObject(
+        color ? Value(color) : Value(), QStringLiteral("toolbar.last_selected_text_foreground_color"));
     setIconForTextForegroundColor(color);
     _window->documentController().setTextForegroundColorWithColor(color);
 }
@@ -529,7 +521,8 @@ void WindowToolbar::chooseTextForegroundColor(const Ref<Color>& color)
 void WindowToolbar::chooseTextBackgroundColor(const Ref<Color>& color)
 {
     _toolbar_bgColor = color;
-    _window->attributes()->setObject(color ? Value(color) : Value(), QStringLiteral("toolbar.last_selected_text_background_color"));
+    _window->attributes()->setObject(
+        color ? Value(color) : Value(), QStringLiteral("toolbar.last_selected_text_background_color"));
     setIconForTextBackgroundColor(color);
     _window->documentController().setTextBackgroundColorWithColor(color);
 }
@@ -537,9 +530,11 @@ void WindowToolbar::chooseTextBackgroundColor(const Ref<Color>& color)
 void WindowToolbar::chooseBackgroundColor(const Ref<Color>& color)
 {
     _toolbar_nt_bgColor = color;
-    _window->attributes()->setObject(color ? Value(color) : Value(), QStringLiteral("toolbar.last_selected_background_color"));
+    _window->attributes()->setObject(
+        color ? Value(color) : Value(), QStringLiteral("toolbar.last_selected_background_color"));
     setIconForBackgroundColor(color);
-    ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("toolbar_changeBackgroundColor:"), _window, BTN_nt_bg_color);
+    ActionDispatcher::sharedDispatcher().sendAction(
+        QStringLiteral("toolbar_changeBackgroundColor:"), _window, BTN_nt_bg_color);
 }
 
 void WindowToolbar::chooseBoxStyle(const Ref<Dictionary>& style)
@@ -547,7 +542,8 @@ void WindowToolbar::chooseBoxStyle(const Ref<Dictionary>& style)
     _toolbarBoxStyle = style;
     _window->attributes()->setObject(Value(style), QStringLiteral("toolbar.last_selected_border_style"));
     updateButtonImageForBoxStyle();
-    ActionDispatcher::sharedDispatcher().sendAction(QStringLiteral("toolbar_changeBoxStyle:"), _window, BTN_borderline);
+    ActionDispatcher::sharedDispatcher().sendAction(
+        QStringLiteral("toolbar_changeBoxStyle:"), _window, BTN_borderline);
 }
 
 } // namespace ziv

@@ -11,6 +11,7 @@
 #include "platform/text/ParagraphStyle.h"
 #include "toolbox/Drawing.h"
 #include "toolbox/NotificationBus.h"
+#include "toolbox_widgets/MenuBuilding.h"
 #include "views/editor/YX_fontAttrConfTextView.h"
 #include "views/editor/YX_textView.h"
 
@@ -74,7 +75,8 @@ FontToolbar::FontToolbar(DocumentWindow* document)
         currentDocument()->documentController().setFontFaceWithName(font->familyName());
     });
     _layout->addWidget(BTN_font_face_menu);
-    QToolButton* face = addButton(QStringLiteral("BTN_font_face"), QStringLiteral("font_face"), toolbarString("Font"), QString());
+    QToolButton* face = addButton(
+        QStringLiteral("BTN_font_face"), QStringLiteral("font_face"), toolbarString("Font"), QString());
     connect(face, &QToolButton::clicked, this, [this, face] {
         const QString name = face->property("fontName").toString();
         if (!name.isEmpty())
@@ -90,11 +92,13 @@ FontToolbar::FontToolbar(DocumentWindow* document)
     addButton(QStringLiteral("BTN_small_font"), QStringLiteral("text_smaller"), toolbarString("Smaller"),
         QStringLiteral("modifyFont:"), 4);
     addSpace();
-    QToolButton* foreground = addButton(QStringLiteral("BTN_fg_color"), QString(), toolbarString("Text Color"), QString());
+    QToolButton* foreground
+        = addButton(QStringLiteral("BTN_fg_color"), QString(), toolbarString("Text Color"), QString());
     connect(foreground, &QToolButton::clicked, this,
         [this] { currentDocument()->documentController().setTextForegroundColorWithColor(_fgColor); });
     addColorMenu(QStringLiteral("BTN_fg_color_menu"), true);
-    QToolButton* background = addButton(QStringLiteral("BTN_bg_color"), QString(), tr("Text Background Color"), QString());
+    QToolButton* background
+        = addButton(QStringLiteral("BTN_bg_color"), QString(), tr("Text Background Color"), QString());
     connect(background, &QToolButton::clicked, this,
         [this] { currentDocument()->documentController().setTextBackgroundColorWithColor(_bgColor); });
     addColorMenu(QStringLiteral("BTN_bg_color_menu"), false);
@@ -116,19 +120,21 @@ FontToolbar::FontToolbar(DocumentWindow* document)
     static const char* const alignments[] = {"Align Left", "Center", "Justify", "Align Right"};
     static const char* const actions[] = {"alignLeft:", "alignCenter:", "alignJustified:", "alignRight:"};
     for (int column = 0; column < 4; ++column) {
-        QToolButton* button = addButton(QStringLiteral("MTRX_align_%1").arg(column),
-            QStringLiteral("align_%1").arg(column), tr(alignments[column]), QString::fromLatin1(actions[column]));
+        QToolButton* button
+            = addButton(QStringLiteral("MTRX_align_%1").arg(column), QStringLiteral("align_%1").arg(column),
+                tr(alignments[column]), QString::fromLatin1(actions[column]));
         button->defaultAction()->setCheckable(true);
         MTRX_align->addButton(button, column);
     }
     addSpace();
     QToolButton* lineBreaking = addPopUp(QStringLiteral("PUB_line_breaking"), tr("Wrap"));
-    static const char* const modes[] = {"Wrap at Words", "Wrap at Characters", "Clip", "Truncate Head",
-        "Truncate Tail", "Truncate Middle"};
+    static const char* const modes[] = {
+        "Wrap at Words", "Wrap at Characters", "Clip", "Truncate Head", "Truncate Tail", "Truncate Middle"};
     for (int mode = 0; mode < 6; ++mode)
         addPopUpEntry(lineBreaking, tr(modes[mode]), QStringLiteral("setTextLineBreak:"), mode);
     QToolButton* label = addPopUp(QStringLiteral("PUB_label"), tr("Label"));
-    static const char* const labels[] = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
+    static const char* const labels[]
+        = {"None", "Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"};
     for (int number = 0; number < 8; ++number)
         addPopUpEntry(label, tr(labels[number]), QStringLiteral("selectLabel:"), number);
     QToolButton* favorite = addPopUp(QStringLiteral("PUB_favorite"), tr("Favorite"));
@@ -140,11 +146,13 @@ FontToolbar::FontToolbar(DocumentWindow* document)
         addPopUpEntry(type, tr(types[index]), QStringLiteral("changeFieldType:"), index);
     addButton(QStringLiteral("BTN_font_stylesheet"), QStringLiteral("font_stylesheet"), tr("Style Sheet"),
         QStringLiteral("editStylesheet:"));
-    addButton(QStringLiteral("BTN_jot"), QStringLiteral("jot"), toolbarString("Jot"), QStringLiteral("insertJot:"));
+    addButton(
+        QStringLiteral("BTN_jot"), QStringLiteral("jot"), toolbarString("Jot"), QStringLiteral("insertJot:"));
     addStretch();
 
     // `doInitialization`.
-    observe({ZiVValidatePanelButtonsForSelectedItemsNotification, ZiVValidatePanelButtonsForBeginEditingNotification,
+    observe({ZiVValidatePanelButtonsForSelectedItemsNotification,
+        ZiVValidatePanelButtonsForBeginEditingNotification,
         ZiVValidatePanelButtonsForEditingItemsNotification, ZiVTextAtCursorChangeNotification});
     foreground->setIcon(QIcon(QPixmap::fromImage(textForegroundColorImage(nullptr))));
     background->setIcon(QIcon(QPixmap::fromImage(textBackgroundColorImage(nullptr))));
@@ -153,35 +161,8 @@ FontToolbar::FontToolbar(DocumentWindow* document)
 QToolButton* FontToolbar::addColorMenu(const QString& name, bool foreground)
 {
     QToolButton* arrow = addPopUp(name, QString(), 14);
-    auto* grid = new QWidget(arrow->menu());
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(3);
-    static const QColor colors[] = {Qt::black, QColor(85, 85, 85), QColor(200, 40, 40), QColor(230, 130, 30),
-        QColor(60, 160, 60), QColor(40, 120, 210), QColor(120, 60, 180), Qt::white, QColor(255, 250, 150),
-        QColor(210, 245, 200), QColor(200, 225, 255), QColor(255, 210, 210)};
-    int index = 0;
-    for (const QColor& color : colors) {
-        auto* swatch = new QToolButton(grid);
-        swatch->setFixedSize(20, 20);
-        swatch->setAutoRaise(true);
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(color);
-        QPainter(&image).drawRect(0, 0, 15, 15);
-        swatch->setIcon(QIcon(QPixmap::fromImage(image)));
-        connect(swatch, &QToolButton::clicked, this, [this, arrow, color, foreground] {
-            arrow->menu()->close();
-            foreground ? changeForegroundColorWithMenu(Color::colorWithQColor(color))
-                       : changeBackgroundColorWithMenu(Color::colorWithQColor(color));
-        });
-        layout->addWidget(swatch, index / 4, index % 4);
-        ++index;
-    }
-    auto* action = new QWidgetAction(arrow->menu());
-    action->setDefaultWidget(grid);
-    arrow->menu()->addAction(action);
-    connect(arrow->menu()->addAction(tr("No Color")), &QAction::triggered, this, [this, foreground] {
-        foreground ? changeForegroundColorWithMenu(nullptr) : changeBackgroundColorWithMenu(nullptr);
+    fillColorMenu(arrow->menu(), [this, foreground](const Ref<Color>& color) {
+        foreground ? changeForegroundColorWithMenu(color) : changeBackgroundColorWithMenu(color);
     });
     return arrow;
 }
@@ -190,14 +171,16 @@ void FontToolbar::changeForegroundColorWithMenu(const Ref<Color>& color)
 {
     _fgColor = color;
     currentDocument()->documentController().setTextForegroundColorWithColor(color);
-    control(QStringLiteral("BTN_fg_color"))->setIcon(QIcon(QPixmap::fromImage(textForegroundColorImage(color))));
+    control(QStringLiteral("BTN_fg_color"))
+        ->setIcon(QIcon(QPixmap::fromImage(textForegroundColorImage(color))));
 }
 
 void FontToolbar::changeBackgroundColorWithMenu(const Ref<Color>& color)
 {
     _bgColor = color;
     currentDocument()->documentController().setTextBackgroundColorWithColor(color);
-    control(QStringLiteral("BTN_bg_color"))->setIcon(QIcon(QPixmap::fromImage(textBackgroundColorImage(color))));
+    control(QStringLiteral("BTN_bg_color"))
+        ->setIcon(QIcon(QPixmap::fromImage(textBackgroundColorImage(color))));
 }
 
 void FontToolbar::changeTextSizeFromList(const QString& title)
@@ -224,15 +207,18 @@ void FontToolbar::refresh()
         const Ref<AttributedString> text = configurer->textStorage();
         attributes = text && text->length() > 0 ? text->attributesAtIndex(0) : nullptr;
     }
-    if (const Ref<Font> font = attributes ? attributes->objectForKey(FontAttributeName).as<Font>() : nullptr) {
+    if (const Ref<Font> font
+        = attributes ? attributes->objectForKey(FontAttributeName).as<Font>() : nullptr) {
         const Ref<Font> shown = getFontOfSize(font->familyName(), 12);
         // A family without a display name at 12 points goes by its family name.
-        const QString name = shown && !shown->displayName().isEmpty() ? shown->displayName() : font->familyName();
+        const QString name
+            = shown && !shown->displayName().isEmpty() ? shown->displayName() : font->familyName();
         BTN_font_face_menu->setText(name);
         if (shown)
             BTN_font_face_menu->setFont(FontPickerButton::controlFont(shown, 12));
         control(QStringLiteral("PUB_size"))->setText(QString::asprintf("%.0f", font->pointSize()));
-        const Ref<ParagraphStyle> paragraph = attributes->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
+        const Ref<ParagraphStyle> paragraph
+            = attributes->objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
         int column = 0;
         if (paragraph)
             switch (paragraph->alignment()) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -16,6 +17,7 @@ class QToolButton;
 
 namespace ziv {
 
+class Color;
 class Responder;
 
 // A menu item's title: none (the item is a separator), plain text or attributed text.
@@ -76,5 +78,9 @@ QAction* addItemToMenuInPlain(QToolButton* popUpButton, const std::optional<QStr
 // Enables and disables the menu's items through the responder chain each time it is about to
 // show, as the platform's menus did.
 void validateMenuBeforeShowing(QMenu* menu);
+
+// Fills the menu with a grid of colour swatches and "No Color"; the choice (null: no colour)
+// goes to `chosen`. The colour menus of the toolbar and the font bar.
+void fillColorMenu(QMenu* menu, const std::function<void(const Ref<Color>&)>& chosen);
 
 } // namespace ziv

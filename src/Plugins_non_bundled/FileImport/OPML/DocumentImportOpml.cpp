@@ -18,10 +18,7 @@ const QString kClassName = QStringLiteral("DocumentImportOpml");
 
 std::vector<PluginOptionControl> importControls()
 {
-    PluginOptionControl apply;
-    apply.key = kImportApplyStylesheetKey;
-    apply.title = QStringLiteral("Apply stylesheet");
-    return {apply};
+    return {applyStylesheetControl()};
 }
 
 // One open element of the walk: the list its outline children join, and, for an outline
@@ -34,6 +31,14 @@ struct OpenElement {
 };
 
 } // namespace
+
+PluginOptionControl applyStylesheetControl()
+{
+    PluginOptionControl apply;
+    apply.key = kImportApplyStylesheetKey;
+    apply.title = QStringLiteral("Apply stylesheet");
+    return apply;
+}
 
 Ref<Color> opml_import_colorFromString(const QString& string)
 {
@@ -49,7 +54,8 @@ Ref<Color> opml_import_colorFromString(const QString& string)
 }
 
 DocumentImportOpml::DocumentImportOpml()
-    : DocumentPluginWithOptions(kClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), importControls())
+    : DocumentPluginWithOptions(
+        kClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), importControls())
 {
 }
 
@@ -60,14 +66,8 @@ QString DocumentImportOpml::displayName() const
 
 Ref<Dictionary> DocumentImportOpml::importFrom(const QString& path)
 {
-    setLastError({});
-    QByteArray data;
-    QString error;
-    if (!readImportFile(path, &data, &error)) {
-        setLastError(error);
-        return nullptr;
-    }
-    return importFromData(data);
+    const std::optional<QByteArray> data = readFileToImport(path);
+    return data ? importFromData(*data) : nullptr;
 }
 
 Ref<Dictionary> DocumentImportOpml::importFromData(const QByteArray& data)
@@ -119,16 +119,17 @@ Ref<Dictionary> DocumentImportOpml::importFromData(const QByteArray& data)
                         setObject(textAttributes, QStringLiteral("QUR_old_text_attributes"), FieldText, item);
                     } else if (attributeName == u"_note") {
                         setObject(text(value), KeyValue, FieldComment, item);
-                        setObject(textAttributes, QStringLiteral("QUR_old_text_attributes"), FieldComment, item);
+                        setObject(
+                            textAttributes, QStringLiteral("QUR_old_text_attributes"), FieldComment, item);
                     } else if (attributeName == u"_text_background_color") {
-                        setObject(Value(opml_import_colorFromString(value)), QStringLiteral("background-color"),
-                            FieldText, item);
+                        setObject(Value(opml_import_colorFromString(value)),
+                            QStringLiteral("background-color"), FieldText, item);
                     } else if (attributeName == u"_comment_background_color") {
-                        setObject(Value(opml_import_colorFromString(value)), QStringLiteral("background-color"),
-                            FieldComment, item);
+                        setObject(Value(opml_import_colorFromString(value)),
+                            QStringLiteral("background-color"), FieldComment, item);
                     } else if (attributeName == u"_item_background_color") {
-                        setObject(Value(opml_import_colorFromString(value)), QStringLiteral("background-color"),
-                            FieldItem, item);
+                        setObject(Value(opml_import_colorFromString(value)),
+                            QStringLiteral("background-color"), FieldItem, item);
                     } else if (attributeName == u"_status") {
                         if (value == u"checked")
                             setObject(Value(true), KeyCheck, FieldItem, item);
@@ -141,19 +142,23 @@ Ref<Dictionary> DocumentImportOpml::importFromData(const QByteArray& data)
                     } else if (attributeName == u"_created" || attributeName == u"_modified") {
                         if (const std::optional<QDateTime> date = importExportDateFromString(value))
                             setObject(Value::date(*date), KeyValue,
-                                attributeName == u"_created" ? ColumnCreationDate : ColumnModificationDate, item);
+                                attributeName == u"_created" ? ColumnCreationDate : ColumnModificationDate,
+                                item);
                     } else {
-                        const QString identifier = QStringLiteral("column_") + hexStringFromString(attributeName);
+                        const QString identifier
+                            = QStringLiteral("column_") + hexStringFromString(attributeName);
                         setObject(text(value), KeyValue, identifier, item);
                         if (!columns->containsKey(identifier))
-                            columns->setObject(Dictionary::create({{QStringLiteral("title"), attributeName},
-                                                   {QStringLiteral("preferred left column"), previousColumn}}),
+                            columns->setObject(
+                                Dictionary::create({{QStringLiteral("title"), attributeName},
+                                    {QStringLiteral("preferred left column"), previousColumn}}),
                                 identifier);
                         previousColumn = identifier;
                     }
                 }
                 items->setObject(item, QString::number(number));
-                element.node = Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(std::uint64_t(number))}});
+                element.node = Dictionary::create(
+                    {{QStringLiteral("ID"), Value::unsignedInteger(std::uint64_t(number))}});
                 open.back().list->addObject(element.node);
                 element.descendants = Array::create();
                 element.list = element.descendants;
@@ -192,7 +197,8 @@ Ref<Dictionary> DocumentImportOpml::importFromData(const QByteArray& data)
         const qint64 n = part.trimmed().toLongLong(&ok);
         if (!ok || n < 0 || n >= items->count())
             continue;
-        setObject(Value(true), QStringLiteral("expand"), FieldItem, items->dictionaryForKey(QString::number(n)));
+        setObject(
+            Value(true), QStringLiteral("expand"), FieldItem, items->dictionaryForKey(QString::number(n)));
     }
     return Dictionary::create({{QStringLiteral("items"), items}, {QStringLiteral("outline"), outline},
         {QStringLiteral("columns"), columns}});

@@ -13,6 +13,8 @@ namespace ziv {
 class Color;
 
 inline const QString kImportApplyStylesheetKey = QStringLiteral("apply stylesheet");
+// The option every import format offers: apply the default stylesheet to what it brings.
+PluginOptionControl applyStylesheetControl();
 
 class DocumentImportOpml : public DocumentPluginWithOptions, public ziv_file_import_plugin {
 public:
@@ -22,7 +24,10 @@ public:
     QString displayName() const override;
     int minimumSystemRequirement() const override { return 0x1020; }
     QStringList extensions() const override { return {QStringLiteral("opml")}; }
-    bool needsApplyDefaultStylesheet() const override { return controlState(kImportApplyStylesheetKey).toBool(); }
+    bool needsApplyDefaultStylesheet() const override
+    {
+        return controlState(kImportApplyStylesheetKey).toBool();
+    }
     Ref<Dictionary> importFrom(const QString& path) override;
 
     // The import of the file's contents (for the fuzz target and the tests).

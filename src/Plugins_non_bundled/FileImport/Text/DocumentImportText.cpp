@@ -24,10 +24,7 @@ std::vector<PluginOptionControl> importControls()
     for (PluginOptionControl& control : textIndentationControls(kTextImportIndentKey,
              QStringLiteral("Indentation gives the level"), QStringLiteral("Indented with")))
         controls.push_back(std::move(control));
-    PluginOptionControl apply;
-    apply.key = kImportApplyStylesheetKey;
-    apply.title = QStringLiteral("Apply stylesheet");
-    controls.push_back(apply);
+    controls.push_back(applyStylesheetControl());
     return controls;
 }
 
@@ -65,14 +62,8 @@ bool DocumentImportText::needsApplyDefaultStylesheet() const
 
 Ref<Dictionary> DocumentImportText::importFrom(const QString& path)
 {
-    setLastError({});
-    QByteArray data;
-    QString error;
-    if (!readImportFile(path, &data, &error)) {
-        setLastError(error);
-        return nullptr;
-    }
-    return importFromData(data);
+    const std::optional<QByteArray> data = readFileToImport(path);
+    return data ? importFromData(*data) : nullptr;
 }
 
 Ref<Dictionary> DocumentImportText::importFromData(const QByteArray& data)

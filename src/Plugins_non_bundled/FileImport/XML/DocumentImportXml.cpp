@@ -22,16 +22,14 @@ const QString kClassName = QStringLiteral("DocumentImportXml");
 
 std::vector<PluginOptionControl> importControls()
 {
-    PluginOptionControl apply;
-    apply.key = kImportApplyStylesheetKey;
-    apply.title = QStringLiteral("Apply stylesheet");
-    return {apply};
+    return {applyStylesheetControl()};
 }
 
 Value stylesheet(const QString& format, const Value& value)
 {
-    return Array::create({Dictionary::create({{QStringLiteral("level from"), 0}, {QStringLiteral("level to"), 999},
-        {QStringLiteral("format"), format}, {QStringLiteral("value"), value}})});
+    return Array::create(
+        {Dictionary::create({{QStringLiteral("level from"), 0}, {QStringLiteral("level to"), 999},
+            {QStringLiteral("format"), format}, {QStringLiteral("value"), value}})});
 }
 
 struct Entry {
@@ -45,12 +43,14 @@ class XmlOutlineBuilder {
 public:
     explicit XmlOutlineBuilder(const QDateTime& now)
         : _now(now)
-        , _textAttributes(Dictionary::create({{FontAttributeName, Value(Font::userFixedPitchFontOfSize(12.0))}}))
+        , _textAttributes(
+              Dictionary::create({{FontAttributeName, Value(Font::userFixedPitchFontOfSize(12.0))}}))
     {
     }
 
     // Makes the item, appends its node to the list and answers the node.
-    Ref<Dictionary> createItem(const std::vector<Entry>& entries, const QXmlStreamAttributes* attributes, const Ref<Array>& list)
+    Ref<Dictionary> createItem(
+        const std::vector<Entry>& entries, const QXmlStreamAttributes* attributes, const Ref<Array>& list)
     {
         const std::uint64_t number = std::uint64_t(items->count());
         Ref<Dictionary> item = Dictionary::create();
@@ -103,7 +103,8 @@ QString xml_removePrecedingAndSucceedingSpacesFromString(const QString& string)
 }
 
 DocumentImportXml::DocumentImportXml()
-    : DocumentPluginWithOptions(kClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), importControls())
+    : DocumentPluginWithOptions(
+        kClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), importControls())
 {
 }
 
@@ -129,19 +130,14 @@ Ref<Dictionary> DocumentImportXml::textAndCommentFilter()
     const Value all = rule("type.condition", "condition.all",
         Array::create({rule("type.field", "condition.equal", QStringLiteral("_field_text")), any}));
     return Dictionary::create({{QStringLiteral("rules"), Array::create({all})},
-        {QStringLiteral("title"), QStringLiteral("XML text and comment")}, {QStringLiteral("version"), 1.123f}});
+        {QStringLiteral("title"), QStringLiteral("XML text and comment")},
+        {QStringLiteral("version"), 1.123f}});
 }
 
 Ref<Dictionary> DocumentImportXml::importFrom(const QString& path)
 {
-    setLastError({});
-    QByteArray data;
-    QString error;
-    if (!readImportFile(path, &data, &error)) {
-        setLastError(error);
-        return nullptr;
-    }
-    return importFromData(data, QFileInfo(path).fileName());
+    const std::optional<QByteArray> data = readFileToImport(path);
+    return data ? importFromData(*data, QFileInfo(path).fileName()) : nullptr;
 }
 
 Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const QString& fileName)
@@ -157,9 +153,12 @@ Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const 
     // The document item.
     const Ref<Dictionary> documentNode = builder.createItem(
         {{FieldText, KeyValue, fileName},
-            {FieldText, KeyStylesheet, stylesheet(QStringLiteral("font-family-name"), QStringLiteral("Monaco"))},
-            {ColumnValue, KeyStylesheet, stylesheet(QStringLiteral("font-family-name"), QStringLiteral("Monaco"))},
-            {FieldItem, KeyStylesheet, stylesheet(QStringLiteral("no-children"), Value(textAndCommentFilter()))}},
+            {FieldText, KeyStylesheet,
+                stylesheet(QStringLiteral("font-family-name"), QStringLiteral("Monaco"))},
+            {ColumnValue, KeyStylesheet,
+                stylesheet(QStringLiteral("font-family-name"), QStringLiteral("Monaco"))},
+            {FieldItem, KeyStylesheet,
+                stylesheet(QStringLiteral("no-children"), Value(textAndCommentFilter()))}},
         nullptr, outline);
     Ref<Array> prolog = Array::create(); // processing instructions and the document type: before the root
     Ref<Array> documentList = Array::create();
@@ -179,7 +178,8 @@ Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const 
         pendingText.clear();
     };
     auto tint = [](double r, double g, double b) {
-        return stylesheet(QStringLiteral("background-color"), Value(Color::colorWithCalibratedRed(r, g, b, 1.0)));
+        return stylesheet(
+            QStringLiteral("background-color"), Value(Color::colorWithCalibratedRed(r, g, b, 1.0)));
     };
 
     while (!reader.atEnd()) {
@@ -199,7 +199,8 @@ Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const 
             }
             lastOutline = nullptr;
             if (!foundString.isEmpty()) {
-                builder.createItem({{FieldText, KeyValue, QString()}, {ColumnValue, KeyValue, decoded(foundString)}},
+                builder.createItem(
+                    {{FieldText, KeyValue, QString()}, {ColumnValue, KeyValue, decoded(foundString)}},
                     nullptr, stack.back());
                 foundString.clear();
             }
@@ -218,15 +219,18 @@ Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const 
                 if (!lastOutline)
                     DocumentImportExportBase::setObject(
                         Value(AttributedString::create(decoded(foundString),
-                            Dictionary::create({{FontAttributeName, Value(Font::userFixedPitchFontOfSize(12.0))}}))),
+                            Dictionary::create(
+                                {{FontAttributeName, Value(Font::userFixedPitchFontOfSize(12.0))}}))),
                         KeyValue, ColumnValue, builder.itemOfNode(element.node));
                 else
                     builder.createItem(
-                        {{FieldText, KeyValue, QString()}, {ColumnValue, KeyValue, decoded(foundString)}}, nullptr, lastOutline);
+                        {{FieldText, KeyValue, QString()}, {ColumnValue, KeyValue, decoded(foundString)}},
+                        nullptr, lastOutline);
                 foundString.clear();
             }
             if (!element.children->isEmpty()) {
-                DocumentImportExportBase::setObject(true, QStringLiteral("expand"), FieldItem, builder.itemOfNode(element.node));
+                DocumentImportExportBase::setObject(
+                    true, QStringLiteral("expand"), FieldItem, builder.itemOfNode(element.node));
                 element.node->setObject(element.children, QStringLiteral("descendants"));
             }
             elements.pop_back();
@@ -237,19 +241,23 @@ Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const 
         case QXmlStreamReader::Comment:
             builder.createItem({{FieldText, KeyValue, QStringLiteral("!--")},
                                    {ColumnValue, KeyValue, decoded(reader.text().toString())},
-                                   {FieldItem, KeyStylesheet, tint(1.0, 1.0, 0.85)}, {ColumnValue, KeyStylesheet, tint(1.0, 1.0, 0.85)}},
+                                   {FieldItem, KeyStylesheet, tint(1.0, 1.0, 0.85)},
+                                   {ColumnValue, KeyStylesheet, tint(1.0, 1.0, 0.85)}},
                 nullptr, lastOutline ? lastOutline : stack.back());
             break;
         case QXmlStreamReader::ProcessingInstruction:
             if (elements.empty()) {
-                builder.createItem({{FieldText, KeyValue, u'?' + reader.processingInstructionTarget().toString()},
-                                       {ColumnValue, KeyValue, reader.processingInstructionData().toString()},
-                                       {FieldItem, KeyStylesheet, tint(0.85, 1.0, 0.85)},
-                                       {ColumnValue, KeyStylesheet, tint(0.85, 1.0, 0.85)}},
+                builder.createItem(
+                    {{FieldText, KeyValue, u'?' + reader.processingInstructionTarget().toString()},
+                        {ColumnValue, KeyValue, reader.processingInstructionData().toString()},
+                        {FieldItem, KeyStylesheet, tint(0.85, 1.0, 0.85)},
+                        {ColumnValue, KeyStylesheet, tint(0.85, 1.0, 0.85)}},
                     nullptr, prolog);
             } else {
-                ADVANCED_LOG("- (void)parser:(NSXMLParser *)parser foundProcessingInstructionWithTarget:%@ data:%@target",
-                    reader.processingInstructionTarget().toString(), reader.processingInstructionData().toString());
+                ADVANCED_LOG("- (void)parser:(NSXMLParser *)parser foundProcessingInstructionWithTarget:%@ "
+                             "data:%@target",
+                    reader.processingInstructionTarget().toString(),
+                    reader.processingInstructionData().toString());
             }
             break;
         case QXmlStreamReader::DTD: {
@@ -259,9 +267,10 @@ Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const 
             if (!systemId.isEmpty())
                 value += (publicId.isEmpty() ? QString() : QStringLiteral("\n")) + QUrl(systemId).toString();
             if (!value.isEmpty() || !reader.dtdName().isEmpty())
-                builder.createItem({{FieldText, KeyValue, QStringLiteral("!DOCTYPE")}, {ColumnValue, KeyValue, value},
-                                       {FieldItem, KeyStylesheet, tint(1.0, 0.85, 0.85)},
-                                       {ColumnValue, KeyStylesheet, tint(1.0, 0.85, 0.85)}},
+                builder.createItem(
+                    {{FieldText, KeyValue, QStringLiteral("!DOCTYPE")}, {ColumnValue, KeyValue, value},
+                        {FieldItem, KeyStylesheet, tint(1.0, 0.85, 0.85)},
+                        {ColumnValue, KeyStylesheet, tint(1.0, 0.85, 0.85)}},
                     nullptr, prolog);
             break;
         }
@@ -283,11 +292,13 @@ Ref<Dictionary> DocumentImportXml::importFromData(const QByteArray& data, const 
     Ref<Array> children = prolog;
     children->addObjectsFromArray(*documentList);
     if (!children->isEmpty()) {
-        DocumentImportExportBase::setObject(true, QStringLiteral("expand"), FieldItem, builder.itemOfNode(documentNode));
+        DocumentImportExportBase::setObject(
+            true, QStringLiteral("expand"), FieldItem, builder.itemOfNode(documentNode));
         documentNode->setObject(children, QStringLiteral("descendants"));
     }
     return Dictionary::create({{QStringLiteral("items"), builder.items}, {QStringLiteral("outline"), outline},
-        {QStringLiteral("attributes"), Dictionary::create({{QStringLiteral("document.show_root_item"), false}})},
+        {QStringLiteral("attributes"),
+            Dictionary::create({{QStringLiteral("document.show_root_item"), false}})},
         {QStringLiteral("columns"),
             Dictionary::create({{ColumnValue, Dictionary::create({{QStringLiteral("width"), 320.0}})}})}});
 }
