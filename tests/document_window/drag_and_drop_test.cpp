@@ -277,6 +277,26 @@ TEST(DragAndDrop, OnlyTheDraggedRowGoesUnlessItIsSelected)
     EXPECT_EQ(drag.drags, 2);
 }
 
+TEST(DragAndDrop, ThePictureOfTheDraggedRowsShowsOnlyWhenThePreferenceAsks)
+{
+    for (const bool shown : {false, true}) {
+        TreeWindow t(FlatRows);
+        t.window().setPreferences(Dictionary::create({{QStringLiteral("global.showImagesOfDraggedItems"), shown}}));
+        QSize size;
+        const auto saved = YX_baseView::dragExecutor();
+        YX_baseView::dragExecutor() = [&](QDrag& drag) {
+            size = drag.pixmap().size();
+            return Qt::IgnoreAction;
+        };
+        pressAndDrag(t.pane(), handlePoint(t.window(), t["b"]));
+        YX_baseView::dragExecutor() = saved;
+        if (shown)
+            EXPECT_GT(size.height(), 4) << "the row drawn";
+        else
+            EXPECT_EQ(size, QSize(1, 1));
+    }
+}
+
 TEST(DragAndDrop, DropPositionsFollowTheRowHalvesAndTheDepthOfThePointer)
 {
     // a, b (b1, b2), c (collapsed c1), d
@@ -308,11 +328,24 @@ TEST(DragAndDrop, DropPositionsFollowTheRowHalvesAndTheDepthOfThePointer)
     };
     for (const Case& c : cases)
         EXPECT_EQ(examine(c.row, c.dx, c.fraction), c.expected) << c.row << " " << c.dx << " " << c.fraction;
-    // Below the last row and further left than its band, a child row falls back to its parent.
-    t.window().documentController().setExpansionState(true, std::vector<ControllerItem*> {t["c"]});
-    QApplication::processEvents();
-    OutlineViewItemCell* c1 = OutlineViewItemCell::cellOf(t["c1"]);
-    (void)c1;
+}
+
+TEST(DragAndDrop, BelowTheLastRowThePointersDepthChoosesTheAncestorToFollow)
+{
+    TreeWindow t({{"a", 1}, {"b", 1}, {"b1", 2}});
+    ControllerOutlinerView& view = t.window().viewController();
+    YX_baseView* pane = t.pane();
+    const double indent = OutlineViewItemCell::cellOf(t["b1"])->textFrame().x()
+        - OutlineViewItemCell::cellOf(t["b"])->textFrame().x();
+    ASSERT_GT(indent, 0);
+    for (const auto& [dx, expected] : {std::pair {1.0, "b1"}, std::pair {1.0 - indent, "b"}}) {
+        t.window().setDestMode(0);
+        view.examineMountingItemWithPoint(pane->mapTo(&t.window(), rowPoint(t.window(), t["b1"], dx, 1.5)),
+            pane->onScreenItems());
+        ASSERT_NE(t.window().destItem(), nullptr) << dx;
+        EXPECT_EQ(textOf(t.window().destItem()), QString::fromLatin1(expected)) << dx;
+        EXPECT_EQ(t.window().destMode(), 1) << dx;
+    }
 }
 
 TEST(DragAndDrop, DroppingAsChildGoesBeforeTheFirstChildOrMakesTheOnlyChild)
@@ -437,32 +470,39 @@ TEST(DragAndDrop, TextDraggedFromTheFieldEditorMovesWithinTheWindowAndIsCopiedWi
     for (const bool alt : {false, true}) {
         TreeWindow t(FlatRows);
         ControllerDocument& controller = t.window().documentController();
-        setText(t["a"], QStringLiteral("hello"));
-        controller.changeActiveTextTo(t["a"], FieldText, false);
+        ControllerItem* a = t["a"];
+        ControllerItem* c = t["c"];
+        controller.changeActiveTextTo(a, FieldText, false);
         YX_textView* editor = t.window().fieldEditor();
-        ASSERT_EQ(editor->editingItem(), t["a"]);
+        ASSERT_EQ(editor->editingItem(), a);
+        editor->setSelectedRange({0, 1});
+        editor->insertAttributedString(AttributedString::create(QStringLiteral("hello")));
+        ASSERT_EQ(editor->textStorage()->string(), QStringLiteral("hello"));
         editor->setSelectedRange({1, 3}); // "ell"
+        ASSERT_EQ(editor->selectedRange(), (Range {1, 3}));
         DragScript sourceOverride;
         YX_baseView::dropSourceFinder() = [editor](const QDropEvent&) { return editor->viewport(); };
         QMimeData data;
         data.setText(QStringLiteral("ell"));
         const Qt::KeyboardModifiers modifiers = alt ? Qt::AltModifier : Qt::NoModifier;
-        const QPoint at = rowPoint(t.window(), t["c"], 100, 0.5);
-        ASSERT_EQ(editor->window(), &t.window());
+        const QPoint at = rowPoint(t.window(), c, 100, 0.5);
+        QDragEnterEvent enter(at, AllActions, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(t.pane(), &enter);
+        EXPECT_EQ(editor->editingItem(), a);
+        EXPECT_EQ(editor->selectedRange(), (Range {1, 3})) << "after enter";
         EXPECT_EQ(enterAndMove(t.pane(), &data, at, modifiers), alt ? Qt::CopyAction : Qt::MoveAction);
-        EXPECT_EQ(t.pane()->dragDestItem(), t["c"]);
+        EXPECT_EQ(t.pane()->dragDestItem(), c);
         EXPECT_EQ(editor->selectedRange(), (Range {1, 3}));
         dropAt(t.pane(), &data, at, modifiers);
-        EXPECT_EQ(editor->editingItem(), t["c"]);
+        EXPECT_EQ(editor->editingItem(), c);
         EXPECT_EQ(editor->textStorage()->string(), QStringLiteral("cell"));
         editor->setEditingItem(nullptr);
-        EXPECT_EQ(textOf(t["a"]), alt ? QStringLiteral("hello") : QStringLiteral("ho")) << alt;
+        EXPECT_EQ(a->attributedStringForIdentifier(FieldText)->string(), alt ? QStringLiteral("hello") : QStringLiteral("ho")) << alt;
     }
 }
 
 TEST(DragAndDrop, FilesAnswerTheLinkOperationAndTheirLinksAreSelected)
 {
-    TreeWindow t(FlatRows);
     QTemporaryDir files;
     const QString path = files.filePath(QStringLiteral("notes.txt"));
     QFile file(path);
@@ -471,18 +511,29 @@ TEST(DragAndDrop, FilesAnswerTheLinkOperationAndTheirLinksAreSelected)
     file.close();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
-    const QPoint at = rowPoint(t.window(), t["b"], 100, 0.5);
-    // Offering only copying makes the drop a link (the preference's default keeps it so).
-    EXPECT_EQ(enterAndMove(t.pane(), &data, at, {}, Qt::CopyAction | Qt::LinkAction), Qt::LinkAction);
-    dropAt(t.pane(), &data, at, {}, Qt::CopyAction);
-    YX_textView* editor = t.window().fieldEditor();
-    ASSERT_EQ(editor->editingItem(), t["b"]);
-    const QString text = editor->textStorage()->string();
-    EXPECT_TRUE(text.contains(path)) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("inside")));
-    const Range selected = editor->selectedRange();
-    EXPECT_EQ(selected.location, 1);
-    EXPECT_EQ(selected.length, text.size() - 1);
+    // A drag offering only copying links the files (the preference's default keeps it so);
+    // otherwise they go in as attachments. Either way the drag is answered as a link.
+    struct Case {
+        Qt::DropActions offered;
+        Qt::DropAction answered;
+        bool linked;
+    };
+    for (const Case& c : {Case {Qt::CopyAction, Qt::CopyAction, true},
+             Case {Qt::CopyAction | Qt::LinkAction, Qt::LinkAction, false}}) {
+        TreeWindow t(FlatRows);
+        const QPoint at = rowPoint(t.window(), t["b"], 100, 0.5);
+        EXPECT_EQ(enterAndMove(t.pane(), &data, at, {}, c.offered), c.answered);
+        dropAt(t.pane(), &data, at, {}, c.offered);
+        YX_textView* editor = t.window().fieldEditor();
+        ASSERT_EQ(editor->editingItem(), t["b"]);
+        const QString text = editor->textStorage()->string();
+        EXPECT_EQ(text.contains(path), c.linked) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("inside")));
+        EXPECT_FALSE(editor->textStorage()->attributeAtIndex(QStringLiteral("YX file info"), 1).isNil());
+        const Range selected = editor->selectedRange();
+        EXPECT_EQ(selected.location, 1);
+        EXPECT_EQ(selected.length, text.size() - 1);
+    }
 }
 
 TEST(DragAndDrop, AColourWithNoSelectedFieldAndAnyDropOnALockedRowChangeNothing)
@@ -534,8 +585,7 @@ TEST(DragAndDrop, ShiftCtrlDragFromOneRowToAnotherConnectsThemThroughTheMenu)
     ASSERT_EQ(drag.drags, 1);
     EXPECT_FALSE(targetOnSelf);
     EXPECT_EQ(offered.size(), 5);
-    ControllerDocument& controller = t.window().documentController();
-    const Ref<Array> connections = controller.connectionsForObject(t["a"]->pointerDictionary());
+    const Ref<Array> connections = t.window().connectionDescriptionArray();
     ASSERT_EQ(connections->count(), 1);
     EXPECT_EQ(connections->objectAtIndex(0).toDictionary()->integerForKey(QStringLiteral("direction")), 1);
     EXPECT_FALSE(LinkManager::sharedInstance().isLinkConnectionShown());
@@ -549,7 +599,7 @@ TEST(DragAndDrop, OurOwnTextDroppedOnTheFieldEditorKeepsItsAttributesWithoutTheM
     TreeWindow t(FlatRows);
     Ref<AttributedString> source = AttributedString::create(QStringLiteral("onetwo"));
     source->addAttribute(TextSelectionIdAttributeName, Value(7), {0, 3});
-    source->addAttribute(QStringLiteral("QUR Color Label"), Value(2), {3, 3});
+    source->addAttribute(LinkAttributeName, Value(QStringLiteral("https://example.org/")), {3, 3});
     QMimeData data;
     data.setData(mimeTypeForPasteboardType(CopiedTextPasteboardType),
         copiedTextPasteboardData(*source, {{3, 3}, {0, 3}}));
@@ -559,14 +609,22 @@ TEST(DragAndDrop, OurOwnTextDroppedOnTheFieldEditorKeepsItsAttributesWithoutTheM
     ASSERT_EQ(editor->editingItem(), t["b"]);
     editor->setSelectedRange({1, 0});
     {
+        const QPoint at = editor->cursorRect().center();
+        QDragEnterEvent enter(at, AllActions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(editor->viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, AllActions, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(editor->viewport(), &move);
         EventState state;
         UserEventScope scope(state);
-        QDropEvent drop(QPointF(editor->cursorRect().center()), AllActions, &data, Qt::LeftButton, {});
+        QDropEvent drop(QPointF(at), AllActions, &data, Qt::LeftButton, {});
         QApplication::sendEvent(editor->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
     }
     const Ref<AttributedString> text = editor->textStorage();
     EXPECT_EQ(text->string(), QStringLiteral("btwo\none"));
-    EXPECT_EQ(text->attributeAtIndex(QStringLiteral("QUR Color Label"), 1).toInt(), 2);
+    EXPECT_EQ(text->attributeAtIndex(LinkAttributeName, 1).toString(), QStringLiteral("https://example.org/"))
+        << text->description().toStdString();
     for (qsizetype i = 0; i < text->length(); ++i)
         EXPECT_TRUE(text->attributeAtIndex(TextSelectionIdAttributeName, i).isNil()) << i;
     // Damaged data of our type inserts nothing.
@@ -608,7 +666,8 @@ TEST(DragAndDrop, FilesDroppedOnTheFieldEditorAreLinkedWhenOnlyCopyingIsOfferedE
         EXPECT_EQ(text->string().contains(path), c.linked) << text->string().toStdString();
         // Inserted without reading in (the preference's default): an attachment marked with the file.
         EXPECT_FALSE(text->string().contains(QStringLiteral("contents")));
-        EXPECT_FALSE(text->attributeAtIndex(QStringLiteral("YX file info"), 0).isNil());
+        EXPECT_FALSE(text->attributeAtIndex(QStringLiteral("YX file info"), 0).isNil())
+            << text->description().toStdString();
     }
 }
 

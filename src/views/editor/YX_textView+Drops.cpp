@@ -9,7 +9,11 @@
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
+#include "platform/files/FileWrapper.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/text/TextAttachment.h"
+#include "toolbox/Files.h"
+#include "toolbox/Images.h"
 #include "toolbox/Strings.h"
 #include "views/editor/CopiedText.h"
 
@@ -17,6 +21,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -52,6 +57,27 @@ bool isTextFileExtension(const QString& extension)
     const QString lower = extension.toLower();
     return lower == QLatin1String("txt") || lower == QLatin1String("rtf") || lower == QLatin1String("rtfd")
         || lower == QLatin1String("doc");
+}
+
+bool isPictureExtension(const QString& extension)
+{
+    const QByteArray lower = extension.toLower().toLatin1();
+    return !lower.isEmpty() && QImageReader::supportedImageFormats().contains(lower);
+}
+
+// The file itself as an attachment (a folder with what it holds), marked with its location.
+Ref<AttributedString> fileAttachmentString(const QString& path, const QString& documentFileName)
+{
+    const Ref<FileWrapper> wrapper = FileWrapper::fromPath(path);
+    if (!wrapper)
+        return nullptr;
+    const QString name = QFileInfo(path).fileName();
+    wrapper->setFilename(name);
+    wrapper->setPreferredFilename(name);
+    Ref<AttributedString> string = AttributedString::attributedStringWithAttachment(TextAttachment::create(wrapper));
+    string->addAttribute(YXFileInfoAttributeName, resourceLocationDictionaryWithPathAndBasePath(path, documentFileName),
+        {0, string->length()});
+    return string;
 }
 
 } // namespace
@@ -149,8 +175,11 @@ bool YX_textView::readFileNames(const QStringList& paths)
             bool readIn = false;
             if (isTextFileExtension(QFileInfo(path).suffix()))
                 readIn = textMode == 1 || (textMode == 2 && fileLinkTextChooser()());
-            // Pictures go in inline; a file not read in is an attachment (its icon).
-            string = linkStringFromPath(path, 2, 0, readIn ? 1 : 0, attributes, width, documentFileName);
+            const QFileInfo info(path);
+            if (readIn || (!info.isDir() && isPictureExtension(info.suffix())))
+                string = linkStringFromPath(path, 2, 0, readIn ? 1 : 0, attributes, width, documentFileName);
+            else
+                string = fileAttachmentString(path, documentFileName);
         }
         if (!string || string->length() == 0)
             continue;
@@ -206,11 +235,25 @@ void YX_textView::dropEvent(QDropEvent* event)
         cursor.setPosition(end, QTextCursor::KeepAnchor);
         setTextCursor(cursor);
         event->acceptProposedAction();
+        relinkConnectionsOfEditedItem();
     } else {
         QTextEdit::dropEvent(event);
+        relinkConnectionsOfEditedItem();
+        // Addresses in dropped text become links.
+        linkAddressesInSelection();
     }
-    relinkConnectionsOfEditedItem();
-    // Addresses in what was dropped become links.
+    // Qt applies a character format to the selection, which is what was just dropped.
+    if (typing && selectedRange().length == 0)
+        setTypingAttributes(typing);
+    viewport()->update();
+    QWidget* top = window();
+    const bool frontmost = QGuiApplication::applicationState() == Qt::ApplicationActive && top && top->isActiveWindow();
+    if (!frontmost && _controller)
+        _controller->doProcessQueuedJobs();
+}
+
+void YX_textView::linkAddressesInSelection()
+{
     const Range selected = selectedRange();
     if (selected.length > 0)
         if (const Ref<AttributedString> text = textStorage())
@@ -221,13 +264,6 @@ void YX_textView::dropEvent(QDropEvent* event)
                     setSelectedRangeWithoutScroll({selected.location, copy->length()});
                 }
             }
-    if (typing)
-        setTypingAttributes(typing);
-    viewport()->update();
-    QWidget* top = window();
-    const bool frontmost = QGuiApplication::applicationState() == Qt::ApplicationActive && top && top->isActiveWindow();
-    if (!frontmost && _controller)
-        _controller->doProcessQueuedJobs();
 }
 
 } // namespace ziv

@@ -144,6 +144,7 @@ private:
     bool insertOwnTextOrFiles(const QMimeData* source);
     // After text went in: the item's connection anchors re-pointed and the stale ones dropped.
     void relinkConnectionsOfEditedItem();
+    void linkAddressesInSelection();
 
     // Key commands.
     void moveHorizontally(bool right, QTextCursor::MoveMode mode);

@@ -49,6 +49,20 @@ QTextEdit* textViewOf(QObject* source)
 
 } // namespace
 
+bool YX_baseView::isViewOfThisWindow(QObject* source) const
+{
+    auto* widget = qobject_cast<QWidget*>(source);
+    if (!widget)
+        return false;
+    if (widget->window() == window())
+        return true;
+    // The field editor belongs to the window wherever it is parked.
+    ControllerDocument* controller = _theDocument ? _theDocument->documentController() : nullptr;
+    ControllerOwner* owner = controller ? controller->outlinerDocument() : nullptr;
+    QTextEdit* view = textViewOf(source);
+    return view && owner && dynamic_cast<YX_textView*>(owner->textview()) == view;
+}
+
 Qt::DropAction YX_baseView::foreignFeedback(QDragMoveEvent* event, QPointF v, QObject* source)
 {
     HitResult hit;
@@ -72,8 +86,7 @@ Qt::DropAction YX_baseView::foreignFeedback(QDragMoveEvent* event, QPointF v, QO
         return Qt::IgnoreAction;
     if (!localFilesOf(event->mimeData()).isEmpty())
         return Qt::LinkAction;
-    auto* widget = qobject_cast<QWidget*>(source);
-    if (widget && widget->window() == window())
+    if (isViewOfThisWindow(source))
         return (event->modifiers() & Qt::AltModifier) ? Qt::CopyAction : Qt::MoveAction;
     return Qt::CopyAction;
 }
@@ -145,7 +158,7 @@ void YX_baseView::concludeForeignDrop(QDropEvent* event, QObject* source)
             for (size_t i = 0; i + 1 < pieces.size(); ++i)
                 pieces[i]->appendAttributedString(*AttributedString::create(QStringLiteral("\n")));
             // Within the window and without Alt the text moves: the source gives it up.
-            const bool moves = sourceView->window() == window() && !(modifiers & Qt::AltModifier);
+            const bool moves = isViewOfThisWindow(source) && !(modifiers & Qt::AltModifier);
             if (moves && !pieces.empty()) {
                 QWidget* focused = QApplication::focusWidget();
                 if (fieldSource)

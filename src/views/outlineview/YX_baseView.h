@@ -145,6 +145,8 @@ private:
     // A colour alone, as a colour chooser drags it.
     static bool isColorOnly(const QMimeData* data);
     void autoScrollForDrag(QPointF widgetPoint);
+    // A view of this window: one of its widgets, or its field editor wherever that is parked.
+    bool isViewOfThisWindow(QObject* source) const;
 
     void doMouseDown(QMouseEvent* event, QPointF point, int clickCount);
     void rightMouseDown(QPointF point, Qt::KeyboardModifiers modifiers);
