@@ -12,7 +12,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
 #include "platform/values/Archiver.h"
-#include "views/editor/CopiedText.h"
+#include "controller/CopiedText.h"
 #include "views/editor/YX_textView.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/LinkManager.h"

@@ -15,7 +15,7 @@
 #include "toolbox/Files.h"
 #include "toolbox/Images.h"
 #include "toolbox/Strings.h"
-#include "views/editor/CopiedText.h"
+#include "controller/CopiedText.h"
 
 #include <QCursor>
 #include <QDropEvent>

@@ -1,4 +1,4 @@
-#include "views/editor/CopiedText.h"
+#include "controller/CopiedText.h"
 
 #include "model/ControllerItem.h"
 #include "platform/values/Archiver.h"
