@@ -581,6 +581,8 @@ void YX_baseView::dragLeaveEvent(QDragLeaveEvent* event)
             _dragSourceItems.clear();
             if (window) {
                 window->setDestMode(0);
+                // Not kept past the drag: the item may go away before the next one.
+                window->setDestItem(nullptr);
                 window->enableKeyboardNavigationIfNeeded();
             }
             if (ControllerDocument* controller = view ? view->documentController() : nullptr)
