@@ -23,6 +23,15 @@ public:
     }
 };
 
+// The style's own selection fill goes clear, so the view's gradient beneath shows.
+void clearStyleHighlight(QAbstractItemView* view)
+{
+    QPalette palette = view->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::Highlight, Qt::transparent);
+    view->setPalette(palette);
+}
+
 void fillGradient(QPainter& painter, const QRectF& rect, const QColor& top, const QColor& bottom)
 {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
@@ -53,6 +62,7 @@ DecolatedTableView::DecolatedTableView(QWidget* parent)
 {
     setItemDelegate(new NoSelectionDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    clearStyleHighlight(this);
 }
 
 void DecolatedTableView::paintEvent(QPaintEvent* event)
@@ -74,6 +84,7 @@ DecolatedOutlineView::DecolatedOutlineView(QWidget* parent)
     : QTreeView(parent)
 {
     setItemDelegate(new NoSelectionDelegate(this));
+    clearStyleHighlight(this);
 }
 
 void DecolatedOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -34,7 +34,7 @@ protected:
         configurator = std::make_unique<BorderConfigurator>();
         configurator->setTarget(&host);
         view = configurator->selectorView();
-        view->resize(80, 80); // u = v = 10
+        view->setFixedSize(80, 80); // u = v = 10
     }
     // A click at the point, with Shift when asked.
     void click(int x, int y, bool shift = false)

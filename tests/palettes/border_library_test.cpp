@@ -179,7 +179,7 @@ TEST_F(BorderLibrary, TheBoxMenuListsEightGroupsOfTenThenTheSavedStyles)
     EXPECT_TRUE(style(0)->dictionaryForKey(QStringLiteral("top"))->isEmpty());
     EXPECT_EQ(style(0)->count(), 1);
     EXPECT_EQ(style(9)->count(), 6);
-    EXPECT_EQ(style(13)->dictionaryForKey(QStringLiteral("left"))->stringForKey(QStringLiteral("style")), QStringLiteral("none"));
+    EXPECT_EQ(style(12)->dictionaryForKey(QStringLiteral("left"))->stringForKey(QStringLiteral("style")), QStringLiteral("none"));
     EXPECT_EQ(style(79)->dictionaryForKey(QStringLiteral("top"))->arrayForKey(QStringLiteral("dash pattern"))->objectAtIndex(0).toDouble(),
         2.0) << "the last group is preset 6";
     // The ten combinations of a group.

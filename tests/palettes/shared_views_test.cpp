@@ -128,6 +128,7 @@ TEST(SharedViews, SelectedRowsGetTheGradientAndAnImageCellLeavesRoomForItsImage)
     table.verticalHeader()->hide();
     table.selectRow(1);
     table.show();
+    QTest::qWait(20);
     const QImage image = table.grab().toImage();
     const int y = table.rowViewportPosition(1) + table.rowHeight(1) / 2 + table.viewport()->y();
     const QColor middle = image.pixelColor(50, y);
