@@ -50,6 +50,15 @@ void ApplicationDelegate::installPaletteServices()
     updateColorPalettes();
 }
 
+void ApplicationDelegate::uninstallPaletteServices()
+{
+    PaletteServices& services = PaletteServices::shared();
+    services.backgroundColorsArray = nullptr;
+    services.customBoxStyles = nullptr;
+    services.customLineStyles = nullptr;
+    services.imageNamed = nullptr;
+}
+
 void ApplicationDelegate::updateColorPalettes()
 {
     if (ColorMenuPalette::exists())

@@ -82,6 +82,7 @@ ApplicationDelegate::ApplicationDelegate(
 ApplicationDelegate::~ApplicationDelegate()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    uninstallPaletteServices();
     if (ActionDispatcher::sharedDispatcher().applicationDelegate() == this)
         ActionDispatcher::sharedDispatcher().setApplicationDelegate(nullptr);
     if (_controller.host() == this)

@@ -71,6 +71,8 @@ public:
     void openBoxPanel();
     // What the palettes need of the application: its colours, style libraries and images.
     void installPaletteServices();
+    // Takes them back when the delegate goes, so that nothing reads a gone preferences object.
+    void uninstallPaletteServices();
     // Reopens the palettes that were open at the last quit.
     void reopenColorAndBorderPalettes();
     // The colour grids of the palettes and the colour menu, after the background colours changed.
