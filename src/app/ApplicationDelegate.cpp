@@ -21,6 +21,7 @@
 #include "platform/values/Archiver.h"
 #include "platform/files/ApplicationFolders.h"
 #include "toolbox/Files.h"
+#include "toolbox/NotificationBus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,11 +75,14 @@ ApplicationDelegate::ApplicationDelegate(
         plugin->synchronizeToDefaults();
     registerActions();
     registerHelpActions();
+    installPaletteServices();
     ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
 }
 
 ApplicationDelegate::~ApplicationDelegate()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    uninstallPaletteServices();
     if (ActionDispatcher::sharedDispatcher().applicationDelegate() == this)
         ActionDispatcher::sharedDispatcher().setApplicationDelegate(nullptr);
     if (_controller.host() == this)
@@ -94,8 +98,7 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
-    static const QStringList actions = {QStringLiteral("openBGColorPanel:"), QStringLiteral("openBoxPanel:"),
-        QStringLiteral("openDocumentPropertiesPanel:"),
+    static const QStringList actions = {QStringLiteral("openDocumentPropertiesPanel:"),
         QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
         QStringLiteral("openMultiFileFindPanel:"),
@@ -123,6 +126,8 @@ void ApplicationDelegate::registerActions()
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
     setActionHandler(QStringLiteral("importFile:"), [this](QAction* item) { importFile(item); });
     setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
+    setActionHandler(QStringLiteral("openBGColorPanel:"), [this](QObject*) { openBGColorPanel(); });
+    setActionHandler(QStringLiteral("openBoxPanel:"), [this](QObject*) { openBoxPanel(); });
     // A new filter in a window of its own (it deletes itself when closed).
     setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
         auto* window = new FilterDocumentEditorWindow;
@@ -186,6 +191,7 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
     const bool dealtWith = applicationOpenUntitledFile();
     if (_defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")))
         FilterPalette::sharedInstance()->show();
+    reopenColorAndBorderPalettes();
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;
@@ -478,6 +484,13 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
     if (action == QLatin1String("showPreferences:") || action == QLatin1String("selectPreferencePane:")
         || action == QLatin1String("openKeyboardShortcutsList:"))
         return _preferencesWindow != nullptr;
+    if (action == QLatin1String("openBGColorPanel:") || action == QLatin1String("openBoxPanel:")) {
+        item->setCheckable(true);
+        item->setChecked(_defaults.boolForKey(action == QLatin1String("openBoxPanel:")
+                ? QStringLiteral("global.isBoxPanelShown")
+                : QStringLiteral("global.isBGColorsPanelShown")));
+        return true;
+    }
     if (unavailablePanelActions().contains(action))
         return false;
     if (const std::optional<bool> help = validateHelpMenuItem(item))

@@ -66,6 +66,17 @@ public:
     void bringNextWindowToFront();
     // Opens the filter palette, or closes it when it is open, and remembers which for the next launch.
     void openFilterPalette();
+    // The same for the background-colour and border palettes (ApplicationDelegate+Palettes.cpp).
+    void openBGColorPanel();
+    void openBoxPanel();
+    // What the palettes need of the application: its colours, style libraries and images.
+    void installPaletteServices();
+    // Takes them back when the delegate goes, so that nothing reads a gone preferences object.
+    void uninstallPaletteServices();
+    // Reopens the palettes that were open at the last quit.
+    void reopenColorAndBorderPalettes();
+    // The colour grids of the palettes and the colour menu, after the background colours changed.
+    void updateColorPalettes();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;

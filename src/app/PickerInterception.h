@@ -1,5 +1,6 @@
-// Puts the date, duration and colour-label pickers under the application's watch, so that a
-// click outside an open picker closes it, also while a caller waits on it modally.
+// Puts the pop-up colour and box-style menus and the date, duration and colour-label pickers
+// under the application's watch, so that a click outside an open one closes it, also while a caller
+// waits on it modally.
 #pragma once
 
 namespace ziv {

@@ -21,6 +21,7 @@
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
 #include "filters/FilterDocumentHost.h"
+#include "palettes/PaletteServices.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -117,7 +118,8 @@ class DocumentWindow : public QMainWindow,
                        public DocumentAttributesWindow,
                        public ControllerOwner,
                        public OutlineViewDocument,
-                       public FilterDocumentHost {
+                       public FilterDocumentHost,
+                       public PaletteDocumentHost {
 public:
     explicit DocumentWindow(QWidget* parent = nullptr);
     ~DocumentWindow() override;
@@ -330,6 +332,10 @@ public:
     FilterPane* filterPane() const { return _filterPane.get(); }
     QTabWidget* topPaneTabs() const { return _topPaneTabs; }
     ControllerDocument& filterController() override { return *_controller; }
+    // The palettes' front document, and the palettes behind the controller's commands.
+    ControllerDocument& paletteController() override { return *_controller; }
+    StylingServices* stylingServices() const override;
+    StyleExtrasServices* styleExtrasServices() const override;
     void setFindStringToToolbar(const QString& string) override;
     bool isFilterPaneShown() override;
     QWidget* filterWindow() override { return this; }

@@ -1,6 +1,8 @@
 // The toolbar's view items: the find and replace fields, pop-ups, font, colour, border,
 // add-column and stamp controls, their pictures and the colours and border style chosen last.
 #include "document_window/WindowToolbar.h"
+
+#include "palettes/MenuPanelOpeners.h"
 #include "document_window/WindowToolbarSupport.h"
 
 #include "controller/ControllerDocument.h"
@@ -106,36 +108,13 @@ QWidget* row(QWidget* parent, const QString& name, std::initializer_list<QWidget
     return view;
 }
 
-Ref<Dictionary> lineStyle(
-    double thickness, const QString& style = QStringLiteral("solid"), bool dashed = false)
+// The narrow arrow beside a colour or border button that opens the shared pop-up menu.
+QToolButton* makeMenuArrow(QWidget* parent, const QString& name)
 {
-    Ref<Dictionary> line = Dictionary::create();
-    line->setObject(Value(style), QStringLiteral("style"));
-    line->setObject(Value(thickness), QStringLiteral("thickness"));
-    line->setObject(Value(Color::blackColor()), QStringLiteral("color"));
-    if (dashed) {
-        Ref<Array> dash = Array::create();
-        dash->addObject(Value(3.0));
-        dash->addObject(Value(2.0));
-        line->setObject(Value(dash), QStringLiteral("dash pattern"));
-    }
-    return line;
+    QToolButton* arrow = makeButton(parent, name, QString());
+    arrow->setFixedWidth(14);
+    return arrow;
 }
-
-// A box style of the four sides: the line for each side named, an empty (no) line for the others.
-Ref<Dictionary> boxStyleOf(const QString& description, const Ref<Dictionary>& line, const QStringList& sides)
-{
-    Ref<Dictionary> style = Dictionary::create();
-    for (const QString& side : {BorderTopKey, BorderBottomKey, BorderLeftKey, BorderRightKey})
-        style->setObject(
-            (sides.contains(side) && line ? Value(line).deepCopy() : Value(Dictionary::create())), side);
-    Ref<Dictionary> box = Dictionary::create();
-    box->setObject(Value(style), QStringLiteral("style"));
-    box->setObject(Value(description), QStringLiteral("description"));
-    return box;
-}
-
-const QStringList kAllSides = {BorderTopKey, BorderBottomKey, BorderLeftKey, BorderRightKey};
 
 } // namespace
 
@@ -210,11 +189,8 @@ void WindowToolbar::buildViews()
 
     // Item background colour.
     BTN_nt_bg_color = makeButton(home, QStringLiteral("BTN_nt_bg_color"), toolbarString("Background Color"));
-    BTN_nt_bg_color_menu = makePopUp(home, QStringLiteral("BTN_nt_bg_color_menu"), QString());
-    BTN_nt_bg_color_menu->setText(QString());
-    BTN_nt_bg_color_menu->setFixedWidth(14);
-    fillColorMenu(
-        BTN_nt_bg_color_menu->menu(), [this](const Ref<Color>& color) { chooseBackgroundColor(color); });
+    BTN_nt_bg_color_menu = makeMenuArrow(home, QStringLiteral("BTN_nt_bg_color_menu"));
+    attachColorMenu(BTN_nt_bg_color_menu, [this](const Ref<Color>& color) { chooseBackgroundColor(color); });
     connect(BTN_nt_bg_color, &QToolButton::clicked, this, [this] {
         ActionDispatcher::sharedDispatcher().sendAction(
             QStringLiteral("toolbar_changeBackgroundColor:"), _window, BTN_nt_bg_color);
@@ -231,23 +207,9 @@ void WindowToolbar::buildViews()
 
     // Border.
     BTN_borderline = makeButton(home, QStringLiteral("BTN_borderline"), toolbarString("Border"));
-    BTN_borderline_menu = makePopUp(home, QStringLiteral("BTN_borderline_menu"), QString());
-    BTN_borderline_menu->setText(QString());
-    BTN_borderline_menu->setFixedWidth(14);
-    const std::vector<Ref<Dictionary>> boxes = {boxStyleOf(tr("Box"), lineStyle(1.0), kAllSides),
-        boxStyleOf(tr("Thick Box"), lineStyle(2.0), kAllSides),
-        boxStyleOf(tr("Dashed Box"), lineStyle(1.0, QStringLiteral("solid"), true), kAllSides),
-        boxStyleOf(tr("Double Box"), lineStyle(1.0, QStringLiteral("double")), kAllSides),
-        boxStyleOf(tr("Underline"), lineStyle(1.0), {BorderBottomKey}),
-        boxStyleOf(tr("Top and Bottom"), lineStyle(1.0), {BorderTopKey, BorderBottomKey}),
-        boxStyleOf(tr("No Border"), nullptr, kAllSides)};
-    for (const Ref<Dictionary>& box : boxes) {
-        QAction* entry
-            = BTN_borderline_menu->menu()->addAction(box->stringForKey(QStringLiteral("description")));
-        entry->setIcon(QIcon(QPixmap::fromImage(boxStyleImage(box, 24, false))));
-        connect(entry, &QAction::triggered, this,
-            [this, box] { chooseBoxStyle(Value(box).deepCopy().toDictionary()); });
-    }
+    BTN_borderline_menu = makeMenuArrow(home, QStringLiteral("BTN_borderline_menu"));
+    attachBoxMenu(BTN_borderline_menu,
+        [this](const Ref<Dictionary>& box) { chooseBoxStyle(Value(box).deepCopy().toDictionary()); });
     connect(BTN_borderline, &QToolButton::clicked, this, [this] {
         ActionDispatcher::sharedDispatcher().sendAction(
             QStringLiteral("toolbar_changeBoxStyle:"), _window, BTN_borderline);
@@ -314,17 +276,11 @@ void WindowToolbar::buildViews()
 
     // Text colours.
     BTN_fg_color = makeButton(home, QStringLiteral("BTN_fg_color"), toolbarString("Text Color"));
-    BTN_fg_color_menu = makePopUp(home, QStringLiteral("BTN_fg_color_menu"), QString());
-    BTN_fg_color_menu->setText(QString());
-    BTN_fg_color_menu->setFixedWidth(14);
-    fillColorMenu(
-        BTN_fg_color_menu->menu(), [this](const Ref<Color>& color) { chooseTextForegroundColor(color); });
+    BTN_fg_color_menu = makeMenuArrow(home, QStringLiteral("BTN_fg_color_menu"));
+    attachColorMenu(BTN_fg_color_menu, [this](const Ref<Color>& color) { chooseTextForegroundColor(color); });
     BTN_bg_color = makeButton(home, QStringLiteral("BTN_bg_color"), tr("Text Background Color"));
-    BTN_bg_color_menu = makePopUp(home, QStringLiteral("BTN_bg_color_menu"), QString());
-    BTN_bg_color_menu->setText(QString());
-    BTN_bg_color_menu->setFixedWidth(14);
-    fillColorMenu(
-        BTN_bg_color_menu->menu(), [this](const Ref<Color>& color) { chooseTextBackgroundColor(color); });
+    BTN_bg_color_menu = makeMenuArrow(home, QStringLiteral("BTN_bg_color_menu"));
+    attachColorMenu(BTN_bg_color_menu, [this](const Ref<Color>& color) { chooseTextBackgroundColor(color); });
     connect(BTN_fg_color, &QToolButton::clicked, this,
         [this] { _window->documentController().setTextForegroundColorWithColor(_toolbar_fgColor); });
     connect(BTN_bg_color, &QToolButton::clicked, this,

@@ -1,5 +1,7 @@
 #include "panes/FontToolbar.h"
 
+#include "palettes/MenuPanelOpeners.h"
+
 #include "controller/ControllerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "document_window/FontPickerButton.h"
@@ -161,7 +163,10 @@ FontToolbar::FontToolbar(DocumentWindow* document)
 QToolButton* FontToolbar::addColorMenu(const QString& name, bool foreground)
 {
     QToolButton* arrow = addPopUp(name, QString(), 14);
-    fillColorMenu(arrow->menu(), [this, foreground](const Ref<Color>& color) {
+    // The shared pop-up colour menu takes the place of the button's own menu.
+    delete arrow->menu();
+    arrow->setPopupMode(QToolButton::DelayedPopup);
+    attachColorMenu(arrow, [this, foreground](const Ref<Color>& color) {
         foreground ? changeForegroundColorWithMenu(color) : changeBackgroundColorWithMenu(color);
     });
     return arrow;

@@ -1,5 +1,7 @@
 #include "panes/ItemPalette.h"
 
+#include "palettes/MenuPanelOpeners.h"
+
 #include "controller/ControllerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "document_window/ToolbarImages.h"
@@ -109,50 +111,17 @@ ItemPalette::ItemPalette(DocumentWindow* document)
     QToolButton* color = addButton(QStringLiteral("BTN_bg_color"), QString(), table("ToolbarStrings", "Background Color"), QString());
     connect(color, &QToolButton::clicked, this, [this] { changeBackgroundColor(); });
     QToolButton* colorMenu = addPopUp(QStringLiteral("BTN_bg_color_menu"), QString(), 14);
-    {
-        auto* grid = new QWidget(colorMenu->menu());
-        auto* layout = new QGridLayout(grid);
-        layout->setContentsMargins(6, 6, 6, 6);
-        layout->setSpacing(3);
-        static const QColor colors[] = {Qt::white, QColor(255, 200, 200), QColor(255, 225, 180),
-            QColor(255, 250, 190), QColor(210, 245, 200), QColor(200, 225, 255), QColor(230, 210, 250),
-            QColor(225, 225, 225)};
-        int index = 0;
-        for (const QColor& swatchColor : colors) {
-            auto* swatch = new QToolButton(grid);
-            swatch->setFixedSize(20, 20);
-            swatch->setAutoRaise(true);
-            QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-            image.fill(swatchColor);
-            QPainter(&image).drawRect(0, 0, 15, 15);
-            swatch->setIcon(QIcon(QPixmap::fromImage(image)));
-            connect(swatch, &QToolButton::clicked, this, [this, colorMenu, swatchColor] {
-                colorMenu->menu()->close();
-                changeColorWithMenu(Color::colorWithQColor(swatchColor));
-            });
-            layout->addWidget(swatch, index / 4, index % 4);
-            ++index;
-        }
-        auto* action = new QWidgetAction(colorMenu->menu());
-        action->setDefaultWidget(grid);
-        colorMenu->menu()->addAction(action);
-        connect(colorMenu->menu()->addAction(tr("No Color")), &QAction::triggered, this,
-            [this] { changeColorWithMenu(nullptr); });
-    }
+    // The shared pop-up menus take the place of the buttons' own menus.
+    delete colorMenu->menu();
+    colorMenu->setPopupMode(QToolButton::DelayedPopup);
+    attachColorMenu(colorMenu, [this](const Ref<Color>& color) { changeColorWithMenu(color); });
     // The box style, likewise.
     QToolButton* box = addButton(QStringLiteral("BTN_borderline"), QString(), table("ToolbarStrings", "Border"), QString());
     connect(box, &QToolButton::clicked, this, [this] { changeBoxStyle(); });
     QToolButton* boxMenu = addPopUp(QStringLiteral("BTN_borderline_menu"), QString(), 14);
-    for (const auto& [title, thickness] : {std::pair<const char*, double> {"Box", 1.0}, {"Thick Box", 2.0}}) {
-        Ref<Dictionary> style = solidFrame();
-        style->dictionaryForKey(QStringLiteral("style"))->forEach([thickness = thickness](const QString&, const Value& side) {
-            side.toDictionary()->setObject(Value(thickness), QStringLiteral("thickness"));
-        });
-        style->setObject(Value(tr(title)), QStringLiteral("description"));
-        QAction* entry = boxMenu->menu()->addAction(tr(title));
-        entry->setIcon(QIcon(QPixmap::fromImage(boxStyleImage(style, 18, true))));
-        connect(entry, &QAction::triggered, this, [this, style] { changeBoxStyleWithMenu(style); });
-    }
+    delete boxMenu->menu();
+    boxMenu->setPopupMode(QToolButton::DelayedPopup);
+    attachBoxMenu(boxMenu, [this](const Ref<Dictionary>& record) { changeBoxStyleWithMenu(record); });
     addStretch();
 
     // `doInitialization`.

@@ -147,39 +147,4 @@ void validateMenuBeforeShowing(QMenu* menu)
     });
 }
 
-void fillColorMenu(QMenu* menu, const std::function<void(const Ref<Color>&)>& chosen)
-{
-    auto* grid = new QWidget(menu);
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(3);
-    static const QColor colors[] = {Qt::black, QColor(85, 85, 85), QColor(170, 170, 170), Qt::white,
-        QColor(200, 40, 40), QColor(230, 130, 30), QColor(240, 210, 40), QColor(60, 160, 60),
-        QColor(40, 120, 210), QColor(120, 60, 180), QColor(255, 200, 200), QColor(255, 235, 180),
-        QColor(210, 245, 200), QColor(200, 225, 255), QColor(230, 210, 250), QColor(250, 250, 200)};
-    int index = 0;
-    for (const QColor& color : colors) {
-        auto* swatch = new QToolButton(grid);
-        swatch->setFixedSize(20, 20);
-        swatch->setAutoRaise(true);
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(color);
-        QPainter(&image).drawRect(0, 0, 15, 15);
-        swatch->setIcon(QIcon(QPixmap::fromImage(image)));
-        swatch->setToolTip(color.name());
-        QObject::connect(swatch, &QToolButton::clicked, menu, [menu, color, chosen] {
-            menu->close();
-            chosen(Color::colorWithQColor(color));
-        });
-        layout->addWidget(swatch, index / 4, index % 4);
-        ++index;
-    }
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(grid);
-    menu->addAction(action);
-    menu->addSeparator();
-    QObject::connect(
-        menu->addAction(QObject::tr("No Color")), &QAction::triggered, menu, [chosen] { chosen(nullptr); });
-}
-
 } // namespace ziv

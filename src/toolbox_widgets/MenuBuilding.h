@@ -79,8 +79,5 @@ QAction* addItemToMenuInPlain(QToolButton* popUpButton, const std::optional<QStr
 // show, as the platform's menus did.
 void validateMenuBeforeShowing(QMenu* menu);
 
-// Fills the menu with a grid of colour swatches and "No Color"; the choice (null: no colour)
-// goes to `chosen`. The colour menus of the toolbar and the font bar.
-void fillColorMenu(QMenu* menu, const std::function<void(const Ref<Color>&)>& chosen);
 
 } // namespace ziv

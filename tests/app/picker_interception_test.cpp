@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/PickerInterception.h"
 #include "app/ShortcutManager.h"
+#include "palettes/ColorMenuPalette.h"
 #include "palettes/DatePickerPanel.h"
 #include "palettes/DurationPickerPanel.h"
 #include "platform/services/UserDefaults.h"
@@ -80,3 +81,35 @@ TEST_F(PickerInterceptionTest, RegisteringTwiceWatchesEachPickerOnce)
 }
 
 } // namespace
+
+namespace {
+
+struct MenuClient : ColorMenuClient {
+    int picks = 0;
+    int ends = 0;
+    void changeColorWithMenu(const Ref<Color>&, QWidget*) override { ++picks; }
+    void endChangeColorWithView(QWidget*) override { ++ends; }
+};
+
+} // namespace
+
+TEST_F(PickerInterceptionTest, AClickOutsideTheColourMenuClosesItAndAClickOnASwatchPicks)
+{
+    MenuClient client;
+    QWidget button;
+    button.setGeometry(0, 0, 30, 20);
+    button.show();
+    ColorMenuPalette* menu = ColorMenuPalette::sharedInstance();
+    menu->showPanelWithClient(&client, &button, false);
+    ASSERT_FALSE(menu->window()->frameGeometry().contains(elsewhere.mapToGlobal(QPoint(10, 10))));
+    QTest::mouseClick(menu->webColorsView(), Qt::LeftButton, {}, QPoint(6, 4));
+    EXPECT_EQ(client.picks, 1);
+    EXPECT_EQ(client.ends, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 2000);
+
+    menu->showPanelWithClient(&client, &button, false);
+    QTest::mouseClick(&elsewhere, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(client.picks, 1);
+    EXPECT_EQ(client.ends, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 2000);
+}

@@ -1,0 +1,18 @@
+// The window as the palettes and the controller's colour and border commands meet it.
+#include "document_window/DocumentWindow.h"
+
+#include "document_window/WindowPaletteServices.h"
+
+namespace ziv {
+
+StylingServices* DocumentWindow::stylingServices() const
+{
+    return &WindowPaletteServices::shared();
+}
+
+StyleExtrasServices* DocumentWindow::styleExtrasServices() const
+{
+    return &WindowPaletteServices::shared();
+}
+
+} // namespace ziv

@@ -1,0 +1,46 @@
+#include "document_window/WindowPaletteServices.h"
+
+#include "palettes/BackgroundColorPalette.h"
+#include "palettes/BorderConfiguratorView.h"
+#include "palettes/BorderPalette.h"
+#include "palettes/PaletteServices.h"
+
+namespace ziv {
+
+WindowPaletteServices& WindowPaletteServices::shared()
+{
+    static WindowPaletteServices services;
+    return services;
+}
+
+void WindowPaletteServices::activateColorWellForBackgroundColor()
+{
+    BackgroundColorPalette::sharedInstance()->activateColorWellForBackgroundColor();
+}
+
+Ref<Array> WindowPaletteServices::backgroundColorsArray() const
+{
+    return PaletteServices::arrayOf(PaletteServices::shared().backgroundColorsArray);
+}
+
+Ref<Array> WindowPaletteServices::defaultLineStyles() const
+{
+    return ziv::defaultLineStyles();
+}
+
+Ref<Array> WindowPaletteServices::customLineStyles() const
+{
+    return PaletteServices::arrayOf(PaletteServices::shared().customLineStyles);
+}
+
+Ref<Array> WindowPaletteServices::customBoxStyles() const
+{
+    return PaletteServices::arrayOf(PaletteServices::shared().customBoxStyles);
+}
+
+bool WindowPaletteServices::isBorderPaletteVisible() const
+{
+    return BorderPalette::exists() && BorderPalette::sharedInstance()->isVisible();
+}
+
+} // namespace ziv
