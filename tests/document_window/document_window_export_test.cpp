@@ -9,6 +9,7 @@
 #include "Plugins_non_bundled/PluginOptionsView.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/text/ParagraphStyle.h"
+#include "views/outline/OutlineViewItemCell.h"
 #include "document_window/ExportPanel.h"
 #include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
@@ -370,6 +371,15 @@ TEST(DocumentWindowExport, RtfFromTheMenuFollowsItsRtfdSwitchAndReadsBackAsTheOu
     TestDefaults defaults(dir);
     ExportingWindow exporting(dir, 3);
     DocumentWindow& window = exporting.window();
+    ControllerItem* second = itemNamed(window, QStringLiteral("item 1"));
+    ASSERT_TRUE(second);
+    Ref<OutlineViewItem> grandchild = OutlineViewItem::initWithDocument(&window.outlinerDocument());
+    grandchild->setObject(Value(QStringLiteral("deeper")), KeyValue, FieldText);
+    second->insertChildItem(grandchild.get());
+    window.outlinerDocument().document().outline().addItem(grandchild.get(), true, true);
+    // Laid out as a structure change would.
+    OutlineItem* top = window.outlinerDocument().document().outline().topItem();
+    OutlineViewItemCell::cellOf(top)->recursiveUpdateMinOffsetsToCalculateLayout(top);
     exporting.chooseFormat(QStringLiteral("RTF (QUR file export)"));
     exporting.exportFromTheMenu();
     FakeExportPanel& panel = *exporting.panel;
@@ -391,7 +401,13 @@ TEST(DocumentWindowExport, RtfFromTheMenuFollowsItsRtfdSwitchAndReadsBackAsTheOu
     DocumentImportRtf importer;
     const Ref<Dictionary> result = importer.importFrom(path);
     ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
-    EXPECT_EQ(importedTree(result), QStringLiteral("top(item 0, item 1, item 2)"));
+    // The shown top item and its children start at the left edge (no indent is below 0); the
+    // grandchild is indented. Each item's label (the outline's list label) precedes its text.
+    EXPECT_EQ(importedTree(result), QStringLiteral("\u25B8top, \u2022item 0, \u25B8item 1(deeper), \u2022item 2"));
+
+    rtf->parameterDidChange(QStringLiteral("includes labels"), false);
+    ASSERT_TRUE(window.exportFileToPath(path));
+    EXPECT_EQ(importedTree(importer.importFrom(path)), QStringLiteral("top, item 0, item 1(deeper), item 2"));
 }
 
 TEST(DocumentWindowExport, RtfInColumnsFromTheMenuWritesATableRowPerItem)

@@ -48,9 +48,13 @@ std::vector<PluginOptionControl> exportControls()
     return {rtfd, labels, notes};
 }
 
+// A field's text; a value stored as a plain string is taken as text without attributes.
 Ref<AttributedString> attributedValue(const Ref<Dictionary>& item, const QString& field)
 {
-    return DocumentImportExportBase::objectForKey(KeyValue, field, item).as<AttributedString>();
+    const Value value = DocumentImportExportBase::objectForKey(KeyValue, field, item);
+    if (value.isString())
+        return AttributedString::create(value.toString());
+    return value.as<AttributedString>();
 }
 
 // The field's background colour unless it is white, which the page shows anyway.
