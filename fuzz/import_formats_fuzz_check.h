@@ -1,4 +1,4 @@
-// What must hold for any bytes given to the OPML, plain-text and raw XML readers: no crash, and
+// What must hold for any bytes given to the OPML, plain-text, raw XML and Word readers: no crash, and
 // either no result with a reason, or a result whose every outline node names one of its items,
 // each item once, under a unique id.
 #pragma once
@@ -6,6 +6,7 @@
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
+#include "Plugins_non_bundled/FileImport/Word/DocumentImportWord.h"
 #include "Plugins_non_bundled/FileImport/XML/DocumentImportXml.h"
 
 #include <QByteArray>
@@ -83,6 +84,14 @@ inline void importFormatsFuzzCheck(const std::uint8_t* data, std::size_t size)
         importer.parameterDidChange(kTextNumberOfSpacesKey, 2);
         result = importer.importFromData(bytes);
         importResultCheck(result, importer.lastErrorDescription(), "text in spaces");
+    }
+    {
+        DocumentImportWord importer;
+        Ref<Dictionary> result = importer.importFromData(bytes);
+        importResultCheck(result, importer.lastErrorDescription(), "Word");
+        importer.parameterDidChange(kRichTextImportTypeKey, 0);
+        result = importer.importFromData(bytes);
+        importResultCheck(result, importer.lastErrorDescription(), "Word by tabs");
     }
 }
 

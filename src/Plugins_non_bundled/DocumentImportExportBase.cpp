@@ -159,7 +159,11 @@ void DocumentPluginWithOptions::setDefaults(const Ref<Dictionary>& defaults)
 
 void DocumentPluginWithOptions::synchronizeToDefaults()
 {
-    _controlStates = _defaultDictionary->mutableCopy();
+    Ref<Dictionary> states = _defaultDictionary->mutableCopy();
+    for (const PluginOptionControl& control : _controls)
+        if (!control.stored)
+            states->setObject(_controlStates->objectForKey(control.key), control.key);
+    _controlStates = states;
     _saveAsDefaultEnabled = false;
     refreshView();
 }
@@ -168,7 +172,8 @@ void DocumentPluginWithOptions::changeDefaults(int tag)
 {
     if (tag == 1) {
         for (const PluginOptionControl& control : _controls)
-            _defaultDictionary->setObject(_controlStates->objectForKey(control.key), control.key);
+            if (control.stored)
+                _defaultDictionary->setObject(_controlStates->objectForKey(control.key), control.key);
         _saveAsDefaultEnabled = false;
         refreshView();
     } else {

@@ -61,6 +61,9 @@ struct PluginOptionControl {
     int minimum = 0, maximum = 0; // a number's range
     // The control is enabled while this answers true for the controls' states; null: always.
     std::function<bool(const Dictionary& states)> enabledWhen;
+    // False for a control whose state belongs to the options view alone: never stored as an
+    // option, and kept when the controls show the options again.
+    bool stored = true;
 };
 
 // A plug-in with options. The options (`defaults`) are what is stored; the control states are

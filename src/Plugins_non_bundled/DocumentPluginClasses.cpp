@@ -3,10 +3,14 @@
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 
 #include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
+#include "Plugins_non_bundled/FileExport/RTF/DocumentExportRtf.h"
+#include "Plugins_non_bundled/FileExport/RTF_Columns/DocumentExportRtfColumns.h"
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
 #include "Plugins_non_bundled/FileExport/XML/DocumentExportXml.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
+#include "Plugins_non_bundled/FileImport/RTF/DocumentImportRtf.h"
 #include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
+#include "Plugins_non_bundled/FileImport/Word/DocumentImportWord.h"
 #include "Plugins_non_bundled/FileImport/XML/DocumentImportXml.h"
 
 namespace ziv {
@@ -27,8 +31,8 @@ const std::vector<DocumentPluginClass<QUR_file_export_plugin>>& exportPluginClas
         {QStringLiteral("DocumentExportHtml"), nullptr},
         {QStringLiteral("DocumentExportHtmlStyled"), nullptr},
         {QStringLiteral("DocumentExportOpml"), factory<P, DocumentExportOpml>()},
-        {QStringLiteral("DocumentExportRtf"), nullptr},
-        {QStringLiteral("DocumentExportRtfColumns"), nullptr},
+        {QStringLiteral("DocumentExportRtf"), factory<P, DocumentExportRtf>()},
+        {QStringLiteral("DocumentExportRtfColumns"), factory<P, DocumentExportRtfColumns>()},
         {QStringLiteral("DocumentExportText"), factory<P, DocumentExportText>()},
         {QStringLiteral("DocumentExportTextColumn"), nullptr},
         {QStringLiteral("DocumentExportWordHtml"), nullptr},
@@ -45,9 +49,9 @@ const std::vector<DocumentPluginClass<ziv_file_import_plugin>>& importPluginClas
         {QStringLiteral("DocumentImportActa"), nullptr},
         {QStringLiteral("DocumentImportMore"), nullptr},
         {QStringLiteral("DocumentImportOpml"), factory<P, DocumentImportOpml>()},
-        {QStringLiteral("DocumentImportRtf"), nullptr},
+        {QStringLiteral("DocumentImportRtf"), factory<P, DocumentImportRtf>()},
         {QStringLiteral("DocumentImportText"), factory<P, DocumentImportText>()},
-        {QStringLiteral("DocumentImportWord"), nullptr},
+        {QStringLiteral("DocumentImportWord"), factory<P, DocumentImportWord>()},
         {QStringLiteral("DocumentImportXml"), factory<P, DocumentImportXml>()},
     };
     return classes;

@@ -12,6 +12,7 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/services/UserDefaults.h"
 #include "support/scoped_environment.h"
+#include "support/word_document_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,6 +239,50 @@ TEST_F(ImportEntryTest, TheRealOpenPanelShowsTheOptionsAndImportsTheChosenFile)
     EXPECT_EQ(plugin->accessoryView()->parentWidget(), nullptr) << "the plug-in keeps its options view";
     ASSERT_EQ(controller->documents().size(), 2u);
     EXPECT_TRUE(problems.isEmpty());
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+TEST_F(ImportEntryTest, RtfAndWordDocumentsFromTheImportMenuBecomeOutlines)
+{
+    DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
+    ASSERT_TRUE(existing);
+    struct Format {
+        QString identifier;
+        QString path;
+    };
+    const std::vector<Format> formats = {
+        {QStringLiteral("RTF/RTFD (QUR file import)"),
+            file(QStringLiteral("Notes.rtf"), "{\\rtf1 first\\par\n\\li720 inner\\par\n\\li0 second}")},
+        {QStringLiteral("Doc (ziv file import)"),
+            file(QStringLiteral("Report.doc"),
+                makeWordDocument({{QStringLiteral("first")}, {QStringLiteral("inner"), 720}, {QStringLiteral("second")}}))},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.identifier.toStdString());
+        QAction* item = importItem(existing, format.identifier);
+        ASSERT_TRUE(item);
+        ActionDispatcher::sharedDispatcher().validateItem(item);
+        ASSERT_TRUE(item->isEnabled());
+        delegate->setImportPanelRunner([&](ziv_file_import_plugin&) { return QStringList {format.path}; });
+        const auto before = controller->documents();
+        item->trigger();
+        ASSERT_EQ(controller->documents().size(), before.size() + 1);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+        DocumentWindow* imported = nullptr;
+        for (DocumentWindow* window : controller->documents())
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                imported = window;
+        ASSERT_TRUE(imported);
+        EXPECT_EQ(textsUnderRoot(imported), (QStringList {QStringLiteral("first"), QStringLiteral("second")}));
+        OutlineItem* first = imported->outlinerDocument().document().outline().topItem()->child();
+        ASSERT_TRUE(first && first->child());
+        EXPECT_EQ(anyTextOf(first->child()), QStringLiteral("inner"));
+    }
 }
 
 } // namespace

@@ -5,10 +5,16 @@
 
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
+#include "Plugins_non_bundled/FileImport/RTF/DocumentImportRtf.h"
+#include "Plugins_non_bundled/PluginOptionsView.h"
+#include "platform/rtf/RtfReader.h"
+#include "platform/text/ParagraphStyle.h"
+#include "views/outline/OutlineViewItemCell.h"
 #include "document_window/ExportPanel.h"
 #include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -335,4 +341,96 @@ TEST(DocumentWindowExport, TheFullRequestCarriesLayoutDescriptionsAndOnlyLinkedC
     record = window.exportInputs(0).items->dictionaryForKey(id);
     EXPECT_FALSE(record->dictionaryForKey(FieldItem)->containsKey(QStringLiteral("text frame")));
     EXPECT_FALSE(record->dictionaryForKey(FieldText)->containsKey(QStringLiteral("description")));
+}
+
+namespace {
+
+// An import result as "text(child, child(grandchild))".
+QString importedTree(const Ref<Dictionary>& result, const Ref<Array>& nodes = nullptr)
+{
+    const Ref<Array> list = nodes ? nodes : result->arrayForKey(QStringLiteral("outline"));
+    QStringList parts;
+    for (const Value& entry : *list) {
+        const Ref<Dictionary> node = entry.toDictionary();
+        const Ref<Dictionary> item = result->dictionaryForKey(QStringLiteral("items"))
+                                         ->dictionaryForKey(QString::number(node->objectForKey(QStringLiteral("ID")).toUInt64()));
+        const auto text = DocumentImportExportBase::objectForKey(KeyValue, FieldText, item).as<AttributedString>();
+        QString part = text ? text->string() : QStringLiteral("?");
+        if (const Ref<Array> children = node->arrayForKey(QStringLiteral("descendants")))
+            part += u'(' + importedTree(result, children) + u')';
+        parts.append(part);
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TEST(DocumentWindowExport, RtfFromTheMenuFollowsItsRtfdSwitchAndReadsBackAsTheOutline)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir, 3);
+    DocumentWindow& window = exporting.window();
+    ControllerItem* second = itemNamed(window, QStringLiteral("item 1"));
+    ASSERT_TRUE(second);
+    Ref<OutlineViewItem> grandchild = OutlineViewItem::initWithDocument(&window.outlinerDocument());
+    grandchild->setObject(Value(QStringLiteral("deeper")), KeyValue, FieldText);
+    second->insertChildItem(grandchild.get());
+    window.outlinerDocument().document().outline().addItem(grandchild.get(), true, true);
+    // Laid out as a structure change would.
+    OutlineItem* top = window.outlinerDocument().document().outline().topItem();
+    OutlineViewItemCell::cellOf(top)->recursiveUpdateMinOffsetsToCalculateLayout(top);
+    exporting.chooseFormat(QStringLiteral("RTF (QUR file export)"));
+    exporting.exportFromTheMenu();
+    FakeExportPanel& panel = *exporting.panel;
+    EXPECT_EQ(panel.required, QStringLiteral("rtfd"));
+    auto* rtf = dynamic_cast<DocumentPluginWithOptions*>(window.exportPluginManager().pluginAtIndex(window.exportFileFormat()));
+    ASSERT_TRUE(rtf);
+    auto* view = dynamic_cast<PluginOptionsView*>(rtf->accessoryView());
+    ASSERT_TRUE(view && view->parentWidget() == window.fileFormatView());
+    auto* rtfd = qobject_cast<QCheckBox*>(view->controlForKey(QStringLiteral("save as RTFD")));
+    ASSERT_TRUE(rtfd && rtfd->isChecked());
+    QTest::mouseClick(rtfd, Qt::LeftButton, {}, QPoint(8, rtfd->height() / 2));
+    EXPECT_FALSE(rtfd->isChecked());
+    EXPECT_EQ(panel.required, QStringLiteral("rtf")) << "the switch tells the panel";
+
+    const QString path = dir.filePath(QStringLiteral("out.rtf"));
+    panel.finish(1, path);
+    EXPECT_TRUE(exporting.open.questions.problems.isEmpty()) << exporting.open.questions.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(fileContents(path).startsWith("{\\rtf1"));
+    DocumentImportRtf importer;
+    const Ref<Dictionary> result = importer.importFrom(path);
+    ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+    // The shown top item and its children start at the left edge (no indent is below 0); the
+    // grandchild is indented. Each item's label (the outline's list label) precedes its text.
+    EXPECT_EQ(importedTree(result), QStringLiteral("\u25B8top, \u2022item 0, \u25B8item 1(deeper), \u2022item 2"));
+
+    rtf->parameterDidChange(QStringLiteral("includes labels"), false);
+    ASSERT_TRUE(window.exportFileToPath(path));
+    EXPECT_EQ(importedTree(importer.importFrom(path)), QStringLiteral("top, item 0, item 1(deeper), item 2"));
+}
+
+TEST(DocumentWindowExport, RtfInColumnsFromTheMenuWritesATableRowPerItem)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir, 3);
+    exporting.chooseFormat(QStringLiteral("RTF with multiple columns (QUR file export)"));
+    exporting.exportFromTheMenu();
+    EXPECT_EQ(exporting.panel->required, QStringLiteral("rtf"));
+    const QString path = dir.filePath(QStringLiteral("table.rtf"));
+    exporting.panel->finish(1, path);
+    EXPECT_TRUE(exporting.open.questions.problems.isEmpty()) << exporting.open.questions.problems.join(u'\n').toStdString();
+    const Ref<AttributedString> table = attributedStringWithRTF(fileContents(path));
+    ASSERT_TRUE(table);
+    EXPECT_TRUE(table->string().contains(QStringLiteral("item 2"))) << table->string().toStdString();
+    int rows = 0;
+    for (qsizetype at = 0; at < table->length(); at = table->string().indexOf(u'\n', at) + 1) {
+        const auto style = table->attributeAtIndex(ParagraphStyleAttributeName, at).as<ParagraphStyle>();
+        ASSERT_TRUE(style && !style->textBlocks().empty()) << at;
+        ++rows;
+        if (table->string().indexOf(u'\n', at) < 0)
+            break;
+    }
+    EXPECT_GE(rows, 4) << "the top item and its three children, each in a row";
 }

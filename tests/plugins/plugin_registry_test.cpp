@@ -24,15 +24,17 @@ TEST(PluginRegistry, TagsArePositionsAmongTheFormatsOfThisBuild)
     QStringList identifiers;
     for (auto* plugin : exports.plugins())
         identifiers.append(plugin->identifier());
-    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file export)"), QStringLiteral("Text (QUR file export)"),
-                               QStringLiteral("raw XML (QUR file export)")}));
-    EXPECT_EQ(exports.pluginAtIndex(3), nullptr);
+    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file export)"), QStringLiteral("RTF (QUR file export)"),
+                               QStringLiteral("RTF with multiple columns (QUR file export)"),
+                               QStringLiteral("Text (QUR file export)"), QStringLiteral("raw XML (QUR file export)")}));
+    EXPECT_EQ(exports.pluginAtIndex(qsizetype(exports.plugins().size())), nullptr);
     EXPECT_EQ(exports.pluginAtIndex(-1), nullptr);
     DocumentImportPluginManager imports(&defaults);
     identifiers.clear();
     for (auto* plugin : imports.plugins())
         identifiers.append(plugin->identifier());
-    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file import)"), QStringLiteral("Text (QUR file import)"),
+    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file import)"), QStringLiteral("RTF/RTFD (QUR file import)"),
+                               QStringLiteral("Text (QUR file import)"), QStringLiteral("Doc (ziv file import)"),
                                QStringLiteral("Raw XML (QUR file import)")}));
     for (auto* plugin : imports.plugins())
         EXPECT_FALSE(plugin->displayName().isEmpty());
@@ -49,7 +51,10 @@ TEST(PluginRegistry, SavedOptionsAreLaidOverAndWrittenBackKeepingOtherEntries)
                        }),
         kFileExportPluginDefaultsKey);
     DocumentExportPluginManager exports(&defaults);
-    auto* text = dynamic_cast<DocumentExportText*>(exports.pluginAtIndex(1));
+    DocumentExportText* text = nullptr;
+    for (auto* plugin : exports.plugins())
+        if (!text)
+            text = dynamic_cast<DocumentExportText*>(plugin);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->defaults()->integerForKey(kTextNumberOfSpacesKey), 2);
     EXPECT_TRUE(text->defaults()->boolForKey(kTextIncludesNotesKey)) << "a key the saved options lack keeps its default";

@@ -38,6 +38,10 @@ Ref<Font> Parser::fontFor(const CharFormat& f)
         name = it->second.name;
     FontManager& manager = FontManager::sharedFontManager();
     Ref<Font> font;
+    // Bold or italic text without a font of its own is the user font's face: without the face,
+    // the emphasis would be lost.
+    if (name.isEmpty() && (f.bold || f.italic))
+        name = Font::userFontOfSize(size)->familyName();
     if (name.isEmpty()) {
         font = Font::userFontOfSize(size);
     } else {
@@ -51,6 +55,9 @@ Ref<Font> Parser::fontFor(const CharFormat& f)
             if (font && f.italic && !font->isItalic())
                 font = manager.convertFontToHaveTrait(font, ItalicFontMask);
         }
+        // A family without the face asked for keeps the face by name, as a missing family does.
+        if (font && ((f.bold && !font->isBold()) || (f.italic && !font->isItalic())))
+            font = nullptr;
         if (!font) {
             // A font this machine lacks keeps its names, so the text survives a round trip.
             QString family = name, face;
