@@ -24,9 +24,11 @@ TEST(PluginRegistry, TagsArePositionsAmongTheFormatsOfThisBuild)
     QStringList identifiers;
     for (auto* plugin : exports.plugins())
         identifiers.append(plugin->identifier());
-    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file export)"), QStringLiteral("Text (QUR file export)"),
+    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("HTML (QUR file export)"),
+                               QStringLiteral("HTML with styles (QUR file export)"), QStringLiteral("OPML (QUR file export)"),
+                               QStringLiteral("Text (QUR file export)"), QStringLiteral("Text In Fixed Width (QUR file export)"),
                                QStringLiteral("raw XML (QUR file export)")}));
-    EXPECT_EQ(exports.pluginAtIndex(3), nullptr);
+    EXPECT_EQ(exports.pluginAtIndex(identifiers.size()), nullptr);
     EXPECT_EQ(exports.pluginAtIndex(-1), nullptr);
     DocumentImportPluginManager imports(&defaults);
     identifiers.clear();
@@ -45,11 +47,14 @@ TEST(PluginRegistry, SavedOptionsAreLaidOverAndWrittenBackKeepingOtherEntries)
     defaults.setObject(Dictionary::create({
                            {QStringLiteral("Text (QUR file export)"),
                                Dictionary::create({{kTextNumberOfSpacesKey, 2}, {QStringLiteral("unused key"), QStringLiteral("kept")}})},
-                           {QStringLiteral("HTML (QUR file export)"), Dictionary::create({{QStringLiteral("x"), 1}})},
+                           {QStringLiteral("Retired (QUR file export)"), Dictionary::create({{QStringLiteral("x"), 1}})},
                        }),
         kFileExportPluginDefaultsKey);
     DocumentExportPluginManager exports(&defaults);
-    auto* text = dynamic_cast<DocumentExportText*>(exports.pluginAtIndex(1));
+    DocumentExportText* text = nullptr;
+    for (auto* plugin : exports.plugins())
+        if (!text)
+            text = dynamic_cast<DocumentExportText*>(plugin);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->defaults()->integerForKey(kTextNumberOfSpacesKey), 2);
     EXPECT_TRUE(text->defaults()->boolForKey(kTextIncludesNotesKey)) << "a key the saved options lack keeps its default";
@@ -59,7 +64,7 @@ TEST(PluginRegistry, SavedOptionsAreLaidOverAndWrittenBackKeepingOtherEntries)
     exports.savePluginsDefaults();
     const Ref<Dictionary> saved = defaults.dictionaryForKey(kFileExportPluginDefaultsKey);
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(saved->dictionaryForKey(QStringLiteral("HTML (QUR file export)"))) << "a format not built here keeps its entry";
+    EXPECT_TRUE(saved->dictionaryForKey(QStringLiteral("Retired (QUR file export)"))) << "a format not built here keeps its entry";
     EXPECT_EQ(saved->dictionaryForKey(QStringLiteral("Text (QUR file export)"))->stringForKey(QStringLiteral("unused key")),
         QStringLiteral("kept"));
     EXPECT_TRUE(saved->dictionaryForKey(QStringLiteral("OPML (QUR file export)")));
