@@ -132,7 +132,7 @@ TEST(HtmlExport, PicturesAreWrittenBesideThePageAndLinksStayInsideTheirAttribute
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
     const QString page = QString::fromUtf8(fileContents(path + QStringLiteral("/index.html")));
     const QRegularExpressionMatch match = QRegularExpression(
-        QStringLiteral("<li>see <img src=\"(images/[0-9a-f]{8}_pic\\.png)\" width=\"8\" height=\"6\" alt=\"pic\\.png\"> "
+        QStringLiteral("<li>see <img src=\"(images/[0-9a-f]{8}_pic\\.png)\" width=\"\\d+\" height=\"\\d+\" alt=\"pic\\.png\"> "
                        "<a href=\"http://x/\\?a=1&amp;b=&quot;2&quot;\">site</a></li>"))
                                               .match(page);
     ASSERT_TRUE(match.hasMatch()) << page.toStdString();

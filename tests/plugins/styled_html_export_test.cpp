@@ -4,6 +4,8 @@
 #include "plugin_test_support.h"
 
 #include "Plugins_non_bundled/FileExport/HTML_Styled/DocumentExportHtmlStyled.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +27,26 @@ void setFrames(ExportRequest& request, std::uint64_t id, double handleX, double 
     set(request, id, FieldItem, QStringLiteral("checkbox frame"), Value::rect(QRectF(handleX + 10, 0, checkboxWidth, 10)));
     set(request, id, FieldItem, QStringLiteral("label frame"), Value::rect(QRectF(handleX + 30, 0, labelWidth, 10)));
     set(request, id, FieldItem, QStringLiteral("comment frame"), Value::rect(QRectF(handleX + 25, 12, 100, 10)));
+}
+
+// The look the stylesheets give every field, in the style sheets caches and on the texts, as the
+// document window hands them over: texts in that look need no markup.
+void giveTextsTheirStylesheetLook(ExportRequest& request)
+{
+    const Ref<Dictionary> look = Dictionary::create({{FontAttributeName, Value(Font::systemFontOfSize(12.0))},
+        {ParagraphStyleAttributeName, Value(ParagraphStyle::defaultParagraphStyle())}});
+    request.items->forEach([&look](const QString&, const Value& value) {
+        const Ref<Dictionary> item = value.toDictionary();
+        Ref<Dictionary> cache = Dictionary::create();
+        item->forEach([&](const QString& field, const Value& entry) {
+            const Ref<Dictionary> fieldDictionary = entry.toDictionary();
+            const auto text = fieldDictionary ? fieldDictionary->objectForKey(QStringLiteral("description")).as<AttributedString>() : nullptr;
+            if (text)
+                fieldDictionary->setObject(Value(AttributedString::create(text->string(), look)), QStringLiteral("description"));
+            cache->setObject(Dictionary::create({{QStringLiteral("font"), Dictionary::create({{KeyValue, Value(look)}})}}), field);
+        });
+        DocumentImportExportBase::setObject(Value(cache), QStringLiteral("style sheets cache"), FieldItem, item);
+    });
 }
 
 QString read(const QString& folder, const QString& name)
@@ -60,6 +82,7 @@ TEST(StyledHtmlExport, OneColumnOnePageWithOutlineCells)
     set(request, 3, FieldItem, KeyPageBreak, true);
     request.attributes->setObject(Array::create({Value(QString(ColumnOutline))}), QStringLiteral("document.visible_columns"));
     request.attributes->setObject(QStringLiteral(".color_label_0 { color: #FF0000; }\n\n"), QStringLiteral("_color_label_colors"));
+    giveTextsTheirStylesheetLook(request);
     DocumentExportHtmlStyled exporter;
     exporter.parameterDidChange(kStyledHtmlPageBreakKey, false);
     const QString path = dir.filePath(QStringLiteral("Site.html_files"));
@@ -84,7 +107,7 @@ TEST(StyledHtmlExport, OneColumnOnePageWithOutlineCells)
                                              "\t<tr class=\"alt_row_2\" valign=\"top\">\n\t\t<!-- main outline -->\n\t\t<td>\n\t\t\t<!-- cell -->\n"
                                              "\t\t\t<table border =\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" class=\"c__column_outline k1-cell leftmost_column k1-leftmost-column k1-rightmost-column  \">\n")));
     EXPECT_TRUE(page.contains(QStringLiteral("\t\t\t\t\t\t\t\t\t\t\t\t\t\t<td width=\"14px\" align=\"center\" class=\"checkbox\">\u2713</td>\n"
-                                             "\t\t\t\t\t\t\t\t\t\t\t\t\t\t<td width=\"20px\" class=\"k1-_field_text k1-_field_label\"><div class=\"text\">1.</div></td>\n"
+                                             "\t\t\t\t\t\t\t\t\t\t\t\t\t\t<td width=\"20px\" class=\"k1-_field_text k1-_field_label\"><div class=\"text\"><div style=\"text-align: left; \">1.</div></div></td>\n"
                                              "\t\t\t\t\t\t\t\t\t\t\t\t\t\t<!-- text -->\n"
                                              "\t\t\t\t\t\t\t\t\t\t\t\t\t\t<td class=\"k1-_field_text\"><div class=\"text\">first &amp; one</div></td>\n")))
         << page.toStdString();
@@ -121,6 +144,7 @@ TEST(StyledHtmlExport, SeveralColumnsShareOneTableUnderAHeader)
     request.attributes->setObject(true, QStringLiteral("document.use_alternating_row_colors"));
     request.attributes->setObject(Value(Color::colorWithCalibratedWhite(1, 1)), QStringLiteral("_alternating row color 0"));
     request.attributes->setObject(Value(Color::colorWithCalibratedRed(0, 1, 0, 1)), QStringLiteral("_alternating row color 1"));
+    giveTextsTheirStylesheetLook(request);
     DocumentExportHtmlStyled exporter;
     const QString path = dir.filePath(QStringLiteral("c.html_files"));
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
@@ -135,12 +159,11 @@ TEST(StyledHtmlExport, SeveralColumnsShareOneTableUnderAHeader)
 
     const QString page = read(path, QStringLiteral("index.html"));
     EXPECT_TRUE(page.contains(QStringLiteral("<body>\n\n<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">\n<col id=\"c__column_outline\">\n<col id=\"c_column_due\">\n\n\t<tr>\n"
-                                             "\t\t<th class=\"leftmost_column_header ch__column_outline\"><div class=\"text\">Topic</div></th>\n"
-                                             "\t\t<th class=\"ch_column_due\"><div class=\"text\">Due &lt;date&gt;</div></th>\n\t</tr>\n\n<!-- item 1 (2) -->")))
+                                             "\t\t<th class=\"leftmost_column_header ch__column_outline\"><div class=\"text\"><div style=\"text-align: left; \">Topic</div></div></th>\n"
+                                             "\t\t<th class=\"ch_column_due\"><div class=\"text\"><div style=\"text-align: left; \">Due &lt;date&gt;</div></div></th>\n\t</tr>\n\n<!-- item 1 (2) -->")))
         << page.toStdString();
     // The first item's cells carry "top_item"; a column without a description writes a blank.
-    EXPECT_TRUE(page.contains(QStringLiteral("\t\t<!-- column_due -->\n\t\t<td class=\"k3-rightmost-column \"><div class=\"text\"> </div></td>\n"))
-        || page.contains(QStringLiteral("<td class=\"c_column_due k3-column_due k3-rightmost-column  \"><div class=\"text\"> </div></td>")))
+    EXPECT_TRUE(page.contains(QStringLiteral("\t\t<!-- column_due -->\n\t\t<td class=\"c_column_due k3-column_due k3-rightmost-column  \"><div class=\"text\"> </div></td>\n")))
         << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"\"><div class=\"text\">soon</div></td>")));
     EXPECT_TRUE(page.contains(QStringLiteral("class=\"leftmost_column  top_item\">")));
@@ -161,6 +184,7 @@ TEST(StyledHtmlExport, PageBreaksMakePagesWithContentsAndLinksBetweenThem)
                            {QStringLiteral("direction"), 0}}))}),
         QStringLiteral("document.connection_description"));
     request.attributes->setObject(Array::create({Value(QString(ColumnOutline))}), QStringLiteral("document.visible_columns"));
+    giveTextsTheirStylesheetLook(request);
     DocumentExportHtmlStyled exporter;
     const QString path = dir.filePath(QStringLiteral("Book.html_files"));
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
@@ -180,8 +204,8 @@ TEST(StyledHtmlExport, PageBreaksMakePagesWithContentsAndLinksBetweenThem)
     // Links carry the file of the page that holds their anchor, their own page's too.
     EXPECT_TRUE(page1.contains(QStringLiteral("intro<sup><small><a href=\"index2.html#4\">1</a></small></sup>"))) << page1.toStdString();
     EXPECT_TRUE(page2.contains(QStringLiteral("end<sup><small><a href=\"index1.html#2\">1</a></small></sup>"))) << page2.toStdString();
-    EXPECT_TRUE(page1.contains(QStringLiteral("<!-- item 1 (2) -->")) && page1.contains(QStringLiteral("<!-- item 2 (3) -->")));
-    EXPECT_TRUE(page2.contains(QStringLiteral("<!-- item 3 (4) -->\n\n")));
+    EXPECT_TRUE(page1.contains(QStringLiteral("<!-- item 1 (2) -->")));
+    EXPECT_TRUE(page2.contains(QStringLiteral("<!-- item 2 (3) -->\n\n")) && page2.contains(QStringLiteral("<!-- item 3 (4) -->\n\n")));
     // Rows alternate across pages.
     EXPECT_TRUE(page2.contains(QStringLiteral("alt_row_2")));
 

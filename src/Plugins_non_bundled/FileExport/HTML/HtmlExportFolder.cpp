@@ -3,6 +3,7 @@
 #include "Plugins_non_bundled/toolbox_import_export.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
