@@ -43,9 +43,12 @@ TEST(HtmlExport, WritesNestedListsWithEscapedTextsAndComments)
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
 
     const QString page = QString::fromUtf8(fileContents(path + QStringLiteral("/index.html")));
-    EXPECT_TRUE(page.startsWith(QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n\n<head>\n")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<title>My Outline</title>\n<style type=\"text/css\">\n.level_1 {\n}\n\n.level_1_comment {\n}\n\n")));
-    EXPECT_TRUE(page.contains(QStringLiteral(".level_10_comment {\n}\n\n.tab {\n\tletter-spacing: 2em;\n\twhite-space: pre;\n}\n\n</style>\n")));
+    EXPECT_TRUE(page.startsWith(QStringLiteral(
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n\n<head>\n")));
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "<title>My Outline</title>\n<style type=\"text/css\">\n.level_1 {\n}\n\n.level_1_comment {\n}\n\n")));
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        ".level_10_comment {\n}\n\n.tab {\n\tletter-spacing: 2em;\n\twhite-space: pre;\n}\n\n</style>\n")));
     // The root is hidden: its children are the top level, inside the outer list of level 1.
     EXPECT_EQ(bodyOf(page),
         QStringLiteral("<ul class=\"level_1\">\n"
@@ -82,7 +85,8 @@ TEST(HtmlExport, OptionsRootAndBrokenRecords)
     const QString path = dir.filePath(QStringLiteral("o.html_files"));
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
     EXPECT_EQ(bodyOf(QString::fromUtf8(fileContents(path + QStringLiteral("/index.html")))),
-        QStringLiteral("<ul class=\"level_0\">\n\t<li>Root</li>\n\t<ul class=\"level_1\">\n\t\t<li>a</li>\n\t</ul>\n\n</ul>\n</body>\n</html>\n"));
+        QStringLiteral("<ul class=\"level_0\">\n\t<li>Root</li>\n\t<ul "
+                       "class=\"level_1\">\n\t\t<li>a</li>\n\t</ul>\n\n</ul>\n</body>\n</html>\n"));
 
     // A change made without "Save As Default" is used once.
     exporter.synchronizeToDefaults();
@@ -100,10 +104,11 @@ TEST(HtmlExport, AnExistingExportIsReplacedAndAMissingFolderFails)
     writeFile(dir, QStringLiteral("o.html_files/stale.html"), "old");
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("/stale.html")));
-    EXPECT_TRUE(QString::fromUtf8(fileContents(path + QStringLiteral("/index.html"))).contains(QStringLiteral("<li>new</li>")));
+    EXPECT_TRUE(QString::fromUtf8(fileContents(path + QStringLiteral("/index.html")))
+                    .contains(QStringLiteral("<li>new</li>")));
 
-    EXPECT_FALSE(exporter.exportTo(dir.filePath(QStringLiteral("no/such/o.html_files")), request.items, request.outline,
-        request.attributes));
+    EXPECT_FALSE(exporter.exportTo(dir.filePath(QStringLiteral("no/such/o.html_files")), request.items,
+        request.outline, request.attributes));
     EXPECT_FALSE(exporter.lastErrorDescription().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
 }
@@ -120,7 +125,8 @@ TEST(HtmlExport, PicturesAreWrittenBesideThePageAndLinksStayInsideTheirAttribute
     Ref<FileWrapper> wrapper = FileWrapper::regularFileWithContents(png);
     wrapper->setPreferredFilename(QStringLiteral("pic.png"));
     Ref<AttributedString> text = AttributedString::create(QStringLiteral("see "));
-    text->appendAttributedString(*AttributedString::attributedStringWithAttachment(TextAttachment::create(wrapper)));
+    text->appendAttributedString(
+        *AttributedString::attributedStringWithAttachment(TextAttachment::create(wrapper)));
     text->appendAttributedString(*AttributedString::create(QStringLiteral(" site")));
     text->addAttribute(LinkAttributeName, QStringLiteral("http://x/?a=1&b=\"2\""), Range {6, 4});
 
@@ -131,10 +137,11 @@ TEST(HtmlExport, PicturesAreWrittenBesideThePageAndLinksStayInsideTheirAttribute
     const QString path = dir.filePath(QStringLiteral("p.html_files"));
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
     const QString page = QString::fromUtf8(fileContents(path + QStringLiteral("/index.html")));
-    const QRegularExpressionMatch match = QRegularExpression(
-        QStringLiteral("<li>see <img src=\"(images/[0-9a-f]{8}_pic\\.png)\" width=\"\\d+\" height=\"\\d+\" alt=\"pic\\.png\"> "
-                       "<a href=\"http://x/\\?a=1&amp;b=&quot;2&quot;\">site</a></li>"))
-                                              .match(page);
+    const QRegularExpressionMatch match
+        = QRegularExpression(QStringLiteral("<li>see <img src=\"(images/[0-9a-f]{8}_pic\\.png)\" "
+                                            "width=\"\\d+\" height=\"\\d+\" alt=\"pic\\.png\"> "
+                                            "<a href=\"http://x/\\?a=1&amp;b=&quot;2&quot;\">site</a></li>"))
+              .match(page);
     ASSERT_TRUE(match.hasMatch()) << page.toStdString();
     EXPECT_FALSE(QImage(path + u'/' + match.captured(1)).isNull());
     // The text in the request is not changed by the export.

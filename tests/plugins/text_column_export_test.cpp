@@ -16,12 +16,16 @@ namespace {
 void setColumns(ExportRequest& request, double outlineWidth, double dueWidth)
 {
     Ref<Dictionary> outline = Dictionary::create({{QStringLiteral("identifier"), ColumnOutline},
-        {QStringLiteral("title"), Value(rich(QStringLiteral("Topic")))}, {QStringLiteral("width"), outlineWidth}});
+        {QStringLiteral("title"), Value(rich(QStringLiteral("Topic")))},
+        {QStringLiteral("width"), outlineWidth}});
     Ref<Dictionary> due = Dictionary::create({{QStringLiteral("identifier"), QStringLiteral("column_due")},
-        {QStringLiteral("title"), Value(rich(QStringLiteral("Due date")))}, {QStringLiteral("width"), dueWidth}});
-    request.attributes->setObject(Dictionary::create({{ColumnOutline, outline}, {QStringLiteral("column_due"), due}}),
+        {QStringLiteral("title"), Value(rich(QStringLiteral("Due date")))},
+        {QStringLiteral("width"), dueWidth}});
+    request.attributes->setObject(
+        Dictionary::create({{ColumnOutline, outline}, {QStringLiteral("column_due"), due}}),
         QStringLiteral("document.columns"));
-    request.attributes->setObject(Array::create({Value(QString(ColumnOutline)), Value(QStringLiteral("column_due"))}),
+    request.attributes->setObject(
+        Array::create({Value(QString(ColumnOutline)), Value(QStringLiteral("column_due"))}),
         QStringLiteral("document.visible_columns"));
     request.attributes->setObject(Array::create({Value(outline), Value(due)}),
         QStringLiteral("_serialized dictionaries of all columns"));
@@ -31,9 +35,11 @@ void describeColumns(ExportRequest& request)
 {
     request.items->forEach([](const QString&, const Value& value) {
         const Ref<Dictionary> item = value.toDictionary();
-        const Value due = DocumentImportExportBase::objectForKey(KeyValue, QStringLiteral("column_due"), item);
+        const Value due
+            = DocumentImportExportBase::objectForKey(KeyValue, QStringLiteral("column_due"), item);
         if (!due.isNil())
-            DocumentImportExportBase::setObject(due, QStringLiteral("description"), QStringLiteral("column_due"), item);
+            DocumentImportExportBase::setObject(
+                due, QStringLiteral("description"), QStringLiteral("column_due"), item);
     });
 }
 
@@ -57,7 +63,8 @@ TEST(TextColumnExport, SplittingFillsEveryLineToTheWidth)
         {QStringLiteral("ab\n"), 3, {QStringLiteral("ab "), QStringLiteral("   ")}},
         {QStringLiteral("a\r\nb"), 2, {QStringLiteral("a "), QStringLiteral("  "), QStringLiteral("b ")}},
         {QStringLiteral("x") + wide, 4, {QStringLiteral("x\u65E5 "), QStringLiteral("\u672C  ")}},
-        {QStringLiteral("ab") + wide, 3, {QStringLiteral("ab "), QStringLiteral("\u65E5 "), QStringLiteral("\u672C ")}},
+        {QStringLiteral("ab") + wide, 3,
+            {QStringLiteral("ab "), QStringLiteral("\u65E5 "), QStringLiteral("\u672C ")}},
         // A column too narrow for anything still shows every character, one to a line.
         {QStringLiteral("ab"), 0, {QStringLiteral("a"), QStringLiteral("b")}},
     };
@@ -121,7 +128,8 @@ TEST(TextColumnExport, ChosenColumnsSingleColumnAndTheFile)
         ->setObject(Value(true), QStringLiteral("available for text export"));
     DocumentExportTextColumn exporter;
     exporter.parameterDidChange(kTextColumnSpecifyColumnsKey, true);
-    EXPECT_EQ(exporter.outlineText(request.items, request.outline, request.attributes), QStringLiteral("soon |"));
+    EXPECT_EQ(
+        exporter.outlineText(request.items, request.outline, request.attributes), QStringLiteral("soon |"));
 
     // The visible columns again; the file is in the chosen encoding, without a final line feed.
     exporter.parameterDidChange(kTextColumnSpecifyColumnsKey, false);
@@ -129,9 +137,10 @@ TEST(TextColumnExport, ChosenColumnsSingleColumnAndTheFile)
     const QString path = dir.filePath(QStringLiteral("out.txt"));
     ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
     EXPECT_EQ(QString::fromUtf8(fileContents(path)),
-        QStringLiteral("Topic     |Due d|\n          |ate  |\n----------|-----|\ncaf\u00e9 \u65E5   |soon |"));
-    EXPECT_FALSE(exporter.exportTo(dir.filePath(QStringLiteral("no/such/out.txt")), request.items, request.outline,
-        request.attributes));
+        QStringLiteral(
+            "Topic     |Due d|\n          |ate  |\n----------|-----|\ncaf\u00e9 \u65E5   |soon |"));
+    EXPECT_FALSE(exporter.exportTo(
+        dir.filePath(QStringLiteral("no/such/out.txt")), request.items, request.outline, request.attributes));
 }
 
 TEST(TextColumnExport, OptionsAndTheirDefaults)
@@ -152,7 +161,8 @@ TEST(TextColumnExport, OptionsAndTheirDefaults)
     EXPECT_EQ(exporter.defaults()->stringForKey(kTextColumnSeparatorKey), QStringLiteral(" : "));
     EXPECT_FALSE(exporter.isSaveAsDefaultEnabled());
     // 140 points are 20 cells; a width for text export wins only while its switch is on.
-    const Ref<Dictionary> column = Dictionary::create({{QStringLiteral("width"), 140.0}, {QStringLiteral("width for text export"), 30}});
+    const Ref<Dictionary> column = Dictionary::create(
+        {{QStringLiteral("width"), 140.0}, {QStringLiteral("width for text export"), 30}});
     EXPECT_EQ(exporter.widthForField(ColumnOutline, column, 7.0), 20);
     exporter.parameterDidChange(kTextColumnSpecifyWidthKey, true);
     EXPECT_EQ(exporter.widthForField(ColumnOutline, column, 7.0), 30);

@@ -50,7 +50,8 @@ QString stringForPlainHtmlFromAttributedString(
 }
 
 DocumentExportHtml::DocumentExportHtml()
-    : DocumentPluginWithOptions(kClassName, Dictionary::create({{kHtmlIncludesNotesKey, true}}), exportControls())
+    : DocumentPluginWithOptions(
+        kClassName, Dictionary::create({{kHtmlIncludesNotesKey, true}}), exportControls())
 {
 }
 
@@ -59,12 +60,13 @@ QString DocumentExportHtml::displayName() const
     return localizedDisplayName(kClassName, QStringLiteral("HTML"));
 }
 
-QString DocumentExportHtml::pageText(const QString& folder, const QString& title, const Ref<Dictionary>& items,
-    const Ref<Array>& outline, const Ref<Dictionary>& attributes) const
+QString DocumentExportHtml::pageText(const QString& folder, const QString& title,
+    const Ref<Dictionary>& items, const Ref<Array>& outline, const Ref<Dictionary>& attributes) const
 {
     Ref<Array> top = outline ? outline : Array::create();
     int outerLevel = 0;
-    const Value showRoot = attributes ? attributes->objectForKey(QStringLiteral("document.show_root_item")) : Value();
+    const Value showRoot
+        = attributes ? attributes->objectForKey(QStringLiteral("document.show_root_item")) : Value();
     if (!showRoot.isNil() && !showRoot.toBool() && !top->isEmpty())
         if (const Ref<Dictionary> root = top->objectAtIndex(0).toDictionary())
             if (const Ref<Array> descendants = root->arrayForKey(QStringLiteral("descendants"))) {
@@ -74,8 +76,9 @@ QString DocumentExportHtml::pageText(const QString& folder, const QString& title
     QString body;
     recursiveCreateTextWithString(body, top, items ? items : Dictionary::create(), 0, folder);
 
-    QString page = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n\n<head>\n"
-                                  "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n");
+    QString page = QStringLiteral(
+        "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n<html>\n\n<head>\n"
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n");
     page += QStringLiteral("<title>%1</title>\n").arg(stringByEncodingXmlStandardFive(title));
     page += QStringLiteral("<style type=\"text/css\">\n");
     for (int n = 1; n <= 10; ++n)
@@ -88,8 +91,8 @@ QString DocumentExportHtml::pageText(const QString& folder, const QString& title
     return page;
 }
 
-void DocumentExportHtml::recursiveCreateTextWithString(
-    QString& text, const Ref<Array>& nodes, const Ref<Dictionary>& items, int level, const QString& folder) const
+void DocumentExportHtml::recursiveCreateTextWithString(QString& text, const Ref<Array>& nodes,
+    const Ref<Dictionary>& items, int level, const QString& folder) const
 {
     if (!nodes)
         return;
@@ -98,7 +101,8 @@ void DocumentExportHtml::recursiveCreateTextWithString(
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
         const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        const Ref<Dictionary> item = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
+        const Ref<Dictionary> item
+            = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
         if (!item)
             break;
         text += tabs(level + 1) + QStringLiteral("<li>")
@@ -109,7 +113,8 @@ void DocumentExportHtml::recursiveCreateTextWithString(
             if (comment && comment->length() > 0) {
                 text += tabs(level + 1) + QStringLiteral("<ul class=\"level_%1_comment\">\n").arg(level);
                 text += tabs(level + 2) + QStringLiteral("<li>")
-                    + stringForPlainHtmlFromAttributedString(comment, folder, clickToSave) + QStringLiteral("</li>\n");
+                    + stringForPlainHtmlFromAttributedString(comment, folder, clickToSave)
+                    + QStringLiteral("</li>\n");
                 text += tabs(level + 1) + QStringLiteral("</ul>\n");
             }
         }
@@ -121,8 +126,8 @@ void DocumentExportHtml::recursiveCreateTextWithString(
     }
 }
 
-bool DocumentExportHtml::exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
-    const Ref<Dictionary>& attributes)
+bool DocumentExportHtml::exportTo(const QString& path, const Ref<Dictionary>& items,
+    const Ref<Array>& outline, const Ref<Dictionary>& attributes)
 {
     setLastError({});
     HtmlExportFolder folder(path);
@@ -130,7 +135,8 @@ bool DocumentExportHtml::exportTo(const QString& path, const Ref<Dictionary>& it
         setLastError(QStringLiteral("The export folder cannot be made there."));
         return false;
     }
-    const QString page = pageText(folder.workingPath(), HtmlExportFolder::titleOfFolder(path), items, outline, attributes);
+    const QString page
+        = pageText(folder.workingPath(), HtmlExportFolder::titleOfFolder(path), items, outline, attributes);
     if (!folder.writeText(QStringLiteral("index.html"), page) || !folder.commit()) {
         setLastError(QStringLiteral("The export folder cannot be written."));
         return false;

@@ -43,8 +43,9 @@ QString pixels(double value)
 
 } // namespace
 
-void DocumentExportHtmlStyled::recursiveCreateTextWithEnumerator(const Ref<Array>& records, const Ref<Dictionary>& items,
-    Pages& pages, const QStringList& columnIdentifiers, const QString& folder, const Ref<Array>& connections) const
+void DocumentExportHtmlStyled::recursiveCreateTextWithEnumerator(const Ref<Array>& records,
+    const Ref<Dictionary>& items, Pages& pages, const QStringList& columnIdentifiers, const QString& folder,
+    const Ref<Array>& connections) const
 {
     if (!records || !items)
         return;
@@ -65,7 +66,8 @@ void DocumentExportHtmlStyled::recursiveCreateTextWithEnumerator(const Ref<Array
             }
             if (pages.bodies.size() > pages.titles.size()) {
                 QString title;
-                if (const Ref<AttributedString> text = attributedOf(ziv::objectForKey(kDescription, FieldText, item)))
+                if (const Ref<AttributedString> text
+                    = attributedOf(ziv::objectForKey(kDescription, FieldText, item)))
                     title = html_attributedStringReplacingCharactersInString(text->mutableCopy())->string();
                 pages.titles.append(title.isEmpty() ? QString::number(pages.titles.size() + 1) : title);
             }
@@ -73,7 +75,8 @@ void DocumentExportHtmlStyled::recursiveCreateTextWithEnumerator(const Ref<Array
         writeRow(item, idText, pages, columnIdentifiers, folder, connections);
         ++pages.serialNumber;
         if (const Ref<Array> descendants = record->arrayForKey(QStringLiteral("descendants")))
-            recursiveCreateTextWithEnumerator(descendants, items, pages, columnIdentifiers, folder, connections);
+            recursiveCreateTextWithEnumerator(
+                descendants, items, pages, columnIdentifiers, folder, connections);
     }
 }
 
@@ -88,7 +91,8 @@ void DocumentExportHtmlStyled::writeRow(const Ref<Dictionary>& item, const QStri
     const qsizetype columnCount = columnIdentifiers.size();
     const bool clickToSave = controlState(kStyledHtmlClickToSaveImageKey).toBool();
     const bool notes = controlState(kStyledHtmlIncludesNotesKey).toBool();
-    const Ref<Dictionary> cache = ziv::objectForKey(QStringLiteral("style sheets cache"), FieldItem, item).toDictionary();
+    const Ref<Dictionary> cache
+        = ziv::objectForKey(QStringLiteral("style sheets cache"), FieldItem, item).toDictionary();
     const Value uniqueId = ziv::objectForKey(KeyUniqueId, FieldItem, item);
 
     auto convert = [&](const Value& value, const QString& field, bool withoutParagraphStyle = false) {
@@ -97,7 +101,8 @@ void DocumentExportHtmlStyled::writeRow(const Ref<Dictionary>& item, const QStri
             text = text->mutableCopy();
             text->removeAttribute(ParagraphStyleAttributeName, Range {0, text->length()});
         }
-        return stringForStyledHtmlFromAttributedString(text, cache, folder, uniqueId, field, css, clickToSave, connections);
+        return stringForStyledHtmlFromAttributedString(
+            text, cache, folder, uniqueId, field, css, clickToSave, connections);
     };
     auto linksOf = [&](const QString& field) {
         return styled_html_export_convertObjectLinksToHtml(
@@ -113,16 +118,19 @@ void DocumentExportHtmlStyled::writeRow(const Ref<Dictionary>& item, const QStri
         css += QStringLiteral("/* item %1 (%2) */\n\n").arg(serial).arg(id) + itemCss;
     if (columnCount == 1) {
         line(body, 0,
-            cssClass.isEmpty() ? QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">")
-                        : QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" class=\"%1\">").arg(cssClass));
+            cssClass.isEmpty()
+                ? QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">")
+                : QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" class=\"%1\">")
+                      .arg(cssClass));
         line(body, 0, QStringLiteral("<col id=\"c_%1\">").arg(escaped(columnIdentifiers[0])));
     }
     if (styled_html_export_isItemLinkDestination(item, FieldItem, connections))
         line(body, 0, QStringLiteral("<a name=\"%1\"></a>").arg(id));
     const int rowClass = serial % 2 + 1;
     line(body, 1,
-        !cssClass.isEmpty() && columnCount > 1 ? QStringLiteral("<tr class=\"alt_row_%1 %2\" valign=\"top\">").arg(rowClass).arg(cssClass)
-                                        : QStringLiteral("<tr class=\"alt_row_%1\" valign=\"top\">").arg(rowClass));
+        !cssClass.isEmpty() && columnCount > 1
+            ? QStringLiteral("<tr class=\"alt_row_%1 %2\" valign=\"top\">").arg(rowClass).arg(cssClass)
+            : QStringLiteral("<tr class=\"alt_row_%1\" valign=\"top\">").arg(rowClass));
 
     const QString top = serial == 1 && columnCount > 1 ? QStringLiteral("top_item") : QString();
     for (qsizetype i = 0; i < columnCount; ++i) {
@@ -142,7 +150,8 @@ void DocumentExportHtmlStyled::writeRow(const Ref<Dictionary>& item, const QStri
             if (styled_html_export_isItemLinkDestination(item, columnIdentifiers[i], connections))
                 line(body, 1, anchor(columnIdentifiers[i]));
             QString cell = !cssClass.isEmpty()
-                ? QStringLiteral("<td class=\"c_%1 %2-%1 %3 %4\"><div class=\"text\">").arg(column, cssClass, position, top)
+                ? QStringLiteral("<td class=\"c_%1 %2-%1 %3 %4\"><div class=\"text\">")
+                      .arg(column, cssClass, position, top)
                 : QStringLiteral("<td class=\"%1\"><div class=\"text\">").arg(position);
             const Value description = ziv::objectForKey(kDescription, columnIdentifiers[i], item);
             cell += description.isNil() ? QStringLiteral(" ") : convert(description, columnIdentifiers[i]);
@@ -156,42 +165,53 @@ void DocumentExportHtmlStyled::writeRow(const Ref<Dictionary>& item, const QStri
         const QRectF handle = ziv::objectForKey(QStringLiteral("handle frame"), FieldItem, item).toRect();
         const QRectF checkbox = ziv::objectForKey(QStringLiteral("checkbox frame"), FieldItem, item).toRect();
         const QRectF label = ziv::objectForKey(QStringLiteral("label frame"), FieldItem, item).toRect();
-        const QRectF commentFrame = ziv::objectForKey(QStringLiteral("comment frame"), FieldItem, item).toRect();
+        const QRectF commentFrame
+            = ziv::objectForKey(QStringLiteral("comment frame"), FieldItem, item).toRect();
         line(body, 2, QStringLiteral("<!-- main outline -->"));
         line(body, 2, QStringLiteral("<td>"));
         line(body, 3, QStringLiteral("<!-- cell -->"));
         line(body, 3,
-            !cssClass.isEmpty() ? QStringLiteral("<table border =\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" class=\"c_%1 %2-cell %3 %4\">")
-                               .arg(column, cssClass, position, top)
-                         : QStringLiteral("<table border =\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\" class=\"%1 %2\">")
-                               .arg(position, top));
+            !cssClass.isEmpty() ? QStringLiteral("<table border =\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+                                                 "width=\"100%\" class=\"c_%1 %2-cell %3 %4\">")
+                                      .arg(column, cssClass, position, top)
+                                : QStringLiteral("<table border =\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+                                                 "width=\"100%\" class=\"%1 %2\">")
+                                      .arg(position, top));
         line(body, 4, QStringLiteral("<tr valign=\"top\">"));
         line(body, 5, QStringLiteral("<td>"));
-        line(body, 6, QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\">"));
+        line(body, 6,
+            QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\">"));
         line(body, 7, QStringLiteral("<tr valign=\"top\">"));
         if (handle.x() > 0)
             line(body, 7, QStringLiteral("<td width=\"%1\"></td>").arg(pixels(handle.x())));
         line(body, 8, QStringLiteral("<td>"));
         line(body, 9, QStringLiteral("<!-- item -->"));
         line(body, 9,
-            !cssClass.isEmpty() ? QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\" class=\"%1-%2\">")
-                               .arg(cssClass, FieldItem)
-                         : QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\">"));
+            !cssClass.isEmpty()
+                ? QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\" "
+                                 "class=\"%1-%2\">")
+                      .arg(cssClass, FieldItem)
+                : QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\">"));
         line(body, 10, QStringLiteral("<tr valign=\"top\">"));
         line(body, 11, QStringLiteral("<td>"));
-        line(body, 12, QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\">"));
+        line(body, 12,
+            QStringLiteral("<table width=\"100%\" border =\"0\" cellspacing=\"0\" cellpadding=\"0\">"));
         line(body, 13, QStringLiteral("<tr valign=\"top\">"));
         if (checkbox.width() > 0)
             line(body, 14,
-                QStringLiteral("<td width=\"%1\" align=\"center\" class=\"checkbox\">").arg(pixels(checkbox.width()))
-                    + (ziv::objectForKey(KeyCheck, FieldItem, item).toBool() ? QStringLiteral("\u2713") : QString())
+                QStringLiteral("<td width=\"%1\" align=\"center\" class=\"checkbox\">")
+                        .arg(pixels(checkbox.width()))
+                    + (ziv::objectForKey(KeyCheck, FieldItem, item).toBool() ? QStringLiteral("\u2713")
+                                                                             : QString())
                     + QStringLiteral("</td>"));
         if (label.width() > 0) {
-            const Ref<AttributedString> labelText = attributedOf(ziv::objectForKey(kDescription, FieldLabel, item));
+            const Ref<AttributedString> labelText
+                = attributedOf(ziv::objectForKey(kDescription, FieldLabel, item));
             line(body, 14,
                 QStringLiteral("<td width=\"%1\" class=\"%2-%3 %2-%4\"><div class=\"text\">")
                         .arg(pixels(label.width()), cssClass, FieldText, FieldLabel)
-                    + (labelText && labelText->length() > 0 ? convert(Value(labelText), FieldLabel, true) : QString())
+                    + (labelText && labelText->length() > 0 ? convert(Value(labelText), FieldLabel, true)
+                                                            : QString())
                     + QStringLiteral("</div></td>"));
         }
         if (styled_html_export_isItemLinkDestination(item, FieldText, connections))
@@ -201,8 +221,9 @@ void DocumentExportHtmlStyled::writeRow(const Ref<Dictionary>& item, const QStri
             ? QStringLiteral("<br>")
             : convert(ziv::objectForKey(kDescription, FieldText, item), FieldText);
         line(body, 14,
-            (!cssClass.isEmpty() ? QStringLiteral("<td class=\"%1-%2\"><div class=\"text\">").arg(cssClass, FieldText)
-                          : QStringLiteral("<td><div class=\"text\">"))
+            (!cssClass.isEmpty()
+                    ? QStringLiteral("<td class=\"%1-%2\"><div class=\"text\">").arg(cssClass, FieldText)
+                    : QStringLiteral("<td><div class=\"text\">"))
                 + textHtml + linksOf(FieldItem) + linksOf(FieldText) + QStringLiteral("</div></td>"));
         line(body, 13, QStringLiteral("</tr>"));
         line(body, 12, QStringLiteral("</table>"));
@@ -210,27 +231,32 @@ void DocumentExportHtmlStyled::writeRow(const Ref<Dictionary>& item, const QStri
         line(body, 10, QStringLiteral("</tr>"));
         if (styled_html_export_isItemLinkDestination(item, FieldComment, connections))
             line(body, 1, anchor(FieldComment));
-        const Ref<AttributedString> comment = attributedOf(ziv::objectForKey(kDescription, FieldComment, item));
+        const Ref<AttributedString> comment
+            = attributedOf(ziv::objectForKey(kDescription, FieldComment, item));
         if (notes && comment && comment->length() > 0) {
             line(body, 10, QStringLiteral("<!-- comment -->"));
             line(body, 10, QStringLiteral("<tr valign=\"top\">"));
             line(body, 11, QStringLiteral("<td>"));
-            line(body, 12, QStringLiteral("<table border =\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">"));
+            line(body, 12,
+                QStringLiteral("<table border =\"0\" cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">"));
             line(body, 13, QStringLiteral("<tr valign=\"top\">"));
             const double indent = commentFrame.x() - handle.x() - handle.width();
             if (indent > 0)
                 line(body, 14, QStringLiteral("<td width=\"%1\"></td>").arg(pixels(indent)));
             line(body, 14,
-                (!cssClass.isEmpty() ? QStringLiteral("<td class=\"%1-%2\"><div class=\"text\">").arg(cssClass, FieldComment)
-                              : QStringLiteral("<td><div class=\"text\">"))
-                    + convert(Value(comment), FieldComment) + linksOf(FieldComment) + QStringLiteral("</div></td>"));
+                (!cssClass.isEmpty() ? QStringLiteral("<td class=\"%1-%2\"><div class=\"text\">")
+                                           .arg(cssClass, FieldComment)
+                                     : QStringLiteral("<td><div class=\"text\">"))
+                    + convert(Value(comment), FieldComment) + linksOf(FieldComment)
+                    + QStringLiteral("</div></td>"));
             line(body, 13, QStringLiteral("</tr>"));
             line(body, 12, QStringLiteral("</table>"));
             line(body, 11, QStringLiteral("</td>"));
             line(body, 10, QStringLiteral("</tr>"));
         }
         int depth = 9;
-        for (const char* closing : {"</table>", "</td>", "</tr>", "</table>", "</td>", "</tr>", "</table>", "</td>"})
+        for (const char* closing :
+            {"</table>", "</td>", "</tr>", "</table>", "</td>", "</tr>", "</table>", "</td>"})
             line(body, depth--, QString::fromLatin1(closing));
     }
     line(body, 1, QStringLiteral("</tr>"));

@@ -46,7 +46,8 @@ bool sameId(const Value& a, const Value& b)
 
 QString fieldOfPointer(const Ref<Dictionary>& pointer)
 {
-    const QString field = pointer->objectForKey(kField).isString() ? pointer->stringForKey(kField) : QString();
+    const QString field
+        = pointer->objectForKey(kField).isString() ? pointer->stringForKey(kField) : QString();
     return field.isEmpty() ? FieldItem : field;
 }
 
@@ -60,8 +61,8 @@ QString hexOfColor(const Ref<Color>& color)
     const Ref<Color> rgb = color ? color->colorUsingCalibratedRGB() : nullptr;
     if (!rgb)
         return QStringLiteral("#000000");
-    return QString::asprintf(
-        "#%02X%02X%02X", component(rgb->redComponent()), component(rgb->greenComponent()), component(rgb->blueComponent()));
+    return QString::asprintf("#%02X%02X%02X", component(rgb->redComponent()),
+        component(rgb->greenComponent()), component(rgb->blueComponent()));
 }
 
 QString zeroDecimals(double value)
@@ -87,8 +88,8 @@ QString anchorTarget(const Ref<Dictionary>& pointer)
 // closing markup. The markup takes the paragraph style of the characters it stands next to, so
 // that a paragraph keeps one style when the attributes are normalised (the paragraph pass
 // wraps whole paragraphs); it carries no other attribute.
-qsizetype wrapRun(const Ref<AttributedString>& string, Range run, const QString& attribute, const QString& opening,
-    const QString& closing)
+qsizetype wrapRun(const Ref<AttributedString>& string, Range run, const QString& attribute,
+    const QString& opening, const QString& closing)
 {
     Ref<AttributedString> piece = string->attributedSubstringFromRange(run)->mutableCopy();
     piece->removeAttribute(attribute, Range {0, piece->length()});
@@ -132,7 +133,8 @@ QString fontDeclarations(const Ref<Font>& font, const Ref<Font>& standard)
 {
     QString declarations;
     if (font->fontName() != standard->fontName())
-        declarations += QStringLiteral("font-family: %1; ").arg(stringByEncodingXmlStandardFive(font->fontName()));
+        declarations
+            += QStringLiteral("font-family: %1; ").arg(stringByEncodingXmlStandardFive(font->fontName()));
     if (font->pointSize() != standard->pointSize())
         declarations += QStringLiteral("font-size: %1; ").arg(zeroDecimals(font->pointSize()));
     if (font->traits() != standard->traits()) {
@@ -176,7 +178,8 @@ QString paragraphDeclarations(const ParagraphLook& look, const ParagraphStyle* s
     if (look.firstLineHeadIndent != standard->firstLineHeadIndent())
         declarations += QStringLiteral("text-indent: %1px; ").arg(zeroDecimals(look.firstLineHeadIndent));
     if (look.lineHeightMultiple != standard->lineHeightMultiple())
-        declarations += QStringLiteral("line-height: %1; ").arg(QString::asprintf("%f", look.lineHeightMultiple));
+        declarations
+            += QStringLiteral("line-height: %1; ").arg(QString::asprintf("%f", look.lineHeightMultiple));
     return declarations;
 }
 
@@ -208,8 +211,8 @@ void paragraphPass(const Ref<AttributedString>& string, const ParagraphStyle* st
         const QString declarations = paragraphDeclarations(look, standard);
         if (declarations.isEmpty())
             continue;
-        wrapRun(string, range, ParagraphStyleAttributeName, QStringLiteral("<div style=\"%1\">").arg(declarations),
-            QStringLiteral("</div>"));
+        wrapRun(string, range, ParagraphStyleAttributeName,
+            QStringLiteral("<div style=\"%1\">").arg(declarations), QStringLiteral("</div>"));
     }
 }
 
@@ -237,13 +240,15 @@ void connectionPass(const Ref<AttributedString>& string, const Value& itemId, co
         QString before;
         if (styled_html_export_isLinkDestination(pointer, connections))
             before = QStringLiteral("\t<a name=\"%1\"></a>\n")
-                         .arg(stringByEncodingXmlStandardFive(idText(itemId) + u'-' + field + u'-' + idText(textId)));
+                         .arg(stringByEncodingXmlStandardFive(
+                             idText(itemId) + u'-' + field + u'-' + idText(textId)));
         const Ref<Array> destinations = styled_html_export_destinationsForLinkSource(pointer, connections);
         const qsizetype count = destinations ? destinations->count() : 0;
         QString opening = before;
         QString closing;
         if (count == 1) {
-            opening += styled_html_export_convertObjectLinkToHtml(destinations->objectAtIndex(0).toDictionary());
+            opening
+                += styled_html_export_convertObjectLinkToHtml(destinations->objectAtIndex(0).toDictionary());
             closing = QStringLiteral("</a>");
         } else if (count > 1) {
             closing = styled_html_export_convertObjectLinksToHtml(destinations);
@@ -270,7 +275,8 @@ bool styled_html_export_areSameItemPointers(const Ref<Dictionary>& a, const Ref<
     return sameId(textA, textB);
 }
 
-Ref<Array> styled_html_export_destinationsForLinkSource(const Ref<Dictionary>& pointer, const Ref<Array>& connections)
+Ref<Array> styled_html_export_destinationsForLinkSource(
+    const Ref<Dictionary>& pointer, const Ref<Array>& connections)
 {
     Ref<Array> destinations = Array::create();
     if (!pointer || !connections)
@@ -310,9 +316,10 @@ bool styled_html_export_isLinkDestination(const Ref<Dictionary>& pointer, const 
         const Ref<Dictionary> connection = entry.toDictionary();
         if (!connection)
             continue;
-        const bool s = styled_html_export_areSameItemPointers(pointer, connection->dictionaryForKey(QStringLiteral("source")));
-        const bool d
-            = styled_html_export_areSameItemPointers(pointer, connection->dictionaryForKey(QStringLiteral("destination")));
+        const bool s = styled_html_export_areSameItemPointers(
+            pointer, connection->dictionaryForKey(QStringLiteral("source")));
+        const bool d = styled_html_export_areSameItemPointers(
+            pointer, connection->dictionaryForKey(QStringLiteral("destination")));
         const int direction = connection->objectForKey(QStringLiteral("direction")).toInt();
         if ((direction == 1 && d) || (direction == 2 && s) || (direction != 1 && direction != 2 && (s || d)))
             return true;
@@ -363,14 +370,16 @@ QString styled_html_export_convertObjectLinksToHtml(const Ref<Array>& pointers)
         links += QStringLiteral("<a href=\"#") + anchorTarget(pointer)
             + QString::fromLatin1(k + 1 < pointers->count() ? "\">%1,</a>" : "\">%1</a>").arg(k + 1);
     }
-    return links.isEmpty() ? QString() : QStringLiteral("<sup><small>") + links + QStringLiteral("</small></sup>");
+    return links.isEmpty() ? QString()
+                           : QStringLiteral("<sup><small>") + links + QStringLiteral("</small></sup>");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Texts
 
-Ref<AttributedString> styled_html_attributedStringConvertingTextAttributesToHtml(const Ref<AttributedString>& string,
-    const Ref<Dictionary>& defaultAttributes, const Value& itemId, const QString& field, const Ref<Array>& connections)
+Ref<AttributedString> styled_html_attributedStringConvertingTextAttributesToHtml(
+    const Ref<AttributedString>& string, const Ref<Dictionary>& defaultAttributes, const Value& itemId,
+    const QString& field, const Ref<Array>& connections)
 {
     if (!string)
         return string;
@@ -390,7 +399,9 @@ Ref<AttributedString> styled_html_attributedStringConvertingTextAttributesToHtml
 
     runPass(string, FontAttributeName, [&](const Value& value) -> std::optional<QString> {
         const auto font = value.as<Font>();
-        if (!font || (font->fontName() == standardFont->fontName() && font->pointSize() == standardFont->pointSize()))
+        if (!font
+            || (font->fontName() == standardFont->fontName()
+                && font->pointSize() == standardFont->pointSize()))
             return std::nullopt;
         return QStringLiteral("<span style=\"%1\">").arg(fontDeclarations(font, standardFont));
     });
@@ -414,7 +425,8 @@ Ref<AttributedString> styled_html_attributedStringConvertingTextAttributesToHtml
         };
     };
     runPass(string, UnderlineStyleAttributeName, lineStyle(standardUnderline, QStringLiteral("underline")));
-    runPass(string, StrikethroughStyleAttributeName, lineStyle(standardStrikethrough, QStringLiteral("line-through")));
+    runPass(string, StrikethroughStyleAttributeName,
+        lineStyle(standardStrikethrough, QStringLiteral("line-through")));
     runPass(string, ShadowAttributeName, [](const Value& value) -> std::optional<QString> {
         const auto shadow = value.as<Shadow>();
         if (!shadow)
@@ -436,9 +448,9 @@ Ref<AttributedString> styled_html_attributedStringConvertingTextAttributesToHtml
     return string;
 }
 
-QString stringForStyledHtmlFromAttributedString(const Ref<AttributedString>& text, const Ref<Dictionary>& styleSheetsCache,
-    const QString& folder, const Value& itemId, const QString& field, QString& pageStyleSheet, bool clickToSaveImage,
-    const Ref<Array>& connections)
+QString stringForStyledHtmlFromAttributedString(const Ref<AttributedString>& text,
+    const Ref<Dictionary>& styleSheetsCache, const QString& folder, const Value& itemId, const QString& field,
+    QString& pageStyleSheet, bool clickToSaveImage, const Ref<Array>& connections)
 {
     if (!text || text->length() == 0)
         return {};

@@ -15,8 +15,10 @@ namespace ziv {
 namespace {
 
 const QString kClassName = QStringLiteral("DocumentExportHtmlStyled");
-const QString kDoctype = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n");
-const QString kContentType = QStringLiteral("\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n");
+const QString kDoctype
+    = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n");
+const QString kContentType
+    = QStringLiteral("\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n");
 
 // The style sheet of the contents list.
 const char* const kMenuCss = "body {\n"
@@ -65,8 +67,8 @@ QString hexOf(const Ref<Color>& color, bool convert = true)
     const Ref<Color> rgb = color && convert ? color->colorUsingCalibratedRGB() : color;
     if (!rgb)
         return QStringLiteral("#AAAAAA");
-    return QString::asprintf(
-        "#%02X%02X%02X", component(rgb->redComponent()), component(rgb->greenComponent()), component(rgb->blueComponent()));
+    return QString::asprintf("#%02X%02X%02X", component(rgb->redComponent()),
+        component(rgb->greenComponent()), component(rgb->blueComponent()));
 }
 
 // The style and colour of one grid of the document: dotted for a dash pattern, else solid.
@@ -96,7 +98,8 @@ void rule(QString& css, const QString& selector, const QStringList& declarations
 
 QStringList border(const QString& side, const Grid& grid)
 {
-    return {QStringLiteral("border-%1-width: 1px;").arg(side), QStringLiteral("border-%1-style: %2;").arg(side, grid.style),
+    return {QStringLiteral("border-%1-width: 1px;").arg(side),
+        QStringLiteral("border-%1-style: %2;").arg(side, grid.style),
         QStringLiteral("border-%1-color: %2;").arg(side, grid.color)};
 }
 
@@ -124,8 +127,9 @@ QString DocumentExportHtmlStyled::displayName() const
     return localizedDisplayName(kClassName, QStringLiteral("HTML with Styles"));
 }
 
-QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attributes, const QStringList& columnIdentifiers,
-    const Ref<Dictionary>& columns, bool rootHidden, const QString& rootCss)
+QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attributes,
+    const QStringList& columnIdentifiers, const Ref<Dictionary>& columns, bool rootHidden,
+    const QString& rootCss)
 {
     const Grid columnHorizontal = gridOf(attributes, QStringLiteral("horizontal_grid_on_column"));
     const Grid columnVertical = gridOf(attributes, QStringLiteral("vertical_grid_on_column"));
@@ -136,29 +140,36 @@ QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attrib
 
     QString css;
     QStringList body {QStringLiteral("padding: 0px;"), QStringLiteral("margin: 0px;")};
-    if (const auto background = attributes->objectForKey(QStringLiteral("document.background_color")).as<Color>())
+    if (const auto background
+        = attributes->objectForKey(QStringLiteral("document.background_color")).as<Color>())
         body << QStringLiteral("background-color: %1;").arg(hexOf(background));
     rule(css, QStringLiteral("body"), body);
-    rule(css, QStringLiteral(".text"), {QStringLiteral("padding-left: 5px;"), QStringLiteral("padding-right: 5px;")});
+    rule(css, QStringLiteral(".text"),
+        {QStringLiteral("padding-left: 5px;"), QStringLiteral("padding-right: 5px;")});
     rule(css, QStringLiteral(".checkbox"), {});
-    rule(css, QStringLiteral(".tab"), {QStringLiteral("letter-spacing: 2em;"), QStringLiteral("white-space: pre;")});
-    rule(css, QStringLiteral(".top_item"), columnHorizontal.shown ? border(QStringLiteral("top"), columnHorizontal) : QStringList());
+    rule(css, QStringLiteral(".tab"),
+        {QStringLiteral("letter-spacing: 2em;"), QStringLiteral("white-space: pre;")});
+    rule(css, QStringLiteral(".top_item"),
+        columnHorizontal.shown ? border(QStringLiteral("top"), columnHorizontal) : QStringList());
     rule(css, QStringLiteral(".leftmost_column_header"),
         several && headerVertical.shown ? border(QStringLiteral("left"), headerVertical) : QStringList());
-    rule(css, QStringLiteral(".leftmost_column"), verticalLines ? border(QStringLiteral("left"), columnVertical) : QStringList());
+    rule(css, QStringLiteral(".leftmost_column"),
+        verticalLines ? border(QStringLiteral("left"), columnVertical) : QStringList());
 
     double totalWidth = 0;
     for (const QString& identifier : columnIdentifiers)
         if (const Ref<Dictionary> column = columns ? columns->dictionaryForKey(identifier) : nullptr)
             totalWidth += column->objectForKey(QStringLiteral("width")).toDouble();
-    const auto headerBackground = attributes->objectForKey(QStringLiteral("document.column_header_background_color")).as<Color>();
+    const auto headerBackground
+        = attributes->objectForKey(QStringLiteral("document.column_header_background_color")).as<Color>();
     for (qsizetype i = 0; i < columnIdentifiers.size(); ++i) {
         const QString identifier = stringByEncodingXmlStandardFive(columnIdentifiers[i]);
         css += QStringLiteral("/* column %1 --------------------------------------- */\n\n").arg(i);
         css += QStringLiteral("/* common */\n");
         QStringList common;
         if (several) {
-            const Ref<Dictionary> column = columns ? columns->dictionaryForKey(columnIdentifiers[i]) : nullptr;
+            const Ref<Dictionary> column
+                = columns ? columns->dictionaryForKey(columnIdentifiers[i]) : nullptr;
             const double width = column ? column->objectForKey(QStringLiteral("width")).toDouble() : 0;
             common << QString::asprintf("width: %.0f%%;", totalWidth > 0 ? width * 100.0 / totalWidth : 0.0);
         }
@@ -189,7 +200,9 @@ QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attrib
         for (int row : {0, 1})
             rule(css, QStringLiteral(".alt_row_%1").arg(row + 1),
                 {QStringLiteral("background: %1;")
-                        .arg(hexOf(attributes->objectForKey(QStringLiteral("_alternating row color %1").arg(row)).as<Color>()))});
+                        .arg(hexOf(
+                            attributes->objectForKey(QStringLiteral("_alternating row color %1").arg(row))
+                                .as<Color>()))});
     }
     css += QStringLiteral("/* color labels --------------------------------------- */\n\n");
     css += attributes->stringForKey(QStringLiteral("_color_label_colors"));
@@ -235,8 +248,8 @@ void DocumentExportHtmlStyled::linkPages(QStringList& bodies)
     }
 }
 
-bool DocumentExportHtmlStyled::exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
-    const Ref<Dictionary>& attributes)
+bool DocumentExportHtmlStyled::exportTo(const QString& path, const Ref<Dictionary>& items,
+    const Ref<Array>& outline, const Ref<Dictionary>& attributes)
 {
     setLastError({});
     const Ref<Dictionary> attrs = attributes ? attributes : Dictionary::create();
@@ -270,7 +283,8 @@ bool DocumentExportHtmlStyled::exportTo(const QString& path, const Ref<Dictionar
                 rootHidden = true;
                 if (items)
                     rootCss = ziv::objectForKey(QStringLiteral("CSS"), FieldItem,
-                        items->dictionaryForKey(QString::number(root->objectForKey(QStringLiteral("ID")).toUInt64())))
+                        items->dictionaryForKey(
+                            QString::number(root->objectForKey(QStringLiteral("ID")).toUInt64())))
                                   .toString();
             }
 
@@ -291,26 +305,34 @@ bool DocumentExportHtmlStyled::exportTo(const QString& path, const Ref<Dictionar
         if (count == 1)
             styleSheet.prepend(shared);
         QString page = kDoctype + QStringLiteral("<html>\n\n<head>\n") + kContentType;
-        page += QStringLiteral("\t<meta name=Generator content=\"QUR 1.1\">\n\t<meta name=Originator content=\"QUR 1.1\">\n");
-        page += count > 1 ? QStringLiteral("\t<title>%1 (%2/%3)</title>\n").arg(title, QString::number(n), QString::number(count))
+        page += QStringLiteral(
+            "\t<meta name=Generator content=\"QUR 1.1\">\n\t<meta name=Originator content=\"QUR 1.1\">\n");
+        page += count > 1 ? QStringLiteral("\t<title>%1 (%2/%3)</title>\n")
+                                .arg(title, QString::number(n), QString::number(count))
                           : QStringLiteral("\t<title>%1</title>\n").arg(title);
         page += QStringLiteral("\t<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\">\n");
         if (count > 1)
-            page += QStringLiteral("\t<link rel=\"stylesheet\" type=\"text/css\" href=\"style%1.css\">\n").arg(n);
+            page += QStringLiteral("\t<link rel=\"stylesheet\" type=\"text/css\" href=\"style%1.css\">\n")
+                        .arg(n);
         page += QStringLiteral("</head>\n\n<body>\n\n");
         if (headerTable) {
             page += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"0\" width=\"100%\">\n");
             for (const QString& identifier : columnIdentifiers)
-                page += QStringLiteral("<col id=\"c_%1\">\n").arg(stringByEncodingXmlStandardFive(identifier));
+                page
+                    += QStringLiteral("<col id=\"c_%1\">\n").arg(stringByEncodingXmlStandardFive(identifier));
             page += QStringLiteral("\n\t<tr>\n");
             for (qsizetype i = 0; i < columnIdentifiers.size(); ++i) {
                 const QString identifier = stringByEncodingXmlStandardFive(columnIdentifiers[i]);
-                page += i == 0 ? QStringLiteral("\t\t<th class=\"leftmost_column_header ch_%1\"><div class=\"text\">").arg(identifier)
-                               : QStringLiteral("\t\t<th class=\"ch_%1\"><div class=\"text\">").arg(identifier);
-                const Ref<Dictionary> column = columns ? columns->dictionaryForKey(columnIdentifiers[i]) : nullptr;
-                if (const Ref<AttributedString> columnTitle = column ? attributedOf(column->objectForKey(QStringLiteral("title"))) : nullptr)
-                    page += stringForStyledHtmlFromAttributedString(
-                        columnTitle, nullptr, working, Value(), columnIdentifiers[i], styleSheet, false, connections);
+                page += i == 0
+                    ? QStringLiteral("\t\t<th class=\"leftmost_column_header ch_%1\"><div class=\"text\">")
+                          .arg(identifier)
+                    : QStringLiteral("\t\t<th class=\"ch_%1\"><div class=\"text\">").arg(identifier);
+                const Ref<Dictionary> column
+                    = columns ? columns->dictionaryForKey(columnIdentifiers[i]) : nullptr;
+                if (const Ref<AttributedString> columnTitle
+                    = column ? attributedOf(column->objectForKey(QStringLiteral("title"))) : nullptr)
+                    page += stringForStyledHtmlFromAttributedString(columnTitle, nullptr, working, Value(),
+                        columnIdentifiers[i], styleSheet, false, connections);
                 page += QStringLiteral("</div></th>\n");
             }
             page += QStringLiteral("\t</tr>\n\n");
@@ -339,8 +361,11 @@ bool DocumentExportHtmlStyled::exportTo(const QString& path, const Ref<Dictionar
         list += QStringLiteral("</head>\n\n<body>\n\n<ul>\n");
         for (qsizetype n = 1; n <= count; ++n) {
             const QString pageTitle = n - 1 < pages.titles.size() ? pages.titles[n - 1] : QString::number(n);
-            list += frames ? QStringLiteral("\t<li><a href=\"index%1.html\" target=\"main\">%2</a></li>\n").arg(n).arg(pageTitle)
-                           : QStringLiteral("\t<li><a href=\"index%1.html\">%2</a></li>\n").arg(n).arg(pageTitle);
+            list += frames
+                ? QStringLiteral("\t<li><a href=\"index%1.html\" target=\"main\">%2</a></li>\n")
+                      .arg(n)
+                      .arg(pageTitle)
+                : QStringLiteral("\t<li><a href=\"index%1.html\">%2</a></li>\n").arg(n).arg(pageTitle);
         }
         list += QStringLiteral("</ul>\n\n</body>\n</html>\n");
         if (frames) {
@@ -348,9 +373,12 @@ bool DocumentExportHtmlStyled::exportTo(const QString& path, const Ref<Dictionar
             written &= folder.writeText(QStringLiteral("menu.css"), QString::fromLatin1(kMenuCss));
             QString frameset = head + QStringLiteral("</head>\n\n");
             frameset += QStringLiteral("\t<frameset cols=\"25%,75%\">\n");
-            frameset += QStringLiteral("\t\t<frame src=\"menu.html\" name=\"menu\" scrolling=\"auto\" marginheight=\"0\" frameborder=\"1\">\n");
-            frameset += QStringLiteral("\t\t<frame src=\"index1.html\" name=\"main\" scrolling=\"auto\" marginwidth=\"10\" marginheight=\"0\" frameborder=\"1\">\n\n");
-            frameset += QStringLiteral("\t\t<noframes>\n\t\t\t<body>\n\t\t\t\t<P>This page is designed for Web browsers that handle frames.</P>\n"
+            frameset += QStringLiteral("\t\t<frame src=\"menu.html\" name=\"menu\" scrolling=\"auto\" "
+                                       "marginheight=\"0\" frameborder=\"1\">\n");
+            frameset += QStringLiteral("\t\t<frame src=\"index1.html\" name=\"main\" scrolling=\"auto\" "
+                                       "marginwidth=\"10\" marginheight=\"0\" frameborder=\"1\">\n\n");
+            frameset += QStringLiteral("\t\t<noframes>\n\t\t\t<body>\n\t\t\t\t<P>This page is designed for "
+                                       "Web browsers that handle frames.</P>\n"
                                        "\t\t\t</body>\n\t\t</noframes>\n\t</frameset>\n\n</html>\n");
             written &= folder.writeText(QStringLiteral("index.html"), frameset);
         } else {

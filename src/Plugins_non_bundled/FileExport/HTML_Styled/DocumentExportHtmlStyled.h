@@ -37,8 +37,9 @@ public:
         int serialNumber = 1;
     };
     // Writes the sibling records and all their descendants into the pages.
-    void recursiveCreateTextWithEnumerator(const Ref<Array>& records, const Ref<Dictionary>& items, Pages& pages,
-        const QStringList& columnIdentifiers, const QString& folder, const Ref<Array>& connections) const;
+    void recursiveCreateTextWithEnumerator(const Ref<Array>& records, const Ref<Dictionary>& items,
+        Pages& pages, const QStringList& columnIdentifiers, const QString& folder,
+        const Ref<Array>& connections) const;
 
     // The rules every page shares.
     static QString sharedStyleSheet(const Ref<Dictionary>& attributes, const QStringList& columnIdentifiers,
@@ -48,8 +49,8 @@ public:
     static void linkPages(QStringList& bodies);
 
 private:
-    void writeRow(const Ref<Dictionary>& item, const QString& id, Pages& pages, const QStringList& columnIdentifiers,
-        const QString& folder, const Ref<Array>& connections) const;
+    void writeRow(const Ref<Dictionary>& item, const QString& id, Pages& pages,
+        const QStringList& columnIdentifiers, const QString& folder, const Ref<Array>& connections) const;
 };
 
 // ---- Field texts and connections ----
@@ -57,16 +58,18 @@ private:
 // The HTML fragment of one field text: escaped, tables and lists, attachments, the character and
 // paragraph attributes that differ from the field's stylesheet look, connection anchors and links,
 // and links. "" for an empty or missing text; the text itself is not changed.
-QString stringForStyledHtmlFromAttributedString(const Ref<AttributedString>& text, const Ref<Dictionary>& styleSheetsCache,
-    const QString& folder, const Value& itemId, const QString& field, QString& pageStyleSheet, bool clickToSaveImage,
-    const Ref<Array>& connections);
+QString stringForStyledHtmlFromAttributedString(const Ref<AttributedString>& text,
+    const Ref<Dictionary>& styleSheetsCache, const QString& folder, const Value& itemId, const QString& field,
+    QString& pageStyleSheet, bool clickToSaveImage, const Ref<Array>& connections);
 // The ten attribute passes, in place; answers the same string.
-Ref<AttributedString> styled_html_attributedStringConvertingTextAttributesToHtml(const Ref<AttributedString>& string,
-    const Ref<Dictionary>& defaultAttributes, const Value& itemId, const QString& field, const Ref<Array>& connections);
+Ref<AttributedString> styled_html_attributedStringConvertingTextAttributesToHtml(
+    const Ref<AttributedString>& string, const Ref<Dictionary>& defaultAttributes, const Value& itemId,
+    const QString& field, const Ref<Array>& connections);
 
 bool styled_html_export_areSameItemPointers(const Ref<Dictionary>& a, const Ref<Dictionary>& b);
 // The destinations a source links to, in the order of the connections.
-Ref<Array> styled_html_export_destinationsForLinkSource(const Ref<Dictionary>& pointer, const Ref<Array>& connections);
+Ref<Array> styled_html_export_destinationsForLinkSource(
+    const Ref<Dictionary>& pointer, const Ref<Array>& connections);
 bool styled_html_export_isLinkDestination(const Ref<Dictionary>& pointer, const Ref<Array>& connections);
 // The two above for the pointer {"ID": the item's id, "field": field unless empty}.
 Ref<Array> styled_html_export_destinationsForItemDictionary(

@@ -57,9 +57,12 @@ std::vector<PluginOptionControl> exportControls()
     separator.kind = PluginOptionControl::Kind::Text;
     separator.key = kTextColumnSeparatorKey;
     separator.title = QStringLiteral("Column separator");
-    PluginOptionControl spacesPerLevel = number(kTextColumnSpacesPerLevelKey, QStringLiteral("Spaces per level"));
-    spacesPerLevel.enabledWhen = [](const Dictionary& states) { return states.boolForKey(kTextColumnIndentKey); };
-    return {textEncodingControl(), font, number(kTextColumnSpacesForTabKey, QStringLiteral("Spaces for a tab")),
+    PluginOptionControl spacesPerLevel
+        = number(kTextColumnSpacesPerLevelKey, QStringLiteral("Spaces per level"));
+    spacesPerLevel.enabledWhen
+        = [](const Dictionary& states) { return states.boolForKey(kTextColumnIndentKey); };
+    return {textEncodingControl(), font,
+        number(kTextColumnSpacesForTabKey, QStringLiteral("Spaces for a tab")),
         boolean(kTextColumnIndentKey, QStringLiteral("Indent each item by its level")), spacesPerLevel,
         boolean(kTextColumnIncludesCommentsKey, QStringLiteral("Include comments")),
         boolean(kTextColumnIncludesLabelsKey, QStringLiteral("Include labels")),
@@ -119,7 +122,9 @@ int TextCellMeasure::cellsOfCharacter(char32_t character)
     int cells = 1;
     if (metrics.inFontUcs4(character)) {
         // As wide as the font is high: a character drawn in two cells.
-        cells = std::abs(metrics.horizontalAdvance(QString::fromUcs4(&character, 1)) - kMeasuringSize) < 0.5 ? 2 : 1;
+        cells = std::abs(metrics.horizontalAdvance(QString::fromUcs4(&character, 1)) - kMeasuringSize) < 0.5
+            ? 2
+            : 1;
     } else {
         // The font has no picture of it, and what stands in is drawn by whatever font the system
         // falls back to: the wide characters of East Asian scripts take two cells in any of them.
@@ -195,11 +200,11 @@ struct DocumentExportTextColumn::Run {
 DocumentExportTextColumn::DocumentExportTextColumn()
     : DocumentPluginWithOptions(kClassName,
         Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
-            {kTextColumnFontKey, userFixedPitchFontName()}, {kTextColumnSpacesForTabKey, 4}, {kTextColumnIndentKey, true},
-            {kTextColumnSpacesPerLevelKey, 4}, {kTextColumnIncludesCommentsKey, true},
-            {kTextColumnIncludesLabelsKey, true}, {kTextColumnIncludesHeadersKey, true},
-            {kTextColumnSeparatorKey, QStringLiteral("|")}, {kTextColumnSpecifyWidthKey, false},
-            {kTextColumnSpecifyColumnsKey, false}}),
+            {kTextColumnFontKey, userFixedPitchFontName()}, {kTextColumnSpacesForTabKey, 4},
+            {kTextColumnIndentKey, true}, {kTextColumnSpacesPerLevelKey, 4},
+            {kTextColumnIncludesCommentsKey, true}, {kTextColumnIncludesLabelsKey, true},
+            {kTextColumnIncludesHeadersKey, true}, {kTextColumnSeparatorKey, QStringLiteral("|")},
+            {kTextColumnSpecifyWidthKey, false}, {kTextColumnSpecifyColumnsKey, false}}),
         exportControls())
 {
 }
@@ -236,23 +241,26 @@ int DocumentExportTextColumn::widthForField(
         if (cells != 0)
             return cells;
     }
-    return pointsPerCell > 0 ? int(column->objectForKey(QStringLiteral("width")).toDouble() / pointsPerCell) : 0;
+    return pointsPerCell > 0 ? int(column->objectForKey(QStringLiteral("width")).toDouble() / pointsPerCell)
+                             : 0;
 }
 
-void DocumentExportTextColumn::createColumnHeaderWithString(QString& text, const Ref<Array>& columns, Run& run) const
+void DocumentExportTextColumn::createColumnHeaderWithString(
+    QString& text, const Ref<Array>& columns, Run& run) const
 {
     std::vector<QStringList> titles;
     qsizetype rows = 0;
     for (qsizetype i = 0; i < columns->count(); ++i) {
         const Ref<Dictionary> column = columns->objectAtIndex(i).toDictionary();
         titles.push_back(text_export_componentsSplittingStringInWidth(
-            plainTextOf(column ? column->objectForKey(QStringLiteral("title")) : Value()), run.widths[size_t(i)],
-            run.tabWidth, run.measure));
+            plainTextOf(column ? column->objectForKey(QStringLiteral("title")) : Value()),
+            run.widths[size_t(i)], run.tabWidth, run.measure));
         rows = std::max(rows, titles.back().size());
     }
     for (qsizetype r = 0; r < rows; ++r) {
         for (size_t i = 0; i < titles.size(); ++i)
-            text += (r < titles[i].size() ? titles[i][r] : QString(std::max(0, run.widths[i]), u' ')) + run.separator;
+            text += (r < titles[i].size() ? titles[i][r] : QString(std::max(0, run.widths[i]), u' '))
+                + run.separator;
         text += u'\n';
     }
     for (size_t i = 0; i < titles.size(); ++i)
@@ -272,14 +280,16 @@ void DocumentExportTextColumn::recursiveCreateTextWithString(QString& text, cons
     for (const Value& entry : *nodes) {
         const Ref<Dictionary> node = entry.toDictionary();
         const Value id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        const Ref<Dictionary> item = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
+        const Ref<Dictionary> item
+            = id.isNil() ? nullptr : items->dictionaryForKey(QString::number(id.toUInt64()));
         if (!item)
             break;
         std::vector<QStringList> cells;
         qsizetype rows = 0;
         for (qsizetype i = 0; i < columns->count(); ++i) {
             const Ref<Dictionary> column = columns->objectAtIndex(i).toDictionary();
-            const QString identifier = column ? column->stringForKey(QStringLiteral("identifier")) : QString();
+            const QString identifier
+                = column ? column->stringForKey(QStringLiteral("identifier")) : QString();
             const int width = run.widths[size_t(i)];
             QStringList lines;
             if (identifier == ColumnOutline) {
@@ -295,12 +305,13 @@ void DocumentExportTextColumn::recursiveCreateTextWithString(QString& text, cons
                 }
                 const int prefixCells = run.measure.cellsOfString(prefix);
                 const QStringList textLines = text_export_componentsSplittingStringInWidth(
-                    plainTextOf(ziv::objectForKey(QStringLiteral("description"), FieldText, item)), width - prefixCells,
-                    run.tabWidth, run.measure);
+                    plainTextOf(ziv::objectForKey(QStringLiteral("description"), FieldText, item)),
+                    width - prefixCells, run.tabWidth, run.measure);
                 for (qsizetype k = 0; k < textLines.size(); ++k)
                     lines.append((k == 0 ? firstPrefix : prefix) + textLines[k]);
                 if (comments) {
-                    const Value comment = ziv::objectForKey(QStringLiteral("description"), FieldComment, item);
+                    const Value comment
+                        = ziv::objectForKey(QStringLiteral("description"), FieldComment, item);
                     if (!comment.isNil())
                         for (const QString& line : text_export_componentsSplittingStringInWidth(
                                  plainTextOf(comment), width - prefixCells, run.tabWidth, run.measure))
@@ -308,15 +319,16 @@ void DocumentExportTextColumn::recursiveCreateTextWithString(QString& text, cons
                 }
             } else {
                 lines = text_export_componentsSplittingStringInWidth(
-                    plainTextOf(ziv::objectForKey(QStringLiteral("description"), identifier, item)), width, run.tabWidth,
-                    run.measure);
+                    plainTextOf(ziv::objectForKey(QStringLiteral("description"), identifier, item)), width,
+                    run.tabWidth, run.measure);
             }
             rows = std::max(rows, lines.size());
             cells.push_back(lines);
         }
         for (qsizetype r = 0; r < rows; ++r) {
             for (size_t i = 0; i < cells.size(); ++i)
-                text += (r < cells[i].size() ? cells[i][r] : QString(std::max(0, run.widths[i]), u' ')) + run.separator;
+                text += (r < cells[i].size() ? cells[i][r] : QString(std::max(0, run.widths[i]), u' '))
+                    + run.separator;
             text += u'\n';
         }
         if (const Ref<Array> descendants = node->arrayForKey(QStringLiteral("descendants")))
@@ -331,14 +343,16 @@ QString DocumentExportTextColumn::outlineText(
     // The exported columns.
     Ref<Array> columns = Array::create();
     if (controlState(kTextColumnSpecifyColumnsKey).toBool())
-        if (const Ref<Array> all = attrs->arrayForKey(QStringLiteral("_serialized dictionaries of all columns")))
+        if (const Ref<Array> all
+            = attrs->arrayForKey(QStringLiteral("_serialized dictionaries of all columns")))
             for (const Value& entry : *all)
                 if (const Ref<Dictionary> column = entry.toDictionary();
                     column && column->boolForKey(QStringLiteral("available for text export")))
                     columns->addObject(column);
     if (columns->isEmpty()) {
         const Ref<Dictionary> linked = attrs->dictionaryForKey(QStringLiteral("document.columns"));
-        if (const Ref<Array> visible = attrs->arrayForKey(QStringLiteral("document.visible_columns")); visible && linked)
+        if (const Ref<Array> visible = attrs->arrayForKey(QStringLiteral("document.visible_columns"));
+            visible && linked)
             for (const Value& identifier : *visible)
                 if (const Ref<Dictionary> column = linked->dictionaryForKey(identifier.toString()))
                     columns->addObject(column);
@@ -357,7 +371,8 @@ QString DocumentExportTextColumn::outlineText(
     run.separator = controlState(kTextColumnSeparatorKey).toString();
     for (const Value& entry : *columns) {
         const Ref<Dictionary> column = entry.toDictionary();
-        run.widths.push_back(widthForField(column->stringForKey(QStringLiteral("identifier")), column, kPointsPerCell));
+        run.widths.push_back(
+            widthForField(column->stringForKey(QStringLiteral("identifier")), column, kPointsPerCell));
     }
 
     QString text;
@@ -369,12 +384,13 @@ QString DocumentExportTextColumn::outlineText(
     return text;
 }
 
-bool DocumentExportTextColumn::exportTo(const QString& path, const Ref<Dictionary>& items, const Ref<Array>& outline,
-    const Ref<Dictionary>& attributes)
+bool DocumentExportTextColumn::exportTo(const QString& path, const Ref<Dictionary>& items,
+    const Ref<Array>& outline, const Ref<Dictionary>& attributes)
 {
     setLastError({});
     const QString text = outlineText(items, outline, attributes);
-    const std::optional<QByteArray> data = encodeText(text, unsigned(controlState(kTextStringEncodingKey).toInt64()));
+    const std::optional<QByteArray> data
+        = encodeText(text, unsigned(controlState(kTextStringEncodingKey).toInt64()));
     if (!data) {
         setLastError(QStringLiteral("The chosen text encoding is not available."));
         return false;

@@ -50,7 +50,8 @@ public:
         const Ref<Dictionary>& attributes) override;
 
     // The text exportTo encodes.
-    QString outlineText(const Ref<Dictionary>& items, const Ref<Array>& outline, const Ref<Dictionary>& attributes);
+    QString outlineText(
+        const Ref<Dictionary>& items, const Ref<Array>& outline, const Ref<Dictionary>& attributes);
 
     // The width of a column in character cells.
     int widthForField(const QString& identifier, const Ref<Dictionary>& column, double pointsPerCell) const;
@@ -63,8 +64,8 @@ public:
 private:
     struct Run;
     void createColumnHeaderWithString(QString& text, const Ref<Array>& columns, Run& run) const;
-    void recursiveCreateTextWithString(
-        QString& text, const Ref<Array>& nodes, const Ref<Dictionary>& items, int level, const Ref<Array>& columns, Run& run) const;
+    void recursiveCreateTextWithString(QString& text, const Ref<Array>& nodes, const Ref<Dictionary>& items,
+        int level, const Ref<Array>& columns, Run& run) const;
 };
 
 // The lines of a string in cells of width W: tabs expanded to tabWidth blanks, line breaks
