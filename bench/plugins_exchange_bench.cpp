@@ -1,11 +1,14 @@
-// Exporting and importing an outline of 100,000 items: the OPML and plain-text writers on a
-// prepared export request, their readers on the files they wrote, and the rebuilding of a new
+// Exporting and importing an outline of 100,000 items: the OPML, plain-text, HTML and fixed-width
+// writers on a prepared export request, the readers on the files they wrote, and the rebuilding of a new
 // document from the OPML import result. Each benchmark prints the size of the work.
 #include "bench_support.h"
 
 #include "Plugins_non_bundled/DocumentImportExportBase.h"
+#include "Plugins_non_bundled/FileExport/HTML/DocumentExportHtml.h"
+#include "Plugins_non_bundled/FileExport/HTML_Styled/DocumentExportHtmlStyled.h"
 #include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
+#include "Plugins_non_bundled/FileExport/Text_Columns/DocumentExportTextColumn.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
 #include "document/OutlinerDocument.h"
@@ -131,6 +134,48 @@ void BM_ExportText(benchmark::State& state)
     reportFile(state, path);
 }
 BENCHMARK(BM_ExportText)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The HTML pages of the outline; the page's size is reported.
+void BM_ExportHtml(benchmark::State& state)
+{
+    const QString path = folder().filePath(QStringLiteral("bench.html_files"));
+    DocumentExportHtml exporter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(exporter.exportTo(path, request().items, request().outline, request().attributes));
+    reportFile(state, path + QStringLiteral("/index.html"));
+}
+BENCHMARK(BM_ExportHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ExportStyledHtml(benchmark::State& state)
+{
+    const QString path = folder().filePath(QStringLiteral("bench_styled.html_files"));
+    DocumentExportHtmlStyled exporter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(exporter.exportTo(path, request().items, request().outline, request().attributes));
+    reportFile(state, path + QStringLiteral("/index.html"));
+}
+BENCHMARK(BM_ExportStyledHtml)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Two columns, the outline's 40 cells wide and the price's 10.
+void BM_ExportTextColumns(benchmark::State& state)
+{
+    const QString path = folder().filePath(QStringLiteral("bench_columns.txt"));
+    Ref<Dictionary> attributes = request().attributes->mutableCopy();
+    Ref<Dictionary> outline = Dictionary::create({{QStringLiteral("identifier"), ColumnOutline}, {QStringLiteral("width"), 280.0}});
+    Ref<Dictionary> price = request().attributes->dictionaryForKey(QStringLiteral("document.columns"))
+                                ->dictionaryForKey(QStringLiteral("column_price"))
+                                ->mutableCopy();
+    price->setObject(Value(70.0), QStringLiteral("width"));
+    attributes->setObject(Dictionary::create({{ColumnOutline, outline}, {QStringLiteral("column_price"), price}}),
+        QStringLiteral("document.columns"));
+    attributes->setObject(Array::create({Value(QString(ColumnOutline)), Value(QStringLiteral("column_price"))}),
+        QStringLiteral("document.visible_columns"));
+    DocumentExportTextColumn exporter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(exporter.exportTo(path, request().items, request().outline, attributes));
+    reportFile(state, path);
+}
+BENCHMARK(BM_ExportTextColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportText(benchmark::State& state)
 {

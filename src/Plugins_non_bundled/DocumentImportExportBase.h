@@ -53,11 +53,14 @@ private:
 
 // One control of an options view.
 struct PluginOptionControl {
-    enum class Kind { Switch, PopUp, Number };
+    enum class Kind { Switch, PopUp, Number, Text };
     Kind kind = Kind::Switch;
     QString key; // the option it shows
     QString title; // key of the plug-in's string table
     std::vector<std::pair<QString, int>> entries; // a pop-up's titles and tags
+    // When given, a pop-up's option is the text of the chosen entry (parallel to entries) rather
+    // than its tag; the titles are then shown as they are, not looked up in the string table.
+    std::vector<QString> textValues;
     int minimum = 0, maximum = 0; // a number's range
     // The control is enabled while this answers true for the controls' states; null: always.
     std::function<bool(const Dictionary& states)> enabledWhen;

@@ -2,10 +2,13 @@
 // others are named so that the order (and with it every tag) stays that of the full list.
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 
+#include "Plugins_non_bundled/FileExport/HTML/DocumentExportHtml.h"
+#include "Plugins_non_bundled/FileExport/HTML_Styled/DocumentExportHtmlStyled.h"
 #include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
 #include "Plugins_non_bundled/FileExport/RTF/DocumentExportRtf.h"
 #include "Plugins_non_bundled/FileExport/RTF_Columns/DocumentExportRtfColumns.h"
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
+#include "Plugins_non_bundled/FileExport/Text_Columns/DocumentExportTextColumn.h"
 #include "Plugins_non_bundled/FileExport/XML/DocumentExportXml.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/RTF/DocumentImportRtf.h"
@@ -28,13 +31,13 @@ const std::vector<DocumentPluginClass<QUR_file_export_plugin>>& exportPluginClas
 {
     using P = QUR_file_export_plugin;
     static const std::vector<DocumentPluginClass<P>> classes = {
-        {QStringLiteral("DocumentExportHtml"), nullptr},
-        {QStringLiteral("DocumentExportHtmlStyled"), nullptr},
+        {QStringLiteral("DocumentExportHtml"), factory<P, DocumentExportHtml>()},
+        {QStringLiteral("DocumentExportHtmlStyled"), factory<P, DocumentExportHtmlStyled>()},
         {QStringLiteral("DocumentExportOpml"), factory<P, DocumentExportOpml>()},
         {QStringLiteral("DocumentExportRtf"), factory<P, DocumentExportRtf>()},
         {QStringLiteral("DocumentExportRtfColumns"), factory<P, DocumentExportRtfColumns>()},
         {QStringLiteral("DocumentExportText"), factory<P, DocumentExportText>()},
-        {QStringLiteral("DocumentExportTextColumn"), nullptr},
+        {QStringLiteral("DocumentExportTextColumn"), factory<P, DocumentExportTextColumn>()},
         {QStringLiteral("DocumentExportWordHtml"), nullptr},
         {QStringLiteral("DocumentExportWordPlain"), nullptr},
         {QStringLiteral("DocumentExportXml"), factory<P, DocumentExportXml>()},

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -39,14 +40,30 @@ PluginOptionsView::PluginOptionsView(DocumentPluginWithOptions& plugin, QWidget*
         }
         case PluginOptionControl::Kind::PopUp: {
             auto* popUp = new QComboBox;
-            for (const auto& [title, tag] : control.entries)
-                popUp->addItem(text(title), tag);
-            connect(popUp, &QComboBox::activated, this, [this, popUp, key = control.key](int index) {
+            const bool byText = !control.textValues.empty();
+            for (size_t i = 0; i < control.entries.size(); ++i) {
+                if (byText)
+                    popUp->addItem(control.entries[i].first, i < control.textValues.size() ? control.textValues[i] : QString());
+                else
+                    popUp->addItem(text(control.entries[i].first), control.entries[i].second);
+            }
+            connect(popUp, &QComboBox::activated, this, [this, popUp, byText, key = control.key](int index) {
                 if (!_refreshing)
-                    _plugin.parameterDidChange(key, Value(popUp->itemData(index).toInt()));
+                    _plugin.parameterDidChange(
+                        key, byText ? Value(popUp->itemData(index).toString()) : Value(popUp->itemData(index).toInt()));
             });
             form->addRow(text(control.title), popUp);
             widget = popUp;
+            break;
+        }
+        case PluginOptionControl::Kind::Text: {
+            auto* field = new QLineEdit;
+            connect(field, &QLineEdit::textEdited, this, [this, key = control.key](const QString& value) {
+                if (!_refreshing)
+                    _plugin.parameterDidChange(key, Value(value));
+            });
+            form->addRow(text(control.title), field);
+            widget = field;
             break;
         }
         case PluginOptionControl::Kind::Number: {
@@ -99,10 +116,13 @@ void PluginOptionsView::refresh()
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             box->setChecked(state.toBool());
         } else if (auto* popUp = qobject_cast<QComboBox*>(widget)) {
-            const int index = popUp->findData(state.toInt());
+            const int index = control.textValues.empty() ? popUp->findData(state.toInt()) : popUp->findData(state.toString());
             popUp->setCurrentIndex(index >= 0 ? index : 0);
         } else if (auto* number = qobject_cast<QSpinBox*>(widget)) {
             number->setValue(state.toInt());
+        } else if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+            if (field->text() != state.toString())
+                field->setText(state.toString());
         }
         widget->setEnabled(_plugin.isControlEnabled(control));
     }

@@ -434,3 +434,61 @@ TEST(DocumentWindowExport, RtfInColumnsFromTheMenuWritesATableRowPerItem)
     }
     EXPECT_GE(rows, 4) << "the top item and its three children, each in a row";
 }
+
+TEST(DocumentWindowExport, TheHtmlFormatsWriteFoldersOfTheLiveDocument)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir, 3);
+    DocumentWindow& window = exporting.window();
+    ControllerItem* first = itemNamed(window, QStringLiteral("item 0"));
+    ASSERT_TRUE(first);
+    first->setObject(Value(AttributedString::create(QStringLiteral("a <note>"))), KeyValue, FieldComment);
+
+    struct Case {
+        const char* identifier;
+        const char* folder;
+    };
+    for (const Case& c : {Case {"HTML (QUR file export)", "plain.html_files"}, Case {"HTML with styles (QUR file export)", "styled.html_files"}}) {
+        SCOPED_TRACE(c.identifier);
+        exporting.chooseFormat(QString::fromLatin1(c.identifier));
+        exporting.exportFromTheMenu();
+        EXPECT_EQ(exporting.panel->required, QStringLiteral("html_files"));
+        const QString path = dir.filePath(QString::fromLatin1(c.folder));
+        exporting.panel->finish(1, path);
+        EXPECT_TRUE(exporting.open.questions.problems.isEmpty()) << exporting.open.questions.problems.join(u'\n').toStdString();
+        const QString page = QString::fromUtf8(fileContents(path + QStringLiteral("/index.html")));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(page.contains(QStringLiteral("item %1<").arg(i))) << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("a &lt;note&gt;")));
+        EXPECT_TRUE(QFileInfo(path + QStringLiteral("/images")).isDir());
+    }
+    // The styled pages take the layout of the outline view: every item's outline cell and style sheet.
+    const QString styled = QString::fromUtf8(fileContents(dir.filePath(QStringLiteral("styled.html_files/index.html"))));
+    EXPECT_TRUE(styled.contains(QStringLiteral("<!-- main outline -->")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("styled.html_files/style.css"))));
+}
+
+TEST(DocumentWindowExport, TheFixedWidthFormatLaysTheLiveColumnsOut)
+{
+    QTemporaryDir dir;
+    TestDefaults defaults(dir);
+    ExportingWindow exporting(dir, 2);
+    DocumentWindow& window = exporting.window();
+    exporting.chooseFormat(QStringLiteral("Text In Fixed Width (QUR file export)"));
+    exporting.exportFromTheMenu();
+    EXPECT_EQ(exporting.panel->required, QStringLiteral("txt"));
+    auto* plugin = dynamic_cast<DocumentPluginWithOptions*>(window.exportPluginManager().pluginAtIndex(window.exportFileFormat()));
+    ASSERT_TRUE(plugin && plugin->accessoryView());
+    EXPECT_EQ(plugin->accessoryView()->parentWidget(), window.fileFormatView());
+    const QString path = dir.filePath(QStringLiteral("cols.txt"));
+    exporting.panel->finish(1, path);
+    EXPECT_TRUE(exporting.open.questions.problems.isEmpty());
+    const QStringList lines = QString::fromUtf8(fileContents(path)).split(u'\n');
+    ASSERT_GE(lines.size(), 2);
+    // Every line of the outline column is as wide as the column, followed by the separator.
+    for (const QString& line : lines)
+        EXPECT_EQ(line.size(), lines[0].size()) << line.toStdString();
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("item 1"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u'|'));
+}

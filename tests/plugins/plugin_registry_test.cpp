@@ -24,10 +24,13 @@ TEST(PluginRegistry, TagsArePositionsAmongTheFormatsOfThisBuild)
     QStringList identifiers;
     for (auto* plugin : exports.plugins())
         identifiers.append(plugin->identifier());
-    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file export)"), QStringLiteral("RTF (QUR file export)"),
+    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("HTML (QUR file export)"),
+                               QStringLiteral("HTML with styles (QUR file export)"), QStringLiteral("OPML (QUR file export)"),
+                               QStringLiteral("RTF (QUR file export)"),
                                QStringLiteral("RTF with multiple columns (QUR file export)"),
-                               QStringLiteral("Text (QUR file export)"), QStringLiteral("raw XML (QUR file export)")}));
-    EXPECT_EQ(exports.pluginAtIndex(qsizetype(exports.plugins().size())), nullptr);
+                               QStringLiteral("Text (QUR file export)"), QStringLiteral("Text In Fixed Width (QUR file export)"),
+                               QStringLiteral("raw XML (QUR file export)")}));
+    EXPECT_EQ(exports.pluginAtIndex(identifiers.size()), nullptr);
     EXPECT_EQ(exports.pluginAtIndex(-1), nullptr);
     DocumentImportPluginManager imports(&defaults);
     identifiers.clear();
@@ -47,7 +50,7 @@ TEST(PluginRegistry, SavedOptionsAreLaidOverAndWrittenBackKeepingOtherEntries)
     defaults.setObject(Dictionary::create({
                            {QStringLiteral("Text (QUR file export)"),
                                Dictionary::create({{kTextNumberOfSpacesKey, 2}, {QStringLiteral("unused key"), QStringLiteral("kept")}})},
-                           {QStringLiteral("HTML (QUR file export)"), Dictionary::create({{QStringLiteral("x"), 1}})},
+                           {QStringLiteral("Retired (QUR file export)"), Dictionary::create({{QStringLiteral("x"), 1}})},
                        }),
         kFileExportPluginDefaultsKey);
     DocumentExportPluginManager exports(&defaults);
@@ -64,7 +67,7 @@ TEST(PluginRegistry, SavedOptionsAreLaidOverAndWrittenBackKeepingOtherEntries)
     exports.savePluginsDefaults();
     const Ref<Dictionary> saved = defaults.dictionaryForKey(kFileExportPluginDefaultsKey);
     ASSERT_TRUE(saved);
-    EXPECT_TRUE(saved->dictionaryForKey(QStringLiteral("HTML (QUR file export)"))) << "a format not built here keeps its entry";
+    EXPECT_TRUE(saved->dictionaryForKey(QStringLiteral("Retired (QUR file export)"))) << "a format not built here keeps its entry";
     EXPECT_EQ(saved->dictionaryForKey(QStringLiteral("Text (QUR file export)"))->stringForKey(QStringLiteral("unused key")),
         QStringLiteral("kept"));
     EXPECT_TRUE(saved->dictionaryForKey(QStringLiteral("OPML (QUR file export)")));
