@@ -20,6 +20,7 @@
 #include "document_window/WindowCommentServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
+#include "document_window/WindowStylingServices.h"
 #include "filters/FilterDocumentHost.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
@@ -235,6 +236,10 @@ public:
     {
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
     }
+    StylingServices* stylingServices() const override
+    {
+        return const_cast<WindowStylingServices*>(&_stylingServices);
+    }
     FindServices* findServices() const override;
     // The connection sheet and the menu of connection ends (DocumentWindow+Connections.cpp).
     ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override;
@@ -402,6 +407,7 @@ private:
     QPointer<YX_textView> _textView;
     WindowFieldEditorHost _fieldEditorHost {this};
     WindowClipboardServices _clipboardServices {this};
+    WindowStylingServices _stylingServices {this};
     QWidget* _sidePane = nullptr;
     QWidget* _topPane = nullptr;
     QWidget* _statusBarView = nullptr;
