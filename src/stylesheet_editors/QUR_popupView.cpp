@@ -458,10 +458,9 @@ void QUR_popupView::selectionDidChange()
 
 void QUR_popupView::endEditing()
 {
-    if (TBLV_popup->state() != QAbstractItemView::EditingState)
-        return;
+    // An open title editor is the focused widget inside the table.
     QWidget* editor = QApplication::focusWidget();
-    if (!editor || !TBLV_popup->isAncestorOf(editor))
+    if (!editor || editor == TBLV_popup || editor == TBLV_popup->viewport() || !TBLV_popup->isAncestorOf(editor))
         return;
     QMetaObject::invokeMethod(TBLV_popup, "commitData", Q_ARG(QWidget*, editor));
     QMetaObject::invokeMethod(

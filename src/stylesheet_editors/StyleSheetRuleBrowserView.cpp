@@ -29,7 +29,8 @@ void StyleSheetRuleBrowserView::drawRect(QPainter& painter, const QRectF& rect)
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
     QPen pen(QColor(Qt::lightGray));
-    pen.setWidthF(0.01);
+    // A hairline: the thinnest line the device draws, whatever the scale.
+    pen.setWidth(0);
     painter.setPen(pen);
     for (double x : gridLinesForRect(rect))
         painter.drawLine(QPointF(x, rect.top()), QPointF(x, rect.bottom()));

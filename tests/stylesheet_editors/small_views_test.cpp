@@ -120,7 +120,7 @@ TEST(RuleChartView, GridLinesEveryFortyPointsFromTheAreaOn)
     view.drawRect(painter, QRectF(0, 0, 200, 60));
     painter.end();
     EXPECT_EQ(image.pixelColor(20, 30), QColor(Qt::white));
-    EXPECT_NE(image.pixelColor(40, 30), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(40, 30), QColor(Qt::lightGray));
     ASSERT_EQ(chart.drawn.size(), 1u);
 
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
