@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -44,17 +45,25 @@ TEST(DocumentWindowRuleEditor, CustomNumberingIsEditedInTheRuleEditorAndUndoable
     UndoManager* undo = window.undoManager();
     ASSERT_TRUE(undo);
     ASSERT_TRUE(window.stylingServices());
+    ControllerItem* item = itemNamed(window, QStringLiteral("item 1"));
+    ASSERT_NE(item, nullptr);
+    clickIntoText(window, item);
+    w.controller().selectItemAtCursor();
+    QApplication::processEvents();
+    const QString before = undo->undoActionName();
 
     chooseCustomNumbering(window, [](QUR_stylesheetRuleEditor& editor) {
         EXPECT_EQ(editor.titleField()->text(), localizedString(QStringLiteral("StylesheetEditorStrings"), QStringLiteral("list-style-type")));
         editor.labelingView()->prefixField()->setText(QStringLiteral("A"));
     }, false);
-    EXPECT_FALSE(undo->canUndo());
+    QApplication::processEvents();
+    EXPECT_EQ(undo->undoActionName(), before);
 
     chooseCustomNumbering(window, [](QUR_stylesheetRuleEditor& editor) {
         EXPECT_EQ(editor.labelingView()->formatValue(), -1);
         editor.labelingView()->prefixField()->setText(QStringLiteral("A"));
     }, true);
+    QApplication::processEvents();
     EXPECT_TRUE(undo->canUndo());
-    EXPECT_FALSE(undo->undoActionName().isEmpty());
+    EXPECT_EQ(undo->undoActionName(), localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Set Labeling Style")));
 }
