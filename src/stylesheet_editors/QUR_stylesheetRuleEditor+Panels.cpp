@@ -145,6 +145,7 @@ void QUR_stylesheetRuleEditor::makePanels()
     // Tab stops: a ruler over the sample line.
     VIEW_tab_stops = makePanel("VIEW_tab_stops", _storage);
     _tabRuler = new TabStopRuler(VIEW_tab_stops);
+    _tabRuler->setFixedHeight(24);
     TV_tab_stops = new QTextEdit(VIEW_tab_stops);
     TV_tab_stops->setObjectName(QStringLiteral("TV_tab_stops"));
     TV_tab_stops->setReadOnly(true);
