@@ -206,7 +206,9 @@ Ref<Dictionary> QUR_stylesheetRuleEditor::configureRule(const Ref<Dictionary>& r
 {
     if (answerForTesting())
         return answerForTesting()(rule);
-    if (!rule)
+    // One rule at a time: the window is modal, so a second request can only come from inside
+    // the first run.
+    if (!rule || WIN_editor->isVisible())
         return nullptr;
     _savedRuleDict = rule;
     synchronizeFormatPanelWithRule(rule);
