@@ -20,6 +20,7 @@
 #include "document_window/WindowCommentServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
+#include "document_window/WindowStylingServices.h"
 #include "filters/FilterDocumentHost.h"
 #include "palettes/PaletteServices.h"
 #include "views/outlineview/OutlineViewCellHost.h"
@@ -257,6 +258,10 @@ public:
     {
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
     }
+    StylingServices* stylingServices() const override
+    {
+        return const_cast<WindowStylingServices*>(&_stylingServices);
+    }
     FindServices* findServices() const override;
     // The connection sheet and the menu of connection ends (DocumentWindow+Connections.cpp).
     ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override;
@@ -430,6 +435,7 @@ private:
     QPointer<YX_textView> _textView;
     WindowFieldEditorHost _fieldEditorHost {this};
     WindowClipboardServices _clipboardServices {this};
+    WindowStylingServices _stylingServices {this};
     QWidget* _sidePane = nullptr;
     QWidget* _topPane = nullptr;
     QWidget* _statusBarView = nullptr;
