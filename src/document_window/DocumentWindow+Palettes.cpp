@@ -7,12 +7,12 @@ namespace ziv {
 
 StylingServices* DocumentWindow::stylingServices() const
 {
-    return &WindowPaletteServices::shared();
+    return const_cast<WindowStylingServices*>(&_stylingServices);
 }
 
 StyleExtrasServices* DocumentWindow::styleExtrasServices() const
 {
-    return &WindowPaletteServices::shared();
+    return const_cast<WindowStylingServices*>(&_stylingServices);
 }
 
 } // namespace ziv

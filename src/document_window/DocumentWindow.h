@@ -258,10 +258,6 @@ public:
     {
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
     }
-    StylingServices* stylingServices() const override
-    {
-        return const_cast<WindowStylingServices*>(&_stylingServices);
-    }
     FindServices* findServices() const override;
     // The connection sheet and the menu of connection ends (DocumentWindow+Connections.cpp).
     ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override;

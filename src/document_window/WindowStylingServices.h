@@ -1,14 +1,14 @@
 // The window's side of the style commands: what the editing controller asks of the application's
-// shared panels for the document in this window.
+// shared panels and palettes for the document in this window.
 #pragma once
 
-#include "controller/StylingServices.h"
+#include "document_window/WindowPaletteServices.h"
 
 namespace ziv {
 
 class DocumentWindow;
 
-class WindowStylingServices : public StylingServices {
+class WindowStylingServices : public WindowPaletteServices {
 public:
     explicit WindowStylingServices(DocumentWindow* window)
         : _window(window)

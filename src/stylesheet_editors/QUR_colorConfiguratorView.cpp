@@ -104,10 +104,6 @@ QUR_colorConfiguratorView::QUR_colorConfiguratorView(QWidget* parent)
     SLDR_color_a = _sliders[3];
     CW_color_well->setAction([this] { changeColorWithPanel(CW_color_well); });
 
-    _colorMenu = new QMenu(this);
-    _colorMenu->setObjectName(QStringLiteral("MENU_color"));
-    fillColorMenu(_colorMenu, [this](const Ref<Color>& chosen) { changeColorWithMenu(chosen, CW_color_well); });
-    connect(_colorMenu, &QMenu::aboutToHide, this, [this] { endChangeColorWithView(CW_color_well); });
     connect(BTN_color_menu, &QToolButton::toggled, this, [this] { changeColorWithPalette(BTN_color_menu); });
     setColor(nullptr);
 }
@@ -177,15 +173,17 @@ void QUR_colorConfiguratorView::changeColorWithPalette(QObject* sender)
     (void)sender;
     if (!BTN_color_menu->isChecked())
         return;
-    if (_colorMenu->isVisible()) {
+    ColorMenuPalette* menu = ColorMenuPalette::sharedInstance();
+    if (menu->isVisible() && menu->client() == this) {
+        menu->hidePanel();
         BTN_color_menu->setDown(false);
         BTN_color_menu->setChecked(false);
         return;
     }
-    _colorMenu->popup(CW_color_well->mapToGlobal(QPoint(0, CW_color_well->height())));
+    menu->showPanelWithClient(this, CW_color_well, false);
 }
 
-void QUR_colorConfiguratorView::changeColorWithMenu(const Ref<Color>& color, QObject* view)
+void QUR_colorConfiguratorView::changeColorWithMenu(const Ref<Color>& color, QWidget* view)
 {
     if (view != CW_color_well)
         return;
@@ -193,7 +191,7 @@ void QUR_colorConfiguratorView::changeColorWithMenu(const Ref<Color>& color, QOb
     changeColorWithPanel(CW_color_well);
 }
 
-void QUR_colorConfiguratorView::endChangeColorWithView(QObject* view)
+void QUR_colorConfiguratorView::endChangeColorWithView(QWidget* view)
 {
     if (view != CW_color_well)
         return;

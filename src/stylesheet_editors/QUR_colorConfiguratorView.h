@@ -2,6 +2,7 @@
 // decimal and hexadecimal component fields and component sliders, all kept in step.
 #pragma once
 
+#include "palettes/ColorMenuPalette.h"
 #include "platform/text/Color.h"
 
 #include <QWidget>
@@ -15,7 +16,7 @@ namespace ziv {
 
 class ColorWell;
 
-class QUR_colorConfiguratorView : public QWidget {
+class QUR_colorConfiguratorView : public QWidget, public ColorMenuClient {
 public:
     explicit QUR_colorConfiguratorView(QWidget* parent = nullptr);
 
@@ -29,13 +30,12 @@ public:
     void changeColorWithPanel(QObject* sender);
     // The colour menu button's action.
     void changeColorWithPalette(QObject* sender);
-    // Called by the colour menu with the colour picked next to the view it was opened at, and
-    // when it closes.
-    void changeColorWithMenu(const Ref<Color>& color, QObject* view);
-    void endChangeColorWithView(QObject* view);
+    // Called by the shared colour menu with the colour picked next to the view it was opened at,
+    // and when it closes.
+    void changeColorWithMenu(const Ref<Color>& color, QWidget* view) override;
+    void endChangeColorWithView(QWidget* view) override;
 
     QToolButton* colorMenuButton() const { return BTN_color_menu; }
-    QMenu* colorMenu() const { return _colorMenu; }
     ColorWell* colorWell() const { return CW_color_well; }
     QLineEdit* decimalField(int component) const { return _decimal[component]; }
     QLineEdit* hexadecimalField(int component) const { return _hexadecimal[component]; }
@@ -64,7 +64,6 @@ private:
     QLineEdit* _decimal[4] = {};
     QLineEdit* _hexadecimal[4] = {};
     QSlider* _sliders[4] = {};
-    QMenu* _colorMenu = nullptr;
     bool _updating = false;
 };
 

@@ -88,12 +88,14 @@ TEST_F(ColorConfigurator, TheColorMenuGivesTheWellItsColorAndReleasesTheButton)
     QUR_colorConfiguratorView view;
     view.show();
     view.colorMenuButton()->click();
-    EXPECT_TRUE(view.colorMenu()->isVisible());
+    ColorMenuPalette* menu = ColorMenuPalette::sharedInstance();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->client(), &view);
     view.changeColorWithMenu(Color::colorWithCalibratedRed(1, 0, 0, 1), view.colorWell());
     EXPECT_DOUBLE_EQ(view.color()->redComponent(), 1.0);
     EXPECT_DOUBLE_EQ(view.color()->greenComponent(), 0.0);
     EXPECT_EQ(view.decimalField(1)->text(), QStringLiteral("0"));
-    view.colorMenu()->hide();
+    menu->hidePanel();
     EXPECT_FALSE(view.colorMenuButton()->isChecked());
 }
 
