@@ -10,6 +10,7 @@
 #include "document_window/DocumentWindow.h"
 #include "filters/FilterDocumentWindow.h"
 #include "filters/FilterPalette.h"
+#include "stylesheet_editors/StyleSheetPanel.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/BackgroundJobs.h"
@@ -93,7 +94,7 @@ const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
     static const QStringList actions = {QStringLiteral("openBGColorPanel:"), QStringLiteral("openBoxPanel:"),
         QStringLiteral("openDocumentPropertiesPanel:"),
-        QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
+        QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
         QStringLiteral("openMultiFileFindPanel:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
@@ -120,6 +121,7 @@ void ApplicationDelegate::registerActions()
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
     setActionHandler(QStringLiteral("importFile:"), [this](QAction* item) { importFile(item); });
     setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
+    setActionHandler(QStringLiteral("editStylesheet:"), [this](QObject*) { editStylesheet(); });
     // A new filter in a window of its own (it deletes itself when closed).
     setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
         auto* window = new FilterDocumentEditorWindow;
@@ -166,6 +168,18 @@ void ApplicationDelegate::openFilterPalette()
     _defaults.setObject(palette->isVisible(), QStringLiteral("global.isFilterPaletteShown"));
 }
 
+void ApplicationDelegate::editStylesheet()
+{
+    StyleSheetPanel::setUserDefaults(&_defaults);
+    StyleSheetPanel* panel = StyleSheetPanel::sharedInstance();
+    if (panel->isVisible()) {
+        panel->close();
+        return;
+    }
+    panel->show();
+    _defaults.setObject(true, QStringLiteral("global.isStyleSheetPanelShown"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Launch and reopening
 
@@ -183,6 +197,10 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
     const bool dealtWith = applicationOpenUntitledFile();
     if (_defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")))
         FilterPalette::sharedInstance()->show();
+    if (_defaults.boolForKey(QStringLiteral("global.isStyleSheetPanelShown"))) {
+        StyleSheetPanel::setUserDefaults(&_defaults);
+        StyleSheetPanel::sharedInstance()->show();
+    }
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;
@@ -393,6 +411,8 @@ void ApplicationDelegate::applicationWillTerminate()
             storeDocumentsForNextLaunch(false);
     }
     _isApplicationTerminating = true;
+    if (StyleSheetPanel::exists())
+        StyleSheetPanel::sharedInstance()->savePanelLayout();
     NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("ZiV object termination"), Value(),
         Dictionary::create({{QStringLiteral("defaults"), Value::pointer(&_defaults)}}));
     _applicationDefaults.savePreferences(Dictionary::create());

@@ -63,6 +63,8 @@ public:
     void bringNextWindowToFront();
     // Opens the filter palette, or closes it when it is open, and remembers which for the next launch.
     void openFilterPalette();
+    // Shows the stylesheet panel, or closes it when it is open, and remembers which for the next launch.
+    void editStylesheet();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;

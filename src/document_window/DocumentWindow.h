@@ -20,7 +20,9 @@
 #include "document_window/WindowCommentServices.h"
 #include "document_window/WindowFieldEditorHost.h"
 #include "document_window/WindowFontConfigurerHost.h"
+#include "document_window/WindowStylingServices.h"
 #include "filters/FilterDocumentHost.h"
+#include "stylesheet_editors/StyleSheetPanel.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -109,7 +111,8 @@ class DocumentWindow : public QMainWindow,
                        public DocumentAttributesWindow,
                        public ControllerOwner,
                        public OutlineViewDocument,
-                       public FilterDocumentHost {
+                       public FilterDocumentHost,
+                       public StyleSheetPanelDocument {
 public:
     explicit DocumentWindow(QWidget* parent = nullptr);
     ~DocumentWindow() override;
@@ -314,6 +317,13 @@ public:
     bool isFilterPaneShown() override;
     QWidget* filterWindow() override { return this; }
 
+    // The stylesheet panel's document and the controller's styling services
+    // (DocumentWindow+StyleSheetPanel.cpp).
+    ControllerDocument& stylesheetController() override { return *_controller; }
+    void invalidatePanelUpdateTimer() override;
+    StylingServices* stylingServices() const override;
+    void showItemStylesheet(ControllerItem* item) override;
+
     // The preference snapshot; tests give their own.
     void setPreferences(const Ref<Dictionary>& preferences) { _preferences = preferences; }
 
@@ -429,6 +439,7 @@ private:
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
     std::unique_ptr<WindowCommentServices> _commentServices;
+    mutable std::unique_ptr<WindowStylingServices> _stylingServices;
 
     Ref<Array> _pendingPaneInfos;
 
