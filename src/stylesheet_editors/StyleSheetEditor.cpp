@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -139,6 +140,22 @@ void StyleSheetEditor::doInitialization()
     column->addWidget(TABV_editor, 1);
 
     registerActions();
+    // The editing keys work in the rule list itself: the panel has no menu bar of its own.
+    const std::pair<QKeySequence::StandardKey, const char*> keys[] = {{QKeySequence::Copy, "copy:"},
+        {QKeySequence::Paste, "paste:"}, {QKeySequence::Cut, "cut:"}, {QKeySequence::Delete, "delete:"},
+        {QKeySequence::Backspace, "delete:"}, {QKeySequence::SelectAll, "selectAll:"}, {QKeySequence::Undo, "undo:"},
+        {QKeySequence::Redo, "redo:"}};
+    for (const auto& [key, name] : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key), OLV_rules);
+        shortcut->setContext(Qt::WidgetShortcut);
+        const QString action = QString::fromLatin1(name);
+        connect(shortcut, &QShortcut::activated, this, [this, action] {
+            QAction probe;
+            setMenuItemAction(&probe, action);
+            if (validateMenuItem(&probe).value_or(true))
+                performAction(action);
+        });
+    }
     safelyAddObserverToNotificationCenter(
         this, [this](const Notification&) { constructMenuForStyleSheetLibrary(); }, ZiVStyleSheetListChangeNotification,
         Value());

@@ -105,7 +105,9 @@ struct PanelFixture {
         const Ref<Dictionary> entry = set ? set->dictionaryForKey(fieldId) : nullptr;
         const Ref<Array> rules = entry ? entry->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
         int count = 0;
-        for (const Value& r : rules ? *rules : Array())
+        if (!rules)
+            return 0;
+        for (const Value& r : *rules)
             count += r.toDictionary()->stringForKey(QStringLiteral("format")) == format ? 1 : 0;
         return count;
     }

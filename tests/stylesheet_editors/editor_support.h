@@ -9,6 +9,7 @@
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
 #include "stylesheet_editors/StyleSheetEditor.h"
 
+#include <QButtonGroup>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -64,7 +65,9 @@ inline Ref<Array> rulesOf(const Ref<Dictionary>& set, const QString& id)
 inline std::vector<const void*> identities(const Ref<Array>& rules)
 {
     std::vector<const void*> result;
-    for (const Value& value : rules ? *rules : Array())
+    if (!rules)
+        return result;
+    for (const Value& value : *rules)
         result.push_back(value.toObjectPointer());
     return result;
 }
