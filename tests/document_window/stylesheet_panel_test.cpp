@@ -204,12 +204,11 @@ TEST(StyleSheetPanel, SwitchShowsTheFieldsOfHiddenColumns)
 {
     PanelFixture f;
     f.putCursorOn(firstItem(*f.open.window));
-    QString hidden;
-    f.controller().columnManager().columnsDictionary()->forEach([&hidden](const QString& id, const Value& column) {
-        if (hidden.isEmpty() && !column.toDictionary()->boolForKey(QStringLiteral("visible")))
-            hidden = id;
-    });
-    ASSERT_FALSE(hidden.isEmpty());
+    // A "Value" column that is not shown.
+    const QString hidden = QStringLiteral("_column_value");
+    f.controller().columnManager().addColumnWithIdentifier(
+        hidden, 60, QStringLiteral("text"), true, false, QString(), QString(), Value());
+    ASSERT_FALSE(f.controller().columnManager().isColumnForIdentifierVisible(hidden));
     f.panel->show();
     EXPECT_FALSE(f.editor().styleSheets()->containsKey(hidden));
     QTest::mouseClick(f.panel->showAllFieldsSwitch(), Qt::LeftButton);
