@@ -12,6 +12,7 @@
 #include "document_window/DocumentWindow.h"
 #include "filters/FilterDocumentWindow.h"
 #include "filters/FilterPalette.h"
+#include "stylesheet_editors/StyleSheetPanel.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/BackgroundJobs.h"
@@ -99,7 +100,7 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
     static const QStringList actions = {QStringLiteral("openDocumentPropertiesPanel:"),
-        QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
+        QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
         QStringLiteral("openMultiFileFindPanel:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
@@ -128,6 +129,7 @@ void ApplicationDelegate::registerActions()
     setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
     setActionHandler(QStringLiteral("openBGColorPanel:"), [this](QObject*) { openBGColorPanel(); });
     setActionHandler(QStringLiteral("openBoxPanel:"), [this](QObject*) { openBoxPanel(); });
+    setActionHandler(QStringLiteral("editStylesheet:"), [this](QObject*) { editStylesheet(); });
     // A new filter in a window of its own (it deletes itself when closed).
     setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
         auto* window = new FilterDocumentEditorWindow;
@@ -174,6 +176,18 @@ void ApplicationDelegate::openFilterPalette()
     _defaults.setObject(palette->isVisible(), QStringLiteral("global.isFilterPaletteShown"));
 }
 
+void ApplicationDelegate::editStylesheet()
+{
+    StyleSheetPanel::setUserDefaults(&_defaults);
+    StyleSheetPanel* panel = StyleSheetPanel::sharedInstance();
+    if (panel->isVisible()) {
+        panel->close();
+        return;
+    }
+    panel->show();
+    _defaults.setObject(true, QStringLiteral("global.isStyleSheetPanelShown"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Launch and reopening
 
@@ -192,6 +206,10 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
     if (_defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")))
         FilterPalette::sharedInstance()->show();
     reopenColorAndBorderPalettes();
+    if (_defaults.boolForKey(QStringLiteral("global.isStyleSheetPanelShown"))) {
+        StyleSheetPanel::setUserDefaults(&_defaults);
+        StyleSheetPanel::sharedInstance()->show();
+    }
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;
@@ -403,6 +421,8 @@ void ApplicationDelegate::applicationWillTerminate()
             storeDocumentsForNextLaunch(false);
     }
     _isApplicationTerminating = true;
+    if (StyleSheetPanel::exists())
+        StyleSheetPanel::sharedInstance()->savePanelLayout();
     NotificationCenter::defaultCenter().postNotificationName(QStringLiteral("ZiV object termination"), Value(),
         Dictionary::create({{QStringLiteral("defaults"), Value::pointer(&_defaults)}}));
     _applicationDefaults.savePreferences(Dictionary::create());

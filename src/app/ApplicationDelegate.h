@@ -77,6 +77,8 @@ public:
     void reopenColorAndBorderPalettes();
     // The colour grids of the palettes and the colour menu, after the background colours changed.
     void updateColorPalettes();
+    // Shows the stylesheet panel, or closes it when it is open, and remembers which for the next launch.
+    void editStylesheet();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;

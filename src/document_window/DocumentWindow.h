@@ -23,6 +23,7 @@
 #include "document_window/WindowStylingServices.h"
 #include "filters/FilterDocumentHost.h"
 #include "palettes/PaletteServices.h"
+#include "stylesheet_editors/StyleSheetPanel.h"
 #include "views/outlineview/OutlineViewCellHost.h"
 #include "views/outlineview/OutlineViewDocument.h"
 
@@ -120,7 +121,8 @@ class DocumentWindow : public QMainWindow,
                        public ControllerOwner,
                        public OutlineViewDocument,
                        public FilterDocumentHost,
-                       public PaletteDocumentHost {
+                       public PaletteDocumentHost,
+                       public StyleSheetPanelDocument {
 public:
     explicit DocumentWindow(QWidget* parent = nullptr);
     ~DocumentWindow() override;
@@ -340,6 +342,12 @@ public:
     void setFindStringToToolbar(const QString& string) override;
     bool isFilterPaneShown() override;
     QWidget* filterWindow() override { return this; }
+
+    // The stylesheet panel's document and the controller's styling services
+    // (DocumentWindow+StyleSheetPanel.cpp).
+    ControllerDocument& stylesheetController() override { return *_controller; }
+    void invalidatePanelUpdateTimer() override;
+    void showItemStylesheet(ControllerItem* item) override;
 
     // The preference snapshot; tests give their own.
     void setPreferences(const Ref<Dictionary>& preferences) { _preferences = preferences; }

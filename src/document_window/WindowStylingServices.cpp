@@ -2,12 +2,36 @@
 
 #include "document_window/DocumentWindow.h"
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
+#include "stylesheet_editors/StyleSheetPanel.h"
 
 namespace ziv {
 
 Ref<Dictionary> WindowStylingServices::configureRule(const Ref<Dictionary>& rule)
 {
     return QUR_stylesheetRuleEditor::sharedInstance()->configureRule(rule);
+}
+
+bool WindowStylingServices::isStyleSheetPanelVisible() const
+{
+    return StyleSheetPanel::exists() && StyleSheetPanel::sharedInstance()->isVisible();
+}
+
+// The controller asks for these also while the panel is hidden: the panel is then refreshed
+// without being shown.
+void WindowStylingServices::showItemStylesheet()
+{
+    StyleSheetPanel::sharedInstance()->showItemStylesheet();
+}
+
+void WindowStylingServices::showDocumentStylesheet()
+{
+    StyleSheetPanel::sharedInstance()->showDocumentStylesheet();
+}
+
+void WindowStylingServices::updateStyleSheetPanelEditor()
+{
+    if (isStyleSheetPanelVisible())
+        StyleSheetPanel::sharedInstance()->updateEditor();
 }
 
 bool WindowStylingServices::windowFrameInitFlag() const

@@ -1,5 +1,5 @@
 // The window's side of the style commands: what the editing controller asks of the application's
-// shared panels and palettes for the document in this window.
+// shared rule editor, stylesheet panel and palettes for the document in this window.
 #pragma once
 
 #include "document_window/WindowPaletteServices.h"
@@ -15,12 +15,15 @@ public:
     {
     }
 
-    // The shared modal rule editor.
     Ref<Dictionary> configureRule(const Ref<Dictionary>& rule) override;
+    bool isStyleSheetPanelVisible() const override;
+    void showItemStylesheet() override;
+    void showDocumentStylesheet() override;
+    void updateStyleSheetPanelEditor() override;
     bool windowFrameInitFlag() const override;
 
 private:
-    DocumentWindow* _window;
+    DocumentWindow* _window; // not owned
 };
 
 } // namespace ziv
