@@ -71,6 +71,7 @@ ApplicationDelegate::ApplicationDelegate(
     for (ziv_file_import_plugin* plugin : _pluginManager->plugins())
         plugin->synchronizeToDefaults();
     registerActions();
+    installPaletteHooks();
     ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
 }
 
@@ -92,7 +93,6 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
     static const QStringList actions = {QStringLiteral("openBGColorPanel:"), QStringLiteral("openBoxPanel:"),
-        QStringLiteral("openDocumentPropertiesPanel:"),
         QStringLiteral("editStylesheet:"), QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
         QStringLiteral("openMultiFileFindPanel:"),
@@ -120,6 +120,7 @@ void ApplicationDelegate::registerActions()
     setActionHandler(QStringLiteral("bringNextWindowToFront:"), [this](QObject*) { bringNextWindowToFront(); });
     setActionHandler(QStringLiteral("importFile:"), [this](QAction* item) { importFile(item); });
     setActionHandler(QStringLiteral("openFilterPalette:"), [this](QObject*) { openFilterPalette(); });
+    setActionHandler(QStringLiteral("openDocumentPropertiesPanel:"), [this](QObject*) { openDocumentPropertiesPanel(); });
     // A new filter in a window of its own (it deletes itself when closed).
     setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
         auto* window = new FilterDocumentEditorWindow;
@@ -183,6 +184,8 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
     const bool dealtWith = applicationOpenUntitledFile();
     if (_defaults.boolForKey(QStringLiteral("global.isFilterPaletteShown")))
         FilterPalette::sharedInstance()->show();
+    if (_defaults.boolForKey(QStringLiteral("global.isDocumentPropertiesPanelShown")))
+        openDocumentPropertiesPanel();
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;

@@ -63,6 +63,10 @@ public:
     void bringNextWindowToFront();
     // Opens the filter palette, or closes it when it is open, and remembers which for the next launch.
     void openFilterPalette();
+    // Opens the information palette, or closes it when it is open; an opened palette fills itself
+    // from the front document. Its visibility is kept for the next launch
+    // (ApplicationDelegate+Palettes.cpp).
+    void openDocumentPropertiesPanel();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;
@@ -115,6 +119,8 @@ public:
 
 private:
     void registerActions();
+    // What the document windows and the palettes ask of each other through the delegate.
+    void installPaletteHooks();
     void storeDocumentsForNextLaunch(bool synchronise);
     void fillRecentMenu(QMenu* menu);
     void showOpeningProgress(const QString& path, qsizetype index, qsizetype count);

@@ -56,6 +56,7 @@ class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
 class WindowPrinting;
+class WindowStylingServices;
 class WindowToolbar;
 class WindowValidation;
 class OutlinerDocument;
@@ -236,6 +237,8 @@ public:
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
     }
     FindServices* findServices() const override;
+    // The shared palettes' answers to the controller (DocumentWindow+Palettes.cpp).
+    StylingServices* stylingServices() const override;
     // The connection sheet and the menu of connection ends (DocumentWindow+Connections.cpp).
     ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override;
     void endConnectionSheet(int returnCode) override;
@@ -429,6 +432,7 @@ private:
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
     std::unique_ptr<WindowCommentServices> _commentServices;
+    mutable std::unique_ptr<WindowStylingServices> _stylingServices;
 
     Ref<Array> _pendingPaneInfos;
 

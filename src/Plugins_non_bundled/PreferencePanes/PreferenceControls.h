@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/text/Color.h"
+#include "toolbox_widgets/ColorWell.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -17,30 +18,6 @@ class QListWidget;
 class QWidget;
 
 namespace ziv {
-
-// A button showing a colour; clicking it opens the colour chooser. Disabled wells keep their
-// colour but take no choice.
-class ColorWell : public QToolButton {
-public:
-    explicit ColorWell(const QString& objectName, QWidget* parent = nullptr);
-
-    // Shows the colour; null shows black, as an empty well does.
-    void setColor(const Ref<Color>& color);
-    const Ref<Color>& color() const { return _color; }
-    // The user's choice: shows it and tells the owner.
-    void takeColor(const Ref<Color>& color);
-    void setAction(std::function<void()> action) { _action = std::move(action); }
-    // Closes the chooser left open by this well.
-    void deactivate();
-
-private:
-    void chooseColor();
-    void refresh();
-
-    Ref<Color> _color;
-    std::function<void()> _action;
-    QPointer<QWidget> _chooser;
-};
 
 QCheckBox* makeSwitch(const char* objectName, const QString& title, QWidget* parent = nullptr);
 // A pop-up of (title, tag) items; a null title is a separator.
