@@ -7,6 +7,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
+#include "model/Outline.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
 #include "stylesheet/ItemStylesheets.h"
@@ -45,6 +46,13 @@ const QStringList& outlineFields()
 }
 
 } // namespace
+
+bool isTopItemListed(ControllerDocument& controller)
+{
+    Outline& outline = controller.outline();
+    const std::vector<OutlineItem*>& items = outline.items();
+    return !items.empty() && items.front() == outline.topItem();
+}
 
 QWidget* InformationPalette::buildItemInfoPane()
 {
@@ -99,7 +107,8 @@ void InformationPalette::updateItemInfo(DocumentWindow* document, bool countsOnl
     TEXT_item_info_clones->setText(QString::number(clones ? clones->count() : 0));
     const Ref<Array> connections = controller.destinationsToConnectionForObject(controller.pointerDictionaryWithItem(item));
     TEXT_item_info_connection->setText(QString::number(connections ? connections->count() : 0));
-    TEXT_item_info_serial->setText(QString::number(item->serialNumber() + 1));
+    // Counted from 1 at the first item: the register lists the hidden top item first.
+    TEXT_item_info_serial->setText(QString::number(item->serialNumber() + 1 - (isTopItemListed(controller) ? 1 : 0)));
     TEXT_item_info_level->setText(QString::number(item->indentLevel()));
     TEXT_item_info_id->setText(QString::number(item->uniqueIdValue()));
 }

@@ -25,6 +25,8 @@
 
 namespace ziv {
 
+bool isTopItemListed(ControllerDocument& controller);
+
 namespace {
 
 const QString KeyProperties = QStringLiteral("document.properties");
@@ -230,7 +232,8 @@ void InformationPalette::updatePropertiesPane(DocumentWindow* document)
 void InformationPalette::updateTotals(DocumentWindow* document)
 {
     ControllerDocument& controller = document->documentController();
-    TEXT_total_items->setText(QString::number(controller.outline().count()));
+    // The hidden top item is no item of the user's.
+    TEXT_total_items->setText(QString::number(controller.outline().count() - (isTopItemListed(controller) ? 1 : 0)));
     AttributedItem* root
         = controller.outline().topItem() ? controller.outline().topItem()->asAttributedItem() : nullptr;
     TEXT_total_chars->setText(QString::number(root ? root->statistic(StatFamilyCharacterCount, FieldItem) : 0));

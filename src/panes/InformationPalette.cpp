@@ -195,7 +195,7 @@ void InformationPalette::buildWindow()
     MTRX_selector = new QButtonGroup(this);
     MTRX_selector->setExclusive(true);
     const char* titles[PaneCount]
-        = {"Properties", "Columns", "Item", "Statistics", "Stylesheets", "Text Export", "RTF Export"};
+        = {"Document", "Columns", "Item", "Statistics", "Styles", "Text", "RTF"};
     for (int tag = 0; tag < PaneCount; ++tag) {
         auto* button = new QToolButton(matrix);
         button->setObjectName(QStringLiteral("MTRX_selector_%1").arg(tag));
@@ -208,6 +208,9 @@ void InformationPalette::buildWindow()
     matrixLayout->addStretch();
     MTRX_selector->button(0)->setChecked(true);
     addHighlightImageToMatrixButtons(MTRX_selector, false);
+    // The pressed shade stays behind the titles.
+    for (QAbstractButton* button : MTRX_selector->buttons())
+        static_cast<QToolButton*>(button)->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(MTRX_selector, &QButtonGroup::idClicked, this, [this](int) { tileWindowContents(); });
     _contentLayout->addWidget(matrix);
 
@@ -246,7 +249,7 @@ void InformationPalette::buildWindow()
         [this] { changeTextExportWidthState(SWTCH_text_export_show_all); });
     connect(SWTCH_rtf_export_show_all, &QCheckBox::clicked, this,
         [this] { changeRtfExportWidthState(SWTCH_rtf_export_show_all); });
-    resize(420, 300);
+    resize(460, 300);
 }
 
 QWidget* InformationPalette::buildTablePane(Pane pane, QTableWidget*& table, QCheckBox*& showAll,
@@ -264,7 +267,11 @@ QWidget* InformationPalette::buildTablePane(Pane pane, QTableWidget*& table, QCh
         table->setHorizontalHeaderItem(c, header);
     }
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    // The field's title takes the room the counts and widths leave.
+    for (int c = 0; c < columns.size(); ++c)
+        table->horizontalHeader()->setSectionResizeMode(
+            c, columns.at(c) == QLatin1String("field") ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The statistics are never selected; an export row can be.
     table->setSelectionMode(pane == FieldsStatistics ? QAbstractItemView::NoSelection

@@ -124,9 +124,9 @@ TEST(InformationPalette, AHiddenPaletteDoesNoWorkAndTheFirstWindowChangeFillsIt)
     EXPECT_EQ(f.control<QLineEdit>("TEXT_author")->text(), QStringLiteral("Ann"));
     EXPECT_EQ(f.control<QTextEdit>("TEXT_comment")->toPlainText(), QStringLiteral("a note"));
     EXPECT_EQ(f.control<QLineEdit>("TEXT_company")->text(), QString());
-    EXPECT_EQ(f.palette.windowTitle(), QStringLiteral("Properties (%1)").arg(f.window().displayName()));
-    EXPECT_EQ(f.control<QLabel>("TEXT_total_items")->text(),
-        QString::number(f.controller().outline().count()));
+    EXPECT_EQ(f.palette.windowTitle(), QStringLiteral("Document (%1)").arg(f.window().displayName()));
+    // The user's items, without the hidden top item.
+    EXPECT_EQ(f.control<QLabel>("TEXT_total_items")->text(), QStringLiteral("3"));
 
     // A reset empties it at once and cancels what was pending.
     f.post(ZiVOutlineChangeNotification, f.window().notificationObject());
@@ -324,7 +324,7 @@ TEST(InformationPalette, TheSelectorRemembersItsPaneAndOnlyTablePanesGrowInHeigh
     for (int pane = 0; pane < InformationPalette::PaneCount; ++pane)
         EXPECT_EQ(f.palette.isPaneShowing(pane), pane == InformationPalette::RtfExport) << pane;
     EXPECT_EQ(f.palette.minimumHeight(), 256);
-    EXPECT_EQ(f.palette.windowTitle(), QStringLiteral("RTF Export (%1)").arg(f.window().displayName()));
+    EXPECT_EQ(f.palette.windowTitle(), QStringLiteral("RTF (%1)").arg(f.window().displayName()));
     const int top = f.palette.geometry().top();
     f.selectPane(InformationPalette::Properties);
     EXPECT_EQ(f.palette.minimumHeight(), f.palette.maximumHeight());
@@ -353,7 +353,8 @@ TEST(InformationPalette, ItemInformationDescribesTheItemAtTheCursor)
         f.moveCursorTo(second);
         EXPECT_EQ(f.control<QLabel>("TEXT_item_info_style")->text(), QString::fromUtf8(c.shown)) << c.styles;
     }
-    EXPECT_EQ(f.control<QLabel>("TEXT_item_info_serial")->text(), QString::number(second->serialNumber() + 1));
+    // The second item shows 2.
+    EXPECT_EQ(f.control<QLabel>("TEXT_item_info_serial")->text(), QStringLiteral("2"));
     EXPECT_EQ(f.control<QLabel>("TEXT_item_info_level")->text(), QString::number(second->indentLevel()));
     EXPECT_EQ(f.control<QLabel>("TEXT_item_info_id")->text(), QString::number(second->uniqueIdValue()));
     EXPECT_EQ(f.control<QLabel>("TEXT_item_info_clones")->text(), QStringLiteral("0"));
@@ -361,9 +362,8 @@ TEST(InformationPalette, ItemInformationDescribesTheItemAtTheCursor)
         QStringLiteral("%1 (%2)")
             .arg(second->statistic(StatCharacterCount, FieldItem))
             .arg(second->statistic(StatFamilyCharacterCount, FieldItem)));
-    // Counted as the serial-number column counts.
-    EXPECT_EQ(second->attributedStringForIdentifier(ColumnSerialNumber)->string(),
-        f.control<QLabel>("TEXT_item_info_serial")->text());
+    f.moveCursorTo(firstItem(f.window()));
+    EXPECT_EQ(f.control<QLabel>("TEXT_item_info_serial")->text(), QStringLiteral("1"));
 }
 
 TEST(InformationPalette, StatisticsListTheVisibleFieldsAndCountOnlyTextFields)
