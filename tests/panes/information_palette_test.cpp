@@ -117,6 +117,7 @@ TEST(InformationPalette, AHiddenPaletteDoesNoWorkAndTheFirstWindowChangeFillsIt)
     EXPECT_EQ(f.control<QLineEdit>("TEXT_author")->text(), QString());
 
     f.show();
+    f.settle();
     // Without a document, or from no open document, nothing is refreshed.
     f.post(ZiVWindowChangeNotification, Value());
     EXPECT_FALSE(f.palette.isRefreshPending());
@@ -312,6 +313,43 @@ TEST(InformationPalette, ColumnGridSwitchesColoursAndStyles)
     emit mode->activated(1);
     EXPECT_EQ(f.attributes()->integerForKey(QStringLiteral("document.column_display_mode")), 1);
     EXPECT_TRUE(f.edited());
+}
+
+TEST(InformationPalette, TheHeaderBackgroundGoesToTheSelectedColumnsWhenThereAreAny)
+{
+    PaletteFixture f(attributesWith({{"document.column_header_background_color", Value(Color::blackColor())}}));
+    Columns& columns = f.controller().columnManager();
+    for (const char* identifier : {"column_a", "column_b"})
+        columns.addColumnWithIdentifier(QString::fromLatin1(identifier), 80, QStringLiteral("text"), true, true, {},
+            {}, Value(QString::fromLatin1(identifier)));
+    f.show();
+    f.selectPane(InformationPalette::Column);
+    ColorWell* well = f.control<ColorWell>("CW_column_header_background_color");
+    EXPECT_EQ(well->color()->toQColor(), QColor(Qt::black));
+
+    // Two selected columns show white, and a colour picked goes to both, not to the document.
+    Ref<Dictionary> both = Dictionary::create({{QStringLiteral("column_a"), Value(true)},
+        {QStringLiteral("column_b"), Value(true)}});
+    f.controller().setSelectedColumnIdentifiersForUndo(both, QStringLiteral("column_a"));
+    f.fill();
+    EXPECT_EQ(well->color()->toQColor(), QColor(Qt::white));
+    well->takeColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
+    for (const char* identifier : {"column_a", "column_b"})
+        EXPECT_EQ(columns.columnsDictionary()
+                      ->dictionaryForKey(QString::fromLatin1(identifier))
+                      ->objectForKey(QStringLiteral("header background color"))
+                      .as<Color>()
+                      ->toQColor(),
+            QColor(Qt::red))
+            << identifier;
+    EXPECT_EQ(f.attributes()->objectForKey(QStringLiteral("document.column_header_background_color")).as<Color>()->toQColor(),
+        QColor(Qt::black));
+
+    // One selected column shows its own.
+    f.controller().setSelectedColumnIdentifiersForUndo(
+        Dictionary::create({{QStringLiteral("column_b"), Value(true)}}), QStringLiteral("column_b"));
+    f.fill();
+    EXPECT_EQ(well->color()->toQColor(), QColor(Qt::red));
 }
 
 TEST(InformationPalette, TheSelectorRemembersItsPaneAndOnlyTablePanesGrowInHeight)
