@@ -10,6 +10,8 @@
 #include "platform/services/UserDefaults.h"
 #include "toolbox/NotificationBus.h"
 
+#include <QPointer>
+
 namespace ziv {
 
 namespace {
@@ -28,10 +30,15 @@ void ApplicationDelegate::installPaletteHooks()
     hooks.isInformationPaletteVisible = [] {
         return InformationPalette::exists() && InformationPalette::sharedInstance()->isVisible();
     };
-    hooks.openDocumentPropertiesPanel = [this] { openDocumentPropertiesPanel(); };
-    ApplicationDefaults* applicationDefaults = &_applicationDefaults;
-    InformationPalette::applicationAlternatingRowColors()
-        = [applicationDefaults] { return applicationDefaults->alternatingRowColors(); };
+    // The hooks outlive a delegate (tests make several): each asks whether it is still there.
+    const QPointer<ApplicationDelegate> self(this);
+    hooks.openDocumentPropertiesPanel = [self] {
+        if (self)
+            self->openDocumentPropertiesPanel();
+    };
+    InformationPalette::applicationAlternatingRowColors() = [self] {
+        return self ? self->_applicationDefaults.alternatingRowColors() : Array::create();
+    };
 }
 
 void ApplicationDelegate::openDocumentPropertiesPanel()
