@@ -75,6 +75,7 @@ ApplicationDelegate::ApplicationDelegate(
     for (ziv_file_import_plugin* plugin : _pluginManager->plugins())
         plugin->synchronizeToDefaults();
     registerActions();
+    installPaletteHooks();
     registerHelpActions();
     installPaletteServices();
     ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
@@ -99,8 +100,7 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
-    static const QStringList actions = {QStringLiteral("openDocumentPropertiesPanel:"),
-        QStringLiteral("togglePalettesVisibility:"),
+    static const QStringList actions = {QStringLiteral("togglePalettesVisibility:"),
         QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
         QStringLiteral("openMultiFileFindPanel:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
@@ -130,6 +130,7 @@ void ApplicationDelegate::registerActions()
     setActionHandler(QStringLiteral("openBGColorPanel:"), [this](QObject*) { openBGColorPanel(); });
     setActionHandler(QStringLiteral("openBoxPanel:"), [this](QObject*) { openBoxPanel(); });
     setActionHandler(QStringLiteral("editStylesheet:"), [this](QObject*) { editStylesheet(); });
+    setActionHandler(QStringLiteral("openDocumentPropertiesPanel:"), [this](QObject*) { openDocumentPropertiesPanel(); });
     // A new filter in a window of its own (it deletes itself when closed).
     setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
         auto* window = new FilterDocumentEditorWindow;
@@ -210,6 +211,8 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
         StyleSheetPanel::setUserDefaults(&_defaults);
         StyleSheetPanel::sharedInstance()->show();
     }
+    if (_defaults.boolForKey(QStringLiteral("global.isDocumentPropertiesPanelShown")))
+        openDocumentPropertiesPanel();
     openLastOpenedDocuments();
     for (const QString& file : files) {
         QString error;

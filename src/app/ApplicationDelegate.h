@@ -79,6 +79,10 @@ public:
     void updateColorPalettes();
     // Shows the stylesheet panel, or closes it when it is open, and remembers which for the next launch.
     void editStylesheet();
+    // Opens the information palette, or closes it when it is open; an opened palette fills itself
+    // from the front document. Its visibility is kept for the next launch
+    // (ApplicationDelegate+InformationPalette.cpp).
+    void openDocumentPropertiesPanel();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;
@@ -139,6 +143,8 @@ public:
 
 private:
     void registerActions();
+    // What the document windows and the palettes ask of each other through the delegate.
+    void installPaletteHooks();
     void registerHelpActions();
     std::optional<bool> validateHelpMenuItem(QAction* item);
     void storeDocumentsForNextLaunch(bool synchronise);

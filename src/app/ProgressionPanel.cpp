@@ -1,6 +1,7 @@
 #include "app/ProgressionPanel.h"
 
 #include "platform/services/MainThread.h"
+#include "toolbox/AdvancedLog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,12 +16,14 @@ namespace ziv {
 
 namespace {
 constexpr int barRange = 1000;
-}
+ProgressionPanel* g_sharedPanel = nullptr;
+} // namespace
 
 ProgressionPanel* ProgressionPanel::sharedInstance()
 {
-    static ProgressionPanel* panel = new ProgressionPanel;
-    return panel;
+    if (!g_sharedPanel)
+        new ProgressionPanel; // records itself as the shared one
+    return g_sharedPanel;
 }
 
 ProgressionPanel::ProgressionPanel(QWidget* parent)
@@ -30,6 +33,10 @@ ProgressionPanel::ProgressionPanel(QWidget* parent)
     , _hideTimer(new QTimer(this))
     , _wallClock([] { return QDateTime::currentSecsSinceEpoch(); })
 {
+    if (g_sharedPanel)
+        ADVANCED_LOG("Attempt to allocate more than one ProgressionPanel object!");
+    else
+        g_sharedPanel = this;
     setObjectName(QStringLiteral("ProgressionPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(_messageText);
@@ -45,6 +52,8 @@ ProgressionPanel::ProgressionPanel(QWidget* parent)
 ProgressionPanel::~ProgressionPanel()
 {
     stopAnimation();
+    if (g_sharedPanel == this)
+        g_sharedPanel = nullptr;
 }
 
 void ProgressionPanel::setWallClock(WallClock clock)

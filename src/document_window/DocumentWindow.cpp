@@ -4,6 +4,7 @@
 #include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
 #include "document_window/WindowPrinting.h"
+#include "document_window/WindowStylingServices.h"
 #include "document_window/WindowToolbar.h"
 #include "document_window/WindowValidation.h"
 #include "filters/FilterPane.h"

@@ -59,6 +59,7 @@ class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
 class WindowPrinting;
+class WindowStylingServices;
 class WindowToolbar;
 class WindowValidation;
 class OutlinerDocument;

@@ -39,4 +39,22 @@ bool WindowStylingServices::windowFrameInitFlag() const
     return _window ? _window->windowFrameInitFlag() : true;
 }
 
+WindowStylingServices::PaletteHooks& WindowStylingServices::paletteHooks()
+{
+    static PaletteHooks hooks;
+    return hooks;
+}
+
+bool WindowStylingServices::isInformationPaletteVisible() const
+{
+    const PaletteHooks& hooks = paletteHooks();
+    return hooks.isInformationPaletteVisible && hooks.isInformationPaletteVisible();
+}
+
+void WindowStylingServices::openDocumentPropertiesPanel()
+{
+    if (const PaletteHooks& hooks = paletteHooks(); hooks.openDocumentPropertiesPanel)
+        hooks.openDocumentPropertiesPanel();
+}
+
 } // namespace ziv

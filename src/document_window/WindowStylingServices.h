@@ -1,8 +1,11 @@
 // The window's side of the style commands: what the editing controller asks of the application's
-// shared rule editor, stylesheet panel and palettes for the document in this window.
+// shared rule editor, stylesheet panel and palettes for the document in this window. The palettes
+// that live above the window reach it through the hooks they fill in here.
 #pragma once
 
 #include "document_window/WindowPaletteServices.h"
+
+#include <functional>
 
 namespace ziv {
 
@@ -21,6 +24,17 @@ public:
     void showDocumentStylesheet() override;
     void updateStyleSheetPanelEditor() override;
     bool windowFrameInitFlag() const override;
+    bool isInformationPaletteVisible() const override;
+    void openDocumentPropertiesPanel() override;
+
+    // What the application's palettes answer; empty hooks answer "not shown" and do nothing.
+    struct PaletteHooks {
+        std::function<bool()> isInformationPaletteVisible;
+        std::function<void()> openDocumentPropertiesPanel;
+    };
+    static PaletteHooks& paletteHooks();
+
+    DocumentWindow* window() const { return _window; }
 
 private:
     DocumentWindow* _window; // not owned

@@ -1,6 +1,7 @@
 // The progress panel, headless, with a wall clock of the test's own: when a burst shows it, when
 // it hides by itself, flash messages fading it, and updates from a worker thread.
 #include "app/ProgressionPanel.h"
+#include "toolbox/AdvancedLog.h"
 #include "support/qt_printers.h"
 
 #include <QTest>
@@ -124,6 +125,20 @@ TEST_F(ProgressPanelTest, AWorkerThreadReportsThroughTheMainThread)
     worker.join();
     EXPECT_EQ(panel.message(), QStringLiteral("Importing"));
     EXPECT_DOUBLE_EQ(panel.rate(), 0.75);
+}
+
+TEST_F(ProgressPanelTest, ASecondPanelIsLoggedAndTheSharedOneStays)
+{
+    ProgressionPanel* shared = ProgressionPanel::sharedInstance();
+    QStringList lines;
+    AdvancedLog::setSink([&lines](const QString& line) { lines.append(line); });
+    {
+        ProgressionPanel second;
+        EXPECT_EQ(ProgressionPanel::sharedInstance(), shared);
+    }
+    AdvancedLog::setSink({});
+    EXPECT_EQ(lines.filter(QStringLiteral("Attempt to allocate more than one ProgressionPanel object!")).size(), 1);
+    EXPECT_EQ(ProgressionPanel::sharedInstance(), shared);
 }
 
 } // namespace

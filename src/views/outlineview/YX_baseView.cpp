@@ -15,6 +15,7 @@
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/text/TextGeometryManager.h"
+#include "toolbox_widgets/MouseCursor.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -35,20 +36,60 @@ constexpr Qt::KeyboardModifiers DeferringModifiers
     = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 constexpr Qt::KeyboardModifiers DragModifierMask = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
-Qt::CursorShape shapeOf(ViewCursor cursor)
+// The program's own pointers where a click or a drop does something of the outline's; Qt's
+// standard shapes for the rest.
+QCursor cursorOf(ViewCursor cursor)
 {
+    const MouseCursor& cursors = *MouseCursor::sharedInstance();
     switch (cursor) {
     case ViewCursor::Crosshair:
         return Qt::CrossCursor;
     case ViewCursor::IBeam:
         return Qt::IBeamCursor;
     case ViewCursor::PointingHand:
-    case ViewCursor::Link:
         return Qt::PointingHandCursor;
-    case ViewCursor::ClosedHand:
+    case ViewCursor::Link:
+        return cursors.linkArrowCursor();
+    case ViewCursor::Popup:
+        return cursors.popupArrowCursor();
+    case ViewCursor::Rev:
+        return cursors.revArrowCursor();
+    case ViewCursor::Select:
+        return cursors.selectArrowCursor();
+    case ViewCursor::Deselect:
+        return cursors.deselectArrowCursor();
+    case ViewCursor::SelectCell:
+        return cursors.selectCellArrowCursor();
+    case ViewCursor::DeselectCell:
+        return cursors.deselectCellArrowCursor();
+    case ViewCursor::Expand:
+        return cursors.expandArrowCursor();
+    case ViewCursor::Collapse:
+        return cursors.collapseArrowCursor();
+    case ViewCursor::Note:
+        return cursors.noteArrowCursor();
+    case ViewCursor::Lock:
+        return cursors.lockArrow();
+    case ViewCursor::Unlock:
+        return cursors.unlockArrow();
+    case ViewCursor::Attribute:
+        return cursors.attributeArrow();
+    case ViewCursor::Bookmark:
+        return cursors.bookmarkArrow();
+    case ViewCursor::Unbookmark:
+        return cursors.unbookmarkArrow();
+    case ViewCursor::StyleSheet:
+        return cursors.styleSheetArrow();
+    case ViewCursor::NamedStyle:
+        return cursors.namedStyleArrow();
+    case ViewCursor::SpeakersNote:
+        return cursors.speakersNoteArrow();
     case ViewCursor::Move:
+        return cursors.moveArrowCursor();
     case ViewCursor::MoveAsChild:
-        return Qt::ClosedHandCursor;
+        return cursors.moveAsChildArrowCursor();
+    case ViewCursor::ClosedHand:
+        return cursors.closedHandCursor();
     case ViewCursor::ResizeLeftRight:
         return Qt::SizeHorCursor;
     default:
@@ -314,7 +355,7 @@ void YX_baseView::paintEvent(QPaintEvent* event)
 void YX_baseView::setViewCursor(ViewCursor cursor)
 {
     _cursor = cursor;
-    setCursor(shapeOf(cursor));
+    setCursor(cursorOf(cursor));
 }
 
 void YX_baseView::doMouseDown(QMouseEvent* event, QPointF p, int clickCount)

@@ -1,0 +1,91 @@
+// Window > Information opens and closes the information palette, which fills itself from the
+// front document, answers the document's controller, and comes back at the next launch.
+#include "../document_window/window_test_support.h"
+
+#include "app/ApplicationDefaults.h"
+#include "app/ApplicationDelegate.h"
+#include "app/ZivDocumentController.h"
+#include "panes/InformationPalette.h"
+#include "platform/services/UserDefaults.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace ziv::test {
+namespace {
+
+struct Shell {
+    explicit Shell(UserDefaults& defaults)
+        : applicationDefaults(defaults)
+        , controller(defaults)
+        , delegate(applicationDefaults, controller)
+    {
+        delegate.setTerminateHandler([] { });
+    }
+    ~Shell()
+    {
+        for (DocumentWindow* window : controller.documents())
+            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
+        // The shared palette was made with these defaults: it goes with them.
+        if (InformationPalette::exists())
+            delete InformationPalette::sharedInstance();
+    }
+    ApplicationDefaults applicationDefaults;
+    ZivDocumentController controller;
+    ApplicationDelegate delegate;
+};
+
+TEST(InformationPaletteCommand, TheWindowMenuItemOpensThePaletteOnTheFrontDocumentAndClosesIt)
+{
+    QTemporaryDir home;
+    UserDefaults defaults(home.filePath(QStringLiteral("test.defaults")));
+    Ref<Dictionary> properties = Dictionary::create({{QStringLiteral("author"), Value(QStringLiteral("Ann"))}});
+    Ref<Dictionary> attributes = Dictionary::create({{QStringLiteral("document.properties"), Value(properties)}});
+    const QString path = writePackage(home.path(), 3, attributes);
+    ASSERT_FALSE(path.isEmpty());
+    Shell shell(defaults);
+    DocumentWindow* window = shell.controller.openDocumentWithContentsOfFile(path, true);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    QAction* item = window->menuItemWithAction(QStringLiteral("openDocumentPropertiesPanel:"));
+    ASSERT_NE(item, nullptr);
+    window->validateMenu(qobject_cast<QMenu*>(item->parent()));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    ASSERT_TRUE(InformationPalette::exists());
+    InformationPalette* palette = InformationPalette::sharedInstance();
+    EXPECT_TRUE(palette->isVisible());
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("global.isDocumentPropertiesPanelShown")));
+    EXPECT_TRUE(QTest::qWaitFor([palette] {
+        return palette->control<QLineEdit>(QStringLiteral("TEXT_author"))->text() == QStringLiteral("Ann");
+    }, 3000));
+    EXPECT_TRUE(palette->windowTitle().contains(window->displayName()));
+    // The document's controller sees the palette shown.
+    ASSERT_NE(window->stylingServices(), nullptr);
+    EXPECT_TRUE(window->stylingServices()->isInformationPaletteVisible());
+
+    item->trigger();
+    EXPECT_FALSE(palette->isVisible());
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("global.isDocumentPropertiesPanelShown")));
+    EXPECT_FALSE(window->stylingServices()->isInformationPaletteVisible());
+}
+
+TEST(InformationPaletteCommand, APaletteOpenAtQuitComesBackAtLaunch)
+{
+    QTemporaryDir home;
+    UserDefaults defaults(home.filePath(QStringLiteral("test.defaults")));
+    defaults.setBool(true, QStringLiteral("global.isDocumentPropertiesPanelShown"));
+    Shell shell(defaults);
+    shell.delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(InformationPalette::exists());
+    EXPECT_TRUE(InformationPalette::sharedInstance()->isVisible());
+    // Closing it by its window remembers that too.
+    InformationPalette::sharedInstance()->close();
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("global.isDocumentPropertiesPanelShown")));
+}
+
+} // namespace
+} // namespace ziv::test
