@@ -4,6 +4,8 @@
 
 #include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
+#include "Plugins_non_bundled/FileExport/Word_HTNL/DocumentExportWordHtml.h"
+#include "Plugins_non_bundled/FileExport/Word_Plain/DocumentExportWordPlain.h"
 #include "Plugins_non_bundled/FileExport/XML/DocumentExportXml.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
@@ -31,8 +33,8 @@ const std::vector<DocumentPluginClass<QUR_file_export_plugin>>& exportPluginClas
         {QStringLiteral("DocumentExportRtfColumns"), nullptr},
         {QStringLiteral("DocumentExportText"), factory<P, DocumentExportText>()},
         {QStringLiteral("DocumentExportTextColumn"), nullptr},
-        {QStringLiteral("DocumentExportWordHtml"), nullptr},
-        {QStringLiteral("DocumentExportWordPlain"), nullptr},
+        {QStringLiteral("DocumentExportWordHtml"), factory<P, DocumentExportWordHtml>()},
+        {QStringLiteral("DocumentExportWordPlain"), factory<P, DocumentExportWordPlain>()},
         {QStringLiteral("DocumentExportXml"), factory<P, DocumentExportXml>()},
     };
     return classes;

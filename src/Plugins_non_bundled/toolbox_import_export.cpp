@@ -615,7 +615,8 @@ Ref<AttributedString> html_attributedStringConvertingLinkToHyperLink(const Ref<A
         else if (const Ref<Object> object = link.toObject(); object && object->className() == u"URL")
             target = object->description();
         string->removeAttribute(LinkAttributeName, run);
-        const QString open = QStringLiteral("<a href=\"%1\">").arg(target);
+        // The address is outside text: a quotation mark in it must not end the attribute.
+        const QString open = QStringLiteral("<a href=\"%1\">").arg(xml_escapedText(target));
         const QString close = QStringLiteral("</a>");
         Ref<AttributedString> closing = AttributedString::create(close);
         string->insertAttributedString(*closing, run.end());
@@ -669,6 +670,11 @@ void rtf_indentFieldString(
     const Range firstLine = lineRangeForRange(string->string(), Range {0, 0});
     if (firstLine.end() < string->length())
         restyle(Range {firstLine.end(), string->length() - firstLine.end()}, false);
+}
+
+QImage importExportFileIcon(const QString& name)
+{
+    return iconForFile(name);
 }
 
 // ---------------------------------------------------------------------------------------------

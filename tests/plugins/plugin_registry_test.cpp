@@ -25,8 +25,9 @@ TEST(PluginRegistry, TagsArePositionsAmongTheFormatsOfThisBuild)
     for (auto* plugin : exports.plugins())
         identifiers.append(plugin->identifier());
     EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file export)"), QStringLiteral("Text (QUR file export)"),
+                               QStringLiteral("Doc HTML (QUR file export)"), QStringLiteral("DOC (ziv file export)"),
                                QStringLiteral("raw XML (QUR file export)")}));
-    EXPECT_EQ(exports.pluginAtIndex(3), nullptr);
+    EXPECT_EQ(exports.pluginAtIndex(5), nullptr);
     EXPECT_EQ(exports.pluginAtIndex(-1), nullptr);
     DocumentImportPluginManager imports(&defaults);
     identifiers.clear();
