@@ -13,6 +13,15 @@ using namespace ziv::test;
 
 namespace {
 
+TestItem item(const QString& text, std::vector<TestItem> children = {}, const QString& note = QString())
+{
+    TestItem made;
+    made.text = text;
+    made.note = note;
+    made.children = std::move(children);
+    return made;
+}
+
 class FakeSavePanel : public ExportSavePanel {
 public:
     void setRequiredFileType(const QString& extension) override { required = extension; }
@@ -45,8 +54,8 @@ TEST(WordDocumentExport, ItemsBecomeIndentedParagraphsWithLabelsAndComments)
 {
     DocumentExportWordPlain plugin;
     // Root 1 holds: one 2 (child two 3), empty 4, note 5.
-    ExportRequest request({TestItem {QStringLiteral("one"), QString(), false, false, {}, {TestItem {QStringLiteral("two")}}},
-        TestItem {QString()}, TestItem {QStringLiteral("noted"), QString()}});
+    ExportRequest request({item(QStringLiteral("one"), {item(QStringLiteral("two"))}),
+        item(QString()), item(QStringLiteral("noted"))});
     place(request, 2, 40, 15, QStringLiteral("1."));
     place(request, 3, 60, 15, QStringLiteral("a."));
     place(request, 4, 25, 15, QStringLiteral("2."));
@@ -89,7 +98,7 @@ TEST(WordDocumentExport, AHiddenRootWithoutChildrenIsWrittenItself)
 TEST(WordDocumentExport, FieldBackgroundsOtherThanWhiteCoverRunsWithoutTheirOwn)
 {
     DocumentExportWordPlain plugin;
-    ExportRequest request({TestItem {QStringLiteral("white")}, TestItem {QStringLiteral("greenred")}});
+    ExportRequest request({item(QStringLiteral("white")), item(QStringLiteral("greenred"))});
     setItem(request, 2, FieldText, QStringLiteral("field background color"), Value(Color::whiteColor()));
     const Ref<Color> green = Color::colorWithCalibratedRed(0, 1, 0, 1);
     const Ref<Color> red = Color::colorWithCalibratedRed(1, 0, 0, 1);
@@ -111,7 +120,7 @@ TEST(WordDocumentExport, TheChosenFormatSetsThePanelAndTheFileWritten)
     FakeSavePanel panel;
     plugin.setSavePanel(&panel);
     EXPECT_EQ(plugin.extension(), QStringLiteral("doc"));
-    ExportRequest request({TestItem {QStringLiteral("first & <last>")}});
+    ExportRequest request({item(QStringLiteral("first & <last>"))});
     request.attributes->setObject(Value(1.5), QStringLiteral("editor.scaling_factor"));
     request.attributes->setObject(Dictionary::create({{QStringLiteral("paper width"), 500.0}, {QStringLiteral("paper height"), 700.0},
                                       {QStringLiteral("left margin"), 30.0}, {QStringLiteral("right margin"), 40.0},

@@ -21,6 +21,15 @@ using namespace ziv::test;
 
 namespace {
 
+TestItem item(const QString& text, std::vector<TestItem> children = {}, const QString& note = QString())
+{
+    TestItem made;
+    made.text = text;
+    made.note = note;
+    made.children = std::move(children);
+    return made;
+}
+
 QByteArray pngBytes(int width, int height)
 {
     QImage picture(width, height, QImage::Format_RGB32);
@@ -245,13 +254,13 @@ TEST(WordHtmlExport, PicturesBecomeShapesWithRenderingsAndOptionalLinks)
 TEST(WordHtmlExport, TheFolderHoldsTheDocumentStyleSheetAndFileList)
 {
     DocumentExportWordHtml plugin;
-    TestItem deep {QStringLiteral("level 0")};
+    TestItem deep = item(QStringLiteral("level 0"));
     TestItem* cursor = &deep;
     for (int level = 1; level <= 6; ++level) {
-        cursor->children.push_back(TestItem {QStringLiteral("level %1").arg(level)});
+        cursor->children.push_back(item(QStringLiteral("level %1").arg(level)));
         cursor = &cursor->children.back();
     }
-    TestItem noted {QStringLiteral("noted <b>"), QStringLiteral("the comment & more")};
+    TestItem noted = item(QStringLiteral("noted <b>"), {}, QStringLiteral("the comment & more"));
     ExportRequest request({deep, noted});
     request.attributes->setObject(Value(Color::colorWithCalibratedRed(1, 0.5, 0, 1)), QStringLiteral("document.background_color"));
     DocumentImportExportBase::setObject(QStringLiteral(".root { color: red; }\n"), QStringLiteral("CSS"), FieldItem,
@@ -299,8 +308,8 @@ TEST(WordHtmlExport, TheFolderHoldsTheDocumentStyleSheetAndFileList)
 TEST(WordHtmlExport, NumberedItemsBecomeWordListsDefinedOncePerOwner)
 {
     DocumentExportWordHtml plugin;
-    ExportRequest request({TestItem {QStringLiteral("one")}, TestItem {QStringLiteral("two")}, TestItem {QStringLiteral("three")},
-        TestItem {QStringLiteral("four")}, TestItem {QStringLiteral("five")}});
+    ExportRequest request({item(QStringLiteral("one")), item(QStringLiteral("two")), item(QStringLiteral("three")),
+        item(QStringLiteral("four")), item(QStringLiteral("five"))});
     layOut(request, 2, 20, listRule(3, Value(7)));
     layOut(request, 3, 20, listRule(3, Value(7)));
     layOut(request, 4, 20, listRule(3, Value(8)));
@@ -333,7 +342,7 @@ TEST(WordHtmlExport, NumberedItemsBecomeWordListsDefinedOncePerOwner)
 TEST(WordHtmlExport, AFolderThatCannotBeMadeFailsAndLeavesWhatStoodThere)
 {
     DocumentExportWordHtml plugin;
-    ExportRequest request({TestItem {QStringLiteral("one")}});
+    ExportRequest request({item(QStringLiteral("one"))});
     QTemporaryDir dir;
     EXPECT_FALSE(plugin.exportTo(dir.filePath(QStringLiteral("no/such/place.doc_files")), request.items, request.outline,
         request.attributes));
