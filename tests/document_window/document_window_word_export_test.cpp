@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QPushButton>
 
 #include "support/qt_printers.h"
 #include "support/zip_entries.h"
@@ -19,6 +20,12 @@ using namespace ziv;
 using namespace ziv::test;
 
 namespace {
+
+QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class RecordingExportPanel : public ExportPanel {
 public:
