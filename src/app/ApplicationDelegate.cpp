@@ -3,6 +3,8 @@
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 
 #include "app/ApplicationDefaults.h"
+#include "app/BugReport.h"
+#include "app/UpdateChecker.h"
 #include "app/MenuKeyEquivalents.h"
 #include "app/PreferencesWindowHost.h"
 #include "app/ProgressionPanel.h"
@@ -71,6 +73,7 @@ ApplicationDelegate::ApplicationDelegate(
     for (ziv_file_import_plugin* plugin : _pluginManager->plugins())
         plugin->synchronizeToDefaults();
     registerActions();
+    registerHelpActions();
     ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
 }
 
@@ -193,6 +196,7 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
     // untitled document even when the preferences ask for none.
     if ((!dealtWith && files.isEmpty()) || _controller.documents().empty())
         _controller.openUntitledDocumentAndDisplay(true);
+    startUpdateChecking();
 }
 
 bool ApplicationDelegate::applicationOpenUntitledFile() const
@@ -476,6 +480,8 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
         return _preferencesWindow != nullptr;
     if (unavailablePanelActions().contains(action))
         return false;
+    if (const std::optional<bool> help = validateHelpMenuItem(item))
+        return help;
     return Responder::validateMenuItem(item);
 }
 
@@ -588,6 +594,7 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
     windowMenu->addSeparator();
     add(windowMenu, nullptr, tr("Bring Next Window to Front"), QStringLiteral("bringNextWindowToFront:"),
         QStringLiteral("`"));
+    installHelpMenu(window);
 }
 
 } // namespace ziv

@@ -19,6 +19,9 @@ class QMenu;
 
 namespace ziv {
 
+class BugReporter;
+class UpdateChecker;
+
 class ApplicationDefaults;
 class DocumentImportPluginManager;
 class Pasteboard;
@@ -113,8 +116,18 @@ public:
     // The preferences menu: one item per pane, its index as tag.
     void constructMenusForPreferences(QMenu* menu);
 
+    // ---- Help: updates, bug reports, the maker's links, About (ApplicationDelegate+Help.cpp) ----
+    UpdateChecker& updateChecker();
+    BugReporter& bugReporter();
+    // The Help menu of a window: About, the bug report and the maker's links, Check For Updates.
+    void installHelpMenu(DocumentWindow* window);
+    // Launch: automatic checking on, a silent check now and the next date set.
+    void startUpdateChecking();
+
 private:
     void registerActions();
+    void registerHelpActions();
+    std::optional<bool> validateHelpMenuItem(QAction* item);
     void storeDocumentsForNextLaunch(bool synchronise);
     void fillRecentMenu(QMenu* menu);
     void showOpeningProgress(const QString& path, qsizetype index, qsizetype count);
@@ -129,6 +142,8 @@ private:
     std::function<QStringList(ziv_file_import_plugin&)> _importPanelRunner;
     std::function<void(const QString&)> _importProblemReporter;
     PreferencesWindowHost* _preferencesWindow = nullptr;
+    std::unique_ptr<UpdateChecker> _updateChecker;
+    std::unique_ptr<BugReporter> _bugReporter;
 };
 
 } // namespace ziv

@@ -7,6 +7,7 @@
 #include "app/LaunchLog.h"
 #include "app/LibraryFolders.h"
 #include "app/PeriodicTaskManager.h"
+#include "app/UpdateChecker.h"
 #include "app/PickerInterception.h"
 #include "app/ShortcutManager.h"
 #include "app/ZivDocumentController.h"
@@ -68,6 +69,8 @@ int main(int argc, char* argv[])
     ZivApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZiV"));
     QApplication::setApplicationVersion(QStringLiteral("2"));
+    // The update check compares this with the newest build the maker's site names.
+    app.setProperty(ziv::kBuildNumberProperty, 1);
     // The last window closing does not end ZiV by itself: Quit does, after saving what must be.
     QApplication::setQuitOnLastWindowClosed(false);
     // Actions sent without a target (the field editor's Return and Tab, key bindings, menus) go to
@@ -96,6 +99,7 @@ int main(int argc, char* argv[])
         for (ziv::DocumentWindow* window : controller.documents())
             window->processQueuedJobs();
     };
+    hooks.checkForUpdate = [&delegate] { delegate.updateChecker().checkUpdate(false); };
     hooks.doAutoSave = [&controller] {
         for (ziv::DocumentWindow* window : controller.documents())
             if (!window->outlinerDocument().fileName().isEmpty())

@@ -5,7 +5,9 @@
 #include "document/PackageFormat.h"
 #include "document/PasswordPanelController.h"
 #include "model/IdTable.h"
+#include "model/Item.h"
 #include "model/ModelKeys.h"
+#include "model/StoredOutlineNodes.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 
@@ -273,6 +275,11 @@ bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
     if (depth > kMaximumOutlineDepth)
         return false;
     for (const Value& value : *nodes) {
+        if (const Ref<StoredOutlineNodes> stored = value.as<StoredOutlineNodes>()) {
+            for (const StoredOutlineNodes::Node& node : stored->nodes())
+                ids.add(Value::unsignedInteger(node.id));
+            continue;
+        }
         const Ref<Dictionary> node = value.toDictionary();
         if (!node)
             continue;
@@ -297,7 +304,17 @@ struct DecodedAhead {
     bool treeComplete = false;
 };
 
-DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString& keyText)
+// Whether an item dictionary may become an item while the package is still decoding: it has its
+// number, and holds nothing that the checks against the whole tree may change (its clone list).
+bool canMakeItemAhead(const Dictionary& fields)
+{
+    const Ref<Dictionary> itemField = fields.dictionaryForKey(FieldItem);
+    return itemField && !itemField->objectForKey(KeyUniqueId).isNil()
+        && itemField->objectForKey(QStringLiteral("clones")).isNil();
+}
+
+DecodedAhead decodeEntriesAhead(
+    const std::vector<Entry>& entries, const QString& keyText, const StoredItemMaker& maker)
 {
     DecodedAhead ahead;
     DecodedEntries& decoded = ahead.entries;
@@ -324,9 +341,36 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
     // Largest first, so that it starts at once and the others fill the time it takes.
     std::stable_sort(wanted.begin(), wanted.end(),
         [&](size_t a, size_t b) { return contents[a].size() > contents[b].size(); });
+    // With a maker, the document is being opened: items are made, and runs of outline nodes are
+    // kept in their compact form, as each part is decoded.
+    ArchivePartTransform makeItems, compactNodes;
+    if (maker) {
+        makeItems = [&maker](Value& part) {
+            const Ref<Dictionary> items = part.toDictionary();
+            if (!items)
+                return;
+            items->replaceEachValue([&](const QString&, Value& stored) {
+                Ref<Dictionary> fields = stored.toDictionary();
+                if (!fields || !canMakeItemAhead(*fields))
+                    return;
+                stored = Value(); // the maker's dictionary alone
+                stored = maker(std::move(fields));
+            });
+        };
+        compactNodes = [](Value& part) {
+            const Ref<Array> siblings = part.toArray();
+            if (!siblings)
+                return;
+            if (const Ref<StoredOutlineNodes> nodes = StoredOutlineNodes::fromNodeDictionaries(*siblings))
+                part = Value(Array::create({Value(Ref<Object>(nodes))}));
+        };
+    }
     runPiecesInParallel(wanted.size(), [&](size_t at) {
         const size_t i = wanted[at];
-        decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText, only[i]);
+        decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText, only[i],
+            entries[i].kind == DataKind::Items ? makeItems
+                : entries[i].kind == DataKind::Outline ? compactNodes
+                                                       : ArchivePartTransform());
         contents[i] = QByteArray();
         if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
             if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
@@ -401,8 +445,25 @@ void removeItemsOutsideTree(
             return;
         }
         const Ref<Dictionary> fields = value.toDictionary();
-        if (!fields)
+        if (!fields) {
+            // An item made while the package decoded: the same fields go, from the item.
+            if (const Ref<Item> item = value.as<Item>(); item && checkColumns) {
+                staleFields.clear();
+                item->forEachFieldEntry([&](const QString& field, const QString&, const Value&) {
+                    if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field)
+                        && std::find(staleFields.begin(), staleFields.end(), field) == staleFields.end())
+                        staleFields.push_back(field);
+                    return true;
+                });
+                if (!staleFields.empty()) {
+                    const Ref<Dictionary> raw = item->itemRawDictionary();
+                    for (const QString& field : staleFields)
+                        raw->removeObjectForKey(field);
+                }
+                unlinked += int(staleFields.size());
+            }
             return;
+        }
         if (checkColumns) {
             staleFields.clear();
             fields->forEach([&](const QString& field, const Value&) {
@@ -492,7 +553,7 @@ Ref<Dictionary> readDocumentWithFilenameWithPassword(
 }
 
 Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
-    const QString& givenKeyText, PasswordPrompt* prompt, PackageReadReport* report)
+    const QString& givenKeyText, PasswordPrompt* prompt, PackageReadReport* report, const StoredItemMaker& maker)
 {
     PackageReadReport ignored;
     PackageReadReport& outcome = report ? *report : ignored;
@@ -523,7 +584,7 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
             }
     }
 
-    DecodedAhead decoded = decodeEntriesAhead(entries, keyText);
+    DecodedAhead decoded = decodeEntriesAhead(entries, keyText, maker);
     DecodedEntries& ahead = decoded.entries;
     bool ended = false;
     DecodedDataFile::Failure failure = DecodedDataFile::Failure::None;

@@ -3,6 +3,8 @@
 // preview reader (never asks, skips enciphered files, answers an empty dictionary on failure).
 #pragma once
 
+#include <functional>
+
 #include "document/PackageFormat.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/values/Array.h"
@@ -30,11 +32,19 @@ struct PackageReadReport {
 // through a link to it. The wrapper's preferred name is the path's own.
 Ref<FileWrapper> packageWrapperAtPath(const QString& path, QString* error = nullptr);
 
-// A null key text means: ask through the prompt (the installed one when none is given).
+// Turns an item dictionary just read, held by nothing else, into the object the document keeps
+// for it (answered as the value in its place), or answers the dictionary itself to leave it to the
+// caller. Runs on the workers that decode a large item file, several at once, so that items are
+// made while the rest of the package decodes and each part's dictionaries go as it is done.
+using StoredItemMaker = std::function<Value(Ref<Dictionary>&& itemDictionary)>;
+
+// A null key text means: ask through the prompt (the installed one when none is given). With a
+// maker, values of the "items" dictionary may be what it made instead of item dictionaries.
 Ref<Dictionary> readDocumentWithFilenameWithPassword(
     const QString& path, const QString& keyText, PackageReadReport* report = nullptr);
 Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
-    const QString& keyText, PasswordPrompt* prompt = nullptr, PackageReadReport* report = nullptr);
+    const QString& keyText, PasswordPrompt* prompt = nullptr, PackageReadReport* report = nullptr,
+    const StoredItemMaker& maker = {});
 
 Ref<Dictionary> readDocumentWithFilename(const QString& path);
 Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper);

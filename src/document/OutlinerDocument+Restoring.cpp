@@ -143,6 +143,10 @@ void OutlinerDocument::restoreModelFromDictionary(
 {
     std::uint64_t counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Items")));
+    // The workers that read the package have made the items of a large one: what their
+    // dictionaries held goes back before the register grows.
+    if (takeOver)
+        releaseFreeMemoryToSystem();
     _document->itemsFromItemsDictionary(items, &counter, takeOver);
     // What was read is given up: its containers go now, before the caches below are made, so
     // that the peak of an opening holds the outline once.

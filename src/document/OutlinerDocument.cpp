@@ -119,11 +119,8 @@ OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifec
     : _window(window ? window : &_noWindow)
     , _lifecycle(lifecycle ? lifecycle : &_noLifecycle)
     , _document(std::make_unique<Document>(this, std::move(columns),
-          [this](Document& document) {
-              return Ref<OutlineItem>(document.isMakingStoredItems()
-                      ? OutlineViewItem::initForStoredDictionary(this)
-                      : OutlineViewItem::initWithDocument(this));
-          }))
+          [this](Document&) { return Ref<OutlineItem>(OutlineViewItem::initWithDocument(this)); },
+          [this](Document&) { return Ref<OutlineItem>(OutlineViewItem::initForStoredDictionary(this)); }))
     , _documentAttributes(std::make_unique<DocumentAttributes>(*_document, attributesWindow))
 {
     setFileType(kZivDocumentType);
@@ -720,8 +717,15 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     report.failure = DocumentError::Cause::Damaged;
     if (extension == kZivDocumentExtension || extension == kQurDocumentExtension) {
         QString wrapperError;
+        // The items of a large package are made by the workers that decode it; an older format's
+        // items are converted as dictionaries first.
+        StoredItemMaker maker;
+        if (type != kQurDocumentType)
+            maker = [this](Ref<Dictionary>&& fields) {
+                return Value(Ref<Object>(_document->itemFromStoredDictionary(std::move(fields))));
+            };
         dictionary = readDocumentWithFileWrapperWIthPassword(
-            packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report);
+            packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report, maker);
     }
     if (!dictionary) {
         setError(error, report.failure);

@@ -141,7 +141,7 @@ namespace {
 
 // Item files of large outlines are written in parts that opening decodes side by side; a part
 // is large enough that what each part repeats (its own table of keys) stays negligible.
-constexpr size_t kItemsPerPart = 16384;
+constexpr size_t kItemsPerPart = 4096;
 
 template<class Entries, class IdText>
 QByteArray archivedItems(const Entries& items, IdText idText, QString* error, const ArchiveChunkSink& sink)

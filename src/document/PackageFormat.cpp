@@ -106,8 +106,8 @@ QByteArray encodeArchivedPackageData(const ArchiveMaker& archive, qsizetype expe
     return *std::move(compressed);
 }
 
-DecodedDataFile decodePackageDataFile(
-    const QByteArray& data, const QString& extension, const QString& keyText, bool consuming)
+DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& extension, const QString& keyText,
+    bool consuming, const ArchivePartTransform& transform)
 {
     DecodedDataFile result;
     if (data.isEmpty()) {
@@ -133,8 +133,7 @@ DecodedDataFile decodePackageDataFile(
         }
         onlyCopy = true;
     }
-    result.root = onlyCopy ? unarchiveObjectConsumingData(bytes, &result.error)
-                           : unarchiveObjectWithData(bytes, &result.error);
+    result.root = unarchiveObjectTransformingParts(bytes, onlyCopy, transform, &result.error);
     if (result.root.isNil() || !result.error.isEmpty()) {
         result.root = Value();
         result.failure = DecodedDataFile::Failure::Unarchive;

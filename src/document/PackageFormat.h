@@ -104,9 +104,10 @@ struct DecodedDataFile {
 };
 // With `consuming`, the caller holds the only copy of `data` and gives it up (see
 // unarchiveObjectConsumingData); the copies made on the way (inflated, deciphered) are given up
-// alike.
-DecodedDataFile decodePackageDataFile(
-    const QByteArray& data, const QString& extension, const QString& keyText, bool consuming = false);
+// alike. A `transform` is given each part of a dictionary stored in parts as it is decoded (see
+// unarchiveObjectTransformingParts).
+DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& extension, const QString& keyText,
+    bool consuming = false, const ArchivePartTransform& transform = {});
 
 // Item dictionaries applied over one another in case-insensitive ascending order of their file
 // names, so the full file comes first and differentials follow in the order they were saved.

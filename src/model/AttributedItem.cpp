@@ -9,6 +9,7 @@
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
 #include "platform/formats/CalendarFormat.h"
+#include "platform/services/ParallelWork.h"
 #include "platform/text/AttributedString.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Strings.h"
@@ -735,12 +736,28 @@ QStringList AttributedItem::StatisticsPass::fieldsOf(AttributedItem* item) const
 
 void AttributedItem::StatisticsPass::update(AttributedItem* item)
 {
-    item->updateStatisticsOfFields(fieldsOf(item), _ignoringSpaces);
+    // An item's own counts read and write only that item: without user columns (whose types the
+    // document answers) they are taken side by side when the pass finishes.
+    if (!_userColumns.isEmpty())
+        item->updateStatisticsOfFields(fieldsOf(item), _ignoringSpaces);
     _met.push_back(item);
 }
 
 void AttributedItem::StatisticsPass::finish()
 {
+    if (_userColumns.isEmpty() && !_met.empty()) {
+        const QStringList& fields = fixedTextualFieldNames();
+        for (const QString& field : fields)
+            statisticsFieldNumber(field, true);
+        statisticsFieldNumber(FieldItem, true);
+        constexpr size_t piece = 4096;
+        const bool ignoringSpaces = _ignoringSpaces;
+        runPiecesInParallel((_met.size() + piece - 1) / piece, [&](size_t at) {
+            const size_t end = std::min(_met.size(), (at + 1) * piece);
+            for (size_t i = at * piece; i < end; ++i)
+                _met[i]->updateStatisticsOfFields(fields, ignoringSpaces);
+        });
+    }
     for (auto it = _met.rbegin(); it != _met.rend(); ++it)
         if (AttributedItem* parent = asAttributed((*it)->parentStored()))
             (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));

@@ -4,6 +4,7 @@
 #include "model/IdTable.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
+#include "model/StoredOutlineNodes.h"
 #include "platform/values/Array.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
@@ -29,12 +30,14 @@ struct Document::TreeReading {
     std::uint64_t* counter = nullptr;
 };
 
-Document::Document(DocumentController* controller, ColumnsFactory columnsFactory, ItemFactory itemFactory)
+Document::Document(DocumentController* controller, ColumnsFactory columnsFactory, ItemFactory itemFactory,
+    ItemFactory storedItemFactory)
     : _controller(controller)
     , _attributes(Dictionary::create())
     , _outline(std::make_unique<Outline>(this))
     , _itemFactory(itemFactory ? std::move(itemFactory)
                                : [](Document&) { return Ref<OutlineItem>(makeRef<ControllerItem>()); })
+    , _storedItemFactory(std::move(storedItemFactory))
 {
     if (_controller)
         _filename = _controller->documentFileName();
@@ -89,6 +92,15 @@ void Document::itemsFromItemsDictionary(
     } making(_makingStoredItems);
     _outline->reserveItems(_outline->registeredCount() + items->count());
     auto make = [&](Value stored) {
+        // Made while the package was read: it only needs registering.
+        if (Ref<OutlineItem> made = stored.as<OutlineItem>()) {
+            // The outline it was made beside may have been replaced since (a revert).
+            made->setOutline(_outline.get());
+            _outline->addItem(made.get(), false, false);
+            if (progressionCount)
+                ++*progressionCount;
+            return;
+        }
         Ref<Dictionary> dictionary = stored.toDictionary();
         stored = Value(); // an item given a dictionary no one else holds keeps its fields flat
         if (!dictionary)
@@ -108,6 +120,13 @@ void Document::itemsFromItemsDictionary(
         items->takeEach([&](const QString&, Value&& stored) { make(std::move(stored)); });
     else
         items->forEach([&](const QString&, const Value& stored) { make(stored); });
+}
+
+Ref<OutlineItem> Document::itemFromStoredDictionary(Ref<Dictionary>&& dictionary)
+{
+    Ref<OutlineItem> item = _storedItemFactory ? _storedItemFactory(*this) : _itemFactory(*this);
+    item->configureWithOwnDictionary(std::move(dictionary));
+    return item;
 }
 
 OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)
@@ -130,22 +149,19 @@ OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)
 }
 
 // Siblings are read in a loop and only levels recurse: a long sibling chain must not exhaust the
-// stack, and the archive reader already bounds the depth.
+// stack, and the archive reader already bounds the depth. A node without an id ends its chain.
 void Document::readNodes(
-    TreeReading& reading, const Ref<Array>& nodes, OutlineItem* parent, OutlineItem* owner)
+    TreeReading& reading, const OutlineNodeList& nodes, OutlineItem* parent, OutlineItem* owner)
 {
-    if (!nodes)
+    if (!nodes.array && (!nodes.stored || nodes.begin == nodes.end))
         return;
     OutlineItem* sibling = nullptr;
     if (parent)
         sibling = parent->bottomChild();
     else if (owner)
         sibling = owner->bottomAttribute();
-    for (const Value& value : *nodes) {
-        Ref<Dictionary> node = value.toDictionary();
-        const Value& id = node ? node->objectForKey(QStringLiteral("ID")) : Value();
-        if (id.isNil())
-            return; // a node without an id ends its chain
+    forEachOutlineNode(nodes, [&](const Value& id, const OutlineNodeList& attributes,
+                                  const OutlineNodeList& descendants) {
         OutlineItem* item = itemForNode(reading, id);
         if (reading.isLinked(item)) {
             // Linking it again would tie the tree into a knot; its nodes' contents join the
@@ -153,9 +169,9 @@ void Document::readNodes(
             ADVANCED_LOG(
                 "*** outline node [%@] names an item that is already in the outline; the node is skipped.",
                 id);
-            readNodes(reading, node->arrayForKey(QStringLiteral("attributes")), nullptr, item);
-            readNodes(reading, node->arrayForKey(QStringLiteral("descendants")), item, nullptr);
-            continue;
+            readNodes(reading, attributes, nullptr, item);
+            readNodes(reading, descendants, item, nullptr);
+            return true;
         }
         if (sibling) {
             sibling->insertLowerItem(item);
@@ -189,12 +205,13 @@ void Document::readNodes(
         }
         reading.link(item);
         reading.list.push_back(item);
-        readNodes(reading, node->arrayForKey(QStringLiteral("attributes")), nullptr, item);
-        readNodes(reading, node->arrayForKey(QStringLiteral("descendants")), item, nullptr);
+        readNodes(reading, attributes, nullptr, item);
+        readNodes(reading, descendants, item, nullptr);
         if (!parent && !owner && !sibling && item == _outline->topItem())
-            continue; // further outermost nodes are handled above
+            return true; // further outermost nodes are handled above
         sibling = item;
-    }
+        return true;
+    });
 }
 
 void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount)
@@ -203,7 +220,7 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
     reading.counter = progressionCount;
     reading.linked.reserve(std::size_t(_outline->registeredCount()));
     reading.list.reserve(std::size_t(_outline->registeredCount()));
-    readNodes(reading, outlineArray, nullptr, nullptr);
+    readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
     _outline->reconstructSerializedItemsIDs();
     if (!reading.list.empty())
         return;

@@ -11,6 +11,8 @@
 
 namespace ziv {
 
+struct OutlineNodeList;
+
 // The window-side document that owns a model; the model asks it for its file name and for the
 // object that stands for "the document" as the sender of notifications.
 class DocumentController {
@@ -31,8 +33,11 @@ public:
     using ColumnsFactory = std::function<std::unique_ptr<Columns>(Document&)>;
     using ItemFactory = std::function<Ref<OutlineItem>(Document&)>;
 
+    // `storedItemFactory` makes the items that take a stored dictionary next, so it may skip what a
+    // new item gets (dates, a random id); it is called from several threads at once while a package
+    // is read. Without it, the item factory serves.
     explicit Document(DocumentController* controller = nullptr, ColumnsFactory columnsFactory = {},
-        ItemFactory itemFactory = {});
+        ItemFactory itemFactory = {}, ItemFactory storedItemFactory = {});
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
@@ -51,10 +56,15 @@ public:
     UndoManager* undoManager() const { return _undoManager; }
     void setUndoManager(UndoManager* undoManager) { _undoManager = undoManager; }
 
-    Ref<OutlineItem> newItem() { return _itemFactory(*this); }
-    // True while the items of a stored document are made: the factory may then skip what a new
-    // item gets (dates, a random id), since each such item takes its stored dictionary next.
+    Ref<OutlineItem> newItem()
+    {
+        return _makingStoredItems && _storedItemFactory ? _storedItemFactory(*this) : _itemFactory(*this);
+    }
+    // True while the items of a stored document are made.
     bool isMakingStoredItems() const { return _makingStoredItems; }
+    // An item of an item dictionary just read and held by nothing else, not yet registered. Safe
+    // on the workers that read a package, several at once: it touches nothing of the document's.
+    Ref<OutlineItem> itemFromStoredDictionary(Ref<Dictionary>&& dictionary);
 
     // "The document" as the sender of per-document notifications: the window-side document when
     // there is one, so that its observers hear them; the model itself otherwise.
@@ -77,7 +87,7 @@ public:
 
 private:
     struct TreeReading;
-    void readNodes(TreeReading& reading, const Ref<Array>& nodes, OutlineItem* parent, OutlineItem* owner);
+    void readNodes(TreeReading& reading, const OutlineNodeList& nodes, OutlineItem* parent, OutlineItem* owner);
     OutlineItem* itemForNode(TreeReading& reading, const Value& id);
 
     DocumentController* _controller; // not owned
@@ -88,6 +98,7 @@ private:
     std::unique_ptr<Columns> _columns;
     ColumnsFactory _columnsFactory;
     ItemFactory _itemFactory;
+    ItemFactory _storedItemFactory;
     bool _makingStoredItems = false;
 };
 

@@ -1,6 +1,7 @@
 // Opening damaged, foreign, incomplete and wrongly keyed packages: a clear failure with its log
 // line, or the sound files combined without the damaged one; never a crash.
 #include "document/DocumentReader.h"
+#include "model/StoredOutlineNodes.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
 
@@ -291,4 +292,41 @@ TEST(PackageDamage, CleaningMatchesKeysByTheTextOfTheTreeIds)
     LogLines log;
     removeUnexistingItemDictionary(outline, items, Dictionary::create());
     EXPECT_EQ(items->allKeys(), kept);
+}
+
+// Opening makes the items of a large package while it decodes and keeps the outline's nodes
+// compact: the same cleaning reaches the items made and reads the compact nodes.
+TEST(PackageDamage, CleaningReachesItemsMadeWhileReading)
+{
+    const Ref<Array> nodes = Array::create({Dictionary::create({{"ID", Value::unsignedInteger(1)},
+        {"descendants",
+            Array::create({Dictionary::create({{"ID", Value::unsignedInteger(2)}}),
+                Dictionary::create({{"ID", Value::unsignedInteger(3)}})})}})});
+    const Ref<StoredOutlineNodes> stored = StoredOutlineNodes::fromNodeDictionaries(*nodes);
+    ASSERT_TRUE(stored);
+    const Ref<Array> outline = Array::create({Value(Ref<Object>(stored))});
+    Document document;
+    auto made = [&](std::uint64_t id) {
+        Ref<Dictionary> fields = Dictionary::create(
+            {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})},
+                {"column_kept", Dictionary::create({{KeyValue, "a"}})},
+                {"column_gone", Dictionary::create({{KeyValue, "b"}})}});
+        return Value(Ref<Object>(document.itemFromStoredDictionary(std::move(fields))));
+    };
+    const Ref<Dictionary> items
+        = Dictionary::create({{"1", made(1)}, {"2", made(2)}, {"9", made(9)}, {"3", Dictionary::create()}});
+    const Ref<Dictionary> attributes
+        = Dictionary::create({{kColumnsKey, Dictionary::create({{"column_kept", Dictionary::create()}})}});
+    LogLines log;
+    removeUnexistingItemDictionary(outline, items, attributes);
+    EXPECT_EQ(items->allKeys(), (QStringList {"1", "2", "3"}));
+    EXPECT_TRUE(log.contains("*** remove unexisting item dictionary: 1"));
+    EXPECT_TRUE(log.contains("*** remove unlinked fields: 2"));
+    for (const char* key : {"1", "2"}) {
+        const Ref<OutlineItem> item = items->objectForKey(key).as<OutlineItem>();
+        ASSERT_TRUE(item) << key;
+        EXPECT_TRUE(item->hasField("column_kept"));
+        EXPECT_FALSE(item->hasField("column_gone"));
+        EXPECT_EQ(item->objectForKey(KeyValue, "column_kept"), Value("a"));
+    }
 }

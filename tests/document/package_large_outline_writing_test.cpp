@@ -4,6 +4,7 @@
 #include "document/PackageArchives.h"
 #include "../toolbox/LogCapture.h"
 #include "model/AttributedItem.h"
+#include "model/CloneItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
@@ -330,4 +331,47 @@ TEST(PackageStreamedArchives, AnOutlineFileUnlikeTheTreeReadIsWrittenAnew)
     setText(owner.document().outline().items()[2], QStringLiteral("edited"));
     ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
     EXPECT_EQ(storedOutlineArchive(path, false), archivedDataWithRootObject(owner.document().outline().outlineArray()));
+}
+
+// A package large enough that its items are made and its nodes kept compact while it decodes
+// opens to the same tree, with attribute items, deep levels and clones across parts, also when it
+// replaces the contents of an open document.
+TEST(PackageStreamedArchives, ALargePackageOpensToTheTreeItWasSavedWith)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 70000);
+    Outline& outline = owner.document().outline();
+    for (size_t at : {size_t(10), size_t(4095), size_t(65530), size_t(69990)}) {
+        outline.moveItemAsChildOf(items[at + 1], items[at], true);
+        outline.moveItemAsChildOf(items[at + 2], items[at + 1], true);
+        outline.moveItemAsAttributeOf(items[at + 3], items[at], true);
+        outline.moveItemAsChildOf(items[at + 4], items[at + 3], true);
+    }
+    auto* first = dynamic_cast<CloneItem*>(items[100]);
+    auto* second = dynamic_cast<CloneItem*>(items[66000]);
+    ASSERT_TRUE(first && second);
+    first->registerNewCloneToClones(second);
+    outline.reconstructSerializedItemsIDs();
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+
+    OutlinerDocument again;
+    ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    // Read once more into the same document: a revert, which replaces the outline the items of the
+    // first reading were made beside.
+    ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    Outline& read = again.document().outline();
+    EXPECT_EQ(Value(read.outlineArray()), Value(outline.outlineArray()));
+    EXPECT_EQ(textsOf(again), textsOf(owner));
+    for (OutlineItem* item : read.items())
+        ASSERT_EQ(item->outline(), &read);
+    for (const OutlineItem* original : {items[100], items[66000]}) {
+        auto* clone = dynamic_cast<CloneItem*>(read.itemWithUniqueID(original->uniqueIdValue()));
+        ASSERT_TRUE(clone);
+        EXPECT_TRUE(clone->isClone());
+        ASSERT_TRUE(clone->cloneItemPointers());
+        EXPECT_EQ(clone->cloneItemPointers()->count(), 2);
+    }
 }

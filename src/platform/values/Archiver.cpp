@@ -663,23 +663,29 @@ void ArchiveWriter::end()
 
 namespace {
 
-Value unarchive(const QByteArray& data, QString* error, bool consuming);
+Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform);
 
 } // namespace
 
 Value unarchiveObjectWithData(const QByteArray& data, QString* error)
 {
-    return unarchive(data, error, false);
+    return unarchive(data, error, false, nullptr);
 }
 
 Value unarchiveObjectConsumingData(const QByteArray& data, QString* error)
 {
-    return unarchive(data, error, true);
+    return unarchive(data, error, true, nullptr);
+}
+
+Value unarchiveObjectTransformingParts(
+    const QByteArray& data, bool consuming, const ArchivePartTransform& transform, QString* error)
+{
+    return unarchive(data, error, consuming, transform ? &transform : nullptr);
 }
 
 namespace {
 
-Value unarchive(const QByteArray& data, QString* error, bool consuming)
+Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform)
 {
     auto failWith = [&](const QString& message) {
         if (error)
@@ -693,6 +699,7 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming)
         return failWith(QStringLiteral("unsupported archive version %1").arg(version));
     ArchiveReader reader(data, HeaderSize);
     reader.setConsumingData(consuming);
+    reader.setPartTransform(transform);
     Value root = reader.decodeValue();
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
@@ -1066,18 +1073,27 @@ Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
     // Each part only reads its own bytes and makes its own objects; the tables of strings and
     // classes they share are locked.
     auto decodePart = [&](Part& part) {
-        ArchiveReader reader(_data, part.begin, part.end, _depth);
-        const Value root = reader.decodeValue();
-        if (_consuming)
-            releasePages(_data + part.begin, _data + part.end);
-        if (reader.ok() && !reader.atEnd())
-            reader.fail(QStringLiteral("unexpected bytes after a part"));
-        if (reader.ok() && (array ? !root.isArray() : !root.isDictionary()))
-            reader.fail(QStringLiteral("a part of %1 holds something else").arg(kind));
-        if (reader.ok())
-            part.root = root;
-        else
-            part.error = reader.error();
+        {
+            ArchiveReader reader(_data, part.begin, part.end, _depth);
+            Value root = reader.decodeValue();
+            if (_consuming)
+                releasePages(_data + part.begin, _data + part.end);
+            if (reader.ok() && !reader.atEnd())
+                reader.fail(QStringLiteral("unexpected bytes after a part"));
+            if (reader.ok() && (array ? !root.isArray() : !root.isDictionary()))
+                reader.fail(QStringLiteral("a part of %1 holds something else").arg(kind));
+            if (!reader.ok()) {
+                part.error = reader.error();
+                return;
+            }
+            part.root = std::move(root);
+        }
+        // The part reader's holds on what it made are gone with it: the part is the transform's.
+        if (_partTransform) {
+            (*_partTransform)(part.root);
+            if (array ? !part.root.isArray() : !part.root.isDictionary())
+                part.error = QStringLiteral("a part of %1 became something else").arg(kind);
+        }
     };
     runPiecesInParallel(parts.size(), [&](size_t at) { decodePart(parts[at]); });
 

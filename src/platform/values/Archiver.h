@@ -31,6 +31,16 @@ Value unarchiveObjectWithData(const QByteArray& data, QString* error = nullptr);
 // the pages of each dictionary part decoded are handed back to the system at once (their bytes
 // read as zeros afterwards), so that a large file and all it decodes to are never held together.
 Value unarchiveObjectConsumingData(const QByteArray& data, QString* error = nullptr);
+// Given the value of each part of a dictionary or array stored in parts (a dictionary or an array)
+// on the worker that decoded it, before the parts are joined and while the part is held by
+// nothing else: it may change the part's values or put another container of the same kind in its
+// place. A reader that turns what it reads into forms of its own does so side by side, and what
+// each part decoded to goes before the parts are joined. Called from several threads at once.
+using ArchivePartTransform = std::function<void(Value& part)>;
+// As unarchiveObjectWithData (or, with `consuming`, unarchiveObjectConsumingData), handing each
+// part to `transform`.
+Value unarchiveObjectTransformingParts(
+    const QByteArray& data, bool consuming, const ArchivePartTransform& transform, QString* error = nullptr);
 // True when the bytes start with the archive's magic (a cheap test before a full read).
 bool isArchiveData(const QByteArray& data);
 // Keys the program looks up often: an archive read afterwards gives its keys of the same text
@@ -149,6 +159,8 @@ public:
     // Hands each decoded dictionary part's whole pages back to the system (see
     // unarchiveObjectConsumingData).
     void setConsumingData(bool consuming) { _consuming = consuming; }
+    // Not owned; must outlive the reading.
+    void setPartTransform(const ArchivePartTransform* transform) { _partTransform = transform; }
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -197,6 +209,7 @@ private:
     std::deque<QString> _strings;
     int _depth = 0;
     bool _consuming = false;
+    const ArchivePartTransform* _partTransform = nullptr;
 };
 
 } // namespace ziv

@@ -131,6 +131,16 @@ public:
         removeAllObjects();
     }
 
+    // Hands each live entry in order to f(key, value) to change or replace the value in place;
+    // the value must not become nil (that would drop the entry without removing its key).
+    template<class F> void replaceEachValue(F&& f)
+    {
+        Slot* all = cells();
+        for (std::uint32_t i = 0, n = used(); i < n; ++i)
+            if (!all[i].value.isNil())
+                f(all[i].keyText(), all[i].value);
+    }
+
     // Visits live entries in insertion order.
     template<class F> void forEach(F&& f) const
     {
