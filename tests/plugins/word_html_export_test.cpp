@@ -195,6 +195,25 @@ TEST(WordHtmlExport, ParagraphsThatDifferFromTheDefaultStyleGetDivisions)
         QStringLiteral("<div style=\"text-align: right; \">all</div>"));
 }
 
+TEST(WordHtmlExport, AFieldsMarkupEscapesItsTextAndItsLinks)
+{
+    // The field's default text attributes come from its compiled "font" rule.
+    const Ref<Font> font = Font::fontWithName(QStringLiteral("DejaVu Sans"), 12);
+    Ref<ParagraphStyle> left = ParagraphStyle::create();
+    left->setAlignment(TextAlignment::Left);
+    const Ref<Dictionary> defaults = Dictionary::create({{FontAttributeName, Value(font)}, {ParagraphStyleAttributeName, Value(left)}});
+    const Ref<Dictionary> compiled = Dictionary::create(
+        {{FieldText, Dictionary::create({{CompiledFont, Dictionary::create({{RuleValue, Value(defaults)}})}})}});
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("a<b \"see\"\nnext"), defaults);
+    text->addAttribute(LinkAttributeName, QStringLiteral("http://x/?q=\"1\"&r"), Range {4, 5});
+    QString css, fileList;
+    const QString html = stringForWordHtmlFromAttributedString(text, compiled, FieldText, QString(), css, fileList, false);
+    EXPECT_EQ(html, QStringLiteral("a&lt;b <a href=\"http://x/?q=&quot;1&quot;&amp;r\">&quot;see&quot;</a><br>next"));
+    EXPECT_EQ(text->string(), QStringLiteral("a<b \"see\"\nnext")) << "the field's own text is not changed";
+    EXPECT_EQ(stringForWordHtmlFromAttributedString(AttributedString::create(), compiled, FieldText, QString(), css, fileList, false),
+        QString());
+}
+
 TEST(WordHtmlExport, PicturesBecomeShapesWithRenderingsAndOptionalLinks)
 {
     QTemporaryDir dir;
