@@ -38,6 +38,7 @@ bool isUserInputEvent(const QEvent* event)
     case QEvent::MouseMove:
     case QEvent::Wheel:
     case QEvent::InputMethod:
+    case QEvent::Drop:
         return true;
     default:
         return false;

@@ -1072,6 +1072,8 @@ public:
     void popupMenuForConnections(const Ref<Array>& ends, QPointF point);
     void focusSelectedConnectedObject(int index);
     const Ref<Array>& lastPopupConnections() const { return _lastPopupConnections; }
+    // The ends a connection list about to be shown offers, for focusSelectedConnectedObject.
+    void setLastPopupConnections(const Ref<Array>& ends) { _lastPopupConnections = ends; }
     // After an edit that touched anchors of the edited field: connections whose anchor the edit
     // destroyed are removed.
     void updateTextConnection();

@@ -28,6 +28,9 @@ public:
     virtual void setEditingItem(ControllerItem* item) = 0;
     // Stores the text being edited into the edited item's field now.
     virtual void forceStoreCurrentEditingTextToItem() { }
+    // Set while a drag passes over the window: 1 when its source offers only copying, else 0;
+    // dropped files are linked or inserted by it.
+    virtual void setFileLinkMode(int mode) { (void)mode; }
 
     // The text being edited (the editor's own storage); null while nothing is edited.
     virtual Ref<AttributedString> textStorage() const = 0;

@@ -125,7 +125,10 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Right Half of Screen", "placeWindowOnHelfOfScreen:", 1}, {nullptr, nullptr},
                 {"Customize Toolbar\u2026", "customizeToolbar:"}, {nullptr, nullptr},
                 {"Back", "goPreviousObjectAccessHistory:"}, {"Forward", "goNextObjectAccessHistory:"},
-                {"Clear History", "clearObjectAccessHistory:"}}},
+                {"Clear History", "clearObjectAccessHistory:"}, {nullptr, nullptr},
+                {"Bookmarks\u2026", "popupBookmarkListOnLinkToolbar:"}, {"Clones\u2026", "popupCloneListOnLinkToolbar:"},
+                {"Connections\u2026", "popupConnectionListOnLinkToolbar:"},
+                {"Other Documents\u2026", "popupFileListOnLinkToolbar:"}}},
     };
     return menus;
 }
@@ -451,6 +454,7 @@ void DocumentWindow::registerActions()
     });
     registerTextAttributeActions();
     registerConnectionActions();
+    registerListActions();
     registerFilterActions();
     registerCommentActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
@@ -593,6 +597,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         const Ref<Array>& ends = c.lastPopupConnections();
         return ends && tag >= 0 && tag < ends->count();
     }
+    if (const std::optional<bool> list = validateListAction(action, tag))
+        return *list;
     if (const std::optional<bool> connection = validateConnectionMenuItem(action))
         return connection;
     if (action == QLatin1String("toggleCustomColumn:")) {

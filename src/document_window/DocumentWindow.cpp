@@ -165,6 +165,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _outlinerDocument = std::make_unique<OutlinerDocument>(
         this, this, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); }, this);
     hostsByDocument()[_outlinerDocument.get()] = &_host;
+    openDocumentWindows().push_back(this);
     _outlinerDocument->setQuestions(&_questions);
     _controller = std::make_unique<ControllerDocument>(&_outlinerDocument->document(), this);
     _view = std::make_unique<ControllerOutlinerView>(_controller.get(), this, &_host);
@@ -232,6 +233,7 @@ DocumentWindow::~DocumentWindow()
     _view.reset();
     _controller.reset();
     hostsByDocument().erase(_outlinerDocument.get());
+    std::erase(openDocumentWindows(), this);
     _outlinerDocument.reset();
 }
 

@@ -100,6 +100,14 @@ public:
         (void)parent;
         return nullptr;
     }
+    // Pops up a list of a shown bar at its own button ("file", "bookmark", "clone" of the link
+    // bar, "connection" of the connection bar); false when the bar has no such list.
+    virtual bool popUpBarList(QWidget* barView, const QString& list)
+    {
+        (void)barView;
+        (void)list;
+        return false;
+    }
 };
 
 class DocumentWindow : public QMainWindow,
@@ -153,6 +161,18 @@ public:
     QLabel* messageText() const { return _messageText; }
     QProgressBar* messageRate() const { return _messageRate; }
     QWidget* barView(WindowBar bar) const;
+
+    // ---- Lists of documents, clones, bookmarks and connections (DocumentWindow+Lists.cpp) ----
+    // The visible windows of every other open document, in the document controller's order.
+    std::vector<DocumentWindow*> documentWindowList() const;
+    // Every document window, in the order they were made.
+    static std::vector<DocumentWindow*>& openDocumentWindows();
+    // Each pops its list up at the view; nothing when the list is empty. Choosing an entry brings
+    // that window to this one's place or focuses that item.
+    void popupFileList(QWidget* view);
+    void popupCloneItemsList(QWidget* view);
+    void popupBookmarkItemsList(QWidget* view);
+    void popupConnectionList(QWidget* view);
     QUR_eventPathTextView* eventPathTextView() const { return _eventPath; }
     // Also fills the status bar.
     void setBarFactory(WindowBarFactory* factory);
@@ -369,6 +389,8 @@ private:
     Ref<Dictionary> exportRecordOfItem(
         ControllerItem* item, const Ref<Dictionary>& linkedColumns, const Ref<Dictionary>& columnsDictionary, unsigned parts);
     void registerConnectionActions();
+    void registerListActions();
+    std::optional<bool> validateListAction(const QString& action, int tag) const;
     void installConnectionPanes();
     void registerConnectionsForFilters(bool registering);
     std::optional<bool> validateConnectionMenuItem(const QString& action);

@@ -414,6 +414,39 @@ bool drawPictogram(QPainter& p, QString name)
     } else if (n.startsWith(QLatin1String("go_"))) {
         arrow(p, n == QLatin1String("go_next") ? QPointF(5, 16) : QPointF(27, 16),
             n == QLatin1String("go_next") ? QPointF(27, 16) : QPointF(5, 16));
+    } else if (n.startsWith(QLatin1String("connect_"))) {
+        // Two boxes joined, with the direction of the connection made.
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2, 3, 11, 8));
+        p.drawRect(QRectF(19, 21, 11, 8));
+        if (n == QLatin1String("connect_forward") || n == QLatin1String("connect_two_way"))
+            arrow(p, QPointF(9, 12), QPointF(22, 20));
+        if (n == QLatin1String("connect_backward") || n == QLatin1String("connect_two_way"))
+            arrow(p, QPointF(23, 20), QPointF(10, 12));
+        if (n == QLatin1String("connect_edit")) {
+            p.setPen(QPen(kAccent, 2));
+            p.drawLine(QPointF(8, 11), QPointF(24, 21));
+            letter(p, QStringLiteral("\u2026"), QRectF(16, 0, 16, 14), 700, false, 14);
+        }
+    } else if (n.endsWith(QLatin1String("_list")) || n == QLatin1String("bookmarks") || n == QLatin1String("files")) {
+        // A list: rows behind the mark of what it lists.
+        for (double y : {6.0, 14.0, 22.0})
+            row(p, 12, y, 18);
+        if (n.startsWith(QLatin1String("history")))
+            arrow(p, QPointF(10, 16), QPointF(2, 16));
+        else if (n == QLatin1String("bookmarks")) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(210, 60, 60));
+            p.drawRect(QRectF(2, 4, 7, 22));
+        } else if (n == QLatin1String("files")) {
+            p.setPen(QPen(kInk, 1.5));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(1, 6, 9, 12));
+        } else {
+            p.setPen(QPen(kAccent, 2));
+            p.drawLine(QPointF(2, 8), QPointF(9, 24));
+        }
     } else if (n.startsWith(QLatin1String("link")) || n == QLatin1String("referredfrom") || n == QLatin1String("connect")
         || n == QLatin1String("disconnect_all")) {
         p.setPen(QPen(kInk, 1.5));

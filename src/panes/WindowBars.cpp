@@ -2,6 +2,8 @@
 
 #include "panes/FontToolbar.h"
 #include "panes/ItemPalette.h"
+#include "panes/LinkPalette.h"
+#include "panes/LinkToolbar.h"
 #include "panes/OrganizePalette.h"
 #include "panes/StatusBar.h"
 #include "panes/ViewPalette.h"
@@ -41,13 +43,37 @@ QWidget* WindowBars::makeBar(WindowBar bar, QWidget* parent)
         palette = new FontToolbar(window);
         break;
     case WindowBar::Link:
+        palette = new LinkToolbar(window);
+        break;
     case WindowBar::Connection:
-        return nullptr;
+        palette = new LinkPalette(window);
+        break;
     }
     palette->view()->setParent(parent);
     // A new bar shows the state of this moment.
     palette->validatePanelButtonsForSelectedItems();
     return palette->view();
+}
+
+bool WindowBars::popUpBarList(QWidget* barView, const QString& list)
+{
+    BarPalette* bar = barOf(barView);
+    if (auto* links = dynamic_cast<LinkToolbar*>(bar)) {
+        if (list == QLatin1String("file"))
+            links->popupFileList();
+        else if (list == QLatin1String("bookmark"))
+            links->popupBookmarkItemsList();
+        else if (list == QLatin1String("clone"))
+            links->popupCloneItemsList();
+        else
+            return false;
+        return true;
+    }
+    if (auto* connections = dynamic_cast<LinkPalette*>(bar); connections && list == QLatin1String("connection")) {
+        connections->popupConnectionList();
+        return true;
+    }
+    return false;
 }
 
 QWidget* WindowBars::makeStatusBar(QWidget* parent)

@@ -14,6 +14,7 @@ public:
 
     QWidget* makeBar(WindowBar bar, QWidget* parent) override;
     QWidget* makeStatusBar(QWidget* parent) override;
+    bool popUpBarList(QWidget* barView, const QString& list) override;
 
     // The bar object behind a bar view or status bar view the window holds; null for another view.
     static BarPalette* barOf(QWidget* view);

@@ -68,6 +68,14 @@ void setMimeDataForType(QMimeData& mime, const QByteArray& data, const QString& 
 
 } // namespace
 
+QMimeData* mimeDataWithPasteboard(const Pasteboard& pasteboard)
+{
+    auto* mime = new QMimeData;
+    for (const QString& type : pasteboard.types())
+        setMimeDataForType(*mime, pasteboard.dataForType(type), type);
+    return mime;
+}
+
 MemoryPasteboard MemoryPasteboard::fromMimeData(const QMimeData& mimeData, const QStringList& types)
 {
     MemoryPasteboard pasteboard;

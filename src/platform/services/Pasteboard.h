@@ -41,6 +41,9 @@ QString mimeTypeForPasteboardType(const QString& type);
 // types (RTF also under the names other programs use), ours for the rest.
 QStringList mimeTypesForPasteboardType(const QString& type);
 
+// A new MIME data object carrying every type of the pasteboard (for drags); the caller owns it.
+QMimeData* mimeDataWithPasteboard(const Pasteboard& pasteboard);
+
 // Held in memory: the contents of a drop, or a pasteboard of tests.
 class MemoryPasteboard : public Pasteboard {
 public:

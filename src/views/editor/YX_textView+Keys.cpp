@@ -550,13 +550,16 @@ void YX_textView::clickedOnLink(const Value& link, qsizetype index)
 
 bool YX_textView::canInsertFromMimeData(const QMimeData* source) const
 {
-    return !pictureFromMimeData(source).isNull() || QTextEdit::canInsertFromMimeData(source);
+    return !pictureFromMimeData(source).isNull() || hasOwnTextOrFiles(source)
+        || QTextEdit::canInsertFromMimeData(source);
 }
 
 void YX_textView::insertFromMimeData(const QMimeData* source)
 {
     if (_controller && _editingItem)
         _controller->textShouldChangeInRange(selectedRange());
+    if (insertOwnTextOrFiles(source))
+        return;
     if (const QImage picture = pictureFromMimeData(source); !picture.isNull()) {
         if (const Ref<AttributedString> attachment = attributedStringWithPicture(picture))
             insertAttributedString(attachment);

@@ -102,6 +102,21 @@ public:
     // browser, our own documents open, any other file is shown in the file manager (never run).
     void clickedOnLink(const Value& link, qsizetype index);
 
+    // --- Drops and pasted files (YX_textView+Drops.cpp)
+    void setFileLinkMode(int mode) override { _fileLinkMode = mode; }
+    int fileLinkMode() const { return _fileLinkMode; }
+    // Dropped or pasted files at the selection: linked, or inserted (pictures inline, text files
+    // read in as the preferences say, any other file as an attachment), each run marked with the
+    // file's location; true when anything went in.
+    bool readFileNames(const QStringList& paths);
+    // The field text of ours ("ziv copied text pasteboard type") at the selection, with undo;
+    // false (nothing inserted) when the data is no such text.
+    bool readCopiedText(const QByteArray& data);
+    // The link appearance asked for each drop when the preference says so (-1 when cancelled),
+    // and whether a text file is read in; tests replace them.
+    static std::function<int()>& fileLinkFormatChooser();
+    static std::function<bool()>& fileLinkTextChooser();
+
     // Caret movement rules (run after the platform moved the caret).
     void handleMoveRight();
     void handleMoveLeft();
@@ -117,10 +132,20 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // The own rich text, then files, from a drop or a paste; false when the data has neither.
+    static bool hasOwnTextOrFiles(const QMimeData* source);
+    bool insertOwnTextOrFiles(const QMimeData* source);
+    // After text went in: the item's connection anchors re-pointed and the stale ones dropped.
+    void relinkConnectionsOfEditedItem();
+    void linkAddressesInSelection();
+
     // Key commands.
     void moveHorizontally(bool right, QTextCursor::MoveMode mode);
     void moveVertically(bool up);
@@ -188,6 +213,7 @@ private:
     std::vector<QMetaObject::Connection> _scrollConnections;
     QTimer* _connectionMenuTimer = nullptr;
     bool _connectionMenuInHandle = false;
+    int _fileLinkMode = 0;
 };
 
 } // namespace ziv

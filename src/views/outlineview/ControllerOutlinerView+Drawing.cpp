@@ -13,6 +13,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Drawing.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/LinkManager.h"
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/QUR_column_cell.h"
@@ -458,7 +459,8 @@ void ControllerOutlinerView::drawSelectionsInRect(
                 markBand(x, f);
         }
     // Dragged items.
-    if (_ns_document && _ns_document->destMode() != 0 && _drawingBaseView)
+    if (_ns_document && _ns_document->destMode() != 0 && _drawingBaseView
+        && LinkManager::sharedInstance().linkSourceDocument() == this)
         for (ControllerItem* x : _drawingBaseView->dragSourceItems())
             if (ControllerItem* r = representative(x)) {
                 OutlineViewItemCell* cell = cellOf(r);

@@ -1,4 +1,5 @@
 #include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/LinkManager.h"
 
 #include "controller/ControllerDocument.h"
 #include "model/ControllerItem.h"
@@ -35,6 +36,7 @@ ControllerOutlinerView::ControllerOutlinerView(
 
 ControllerOutlinerView::~ControllerOutlinerView()
 {
+    LinkManager::sharedInstance().forgetDocument(this);
     if (OutlineViewColumns* columns = columnManager())
         if (columns->viewController() == this)
             columns->setViewController(nullptr);

@@ -136,6 +136,14 @@ public:
     const QStringList& loggedLines() const { return _loggedLines; }
 
     // ---------------------------------------------------------------------------------------
+    // Drop position of dragged items (+Drop.cpp)
+    // ---------------------------------------------------------------------------------------
+    // Where items dragged to a point of the window (its top-level widget's coordinates) would
+    // land: sets the window's destination item and mode (1 after it, 2 its first child, 3
+    // before it; 0 no drop). The items are those a pane has on screen, in display order.
+    void examineMountingItemWithPoint(QPointF windowPoint, const std::vector<ControllerItem*>& items);
+
+    // ---------------------------------------------------------------------------------------
     // Panes and zoom (+Panes.cpp)
     // ---------------------------------------------------------------------------------------
     QSplitter* baseSplitView() const;

@@ -48,8 +48,18 @@ public:
     virtual void processQueuedJobs() { }
 
     // The drop destination of an item drag: mode 0 none, 1 after, 2 first child, 3 before.
-    virtual int destMode() const { return 0; }
-    virtual ControllerItem* destItem() const { return nullptr; }
+    // The drag state lives with the window (one per document, shared by its panes); none of it
+    // is retained.
+    int destMode() const { return _destMode; }
+    ControllerItem* destItem() const { return _destItem; }
+    void setDestMode(int mode) { _destMode = mode; }
+    void setDestItem(ControllerItem* item) { _destItem = item; }
+    // The item whose row started the item or connection drag under way.
+    ControllerItem* draggedItem() const { return _draggedItem; }
+    void setDraggedItem(ControllerItem* item) { _draggedItem = item; }
+    // The item under the pointer during a connection drag.
+    ControllerItem* linkTarget() const { return _linkTarget; }
+    void setLinkTarget(ControllerItem* item) { _linkTarget = item; }
 
     // Context menus at a point of the focused pane (or header).
     virtual void popUpMenu(OutlineMenu menu, QPointF point)
@@ -120,6 +130,12 @@ public:
     // Applies the widths and locations of the column manager's resizing array.
     virtual void resizeColumns() = 0;
     virtual void showContextualMenuForColumnAt(QPointF point) { popUpMenu(OutlineMenu::Column, point); }
+
+private:
+    int _destMode = 0;
+    ControllerItem* _destItem = nullptr;
+    ControllerItem* _draggedItem = nullptr;
+    ControllerItem* _linkTarget = nullptr;
 };
 
 } // namespace ziv

@@ -85,7 +85,11 @@ bool QUR_docScrollView::viewportEvent(QEvent* event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::Resize:
-        // The drawing view handles its own painting and mouse input.
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        // The drawing view handles its own painting, mouse input and drops.
         return false;
     default:
         return QAbstractScrollArea::viewportEvent(event);

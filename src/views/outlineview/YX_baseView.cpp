@@ -63,6 +63,7 @@ YX_baseView::YX_baseView(QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
 }
 
 YX_baseView::~YX_baseView() = default;
@@ -289,6 +290,7 @@ void YX_baseView::paintEvent(QPaintEvent* event)
     if (controller) {
         controller->setDrawingBaseView(this);
         controller->drawRect(painter, dirty);
+        drawDragFeedback(painter, dirty);
     }
     if (_isSelectingByDragging) {
         const QColor base = QGuiApplication::palette().color(QPalette::Highlight).darker(133);
@@ -501,13 +503,19 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     }
-    // Item and connection drags belong to the drag-and-drop code; the gesture is no click.
+    // A locked document starts no drag; the gesture is no click either way.
     if (controller && controller->nsDocument() && controller->nsDocument()->isDocumentLocked())
         return;
-    if (_dragModifiers == Qt::KeyboardModifiers() || _dragModifiers == Qt::AltModifier
-        || _dragModifiers == (Qt::AltModifier | Qt::ControlModifier)
-        || _dragModifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+    if (_dragModifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        _mouseIsDown = false;
+        startConnectionDrag(p);
         _pointingItem = nullptr;
+    } else if (_dragModifiers == Qt::KeyboardModifiers() || _dragModifiers == Qt::AltModifier
+        || _dragModifiers == (Qt::AltModifier | Qt::ControlModifier)) {
+        _mouseIsDown = false;
+        startItemDrag(p);
+        _pointingItem = nullptr;
+    }
 }
 
 void YX_baseView::mouseReleaseEvent(QMouseEvent* event)

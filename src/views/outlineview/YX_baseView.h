@@ -10,6 +10,12 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QDrag;
+class QDropEvent;
+class QMimeData;
+
 namespace ziv {
 
 class ControllerOutlinerView;
@@ -74,6 +80,23 @@ public:
     void hideHandlesAndStatusIndicatorsIfNecessary();
     QRectF prevOnMouseRect() const { return _prevOnMouseRect; }
 
+    // --- Dragging items and connections (+Dragging.cpp), drops of other content (+Drops.cpp)
+    // Runs a drag the pane started; QDrag::exec by default, which is modal: tests replace it.
+    static std::function<Qt::DropAction(QDrag&)>& dragExecutor();
+    // The object a drop came from (a pane, a text view, another program's: null); the event's
+    // own source by default.
+    static std::function<QObject*(const QDropEvent&)>& dropSourceFinder();
+    // Drag updates since the drag entered a pane; it paces spring-loading and the pointer's blink.
+    static int animationCounter() { return _animationCounter; }
+    const std::vector<ControllerItem*>& dragDestinationItems() const { return _dragDestinationItems; }
+    // Where dropped content would go: item, character index, column and field.
+    ControllerItem* dragDestItem() const { return _dragDestItem; }
+    int dragDestCurLoc() const { return _dragDestCurLoc; }
+    const QString& dragDestIdentifier() const { return _dragDestIdentifier; }
+    const QString& dragDestCellIdentifier() const { return _dragDestCellIdentifier; }
+    // The rectangle of the field or text run a pointer dictionary names; empty when none.
+    QRectF rectWithPointer(const Ref<Dictionary>& pointer) const;
+
     // Drawing distance from the press at which a gesture stops being a click.
     static constexpr double DragThreshold = 12.0;
     // Width of the edge bands in which a rubber band scrolls the pane.
@@ -87,8 +110,44 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Drag sources.
+    void startItemDrag(QPointF point);
+    void startConnectionDrag(QPointF point);
+    QPixmap imageOfDraggedItems(const std::vector<ControllerItem*>& items, double& offset) const;
+    void draggingEnded();
+    // Drag destinations: the operation answered (none is Qt::IgnoreAction).
+    Qt::DropAction itemFeedback(QPointF windowPoint, QPointF point, Qt::KeyboardModifiers modifiers);
+    Qt::DropAction connectionFeedback(QPointF point);
+    Qt::DropAction foreignFeedback(QDragMoveEvent* event, QPointF point, QObject* source);
+    void concludeItemDrop(Qt::KeyboardModifiers modifiers, const Ref<Array>& pointers);
+    void concludeConnectionDrop();
+    void concludeForeignDrop(QDropEvent* event, QObject* source);
+    void finishDrop();
+    void prepareDestinationItems();
+    // Spring-loading: the item under a drag opens after a while; true when it did now.
+    bool springLoad(ControllerItem* item, QPointF point);
+    void collapseSpringLoadedItems();
+    void clearDropState();
+    bool isOverFieldEditor(QPointF point) const;
+    bool isDropTargetComplete() const
+    {
+        return _dragDestItem && !_dragDestIdentifier.isEmpty() && !_dragDestCellIdentifier.isEmpty();
+    }
+    void drawDragFeedback(QPainter& painter, const QRectF& dirty);
+    // Which side of the drag this is: the item type of ours on the data.
+    static bool carriesItems(const QMimeData* data);
+    // A colour alone, as a colour chooser drags it.
+    static bool isColorOnly(const QMimeData* data);
+    void autoScrollForDrag(QPointF widgetPoint);
+    // A view of this window: one of its widgets, or its field editor wherever that is parked.
+    bool isViewOfThisWindow(QObject* source) const;
+
     void doMouseDown(QMouseEvent* event, QPointF point, int clickCount);
     void rightMouseDown(QPointF point, Qt::KeyboardModifiers modifiers);
     void deliverClick(QPointF point, Qt::KeyboardModifiers modifiers, int clickCount);
@@ -120,6 +179,12 @@ private:
     QRectF _dragDestCellRect;
     QRectF _dragDestCursorRect;
     ViewCursor _cursor = ViewCursor::Arrow;
+    std::vector<ControllerItem*> _dragDestinationItems;
+    ControllerItem* _dragDestItem = nullptr;
+    int _dragDestCurLoc = 0;
+    QString _dragDestIdentifier;
+    QString _dragDestCellIdentifier;
+    static int _animationCounter;
 };
 
 } // namespace ziv

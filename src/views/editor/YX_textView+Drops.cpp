@@ -1,0 +1,269 @@
+// What the field editor takes from drops and pastes beyond plain and rich text: the field text
+// of ours with its own attributes, and files, which become links or are inserted (pictures
+// inline, text files read in, anything else as an attachment) as the preferences and the drag
+// say.
+#include "views/editor/YX_textView.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/LinkStrings.h"
+#include "model/ControllerItem.h"
+#include "model/ModelDefaults.h"
+#include "model/ModelKeys.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/text/TextAttachment.h"
+#include "toolbox/Files.h"
+#include "toolbox/Images.h"
+#include "toolbox/Strings.h"
+#include "controller/CopiedText.h"
+
+#include <QCursor>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+namespace ziv {
+
+namespace {
+
+QStringList localFilesOf(const QMimeData* data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    return paths;
+}
+
+bool hasCopiedText(const QMimeData* data)
+{
+    return data && data->hasFormat(mimeTypeForPasteboardType(CopiedTextPasteboardType));
+}
+
+int defaultInteger(const char* key, int fallback)
+{
+    const Value value = model_defaults::copiedDefaults()->objectForKey(QString::fromLatin1(key));
+    return value.isNil() ? fallback : value.toInt();
+}
+
+bool isTextFileExtension(const QString& extension)
+{
+    const QString lower = extension.toLower();
+    return lower == QLatin1String("txt") || lower == QLatin1String("rtf") || lower == QLatin1String("rtfd")
+        || lower == QLatin1String("doc");
+}
+
+bool isPictureExtension(const QString& extension)
+{
+    const QByteArray lower = extension.toLower().toLatin1();
+    return !lower.isEmpty() && QImageReader::supportedImageFormats().contains(lower);
+}
+
+// The file itself as an attachment (a folder with what it holds), marked with its location.
+Ref<AttributedString> fileAttachmentString(const QString& path, const QString& documentFileName)
+{
+    const Ref<FileWrapper> wrapper = FileWrapper::fromPath(path);
+    if (!wrapper)
+        return nullptr;
+    const QString name = QFileInfo(path).fileName();
+    wrapper->setFilename(name);
+    wrapper->setPreferredFilename(name);
+    Ref<AttributedString> string = AttributedString::attributedStringWithAttachment(TextAttachment::create(wrapper));
+    string->addAttribute(YXFileInfoAttributeName, resourceLocationDictionaryWithPathAndBasePath(path, documentFileName),
+        {0, string->length()});
+    return string;
+}
+
+} // namespace
+
+std::function<int()>& YX_textView::fileLinkFormatChooser()
+{
+    static std::function<int()> chooser = [] {
+        QMenu menu;
+        const std::pair<const char*, int> appearances[] = {{"File Name", 1}, {"Icon", 2},
+            {"Icon and Full Path", 3}, {"Icon and File Name", 4}, {"Name (Folder)", 5},
+            {"Icon and Name (Folder)", 6}, {"Full Path", 0}};
+        for (const auto& [title, tag] : appearances)
+            menu.addAction(QString::fromLatin1(title))->setData(tag);
+        QAction* chosen = menu.exec(QCursor::pos());
+        return chosen ? chosen->data().toInt() : -1;
+    };
+    return chooser;
+}
+
+std::function<bool()>& YX_textView::fileLinkTextChooser()
+{
+    static std::function<bool()> chooser = [] {
+        QMenu menu;
+        QAction* contents = menu.addAction(QStringLiteral("Insert Contents"));
+        menu.addAction(QStringLiteral("Insert as Attachment"));
+        return menu.exec(QCursor::pos()) == contents;
+    };
+    return chooser;
+}
+
+bool YX_textView::hasOwnTextOrFiles(const QMimeData* source)
+{
+    return hasCopiedText(source) || !localFilesOf(source).isEmpty();
+}
+
+bool YX_textView::insertOwnTextOrFiles(const QMimeData* source)
+{
+    if (hasCopiedText(source))
+        return readCopiedText(source->data(mimeTypeForPasteboardType(CopiedTextPasteboardType)));
+    const QStringList paths = localFilesOf(source);
+    if (paths.isEmpty())
+        return false;
+    readFileNames(paths);
+    return true;
+}
+
+void YX_textView::relinkConnectionsOfEditedItem()
+{
+    if (!_controller || !_editingItem)
+        return;
+    ControllerItem* item = _editingItem;
+    _controller->relinkConnectionsInTextsOfItem(std::vector<ControllerItem*> {item});
+    _controller->removeInvalidConnectionsFromTextsOfItem(item);
+}
+
+bool YX_textView::readCopiedText(const QByteArray& data)
+{
+    const Ref<AttributedString> text = attributedStringWithCopiedTextPasteboardData(data);
+    if (!text)
+        return false;
+    insertAttributedString(text);
+    if (_editingItem)
+        forceStoreCurrentEditingTextToItem();
+    relinkConnectionsOfEditedItem();
+    viewport()->update();
+    return true;
+}
+
+bool YX_textView::readFileNames(const QStringList& paths)
+{
+    // The drag offering only copying links; the preference can swap the two.
+    bool link = _fileLinkMode != 0;
+    if (defaultInteger("global.linkFileMode", 0) != 0)
+        link = !link;
+    int format = defaultInteger("global.fileLinkFormat", 3);
+    if (link && format == -1) {
+        // Asked once per drop, for all its files.
+        format = fileLinkFormatChooser()();
+        if (format < 0)
+            return false;
+    }
+    const int textMode = defaultInteger("global.linkFileTextMode", 0);
+    const Ref<Dictionary> attributes
+        = _editingItem ? _editingItem->textAttributesForField(_editingField) : Ref<Dictionary>();
+    const QString documentFileName = _controller && _controller->outlinerDocument()
+        ? _controller->outlinerDocument()->documentFileName()
+        : QString();
+    const double width = frame().width() > 0 ? frame().width() : viewport()->width();
+    bool inserted = false;
+    for (const QString& path : paths) {
+        Ref<AttributedString> string;
+        if (link) {
+            string = linkStringFromPath(path, format, 1, 0, attributes, width, documentFileName);
+        } else {
+            bool readIn = false;
+            if (isTextFileExtension(QFileInfo(path).suffix()))
+                readIn = textMode == 1 || (textMode == 2 && fileLinkTextChooser()());
+            const QFileInfo info(path);
+            if (readIn || (!info.isDir() && isPictureExtension(info.suffix())))
+                string = linkStringFromPath(path, 2, 0, readIn ? 1 : 0, attributes, width, documentFileName);
+            else
+                string = fileAttachmentString(path, documentFileName);
+        }
+        if (!string || string->length() == 0)
+            continue;
+        insertAttributedString(string);
+        if (link) {
+            const Ref<Dictionary> typing = typingAttributes();
+            insertAttributedString(
+                AttributedString::create(QStringLiteral("\n"), typing ? typing->mutableCopy() : nullptr));
+        }
+        inserted = true;
+    }
+    viewport()->update();
+    return inserted;
+}
+
+// --- Drops onto the editor itself
+
+void YX_textView::dragEnterEvent(QDragEnterEvent* event)
+{
+    QTextEdit::dragEnterEvent(event);
+    if (!event->isAccepted() && hasOwnTextOrFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void YX_textView::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTextEdit::dragMoveEvent(event);
+    setFileLinkMode(event->possibleActions() == Qt::CopyAction ? 1 : 0);
+    if (!localFilesOf(event->mimeData()).isEmpty()) {
+        event->setDropAction(
+            event->possibleActions() & Qt::LinkAction ? Qt::LinkAction : event->proposedAction());
+        event->accept();
+    } else if (hasCopiedText(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void YX_textView::dropEvent(QDropEvent* event)
+{
+    if (_editingItem && _editingItem->boolForKey(QStringLiteral("lock"), FieldItem)) {
+        event->ignore();
+        return;
+    }
+    const Ref<Dictionary> typing = typingAttributes();
+    if (hasOwnTextOrFiles(event->mimeData())) {
+        // Qt moves the caret to the drop point only for the kinds it reads itself.
+        setTextCursor(cursorForPosition(event->position().toPoint()));
+        const int start = textCursor().position();
+        insertOwnTextOrFiles(event->mimeData());
+        QTextCursor cursor = textCursor();
+        const int end = cursor.position();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        event->acceptProposedAction();
+        relinkConnectionsOfEditedItem();
+    } else {
+        QTextEdit::dropEvent(event);
+        relinkConnectionsOfEditedItem();
+        // Addresses in dropped text become links.
+        linkAddressesInSelection();
+    }
+    // Qt applies a character format to the selection, which is what was just dropped.
+    if (typing && selectedRange().length == 0)
+        setTypingAttributes(typing);
+    viewport()->update();
+    QWidget* top = window();
+    const bool frontmost = QGuiApplication::applicationState() == Qt::ApplicationActive && top && top->isActiveWindow();
+    if (!frontmost && _controller)
+        _controller->doProcessQueuedJobs();
+}
+
+void YX_textView::linkAddressesInSelection()
+{
+    const Range selected = selectedRange();
+    if (selected.length > 0)
+        if (const Ref<AttributedString> text = textStorage())
+            if (selected.end() <= text->length()) {
+                Ref<AttributedString> copy = text->attributedSubstringFromRange(selected)->mutableCopy();
+                if (extractURLandFromString(*copy, true)) {
+                    insertAttributedString(copy);
+                    setSelectedRangeWithoutScroll({selected.location, copy->length()});
+                }
+            }
+}
+
+} // namespace ziv
