@@ -9,6 +9,8 @@
 #include "Plugins_non_bundled/FileExport/RTF_Columns/DocumentExportRtfColumns.h"
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
 #include "Plugins_non_bundled/FileExport/Text_Columns/DocumentExportTextColumn.h"
+#include "Plugins_non_bundled/FileExport/Word_HTNL/DocumentExportWordHtml.h"
+#include "Plugins_non_bundled/FileExport/Word_Plain/DocumentExportWordPlain.h"
 #include "Plugins_non_bundled/FileExport/XML/DocumentExportXml.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/RTF/DocumentImportRtf.h"
@@ -38,8 +40,8 @@ const std::vector<DocumentPluginClass<QUR_file_export_plugin>>& exportPluginClas
         {QStringLiteral("DocumentExportRtfColumns"), factory<P, DocumentExportRtfColumns>()},
         {QStringLiteral("DocumentExportText"), factory<P, DocumentExportText>()},
         {QStringLiteral("DocumentExportTextColumn"), factory<P, DocumentExportTextColumn>()},
-        {QStringLiteral("DocumentExportWordHtml"), nullptr},
-        {QStringLiteral("DocumentExportWordPlain"), nullptr},
+        {QStringLiteral("DocumentExportWordHtml"), factory<P, DocumentExportWordHtml>()},
+        {QStringLiteral("DocumentExportWordPlain"), factory<P, DocumentExportWordPlain>()},
         {QStringLiteral("DocumentExportXml"), factory<P, DocumentExportXml>()},
     };
     return classes;

@@ -672,6 +672,11 @@ void rtf_indentFieldString(
         restyle(Range {firstLine.end(), string->length() - firstLine.end()}, false);
 }
 
+QImage importExportFileIcon(const QString& name)
+{
+    return iconForFile(name);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fonts
 

@@ -9,6 +9,7 @@
 #include "platform/values/Dictionary.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -109,6 +110,8 @@ void html_convertAttributedStringToHtml(const Ref<AttributedString>& string, QSt
 // that cannot be used (a folder, a link) keeps its character. Answers the same string.
 Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
     const Ref<AttributedString>& string, const QString& exportFolder, bool clickToSave);
+// The desktop's icon for a file of that name's kind, or a drawn page when the theme has none.
+QImage importExportFileIcon(const QString& name);
 // Replaces every linked run by "<a href=\"…\">", the run's text and "</a>"; answers the same string.
 Ref<AttributedString> html_attributedStringConvertingLinkToHyperLink(const Ref<AttributedString>& string);
 // Gives the first paragraph the first-line indent and every further one the head indent, moves

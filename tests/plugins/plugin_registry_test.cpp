@@ -29,6 +29,7 @@ TEST(PluginRegistry, TagsArePositionsAmongTheFormatsOfThisBuild)
                                QStringLiteral("RTF (QUR file export)"),
                                QStringLiteral("RTF with multiple columns (QUR file export)"),
                                QStringLiteral("Text (QUR file export)"), QStringLiteral("Text In Fixed Width (QUR file export)"),
+                               QStringLiteral("Doc HTML (QUR file export)"), QStringLiteral("DOC (ziv file export)"),
                                QStringLiteral("raw XML (QUR file export)")}));
     EXPECT_EQ(exports.pluginAtIndex(identifiers.size()), nullptr);
     EXPECT_EQ(exports.pluginAtIndex(-1), nullptr);

@@ -1,0 +1,24 @@
+// Word-processing documents written from an attributed string: Office Open XML (DOCX),
+// OpenDocument text (ODT), Word 2003 XML (WordML) and, for the Word document type, RTF, which
+// every program that opens ".doc" files reads behind that extension.
+//
+// Paragraphs keep their alignment, indents, tab stops, line height and spacing; runs their font
+// family, size, bold and italic, colours, underline, strikethrough, shadow and vertical
+// position. Attachments are left out. Document attributes are those of the RTF writer
+// ("PaperSize", "LeftMargin", ..., "ViewZoom", "BackgroundColor"; see RtfReader.h).
+#pragma once
+
+#include "platform/text/AttributedString.h"
+#include "platform/values/Dictionary.h"
+
+#include <QByteArray>
+
+namespace ziv {
+
+enum class WordProcessingFormat { Doc, WordML, Docx, Odt };
+
+// The whole file.
+QByteArray wordProcessingDocumentData(
+    const AttributedString& string, const Dictionary* documentAttributes, WordProcessingFormat format);
+
+} // namespace ziv
