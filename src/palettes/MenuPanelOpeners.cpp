@@ -9,6 +9,19 @@ namespace ziv {
 
 namespace {
 
+// Opens the shared menu below the button for the client, or closes it when the button is
+// released or the menu is already open.
+template<class Palette, class Client> void toggleMenuBelow(QToolButton* button, Client* client)
+{
+    Palette* menu = Palette::sharedInstance();
+    if (!button->isChecked() || menu->isVisible()) {
+        button->setChecked(false);
+        menu->hidePanel();
+        return;
+    }
+    menu->showPanelWithClient(client, button, false);
+}
+
 class ColorMenuOpener : public QObject, public ColorMenuClient {
 public:
     ColorMenuOpener(QToolButton* button, std::function<void(const Ref<Color>&)> chosen)
@@ -30,16 +43,7 @@ public:
     }
 
 private:
-    void open()
-    {
-        ColorMenuPalette* menu = ColorMenuPalette::sharedInstance();
-        if (!_button->isChecked() || menu->isVisible()) {
-            _button->setChecked(false);
-            menu->hidePanel();
-            return;
-        }
-        menu->showPanelWithClient(this, _button, false);
-    }
+    void open() { toggleMenuBelow<ColorMenuPalette, ColorMenuClient>(_button, this); }
 
     QToolButton* _button;
     std::function<void(const Ref<Color>&)> _chosen;
@@ -66,16 +70,7 @@ public:
     }
 
 private:
-    void open()
-    {
-        BoxMenuPalette* menu = BoxMenuPalette::sharedInstance();
-        if (!_button->isChecked() || menu->isVisible()) {
-            _button->setChecked(false);
-            menu->hidePanel();
-            return;
-        }
-        menu->showPanelWithClient(this, _button, false);
-    }
+    void open() { toggleMenuBelow<BoxMenuPalette, BoxMenuClient>(_button, this); }
 
     QToolButton* _button;
     std::function<void(const Ref<Dictionary>&)> _chosen;

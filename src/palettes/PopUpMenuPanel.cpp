@@ -1,3 +1,4 @@
+#include "palettes/EdgedPopUpWindow.h"
 #include "palettes/PopUpMenuPanel.h"
 
 #include "toolbox/NotificationBus.h"
@@ -11,30 +12,9 @@
 
 namespace ziv {
 
-namespace {
-
-// Frameless, so it draws an edge of its own to stand out from the window behind it.
-class MenuWindow : public QWidget {
-public:
-    MenuWindow()
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(QColor(150, 150, 150));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
-
-} // namespace
-
 PopUpMenuPanel::PopUpMenuPanel(const QString& name)
 {
-    _window = new MenuWindow;
+    _window = new EdgedPopUpWindow(QColor(150, 150, 150));
     _window->setObjectName(name);
     QPalette palette = _window->palette();
     palette.setColor(QPalette::Window, QColor(240, 240, 240));

@@ -1,3 +1,4 @@
+#include "palettes/EdgedPopUpWindow.h"
 #include "palettes/PopUpPickerPanel.h"
 
 #include "toolbox/NotificationBus.h"
@@ -15,31 +16,9 @@
 
 namespace ziv {
 
-namespace {
-
-// A floating window above the document windows that takes the keyboard but has no frame, so it
-// draws an edge of its own to stand out from a window behind it.
-class PickerWindow : public QWidget {
-public:
-    PickerWindow()
-        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(QColor(160, 160, 160));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
-
-} // namespace
-
 PopUpPickerPanel::PopUpPickerPanel(const QString& name)
 {
-    WIN_panel = new PickerWindow;
+    WIN_panel = new EdgedPopUpWindow(QColor(160, 160, 160));
     WIN_panel->setObjectName(name);
     WIN_panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
     QPalette palette = WIN_panel->palette();
