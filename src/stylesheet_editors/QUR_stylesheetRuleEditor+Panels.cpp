@@ -2,6 +2,8 @@
 // into it, and how the panel is written back into the edited rule.
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
 
+#include "palettes/BorderConfigurator.h"
+
 #include "model/ModelDefaults.h"
 #include "platform/services/FontPasteboard.h"
 #include "platform/services/StringTables.h"
@@ -181,9 +183,11 @@ void QUR_stylesheetRuleEditor::makePanels()
     VIEW_length = new QUR_lengthInputView(_storage);
     VIEW_labeling = new QUR_labelingConfiguratorView(_storage);
     _borderPanel = makePanel("VIEW_border", _storage);
-    auto* borderNote = new QLabel(text("The border of this rule is kept as it is."), _borderPanel);
-    borderNote->setObjectName(QStringLiteral("TEXT_border"));
-    (new QVBoxLayout(_borderPanel))->addWidget(borderNote);
+    // The palette's configurator, without the library drawer a modal panel has no room for.
+    _borderConfigurator = new BorderConfigurator;
+    _borderConfigurator->setParent(this);
+    _borderConfigurator->setupPanelForModal(true);
+    (new QVBoxLayout(_borderPanel))->addWidget(_borderConfigurator->panelView());
     VIEW_fontConfigurator = new QUR_fontConfiguratorView(_storage);
     VIEW_filter = new StyleSheetFilterRuleView(QStringLiteral("VIEW_filter"), _storage);
     VIEW_no_children = new StyleSheetFilterRuleView(QStringLiteral("VIEW_no_children"), _storage);
@@ -432,6 +436,7 @@ bool QUR_stylesheetRuleEditor::loadValuePanel(const Dictionary& rule)
     } else if (isBorderFormat(format)) {
         const Ref<Dictionary> border = value.toDictionary();
         _borderDictionary = border ? border : Dictionary::create();
+        _borderConfigurator->setBorderDictionary(_borderDictionary->isEmpty() ? Ref<Dictionary>() : _borderDictionary);
         setViewForFormat(_borderPanel);
     } else if (format == FormatListStyleType) {
         VIEW_labeling->setLabelingFormat(value.toInt(), rule.dictionaryForKey(RuleListStyle));
@@ -515,7 +520,8 @@ bool QUR_stylesheetRuleEditor::writeValuePanel(const QString& format, Dictionary
         if (format == FormatMarginLeft || format == FormatMarginRight)
             result.setInteger(VIEW_length->origin() == 1 ? -1 : 0, RuleOrigin);
     } else if (isBorderFormat(format)) {
-        result.setObject(Value(_borderDictionary ? _borderDictionary : Dictionary::create()), RuleValue);
+        const Ref<Dictionary> edited = _borderConfigurator->borderDictionary();
+        result.setObject(Value(edited ? edited : Dictionary::create()), RuleValue);
     } else if (format == FormatListStyleType) {
         const int code = VIEW_labeling->formatValue();
         result.setInteger(code, RuleValue);

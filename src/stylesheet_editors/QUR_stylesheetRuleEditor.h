@@ -36,6 +36,8 @@ class QUR_popupView;
 class StyleSheetFilterRuleView;
 class TabStopRuler;
 
+class BorderConfigurator;
+
 class QUR_stylesheetRuleEditor : public QObject {
 public:
     static QUR_stylesheetRuleEditor* sharedInstance();
@@ -117,6 +119,7 @@ public:
     QUR_numberFormatView* numberConfigurator() const { return VIEW_number_configurator; }
     QUR_popupView* popupConfigurator() const { return VIEW_popup_configurator; }
     QWidget* borderView() const { return _borderPanel; }
+    BorderConfigurator* borderConfigurator() const { return _borderConfigurator; }
 
     // The sorted lists the font menus' tags index: font names and family names.
     const QStringList& sortedFontNames();
@@ -187,8 +190,9 @@ private:
     QUR_colorConfiguratorView* VIEW_color = nullptr;
     QUR_lengthInputView* VIEW_length = nullptr;
     QUR_labelingConfiguratorView* VIEW_labeling = nullptr;
-    // The border panel: shows the rule's border dictionary, which it hands back unchanged.
+    // The border panel: the border configurator on the rule's border dictionary.
     QWidget* _borderPanel = nullptr;
+    BorderConfigurator* _borderConfigurator = nullptr;
     Ref<Dictionary> _borderDictionary;
     QUR_fontConfiguratorView* VIEW_fontConfigurator = nullptr;
     StyleSheetFilterRuleView* VIEW_filter = nullptr;

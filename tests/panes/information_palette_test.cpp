@@ -65,10 +65,16 @@ public:
         post(ZiVWindowChangeNotification, window().notificationObject());
         settle();
     }
+    // Until no refresh is pending, also after the events that showing and activating still queue.
     void settle()
     {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !palette.isRefreshPending(); }, 2000));
-        QApplication::processEvents();
+        for (int round = 0; round < 20; ++round) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !palette.isRefreshPending(); }, 2000));
+            QTest::qWait(20);
+            if (!palette.isRefreshPending())
+                return;
+        }
+        ADD_FAILURE() << "the palette keeps scheduling refreshes";
     }
     void selectPane(int tag)
     {

@@ -8,6 +8,8 @@
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
+#include "palettes/BorderConfigurator.h"
+#include "palettes/BorderConfiguratorView.h"
 #include "stylesheet_editors/QUR_colorConfiguratorView.h"
 #include "stylesheet_editors/QUR_dateFormatView.h"
 #include "stylesheet_editors/QUR_fontConfiguratorView.h"
@@ -465,6 +467,19 @@ TEST_F(RuleEditor, BordersComeBackAsTheyWentAndUnknownFormatsKeepTheWindow)
     result = runRuleEditor(makeRule(QStringLiteral("border"), Value()));
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->dictionaryForKey(QStringLiteral("value"))->isEmpty());
+
+    // The border is edited in the configurator: the top edge picked and given a double line.
+    result = runRuleEditor(makeRule(QStringLiteral("border"), Value()), [](QUR_stylesheetRuleEditor& editor) {
+        BorderConfiguratorView* view = editor.borderConfigurator()->selectorView();
+        view->mouseDown(QPointF(view->width() / 2.0, 4), Qt::NoModifier);
+        QComboBox* style = view->PUB_style;
+        style->setCurrentIndex(style->findData(2));
+        emit style->activated(style->currentIndex());
+    });
+    ASSERT_TRUE(result);
+    const Ref<Dictionary> top = result->dictionaryForKey(QStringLiteral("value"))->dictionaryForKey(QStringLiteral("top"));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->stringForKey(QStringLiteral("style")), QStringLiteral("double"));
 
     result = runRuleEditor(makeRule(QStringLiteral("no-such-format"), Value(3)), [](QUR_stylesheetRuleEditor& editor) {
         EXPECT_EQ(editor.currentFormatView(), editor.borderView());
