@@ -124,11 +124,16 @@ void BarPalette::validatePanelButtonsForSelectedItems()
     _refresh.cancel();
     if (_released || !isPaletteShown())
         return;
+    maskAndRequest(_refresh);
+}
+
+void BarPalette::maskAndRequest(DebouncedPass& pass)
+{
     VIEW_mask->setGeometry(VIEW_panel->rect());
     VIEW_mask->raise();
     VIEW_mask->show();
     const Value delay = _document->preference(QStringLiteral("global.GuiDelayTime"));
-    _refresh.request(delay.isNull() ? 0.4 : delay.toDouble());
+    pass.request(delay.isNull() ? 0.4 : delay.toDouble());
 }
 
 void BarPalette::doValidatePanelButtonsForSelectedItems()

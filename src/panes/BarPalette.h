@@ -88,6 +88,8 @@ protected:
     void setFace(QToolButton* button, const QString& image, const QString& toolTip) const;
     bool isDocumentLocked() const;
     Value documentObject() const;
+    // Lays the mask over the bar and requests the deferred pass "global.GuiDelayTime" from now.
+    void maskAndRequest(DebouncedPass& pass);
 
     QWidget* VIEW_panel = nullptr;
     // The controls at their natural width: a window narrower than the bar clips it at the right.

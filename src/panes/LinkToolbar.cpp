@@ -59,8 +59,6 @@ LinkToolbar::LinkToolbar(DocumentWindow* document)
     bookmarks->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bookmarks->setMinimumWidth(160);
     bookmarks->setMaximumWidth(260);
-    bookmarks->setFixedHeight(bookmarks->height());
-    bookmarks->setMinimumSize(160, bookmarks->height());
     connect(bookmarks, &QToolButton::clicked, this, [this] { popupBookmarkItemsList(); });
     IMG_bookmarks_marker = marker(_strip, QStringLiteral("IMG_bookmarks_marker"));
     _layout->addWidget(IMG_bookmarks_marker);
@@ -100,11 +98,7 @@ void LinkToolbar::schedule(DebouncedPass& job, bool needsLiveWindow)
     job.cancel();
     if (!isLinkToolbarShown() || (needsLiveWindow && !currentDocument()->isDocumentAlive()))
         return;
-    VIEW_mask->setGeometry(VIEW_panel->rect());
-    VIEW_mask->raise();
-    VIEW_mask->show();
-    const Value delay = currentDocument()->preference(QStringLiteral("global.GuiDelayTime"));
-    job.request(delay.isNull() ? 0.4 : delay.toDouble());
+    maskAndRequest(job);
 }
 
 void LinkToolbar::finish(DebouncedPass& job)

@@ -9,6 +9,7 @@
 #include "platform/text/Shadow.h"
 #include "platform/text/TextAttachment.h"
 #include "stylesheet/StylesheetKeys.h"
+#include "toolbox/HtmlEntities.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Colors.h"
 
@@ -239,34 +240,9 @@ QString word_hexStringFromColor(const Ref<Color>& color)
 
 QString word_stringReplacingCharactersInStringForFilename(const QString& string)
 {
-    QString out;
-    out.reserve(string.size());
-    for (const QChar c : string) {
-        switch (c.unicode()) {
-        case u'<':
-            out += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            out += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            out += QStringLiteral("&quot;");
-            break;
-        case u'&':
-            out += QStringLiteral("&amp;");
-            break;
-        case u'\'':
-            out += QStringLiteral("&apos;");
-            break;
-        case u' ':
-        case u'\t':
-            out += u'_';
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    QString blanksReplaced = string;
+    blanksReplaced.replace(u' ', u'_').replace(u'\t', u'_');
+    return stringByEscapingForXmlStandardFive(blanksReplaced);
 }
 
 Ref<AttributedString> word_attributedStringConvertingAttachmentToHtml(
