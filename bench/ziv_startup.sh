@@ -1,25 +1,77 @@
 #!/usr/bin/env bash
-# Times the real program from its start with a document of N items (default 100,000) to its window
-# being shown on a private X server. Usage: bench/ziv_startup.sh [items] [build folder]
+# Times the real program from its start with a document of N items to the first rows painted in
+# the document's own window (titled with the package's name), on a private X server with a fresh
+# home folder each run. The program logs "First rows painted in the window ..." when its drawing
+# view first paints rows into the made-up, opaque document window; the script waits for that line.
+# Also prints the time to the first visible window of the class and the resident memory then.
+# Usage: bench/ziv_startup.sh [items ...] [--build folder] [--runs n]
+#   bench/ziv_startup.sh 100000 1000000
 set -euo pipefail
-count=${1:-100000}
-build=${2:-build}
+build=build
+runs=1
+counts=()
+while [ $# -gt 0 ]; do
+    case $1 in
+    --build) build=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    *) counts+=("$1"); shift ;;
+    esac
+done
+[ ${#counts[@]} -gt 0 ] || counts=(100000)
 work=$(mktemp -d)
-trap 'kill "${pid:-}" 2>/dev/null || true; kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
-
-"$build/bench/package_million_bench" --step create "$count" "$work" >/dev/null
-package="$work/plain.ziv2"
+pid=
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; kill "${xvfb:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 sleep 1
-export DISPLAY=$display HOME=$work/home
-mkdir -p "$HOME"
+export DISPLAY=$display
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
 
-start=$(date +%s.%N)
-"$build/src/ziv" "$package" >/dev/null 2>&1 &
-pid=$!
-xdotool search --sync --onlyvisible --class ziv >/dev/null
-shown=$(date +%s.%N)
-echo "ziv start to a shown window with $count items: $(awk "BEGIN { printf \"%.3f\", $shown - $start }") s"
+now() { date +%s.%N; }
+elapsed() { awk "BEGIN { printf \"%.3f\", $2 - $1 }"; }
+
+for count in "${counts[@]}"; do
+    "$build/bench/package_million_bench" --step create "$count" "$work" >/dev/null
+    package="$work/items_$count.ziv2"
+    rm -rf "$package"
+    mv "$work/plain.ziv2" "$package"
+    for ((run = 1; run <= runs; ++run)); do
+        export HOME=$work/home
+        rm -rf "$HOME"
+        mkdir -p "$HOME"
+        start=$(now)
+        "$build/src/ziv" "$package" >/dev/null 2>&1 &
+        pid=$!
+        shown=
+        painted=
+        deadline=$(awk "BEGIN { print $start + 600 }")
+        while [ -z "$painted" ]; do
+            if ! kill -0 "$pid" 2>/dev/null; then
+                echo "ziv ended before painting its rows with $count items" >&2
+                exit 1
+            fi
+            if [ -z "$shown" ] && xdotool search --onlyvisible --class ziv >/dev/null 2>&1; then
+                shown=$(now)
+            fi
+            if grep -rqs --include='ZiV_*.log' 'First rows painted in the window' "$HOME"; then
+                painted=$(now)
+            fi
+            if awk "BEGIN { exit !($(now) > $deadline) }"; then
+                echo "ziv painted no rows within 600 s with $count items" >&2
+                exit 1
+            fi
+            sleep 0.02
+        done
+        [ -n "$shown" ] || shown=$painted
+        rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
+        title=$(xdotool search --onlyvisible --name "items_$count" getwindowname 2>/dev/null | head -n 1 || true)
+        echo "ziv with $count items: first visible window $(elapsed "$start" "$shown") s," \
+            "first rows painted in \"${title:-?}\" $(elapsed "$start" "$painted") s," \
+            "resident $((rss / 1024)) MiB ($((rss * 1024 / count)) bytes per item)"
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        pid=
+    done
+done

@@ -15,6 +15,7 @@
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/text/TextGeometryManager.h"
+#include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/MouseCursor.h"
 
 #include <QApplication>
@@ -348,6 +349,22 @@ void YX_baseView::paintEvent(QPaintEvent* event)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(band);
     }
+    logFirstPaintedRows();
+}
+
+// The start-up benchmark waits for this line: the first rows drawn into the document's own
+// window once it is made up and opaque, not the first window the process shows.
+void YX_baseView::logFirstPaintedRows()
+{
+    if (_hasLoggedFirstPaintedRows || _onScreenItems.empty() || !_theDocument || _theDocument->isDrawingDisabled())
+        return;
+    const QWidget* top = window();
+    if (!top || !top->isVisible() || top->windowOpacity() <= 0.0)
+        return;
+    _hasLoggedFirstPaintedRows = true;
+    AdvancedLog::sharedAdvancedLog()->logWithString(QStringLiteral("First rows painted in the window \"%1\": %2 rows")
+                                                        .arg(top->windowTitle())
+                                                        .arg(_onScreenItems.size()));
 }
 
 // --- mouse input

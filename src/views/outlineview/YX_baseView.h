@@ -153,6 +153,7 @@ private:
     void deliverClick(QPointF point, Qt::KeyboardModifiers modifiers, int clickCount);
     void setViewCursor(ViewCursor cursor);
     QRectF toWidget(const QRectF& rect) const;
+    void logFirstPaintedRows();
 
     ControllerOutlinerView* _theDocument = nullptr; // not owned
     ControllerItem* _pointingItem = nullptr;
@@ -173,6 +174,7 @@ private:
     bool _isMouseCursorOnHandle = false;
     bool _shouldDrawHandlesAndStatusIndicators = true;
     bool _isSelectingByDragging = false;
+    bool _hasLoggedFirstPaintedRows = false;
     QPointF _selectingByDraggingSP;
     QPointF _selectingByDraggingCP;
     QSizeF _frameSize;
