@@ -66,10 +66,14 @@ for count in "${counts[@]}"; do
         done
         [ -n "$shown" ] || shown=$painted
         rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
+        # Processor time (user and system, all threads) until then: steadier than the wall clock
+        # on a busy machine.
+        ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+        cpu=$(awk "BEGIN { printf \"%.2f\", $ticks / $(getconf CLK_TCK) }")
         title=$(xdotool search --onlyvisible --name "items_$count" getwindowname 2>/dev/null | head -n 1 || true)
         echo "ziv with $count items: first visible window $(elapsed "$start" "$shown") s," \
             "first rows painted in \"${title:-?}\" $(elapsed "$start" "$painted") s," \
-            "resident $((rss / 1024)) MiB ($((rss * 1024 / count)) bytes per item)"
+            "processor $cpu s, resident $((rss / 1024)) MiB ($((rss * 1024 / count)) bytes per item)"
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         pid=

@@ -2,6 +2,7 @@
 // and the label each item stores in its label field.
 #include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
+#include "model/ModelServices.h"
 #include "model/StyledItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
@@ -9,6 +10,8 @@
 #include "platform/text/ParagraphStyle.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Numbers.h"
+
+#include <vector>
 
 namespace ziv {
 
@@ -47,6 +50,35 @@ Ref<Color> labelColor(int number)
             if (Ref<Color> color = entry->objectForKey(QStringLiteral("color")).as<Color>())
                 return color;
     return Color::blackColor();
+}
+
+// A handle label as it is stored: every item whose handle has the same character, size and
+// colour gets a copy of one label made and prepared for archiving once (the copies share its
+// runs' immutable dictionaries), instead of measuring fonts for each of a million items.
+Ref<AttributedString> handleLabel(const QString& title, float handleSize, const Ref<Color>& color)
+{
+    struct Prepared {
+        QString title;
+        float handleSize;
+        Ref<Color> color;
+        Ref<AttributedString> label;
+    };
+    // Per thread: the prepared labels are mutable strings, never shared across threads.
+    thread_local std::vector<Prepared> prepared;
+    for (const Prepared& entry : prepared)
+        if (entry.handleSize == handleSize && entry.title == title
+            && (entry.color == color || (entry.color && color && entry.color->isEqual(*color))))
+            return entry.label->mutableCopy();
+    Ref<ParagraphStyle> paragraph = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+    paragraph->setAlignment(TextAlignment::Center);
+    Ref<Dictionary> attributes = Dictionary::create({{FontAttributeName, Font::systemFontOfSize(handleSize)},
+        {ForegroundColorAttributeName, color}, {ParagraphStyleAttributeName, paragraph}});
+    Ref<AttributedString> label = AttributedString::create(title, attributes);
+    model_services::prepareValueForArchiving(Value(label));
+    if (prepared.size() >= 64)
+        prepared.clear();
+    prepared.push_back({title, handleSize, color, label});
+    return label->mutableCopy();
 }
 
 } // namespace
@@ -152,13 +184,8 @@ void StyledItem::updateHandleLabel()
                                                    : QStringLiteral("global.paste.handle_char.collapse");
         const Value stored = model_defaults::copiedDefaults()->objectForKey(key);
         memo()._headingTitle = stored.isString() ? stored.toString() : QString(QLatin1String(""));
-        Ref<ParagraphStyle> paragraph = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
-        paragraph->setAlignment(TextAlignment::Center);
-        Ref<Dictionary> attributes
-            = Dictionary::create({{FontAttributeName, Font::systemFontOfSize(handleSize)},
-                {ForegroundColorAttributeName, labelColor(colorLabel)},
-                {ParagraphStyleAttributeName, paragraph}});
-        setObject(AttributedString::create(memo()._headingTitle, attributes), KeyValue, FieldLabel);
+        // Already prepared for archiving, as setObject would leave it.
+        setObjectDirectly(handleLabel(memo()._headingTitle, handleSize, labelColor(colorLabel)), KeyValue, FieldLabel);
         _needToLayout = true;
     }
     memo()._savedHeadingMode = memo()._prevHeadingMode = memo()._prevNumberingSystem = -1000;

@@ -4,6 +4,7 @@
 #include "model/ModelDefaults.h"
 #include "platform/text/Color.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/TextAttributes.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,44 @@ TEST(ListLabelling, HandleLabelColourFallsBackForLabelsOutsideTheList)
         ASSERT_TRUE(color && c.expected);
         EXPECT_TRUE(color->isEqual(*c.expected)) << c.colorLabel;
     }
+}
+
+// Items with alike handles share one prepared label: each must still own its string, carry the
+// font descriptor that archiving adds, and change alone.
+TEST(ListLabelling, AlikeHandleLabelsAreSeparatePreparedCopies)
+{
+    ItemTree tree;
+    tree.child("root", "t1");
+    tree.child("root", "t2");
+    tree.child("root", "t3");
+    tree["t3"]->setObject(Value(2), KeyColorLabel, FieldItem);
+    for (const char* name : {"t1", "t2", "t3"}) {
+        giveCache(tree[name], labelCache(-1000));
+        tree[name]->updateLabelingWithNumber(0, QString());
+    }
+    const auto label = [&](const char* name) {
+        return tree[name]->objectForKeyDirectly(KeyValue, FieldLabel).as<AttributedString>();
+    };
+    ASSERT_TRUE(label("t1") && label("t2") && label("t3"));
+    EXPECT_NE(label("t1").get(), label("t2").get());
+    EXPECT_TRUE(label("t1")->isMutable());
+    EXPECT_TRUE(label("t1")->isEqual(*label("t2")));
+    EXPECT_FALSE(label("t1")->isEqual(*label("t3")));
+
+    // What storing a fresh label with setObject leaves: the same runs, prepared for archiving.
+    Ref<AttributedString> fresh = label("t1")->mutableCopy();
+    fresh->removeAttribute(FontDescriptorDictionaryAttributeName, {0, fresh->length()});
+    tree["t2"]->setObject(fresh, KeyValue, FieldLabel);
+    EXPECT_FALSE(label("t1")->attributeAtIndex(FontDescriptorDictionaryAttributeName, 0).isNil());
+    EXPECT_TRUE(label("t1")->isEqual(*label("t2")));
+
+    label("t1")->replaceCharactersInRange({0, 1}, QStringLiteral("x"));
+    EXPECT_EQ(labelText(tree["t2"]), QString(QChar(0x2022)));
+    ItemTree other;
+    other.child("root", "t1");
+    giveCache(other["t1"], labelCache(-1000));
+    other["t1"]->updateLabelingWithNumber(0, QString());
+    EXPECT_EQ(labelText(other["t1"]), QString(QChar(0x2022)));
 }
 
 TEST(ListLabelling, UnchangedInputsLeaveTheLabelAlone)
