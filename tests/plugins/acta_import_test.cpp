@@ -17,24 +17,11 @@
 
 #include "support/classic_outliner_fixtures.h"
 
-#include <QBuffer>
-#include <QImage>
 
 using namespace ziv;
 using namespace ziv::test;
 
 namespace {
-
-QByteArray pngOfSize(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 Ref<Dictionary> itemAt(const Ref<Dictionary>& result, int id)
 {

@@ -17,8 +17,6 @@
 
 #include "support/classic_outliner_fixtures.h"
 
-#include <QBuffer>
-#include <QImage>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -79,17 +77,6 @@ QStringList formatsOf(const Value& rules)
     for (const Value& entry : entriesOf(rules.toArray()))
         out.append(entry.toDictionary()->stringForKey(RuleFormat) + u'=' + valueText(entry.toDictionary()->objectForKey(RuleValue)));
     return out;
-}
-
-QByteArray pngOfSize(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
 }
 
 } // namespace

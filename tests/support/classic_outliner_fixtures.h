@@ -6,7 +6,9 @@
 
 #include "platform/values/Array.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <QtEndian>
 
 #include <cstdint>
@@ -48,6 +50,18 @@ inline std::vector<Value> entriesOf(const Ref<Array>& array)
         for (const Value& entry : *array)
             entries.push_back(entry);
     return entries;
+}
+
+// A PNG picture of that size in one colour.
+inline QByteArray pngOfSize(int width, int height, Qt::GlobalColor color = Qt::red)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 // A rule value as the tests compare it: numbers as their shortest text, booleans as true or false.

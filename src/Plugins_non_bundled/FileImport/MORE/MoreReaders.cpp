@@ -18,6 +18,12 @@ namespace {
 
 const QString kPostProcessAttribute = QStringLiteral("ziv text attributes for post process");
 
+Ref<Dictionary> postProcessRecord(const QString& name, const Value& value, qsizetype location, qsizetype length)
+{
+    return Dictionary::create({{QStringLiteral("name"), name}, {QStringLiteral("value"), value},
+        {QStringLiteral("range"), Value::range({location, length})}});
+}
+
 bool fail(QString* error, const QString& reason)
 {
     if (error)
@@ -109,6 +115,9 @@ public:
             return;
         auto add = [&](const QString& name, const Value& value) { addTextAttribute(name, value, from, length, *text, records); };
         auto setFont = [&](const Ref<Font>& font) { text->addAttribute(FontAttributeName, font, {from, length}); };
+        auto keep = [&](const QString& name, const Value& value) {
+            records->addObject(postProcessRecord(name, value, from, length));
+        };
         switch (kind) {
         case FontRun: {
             const Ref<Font> font = fontWithNameAndSize(_fontName, _size);
@@ -120,13 +129,14 @@ public:
             setFont(fontWithNameAndSize(_fontName, _size));
             add(QStringLiteral("ziv text size for post process"), _size);
             break;
+        // Bold and italic are kept for the document alone. It switches the trait over the font a
+        // run has once its stylesheets are applied, and applying them keeps the traits of a font
+        // already in the text: a bold font set here would be switched back to plain.
         case BoldRun:
-            setFont(FontManager::sharedFontManager().convertFontToHaveTrait(fontWithNameAndSize(_fontName, _size), BoldFontMask));
-            add(QStringLiteral("ziv bold font for post process"), true);
+            keep(QStringLiteral("ziv bold font for post process"), true);
             break;
         case ItalicRun:
-            setFont(FontManager::sharedFontManager().convertFontToHaveTrait(fontWithNameAndSize(_fontName, _size), ItalicFontMask));
-            add(QStringLiteral("ziv italic font for post process"), true);
+            keep(QStringLiteral("ziv italic font for post process"), true);
             break;
         case UnderlineRun:
             add(UnderlineStyleAttributeName, int(UnderlineStyleSingle));
@@ -200,8 +210,7 @@ void addTextAttribute(const QString& name, const Value& value, qsizetype locatio
     AttributedString& text, const Ref<Array>& records)
 {
     text.addAttribute(name, value, {location, length});
-    records->addObject(Dictionary::create({{QStringLiteral("name"), name}, {QStringLiteral("value"), value},
-        {QStringLiteral("range"), Value::range({location, length})}}));
+    records->addObject(postProcessRecord(name, value, location, length));
 }
 
 Ref<AttributedString> getTextFromDataAt(
