@@ -1,9 +1,11 @@
-// What must hold for any bytes given to the OPML, plain-text, raw XML and Word readers: no crash, and
+// What must hold for any bytes given to the OPML, plain-text, raw XML, Word, Acta and MORE readers: no crash, and
 // either no result with a reason, or a result whose every outline node names one of its items,
 // each item once, under a unique id.
 #pragma once
 
 #include "Plugins_non_bundled/FileExport/Text/DocumentExportText.h"
+#include "Plugins_non_bundled/FileImport/ACTA/DocumentImportActa.h"
+#include "Plugins_non_bundled/FileImport/MORE/DocumentImportMore.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
 #include "Plugins_non_bundled/FileImport/Word/DocumentImportWord.h"
@@ -92,6 +94,18 @@ inline void importFormatsFuzzCheck(const std::uint8_t* data, std::size_t size)
         importer.parameterDidChange(kRichTextImportTypeKey, 0);
         result = importer.importFromData(bytes);
         importResultCheck(result, importer.lastErrorDescription(), "Word by tabs");
+    }
+    // The binary formats begin with their marks; the fuzzer finds them in the seeds, and any
+    // other bytes are refused at once.
+    {
+        DocumentImportActa importer;
+        const Ref<Dictionary> result = importer.importFromData(bytes, QStringLiteral("fuzz.acta"));
+        importResultCheck(result, importer.lastErrorDescription(), "Acta");
+    }
+    {
+        DocumentImportMore importer;
+        const Ref<Dictionary> result = importer.importFromData(bytes);
+        importResultCheck(result, importer.lastErrorDescription(), "MORE");
     }
 }
 

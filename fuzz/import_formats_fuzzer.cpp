@@ -1,4 +1,4 @@
-// libFuzzer target of the OPML, plain-text and raw XML readers. Seeds: tests/data/import_seeds
+// libFuzzer target of the OPML, plain-text, raw XML, Word, Acta and MORE readers. Seeds: tests/data/import_seeds
 // (the plug-in tests run them too), e.g.
 //   build-fuzz/fuzz/import_formats_fuzzer -max_total_time=300 /tmp/import-corpus tests/data/import_seeds
 #include "import_formats_fuzz_check.h"

@@ -12,6 +12,8 @@
 #include "Plugins_non_bundled/FileExport/Word_HTNL/DocumentExportWordHtml.h"
 #include "Plugins_non_bundled/FileExport/Word_Plain/DocumentExportWordPlain.h"
 #include "Plugins_non_bundled/FileExport/XML/DocumentExportXml.h"
+#include "Plugins_non_bundled/FileImport/ACTA/DocumentImportActa.h"
+#include "Plugins_non_bundled/FileImport/MORE/DocumentImportMore.h"
 #include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
 #include "Plugins_non_bundled/FileImport/RTF/DocumentImportRtf.h"
 #include "Plugins_non_bundled/FileImport/Text/DocumentImportText.h"
@@ -51,8 +53,8 @@ const std::vector<DocumentPluginClass<ziv_file_import_plugin>>& importPluginClas
 {
     using P = ziv_file_import_plugin;
     static const std::vector<DocumentPluginClass<P>> classes = {
-        {QStringLiteral("DocumentImportActa"), nullptr},
-        {QStringLiteral("DocumentImportMore"), nullptr},
+        {QStringLiteral("DocumentImportActa"), factory<P, DocumentImportActa>()},
+        {QStringLiteral("DocumentImportMore"), factory<P, DocumentImportMore>()},
         {QStringLiteral("DocumentImportOpml"), factory<P, DocumentImportOpml>()},
         {QStringLiteral("DocumentImportRtf"), factory<P, DocumentImportRtf>()},
         {QStringLiteral("DocumentImportText"), factory<P, DocumentImportText>()},

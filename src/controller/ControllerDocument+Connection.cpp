@@ -285,16 +285,31 @@ Ref<Dictionary> ControllerDocument::attachTextSelectionId(const Ref<Dictionary>&
     return Dictionary::create({{PointerTextID, anchor}});
 }
 
-void ControllerDocument::removeConnectionInTextWithDictionary(const Ref<Dictionary>& end)
+// --- The change engine ---
+
+namespace {
+// The anchor runs a removal took from an end's text, kept in its undo record only.
+const QString AnchorRunsKey = QStringLiteral("anchor runs");
+
+Ref<Dictionary> withoutAnchorRuns(const Ref<Dictionary>& request)
+{
+    for (const QString& key : {Source, Destination})
+        if (Ref<Dictionary> end = request->dictionaryForKey(key))
+            end->removeObjectForKey(AnchorRunsKey);
+    return request;
+}
+
+// Takes the anchor runs of a text end away; answers them, so that undo can put them back.
+std::vector<Range> stripAnchorsOfEnd(ControllerDocument& controller, const Ref<Dictionary>& end)
 {
     const QString field = end ? end->stringForKey(PointerField) : QString();
     const Value textId = end ? end->objectForKey(PointerTextID) : Value();
     if (field.isEmpty() || textId.isNil())
-        return;
-    ControllerItem* item = itemWithPointer(end);
+        return {};
+    ControllerItem* item = controller.itemWithPointer(end);
     AttributedString* text = item ? anchorText(item, field) : nullptr;
     if (!text)
-        return;
+        return {};
     std::vector<Range> runs;
     text->enumerateAttribute(
         TextConnectionAttributeName, {0, text->length()}, [&](const Value& value, Range range, bool*) {
@@ -303,10 +318,43 @@ void ControllerDocument::removeConnectionInTextWithDictionary(const Ref<Dictiona
         });
     removeAnchorRuns(item, field, runs);
     if (!runs.empty())
-        outline().addModifiedItem(item);
+        controller.outline().addModifiedItem(item);
+    return runs;
 }
 
-// --- The change engine ---
+// Puts back the anchor runs an undone removal recorded on the end; false when it recorded none
+// or the text is gone.
+bool restoreAnchorRuns(ControllerDocument& controller, const Ref<Dictionary>& end)
+{
+    const Ref<Array> ranges = end->arrayForKey(AnchorRunsKey);
+    if (!ranges)
+        return false;
+    end->removeObjectForKey(AnchorRunsKey);
+    const Value textId = end->objectForKey(PointerTextID);
+    const QString field = end->stringForKey(PointerField);
+    ControllerItem* item = textId.isNil() ? nullptr : controller.itemWithPointer(end);
+    AttributedString* text = item ? writableAnchorText(item, field) : nullptr;
+    if (!text)
+        return false;
+    bool restored = false;
+    for (const Value& value : *ranges) {
+        Range range = value.toRange();
+        if (range.location < 0 || range.location >= text->length() || range.length <= 0)
+            continue;
+        range.length = std::min(range.length, text->length() - range.location);
+        text->addAttribute(TextConnectionAttributeName, textId, range);
+        restored = true;
+    }
+    if (restored)
+        controller.outline().addModifiedItem(item);
+    return restored;
+}
+} // namespace
+
+void ControllerDocument::removeConnectionInTextWithDictionary(const Ref<Dictionary>& end)
+{
+    stripAnchorsOfEnd(*this, end);
+}
 
 bool ControllerDocument::hasConnectionWithUniqueId(const Value& uniqueId) const
 {
@@ -353,15 +401,25 @@ void ControllerDocument::changeConnectionsWithObjects(const Ref<Array>& requests
             }
         if (match >= 0) {
             Ref<Dictionary> stored = _connectionDescriptionArray->objectAtIndex(match).toDictionary();
+            Ref<Dictionary> undoCopy = deepMutableCopy(stored);
             if (undoArray)
-                undoArray->addObject(deepMutableCopy(stored));
+                undoArray->addObject(undoCopy);
             if (hasDirectionOrDescription(request)) {
-                _connectionDescriptionArray->replaceObjectAtIndex(match, request);
+                _connectionDescriptionArray->replaceObjectAtIndex(match, withoutAnchorRuns(request));
             } else {
-                if (!replaying) {
-                    removeConnectionInTextWithDictionary(stored->dictionaryForKey(Source));
-                    removeConnectionInTextWithDictionary(stored->dictionaryForKey(Destination));
-                }
+                if (!replaying)
+                    for (const QString& key : {Source, Destination}) {
+                        // The runs go with the undo record: a text end put back without its
+                        // anchor would be judged invalid and pruned.
+                        const std::vector<Range> runs = stripAnchorsOfEnd(*this, stored->dictionaryForKey(key));
+                        Ref<Dictionary> end = undoCopy->dictionaryForKey(key);
+                        if (runs.empty() || !end)
+                            continue;
+                        Ref<Array> ranges = Array::create();
+                        for (const Range& range : runs)
+                            ranges->addObject(Value::range(range));
+                        end->setObject(ranges, AnchorRunsKey);
+                    }
                 _connectionDescriptionArray->removeObjectAtIndex(match);
             }
             continue;
@@ -371,6 +429,8 @@ void ControllerDocument::changeConnectionsWithObjects(const Ref<Array>& requests
         Ref<Dictionary> added = deepMutableCopy(request);
         for (const QString& key : {Source, Destination}) {
             Ref<Dictionary> end = added->dictionaryForKey(key);
+            if (end && restoreAnchorRuns(*this, end))
+                continue;
             if (Ref<Dictionary> anchor = attachTextSelectionId(end))
                 end->addEntriesFromDictionary(*anchor);
         }

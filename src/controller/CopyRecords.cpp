@@ -6,6 +6,7 @@
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace {
 constexpr qsizetype kMaxRecords = 50'000'000;
 constexpr int kMaxValueDepth = 64;
 constexpr qsizetype kMaxStringLength = 16 * 1024 * 1024;
+// Pasting copies each record's data whole, so a value shared by many records costs once per
+// record: this bounds that expanded size (values, plus characters and bytes of strings, texts
+// and data), as the other pasteboard decoders bound theirs.
+constexpr qint64 kMaxExpandedSize = 100'000'000;
 
 class RecordChecker {
 public:
@@ -65,6 +70,8 @@ public:
                     return false;
                 if (!record->dictionaryForKey(CopyNodeData))
                     return fail(QStringLiteral("a copied item has no data"));
+                if (_expandedSize > kMaxExpandedSize)
+                    return fail(QStringLiteral("the copied items are too large"));
             }
         }
         return true;
@@ -93,31 +100,51 @@ private:
     {
         if (depth > kMaxValueDepth)
             return false;
+        ++_expandedSize;
         switch (value.type()) {
         case Value::Type::Nil:
         case Value::Type::Pointer:
             return false;
         case Value::Type::String:
+            _expandedSize += value.toString().size();
             return value.toString().size() <= kMaxStringLength;
-        case Value::Type::Array:
-            // Shared values (a compiled stylesheet of many items) are checked once.
-            if (!_seenValues.insert(value.toArray().get()).second)
-                return true;
-            for (const Value& element : *value.toArray())
-                if (!leaf(element, depth + 1))
-                    return false;
+        case Value::Type::Data:
+            _expandedSize += value.toData().size();
             return true;
+        case Value::Type::Array:
         case Value::Type::Dictionary: {
-            if (!_seenValues.insert(value.toDictionary().get()).second)
+            // Shared values (a compiled stylesheet of many items) are walked once; each further
+            // holder adds their expanded size again, as the paste will copy them again.
+            const Object* container = value.isArray() ? static_cast<const Object*>(value.toArray().get())
+                                                      : static_cast<const Object*>(value.toDictionary().get());
+            if (const auto known = _expandedSizes.find(container); known != _expandedSizes.end()) {
+                // A value met again while it is being walked holds itself: it cannot be copied.
+                if (known->second < 0)
+                    return false;
+                _expandedSize += known->second;
                 return true;
+            }
+            _expandedSizes.emplace(container, -1);
+            const qint64 before = _expandedSize;
             bool ok = true;
-            value.toDictionary()->forEach(
-                [&](const QString&, const Value& element) { ok = ok && leaf(element, depth + 1); });
+            if (value.isArray()) {
+                for (const Value& element : *value.toArray())
+                    if (!(ok = leaf(element, depth + 1)))
+                        break;
+            } else {
+                value.toDictionary()->forEach([&](const QString& key, const Value& element) {
+                    _expandedSize += key.size();
+                    ok = ok && leaf(element, depth + 1);
+                });
+            }
+            _expandedSizes[container] = _expandedSize - before;
             return ok;
         }
         case Value::Type::Object:
-            if (const Ref<AttributedString> text = value.as<AttributedString>())
+            if (const Ref<AttributedString> text = value.as<AttributedString>()) {
+                _expandedSize += text->length();
                 return text->length() <= kMaxStringLength;
+            }
             return true;
         default:
             return true;
@@ -174,8 +201,30 @@ private:
     }
 
     qsizetype _records = 0;
-    std::unordered_set<const Object*> _seenValues;
+    qint64 _expandedSize = 0;
+    // The expanded size of each array and dictionary walked; -1 while it is being walked.
+    std::unordered_map<const Object*, qint64> _expandedSizes;
 };
+
+// Copy records never carry the ids of their items (pasted items never share ids with their
+// sources); ids in outside data are dropped, so that it cannot choose them.
+void dropUniqueIds(const Ref<Array>& records)
+{
+    std::vector<Ref<Array>> pending {records};
+    while (!pending.empty()) {
+        Ref<Array> chain = pending.back();
+        pending.pop_back();
+        for (const Value& value : *chain) {
+            const Ref<Dictionary> record = value.toDictionary();
+            const Ref<Dictionary> data = record ? record->dictionaryForKey(CopyNodeData) : nullptr;
+            if (const Ref<Dictionary> itemField = data ? data->dictionaryForKey(FieldItem) : nullptr)
+                itemField->removeObjectForKey(KeyUniqueId);
+            for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
+                if (Ref<Array> nested = record ? record->arrayForKey(key) : nullptr)
+                    pending.push_back(nested);
+        }
+    }
+}
 
 Value unarchive(const QByteArray& data, QString* error)
 {
@@ -213,6 +262,7 @@ Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* e
     if (root.isNil() || !isValidCopyRecordArray(root, error))
         return nullptr;
     // Freshly read, shared with no one; pasting copies each record's data before it changes it.
+    dropUniqueIds(root.toArray());
     return root.toArray();
 }
 
@@ -236,6 +286,7 @@ Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error)
     }
     if (!isValidCopyRecordArray(outlines, error))
         return nullptr;
+    dropUniqueIds(outlines.toArray());
     return snippet;
 }
 

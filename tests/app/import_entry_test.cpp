@@ -9,8 +9,12 @@
 #include "app/ZivDocumentController.h"
 #include "model/ModelDefaults.h"
 #include "model/Outline.h"
+#include "model/StyledItem.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/text/Font.h"
+#include "platform/text/TextAttachment.h"
+#include "support/classic_outliner_fixtures.h"
 #include "support/scoped_environment.h"
 #include "support/word_document_fixture.h"
 
@@ -283,6 +287,119 @@ TEST_F(ImportEntryTest, RtfAndWordDocumentsFromTheImportMenuBecomeOutlines)
         ASSERT_TRUE(first && first->child());
         EXPECT_EQ(anyTextOf(first->child()), QStringLiteral("inner"));
     }
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+QStringList ruleFormats(const Value& rules)
+{
+    QStringList formats;
+    for (const Value& rule : entriesOf(rules.toArray()))
+        formats.append(rule.toDictionary()->stringForKey(QStringLiteral("format")));
+    return formats;
+}
+
+TEST_F(ImportEntryTest, ActaAndMoreOutlinesFromTheImportMenuBecomeDocumentsAndBrokenOnesAreTold)
+{
+    DocumentWindow* existing = controller->openUntitledDocumentAndDisplay(true);
+    ASSERT_TRUE(existing);
+    // The document that choosing the file from the item opened, or null.
+    auto importThroughMenu = [this](QAction* item, const QString& path) -> DocumentWindow* {
+        ActionDispatcher::sharedDispatcher().validateItem(item);
+        EXPECT_TRUE(item->isEnabled());
+        delegate->setImportPanelRunner([path](ziv_file_import_plugin&) { return QStringList {path}; });
+        const auto before = controller->documents();
+        item->trigger();
+        for (DocumentWindow* window : controller->documents())
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                return window;
+        return nullptr;
+    };
+
+    // Acta: levels, a check mark, a bold face, a picture and numbered items.
+    ActaFile acta;
+    acta.records.resize(4);
+    acta.records[0].data = "Plan";
+    acta.records[0].flags = 0x0001;
+    acta.records[0].face = 0x01;
+    acta.records[1].level = 2;
+    acta.records[1].data = "Step";
+    acta.records[2].level = 2;
+    acta.records[2].kind = 2;
+    acta.records[2].data = pngOfSize(3, 2);
+    acta.records[3].data = "Next";
+    acta.numbering = 0x0C00;
+    QAction* actaItem = importItem(existing, QStringLiteral("ACTA/ACTA 7 (QUR file import)"));
+    ASSERT_TRUE(actaItem);
+    DocumentWindow* fromActa = importThroughMenu(actaItem, file(QStringLiteral("Plan.acta"), makeActaFile(acta)));
+    ASSERT_TRUE(fromActa) << problems.join(u'\n').toStdString();
+    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_EQ(fromActa->windowTitle(), QStringLiteral("Plan (converted)[*]"));
+    EXPECT_EQ(textsUnderRoot(fromActa), (QStringList {QStringLiteral("Plan"), QStringLiteral("Next")}));
+    OutlineItem* root = fromActa->outlinerDocument().document().outline().topItem();
+    EXPECT_EQ(anyTextOf(root), QStringLiteral("Plan.acta")) << "the hidden root is named after the file";
+    EXPECT_TRUE(ruleFormats(root->objectForKeyDirectly(KeyStylesheet, FieldItem)).contains(QStringLiteral("list-style-type")));
+    OutlineItem* plan = root->child();
+    EXPECT_TRUE(plan->objectForKeyDirectly(KeyCheck, FieldItem).toBool());
+    EXPECT_TRUE(ruleFormats(plan->objectForKeyDirectly(KeyStylesheet, FieldText)).contains(QStringLiteral("font-style")));
+    ASSERT_TRUE(plan->child() && plan->child()->lower());
+    EXPECT_EQ(anyTextOf(plan->child()), QStringLiteral("Step"));
+    const Ref<AttributedString> picture = plan->child()->lower()->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    ASSERT_TRUE(picture && picture->length() == 1);
+    EXPECT_TRUE(picture->attributeAtIndex(AttachmentAttributeName, 0).as<TextAttachment>());
+
+    // MORE: a bold run re-applied after the stylesheets, a note, a page header.
+    MoreFile more;
+    more.topics.resize(3);
+    more.topics[0].text = "Alpha \x1b" "Bbold\x1b" "b";
+    more.topics[1].level = 2;
+    more.topics[1].text = "Beta";
+    more.topics[1].flags = 0x0081;
+    more.topics[1].note = "remember";
+    more.topics[2].text = "Gamma";
+    more.header = "Running head";
+    QAction* moreItem = importItem(existing, QStringLiteral("MORE (ziv file import)"));
+    ASSERT_TRUE(moreItem);
+    DocumentWindow* fromMore = importThroughMenu(moreItem, file(QStringLiteral("Talk.more"), makeMoreFile(more)));
+    ASSERT_TRUE(fromMore) << problems.join(u'\n').toStdString();
+    EXPECT_EQ(textsUnderRoot(fromMore), (QStringList {QStringLiteral("Alpha bold"), QStringLiteral("Gamma")}));
+    OutlineItem* alpha = fromMore->outlinerDocument().document().outline().topItem()->child();
+    const Ref<AttributedString> alphaText = alpha->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    ASSERT_TRUE(alphaText);
+    // The run takes the font of the item's text made bold (as bold as the installed faces allow).
+    const Ref<Font> boldFont = alphaText->attributeAtIndex(FontAttributeName, 7).as<Font>();
+    const Ref<Dictionary> fieldAttributes = static_cast<StyledItem*>(alpha)->textAttributesForField(FieldText);
+    const Ref<Font> fieldFont = fieldAttributes ? fieldAttributes->objectForKey(FontAttributeName).as<Font>() : nullptr;
+    ASSERT_TRUE(boldFont && fieldFont);
+    EXPECT_TRUE(boldFont->isEqual(*FontManager::sharedFontManager().convertFontToHaveTrait(fieldFont, BoldFontMask)))
+        << boldFont->fontName().toStdString() << " over " << fieldFont->fontName().toStdString();
+    const Ref<Font> plainFont = alphaText->attributeAtIndex(FontAttributeName, 0).as<Font>();
+    EXPECT_TRUE(!plainFont || plainFont->isEqual(*fieldFont)) << "the rest keeps the stylesheet's font";
+    EXPECT_TRUE(alphaText->attributeAtIndex(QStringLiteral("ziv text attributes for post process"), 0).isNil());
+    ASSERT_TRUE(alpha->child());
+    EXPECT_EQ(alpha->child()->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>()->string(), QStringLiteral("remember"));
+    const Ref<Dictionary> printOptions = fromMore->outlinerDocument().documentAttributes().printOptions();
+    ASSERT_TRUE(printOptions);
+    EXPECT_EQ(printOptions->objectForKey(QStringLiteral("headers string")).as<AttributedString>()->string(), QStringLiteral("Running head"));
+
+    // Broken files: told with the reason, and no document.
+    const auto count = controller->documents().size();
+    ActaFile cut = acta;
+    cut.records[1].dataLength = 100000;
+    EXPECT_FALSE(importThroughMenu(actaItem, file(QStringLiteral("Cut.acta"), makeActaFile(cut))));
+    MoreFile far = more;
+    far.topics[0].textOffset = 0x40000000;
+    EXPECT_FALSE(importThroughMenu(moreItem, file(QStringLiteral("Far.more"), makeMoreFile(far))));
+    EXPECT_EQ(controller->documents().size(), count);
+    ASSERT_EQ(problems.size(), 2);
+    EXPECT_TRUE(problems[0].contains(QStringLiteral("Cut.acta")) && problems[0].contains(QStringLiteral("100000 bytes")))
+        << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].contains(QStringLiteral("Far.more")) && problems[1].contains(QStringLiteral("outside the file")))
+        << problems[1].toStdString();
 }
 
 } // namespace

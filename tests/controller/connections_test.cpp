@@ -211,6 +211,46 @@ TEST(ConnectionEngine, TextAnchorsGoWithRemovalButStayThroughUndo)
     EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Disconnect All"));
 }
 
+// Removing a text-anchored connection took its anchor runs without undo: undo brought back a
+// connection with no anchor, judged invalid, hidden and pruned.
+TEST(ConnectionAnchors, UndoingDisconnectAllOrADeletionPutsTheAnchorsBack)
+{
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "deleting the other end" : "Disconnect All");
+        ConnectionFixture f;
+        f.setText("a1", QStringLiteral("hello world"));
+        f.add(f.textEnd("a1", {6, 5}), f.pointer("b"), 1);
+        ASSERT_EQ(f.connections()->count(), 1);
+        const Value textId = f.connection(0)->dictionaryForKey(Source)->objectForKey(PointerTextID);
+        ASSERT_EQ(f.anchorRuns("a1"), 1);
+        f.owner.undo.removeAllActions();
+        if (deleting) {
+            f.select({"b"});
+            f.userEvent([&] { f.controller->deleteItem(); });
+        } else {
+            f.cursorAt("b");
+            f.userEvent([&] { f.controller->disconnectAllToSelectedObjects(); });
+        }
+        ASSERT_EQ(f.connections()->count(), 0);
+        EXPECT_EQ(f.anchorRuns("a1"), 0);
+        for (int round = 0; round < 2; ++round) {
+            f.owner.undo.undo();
+            ASSERT_EQ(f.connections()->count(), 1) << round;
+            const Ref<Dictionary> source = f.connection(0)->dictionaryForKey(Source);
+            EXPECT_EQ(source->objectForKey(PointerTextID), textId);
+            EXPECT_FALSE(source->containsKey(QStringLiteral("anchor runs"))) << "the record's runs are not stored";
+            EXPECT_EQ(maxRangeForTextIdOfAttribute(f["a1"], FieldText, textId, TextConnectionAttributeName), (Range {6, 5}));
+            EXPECT_TRUE(f.controller->isConnectionValid(source));
+            EXPECT_TRUE(f.controller->isConnectionValid(f.connection(0)->dictionaryForKey(Destination)));
+            // A pass of pruning keeps it.
+            f.userEvent([&] { f.controller->removeInvalidConnections(); });
+            EXPECT_EQ(f.connections()->count(), 1);
+            f.owner.undo.redo();
+            EXPECT_EQ(f.connections()->count(), 0);
+        }
+    }
+}
+
 // --- Ends ---
 
 TEST(ConnectionEnds, SameEndAndValidity)

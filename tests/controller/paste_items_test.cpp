@@ -307,6 +307,17 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
                 }
                 return archivedDataWithRootObject(chain);
             }()},
+        {"field values shared ever deeper",
+            [] {
+                // Each level holds the one below twice: a few hundred bytes, copied per record
+                // into 2^40 values.
+                Ref<Dictionary> value = Dictionary::create({{KeyValue, QString(1000, u'x')}});
+                for (int level = 0; level < 40; ++level)
+                    value = Dictionary::create({{QStringLiteral("l"), value}, {QStringLiteral("r"), value}});
+                Ref<Array> records = Array::create();
+                records->addObject(Dictionary::create({{CopyNodeData, Dictionary::create({{FieldText, value}})}}));
+                return archivedDataWithRootObject(records);
+            }()},
         {"an unknown key",
             [] {
                 Ref<Array> records = Array::create();
@@ -340,6 +351,16 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
                 Dictionary::create({{CopyNodeData, Dictionary::create({{KeyStyleSheetArrayCache, cache}})}}));
         EXPECT_TRUE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records)));
     }
+    // One string shared by many records: each pasted copy counts.
+    {
+        Ref<Dictionary> big = Dictionary::create({{KeyValue, QString(1'000'000, u'x')}});
+        Ref<Array> records = Array::create();
+        for (int i = 0; i < 150; ++i)
+            records->addObject(Dictionary::create({{CopyNodeData, Dictionary::create({{FieldComment, big}})}}));
+        QString why;
+        EXPECT_FALSE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records), &why));
+        EXPECT_EQ(why, QStringLiteral("the copied items are too large"));
+    }
     // The valid form of the same data pastes.
     PasteboardFixture f;
     f.buildSmallOutline();
@@ -348,6 +369,39 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
     f.board().setData(valid, DocumentFormatPboardType);
     f.controller->paste();
     EXPECT_EQ(textOf(f["b"]->lower()), QStringLiteral("x"));
+}
+
+// Ids supplied by outside data were kept when no item had them: the data chose its items' ids.
+TEST(PasteItems, ItemsFromOutsideDataGetFreshIds)
+{
+    constexpr std::uint64_t chosen = 0x1234567890ull;
+    auto records = [] {
+        Ref<Array> child = Array::create();
+        child->addObject(Dictionary::create({{CopyNodeData,
+            Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(chosen + 1)}})}})}}));
+        Ref<Array> records = Array::create();
+        records->addObject(Dictionary::create({{CopyNodeData,
+                                                   Dictionary::create({{FieldItem,
+                                                       Dictionary::create({{KeyUniqueId, Value::unsignedInteger(chosen)}})}})},
+            {CopyNodeChild, child}}));
+        return records;
+    };
+    const QByteArray items = archivedDataWithRootObject(records());
+    const QByteArray snippet = archivedDataWithRootObject(Dictionary::create({{SnippetOutlinesKey, records()}}));
+    EXPECT_TRUE(decodeOutlineSnippetData(snippet));
+    const Ref<Array> outlines = decodeOutlineSnippetData(snippet)->arrayForKey(SnippetOutlinesKey);
+    EXPECT_FALSE(outlines->objectAtIndex(0).toDictionary()->dictionaryForKey(CopyNodeData)->dictionaryForKey(FieldItem)->containsKey(KeyUniqueId));
+
+    PasteboardFixture f;
+    f.buildSmallOutline();
+    selectFields(f, {{"b", FieldItem}});
+    f.board().declareTypes({DocumentFormatPboardType});
+    f.board().setData(items, DocumentFormatPboardType);
+    f.userEvent([&] { f.controller->paste(); });
+    OutlineItem* pasted = f["b"]->lower();
+    ASSERT_TRUE(pasted && pasted->child());
+    EXPECT_NE(pasted->uniqueId().toUInt64(), chosen);
+    EXPECT_NE(pasted->child()->uniqueId().toUInt64(), chosen + 1);
 }
 
 TEST(PasteValidation, ItemDataWaitsForTheEditAndTextNeedsAField)

@@ -37,7 +37,8 @@ TEST(PluginRegistry, TagsArePositionsAmongTheFormatsOfThisBuild)
     identifiers.clear();
     for (auto* plugin : imports.plugins())
         identifiers.append(plugin->identifier());
-    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("OPML (QUR file import)"), QStringLiteral("RTF/RTFD (QUR file import)"),
+    EXPECT_EQ(identifiers, (QStringList {QStringLiteral("ACTA/ACTA 7 (QUR file import)"),
+                               QStringLiteral("MORE (ziv file import)"), QStringLiteral("OPML (QUR file import)"), QStringLiteral("RTF/RTFD (QUR file import)"),
                                QStringLiteral("Text (QUR file import)"), QStringLiteral("Doc (ziv file import)"),
                                QStringLiteral("Raw XML (QUR file import)")}));
     for (auto* plugin : imports.plugins())
