@@ -202,6 +202,22 @@ TEST(FilterEditor, TypedValuesAreStoredByTypeAndANonNumberIsRefusedWithAnError)
     EXPECT_TRUE(f.editor.setValueTextAtRow(f.editor.rowForRule(number.get()), QStringLiteral("7")));
     EXPECT_TRUE(f.editor.errorText().isEmpty());
     EXPECT_FALSE(error->isVisible());
+
+    // A whole number past the 64-bit range is refused with the reason, not stored as its wrap.
+    const int levelRow = f.editor.rowForRule(level.get());
+    for (const char* bad : {"1e300", "9.3e18", "-9.3e18", "9223372036854775808"}) {
+        EXPECT_FALSE(f.editor.setValueTextAtRow(levelRow, QString::fromLatin1(bad))) << bad;
+        EXPECT_EQ(level->objectForKey(FilterRuleValue).toInt(), 2) << bad;
+        EXPECT_TRUE(f.editor.errorText().contains(QString::fromLatin1(bad))) << bad;
+    }
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    };
+    for (const Case c : {Case {"9223372036854775807", INT64_MAX}, Case {"-9e18", std::int64_t(-9e18)}, Case {"1e3", 1000}}) {
+        EXPECT_TRUE(f.editor.setValueTextAtRow(levelRow, QString::fromLatin1(c.text))) << c.text;
+        EXPECT_EQ(level->objectForKey(FilterRuleValue).toInt64(), c.value) << c.text;
+    }
 }
 
 TEST(FilterEditor, TheFirstRowStaysAndAGroupGoesWithItsChildren)
