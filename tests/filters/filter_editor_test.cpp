@@ -324,6 +324,39 @@ TEST(FilterEditor, DragsMoveRulesButNeverIntoTheirOwnBranchOrAboveTheRoot)
     EXPECT_FALSE(other.validateDrop(drag, nullptr, 1));
 }
 
+TEST(FilterEditor, ACancelledDragLeavesNothingThatTakesAnotherEditorsDrop)
+{
+    EditorFixture a;
+    const Ref<Dictionary> first = a.add(QStringLiteral("type.text|condition.contains|"), 0);
+    const Ref<Dictionary> second = a.add(QStringLiteral("type.bool|condition.checked|"), 0);
+    EditorFixture b;
+    b.add(QStringLiteral("type.level|condition.equal|"), 0);
+    b.add(QStringLiteral("type.text|condition.is|"), 0);
+    const Value before = Value(a.editor.rules()).deepCopy();
+
+    // A drag begins in a and is cancelled: no drop ever comes.
+    MemoryPasteboard cancelled;
+    ASSERT_TRUE(a.editor.writeRows({a.editor.rowForRule(first.get())}, cancelled));
+    // A drag of b's second rule is dropped on a.
+    MemoryPasteboard fromB;
+    ASSERT_TRUE(b.editor.writeRows({b.editor.rowForRule(b.children()->objectAtIndex(1).toDictionary().get())}, fromB));
+    EXPECT_FALSE(a.editor.validateDrop(fromB, nullptr, 1));
+    EXPECT_FALSE(a.editor.acceptDrop(fromB, nullptr, 1));
+    EXPECT_EQ(Value(a.editor.rules()), before);
+
+    // Positions with no drag named are refused too; a's own next drag replaces the cancelled one.
+    MemoryPasteboard bare;
+    bare.declareTypes({FilterRuleIndexesPBoardType});
+    bare.setData(cancelled.dataForType(FilterRuleIndexesPBoardType), FilterRuleIndexesPBoardType);
+    EXPECT_FALSE(a.editor.validateDrop(bare, nullptr, 1));
+    MemoryPasteboard own;
+    ASSERT_TRUE(a.editor.writeRows({a.editor.rowForRule(second.get())}, own));
+    EXPECT_FALSE(a.editor.validateDrop(cancelled, nullptr, 1));
+    ASSERT_TRUE(a.editor.acceptDrop(own, nullptr, 1));
+    ASSERT_EQ(a.editor.rules()->count(), 2);
+    EXPECT_EQ(a.editor.rules()->objectAtIndex(1).toDictionary()->stringForKey(FilterRuleType), TypeBool);
+}
+
 TEST(FilterEditor, CellsDescribeGroupsConditionsAndColourLabels)
 {
     EditorFixture f;
