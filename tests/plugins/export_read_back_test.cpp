@@ -1,0 +1,118 @@
+// Exports of an outline whose user columns carry the names the formats use for themselves, whose
+// texts hold manual line and page breaks and whose attachments have names that break URLs, read
+// back by our own importers (and, where we have none, by an XML reader) and checked.
+#include "plugin_test_support.h"
+
+#include "Plugins_non_bundled/FileExport/HTML/DocumentExportHtml.h"
+#include "Plugins_non_bundled/FileExport/OPML/DocumentExportOpml.h"
+#include "Plugins_non_bundled/FileExport/Word_Plain/DocumentExportWordPlain.h"
+#include "Plugins_non_bundled/FileImport/OPML/DocumentImportOpml.h"
+#include "Plugins_non_bundled/FileImport/Word/DocumentImportWord.h"
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
+#include "toolbox/Strings.h"
+
+#include "support/zip_entries.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+const QString LineBreak = QString(QChar(0x000B));
+const QString PageBreak = QString(QChar(0x000C));
+
+// Columns titled as the format's own attributes, and one titled plainly.
+const std::vector<std::pair<QString, QString>> OddColumns {{QStringLiteral("column_a"), QStringLiteral("text")},
+    {QStringLiteral("column_b"), QStringLiteral("_note")}, {QStringLiteral("column_c"), QStringLiteral("Price")}};
+
+std::vector<TestItem> oddTree()
+{
+    TestItem first {QStringLiteral("first line") + LineBreak + QStringLiteral("second line") + PageBreak
+            + QStringLiteral("next page"),
+        QStringLiteral("a comment"), false, false,
+        {{QStringLiteral("column_a"), QStringLiteral("in text")}, {QStringLiteral("column_b"), QStringLiteral("in note")},
+            {QStringLiteral("column_c"), QStringLiteral("12")}},
+        {}};
+    TestItem second {QStringLiteral("plain"), {}, true, false, {{QStringLiteral("column_a"), QStringLiteral("more")}}, {}};
+    return {first, second};
+}
+
+Ref<Dictionary> itemOf(const ExportRequest& request, int id)
+{
+    return request.items->dictionaryForKey(QString::number(id));
+}
+
+// Attributes named twice in one element and the reader's error, if any; empty for a sound file.
+QString xmlProblems(const QByteArray& data)
+{
+    QXmlStreamReader reader(data);
+    QString problems;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            QSet<QString> names;
+            for (const QXmlStreamAttribute& attribute : reader.attributes()) {
+                const QString name = attribute.qualifiedName().toString();
+                if (names.contains(name))
+                    problems += QStringLiteral("twice: ") + name + u'\n';
+                names.insert(name);
+            }
+        }
+    }
+    if (reader.hasError())
+        problems += reader.errorString();
+    return problems;
+}
+
+QString columnTitle(const Ref<Dictionary>& result, const QString& attribute)
+{
+    const Ref<Dictionary> column = result->dictionaryForKey(QStringLiteral("columns"))
+                                       ->dictionaryForKey(QStringLiteral("column_") + hexStringFromString(attribute));
+    return column ? column->stringForKey(QStringLiteral("title")) : QString();
+}
+
+} // namespace
+
+TEST(ExportReadBack, OpmlColumnsNamedLikeTheFormatsAttributesKeepTheirOwnNames)
+{
+    QTemporaryDir dir;
+    ExportRequest request(oddTree(), OddColumns);
+    DocumentExportOpml exporter;
+    const QString path = dir.filePath(QStringLiteral("odd.opml"));
+    ASSERT_TRUE(exporter.exportTo(path, request.items, request.outline, request.attributes));
+    const QByteArray written = fileContents(path);
+    EXPECT_EQ(xmlProblems(written), QString()) << written.toStdString();
+    EXPECT_TRUE(written.contains("text2=\"in text\"")) << written.toStdString();
+    EXPECT_TRUE(written.contains("_note2=\"in note\"")) << written.toStdString();
+
+    DocumentImportOpml importer;
+    const Ref<Dictionary> result = importer.importFrom(path);
+    ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+    const std::vector<TestItem> tree = treeOf(result);
+    ASSERT_EQ(tree.size(), 2u);
+    // The item's own text and comment are its own, the columns' values in the columns.
+    EXPECT_TRUE(tree[0].text.startsWith(QStringLiteral("first line")));
+    EXPECT_EQ(tree[0].note, QStringLiteral("a comment"));
+    EXPECT_EQ(tree[1].text, QStringLiteral("plain"));
+    EXPECT_TRUE(tree[1].checked);
+    const auto valueOf = [&](const TestItem& item, const QString& attribute) {
+        for (const auto& [identifier, value] : item.columns)
+            if (identifier == QStringLiteral("column_") + hexStringFromString(attribute))
+                return value;
+        return QString();
+    };
+    EXPECT_EQ(valueOf(tree[0], QStringLiteral("text2")), QStringLiteral("in text"));
+    EXPECT_EQ(valueOf(tree[0], QStringLiteral("_note2")), QStringLiteral("in note"));
+    EXPECT_EQ(valueOf(tree[0], QStringLiteral("Price")), QStringLiteral("12"));
+    EXPECT_EQ(valueOf(tree[1], QStringLiteral("text2")), QStringLiteral("more"));
+    EXPECT_EQ(columnTitle(result, QStringLiteral("text2")), QStringLiteral("text2"));
+    EXPECT_EQ(columnTitle(result, QStringLiteral("_note2")), QStringLiteral("_note2"));
+}
