@@ -116,3 +116,68 @@ TEST(ExportReadBack, OpmlColumnsNamedLikeTheFormatsAttributesKeepTheirOwnNames)
     EXPECT_EQ(columnTitle(result, QStringLiteral("text2")), QStringLiteral("text2"));
     EXPECT_EQ(columnTitle(result, QStringLiteral("_note2")), QStringLiteral("_note2"));
 }
+
+TEST(ExportReadBack, WordDocumentsKeepManualLineAndPageBreaks)
+{
+    QTemporaryDir dir;
+    ExportRequest request(oddTree());
+    DocumentExportWordPlain plugin;
+
+    // DOCX: the break elements, and the words on either side not run together.
+    plugin.parameterDidChange(kWordPlainFormatKey, 2);
+    const QString docx = dir.filePath(QStringLiteral("odd.docx"));
+    ASSERT_TRUE(plugin.exportTo(docx, request.items, request.outline, request.attributes));
+    const QByteArray document = zipEntry(fileContents(docx), QStringLiteral("word/document.xml"));
+    EXPECT_EQ(xmlProblems(document), QString());
+    QXmlStreamReader reader(document);
+    QStringList flow; // the texts and breaks in order
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        const QString name = reader.qualifiedName().toString();
+        if (name == u"w:t")
+            flow << reader.readElementText();
+        else if (name == u"w:br")
+            flow << QStringLiteral("<br>");
+        else if (name == u"w:pageBreakBefore")
+            flow << QStringLiteral("<page>");
+    }
+    EXPECT_TRUE(flow.join(u'|').contains(QStringLiteral("first line|<br>|second line|<page>|next page")))
+        << flow.join(u'|').toStdString();
+
+    // ODT: the same in its own elements.
+    plugin.parameterDidChange(kWordPlainFormatKey, 3);
+    const QString odt = dir.filePath(QStringLiteral("odd.odt"));
+    ASSERT_TRUE(plugin.exportTo(odt, request.items, request.outline, request.attributes));
+    const QByteArray content = zipEntry(fileContents(odt), QStringLiteral("content.xml"));
+    EXPECT_EQ(xmlProblems(content), QString());
+    EXPECT_TRUE(content.contains("first line<text:line-break/>second line</text:p>")) << content.toStdString();
+    EXPECT_TRUE(content.contains("fo:break-before=\"page\""));
+    EXPECT_TRUE(QString::fromUtf8(content).contains(QRegularExpression(QStringLiteral("<text:p [^>]*>next page</text:p>"))));
+
+    // The Word document type, read back by our Word import.
+    plugin.parameterDidChange(kWordPlainFormatKey, 0);
+    const QString doc = dir.filePath(QStringLiteral("odd.doc"));
+    ASSERT_TRUE(plugin.exportTo(doc, request.items, request.outline, request.attributes));
+    DocumentImportWord importer;
+    const Ref<Dictionary> result = importer.importFrom(doc);
+    ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+    QStringList texts;
+    std::function<void(const std::vector<TestItem>&)> collect = [&](const std::vector<TestItem>& items) {
+        for (const TestItem& item : items) {
+            texts << item.text;
+            collect(item.children);
+        }
+    };
+    collect(treeOf(result));
+    const QString all = texts.join(u'|');
+    // The import makes an item of every line: the break either stays or parts the two lines.
+    EXPECT_TRUE(all.contains(QStringLiteral("first line") + QChar(0x2028) + QStringLiteral("second line"))
+        || all.contains(QStringLiteral("first line|second line")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(PageBreak + QStringLiteral("next page")) || texts.contains(QStringLiteral("next page")))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("linesecond")));
+    EXPECT_FALSE(all.contains(QStringLiteral("linenext")));
+}
