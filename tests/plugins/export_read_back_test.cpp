@@ -181,3 +181,56 @@ TEST(ExportReadBack, WordDocumentsKeepManualLineAndPageBreaks)
     EXPECT_FALSE(all.contains(QStringLiteral("linesecond")));
     EXPECT_FALSE(all.contains(QStringLiteral("linenext")));
 }
+
+TEST(ExportReadBack, HtmlLinksToAttachmentsWithHashesAndSpacesFindTheirFiles)
+{
+    QTemporaryDir dir;
+    ExportRequest request({TestItem {QStringLiteral("placeholder")}});
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("see "));
+    Ref<FileWrapper> file = FileWrapper::regularFileWithContents(QByteArray("notes of meeting #4"));
+    file->setPreferredFilename(QStringLiteral("minutes #4 final?.txt"));
+    text->appendAttributedString(*AttributedString::attributedStringWithAttachment(TextAttachment::create(file)));
+    DocumentImportExportBase::setObject(Value(text), QStringLiteral("description"), FieldText, itemOf(request, 2));
+
+    DocumentExportHtml exporter;
+    exporter.parameterDidChange(kHtmlClickToSaveImageKey, true);
+    const QString folder = dir.filePath(QStringLiteral("odd.html_files"));
+    ASSERT_TRUE(exporter.exportTo(folder, request.items, request.outline, request.attributes));
+    const QByteArray page = fileContents(folder + QStringLiteral("/index.html"));
+
+    // Every link and picture of the page names a file of the folder, read as a browser does.
+    static const QRegularExpression reference(QStringLiteral("(?:href|src)=\"([^\"]+)\""));
+    int references = 0;
+    for (auto it = reference.globalMatch(QString::fromUtf8(page)); it.hasNext();) {
+        const QString value = it.next().captured(1);
+        if (value.endsWith(QStringLiteral(".css")))
+            continue;
+        ++references;
+        const QUrl url = QUrl(QStringLiteral("file://") + QDir(folder).absolutePath() + u'/').resolved(QUrl(value));
+        EXPECT_TRUE(url.fragment().isEmpty() && url.query().isEmpty()) << value.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << value.toStdString();
+    }
+    EXPECT_EQ(references, 2) << page.toStdString();
+
+    // Read back by our import of HTML under a Word name: the link leads to the file.
+    DocumentImportWord importer;
+    const Ref<Dictionary> result = importer.importFromData(page);
+    ASSERT_TRUE(result) << importer.lastErrorDescription().toStdString();
+    QStringList links;
+    result->dictionaryForKey(QStringLiteral("items"))->forEach([&](const QString&, const Value& item) {
+        const auto value = DocumentImportExportBase::objectForKey(KeyValue, FieldText, item.toDictionary()).as<AttributedString>();
+        if (!value)
+            return;
+        value->enumerateAttribute(LinkAttributeName, {0, value->length()}, [&](const Value& link, Range, bool*) {
+            if (!link.isNil())
+                links << link.toString();
+        });
+    });
+    ASSERT_FALSE(links.isEmpty());
+    for (const QString& link : links) {
+        const QUrl url = QUrl(QStringLiteral("file://") + QDir(folder).absolutePath() + u'/').resolved(QUrl(link));
+        EXPECT_TRUE(QFileInfo::exists(url.toLocalFile())) << link.toStdString();
+        EXPECT_TRUE(url.fileName().endsWith(QStringLiteral("minutes #4 final?.txt")) || url.fileName().endsWith(QStringLiteral(".png")))
+            << url.fileName().toStdString();
+    }
+}
