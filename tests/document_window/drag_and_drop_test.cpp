@@ -183,6 +183,18 @@ struct TreeWindow {
     DocumentWindow& window() { return *open.window; }
     ControllerItem* operator[](const char* name) { return itemNamed(window(), QString::fromLatin1(name)); }
     YX_baseView* pane() { return paneOf(window()); }
+    // The field of each named row, selected as one user action.
+    Ref<Array> select(std::initializer_list<const char*> names, const QString& field)
+    {
+        Ref<Array> selection = Array::create();
+        for (const char* name : names) {
+            Ref<Dictionary> pointer = (*this)[name]->pointerDictionary();
+            pointer->setObject(field, PointerField);
+            selection->addObject(pointer);
+        }
+        window().documentController().setSelectedObjectsWithUndo(selection);
+        return selection;
+    }
 
     QTemporaryDir dir;
     OpenWindow open;
@@ -257,13 +269,7 @@ TEST(DragAndDrop, OnlyTheDraggedRowGoesUnlessItIsSelected)
 {
     TreeWindow t(FlatRows);
     ControllerDocument& controller = t.window().documentController();
-    Ref<Array> selection = Array::create();
-    for (const char* name : {"a", "b"}) {
-        Ref<Dictionary> pointer = t[name]->pointerDictionary();
-        pointer->setObject(FieldItem, PointerField);
-        selection->addObject(pointer);
-    }
-    controller.setSelectedObjectsWithUndo(selection);
+    const Ref<Array> selection = t.select({"a", "b"}, FieldItem);
     DragScript drag;
     int carried = 0;
     drag.script = [&](const QMimeData* data) {
@@ -597,14 +603,7 @@ TEST(DragAndDrop, ShiftCtrlDragFromOneRowToAnotherConnectsThemThroughTheMenu)
 TEST(DragAndDrop, SeveralSelectedRowsDraggedOntoOneAreEachConnectedToIt)
 {
     TreeWindow t(FlatRows);
-    ControllerDocument& controller = t.window().documentController();
-    Ref<Array> selection = Array::create();
-    for (const char* name : {"a", "b"}) {
-        Ref<Dictionary> pointer = t[name]->pointerDictionary();
-        pointer->setObject(FieldText, PointerField);
-        selection->addObject(pointer);
-    }
-    controller.setSelectedObjectsWithUndo(selection);
+    t.select({"a", "b"}, FieldText);
     DragScript drag;
     auto savedChooser = LinkManager::linkMenuChooser();
     LinkManager::linkMenuChooser() = [](QWidget*, const QStringList&) { return 0; };
