@@ -308,7 +308,10 @@ void writeWordParagraph(QXmlStreamWriter& xml, const Paragraph& paragraph, const
 {
     xml.writeStartElement(QStringLiteral("w:p"));
     writeParagraphProperties(xml, paragraph);
-    for (const auto& [text, run] : paragraph.runs) {
+    for (const auto& textAndRun : paragraph.runs) {
+        // Named, not a structured binding: clang 14 cannot capture a binding in the lambda below.
+        const auto& text = textAndRun.first;
+        const auto& run = textAndRun.second;
         xml.writeStartElement(QStringLiteral("w:r"));
         writeRunProperties(xml, run, dialect);
         qsizetype start = 0;
