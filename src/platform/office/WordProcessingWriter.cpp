@@ -308,7 +308,11 @@ void writeWordParagraph(QXmlStreamWriter& xml, const Paragraph& paragraph, const
 {
     xml.writeStartElement(QStringLiteral("w:p"));
     writeParagraphProperties(xml, paragraph);
-    for (const auto& [text, run] : paragraph.runs) {
+    for (const auto& entry : paragraph.runs) {
+        // Named, not bound: a lambda may capture a structured binding only from C++20 compilers
+        // newer than the fuzz build's clang.
+        const auto& text = entry.first;
+        const auto& run = entry.second;
         xml.writeStartElement(QStringLiteral("w:r"));
         writeRunProperties(xml, run, dialect);
         qsizetype start = 0;
