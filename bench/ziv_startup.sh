@@ -46,7 +46,7 @@ for count in "${counts[@]}"; do
         pid=$!
         shown=
         painted=
-        deadline=$(awk "BEGIN { print $start + 600 }")
+        deadline=$(awk "BEGIN { printf \"%.3f\", $start + 600 }")
         while [ -z "$painted" ]; do
             if ! kill -0 "$pid" 2>/dev/null; then
                 echo "ziv ended before painting its rows with $count items" >&2

@@ -521,6 +521,14 @@ QString withoutExtension(const QString& name)
 
 } // namespace
 
+QString html_attributeValueForRelativePath(const QString& path)
+{
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString& segment : segments)
+        segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return xml_escapedText(segments.join(QLatin1Char('/')));
+}
+
 Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
     const Ref<AttributedString>& string, const QString& folder, bool clickToSave)
 {
@@ -575,11 +583,11 @@ Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
             const double dpiX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 72.0;
             const double dpiY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 72.0;
             const QString img = QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"%4\">")
-                                    .arg(xml_escapedText(source), QString::number(image.width() * 72.0 / dpiX, 'f', 0),
+                                    .arg(html_attributeValueForRelativePath(source), QString::number(image.width() * 72.0 / dpiX, 'f', 0),
                                         QString::number(image.height() * 72.0 / dpiY, 'f', 0), xml_escapedText(preferred));
             if (clickToSave && fullSize && fullSize->isRegularFile()) {
                 writeFile(QDir(folder).filePath(attachmentPath), fullSize->regularFileContents());
-                html = QStringLiteral("<a href=\"%1\">").arg(xml_escapedText(attachmentPath)) + img + QStringLiteral("</a>");
+                html = QStringLiteral("<a href=\"%1\">").arg(html_attributeValueForRelativePath(attachmentPath)) + img + QStringLiteral("</a>");
             } else {
                 html = img;
             }
@@ -587,7 +595,8 @@ Ref<AttributedString> html_attributedStringConvertingAttachmentToHtml(
             const QString icon = QStringLiteral("icons/%1.png").arg(withoutExtension(name));
             writePng(QDir(folder).filePath(icon), iconForFile(name));
             html = QStringLiteral("<a href=\"%1\"><img src=\"%2\" alt=\"%3\"></a>")
-                       .arg(xml_escapedText(attachmentPath), xml_escapedText(icon), xml_escapedText(preferred));
+                       .arg(html_attributeValueForRelativePath(attachmentPath), html_attributeValueForRelativePath(icon),
+                           xml_escapedText(preferred));
         }
         string->replaceCharactersInRange(run, *AttributedString::create(html, tagAttributes));
         index = run.location + html.size();

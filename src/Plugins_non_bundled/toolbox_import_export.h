@@ -104,6 +104,10 @@ Ref<AttributedString> html_attributedStringConvertingTablesAndListsToHtml(const 
 // The rich text as an HTML fragment appended to html, its CSS rules to css; class names and
 // selectors carry a token of this conversion, so fragments of one page never collide.
 void html_convertAttributedStringToHtml(const Ref<AttributedString>& string, QString& html, QString& css);
+// A relative path of the export folder as the value of an href or src attribute: each segment
+// percent-encoded (a "#", "?", "%" or space in a file name would otherwise cut or break the
+// link), then the five special characters escaped.
+QString html_attributeValueForRelativePath(const QString& path);
 // Replaces every attachment by an img element (pictures written as PNG under "images/" of the
 // export folder) or by a link around the file's icon (under "icons/"); with clickToSave, the
 // attached files are written under "attachments/" and the pictures link to them. An attachment

@@ -15,6 +15,7 @@
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "model/OutlineLifetime.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/services/UserEvent.h"
 #include "toolbox_widgets/WindowHelpers.h"
@@ -86,6 +87,12 @@ int main(int argc, char* argv[])
     ziv::ApplicationDefaults* defaults = ziv::ApplicationDefaults::sharedInstance();
     ziv::ZivDocumentController controller(defaults->defaults());
     ziv::ApplicationDelegate delegate(*defaults, controller);
+    // Quitting comes here once every document is saved and closed: the windows still to be
+    // deleted leave their items to the system instead of freeing them one by one.
+    delegate.setTerminateHandler([] {
+        ziv::setProcessIsEnding(true);
+        QCoreApplication::quit();
+    });
     // Before the first window, whose menus list the preference panes.
     ziv::PreferencesPanel preferences(*defaults, shortcuts);
     delegate.setPreferencesWindow(&preferences);

@@ -352,14 +352,11 @@ bool ControllerDocument::changeStyleSheetRules(
         const Ref<Dictionary> set = newSets.value(target.key);
         const Ref<Dictionary> before = wholeSet ? nullptr : stylesheetsForItem(target.item, columnsDictionary, false);
         if (wholeSet) {
-            // Every field the item had rules for is recorded, so undo removes what the set drops.
-            if (Ref<Dictionary> old = stylesheetsForItem(target.item, columnsDictionary, false))
-                for (const QString& field : old->allKeys())
-                    storeFieldValueToDictionary(target.item, target.key, field, *record);
             for (const QString& field : set->allKeys())
                 storeFieldValueToDictionary(target.item, target.key, field, *record);
-            removeAllStylesheetsFromItem(target.item, columnsDictionary);
         }
+        // Only the fields in the set are written: the panel leaves out hidden columns, whose rules
+        // would otherwise be lost on any edit.
         setStylesheetsIgnoringClones(set, target.item);
         register_.addModifiedItem(target.item);
         // The family below is compiled from these rules too, unless every rule that came or went
@@ -694,7 +691,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             continue;
         Ref<Dictionary> set = pointer->dictionaryForKey(kStylesheetKey);
         if (set && !set->isEmpty()) {
-            removeAllStylesheetsFromItem(item, columnsDictionary);
+            // Fields the set leaves out (the panel's hidden columns) keep their rules.
             setStylesheets(set, item);
         } else {
             removeAllStylesheetsFromItem(item, columnsDictionary);

@@ -243,6 +243,8 @@ public:
             _texts.insert(text);
     }
     bool isEmpty() const { return _numbers.empty() && _texts.isEmpty(); }
+    // Room for this many more numbers, so that a million ids do not rehash as they come.
+    void reserveMore(std::size_t count) { _numbers.reserve(_numbers.size() + count); }
     // Whether the text is the id text of a collected id.
     bool contains(const QString& text) const
     {
@@ -276,6 +278,7 @@ bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
         return false;
     for (const Value& value : *nodes) {
         if (const Ref<StoredOutlineNodes> stored = value.as<StoredOutlineNodes>()) {
+            ids.reserveMore(stored->nodes().size());
             for (const StoredOutlineNodes::Node& node : stored->nodes())
                 ids.add(Value::unsignedInteger(node.id));
             continue;

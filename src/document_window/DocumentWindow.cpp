@@ -13,6 +13,7 @@
 #include "document/OutlinerDocument.h"
 #include "document_window/QUR_eventPathTextView.h"
 #include "document_window/WindowItemCell.h"
+#include "model/OutlineLifetime.h"
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -551,10 +552,8 @@ void DocumentWindow::doMakeUpWindow()
             // widest label of every parent, by which its children place their text: a document
             // read from its package has none until they are measured. Measuring them changes no
             // item that a save would write.
-            const Ref<Dictionary> modified = outline.modifiedItems()->mutableCopy();
+            const ModificationRecordingPause measuringOnly;
             cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
-            outline.modifiedItems()->removeAllObjects();
-            outline.modifiedItems()->addEntriesFromDictionary(*modified);
         }
     _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
     _view->updateSplitViewsSizes();

@@ -8,9 +8,12 @@
 #include "platform/services/StringTables.h"
 #include "printing/PrintJob.h"
 #include "printing/QUR_printOptionsSheet.h"
+#include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -53,6 +56,15 @@ bool PrintPanels::runPageLayout(QPrinter& printer, QWidget* parent)
 {
     QPageSetupDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void PrintPanels::reportPrintFailure(const QString& message, QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), QCoreApplication::translate("PrintJob", "The document was not printed."),
+        QMessageBox::Ok, parent);
+    box.setInformativeText(message);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
 }
 
 WindowPrinting::WindowPrinting(DocumentWindow* window)
@@ -272,7 +284,11 @@ void WindowPrinting::printDocument()
         const bool all = printer.printRange() != QPrinter::PageRange;
         const PageRange range
             = pageRangeForJob(all, printer.fromPage(), printer.toPage(), _manager->numberOfPages());
-        printPagesOnDevice(*_manager, printer, _printInfo, range);
+        const PrintOutcome outcome = printPagesOnDevice(*_manager, printer, _printInfo, range);
+        if (!outcome.succeeded()) {
+            ADVANCED_LOG("*** printing stopped after %d of %d pages: %@", outcome.printed, range.count, outcome.failure);
+            _panels->reportPrintFailure(outcome.failure, _window);
+        }
     }
     _printInfo.scalingFactor = scaling;
     _isPrinting = false;

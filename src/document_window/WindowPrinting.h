@@ -29,6 +29,8 @@ public:
     virtual bool runPrintPanel(QPrinter& printer, QWidget* parent);
     // Lets the user choose the paper and its orientation; false when cancelled.
     virtual bool runPageLayout(QPrinter& printer, QWidget* parent);
+    // Tells the user why a job printed nothing or stopped.
+    virtual void reportPrintFailure(const QString& message, QWidget* parent);
 };
 
 class WindowPrinting : public PrintDocument {

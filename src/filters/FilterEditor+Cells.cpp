@@ -174,8 +174,20 @@ bool FilterEditor::setValueTextAtRow(int row, const QString& text)
             showError(row, tr("\u201c%1\u201d is not a number; the rule keeps %2.").arg(text, valueTextForRule(rule)));
             return false;
         }
-        if (isIntegerType(type))
-            stored = Value(std::int64_t(std::trunc(stored.toDouble())));
+        if (isIntegerType(type)) {
+            bool whole = false;
+            const qlonglong exact = QLocale::c().toLongLong(text.trimmed(), &whole);
+            const double truncated = std::trunc(stored.toDouble());
+            // Past the 64-bit range the conversion is undefined and gave the smallest integer,
+            // which the rule then filtered by.
+            constexpr double limit = 9223372036854775808.0; // 2^63
+            if (!whole && !(truncated >= -limit && truncated < limit)) {
+                showError(row, tr("\u201c%1\u201d is too large for a whole number; the rule keeps %2.")
+                                   .arg(text, valueTextForRule(rule)));
+                return false;
+            }
+            stored = Value(std::int64_t(whole ? exact : std::int64_t(truncated)));
+        }
     }
     // Every value edit is a step of its own, even for a type that stores nothing.
     registerUndoOfCurrentRules();

@@ -94,7 +94,10 @@ public:
         , _editor(editor)
     {
     }
-    QStringList mimeTypes() const override { return {mimeTypeForPasteboardType(FilterRuleIndexesPBoardType)}; }
+    QStringList mimeTypes() const override
+    {
+        return {mimeTypeForPasteboardType(FilterRuleIndexesPBoardType), mimeTypeForPasteboardType(FilterRuleDragPBoardType)};
+    }
     Qt::DropActions supportedDropActions() const override { return Qt::CopyAction; }
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
     QMimeData* mimeData(const QModelIndexList& indexes) const override
@@ -110,17 +113,18 @@ public:
         if (!_editor->writeRows(rows, board))
             return nullptr;
         auto* data = new QMimeData;
-        data->setData(mimeTypeForPasteboardType(FilterRuleIndexesPBoardType), board.dataForType(FilterRuleIndexesPBoardType));
+        for (const QString& type : {FilterRuleIndexesPBoardType, FilterRuleDragPBoardType})
+            data->setData(mimeTypeForPasteboardType(type), board.dataForType(type));
         return data;
     }
     bool canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) const override
     {
-        const MemoryPasteboard board = MemoryPasteboard::fromMimeData(*data, {FilterRuleIndexesPBoardType});
+        const MemoryPasteboard board = MemoryPasteboard::fromMimeData(*data, {FilterRuleIndexesPBoardType, FilterRuleDragPBoardType});
         return _editor->validateDrop(board, parentRule(parent), childIndex(row, parent));
     }
     bool dropMimeData(const QMimeData* data, Qt::DropAction, int row, int, const QModelIndex& parent) override
     {
-        const MemoryPasteboard board = MemoryPasteboard::fromMimeData(*data, {FilterRuleIndexesPBoardType});
+        const MemoryPasteboard board = MemoryPasteboard::fromMimeData(*data, {FilterRuleIndexesPBoardType, FilterRuleDragPBoardType});
         const Ref<Dictionary> group = parentRule(parent);
         const int child = childIndex(row, parent);
         if (!_editor->validateDrop(board, group, child))
@@ -980,6 +984,7 @@ bool FilterEditor::writeRows(const std::vector<int>& rows, Pasteboard& board)
 {
     _parentForDraggedRules = nullptr;
     _draggedRules->removeAllObjects();
+    _dragSerial.clear();
     if (rows.empty())
         return false;
     const Ref<Array> parent = arrayForRuleAtRow(rows.front());
@@ -997,8 +1002,12 @@ bool FilterEditor::writeRows(const std::vector<int>& rows, Pasteboard& board)
     if (_draggedRules->isEmpty())
         return false;
     _parentForDraggedRules = parent;
-    board.declareTypes({FilterRuleIndexesPBoardType});
+    // Unique in the process: every editor's drags, cancelled ones included, count on.
+    static quint64 drags = 0;
+    _dragSerial = QByteArray::number(++drags);
+    board.declareTypes({FilterRuleIndexesPBoardType, FilterRuleDragPBoardType});
     board.setData(archivedDataWithRootObject(Value(positions)), FilterRuleIndexesPBoardType);
+    board.setData(_dragSerial, FilterRuleDragPBoardType);
     return true;
 }
 
@@ -1008,8 +1017,10 @@ bool FilterEditor::validateDrop(const Pasteboard& board, const Ref<Dictionary>& 
         return false;
     if (!parent && childIndex == 0)
         return false;
-    // A drag that began in another editor names positions of that editor's rules.
-    if (_draggedRules->isEmpty() || !_parentForDraggedRules)
+    // A drag that began in another editor names positions of that editor's rules; this editor's
+    // own cancelled drag must not make them look like its own.
+    if (_draggedRules->isEmpty() || !_parentForDraggedRules || _dragSerial.isEmpty()
+        || board.dataForType(FilterRuleDragPBoardType) != _dragSerial)
         return false;
     if (parent)
         for (const Value& dragged : *_draggedRules)
@@ -1022,7 +1033,10 @@ bool FilterEditor::acceptDrop(const Pasteboard& board, const Ref<Dictionary>& pa
 {
     const Ref<Array> source = _parentForDraggedRules;
     const bool valid = validateDrop(board, parent, childIndex);
-    _draggedRules->removeAllObjects();
+    if (valid) {
+        _draggedRules->removeAllObjects();
+        _dragSerial.clear();
+    }
     if (!valid || !source)
         return false;
     const Ref<Array> positions = unarchiveObjectWithData(board.dataForType(FilterRuleIndexesPBoardType)).toArray();

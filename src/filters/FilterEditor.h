@@ -42,6 +42,8 @@ class UndoManager;
 
 inline const QString FilterRulePBoardType = QStringLiteral("ZiV Filter Rule PBoard Data");
 inline const QString FilterRuleIndexesPBoardType = QStringLiteral("ZiV Filter Rule Indexes PBoard Data");
+// Names the drag the positions belong to, so that an editor takes only its own drag's positions.
+inline const QString FilterRuleDragPBoardType = QStringLiteral("ZiV Filter Rule Drag PBoard Data");
 
 // The pickers a value button opens. Each answers the chosen value, or nothing when cancelled;
 // the defaults are the application's pop-up pickers, shown modally at `origin` (screen
@@ -212,6 +214,8 @@ private:
     Ref<Array> _rules;
     Ref<Array> _draggedRules;
     Ref<Array> _parentForDraggedRules;
+    // The drag this editor began last; a drag that never ended in a drop leaves it behind.
+    QByteArray _dragSerial;
     UndoManager* _undoManager = nullptr;
     const void* _target = nullptr;
     Action _action;

@@ -3,10 +3,12 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
+#include "model/OutlineLifetime.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 namespace ziv {
@@ -92,8 +94,47 @@ Outline::Outline(Document* document)
 {
 }
 
+namespace {
+std::atomic<bool> gProcessIsEnding {false};
+thread_local int gModificationRecordingPauses = 0; // pauses on this thread
+} // namespace
+
+ModificationRecordingPause::ModificationRecordingPause()
+{
+    ++gModificationRecordingPauses;
+}
+
+ModificationRecordingPause::~ModificationRecordingPause()
+{
+    --gModificationRecordingPauses;
+}
+
+bool isRecordingModifiedItems()
+{
+    return gModificationRecordingPauses == 0;
+}
+
+void setProcessIsEnding(bool ending)
+{
+    gProcessIsEnding.store(ending, std::memory_order_relaxed);
+}
+
+bool isProcessEnding()
+{
+    return gProcessIsEnding.load(std::memory_order_relaxed);
+}
+
 Outline::~Outline()
 {
+    if (isProcessEnding()) {
+        // One more reference each, never given back: no item is freed, nor what it holds.
+        _itemIdDictionary.forEach([](OutlineItem* item) { item->retain(); });
+        for (const Ref<OutlineItem>& item : _removedItemsKept)
+            item->retain();
+        if (_topItem)
+            _topItem->retain();
+        return;
+    }
     auto detach = [this](OutlineItem* item) {
         item->clearAllLinks();
         if (item->_outline == this)
@@ -623,7 +664,7 @@ void Outline::addValueChangedItem(Item* item)
 
 void Outline::addModifiedItem(Item* item)
 {
-    if (!item)
+    if (!item || !isRecordingModifiedItems())
         return;
     const std::uint64_t id = item->uniqueIdValue();
     if (_itemIdDictionary.find(id) == item)

@@ -278,6 +278,9 @@ void BorderConfigurator::saveLineStyleToLibrary(bool askForName)
 
 void BorderConfigurator::appendRecord(SheetKind kind, const Ref<Dictionary>& record)
 {
+    // The view goes on editing its dictionaries in place: the library keeps a copy, or the next
+    // edit would change the saved style too.
+    record->setObject(record->objectForKey(kStyle).deepCopy(), kStyle);
     PaletteServices& services = PaletteServices::shared();
     if (kind == SheetKind::BoxStyle) {
         if (Ref<Array> library = services.customBoxStyles ? services.customBoxStyles() : nullptr)
@@ -382,7 +385,7 @@ void BorderConfigurator::pasteBorderStylesFromLibrary(int index)
     for (const QString& edge : BorderConfiguratorView::orderedEdges())
         box->setObject(Dictionary::create(), edge);
     if (style)
-        style->forEach([&box](const QString& edge, const Value& line) { box->setObject(line, edge); });
+        style->forEach([&box](const QString& edge, const Value& line) { box->setObject(line.deepCopy(), edge); });
     setBorderDictionary(box);
     changeBorderStyle();
 }

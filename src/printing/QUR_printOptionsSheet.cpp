@@ -5,9 +5,11 @@
 #include "model/ModelKeys.h"
 #include "platform/services/StringTables.h"
 #include "platform/text/Color.h"
+#include "platform/text/TextDocumentBridge.h"
 #include "printing/PreviewViews.h"
 #include "printing/PrintDocument.h"
 #include "printing/QUR_documentPrintManager.h"
+#include "toolbox/Strings.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -691,20 +693,34 @@ void QUR_printOptionsSheet::showHeaderFooterText(QTextEdit* editor)
     const Ref<AttributedString> text = _manager->options()->objectForKey(key).as<AttributedString>();
     const bool filling = _filling;
     _filling = true;
-    editor->setPlainText(text ? text->string() : QString());
+    if (text) {
+        // The stops were set against "### paper width": shown against the editor's width.
+        const double paperWidth = _manager->options()->doubleForKey(PaperWidth);
+        const double width = editor->viewport()->width();
+        const double factor = paperWidth > 0 && width > 0 ? width / paperWidth : 1.0;
+        setTextDocumentFromAttributedString(*editor->document(), *multiplyTabLocationsIn(*text, float(factor)));
+    } else {
+        editor->clear();
+    }
     _filling = filling;
 }
 
 void QUR_printOptionsSheet::headerFooterTextChanged(QTextEdit* editor)
 {
-    // The edited text keeps the template's attributes (its font and tab stops), so the width the
-    // stops were set for stays what "### paper width" says.
+    // The whole rich text is stored, runs, fonts, colours and tab stops as shown: flattening it
+    // to the first character's look would lose the template's other runs on the first keystroke.
     const QString key = editor == _headerEditor ? HeadersString : FootersString;
-    Ref<AttributedString> old = _manager->options()->objectForKey(key).as<AttributedString>();
-    if (!old || old->length() == 0)
-        old = QUR_documentPrintManager::defaultOptions()->objectForKey(key).as<AttributedString>();
-    const Ref<Dictionary> attributes = old && old->length() > 0 ? old->attributesAtIndex(0) : nullptr;
-    _manager->options()->setObject(Value(AttributedString::create(editor->toPlainText(), attributes)), key);
+    const QString otherKey = editor == _headerEditor ? FootersString : HeadersString;
+    Ref<Dictionary> options = _manager->options();
+    const double oldWidth = options->doubleForKey(PaperWidth);
+    const double width = editor->viewport()->width();
+    // The header and the footer share the one width entry: the other side's stops move with it.
+    if (oldWidth > 0 && width > 0 && width != oldWidth)
+        if (const Ref<AttributedString> other = options->objectForKey(otherKey).as<AttributedString>())
+            options->setObject(Value(multiplyTabLocationsIn(*other, float(width / oldWidth))), otherKey);
+    if (width > 0)
+        options->setObject(Value(width), PaperWidth);
+    options->setObject(Value(attributedStringFromTextDocument(*editor->document())), key);
     changeOptionsAndUpdatePreview();
 }
 

@@ -5,6 +5,9 @@
 #include "model/Columns.h"
 #include "platform/values/Archiver.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <functional>
 
 namespace ziv::test {
@@ -114,6 +117,38 @@ TEST(PasteboardDecoders, WellFormedDataOfEachTypeDecodes)
         dict({{"ID", Value::unsignedInteger(6)}, {"field", QStringLiteral("_field_text")}, {"text ID", 3}})})));
     ASSERT_TRUE(pointers);
     EXPECT_EQ(pointers->count(), 2);
+}
+
+// The seed corpus of the pasteboard fuzz target: one well-formed archive of each type, each of
+// which must decode. ZIV_WRITE_PASTEBOARD_SEEDS writes them anew (after a change of a format).
+TEST(PasteboardDecoders, TheFuzzSeedsAreWellFormedDataOfEachType)
+{
+    const QString corpus = QStringLiteral(ZIV_SOURCE_DIR "/fuzz/corpus/pasteboard");
+    const std::vector<std::pair<QString, QByteArray>> seeds {
+        {QStringLiteral("stylesheet"), archive(stylesheetData(goodSet()))},
+        {QStringLiteral("columns"),
+            archive(columnsData(goodColumn(),
+                array({cell(Value::unsignedInteger(9), dict({{"value", QStringLiteral("x")}, {"stylesheet", array({goodRule()})}}))})))},
+        {QStringLiteral("pointers"),
+            archive(array({dict({{"ID", Value::unsignedInteger(5)}}),
+                dict({{"ID", Value::unsignedInteger(6)}, {"field", QStringLiteral("_field_text")}, {"text ID", 3}})}))},
+    };
+    if (qEnvironmentVariableIsSet("ZIV_WRITE_PASTEBOARD_SEEDS")) {
+        QDir().mkpath(corpus);
+        for (const auto& [name, bytes] : seeds) {
+            QFile file(corpus + QLatin1Char('/') + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+    }
+    for (const auto& [name, bytes] : seeds) {
+        QFile file(corpus + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QByteArray stored = file.readAll();
+        EXPECT_TRUE(decodeStylesheetPasteboardData(stored) || decodeColumnsPasteboardData(stored)
+            || decodeItemIdentifierPasteboardData(stored))
+            << name.toStdString();
+    }
 }
 
 TEST(PasteboardDecoders, GarbageIsNothingToPasteForEveryType)

@@ -227,6 +227,38 @@ TEST_F(StylesheetRules, ReplacedStylesheetsUndoAndRedoWithoutSharingTheItemsDict
     EXPECT_EQ(differenceFromFreshApplication(f), "");
 }
 
+TEST_F(StylesheetRules, AWholeSetLeavingFieldsOutKeepsTheirRules)
+{
+    // The stylesheet panel shows no hidden columns; its set must not wipe their rules.
+    for (int entryPoint = 0; entryPoint < 2; ++entryPoint) {
+        SCOPED_TRACE(entryPoint);
+        ASSERT_TRUE(apply(rule(QStringLiteral("background-color"), 0, 0, blue), {"p"}, FieldComment));
+        Ref<Dictionary> shown = stylesheetsForItem(f["p"], f.document->columns().columnsDictionary(), true);
+        for (const QString& field : shown->allKeys())
+            if (field != FieldText)
+                shown->removeObjectForKey(field);
+        addRuleForIdentifierToStylesheet(rule(QStringLiteral("background-color"), 0, 0, red), FieldText, shown);
+        Ref<Dictionary> pointer = f.pointer("p");
+        Ref<Array> pointers = Array::create();
+        pointers->addObject(pointer);
+        if (entryPoint == 0) {
+            pointer->setObject(shown, KeyStylesheet);
+            f.userEvent([&] { f.controller->applyItemStylesheetsWithPointers(pointers); });
+        } else {
+            f.userEvent([&] { f.controller->applyStyleSheetRules(Array::create(), pointers, shown); });
+        }
+        ASSERT_TRUE(f.ownRules("p", FieldText));
+        EXPECT_EQ(f.ownRules("p", FieldText)->count(), 1);
+        ASSERT_TRUE(f.ownRules("p", FieldComment));
+        EXPECT_EQ(f.ownRules("p", FieldComment)->count(), 1);
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_FALSE(f.ownRules("p", FieldText));
+        EXPECT_EQ(f.ownRules("p", FieldComment)->count(), 1);
+        EXPECT_EQ(differenceFromFreshApplication(f), "");
+        f.userEvent([&] { f.owner.undo.undo(); });
+    }
+}
+
 TEST_F(StylesheetRules, StylesheetPanelFollowsWhichItemsAreStyled)
 {
     f.services.stylesheetPanelVisible = true;

@@ -16,6 +16,8 @@
 #include "views/editor/YX_textView.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/LinkManager.h"
+
+#include <set>
 #include "views/outlineview/OutlineViewColumns.h"
 
 #include <QClipboard>
@@ -181,6 +183,18 @@ struct TreeWindow {
     DocumentWindow& window() { return *open.window; }
     ControllerItem* operator[](const char* name) { return itemNamed(window(), QString::fromLatin1(name)); }
     YX_baseView* pane() { return paneOf(window()); }
+    // The field of each named row, selected as one user action.
+    Ref<Array> select(std::initializer_list<const char*> names, const QString& field)
+    {
+        Ref<Array> selection = Array::create();
+        for (const char* name : names) {
+            Ref<Dictionary> pointer = (*this)[name]->pointerDictionary();
+            pointer->setObject(field, PointerField);
+            selection->addObject(pointer);
+        }
+        window().documentController().setSelectedObjectsWithUndo(selection);
+        return selection;
+    }
 
     QTemporaryDir dir;
     OpenWindow open;
@@ -255,13 +269,7 @@ TEST(DragAndDrop, OnlyTheDraggedRowGoesUnlessItIsSelected)
 {
     TreeWindow t(FlatRows);
     ControllerDocument& controller = t.window().documentController();
-    Ref<Array> selection = Array::create();
-    for (const char* name : {"a", "b"}) {
-        Ref<Dictionary> pointer = t[name]->pointerDictionary();
-        pointer->setObject(FieldItem, PointerField);
-        selection->addObject(pointer);
-    }
-    controller.setSelectedObjectsWithUndo(selection);
+    const Ref<Array> selection = t.select({"a", "b"}, FieldItem);
     DragScript drag;
     int carried = 0;
     drag.script = [&](const QMimeData* data) {
@@ -590,6 +598,38 @@ TEST(DragAndDrop, ShiftCtrlDragFromOneRowToAnotherConnectsThemThroughTheMenu)
     EXPECT_EQ(connections->objectAtIndex(0).toDictionary()->integerForKey(QStringLiteral("direction")), 1);
     EXPECT_FALSE(LinkManager::sharedInstance().isLinkConnectionShown());
     EXPECT_TRUE(LinkManager::sharedInstance().linkSourceList()->isEmpty());
+}
+
+TEST(DragAndDrop, SeveralSelectedRowsDraggedOntoOneAreEachConnectedToIt)
+{
+    TreeWindow t(FlatRows);
+    t.select({"a", "b"}, FieldText);
+    DragScript drag;
+    auto savedChooser = LinkManager::linkMenuChooser();
+    LinkManager::linkMenuChooser() = [](QWidget*, const QStringList&) { return 0; };
+    qsizetype dragged = 0;
+    drag.script = [&](const QMimeData* data) {
+        dragged = LinkManager::sharedInstance().linkSourceList()->count();
+        const QPoint at = rowPoint(t.window(), t["c"], 4, 0.5);
+        enterAndMove(t.pane(), data, at);
+        dropAt(t.pane(), data, at);
+    };
+    pressAndDrag(t.pane(), rowPoint(t.window(), t["a"], 4, 0.5), Qt::ShiftModifier | Qt::ControlModifier);
+    LinkManager::linkMenuChooser() = savedChooser;
+    ASSERT_EQ(drag.drags, 1);
+    ASSERT_EQ(dragged, 2);
+    const Ref<Array> connections = t.window().connectionDescriptionArray();
+    ASSERT_EQ(connections->count(), 2);
+    // The row dropped on is the one end of both; the dragged rows are the others.
+    std::set<quint64> others;
+    for (const Value& each : *connections) {
+        const Ref<Dictionary> connection = each.toDictionary();
+        EXPECT_EQ(connection->dictionaryForKey(QStringLiteral("source"))->objectForKey(PointerID),
+            t["c"]->pointerDictionary()->objectForKey(PointerID));
+        others.insert(connection->dictionaryForKey(QStringLiteral("destination"))->objectForKey(PointerID).toUInt64());
+    }
+    EXPECT_EQ(others, (std::set<quint64> {t["a"]->pointerDictionary()->objectForKey(PointerID).toUInt64(),
+                          t["b"]->pointerDictionary()->objectForKey(PointerID).toUInt64()}));
 }
 
 // --- The field editor

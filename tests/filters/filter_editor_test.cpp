@@ -202,6 +202,22 @@ TEST(FilterEditor, TypedValuesAreStoredByTypeAndANonNumberIsRefusedWithAnError)
     EXPECT_TRUE(f.editor.setValueTextAtRow(f.editor.rowForRule(number.get()), QStringLiteral("7")));
     EXPECT_TRUE(f.editor.errorText().isEmpty());
     EXPECT_FALSE(error->isVisible());
+
+    // A whole number past the 64-bit range is refused with the reason, not stored as its wrap.
+    const int levelRow = f.editor.rowForRule(level.get());
+    for (const char* bad : {"1e300", "9.3e18", "-9.3e18", "9223372036854775808"}) {
+        EXPECT_FALSE(f.editor.setValueTextAtRow(levelRow, QString::fromLatin1(bad))) << bad;
+        EXPECT_EQ(level->objectForKey(FilterRuleValue).toInt(), 2) << bad;
+        EXPECT_TRUE(f.editor.errorText().contains(QString::fromLatin1(bad))) << bad;
+    }
+    struct Case {
+        const char* text;
+        std::int64_t value;
+    };
+    for (const Case c : {Case {"9223372036854775807", INT64_MAX}, Case {"-9e18", std::int64_t(-9e18)}, Case {"1e3", 1000}}) {
+        EXPECT_TRUE(f.editor.setValueTextAtRow(levelRow, QString::fromLatin1(c.text))) << c.text;
+        EXPECT_EQ(level->objectForKey(FilterRuleValue).toInt64(), c.value) << c.text;
+    }
 }
 
 TEST(FilterEditor, TheFirstRowStaysAndAGroupGoesWithItsChildren)
@@ -306,6 +322,39 @@ TEST(FilterEditor, DragsMoveRulesButNeverIntoTheirOwnBranchOrAboveTheRoot)
     FilterEditor other;
     other.initPanelWithRules(f.editor.rules(), nullptr);
     EXPECT_FALSE(other.validateDrop(drag, nullptr, 1));
+}
+
+TEST(FilterEditor, ACancelledDragLeavesNothingThatTakesAnotherEditorsDrop)
+{
+    EditorFixture a;
+    const Ref<Dictionary> first = a.add(QStringLiteral("type.text|condition.contains|"), 0);
+    const Ref<Dictionary> second = a.add(QStringLiteral("type.bool|condition.checked|"), 0);
+    EditorFixture b;
+    b.add(QStringLiteral("type.level|condition.equal|"), 0);
+    b.add(QStringLiteral("type.text|condition.is|"), 0);
+    const Value before = Value(a.editor.rules()).deepCopy();
+
+    // A drag begins in a and is cancelled: no drop ever comes.
+    MemoryPasteboard cancelled;
+    ASSERT_TRUE(a.editor.writeRows({a.editor.rowForRule(first.get())}, cancelled));
+    // A drag of b's second rule is dropped on a.
+    MemoryPasteboard fromB;
+    ASSERT_TRUE(b.editor.writeRows({b.editor.rowForRule(b.children()->objectAtIndex(1).toDictionary().get())}, fromB));
+    EXPECT_FALSE(a.editor.validateDrop(fromB, nullptr, 1));
+    EXPECT_FALSE(a.editor.acceptDrop(fromB, nullptr, 1));
+    EXPECT_EQ(Value(a.editor.rules()), before);
+
+    // Positions with no drag named are refused too; a's own next drag replaces the cancelled one.
+    MemoryPasteboard bare;
+    bare.declareTypes({FilterRuleIndexesPBoardType});
+    bare.setData(cancelled.dataForType(FilterRuleIndexesPBoardType), FilterRuleIndexesPBoardType);
+    EXPECT_FALSE(a.editor.validateDrop(bare, nullptr, 1));
+    MemoryPasteboard own;
+    ASSERT_TRUE(a.editor.writeRows({a.editor.rowForRule(second.get())}, own));
+    EXPECT_FALSE(a.editor.validateDrop(cancelled, nullptr, 1));
+    ASSERT_TRUE(a.editor.acceptDrop(own, nullptr, 1));
+    ASSERT_EQ(a.editor.rules()->count(), 2);
+    EXPECT_EQ(a.editor.rules()->objectAtIndex(1).toDictionary()->stringForKey(FilterRuleType), TypeBool);
 }
 
 TEST(FilterEditor, CellsDescribeGroupsConditionsAndColourLabels)

@@ -3,6 +3,7 @@
 // so every item whose stored data changes must be in the first, and every item whose visible value
 // changes in the second.
 #include "item_chain_support.h"
+#include "model/OutlineLifetime.h"
 
 #include <gtest/gtest.h>
 
@@ -160,4 +161,22 @@ TEST(ChangeRecords, EveryChangedItemIsReportedModifiedAndEveryShownChangeValueCh
         EXPECT_EQ(namesOf(tree, unreported), "") << "changed but not in the modified list";
         EXPECT_EQ(namesOf(tree, unshown), "") << "shown value changed but not in the value-changed list";
     }
+}
+
+// The window measures every item's label at opening with recording paused: those stores are no
+// edit, and recording resumes for the edits after.
+TEST(ChangeRecords, StoresWhileRecordingIsPausedAreNotModifications)
+{
+    ItemTree tree = groupTree();
+    Outline& outline = *tree.outline;
+    outline.clearModifiedItemsList();
+    {
+        const ModificationRecordingPause measuringOnly;
+        tree["b"]->setLock(true);
+        tree["c"]->updateLabelingWithNumber(0, QString());
+        EXPECT_FALSE(isRecordingModifiedItems());
+    }
+    EXPECT_EQ(outline.modifiedItems()->count(), 0);
+    tree["d"]->setLock(true);
+    EXPECT_TRUE(outline.modifiedItems()->containsKey(QString::number(tree["d"]->uniqueIdValue())));
 }

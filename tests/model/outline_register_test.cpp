@@ -1,6 +1,7 @@
 // The item register: registration, change records, moves, the level table, pointer resolution,
 // and the tree staying sound under random edits.
 #include "model_test_support.h"
+#include "model/OutlineLifetime.h"
 
 #include "toolbox/Files.h"
 
@@ -462,4 +463,24 @@ TEST(OutlineRegister, SplicedListsFollowBurstsOfAdditionsAndRemovals)
         ASSERT_EQ(validateTree(f.outline), "") << "after round " << round;
     }
     EXPECT_GT(live.size(), 1000u);
+}
+
+// At the program's end an outline leaves its items to the system: an item held elsewhere keeps
+// the register's reference too, so nothing frees the tree one item at a time.
+TEST(OutlineRegister, AnEndingProcessLeavesTheItemsUnfreed)
+{
+    for (const bool ending : {false, true}) {
+        SCOPED_TRACE(ending);
+        Ref<OutlineItem> kept;
+        {
+            auto f = std::make_unique<Fixture>(2);
+            kept = f->kids[1];
+            f->kids.clear();
+            setProcessIsEnding(ending);
+            f.reset();
+            setProcessIsEnding(false);
+        }
+        EXPECT_EQ(kept->referenceCount(), ending ? 2 : 1);
+        EXPECT_EQ(kept->outline() == nullptr, !ending);
+    }
 }

@@ -134,6 +134,31 @@ TEST_F(BorderLibrary, PastingASavedBoxRemovesTheEdgesItDoesNotNameAndAStaleIndex
     EXPECT_EQ(host.boxes.size(), 2u);
 }
 
+TEST_F(BorderLibrary, ASavedOrPastedStyleIsNotChangedByTheNextEdit)
+{
+    BorderConfiguratorView* view = configurator->selectorView();
+    view->mouseDown(QPointF(view->width() / 2.0, 1), Qt::NoModifier); // the top band
+    view->selectLineStyle(1);
+    configurator->saveBorderStyleToLibrary(false);
+    view->selectLineStyle(2);
+    configurator->saveLineStyleToLibrary(false);
+    ASSERT_EQ(libraries.boxStyles->count(), 1);
+    ASSERT_EQ(libraries.lineStyles->count(), 1);
+    const Value box = libraries.boxStyles->objectAtIndex(0).deepCopy();
+    const Value lineStyle = libraries.lineStyles->objectAtIndex(0).deepCopy();
+
+    view->selectLineStyle(3);
+    ASSERT_NE(Value(configurator->borderDictionary()), box.toDictionary()->objectForKey(QStringLiteral("style")));
+    EXPECT_EQ(libraries.boxStyles->objectAtIndex(0), box);
+    EXPECT_EQ(libraries.lineStyles->objectAtIndex(0), lineStyle);
+
+    // Pasting the saved box and editing it leaves the library alone as well.
+    configurator->pasteBorderStylesFromLibrary(0);
+    view->mouseDown(QPointF(view->width() / 2.0, 1), Qt::NoModifier);
+    view->selectLineStyle(4);
+    EXPECT_EQ(libraries.boxStyles->objectAtIndex(0), box);
+}
+
 TEST_F(BorderLibrary, TheLibraryControlsWidenOrNarrowTheWindowOnlyWhenNeeded)
 {
     QToolButton* custom = configurator->customButton();

@@ -107,6 +107,26 @@ TEST(ForeignRtfStructure, OfficeSuiteListsTablesAndLinks)
     EXPECT_NEAR(attributes->doubleForKey(LeftMarginDocumentAttribute), 56.7, 0.1);
 }
 
+// Hostile table geometry overflowed the sums of its twips ("2000 - -2147483647"): the lengths
+// read are clamped to what a page can hold, so the cell keeps a width of its own.
+TEST(RtfBadInput, HostileTableWidthsAndIndentsAreClampedToTheirRange)
+{
+    const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}"
+                           "\\trowd\\trleft-2147483647\\cellx2000\\cellx2147483647"
+                           "\\intbl\\li-2147483647\\fi2147483647 A\\cell B\\cell\\row}";
+    const Ref<AttributedString> s = attributedStringWithRTF(rtf, nullptr);
+    ASSERT_TRUE(s);
+    const qsizetype a = s->string().indexOf(u'A');
+    ASSERT_GE(a, 0);
+    const Ref<ParagraphStyle> style = s->attributeAtIndex(ParagraphStyleAttributeName, a).as<ParagraphStyle>();
+    ASSERT_TRUE(style && !style->textBlocks().empty());
+    const TextBlock::Measure width = style->textBlocks().front()->valueForDimension(TextBlock::Dimension::Width);
+    EXPECT_GT(width.value, 0.0);
+    EXPECT_LE(width.value, 2.0 * 1'000'000 / 20);
+    EXPECT_GE(style->headIndent(), -1'000'000 / 20.0);
+    EXPECT_LE(style->firstLineHeadIndent(), 2 * 1'000'000 / 20.0);
+}
+
 // Constructs of other writers, in small hand-made documents.
 struct Construct {
     const char* name;

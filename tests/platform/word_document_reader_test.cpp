@@ -90,6 +90,42 @@ TEST(WordDocumentReader, EncryptedForeignAndDamagedBytesGiveAReasonNeverACrash)
     EXPECT_FALSE(CompoundFile::open(looping, &error));
 }
 
+// Pieces that name the same text again let a small file expand to gigabytes of text.
+TEST(WordDocumentReader, PiecesThatOverlapOrOutgrowTheStreamAreRefused)
+{
+    const std::uint32_t length = 32; // the characters of kParagraphs with their paragraph ends
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> limits;
+        const char* reason;
+    };
+    std::vector<Case> cases {{"overlapping", {}, "overlap"}, {"longer than the stream", {}, "longer"}};
+    for (int i = 0; i < 200; ++i) {
+        if (i < 100)
+            cases[0].limits.insert(cases[0].limits.end(), {0, length}); // each second piece runs backwards
+        cases[1].limits.push_back(length * std::uint32_t(i));
+    }
+    cases[0].limits.push_back(length);
+    cases[1].limits.push_back(length * 200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WordDocumentOptions options;
+        options.pieceLimits = c.limits;
+        options.claimedTextLength = 0xFFFFFFFFu;
+        QString error;
+        const Ref<AttributedString> text = attributedStringWithWordDocument(makeWordDocument(kParagraphs, options), nullptr, &error);
+        EXPECT_FALSE(text) << text->length();
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
+    }
+    // Pieces that meet end to start are read whole.
+    WordDocumentOptions split;
+    split.pieceLimits = {0, length};
+    QString error;
+    const Ref<AttributedString> text = attributedStringWithWordDocument(makeWordDocument(kParagraphs, split), nullptr, &error);
+    ASSERT_TRUE(text) << error.toStdString();
+    EXPECT_EQ(text->length(), length);
+}
+
 TEST(DocumentTextReader, TheFormatIsToldByTheBytes)
 {
     struct Case {

@@ -2,6 +2,9 @@
 
 #include "printing/PreviewViews.h"
 #include "printing/QUR_printOptionsSheet.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 
 namespace ziv::test {
@@ -179,12 +183,80 @@ TEST(PrintOptionsSheet, HeaderTextKeepsTheTemplatesLook)
 {
     SheetFixture f;
     const Ref<AttributedString> before = f.options()->objectForKey(HeadersString).as<AttributedString>();
-    f.sheet.headerEditor()->setPlainText(QStringLiteral("?pn? / ?tpc?"));
+    const double widthBefore = f.options()->doubleForKey(PaperWidth);
+    QTextEdit* editor = f.sheet.headerEditor();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("?pn? / ?tpc?"));
     const Ref<AttributedString> after = f.options()->objectForKey(HeadersString).as<AttributedString>();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->string(), QStringLiteral("?pn? / ?tpc?"));
-    EXPECT_TRUE(after->attributesAtIndex(0)->isEqual(*before->attributesAtIndex(0)));
+    EXPECT_EQ(after->attributeAtIndex(FontAttributeName, 0), before->attributeAtIndex(FontAttributeName, 0));
+    // The stops, stored against the editor's width, stand where they stood on the page.
+    const auto style = [](const Ref<AttributedString>& text) {
+        return text->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+    };
+    ASSERT_TRUE(style(before) && style(after));
+    const Ref<Array> stopsBefore = style(before)->tabStops();
+    const Ref<Array> stopsAfter = style(after)->tabStops();
+    ASSERT_TRUE(stopsBefore && stopsAfter);
+    ASSERT_EQ(stopsAfter->count(), stopsBefore->count());
+    for (qsizetype i = 0; i < stopsBefore->count(); ++i)
+        EXPECT_NEAR(stopsAfter->objectAtIndex(i).as<TextTab>()->location() / f.options()->doubleForKey(PaperWidth),
+            stopsBefore->objectAtIndex(i).as<TextTab>()->location() / widthBefore, 1e-3);
+    EXPECT_EQ(style(after)->alignment(), style(before)->alignment());
     EXPECT_TRUE(f.sheet.okButton()->isEnabled());
+}
+
+TEST(PrintOptionsSheet, AKeystrokeKeepsTheTemplatesRunsFontsColoursAndStops)
+{
+    SheetFixture f;
+    QTextEdit* editor = f.sheet.headerEditor();
+    f.sheet.resize(900, 700);
+    f.sheet.show();
+    const double width = editor->viewport()->width();
+    ASSERT_GT(width, 0);
+    // A template of two runs, stored against half the editor's width.
+    Ref<ParagraphStyle> paragraph = ParagraphStyle::create();
+    Ref<Array> stops = Array::create();
+    stops->addObject(TextTab::create(TextTabType::Center, 100));
+    paragraph->setTabStops(stops);
+    Ref<AttributedString> stored = AttributedString::create(QStringLiteral("Left\tRight"));
+    stored->addAttribute(ParagraphStyleAttributeName, Value(paragraph), {0, 10});
+    stored->addAttribute(FontAttributeName, Value(Font::fontWithFamilyFace(QStringLiteral("Serif"), QString(), 14)), {0, 4});
+    stored->addAttribute(FontAttributeName, Value(Font::fontWithFamilyFace(QStringLiteral("Monospace"), QString(), 9)), {4, 6});
+    const Ref<Color> red = Color::colorWithCalibratedRed(1, 0, 0, 1);
+    stored->addAttribute(ForegroundColorAttributeName, Value(red), {5, 5});
+    f.options()->setObject(Value(stored), HeadersString);
+    f.options()->setObject(Value(width / 2), PaperWidth);
+    f.options()->setObject(Value(AttributedString::create(QStringLiteral("\tFoot"), Dictionary::create({{ParagraphStyleAttributeName, Value(paragraph)}}))), FootersString);
+    f.manager.initPanelWithOptions(nullptr);
+
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    QTest::mouseClick(f.sheet.okButton(), Qt::LeftButton);
+    EXPECT_EQ(f.sheet.result(), 1);
+
+    const Ref<AttributedString> after = f.options()->objectForKey(HeadersString).as<AttributedString>();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->string(), QStringLiteral("Left\tRight!"));
+    auto fontAt = [&](qsizetype i) { return after->attributeAtIndex(FontAttributeName, i).as<Font>(); };
+    ASSERT_TRUE(fontAt(0) && fontAt(6));
+    EXPECT_EQ(fontAt(0)->pointSize(), 14);
+    EXPECT_EQ(fontAt(6)->pointSize(), 9);
+    EXPECT_NE(fontAt(0)->familyName(), fontAt(6)->familyName());
+    EXPECT_TRUE(after->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    EXPECT_EQ(after->attributeAtIndex(ForegroundColorAttributeName, 7), Value(red));
+    EXPECT_EQ(after->attributeAtIndex(ForegroundColorAttributeName, 10), Value(red));
+    // The stop is stored as shown, against the editor's width, and the footer's moves along.
+    EXPECT_DOUBLE_EQ(f.options()->doubleForKey(PaperWidth), width);
+    auto stopOf = [](const Ref<AttributedString>& text) {
+        const Ref<ParagraphStyle> style = text->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+        return style && style->tabStops() && !style->tabStops()->isEmpty()
+            ? style->tabStops()->objectAtIndex(0).as<TextTab>()->location() : -1.0;
+    };
+    EXPECT_NEAR(stopOf(after), 200, 0.01);
+    EXPECT_NEAR(stopOf(f.options()->objectForKey(FootersString).as<AttributedString>()), 200, 0.01);
 }
 
 TEST(PrintOptionsSheet, HeaderAndFooterBandsTakeOffsetsHeightsColoursAndBorders)

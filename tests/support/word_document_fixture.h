@@ -23,6 +23,11 @@ struct WordParagraph {
 struct WordDocumentOptions {
     bool encrypted = false;
     bool compressedText = false; // one byte per character (Windows Latin 1)
+    // Hostile piece tables: the character limits of the pieces (each piece runs from one limit
+    // to the next and names the start of the text), and the text length the header claims;
+    // empty and 0 for one piece of the real text.
+    std::vector<std::uint32_t> pieceLimits;
+    std::uint32_t claimedTextLength = 0;
 };
 
 namespace word_fixture {
@@ -141,7 +146,7 @@ inline QByteArray makeWordDocument(const std::vector<WordParagraph>& paragraphs,
         text += paragraph.text + u'\r';
         boundaries.push_back(std::uint32_t(textStart + unit * text.size()));
     }
-    put32(document, 0x4C, std::uint32_t(text.size()));
+    put32(document, 0x4C, options.claimedTextLength ? options.claimedTextLength : std::uint32_t(text.size()));
     for (const QChar c : text) {
         if (options.compressedText) {
             // Windows Latin 1, as far as the tests' texts need it.
@@ -197,12 +202,18 @@ inline QByteArray makeWordDocument(const std::vector<WordParagraph>& paragraphs,
 
     // The table stream: the pieces, then the two page tables.
     QByteArray table;
+    std::vector<std::uint32_t> limits = options.pieceLimits;
+    if (limits.size() < 2)
+        limits = {0, std::uint32_t(text.size())};
+    const qsizetype pieceCount = qsizetype(limits.size()) - 1;
     table.append(char(0x02));
-    table.append(QByteArray(4 + 16, '\0'));
-    put32(table, 1, 16);
-    put32(table, 5, 0);
-    put32(table, 9, std::uint32_t(text.size()));
-    put32(table, 15, options.compressedText ? std::uint32_t(textStart * 2) | 0x40000000u : std::uint32_t(textStart));
+    table.append(QByteArray(4 + 12 * pieceCount + 4, '\0'));
+    put32(table, 1, std::uint32_t(4 + 12 * pieceCount));
+    for (qsizetype i = 0; i <= pieceCount; ++i)
+        put32(table, 5 + 4 * i, limits[size_t(i)]);
+    for (qsizetype i = 0; i < pieceCount; ++i)
+        put32(table, 5 + 4 * (pieceCount + 1) + 8 * i + 2,
+            options.compressedText ? std::uint32_t(textStart * 2) | 0x40000000u : std::uint32_t(textStart));
     const qsizetype pieces = 0, piecesLength = table.size();
     auto plc = [&](std::uint32_t pageNumber) {
         const qsizetype at = table.size();

@@ -52,6 +52,8 @@ struct Paragraph {
     double spacingAfter = 0;
     std::vector<Tab> tabs;
     std::vector<std::pair<QString, RunProperties>> runs;
+    // The paragraph begins after a page break (U+000C) of the text.
+    bool pageBreakBefore = false;
 };
 
 QString hexOfColor(const Value& value)
@@ -101,7 +103,11 @@ QString writableText(QStringView text)
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
             out += text.mid(i, 2);
             ++i;
-        } else if (c == 0x2028 || isWritable(c)) {
+        } else if (c == 0x2028 || c == 0x000B) {
+            // A manual line break (U+000B, as Word itself writes it) is the line separator's
+            // element; dropped, it ran the words of two lines together.
+            out += QChar(0x2028);
+        } else if (isWritable(c)) {
             out += QChar(c);
         }
     }
@@ -138,14 +144,27 @@ std::vector<Paragraph> paragraphsOf(const AttributedString& string)
                     if (const auto tab = stop.as<TextTab>())
                         paragraph.tabs.push_back({tab->tabStopType(), tab->location()});
         }
-        if (end > whole.location)
-            string.enumerateAttributes(Range {whole.location, end - whole.location},
-                [&](const Ref<Dictionary>& attributes, Range range, bool*) {
-                    const QString piece = writableText(QStringView(text).mid(range.location, range.length));
-                    if (!piece.isEmpty())
-                        paragraph.runs.emplace_back(piece, runPropertiesOf(*attributes));
-                });
-        paragraphs.push_back(std::move(paragraph));
+        // A page break (U+000C) has no element inside a paragraph in every format: the text after
+        // it goes on as a paragraph of the same style that starts a page.
+        qsizetype from = whole.location;
+        for (;;) {
+            qsizetype to = from;
+            while (to < end && text[to] != QChar(0x000C))
+                ++to;
+            Paragraph piece = paragraph;
+            piece.pageBreakBefore = from != whole.location;
+            if (to > from)
+                string.enumerateAttributes(Range {from, to - from},
+                    [&](const Ref<Dictionary>& attributes, Range range, bool*) {
+                        const QString run = writableText(QStringView(text).mid(range.location, range.length));
+                        if (!run.isEmpty())
+                            piece.runs.emplace_back(run, runPropertiesOf(*attributes));
+                    });
+            paragraphs.push_back(std::move(piece));
+            if (to >= end)
+                break;
+            from = to + 1;
+        }
         position = whole.end();
         if (whole.length <= 0)
             break;
@@ -258,6 +277,8 @@ void writeRunProperties(QXmlStreamWriter& xml, const RunProperties& run, const W
 void writeParagraphProperties(QXmlStreamWriter& xml, const Paragraph& paragraph)
 {
     xml.writeStartElement(QStringLiteral("w:pPr"));
+    if (paragraph.pageBreakBefore)
+        xml.writeEmptyElement(QStringLiteral("w:pageBreakBefore"));
     if (!paragraph.tabs.empty()) {
         xml.writeStartElement(QStringLiteral("w:tabs"));
         for (const Tab& tab : paragraph.tabs) {
@@ -308,7 +329,10 @@ void writeWordParagraph(QXmlStreamWriter& xml, const Paragraph& paragraph, const
 {
     xml.writeStartElement(QStringLiteral("w:p"));
     writeParagraphProperties(xml, paragraph);
-    for (const auto& [text, run] : paragraph.runs) {
+    for (const auto& textAndRun : paragraph.runs) {
+        // Named, not a structured binding: clang 14 cannot capture a binding in the lambda below.
+        const auto& text = textAndRun.first;
+        const auto& run = textAndRun.second;
         xml.writeStartElement(QStringLiteral("w:r"));
         writeRunProperties(xml, run, dialect);
         qsizetype start = 0;
@@ -523,6 +547,8 @@ OdtParagraphStyle odtParagraphStyle(const Paragraph& paragraph)
         p.emplace_back(QStringLiteral("fo:margin-bottom"), pointsText(paragraph.spacingAfter));
     if (paragraph.lineHeightMultiple > 0)
         p.emplace_back(QStringLiteral("fo:line-height"), QString::number(std::lround(paragraph.lineHeightMultiple * 100)) + QStringLiteral("%"));
+    if (paragraph.pageBreakBefore)
+        p.emplace_back(QStringLiteral("fo:break-before"), QStringLiteral("page"));
     if (paragraph.alignment && *paragraph.alignment != TextAlignment::Natural) {
         const TextAlignment a = *paragraph.alignment;
         p.emplace_back(QStringLiteral("fo:text-align"),

@@ -33,6 +33,14 @@ constexpr int MaxTabStops = 256;
 constexpr int MaxListLevels = 9;
 constexpr qsizetype MaxCollectedText = 1 << 20; // font names, field instructions, file names
 
+// A length in twips, within a page and then some (about 700 inches either way): hostile values
+// near the int range would overflow the sums and differences of table and indent geometry.
+constexpr int MaxTwips = 1'000'000;
+inline int clampedTwips(int twips)
+{
+    return twips < -MaxTwips ? -MaxTwips : twips > MaxTwips ? MaxTwips : twips;
+}
+
 inline double twipsToPoints(std::int64_t twips)
 {
     return double(twips) / 20.0;

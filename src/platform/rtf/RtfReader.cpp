@@ -842,10 +842,10 @@ bool Parser::characterWord(QByteArrayView w, const Token& t)
     if (w == "cb" || w == "highlight" || w == "chcbpat")
         return set(c.background, p);
     if (w == "expndtw")
-        return set(c.kernTwips, p);
+        return set(c.kernTwips, clampedTwips(p));
     if (w == "expnd")
         return set(
-            c.kernTwips, int(std::clamp<std::int64_t>(std::int64_t(p) * 5, INT32_MIN / 2, INT32_MAX / 2)));
+            c.kernTwips, int(std::clamp<std::int64_t>(std::int64_t(p) * 5, -MaxTwips, MaxTwips)));
     if (w == "charscalex")
         return set(c.scalePercent, t.hasParameter && p > 0 ? p : 100);
     if (w == "outl")
@@ -907,31 +907,31 @@ bool Parser::paragraphWord(QByteArrayView w, const Token& t)
         return touch();
     }
     if (w == "li" || w == "lin") {
-        f.leftIndent = p;
+        f.leftIndent = clampedTwips(p);
         return touch();
     }
     if (w == "ri" || w == "rin") {
-        f.rightIndent = p;
+        f.rightIndent = clampedTwips(p);
         return touch();
     }
     if (w == "fi") {
-        f.firstIndent = p;
+        f.firstIndent = clampedTwips(p);
         return touch();
     }
     if (w == "tailindent") {
-        f.tailIndent = p;
+        f.tailIndent = clampedTwips(p);
         return touch();
     }
     if (w == "sb") {
-        f.spaceBefore = p;
+        f.spaceBefore = clampedTwips(p);
         return touch();
     }
     if (w == "sa") {
-        f.spaceAfter = p;
+        f.spaceAfter = clampedTwips(p);
         return touch();
     }
     if (w == "sl") {
-        f.sl = p;
+        f.sl = clampedTwips(p);
         return touch();
     }
     if (w == "slmult") {
@@ -939,19 +939,19 @@ bool Parser::paragraphWord(QByteArrayView w, const Token& t)
         return touch();
     }
     if (w == "slminimum") {
-        f.minimumHeight = p;
+        f.minimumHeight = clampedTwips(p);
         return touch();
     }
     if (w == "slmaximum") {
-        f.maximumHeight = p;
+        f.maximumHeight = clampedTwips(p);
         return touch();
     }
     if (w == "slleading") {
-        f.leading = p;
+        f.leading = clampedTwips(p);
         return touch();
     }
     if (w == "pardeftab") {
-        f.defaultTab = std::max(0, p);
+        f.defaultTab = clampedTwips(std::max(0, p));
         return touch();
     }
     if (w == "tqr") {
@@ -968,7 +968,7 @@ bool Parser::paragraphWord(QByteArrayView w, const Token& t)
     }
     if (w == "tx" || w == "tb") {
         if (f.tabs.size() < size_t(MaxTabStops))
-            f.tabs.push_back(TabStop {p, f.pendingTabType});
+            f.tabs.push_back(TabStop {clampedTwips(p), f.pendingTabType});
         f.pendingTabType = TextTabType::Left;
         return touch();
     }
@@ -1014,12 +1014,12 @@ bool Parser::tableWord(QByteArrayView w, const Token& t)
         return true;
     }
     if (w == "trleft") {
-        r.left = p;
+        r.left = clampedTwips(p);
         return true;
     }
     if (w == "cellx") {
         if (r.cells.size() < size_t(MaxCellsPerRow)) {
-            r.pending.right = p;
+            r.pending.right = clampedTwips(p);
             r.cells.push_back(r.pending);
         }
         r.pending = CellDef {};
@@ -1027,7 +1027,7 @@ bool Parser::tableWord(QByteArrayView w, const Token& t)
         return true;
     }
     if (w == "clwWidth") {
-        r.pending.width = p;
+        r.pending.width = clampedTwips(p);
         return true;
     }
     if (w == "clcbpat") {
@@ -1060,7 +1060,7 @@ bool Parser::tableWord(QByteArrayView w, const Token& t)
     }
     if (w == "brdrw") {
         if (r.pendingBorder >= 0)
-            r.pending.borders[r.pendingBorder].widthTwips = std::max(0, p);
+            r.pending.borders[r.pendingBorder].widthTwips = clampedTwips(std::max(0, p));
         return true;
     }
     if (w == "brdrcf") {
@@ -1076,7 +1076,7 @@ bool Parser::tableWord(QByteArrayView w, const Token& t)
     if (w == "clpadl" || w == "clpadt" || w == "clpadr" || w == "clpadb") {
         // Word swaps the meaning of \clpadl and \clpadt; we read them as named.
         const int edge = w == "clpadl" ? 0 : w == "clpadt" ? 1 : w == "clpadr" ? 2 : 3;
-        r.pending.padding[edge] = std::max(0, p);
+        r.pending.padding[edge] = clampedTwips(std::max(0, p));
         return true;
     }
     return w.startsWith("brdr") || w.startsWith("clftsWidth") || w.startsWith("clpadf") || w == "gaph"
@@ -1120,27 +1120,27 @@ bool Parser::documentWord(QByteArrayView w, const Token& t)
         return true;
     }
     if (w == "paperw") {
-        _paperWidth = p;
+        _paperWidth = clampedTwips(p);
         return true;
     }
     if (w == "paperh") {
-        _paperHeight = p;
+        _paperHeight = clampedTwips(p);
         return true;
     }
     if (w == "margl")
-        return number(LeftMarginDocumentAttribute, twipsToPoints(p));
+        return number(LeftMarginDocumentAttribute, twipsToPoints(clampedTwips(p)));
     if (w == "margr")
-        return number(RightMarginDocumentAttribute, twipsToPoints(p));
+        return number(RightMarginDocumentAttribute, twipsToPoints(clampedTwips(p)));
     if (w == "margt")
-        return number(TopMarginDocumentAttribute, twipsToPoints(p));
+        return number(TopMarginDocumentAttribute, twipsToPoints(clampedTwips(p)));
     if (w == "margb")
-        return number(BottomMarginDocumentAttribute, twipsToPoints(p));
+        return number(BottomMarginDocumentAttribute, twipsToPoints(clampedTwips(p)));
     if (w == "vieww") {
-        _viewWidth = p;
+        _viewWidth = clampedTwips(p);
         return true;
     }
     if (w == "viewh") {
-        _viewHeight = p;
+        _viewHeight = clampedTwips(p);
         return true;
     }
     if (w == "viewscale")

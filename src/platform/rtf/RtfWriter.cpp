@@ -773,6 +773,7 @@ void appendEscapedText(QByteArray& out, QStringView text)
             out += "\\tab ";
             continue;
         case 0x2028:
+        case 0x000B: // Word's manual line break
             out += "\\line ";
             continue;
         case 0x000C:

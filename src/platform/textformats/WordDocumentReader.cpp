@@ -477,15 +477,28 @@ bool readPieces(const Bytes& document, const Bytes& table, qsizetype at, qsizety
         return false;
     }
     const qsizetype count = (listLength - 4) / 12;
+    // Pieces in order, none overlapping another, and no more characters than the stream has
+    // bytes: pieces that name the same text again would expand a small file without bound.
+    std::uint32_t previousEnd = 0;
     for (qsizetype i = 0; i < count && std::uint32_t(raw.text.size()) < textLength; ++i) {
         const std::uint32_t cpStart = table.u32(list + 4 * i);
-        const std::uint32_t cpEnd = std::min(table.u32(list + 4 * (i + 1)), textLength);
+        const std::uint32_t cpLimit = table.u32(list + 4 * (i + 1));
+        if (cpLimit < cpStart || cpStart < previousEnd) {
+            *error = QStringLiteral("the pieces of the document's text overlap");
+            return false;
+        }
+        previousEnd = cpLimit;
+        const std::uint32_t cpEnd = std::min(cpLimit, textLength);
         if (cpEnd <= cpStart)
             continue;
         const std::uint32_t descriptor = table.u32(list + 4 * (count + 1) + 8 * i + 2);
         const bool compressed = descriptor & 0x40000000;
         const qsizetype fc = compressed ? qsizetype(descriptor & 0x3FFFFFFF) / 2 : qsizetype(descriptor & 0x3FFFFFFF);
         const qsizetype characters = cpEnd - cpStart;
+        if (raw.text.size() + characters > document.data.size()) {
+            *error = QStringLiteral("the document's text is longer than the document");
+            return false;
+        }
         if (!document.has(fc, characters * (compressed ? 1 : 2))) {
             *error = QStringLiteral("a piece of the document's text lies outside it");
             return false;

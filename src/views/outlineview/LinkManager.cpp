@@ -9,6 +9,8 @@
 #include <QCursor>
 #include <QMenu>
 
+#include <utility>
+
 namespace ziv {
 
 LinkManager::LinkManager()
@@ -134,7 +136,12 @@ void LinkManager::connectWithTag(int tag)
             }
         destinations->addObject(pointer);
     }
-    Ref<Dictionary> lists = Dictionary::create({{connection_keys::Source, Value(_linkSourceList->mutableCopy())},
+    // The controller joins the first source to every destination: with several dragged ends the
+    // place dropped on becomes the source, or only the first dragged item would be connected.
+    Ref<Array> sources = _linkSourceList->mutableCopy();
+    if (sources->count() >= 2)
+        std::swap(sources, destinations);
+    Ref<Dictionary> lists = Dictionary::create({{connection_keys::Source, Value(sources)},
         {connection_keys::Destination, Value(destinations)}});
     if (tag == 4)
         controller->connectionWithGui(lists);

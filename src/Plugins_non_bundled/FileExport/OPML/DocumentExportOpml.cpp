@@ -62,7 +62,12 @@ void DocumentExportOpml::createAttributeNameTable(const Ref<Array>& columns)
     _attributeNameTable = Dictionary::create();
     if (!columns)
         return;
-    QSet<QString> used;
+    // The names the format itself writes are taken: a column titled "text" or "_note" written
+    // under that name gave an element two attributes of one name, which no reader accepts.
+    QSet<QString> used {QStringLiteral("text"), QStringLiteral("_note"), QStringLiteral("_status"),
+        QStringLiteral("_text_background_color"), QStringLiteral("_comment_background_color"),
+        QStringLiteral("_item_background_color"), QStringLiteral("_bookmark"), QStringLiteral("_label"),
+        QStringLiteral("_created"), QStringLiteral("_modified")};
     for (const Value& entry : *columns) {
         const Ref<Dictionary> column = entry.toDictionary();
         if (!column)

@@ -307,7 +307,7 @@ Ref<AttributedString> word_attributedStringConvertingAttachmentToHtml(
         writeInterlacedPng(exportFolder.filePath(rendering), picture);
 
         const int number = int(fileList.size());
-        const QString escapedRendering = xml_escapedText(rendering);
+        const QString escapedRendering = html_attributeValueForRelativePath(rendering);
         const QString markup = QString::asprintf("<!--[if gte vml 1]><v:shape id=\"_x0000_i%d\" type=\"#_x0000_t75\" "
                                                  "style='width:%.0fpt; height:%.0fpt'>",
                                    number, size.width(), size.height())
@@ -315,12 +315,12 @@ Ref<AttributedString> word_attributedStringConvertingAttachmentToHtml(
             + QStringLiteral("</v:shape><![endif]--><![if !vml]>")
             + QString::asprintf("<img width=\"%.0f\" height=\"%.0f\" src=\"", size.width(), size.height())
             + escapedRendering + QString::asprintf("\" v:shapes=\"_x0000_i%d\">", number) + QStringLiteral("<![endif]>");
-        const QString link = xml_escapedText(QStringLiteral("attachments/") + name);
+        const QString link = html_attributeValueForRelativePath(QStringLiteral("attachments/") + name);
         const QString replacement
             = linked ? QStringLiteral("<a href=\"%1\">").arg(link) + markup + QStringLiteral("</a>") : markup;
         string->replaceCharactersInRange(run, *AttributedString::create(replacement, tagAttributes));
         index = run.location + replacement.size();
-        fileList += QStringLiteral("<o:File HRef=\"%1\"/>\n").arg(xml_escapedText(QFileInfo(rendering).fileName()));
+        fileList += QStringLiteral("<o:File HRef=\"%1\"/>\n").arg(html_attributeValueForRelativePath(QFileInfo(rendering).fileName()));
     }
     return string;
 }

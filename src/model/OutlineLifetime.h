@@ -1,0 +1,24 @@
+// Switches of the item registers that the window's making and the program's end set, kept out of
+// the register's header, which most of the program includes.
+#pragma once
+
+namespace ziv {
+
+// While one lives on a thread, stores on that thread record no item as modified for the next incremental
+// save: the window measuring every item's label at opening stores what no save needs to write.
+class ModificationRecordingPause {
+public:
+    ModificationRecordingPause();
+    ~ModificationRecordingPause();
+    ModificationRecordingPause(const ModificationRecordingPause&) = delete;
+    ModificationRecordingPause& operator=(const ModificationRecordingPause&) = delete;
+};
+bool isRecordingModifiedItems();
+
+// Set once the program quits with its documents saved: a register then leaves its items to the
+// system, which takes a million of them back at once where freeing them one by one holds up the
+// quit.
+void setProcessIsEnding(bool ending);
+bool isProcessEnding();
+
+} // namespace ziv
