@@ -17,6 +17,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ziv {
 
 namespace {
@@ -30,6 +33,35 @@ QString defaultText(const QString& key)
 }
 
 } // namespace
+
+QString writePrivateReportFile(const QString& body, const QString& temporaryFolder)
+{
+    // The shared temporary folder is writable by anyone: a fixed name there could be a link
+    // planted by another user, and the logs it receives are the user's own. A folder of our
+    // own (0700, a fresh name) holds a file made new (0600), never through a link.
+    const QString base = temporaryFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                                                   : temporaryFolder;
+    QTemporaryDir folder(QDir(base).filePath(QStringLiteral("ZiV Bug Report-XXXXXX")));
+    if (!folder.isValid()) {
+        ADVANCED_LOG("*** failed to write the bug report: %@", folder.errorString());
+        return {};
+    }
+    const QString path = folder.filePath(QStringLiteral("Bug Report.txt"));
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QFile file;
+    const QByteArray bytes = body.toUtf8();
+    if (descriptor < 0 || !file.open(descriptor, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+        || file.write(bytes) != bytes.size() || !file.flush()) {
+        if (descriptor >= 0 && !file.isOpen())
+            ::close(descriptor);
+        ADVANCED_LOG("*** failed to write the bug report: %@", path);
+        return {};
+    }
+    file.close();
+    // Kept for the user to attach.
+    folder.setAutoRemove(false);
+    return path;
+}
 
 QStringList logFilenamesAt(const QString& folder)
 {
@@ -136,11 +168,8 @@ void BugReporter::sendBugReport()
     if (link.toEncoded().size() > kLongestMailLink) {
         // Too long to hand over as a link: the report goes into a file the user attaches, and
         // the message carries the request lines.
-        const QString report = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                                   .filePath(QStringLiteral("Bug Report.txt"));
-        QFile file(report);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(body.toUtf8()) >= 0) {
-            file.close();
+        const QString report = writePrivateReportFile(body);
+        if (!report.isEmpty()) {
             ADVANCED_LOG("*** the bug report is too long for a mail link; it is kept in %@", report);
             open(QUrl::fromLocalFile(report));
         }

@@ -25,6 +25,11 @@ QString logFolder();
 // its target's), in the order given.
 QString bugReportBody(const QStringList& files);
 
+// Writes a report too long for a mail link into a private file in a folder of its own under the
+// temporary folder (the system's when empty); answers its path, or empty when it could not be
+// written whole.
+QString writePrivateReportFile(const QString& body, const QString& temporaryFolder = {});
+
 class BugReporter {
 public:
     explicit BugReporter(UserDefaults& defaults);

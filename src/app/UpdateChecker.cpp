@@ -5,6 +5,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/values/Value.h"
+#include "toolbox/AdvancedLog.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -20,6 +21,10 @@
 namespace ziv {
 
 namespace {
+
+// The version file is one short line; a reply longer than this is not it, and is never held
+// whole in memory.
+constexpr qint64 kLongestReply = 64 * 1024;
 
 const QString kCheckUpdateKey = QStringLiteral("global.checkUpdate");
 const QString kFrequencyKey = QStringLiteral("global.updateCheckingFrequency");
@@ -122,9 +127,10 @@ void UpdateChecker::checkUpdate(bool userAsked)
     }
     QNetworkReply* reply = _network->get(request);
     _reply = reply;
+    _replyTooLong = false;
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply == _reply)
-            _updateInfoData.append(reply->readAll());
+            appendReplyData(reply);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { replyFinished(reply); });
 }
@@ -134,12 +140,16 @@ void UpdateChecker::replyFinished(QNetworkReply* reply)
     reply->deleteLater();
     if (reply != _reply)
         return;
+    appendReplyData(reply);
     _reply = nullptr;
-    _updateInfoData.append(reply->readAll());
     const QByteArray data = std::exchange(_updateInfoData, QByteArray());
     const bool userAsked = std::exchange(_needToShowUpToDate, false);
     // A transfer that failed tells the user who asked, rather than leaving the command unanswered.
-    if (reply->error() != QNetworkReply::NoError || data.isEmpty()) {
+    if (std::exchange(_replyTooLong, false)) {
+        ADVANCED_LOG("*** the reply of the update check is longer than %@ bytes", QString::number(kLongestReply));
+        if (userAsked)
+            alertCannotCheck();
+    } else if (reply->error() != QNetworkReply::NoError || data.isEmpty()) {
         if (userAsked)
             alertCannotCheck();
     } else if (buildNumberOfReply(data) > runningBuildNumber()) {
@@ -158,6 +168,18 @@ void UpdateChecker::replyFinished(QNetworkReply* reply)
     }
     if (_finished)
         _finished();
+}
+
+void UpdateChecker::appendReplyData(QNetworkReply* reply)
+{
+    if (_replyTooLong)
+        return;
+    _updateInfoData.append(reply->read(kLongestReply + 1 - _updateInfoData.size()));
+    if (_updateInfoData.size() > kLongestReply) {
+        _replyTooLong = true;
+        _updateInfoData.clear();
+        reply->abort();
+    }
 }
 
 void UpdateChecker::setUpdateCheckInterval(int tag)

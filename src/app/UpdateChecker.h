@@ -56,6 +56,9 @@ public:
 
 private:
     void replyFinished(QNetworkReply* reply);
+    // Reads what has arrived, up to the longest reply a version file can be; past it the
+    // transfer is abandoned.
+    void appendReplyData(QNetworkReply* reply);
     void alertCannotCheck();
     int alert(const QString& title, const QString& message, const QStringList& buttons) const;
 
@@ -64,6 +67,7 @@ private:
     QPointer<QNetworkReply> _reply;
     QByteArray _updateInfoData;
     bool _needToShowUpToDate = false;
+    bool _replyTooLong = false;
     AlertFunction _alert;
     std::function<void(const QUrl&)> _openURL;
     std::function<void()> _finished;

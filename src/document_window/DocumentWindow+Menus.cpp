@@ -413,7 +413,7 @@ void DocumentWindow::registerActions()
     setActionHandler(QStringLiteral("saveDocument:"), [this](QObject*) { saveDocumentCommand(false); });
     setActionHandler(QStringLiteral("saveDocumentAs:"), [this](QObject*) { saveDocumentCommand(true); });
     setActionHandler(
-        QStringLiteral("revertDocumentToSaved:"), [this](QObject*) { _outlinerDocument->revertDocumentToSaved(); });
+        QStringLiteral("revertDocumentToSaved:"), [this](QObject*) { revertDocument(); });
     setActionHandler(QStringLiteral("exportFile:"), [this](QObject*) { exportFile(); });
     setActionHandler(QStringLiteral("changeFileFormat:"), [this](QObject*) { changeFileFormat(); });
 

@@ -6,7 +6,8 @@
 // Groups of methods: DocumentWindow.cpp (construction, make-up, tiling, comment pane, progress,
 // window events, questions), DocumentWindow+Menus.cpp (menus, actions, validation),
 // DocumentWindow+Comment.cpp (the comment commands, the speaker's note, the deferred refresh),
-// DocumentWindow+Connections.cpp (the connection commands, sheet and menu).
+// DocumentWindow+Connections.cpp (the connection commands, sheet and menu),
+// DocumentWindow+Revert.cpp (Revert to Saved in the open window).
 #pragma once
 
 #include "controller/ControllerOwner.h"
@@ -138,6 +139,9 @@ public:
         _openDocumentRegistry = std::move(registry);
     }
     bool wasConvertedAtOpening() const { return _convertedAtOpening; }
+    // Revert to Saved: the package read again into this window, its panes made anew over it;
+    // false when it was not reverted.
+    bool revertDocument();
     // A new untitled document.
     void newDocument();
 
@@ -310,6 +314,9 @@ public:
 
     // LifecycleWindow
     bool hasMarkedText() override;
+    // Revert (DocumentWindow+Revert.cpp): nothing of the window, its controller or its panes
+    // keeps an item of the outline the read will free.
+    void prepareForRevert() override;
     void windowWillClose() override;
     void registerSpecialColumnDictionaries() override;
     void registerOpenDocument(const QString& path) override;

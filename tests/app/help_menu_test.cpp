@@ -147,6 +147,9 @@ TEST_F(HelpMenuTest, TheUpdateCheckSpeaksOfANewerBuildAlwaysAndOfTheRestOnlyWhen
         {"no number, asked", "latest 5000", true, "This copy of ZiV is up to date."},
         {"empty, automatic", "", false, nullptr},
         {"empty, asked", "", true, "Can't check for updates."},
+        // A reply far longer than a version file is refused, never held whole.
+        {"too long, automatic", QByteArray("1200 ") + QByteArray(2 << 20, 'x'), false, nullptr},
+        {"too long, asked", QByteArray("1200 ") + QByteArray(2 << 20, 'x'), true, "Can't check for updates."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,6 +294,49 @@ TEST_F(HelpMenuTest, TheBugReportKeepsTheTwoNewestLogsAndCarriesThemNewestFirst)
     EXPECT_TRUE(body.contains(QStringLiteral("log of day 5")));
     EXPECT_FALSE(body.contains(QStringLiteral("log of day 3")));
     EXPECT_FALSE(body.contains(QStringLiteral("another program's")));
+}
+
+// A report too long for a mail link went to a fixed name in the shared temporary folder,
+// through any link planted there, readable by anyone.
+TEST_F(HelpMenuTest, ALongBugReportGoesIntoAPrivateFileThatFollowsNoPlantedLink)
+{
+    const QString temporary = home.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    ScopedEnvironment homeVariable {"HOME", home.path()};
+    ScopedEnvironment data {"XDG_DATA_HOME", home.filePath(QStringLiteral("data"))};
+    ScopedEnvironment tmp {"TMPDIR", temporary};
+    const QString victim = home.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(victim, QDir(temporary).filePath(QStringLiteral("Bug Report.txt"))));
+    ASSERT_TRUE(QDir().mkpath(logFolder()));
+    {
+        QFile log(QDir(logFolder()).filePath(QStringLiteral("ZiV_2026_12_01.log")));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(300000, 'L'));
+    }
+
+    delegate->bugReporter().sendBugReport();
+
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("keep me"));
+    ASSERT_EQ(opened.size(), 2);
+    ASSERT_TRUE(opened[0].isLocalFile());
+    const QFileInfo report(opened[0].toLocalFile());
+    EXPECT_TRUE(report.isFile() && !report.isSymLink());
+    EXPECT_EQ(report.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser), 0)
+        << "readable by the owner only";
+    EXPECT_EQ(QFileInfo(report.absolutePath()).permissions()
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+        0);
+    EXPECT_EQ(report.size(), bugReportBody({QDir(logFolder()).filePath(QStringLiteral("ZiV_2026_12_01.log"))}).toUtf8().size());
+    const QString body = QUrlQuery(opened[1]).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
+    EXPECT_TRUE(body.endsWith(report.absoluteFilePath()));
+    QDir(report.absolutePath()).removeRecursively();
 }
 
 TEST_F(HelpMenuTest, ALogThatIsALinkIsCarriedUnderItsTargetsName)

@@ -1,13 +1,83 @@
 #include "window_test_support.h"
 
 #include "model/Outline.h"
+#include "views/editor/YX_textView.h"
 
 #include <QFileInfo>
 #include <QSplitter>
+#include <algorithm>
+#include <set>
 #include <stdexcept>
 
 namespace ziv::test {
 namespace {
+
+// Revert freed every item of the outline while the selection, the rows shown, the panes and the
+// field editor still held some: the next command or repaint read freed memory.
+TEST(DocumentWindowFaults, RevertLetsGoOfEveryItemBeforeTheReadAndShowsTheOutlineRead)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 6));
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    ControllerDocument& controller = window.documentController();
+    Outline& before = window.outlinerDocument().document().outline();
+    ControllerItem* first = firstItem(window);
+    const QString firstText = textOf(first);
+    auto* second = static_cast<ControllerItem*>(first->lower());
+    ASSERT_TRUE(second);
+    Ref<Array> selection = Array::create();
+    for (ControllerItem* item : {first, second}) {
+        Ref<Dictionary> pointer = item->pointerDictionary();
+        pointer->setObject(FieldItem, PointerField);
+        selection->addObject(pointer);
+    }
+    controller.selectObjectsWithPointers(selection);
+    ASSERT_EQ(controller.selectedItems().size(), 2u);
+    window.performAction(QStringLiteral("splitEditor:"));
+    ASSERT_EQ(window.viewController().drawingBaseViews().size(), 2u);
+    controller.changeActiveTextTo(first, FieldText, false);
+    ASSERT_TRUE(window.fieldEditor()->editingItem());
+    window.fieldEditor()->textCursor().insertText(QStringLiteral("edited "));
+    window.fieldEditor()->forceStoreCurrentEditingTextToItem();
+    ASSERT_NE(textOf(first), firstText);
+    QApplication::processEvents();
+
+    open.questions.revertAnswer = true;
+    window.performAction(QStringLiteral("revertDocumentToSaved:"));
+    QApplication::processEvents();
+
+    // Only items of the outline read are held; compared by address, never read.
+    Outline& outline = window.outlinerDocument().document().outline();
+    const std::vector<OutlineItem*>& items = outline.items();
+    const std::set<const void*> live(items.begin(), items.end());
+    auto allLive = [&](const std::vector<ControllerItem*>& held) {
+        return std::all_of(held.begin(), held.end(), [&](ControllerItem* item) { return live.count(item) == 1; });
+    };
+    EXPECT_TRUE(allLive(controller.selectedItems()));
+    EXPECT_TRUE(allLive(controller.selectedItemFields()));
+    EXPECT_TRUE(allLive(controller.displayedItemsArray()));
+    ASSERT_FALSE(window.viewController().drawingBaseViews().empty());
+    for (YX_baseView* pane : window.viewController().drawingBaseViews())
+        EXPECT_TRUE(allLive(pane->onScreenItems()));
+    if (OutlineItem* editing = window.fieldEditor()->editingItem())
+        EXPECT_EQ(live.count(editing), 1u);
+    EXPECT_FALSE(controller.displayedItemsArray().empty()) << "the rows read are shown";
+    EXPECT_EQ(textOf(firstItem(window)), firstText);
+    EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+    (void)before;
+
+    // Commands on the selection and a repaint run on the outline read.
+    Ref<Array> again = Array::create();
+    Ref<Dictionary> pointer = firstItem(window)->pointerDictionary();
+    pointer->setObject(FieldItem, PointerField);
+    again->addObject(pointer);
+    controller.selectObjectsWithPointers(again);
+    window.performAction(QStringLiteral("copy:"));
+    window.performAction(QStringLiteral("moveItemToBelow:"));
+    EXPECT_FALSE(open.grab().isNull());
+    EXPECT_EQ(textOf(static_cast<ControllerItem*>(firstItem(window)->lower())), firstText);
+}
 
 TEST(DocumentWindowFaults, AnOlderFormatDocumentStaysEditedAndIsRegisteredOnlyOnceSaved)
 {

@@ -13,6 +13,7 @@
 #include "platform/services/UserEvent.h"
 #include "platform/values/Archiver.h"
 #include "controller/CopiedText.h"
+#include "views/editor/FileDropLimits.h"
 #include "views/editor/YX_textView.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/LinkManager.h"
@@ -21,6 +22,8 @@
 #include "views/outlineview/OutlineViewColumns.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QDrag>
 #include <QFile>
 #include <QMimeData>
@@ -709,6 +712,95 @@ TEST(DragAndDrop, FilesDroppedOnTheFieldEditorAreLinkedWhenOnlyCopyingIsOfferedE
         EXPECT_FALSE(text->attributeAtIndex(QStringLiteral("YX file info"), 0).isNil())
             << text->description().toStdString();
     }
+}
+
+// The pane kept the last drag's mode and source document, so a later drop of our item type from
+// another program moved items in the same window or copied items of the other window.
+TEST(DragAndDrop, ADropOfOurTypeFromAnotherProgramActsOnNoEarlierDragsItems)
+{
+    TreeWindow source(FlatRows);
+    TreeWindow target({{"x", 1}, {"y", 1}});
+    for (TreeWindow* dragged : {&source, &target}) {
+        SCOPED_TRACE(dragged == &source ? "after a drag in the other window" : "after a drag in this window");
+        // A drag within the window ends with a move; its data is what another program replays.
+        QMimeData replayed;
+        DragScript drag;
+        drag.script = [&](const QMimeData* data) {
+            for (const QString& format : data->formats())
+                replayed.setData(format, data->data(format));
+            const QPoint at = rowPoint(dragged->window(), (*dragged)[dragged == &source ? "c" : "x"], 2, 0.75);
+            enterAndMove(dragged->pane(), data, at);
+            dropAt(dragged->pane(), data, at);
+        };
+        pressAndDrag(dragged->pane(), handlePoint(dragged->window(), (*dragged)[dragged == &source ? "b" : "y"]));
+        ASSERT_EQ(drag.drags, 1);
+        const QStringList sourceRows = outlineRows(source.window());
+        const QStringList targetRows = outlineRows(target.window());
+
+        // The same bytes dropped later by a drag from outside the program (no source of ours).
+        YX_baseView::dropSourceFinder() = [](const QDropEvent&) { return nullptr; };
+        const QPoint at = rowPoint(target.window(), target["x"], 2, 0.25);
+        enterAndMove(target.pane(), &replayed, at);
+        dropAt(target.pane(), &replayed, at);
+        EXPECT_EQ(outlineRows(target.window()), targetRows);
+        EXPECT_EQ(outlineRows(source.window()), sourceRows);
+    }
+}
+
+// Dropped files and folders were read whole, however big, on the main thread.
+TEST(DragAndDrop, FilesAndFoldersTooBigToInsertAreRefusedWithAMessage)
+{
+    QTemporaryDir files;
+    auto makeFile = [](const QString& path, qint64 size) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size)); // sparse: nothing is written
+    };
+    const QString big = files.filePath(QStringLiteral("disk.img"));
+    makeFile(big, 101LL * 1024 * 1024);
+    const QString heavyFolder = files.filePath(QStringLiteral("heavy"));
+    ASSERT_TRUE(QDir().mkpath(heavyFolder + QStringLiteral("/inner")));
+    makeFile(heavyFolder + QStringLiteral("/inner/a.bin"), 60LL * 1024 * 1024);
+    makeFile(heavyFolder + QStringLiteral("/b.bin"), 60LL * 1024 * 1024);
+    const QString crowdedFolder = files.filePath(QStringLiteral("crowded"));
+    ASSERT_TRUE(QDir().mkpath(crowdedFolder));
+    for (int i = 0; i <= 10000; ++i)
+        makeFile(crowdedFolder + QStringLiteral("/%1").arg(i), 0);
+    const QString small = files.filePath(QStringLiteral("small.bin"));
+    makeFile(small, 1000);
+
+    QStringList messages;
+    const auto saved = refusedFileReporter();
+    refusedFileReporter() = [&](QWidget*, const QString& message) { messages.append(message); };
+    struct Case {
+        QString path;
+        bool inserted;
+        const char* said;
+    };
+    for (const Case& c : {Case {big, false, "too large"}, Case {heavyFolder, false, "too large"},
+             Case {crowdedFolder, false, "too many files"}, Case {small, true, nullptr}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        messages.clear();
+        TreeWindow t(FlatRows);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(c.path)});
+        // Offering more than copying inserts the files rather than linking them.
+        const QPoint at = rowPoint(t.window(), t["b"], 100, 0.5);
+        enterAndMove(t.pane(), &data, at, {}, Qt::CopyAction | Qt::LinkAction);
+        dropAt(t.pane(), &data, at, {}, Qt::CopyAction | Qt::LinkAction);
+        YX_textView* editor = t.window().fieldEditor();
+        ASSERT_EQ(editor->editingItem(), t["b"]);
+        const Ref<AttributedString> text = editor->textStorage();
+        EXPECT_EQ(text->string() != QStringLiteral("b"), c.inserted) << text->string().toStdString();
+        if (c.said) {
+            ASSERT_EQ(messages.size(), 1);
+            EXPECT_TRUE(messages[0].contains(QFileInfo(c.path).fileName())) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].contains(QLatin1String(c.said))) << messages[0].toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+    }
+    refusedFileReporter() = saved;
 }
 
 } // namespace

@@ -40,6 +40,8 @@ public:
         return answer;
     }
     void reportProblem(const QString& message) override { problems.append(message); }
+    bool revertAnswer = false;
+    bool askToRevert(const QString&) override { return revertAnswer; }
 };
 
 // A package of `count` items under a top item, with the attributes given written into it.

@@ -4,6 +4,8 @@
 // say.
 #include "views/editor/YX_textView.h"
 
+#include "views/editor/FileDropLimits.h"
+
 #include "controller/ControllerDocument.h"
 #include "controller/LinkStrings.h"
 #include "model/ControllerItem.h"
@@ -12,23 +14,31 @@
 #include "platform/files/FileWrapper.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/text/TextAttachment.h"
+#include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 #include "toolbox/Images.h"
 #include "toolbox/Strings.h"
 #include "controller/CopiedText.h"
 
 #include <QCursor>
+#include <QDirIterator>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 
 namespace ziv {
 
 namespace {
+
+// An inserted file is read whole into the item and saved with the document: a dropped disk
+// image or home folder would fill the memory on the main thread.
+constexpr qint64 kLargestInsertedFile = 100LL * 1024 * 1024;
+constexpr int kMostInsertedFolderEntries = 10000;
 
 QStringList localFilesOf(const QMimeData* data)
 {
@@ -82,6 +92,36 @@ Ref<AttributedString> fileAttachmentString(const QString& path, const QString& d
 
 } // namespace
 
+QString tooBigToInsert(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const auto tooLarge = [&name] {
+        return QObject::tr("\u201C%1\u201D is too large to insert into the document (more than %2 MB).")
+            .arg(name)
+            .arg(kLargestInsertedFile / (1024 * 1024));
+    };
+    if (!info.isDir())
+        return info.size() > kLargestInsertedFile ? tooLarge() : QString();
+    qint64 total = 0;
+    int entries = 0;
+    QDirIterator walk(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        walk.next();
+        if (++entries > kMostInsertedFolderEntries)
+            return QObject::tr("\u201C%1\u201D holds too many files to insert into the document (more than %2).")
+                .arg(name)
+                .arg(kMostInsertedFolderEntries);
+        const QFileInfo entry = walk.fileInfo();
+        if (entry.isFile() && !entry.isSymLink())
+            total += entry.size();
+        if (total > kLargestInsertedFile)
+            return tooLarge();
+    }
+    return {};
+}
+
 std::function<int()>& YX_textView::fileLinkFormatChooser()
 {
     static std::function<int()> chooser = [] {
@@ -95,6 +135,17 @@ std::function<int()>& YX_textView::fileLinkFormatChooser()
         return chosen ? chosen->data().toInt() : -1;
     };
     return chooser;
+}
+
+std::function<void(QWidget*, const QString&)>& refusedFileReporter()
+{
+    static std::function<void(QWidget*, const QString&)> reporter = [](QWidget* window, const QString& message) {
+        QMessageBox box(QMessageBox::Warning, QString(), QObject::tr("The file was not inserted."), QMessageBox::Ok, window);
+        box.setInformativeText(message);
+        box.setWindowModality(Qt::WindowModal);
+        box.exec();
+    };
+    return reporter;
 }
 
 std::function<bool()>& YX_textView::fileLinkTextChooser()
@@ -176,6 +227,11 @@ bool YX_textView::readFileNames(const QStringList& paths)
             if (isTextFileExtension(QFileInfo(path).suffix()))
                 readIn = textMode == 1 || (textMode == 2 && fileLinkTextChooser()());
             const QFileInfo info(path);
+            if (const QString refused = tooBigToInsert(path); !refused.isEmpty()) {
+                ADVANCED_LOG("*** not inserted: %@", refused);
+                refusedFileReporter()(window(), refused);
+                continue;
+            }
             if (readIn || (!info.isDir() && isPictureExtension(info.suffix())))
                 string = linkStringFromPath(path, 2, 0, readIn ? 1 : 0, attributes, width, documentFileName);
             else

@@ -283,6 +283,11 @@ void YX_baseView::draggingEnded()
         links.flushLinkSourceList();
         links.flushLinkDestinationList();
     }
+    // Kept past the drag, the mode and source would make a later drop of our type from another
+    // program move or copy this drag's items.
+    links.setDraggingMode(LinkManager::NoDragging);
+    links.setLinkSourceDocument(nullptr);
+    links.setDragSourceBaseView(nullptr);
     changeMouseCursor(convertPoint(mapFromGlobal(QCursor::pos())));
 }
 
@@ -389,7 +394,11 @@ void YX_baseView::dragEnterEvent(QDragEnterEvent* event)
             MemoryPasteboard::fromMimeData(*data, {ItemIdentifierPasteboardType})
                 .dataForType(ItemIdentifierPasteboardType));
         _dragSourceItems.clear();
-        ControllerOutlinerView* source = LinkManager::sharedInstance().linkSourceDocument();
+        // Only a drag of ours has a source document: the pointers of another program's drag
+        // name nothing here.
+        LinkManager& links = LinkManager::sharedInstance();
+        ControllerOutlinerView* source
+            = links.draggingMode() == LinkManager::NoDragging ? nullptr : links.linkSourceDocument();
         ControllerDocument* sourceController = source ? source->documentController() : nullptr;
         if (pointers && sourceController)
             for (const Value& pointer : *pointers)
