@@ -255,6 +255,10 @@ void ApplicationDelegate::openLastOpenedDocuments()
     const QString clippings = defaultClippingsPath();
     bool panelShown = false;
 
+    // What a session that ended without Quit left edited comes first: the same files listed
+    // below are then already open.
+    reopenSessionBackups();
+
     // 1. The documents opened at every launch.
     const Value defaultFiles = _defaults.objectForKey(kDefaultFilesKey);
     Ref<Array> defaults;

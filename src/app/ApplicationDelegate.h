@@ -33,6 +33,9 @@ inline const QString kOpenSavedDocKey = QStringLiteral("global.openSavedDoc");
 inline const QString kCreateNewDocKey = QStringLiteral("global.createNewDoc");
 inline const QString kDefaultFilesKey = QStringLiteral("global.defaultFiles");
 inline const QString kSavedFilesKey = QStringLiteral("global.savedFiles");
+// The backups of the documents edited when the last session ended other than by Quit: an array of
+// dictionaries {"backup": package path, "file": the document's own path, empty when untitled}.
+inline const QString kSessionBackupsKey = QStringLiteral("global.sessionBackups");
 
 class ApplicationDelegate : public QObject, public Responder, public DocumentWindowHost {
 public:
@@ -50,6 +53,15 @@ public:
     bool applicationOpenUntitledFile() const;
     void openLastOpenedDocuments();
     void openDefaultClippingsFile();
+
+    // ---- The session ending other than by Quit (ApplicationDelegate+Session.cpp) ----
+    // Writes a backup of every edited document and lists them for the next launch, which reopens
+    // them edited, each under its own file's name (none for an untitled one). Asks nothing.
+    void saveSessionBackups();
+    // SIGTERM: the backups, the state a Quit saves, then the end, without a question.
+    void endSessionWithoutQuestions();
+    // The next launch: the listed backups reopened, then moved to the Trash.
+    void reopenSessionBackups();
     static QString defaultClippingsPath();
 
     // ---- Quit and termination ----

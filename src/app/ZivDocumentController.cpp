@@ -237,6 +237,33 @@ DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool displ
     return window;
 }
 
+DocumentWindow* ZivDocumentController::openRecoveredDocument(const QString& backup, const QString& file, bool display)
+{
+    DocumentWindow* window = makeWindow();
+    if (!window->openDocument(backup, kZivDocumentType)) {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+        return nullptr;
+    }
+    OutlinerDocument& document = window->outlinerDocument();
+    // Named before the make-up, which registers a named document among the open ones.
+    document.setFileName(file.isEmpty() ? QString() : normalisedPath(file));
+    window->setWindowFilePath(document.fileName());
+    addDocument(window);
+    if (display)
+        showDocumentWindow(window);
+    // What was read is the backup; the file the document stands for is the one its next save
+    // replaces, as it is now.
+    document.setFileModificationDate(
+        file.isEmpty() ? QDateTime() : PlatformDocument::modificationDateOfPath(document.fileName()));
+    if (!file.isEmpty())
+        document.rememberDocumentFileAttributes();
+    // After the make-up, which starts a document unedited.
+    window->documentController().outline().markAllItemsAsModified();
+    document.updateChangeCount(DocumentChange::Done);
+    return window;
+}
+
 DocumentWindow* ZivDocumentController::documentForPath(const QString& path) const
 {
     const QString wanted = normalisedPath(path);

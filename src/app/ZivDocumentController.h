@@ -50,6 +50,9 @@ public:
 
     // A new untitled document: a copy of the template document when one is set and opens.
     DocumentWindow* openUntitledDocumentAndDisplay(bool display, QString* error = nullptr);
+    // A backup opened as the document it was taken of: edited, named after `file` (untitled when
+    // empty), every item to be written by its first save. Null when the backup cannot be read.
+    DocumentWindow* openRecoveredDocument(const QString& backup, const QString& file, bool display);
     // The window of the document already open for the path, brought to the front, or a new one.
     DocumentWindow* openDocumentWithContentsOfFile(const QString& path, bool display, QString* error = nullptr);
     // A new untitled document whose content `fill` makes (an import) in place of the empty root;

@@ -10,6 +10,7 @@
 #include "app/UpdateChecker.h"
 #include "app/PickerInterception.h"
 #include "app/ShortcutManager.h"
+#include "app/TerminationSignal.h"
 #include "app/ZivDocumentController.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindingsList/KeyBindingsListPanel.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
@@ -23,7 +24,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSessionManager>
 #include <QStringList>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +131,20 @@ int main(int argc, char* argv[])
         if (!argument.startsWith(QLatin1Char('-')))
             files.append(QFileInfo(argument).absoluteFilePath());
     delegate.applicationDidFinishLaunching(files);
+
+    // Ending other than by Quit loses nothing edited: SIGTERM writes the backups and ends at
+    // once; the session manager's request to commit writes them and leaves the end to it.
+    // Once the backups and the preferences are on the disk, the process ends there: the windows
+    // are not torn down one by one, as after a crash, whatever they were doing.
+    ziv::TerminationSignal termination([&delegate] {
+        delegate.endSessionWithoutQuestions();
+        std::fflush(nullptr);
+        ::_exit(0);
+    });
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
+        [&delegate](QSessionManager&) { delegate.saveSessionBackups(); }, Qt::DirectConnection);
+#endif
 
     // The window manager's close of the last window, or a session's end, still saves state.
     QObject::connect(&app, &QApplication::lastWindowClosed, &delegate, [&delegate, &controller] {

@@ -2,7 +2,10 @@
 // backup copies rotated after each save.
 #include "document/OutlinerDocument.h"
 
+#include "document/PackageFiles.h"
+
 #include "model/ModelDefaults.h"
+#include "platform/files/DurableFile.h"
 #include "platform/files/ApplicationFolders.h"
 #include "platform/services/BackgroundJobs.h"
 #include "platform/services/StringTables.h"
@@ -15,6 +18,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <condition_variable>
+#include <deque>
+#include <thread>
 
 #include <cstdio>
 
@@ -42,7 +49,7 @@ bool copyItem(const QString& source, const QString& destination)
     if (info.isSymLink())
         return QFile::link(info.symLinkTarget(), destination);
     if (!info.isDir())
-        return QFile::copy(source, destination);
+        return copyFileDurably(source, destination);
     if (!QDir().mkpath(destination))
         return false;
     bool ok = true;
@@ -84,8 +91,17 @@ void rotate(const QString& path, int level, const QStringList& openPaths,
                     continue;
                 }
             }
-            if (!copyItem(path, dst))
+            // Copied beside and renamed, so that a copy cut short (a full disk, the program
+            // ending) never stands as a generation.
+            const QString partial = dst + QStringLiteral(".partial");
+            QDir(partial).removeRecursively();
+            QFile::remove(partial);
+            if (!copyItem(path, partial)
+                || ::rename(QFile::encodeName(partial).constData(), QFile::encodeName(dst).constData()) != 0) {
                 ADVANCED_LOG("*** failed to copy file %@ to %@\t%@", path, dst, QString());
+                QDir(partial).removeRecursively();
+                QFile::remove(partial);
+            }
             continue;
         }
         if (g == level && QFileInfo::exists(dst) && !moveFileToTrash(dst))
@@ -97,7 +113,59 @@ void rotate(const QString& path, int level, const QStringList& openPaths,
     }
 }
 
+// One worker thread runs the rotations of every document, one after another in the order of the
+// saves: a rotation never runs beside another over the same generations, and nobody waits for it
+// on the main thread. Never destroyed: the worker may still be rotating as the program ends.
+class RotationWorker {
+public:
+    static RotationWorker& shared()
+    {
+        static auto* worker = new RotationWorker;
+        return *worker;
+    }
+    void post(std::function<void()> job)
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        _jobs.push_back(std::move(job));
+        if (!_started) {
+            _started = true;
+            std::thread([this] { run(); }).detach();
+        }
+        _wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> guard(_lock);
+                _wake.wait(guard, [this] { return !_jobs.empty(); });
+                job = std::move(_jobs.front());
+                _jobs.pop_front();
+            }
+            job();
+        }
+    }
+    std::mutex _lock;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _jobs;
+    bool _started = false;
+};
+
+std::function<void(const QString&)>& rotationObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
 } // namespace
+
+void OutlinerDocument::setBackgroundRotationObserver(std::function<void(const QString& path)> observer)
+{
+    rotationObserver() = std::move(observer);
+}
 
 Ref<Dictionary> OutlinerDocument::copiedDefaults() const
 {
@@ -149,12 +217,20 @@ void OutlinerDocument::saveBackupForUnsavedDocument()
     const QString path = backupPathForUnsavedDocument();
     if (path.isEmpty())
         return;
+    writeBackupPackage(path);
+    // The change count stays: the document itself is still unsaved.
+    _window->hideProgressionRate();
+    _window->hideProgressionMessage();
+}
+
+bool OutlinerDocument::writeBackupPackage(const QString& path)
+{
     const Ref<Dictionary>& attributes = _document->attributes();
-    // Auto-save asks nothing, and an encrypted document is never written in the clear.
+    // A backup asks nothing, and an encrypted document is never written in the clear.
     if (isExactlyYes(attributes->objectForKey(kUseEncryptionKey))
         && attributes->stringForKey(kPasswordDigestKey).isEmpty()) {
         ADVANCED_LOG("*** backup skipped: the encrypted document has no password yet: %@", path);
-        return;
+        return false;
     }
     // The backup is a copy: the document's record of what its own package lacks stays.
     Outline& outline = _document->outline();
@@ -174,13 +250,12 @@ void OutlinerDocument::saveBackupForUnsavedDocument()
     else
         attributes->setObject(keptSavedTimes, kSavedTimesKey);
     if (!wrapper)
-        return;
+        return false;
 
     const QFileInfo info(path);
-    QTemporaryDir stage(
-        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-XXXXXX"));
+    QTemporaryDir stage(stagingFolderTemplate(path));
     const QString staged = stage.isValid() ? stage.filePath(info.fileName()) : QString();
-    bool written = !staged.isEmpty() && wrapper->writeToPath(staged);
+    bool written = !staged.isEmpty() && wrapper->writeToPath(staged) && syncTree(staged);
     if (written) {
         const QString aside = stage.filePath(QStringLiteral("previous"));
         const bool had = QFileInfo::exists(path);
@@ -194,9 +269,7 @@ void OutlinerDocument::saveBackupForUnsavedDocument()
     }
     if (!written)
         ADVANCED_LOG("*** failed to write backup at %@", path);
-    // The change count stays: the document itself is still unsaved.
-    _window->hideProgressionRate();
-    _window->hideProgressionMessage();
+    return written;
 }
 
 void OutlinerDocument::removeBackupForUnsavedDocument()
@@ -266,6 +339,19 @@ void OutlinerDocument::rotateBackupFilesInBackground(const QString& path)
     const int level = int(copiedDefaults()->integerForKey(QStringLiteral("global.autoSaveLevel")));
     if (level <= 0)
         return;
+    // The worker copies the package as this save left it, whatever later saves do meanwhile: a
+    // copy sharing its files, taken now, as cheap as listing the package.
+    QTemporaryDir stage(stagingFolderTemplate(path, QStringLiteral("rotating")));
+    stage.setAutoRemove(false);
+    const QString snapshot = stage.isValid() ? stage.filePath(QFileInfo(path).fileName()) : QString();
+    if (snapshot.isEmpty() || !linkTree(path, snapshot)) {
+        ADVANCED_LOG("*** cannot take the package's files for the backup; backing up now: %@", path);
+        if (stage.isValid())
+            QDir(stage.path()).removeRecursively();
+        rotateBackupFilesWithPath(path);
+        return;
+    }
+    const QString stageFolder = stage.path();
     // Everything the worker needs is taken here, on the main thread: it never touches the
     // document's model or window.
     QStringList open;
@@ -274,15 +360,15 @@ void OutlinerDocument::rotateBackupFilesInBackground(const QString& path)
     std::vector<QString> names;
     for (int g = 0; g <= level; ++g)
         names.push_back(numberedBackupPath(path, g));
-    std::lock_guard<std::mutex> guard(_rotationLock);
-    if (_rotation.valid())
-        _rotation.wait();
-    _isSavingBackups = true;
+    const std::shared_ptr<RotationState> state = _rotationState;
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        ++state->pending;
+    }
     BackgroundJobs::shared().handleBackgroundJob(true);
     ADVANCED_LOG("rotate backup files: bigan");
     // The progress display belongs to the main thread: the worker queues its messages there and
-    // never waits for them (the main thread may be waiting for the worker), and a message that
-    // arrives after the document has gone is dropped.
+    // never waits for them, and a message that arrives after the document has gone is dropped.
     StorageWindow* window = _window;
     std::weak_ptr<bool> alive = _lifeToken;
     const auto onMainThread = [window, alive](std::function<void(StorageWindow&)> step) {
@@ -299,10 +385,13 @@ void OutlinerDocument::rotateBackupFilesInBackground(const QString& path)
         w.showProgressionRate();
         w.setProgressionRate(0.0);
     });
-    _rotation = std::async(std::launch::async, [this, path, level, open, names, onMainThread] {
+    RotationWorker::shared().post([path, snapshot, stageFolder, level, open, names, onMainThread, state,
+                                      observer = rotationObserver()] {
+        if (observer)
+            observer(path);
         try {
             rotate(
-                path, level, open, [&names](int g) { return names[size_t(g)]; },
+                snapshot, level, open, [&names](int g) { return names[size_t(g)]; },
                 [&onMainThread](const QString& message) {
                     onMainThread([message](StorageWindow& w) { w.setProgressionMessage(message); });
                 });
@@ -310,6 +399,7 @@ void OutlinerDocument::rotateBackupFilesInBackground(const QString& path)
             ADVANCED_LOG("rotate backup files: Caught %@: %@", QStringLiteral("std::exception"),
                 QString::fromLocal8Bit(e.what()));
         }
+        QDir(stageFolder).removeRecursively();
         onMainThread([](StorageWindow& w) {
             w.setProgressionRate(1.0);
             w.hideProgressionRate();
@@ -317,15 +407,24 @@ void OutlinerDocument::rotateBackupFilesInBackground(const QString& path)
         });
         BackgroundJobs::shared().handleBackgroundJob(false);
         ADVANCED_LOG("rotate backup files: finished");
-        _isSavingBackups = false;
+        std::lock_guard<std::mutex> guard(state->lock);
+        --state->pending;
+        state->finished.notify_all();
     });
+}
+
+bool OutlinerDocument::isSavingBackups() const
+{
+    if (_isSavingBackups)
+        return true;
+    std::lock_guard<std::mutex> guard(_rotationState->lock);
+    return _rotationState->pending > 0;
 }
 
 void OutlinerDocument::waitForBackupRotation()
 {
-    std::lock_guard<std::mutex> guard(_rotationLock);
-    if (_rotation.valid())
-        _rotation.get();
+    std::unique_lock<std::mutex> guard(_rotationState->lock);
+    _rotationState->finished.wait(guard, [this] { return _rotationState->pending == 0; });
 }
 
 } // namespace ziv

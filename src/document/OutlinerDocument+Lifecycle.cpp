@@ -221,10 +221,8 @@ void OutlinerDocument::reportUnreadableAttachments(const QString& path)
 
 bool OutlinerDocument::closeDocument()
 {
-    waitForBackupRotation();
     if (!canCloseDocument())
         return false;
-    waitForBackupRotation();
     handleWindowCloseEvent();
     return true;
 }

@@ -51,6 +51,17 @@ bool OutlinerDocument::saveDocument(bool interactive)
         ADVANCED_LOG("*** auto-save skipped: the encrypted document has no password yet: %@", fileName());
         return false;
     }
+    // A damaged package is replaced only once the user has seen what it lost.
+    if (interactive && !isUntitled() && hasUnacknowledgedLostParts()) {
+        switch (askAboutLostPackageParts()) {
+        case DocumentQuestions::LostPartsAnswer::Acknowledge:
+            break;
+        case DocumentQuestions::LostPartsAnswer::SaveElsewhere:
+            return saveDocumentAs();
+        case DocumentQuestions::LostPartsAnswer::Cancel:
+            return false;
+        }
+    }
     const bool before = _questionsForbidden;
     _questionsForbidden = !interactive;
     bool saved = false;
@@ -122,19 +133,12 @@ void OutlinerDocument::convertRegularAttachmentsToSymbolicOnes()
 
 bool OutlinerDocument::saveToURL(const QUrl& url, const QString& type, SaveOperation operation)
 {
-    // One writer per package: the rotation of the previous save finishes first.
-    waitForBackupRotation();
     const QString path = url.isLocalFile() ? QFileInfo(url.toLocalFile()).absoluteFilePath() : QString();
     const bool ownFile = operation == SaveOperation::Save || operation == SaveOperation::SaveAs;
     Ref<Dictionary> attributes = _document->attributes();
     const Value previousLastSavedPath = attributes->objectForKey(kLastSavedPathKey);
-    if (!path.isEmpty()) {
+    if (!path.isEmpty())
         attributes->setObject(Value(path), kLastSavedPathKey);
-        _temporarilyCreatedFiles.clear();
-        // A copy elsewhere leaves an untitled document unsaved: its backup stays until it is.
-        if (ownFile)
-            removeBackupForUnsavedDocument();
-    }
     if (_documentFileAttributes.isValid() && ownFile && path == fileName() && QFileInfo::exists(path))
         restoreDocumentFileAttributes();
 
@@ -155,17 +159,28 @@ bool OutlinerDocument::saveToURL(const QUrl& url, const QString& type, SaveOpera
             attributes->removeObjectForKey(kSavedTimesKey);
         else
             attributes->setObject(keptSavedTimes, kSavedTimesKey);
-        if (previousLastSavedPath.isNil())
-            attributes->removeObjectForKey(kLastSavedPathKey);
-        else
-            attributes->setObject(previousLastSavedPath, kLastSavedPathKey);
         outline.clearModifiedItemsList();
         keptModified->forEach([&outline](const QString& idText, const Value& id) {
             outline.modifiedItems()->setObject(id, idText);
         });
     }
+    if (!ownFile || !saved) {
+        attributes = _document->attributes();
+        if (previousLastSavedPath.isNil())
+            attributes->removeObjectForKey(kLastSavedPathKey);
+        else
+            attributes->setObject(previousLastSavedPath, kLastSavedPathKey);
+    }
+    // The backup of an untitled document and its temporary files go only once the document has a
+    // file of its own: a failed first save would otherwise leave nothing of it.
     if (!saved)
         return false;
+    if (!path.isEmpty()) {
+        _temporarilyCreatedFiles.clear();
+        // A copy elsewhere leaves an untitled document unsaved: its backup stays until it is.
+        if (ownFile)
+            removeBackupForUnsavedDocument();
+    }
     if (ownFile)
         rememberDocumentFileAttributes();
     postNotificationNameOnMainThread(ZiVDidSaveNotification, notificationObject());

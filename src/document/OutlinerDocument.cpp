@@ -7,6 +7,7 @@
 #include "document/PackageFiles.h"
 #include "document/PasswordPanelController.h"
 #include "model/ModelKeys.h"
+#include "platform/files/DurableFile.h"
 #include "platform/values/Archiver.h"
 #include "platform/services/BackgroundJobs.h"
 #include "platform/services/StringTables.h"
@@ -20,6 +21,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -29,12 +31,19 @@ namespace ziv {
 
 namespace {
 
-void setError(DocumentError* error, DocumentError::Cause cause = DocumentError::Cause::Unspecified)
+void setError(DocumentError* error, DocumentError::Cause cause = DocumentError::Cause::Unspecified,
+    const QString& reason = {})
 {
     if (error) {
         *error = DocumentError();
         error->cause = cause;
+        error->reason = reason;
     }
+}
+
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
 }
 
 QStringList directoryEntries(const QString& path, bool* ok)
@@ -54,7 +63,7 @@ bool copyRecursively(const QString& source, const QString& destination)
         return !text.isEmpty() && QFile::link(text, destination);
     }
     if (!info.isDir())
-        return info.isFile() && QFile::copy(source, destination);
+        return info.isFile() && copyFileDurably(source, destination);
     if (!QDir().mkpath(destination))
         return false;
     bool ok = true;
@@ -130,7 +139,6 @@ OutlinerDocument::OutlinerDocument(StorageWindow* window, LifecycleWindow* lifec
 
 OutlinerDocument::~OutlinerDocument()
 {
-    waitForBackupRotation();
     _lifeToken.reset();
     if (_isUpdatingLinks)
         BackgroundJobs::shared().handleBackgroundJob(false);
@@ -216,8 +224,11 @@ Ref<FileWrapper> OutlinerDocument::fileWrapperOfType(const QString& type, Docume
     if (encrypt && attributes->stringForKey(kPasswordDigestKey).isEmpty())
         setSavePassword();
     const QString keyText = attributes->stringForKey(kPasswordDigestKey);
-    if (encrypt && keyText.isEmpty())
-        return fail();
+    if (encrypt && keyText.isEmpty()) {
+        fail();
+        setError(error, DocumentError::Cause::PasswordCancelled);
+        return {};
+    }
 
     if (editing) {
         _window->forceStoreCurrentEditingTextToItem();
@@ -528,19 +539,33 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
         outline.markAllItemsAsModified();
 
     bool outcome = false;
+    // Set by a step that knows why it failed; the others leave the error to the end.
+    bool explained = false;
     const bool refused = !newPath.isEmpty() && refusesToReplaceDamagedPackage(newPath, error);
     if (!newPath.isEmpty() && !refused) {
         if (Ref<FileWrapper> wrapper = fileWrapperOfType(type, error)) {
             QString writeError;
             outcome = wrapper->writeToPath(newPath, &writeError);
-            if (!outcome)
+            if (!outcome) {
                 ADVANCED_LOG("*** OD: wtu: %@", writeError);
+                // The wrapper names the file of the staging folder; the user needs only why.
+                setError(error, DocumentError::Cause::Unspecified, writeError.section(QStringLiteral(": "), -1));
+                explained = true;
+            }
+        } else {
+            explained = error && error->cause == DocumentError::Cause::PasswordCancelled;
         }
     }
     const QFileInfo destination(newPath);
     outcome = outcome && destination.isDir() && destination.isWritable();
-    if (outcome && !previousPath.isEmpty() && QFileInfo(previousPath).isDir())
+    if (outcome && !previousPath.isEmpty() && QFileInfo(previousPath).isDir()) {
         outcome = carryOver(newPath, previousPath, operation);
+        if (!outcome) {
+            setError(error, DocumentError::Cause::Unspecified,
+                QStringLiteral("The files kept from the previous version could not be copied."));
+            explained = true;
+        }
+    }
 
     if (editing) {
         if (!_window->setEditingWoUndo(true, editing, true))
@@ -553,7 +578,7 @@ bool OutlinerDocument::writeToURL(const QUrl& url, const QString& type, SaveOper
         _shouldCreatePreviewForWholeDocument = true;
     else {
         outline.markAllItemsAsModified();
-        if (!refused)
+        if (!refused && !explained)
             setError(error);
     }
     _window->hideProgressionMessage();
@@ -626,13 +651,12 @@ bool OutlinerDocument::carryOver(const QString& newPath, const QString& previous
         outline.markAllItemsAsModified();
         // Written as the save wrote its other files: an encrypted document never gets its items
         // in the clear.
-        QSaveFile file(QDir(newPath).filePath(kItemsFileName + dataSuffix(compress, encrypt)));
         const std::vector<OutlineItem*> items = outline.registeredItems();
         const QByteArray data = encodeArchivedPackageData(
             [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(items, nullptr, sink); },
             qsizetype(items.size()) * kExpectedItemBytes, compress, encrypt, attributes->stringForKey(kPasswordDigestKey));
-        if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
-            || !file.commit()) {
+        if (data.isEmpty()
+            || !writeFileDurably(QDir(newPath).filePath(kItemsFileName + dataSuffix(compress, encrypt)), data)) {
             ADVANCED_LOG("*** faild to force to write items databsse in %@.", newPath);
             _window->beep();
             outcome = false;
@@ -657,7 +681,7 @@ bool OutlinerDocument::saveToURL(
     if (!stage.isValid()) {
         ADVANCED_LOG("*** cannot make a folder beside %@ to save into: %@", path, stage.errorString());
         _document->outline().markAllItemsAsModified();
-        setError(error);
+        setError(error, DocumentError::Cause::Unspecified, stage.errorString());
         return false;
     }
     const QString staged = stage.filePath(info.fileName());
@@ -668,15 +692,17 @@ bool OutlinerDocument::saveToURL(
     if (!writeToURL(QUrl::fromLocalFile(staged), type, operation, originalURL, error))
         return false;
     if (!syncTree(staged)) {
+        const QString reason = systemError(errno);
         ADVANCED_LOG("*** cannot write the saved package to the disk: %@", staged);
         _document->outline().markAllItemsAsModified();
-        setError(error);
+        setError(error, DocumentError::Cause::Unspecified, reason);
         return false;
     }
     if (!swapInPackage(staged, path, stage.filePath(QStringLiteral("previous")))) {
+        const QString reason = systemError(errno);
         ADVANCED_LOG("*** cannot move the saved package into place: %@", path);
         _document->outline().markAllItemsAsModified();
-        setError(error);
+        setError(error, DocumentError::Cause::Unspecified, reason);
         return false;
     }
     syncPath(info.absolutePath());
@@ -700,7 +726,9 @@ bool OutlinerDocument::refusesToReplaceDamagedPackage(const QString& path, Docum
         || resolvedDocumentPath(path) != resolvedDocumentPath(fileName()))
         return false;
     ADVANCED_LOG("*** refused to replace %@: the user has not been told which parts of it were lost", path);
-    setError(error, DocumentError::Cause::LostPartsNotAcknowledged);
+    setError(error, DocumentError::Cause::LostPartsNotAcknowledged,
+        QStringLiteral("Parts of it could not be read when it was opened, and saving over it would lose them "
+                       "for good. Save it under another name."));
     return true;
 }
 
@@ -748,6 +776,7 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     for (const LostPackagePart& part : _lostPackageParts)
         ADVANCED_LOG("*** opened without %@: %@", part.fileName, part.reason);
     removeStaleStagingFolders(resolvedDocumentPath(path));
+    removeStaleStagingFolders(resolvedDocumentPath(path), QStringLiteral("rotating"));
     if (type == kZivDocumentType)
         _document->outline().clearModifiedItemsList();
     else
@@ -795,7 +824,39 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
 bool OutlinerDocument::writeDocumentToURL(const QUrl& url, const QString& type, SaveOperation operation)
 {
     _lastError = DocumentError();
-    return saveToURL(url, type, operation, &_lastError);
+    if (saveToURL(url, type, operation, &_lastError))
+        return true;
+    reportSaveFailure();
+    return false;
+}
+
+void OutlinerDocument::reportSaveFailure()
+{
+    ADVANCED_LOG("*** the document %@ was not saved: %@", displayName(), _lastError.reason);
+    // A cancelled password sheet is the user's own answer; a timer's save only logs.
+    if (_questionsForbidden || _lastError.cause == DocumentError::Cause::PasswordCancelled)
+        return;
+    QString message = QStringLiteral("The document \u201c%1\u201d could not be saved.").arg(displayName());
+    if (!_lastError.reason.isEmpty())
+        message += QStringLiteral("\n\n") + _lastError.reason;
+    message += QStringLiteral("\n\nThe file on disk was left as it was.");
+    questions().reportProblem(message);
+}
+
+QString OutlinerDocument::lostPackagePartsText() const
+{
+    QStringList lines;
+    for (const LostPackagePart& part : _lostPackageParts)
+        lines.append(part.reason.isEmpty() ? part.fileName : part.fileName + QStringLiteral(": ") + part.reason);
+    return lines.join(u'\n');
+}
+
+DocumentQuestions::LostPartsAnswer OutlinerDocument::askAboutLostPackageParts()
+{
+    const auto answer = questions().askAboutLostParts(displayName(), lostPackagePartsText());
+    if (answer == DocumentQuestions::LostPartsAnswer::Acknowledge)
+        acknowledgeLostPackageParts();
+    return answer;
 }
 
 bool OutlinerDocument::readDocumentFromURL(const QUrl& url, const QString& type)

@@ -19,7 +19,8 @@
 #include <QUrl>
 
 #include <atomic>
-#include <future>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -76,6 +77,13 @@ public:
     const std::vector<LostPackagePart>& lostPackageParts() const { return _lostPackageParts; }
     bool hasUnacknowledgedLostParts() const { return !_lostPackageParts.empty() && !_lostPartsAcknowledged; }
     void acknowledgeLostPackageParts() { _lostPartsAcknowledged = true; }
+    // The lost files and why, one a line, as the user is shown them.
+    QString lostPackagePartsText() const;
+    // Asks the user what to do about the lost parts (DocumentQuestions::askAboutLostParts);
+    // acknowledges them when told to go on.
+    DocumentQuestions::LostPartsAnswer askAboutLostPackageParts();
+    // Why the last save or read failed.
+    const DocumentError& lastError() const { return _lastError; }
     // The model's items and tree rebuilt from a document dictionary. The full restore (default
     // stylesheets, caches, links) overrides this.
     virtual bool restoreDocumentWithDictionary(const Ref<Dictionary>& dictionary);
@@ -125,14 +133,21 @@ public:
     // ---- Backups and auto-save (OutlinerDocument+Backups.cpp) ----
     void doAutoSave();
     void saveBackupForUnsavedDocument();
+    // The whole document written as a package at path, beside and swapped in, asking nothing; the
+    // document's own file and edited state stay as they are.
+    bool writeBackupPackage(const QString& path);
     void removeBackupForUnsavedDocument();
     QString backupPathForUnsavedDocument() const;
     // Generation g of the numbered backups of the package at path.
     QString numberedBackupPath(const QString& path, int generation) const;
     void rotateBackupFilesWithPath(const QString& path);
-    // Blocks until the backup rotation of the last save has finished.
+    // Blocks until the backup rotations of this document's saves have finished (tests; nothing
+    // of the program waits for them).
     void waitForBackupRotation();
-    bool isSavingBackups() const { return _isSavingBackups; }
+    bool isSavingBackups() const;
+    // Told on the worker thread, with the package's path, as each background rotation begins
+    // (tests hold the worker there).
+    static void setBackgroundRotationObserver(std::function<void(const QString& path)> observer);
     int autoSavingCounterInMinute() const { return _autoSavingCounterInMinute; }
     bool shouldRedoAutoSaving() const { return _shouldRedoAutoSaving; }
 
@@ -195,6 +210,8 @@ private:
     bool carryOver(const QString& newPath, const QString& previousPath, SaveOperation operation);
     bool refusesToReplaceDamagedPackage(const QString& path, DocumentError* error);
     bool isDifferentialDue(int modifiedCount, int registered) const;
+    // Tells the user why the save failed, unless no question may be asked or the user cancelled.
+    void reportSaveFailure();
     QString freshTimeStamp(const QString& prefix) const;
 
     StorageWindow _noWindow;
@@ -220,9 +237,14 @@ private:
     bool _questionsForbidden = false;
     std::atomic<bool> _isSavingBackups {false};
     bool _isUpdatingLinks = false;
-    // The rotation of the last save; a save waits for it, so one package never has two writers.
-    std::mutex _rotationLock;
-    std::future<void> _rotation;
+    // The rotations of this document's saves not yet finished; shared with the worker, which may
+    // outlive the document.
+    struct RotationState {
+        std::mutex lock;
+        std::condition_variable finished;
+        int pending = 0;
+    };
+    std::shared_ptr<RotationState> _rotationState = std::make_shared<RotationState>();
     // Expires with the document: a link refresh still queued then stops.
     std::shared_ptr<bool> _lifeToken = std::make_shared<bool>(true);
     // What is known of the outline file while no link or id of any item has changed since.

@@ -88,16 +88,40 @@ QString resolvedDocumentPath(const QString& path)
     return target.isEmpty() ? info.absoluteFilePath() : target;
 }
 
-QString stagingFolderTemplate(const QString& documentPath)
+QString stagingFolderTemplate(const QString& documentPath, const QString& kind)
 {
     const QFileInfo info(documentPath);
-    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".saving-XXXXXX");
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + u'.' + kind + QStringLiteral("-XXXXXX");
 }
 
-void removeStaleStagingFolders(const QString& documentPath)
+bool linkTree(const QString& source, const QString& destination)
+{
+    struct stat info { };
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(destination);
+    if (::lstat(from.constData(), &info) != 0)
+        return false;
+    if (S_ISLNK(info.st_mode)) {
+        const QString text = linkText(source);
+        return !text.isEmpty() && ::symlink(QFile::encodeName(text).constData(), to.constData()) == 0;
+    }
+    if (S_ISREG(info.st_mode))
+        return ::link(from.constData(), to.constData()) == 0;
+    if (!S_ISDIR(info.st_mode))
+        return true; // pipes and devices are no part of a package
+    if (::mkdir(to.constData(), 0700) != 0)
+        return false;
+    for (const QString& name :
+        QDir(source).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        if (!linkTree(source + u'/' + name, destination + u'/' + name))
+            return false;
+    return true;
+}
+
+void removeStaleStagingFolders(const QString& documentPath, const QString& kind)
 {
     const QFileInfo document(documentPath);
-    const QString prefix = u'.' + document.fileName() + QStringLiteral(".saving-");
+    const QString prefix = u'.' + document.fileName() + u'.' + kind + u'-';
     const QDir folder(document.absolutePath());
     const QStringList names
         = folder.entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

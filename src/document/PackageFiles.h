@@ -38,10 +38,16 @@ void setSyncObserver(std::function<void(const QString& path)> observer);
 // otherwise the absolute path.
 QString resolvedDocumentPath(const QString& path);
 
-// The staging folder a save of the document makes beside it: "." + name + ".saving-XXXXXX".
-QString stagingFolderTemplate(const QString& documentPath);
-// Removes the staging folders interrupted saves of this document left beside it: only names of
-// that pattern, only real folders the user owns, only beside this document.
-void removeStaleStagingFolders(const QString& documentPath);
+// The staging folder a save of the document makes beside it: "." + name + ".saving-XXXXXX"; the
+// backup rotation's copy of a saved package is "." + name + ".rotating-XXXXXX".
+QString stagingFolderTemplate(const QString& documentPath, const QString& kind = QStringLiteral("saving"));
+// Removes the staging folders of that kind that interrupted saves of this document left beside it:
+// only names of that pattern, only real folders the user owns, only beside this document.
+void removeStaleStagingFolders(const QString& documentPath, const QString& kind = QStringLiteral("saving"));
+
+// A copy of the tree that shares every regular file's bytes (hard links), links copied as they
+// are: as cheap as listing it, and since a package's files are replaced, never changed in place,
+// the copy keeps the state it was taken in. False when a file could not be linked.
+bool linkTree(const QString& source, const QString& destination);
 
 } // namespace ziv

@@ -54,6 +54,9 @@ struct DocumentError {
     int code = -1;
     Ref<Dictionary> userInfo = Dictionary::create();
     Cause cause = Cause::Unspecified;
+    // What went wrong, in words the user can act on (the system's error text where there is one);
+    // empty when nothing more is known.
+    QString reason;
 };
 
 // A data file of a package that could not be read: its name and why.

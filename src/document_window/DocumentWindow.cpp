@@ -1,4 +1,6 @@
 #include "document_window/DocumentWindow.h"
+
+#include "document_window/WindowPasswordPrompt.h"
 #include "document_window/ExportPanel.h"
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "document_window/ConnectionPane.h"
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -150,6 +153,30 @@ bool WindowQuestions::askToRevert(const QString& displayName)
         == QMessageBox::Ok;
 }
 
+DocumentQuestions::LostPartsAnswer WindowQuestions::askAboutLostParts(const QString& displayName, const QString& lost)
+{
+    QMessageBox box(QMessageBox::Warning, QString(),
+        QObject::tr("The document \u201c%1\u201d could not be read whole.").arg(displayName),
+        QMessageBox::NoButton, _window);
+    box.setInformativeText(
+        QObject::tr("The items kept in these files are missing or show an older state:\n\n%1\n\n"
+                    "Saving the document in place replaces the damaged file for good. To keep it, save "
+                    "the document under another name.")
+            .arg(lost));
+    QPushButton* keep = box.addButton(QObject::tr("Continue"), QMessageBox::AcceptRole);
+    QPushButton* elsewhere = box.addButton(QObject::tr("Save As\u2026"), QMessageBox::ActionRole);
+    QPushButton* later = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(elsewhere);
+    box.setEscapeButton(later);
+    box.setWindowModality(Qt::WindowModal);
+    box.exec();
+    if (box.clickedButton() == keep)
+        return LostPartsAnswer::Acknowledge;
+    if (box.clickedButton() == elsewhere)
+        return LostPartsAnswer::SaveElsewhere;
+    return LostPartsAnswer::Cancel;
+}
+
 void WindowQuestions::reportProblem(const QString& message)
 {
     askWindowModal(_window, QMessageBox::Critical, message, QString(), QMessageBox::Ok, QMessageBox::Ok);
@@ -169,6 +196,8 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     hostsByDocument()[_outlinerDocument.get()] = &_host;
     openDocumentWindows().push_back(this);
     _outlinerDocument->setQuestions(&_questions);
+    _passwordPrompt = std::make_unique<WindowPasswordPrompt>(this);
+    _outlinerDocument->setPasswordPrompt(_passwordPrompt.get());
     _controller = std::make_unique<ControllerDocument>(&_outlinerDocument->document(), this);
     _view = std::make_unique<ControllerOutlinerView>(_controller.get(), this, &_host);
     _host.setControllers(_controller.get(), _view.get());
@@ -415,7 +444,23 @@ bool DocumentWindow::openDocument(const QString& path, const QString& type)
         : QFileInfo(path).suffix() == kQurDocumentExtension ? kQurDocumentType
                                                            : kZivDocumentType;
     if (!_outlinerDocument->readFromURL(url, fileType, &error)) {
-        _outlinerDocument->questions().reportProblem(tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName()));
+        QString reason;
+        switch (error.cause) {
+        case DocumentError::Cause::PasswordCancelled:
+            // The user's own answer: nothing to tell.
+            return false;
+        case DocumentError::Cause::WrongPassword:
+            reason = tr("The password is wrong.");
+            break;
+        case DocumentError::Cause::Damaged:
+        case DocumentError::Cause::Unspecified:
+        case DocumentError::Cause::LostPartsNotAcknowledged:
+            reason = tr("It is damaged, or it is not a ZiV document.");
+            break;
+        }
+        _outlinerDocument->questions().reportProblem(
+            tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(path).fileName())
+            + QStringLiteral("\n\n") + reason);
         return false;
     }
     setWindowFilePath(_outlinerDocument->fileName());
@@ -998,7 +1043,8 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (_outlinerDocument->isSavingBackups() || _outlinerDocument->isUpdatingLinks()) {
+    // A backup rotation still running goes on by itself from its own copy of the package.
+    if (_outlinerDocument->isUpdatingLinks()) {
         event->ignore();
         return;
     }
@@ -1020,6 +1066,18 @@ void DocumentWindow::windowWillClose()
         notes->hide();
     _controller->clearSpeakersNoteClientDict();
     _outlinerDocument->setDocumentAlive(false);
+}
+
+void DocumentWindow::reportLostPackageParts(const std::vector<LostPackagePart>& /*parts*/)
+{
+    // Asked after the reading, which must not be interrupted by a save; the document lists the
+    // parts itself.
+    QTimer::singleShot(0, this, [this] {
+        if (!_outlinerDocument->hasUnacknowledgedLostParts())
+            return;
+        if (_outlinerDocument->askAboutLostPackageParts() == DocumentQuestions::LostPartsAnswer::SaveElsewhere)
+            saveDocumentCommand(true);
+    });
 }
 
 void DocumentWindow::registerOpenDocument(const QString& path)

@@ -59,6 +59,7 @@ class ExportPanel;
 class FilterPane;
 class QUR_eventPathTextView;
 class WindowFind;
+class WindowPasswordPrompt;
 class WindowPrinting;
 class WindowStylingServices;
 class WindowToolbar;
@@ -76,6 +77,7 @@ public:
     bool askToOverwriteChangedFile(const QString& displayName) override;
     bool askToSaveReadOnlyFileElsewhere(const QString& displayName) override;
     bool askToRevert(const QString& displayName) override;
+    LostPartsAnswer askAboutLostParts(const QString& displayName, const QString& lost) override;
     void reportProblem(const QString& message) override;
 
 private:
@@ -320,6 +322,9 @@ public:
     void windowWillClose() override;
     void registerSpecialColumnDictionaries() override;
     void registerOpenDocument(const QString& path) override;
+    // The document was read without some of its files: once the reading is over, the user is
+    // shown which and why, and goes on with what was read or saves it elsewhere.
+    void reportLostPackageParts(const std::vector<LostPackagePart>& parts) override;
     bool changeConnectionsWithObjects(const Ref<Array>& requests) override;
     void updateConnectionLineNumber() override;
     bool removeInvalidConnectionsFromTextsOfItem(OutlineItem* item) override;
@@ -430,6 +435,7 @@ private:
     OutlineViewCellHost _host;
     std::unique_ptr<ControllerOutlinerView> _view;
     WindowQuestions _questions {this};
+    std::unique_ptr<WindowPasswordPrompt> _passwordPrompt;
     Ref<Dictionary> _preferences;
     WindowBarFactory* _barFactory = nullptr;
     std::function<void(const QString&)> _openDocumentRegistry;

@@ -10,6 +10,7 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/files/DurableFile.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/formats/Format.h"
 #include "platform/text/TextAttachment.h"
@@ -85,15 +86,10 @@ QString writeIntoFolder(const Ref<FileWrapper>& wrapper, const void* owner, cons
         random = QRandomGenerator::global()->generate() + QRandomGenerator::global()->generate();
         file = stringWithFormat("%@/_%08x%08x_%@", folder, address, random, name);
     }
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // Written whole or not at all: the text will refer to this file instead of holding the bytes,
+    // so a file cut short by a full disk would lose the attachment.
+    if (!writeFileDurably(file, wrapper->regularFileContents()))
         return {};
-    const QByteArray& contents = wrapper->regularFileContents();
-    if (out.write(contents) != contents.size()) {
-        out.close();
-        out.remove();
-        return {};
-    }
     return file;
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/ApplicationDefaults.h"
 #include "app/ApplicationDelegate.h"
+#include "app/TerminationSignal.h"
+#include "support/scoped_environment.h"
 #include "app/ZivDocumentController.h"
 #include "model/Outline.h"
 #include "platform/services/BackgroundJobs.h"
@@ -11,6 +13,9 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 namespace ziv::test {
 namespace {
@@ -246,6 +251,105 @@ TEST_F(DocumentLaunchTest, NewFromATemplateIsAnUnsavedCopyAndABrokenTemplateIsFo
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->outlinerDocument().document().outline().count(), 2);
     EXPECT_TRUE(defaults->objectForKey(kDefaultDocumentPathKey).isNil());
+}
+
+// The template is only read: its path is never listed among the open documents, so that after a
+// crash it does not come back as a document of its own, and it gets no "busy" marker.
+TEST_F(DocumentLaunchTest, AfterACrashTheTemplateDoesNotReopenAsAUserDocument)
+{
+    const QString templatePath = package(QStringLiteral("template"), 5);
+    const QString other = package(QStringLiteral("other"));
+    defaults->setObject(Value(templatePath), kDefaultDocumentPathKey);
+    {
+        Launch crashed(*defaults);
+        ASSERT_NE(crashed.controller.openDocumentWithContentsOfFile(other, true), nullptr);
+        DocumentWindow* copy = crashed.controller.openUntitledDocumentAndDisplay(true);
+        ASSERT_NE(copy, nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(stringList(kLastOpenedDocumentsKey), QStringList {other});
+        EXPECT_FALSE(QFileInfo::exists(templatePath + QStringLiteral("/busy")));
+        // The run ends without Quit: the list stays as the windows left it.
+    }
+    Launch launch(*defaults);
+    launch.delegate.openLastOpenedDocuments();
+    EXPECT_EQ(launch.openPaths(), QStringList {other});
+}
+
+// SIGTERM reaches the main thread through the event loop, never inside the signal handler.
+TEST_F(DocumentLaunchTest, SigtermCallsItsHandlerOnTheMainThread)
+{
+    int called = 0;
+    bool onMainThread = false;
+    {
+        TerminationSignal termination([&] {
+            ++called;
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        });
+        ASSERT_TRUE(termination.isInstalled());
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        EXPECT_EQ(called, 0) << "nothing runs inside the signal handler";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return called > 0; }, 60000));
+    }
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(onMainThread);
+}
+
+// A session that ends without Quit (SIGTERM, a logout) asks nothing and loses nothing: the edited
+// documents come back at the next launch, edited, under their own names.
+TEST_F(DocumentLaunchTest, TheSessionEndingWithoutQuitKeepsEveryEditForTheNextLaunch)
+{
+    ScopedEnvironment dataHome("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
+    const QString a = package(QStringLiteral("a")), b = package(QStringLiteral("b"));
+    const auto topText = [](DocumentWindow* window) {
+        Outline& outline = window->outlinerDocument().document().outline();
+        return textOf(outline.items().back());
+    };
+    const auto edit = [](DocumentWindow* window, const QString& text) {
+        setText(window->outlinerDocument().document().outline().items().back(), text);
+        window->outlinerDocument().updateChangeCount(DocumentChange::Done);
+    };
+    {
+        Launch ending(*defaults);
+        DocumentWindow* edited = ending.controller.openDocumentWithContentsOfFile(a, true);
+        ASSERT_NE(ending.controller.openDocumentWithContentsOfFile(b, true), nullptr);
+        DocumentWindow* untitled = ending.controller.openUntitledDocumentAndDisplay(true);
+        ASSERT_TRUE(edited && untitled);
+        edit(edited, QStringLiteral("edited, not saved"));
+        edit(untitled, QStringLiteral("never saved"));
+        ScriptedQuestions questions;
+        for (DocumentWindow* window : ending.controller.documents())
+            window->outlinerDocument().setQuestions(&questions);
+        ending.delegate.endSessionWithoutQuestions();
+        EXPECT_EQ(ending.terminated, 1);
+        EXPECT_EQ(questions.closeAsked, 0);
+        ASSERT_EQ(defaults->arrayForKey(kSessionBackupsKey)->count(), 2);
+    }
+    Launch next(*defaults);
+    next.delegate.openLastOpenedDocuments();
+    DocumentWindow* recovered = next.controller.documentForPath(a);
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_TRUE(recovered->outlinerDocument().isDocumentEdited());
+    EXPECT_EQ(topText(recovered), QStringLiteral("edited, not saved"));
+    DocumentWindow* reopened = next.controller.documentForPath(b);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->outlinerDocument().isDocumentEdited());
+    DocumentWindow* untitled = nullptr;
+    for (DocumentWindow* window : next.controller.documents())
+        if (window->outlinerDocument().fileName().isEmpty())
+            untitled = window;
+    ASSERT_NE(untitled, nullptr);
+    EXPECT_TRUE(untitled->outlinerDocument().isDocumentEdited());
+    EXPECT_EQ(topText(untitled), QStringLiteral("never saved"));
+    EXPECT_TRUE(defaults->objectForKey(kSessionBackupsKey).isNil());
+
+    // Saved, the recovered document writes its own file.
+    ScriptedQuestions questions;
+    recovered->outlinerDocument().setQuestions(&questions);
+    EXPECT_FALSE(recovered->outlinerDocument().fileChangedOnDisk());
+    ASSERT_TRUE(recovered->outlinerDocument().saveDocument(true));
+    OpenWindow check(a);
+    ASSERT_TRUE(check.opened);
+    EXPECT_EQ(topText(check.window.get()), QStringLiteral("edited, not saved"));
 }
 
 TEST_F(DocumentLaunchTest, OpeningAnOpenDocumentAgainGivesItsWindowAndRecordsItOnceAmongRecents)

@@ -6,6 +6,9 @@
 
 #include <QThread>
 
+#include <atomic>
+#include <future>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -60,6 +63,33 @@ TEST(DocumentBackups, TheFirstSaveRemovesTheBackupOfAnUntitledDocument)
     life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
     ASSERT_TRUE(life.doc->saveDocument());
     EXPECT_FALSE(QFileInfo::exists(backup));
+}
+
+// A first save that fails (here a path under a plain file) keeps the backup and the list of
+// temporary files: until the document has a file, the backup is all there is of it.
+TEST(DocumentBackups, AFailedFirstSaveKeepsTheBackupOfAnUntitledDocument)
+{
+    Life life(autoSavePreferences(1));
+    life.add(QStringLiteral("only here"));
+    life.doc->doAutoSave();
+    const QString backup = life.doc->backupPathForUnsavedDocument();
+    ASSERT_TRUE(QFileInfo::exists(backup));
+    const QString temporary = life.path(QStringLiteral("attachment.png"));
+    life.doc->registerTemporarilyCreatedFile(temporary);
+    QFile plain(life.path(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    life.questions.savePath = life.path(QStringLiteral("plain/doc.ziv2"));
+    EXPECT_FALSE(life.doc->saveDocument());
+    EXPECT_TRUE(QFileInfo::exists(backup));
+    EXPECT_EQ(Life::textsBelowTop(*life.reopen(backup)), (QStringList {"only here"}));
+    EXPECT_EQ(life.doc->temporarilyCreatedFiles(), QStringList {temporary});
+    EXPECT_TRUE(life.doc->isDocumentEdited());
+
+    life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
+    ASSERT_TRUE(life.doc->saveDocument());
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    EXPECT_TRUE(life.doc->temporarilyCreatedFiles().isEmpty());
 }
 
 TEST(DocumentBackups, AutoSaveTicksByInterval)
@@ -221,7 +251,7 @@ TEST(DocumentBackups, RotationWhileTheWindowIsOpenRunsBesideTheSavesNeverUnderTh
     life.questions.savePath = path;
     for (int save = 1; save <= 4; ++save) {
         life.edit(a, QStringLiteral("v%1").arg(save));
-        ASSERT_TRUE(life.doc->saveDocument()); // each save waits for the rotation before it
+        ASSERT_TRUE(life.doc->saveDocument()); // each rotation copies the package its save left
     }
     life.doc->waitForBackupRotation();
     EXPECT_FALSE(life.doc->isSavingBackups());
@@ -229,6 +259,49 @@ TEST(DocumentBackups, RotationWhileTheWindowIsOpenRunsBesideTheSavesNeverUnderTh
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(life.doc->numberedBackupPath(path, 1))), (QStringList {"v4"}));
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(life.doc->numberedBackupPath(path, 2))), (QStringList {"v3"}));
     EXPECT_EQ(Life::textsBelowTop(*life.reopen(path)), (QStringList {"v4"}));
+}
+
+// While a rotation is held on its worker, the next save and closing the document go on: nothing
+// on the main thread waits for it, and the held rotation still copies the state its save left.
+TEST(DocumentBackups, SavingAndClosingNeverWaitForTheBackupRotation)
+{
+    Life life(autoSavePreferences(0, 2));
+    life.doc->setDocumentAlive(true);
+    OutlineItem* a = life.add(QStringLiteral("v1"));
+    const QString path = life.path(QStringLiteral("doc.ziv2"));
+    life.questions.savePath = path;
+    std::promise<void> held;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> rotations {0};
+    std::atomic<bool> timedOut {false};
+    OutlinerDocument::setBackgroundRotationObserver([&](const QString&) {
+        if (rotations++ > 0)
+            return;
+        held.set_value();
+        // Bounded only so that a main thread waiting for the worker fails the test instead of
+        // hanging it.
+        timedOut = released.wait_for(std::chrono::seconds(120)) != std::future_status::ready;
+    });
+    ASSERT_TRUE(life.doc->saveDocument());
+    held.get_future().wait();
+    life.edit(a, QStringLiteral("v2"));
+    EXPECT_TRUE(life.doc->saveDocument());
+    EXPECT_TRUE(life.doc->isSavingBackups());
+    life.questions.closeAnswers = {CloseAnswer::DontSave};
+    EXPECT_TRUE(life.doc->closeDocument());
+    release.set_value();
+    life.doc->waitForBackupRotation();
+    OutlinerDocument::setBackgroundRotationObserver({});
+    EXPECT_FALSE(timedOut) << "the main thread waited for the rotation";
+    EXPECT_FALSE(life.doc->isSavingBackups());
+    EXPECT_EQ(BackgroundJobs::shared().count(), 0);
+    EXPECT_EQ(Life::textsBelowTop(*life.reopen(life.doc->numberedBackupPath(path, 1))), (QStringList {"v2"}));
+    EXPECT_EQ(Life::textsBelowTop(*life.reopen(life.doc->numberedBackupPath(path, 2))), (QStringList {"v1"}));
+    int leftovers = 0;
+    for (const QString& name : QDir(life.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        leftovers += name.contains(QStringLiteral(".rotating-")) ? 1 : 0;
+    EXPECT_EQ(leftovers, 0);
 }
 
 TEST(DocumentBackups, TheBackgroundRotationShowsItsProgressOnTheMainThread)

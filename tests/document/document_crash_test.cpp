@@ -1,6 +1,8 @@
 // A child process saves a document of 10,000 items over and over, full and differential saves in
-// turn, and is killed at random moments; after every kill the package must open and hold one
-// saved state whole (never a mix, never nothing once a save has completed).
+// turn, and is killed at a random moment inside a save; after every kill the package must open
+// and hold one saved state whole (never a mix, never less than the last save the child reported
+// complete). The parent kills on what the child reports, never on the clock alone, so a loaded
+// machine only makes the test slower.
 #include "lifecycle_test_support.h"
 
 #include "document/DocumentReader.h"
@@ -86,10 +88,58 @@ TEST(DocumentCrashChild, DISABLED_SavesUntilKilled)
             Value(QString::number(round)), KeyValue, FieldText);
         if (round % 2 == 0)
             document.document().outline().markAllItemsAsModified();
+        std::printf("saving %d\n", round);
+        std::fflush(stdout);
+        const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(
             document.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        std::printf("saved %d %lld\n", round, static_cast<long long>(took.count()));
+        std::fflush(stdout);
     }
 }
+
+namespace {
+
+// The child's report lines, read as they come.
+class ChildReports {
+public:
+    explicit ChildReports(QProcess& child) : _child(child) { }
+    // The next line, or an empty one when the child has ended.
+    QByteArray next()
+    {
+        for (;;) {
+            const qsizetype end = _buffer.indexOf('\n');
+            if (end >= 0) {
+                const QByteArray line = _buffer.left(end);
+                _buffer.remove(0, end + 1);
+                return line;
+            }
+            if (_child.state() != QProcess::Running && !_child.bytesAvailable())
+                return {};
+            _child.waitForReadyRead(1000);
+            _buffer += _child.readAllStandardOutput();
+        }
+    }
+    // Reads up to the line that begins so; false when the child ended first.
+    bool skipTo(const QByteArray& prefix, QByteArray* line = nullptr)
+    {
+        for (QByteArray next = this->next(); !next.isEmpty(); next = this->next())
+            if (next.startsWith(prefix)) {
+                if (line)
+                    *line = next;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QProcess& _child;
+    QByteArray _buffer;
+};
+
+} // namespace
 
 TEST(DocumentCrash, APackageKilledWhileSavingOpensWithOneWholeState)
 {
@@ -97,11 +147,12 @@ TEST(DocumentCrash, APackageKilledWhileSavingOpensWithOneWholeState)
     const QString path = dir.filePath(QStringLiteral("crash.ziv2"));
     const unsigned seed = unsigned(std::chrono::steady_clock::now().time_since_epoch().count());
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, 120);
+    std::uniform_int_distribution<int> savesBeforeKill(1, 3);
+    std::uniform_real_distribution<double> pointInSave(0.0, 1.0);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     int lastState = -1;
-    int killedAfterSaving = 0;
-    for (int run = 0; run < 100; ++run) {
+    int reportedSaved = 0;
+    for (int run = 0; run < 30; ++run) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kPackageVariable), path);
@@ -110,14 +161,23 @@ TEST(DocumentCrash, APackageKilledWhileSavingOpensWithOneWholeState)
         child.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--gtest_filter=DocumentCrashChild.DISABLED_SavesUntilKilled"),
                 QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        // Killed at a random moment after it starts saving.
-        while (!child.readAllStandardOutput().contains("ready") && child.state() == QProcess::Running)
-            child.waitForReadyRead(20);
-        ASSERT_EQ(child.state(), QProcess::Running) << "the child failed before saving";
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        ASSERT_TRUE(child.waitForStarted(60000));
+        // After the child has saved n times, it is killed at a random point of the next save,
+        // placed by how long its last save took.
+        ChildReports reports(child);
+        ASSERT_TRUE(reports.skipTo("ready")) << "the child failed before saving";
+        QByteArray saved;
+        for (int n = savesBeforeKill(random); n > 0; --n)
+            ASSERT_TRUE(reports.skipTo("saved ", &saved)) << "the child failed while saving";
+        const QList<QByteArray> fields = saved.split(' ');
+        ASSERT_EQ(fields.size(), 3);
+        reportedSaved = fields[1].toInt();
+        const int lastSaveMilliseconds = fields[2].toInt();
+        ASSERT_TRUE(reports.skipTo("saving ")) << "the child failed after saving";
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::int64_t(pointInSave(random) * lastSaveMilliseconds * 1000.0)));
         child.kill();
-        child.waitForFinished(10000);
+        child.waitForFinished(60000);
 
         // Every run reads the package as opening does; every tenth also builds the whole model.
         const Ref<Dictionary> stored = readDocumentWithFilenameWithPassword(path, QString());
@@ -138,8 +198,8 @@ TEST(DocumentCrash, APackageKilledWhileSavingOpensWithOneWholeState)
             return item ? item->dictionaryForKey(FieldText)->objectForKey(KeyValue).toString() : QString();
         };
         const int state = textOfId(topNode->objectForKey(QStringLiteral("ID"))).toInt();
-        ASSERT_GE(state, lastState) << "a completed save was lost";
-        killedAfterSaving += state > lastState ? 1 : 0;
+        ASSERT_GE(state, reportedSaved) << "a save the child reported complete was lost";
+        ASSERT_GT(state, lastState) << "every run saves at least once";
         lastState = state;
         const std::vector<QString> expected = expectedTexts(state);
         const Ref<Array> children = topNode->arrayForKey(QStringLiteral("descendants"));
@@ -153,5 +213,4 @@ TEST(DocumentCrash, APackageKilledWhileSavingOpensWithOneWholeState)
                 : 1;
         ASSERT_EQ(wrong, 0) << "run " << run << ": state " << state << " is not whole";
     }
-    EXPECT_GT(killedAfterSaving, 10) << "the kills should fall after some saves";
 }

@@ -42,6 +42,21 @@ public:
     void reportProblem(const QString& message) override { problems.append(message); }
     bool revertAnswer = false;
     bool askToRevert(const QString&) override { return revertAnswer; }
+
+    // The save panel's answer and the answers about a document read without some of its files.
+    QString savePath;
+    std::deque<LostPartsAnswer> lostAnswers;
+    QStringList lostAsked;
+    QString askSavePath(const QString&, const QString&) override { return savePath; }
+    LostPartsAnswer askAboutLostParts(const QString&, const QString& lost) override
+    {
+        lostAsked.append(lost);
+        if (lostAnswers.empty())
+            return LostPartsAnswer::Cancel;
+        const LostPartsAnswer answer = lostAnswers.front();
+        lostAnswers.pop_front();
+        return answer;
+    }
 };
 
 // A package of `count` items under a top item, with the attributes given written into it.

@@ -10,6 +10,9 @@ namespace ziv {
 class DocumentQuestions {
 public:
     enum class CloseAnswer { Save, DontSave, Cancel };
+    // What to do with a document that opened without some of its files: go on with what was read
+    // (the next save replaces the damaged file), or save it elsewhere first.
+    enum class LostPartsAnswer { Acknowledge, SaveElsewhere, Cancel };
 
     virtual ~DocumentQuestions() = default;
 
@@ -26,6 +29,11 @@ public:
     virtual bool askToSaveReadOnlyFileElsewhere(const QString& /*displayName*/) { return false; }
     // Revert drops the unsaved changes: true confirms.
     virtual bool askToRevert(const QString& /*displayName*/) { return false; }
+    // Parts of the document's file could not be read: `lost` lists each file and why, one a line.
+    virtual LostPartsAnswer askAboutLostParts(const QString& /*displayName*/, const QString& /*lost*/)
+    {
+        return LostPartsAnswer::Cancel;
+    }
     // A problem to tell the user about; nothing to answer.
     virtual void reportProblem(const QString& /*message*/) { }
 };

@@ -1,5 +1,7 @@
 #include "platform/files/FileWrapper.h"
 
+#include "platform/files/DurableFile.h"
+
 #include "platform/services/PlatformLog.h"
 #include "platform/values/Archiver.h"
 
@@ -219,24 +221,16 @@ bool FileWrapper::writeToPath(const QString& path, QString* error) const
             if (::link(QFile::encodeName(_pendingPath).constData(), QFile::encodeName(path).constData()) == 0)
                 return true;
             // Another file system: a copy, but never an empty file in place of one that is gone.
-            QFile source(_pendingPath);
-            if (!source.open(QIODevice::ReadOnly)) {
-                setError(error, QStringLiteral("cannot read %1: %2").arg(_pendingPath, source.errorString()));
-                return false;
-            }
-            const QByteArray contents = source.readAll();
-            QSaveFile file(path);
-            if (source.error() != QFileDevice::NoError || !file.open(QIODevice::WriteOnly)
-                || file.write(contents) != contents.size() || !file.commit()) {
-                setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+            QString failure;
+            if (!copyFileDurably(_pendingPath, path, &failure)) {
+                setError(error, failure);
                 return false;
             }
             return true;
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(regularFileContents()) != regularFileContents().size() || !file.commit()) {
-            setError(error, QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+        QString failure;
+        if (!writeFileDurably(path, regularFileContents(), &failure)) {
+            setError(error, failure);
             return false;
         }
         return true;

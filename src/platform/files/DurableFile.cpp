@@ -1,0 +1,146 @@
+#include "platform/files/DurableFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ziv {
+
+namespace {
+
+QString systemError(int number)
+{
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A fresh file beside path, opened for writing; -1 when none could be made.
+int openBeside(const QString& path, QByteArray* temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = QStringLiteral("%1.%2.partial")
+                                 .arg(path)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        *temporary = QFile::encodeName(name);
+        const int fd = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Flushes, closes and renames the written file over path; removes it on any failure.
+bool finish(int fd, const QByteArray& temporary, const QString& path, QString* error)
+{
+    bool ok = ::fsync(fd) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.constData());
+        setError(error, QStringLiteral("cannot write %1: %2").arg(path, systemError(failure)));
+    }
+    return ok;
+}
+
+bool fail(int fd, const QByteArray& temporary, const QString& path, QString* error)
+{
+    const int failure = errno;
+    ::close(fd);
+    ::unlink(temporary.constData());
+    setError(error, QStringLiteral("cannot write %1: %2").arg(path, systemError(failure)));
+    return false;
+}
+
+} // namespace
+
+bool writeFileDurably(const QString& path, const QByteArray& data, QString* error)
+{
+    QByteArray temporary;
+    const int fd = openBeside(path, &temporary);
+    if (fd < 0) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(path, systemError(errno)));
+        return false;
+    }
+    if (!writeAll(fd, data.constData(), data.size()))
+        return fail(fd, temporary, path, error);
+    return finish(fd, temporary, path, error);
+}
+
+bool copyFileDurably(const QString& source, const QString& destination, QString* error)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        setError(error, QStringLiteral("cannot read %1: %2").arg(source, systemError(errno)));
+        return false;
+    }
+    QByteArray temporary;
+    const int out = openBeside(destination, &temporary);
+    if (out < 0) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(destination, systemError(errno)));
+        ::close(in);
+        return false;
+    }
+    struct stat info { };
+    if (::fstat(in, &info) == 0)
+        ::fchmod(out, info.st_mode & 07777);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            setError(error, QStringLiteral("cannot read %1: %2").arg(source, systemError(errno)));
+            ::close(in);
+            ::close(out);
+            ::unlink(temporary.constData());
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(out, buffer.constData(), n)) {
+            ::close(in);
+            return fail(out, temporary, destination, error);
+        }
+    }
+    ::close(in);
+    return finish(out, temporary, destination, error);
+}
+
+} // namespace ziv
