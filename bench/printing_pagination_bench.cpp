@@ -92,7 +92,7 @@ void run(int count)
     QTemporaryDir dir;
     QPdfWriter pdf(dir.filePath(QStringLiteral("bench.pdf")));
     start = Clock::now();
-    const int printed = printPagesOnDevice(p.manager, pdf, p.document.info, PageRange {1, 20});
+    const int printed = printPagesOnDevice(p.manager, pdf, p.document.info, PageRange {1, 20}).printed;
     std::printf("  20 pages to PDF:    %9.1f ms (%d pages)\n", msSince(start), printed);
 }
 
