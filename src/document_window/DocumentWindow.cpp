@@ -1,5 +1,6 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/ExportPanel.h"
+#include "document_window/PanelFolders.h"
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
@@ -11,6 +12,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
+#include "document/PackageFormat.h"
 #include "document_window/QUR_eventPathTextView.h"
 #include "document_window/WindowItemCell.h"
 #include "model/Columns.h"
@@ -111,9 +113,19 @@ DocumentQuestions::CloseAnswer WindowQuestions::askToSaveChanges(const QString& 
 
 QString WindowQuestions::askSavePath(const QString& displayName, const QString& proposedPath)
 {
-    QFileDialog dialog(_window, QObject::tr("Save \u201c%1\u201d").arg(displayName), proposedPath);
+    QFileDialog dialog(_window, QObject::tr("Save \u201c%1\u201d").arg(displayName));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setWindowModality(Qt::WindowModal);
+    auto* window = dynamic_cast<DocumentWindow*>(_window);
+    const QString fileName = window ? window->outlinerDocument().fileName() : QString();
+    dialog.setDirectory(panelStartFolder(fileName));
+    dialog.setNameFilter(QObject::tr("ZiV documents (*.%1)").arg(kZivDocumentExtension));
+    dialog.setDefaultSuffix(kZivDocumentExtension);
+    // The root text's name when the preferences ask for it, else the document's own name.
+    QString name = proposedPath.isEmpty() ? displayName : QFileInfo(proposedPath).fileName();
+    if (!name.isEmpty() && QFileInfo(name).suffix() != kZivDocumentExtension)
+        name += u'.' + kZivDocumentExtension;
+    dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
