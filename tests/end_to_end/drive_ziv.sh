@@ -63,20 +63,23 @@ fi
 
 if [ "$phase" = open ]; then
   base=${shot%.png}
-  # The first row's text, as in the type phase.
-  xdotool mousemove --window "$window" 150 66 click 3
+  # The first row's text "one", on the screen: the window has no frame without a window manager.
+  xdotool mousemove 60 62; sleep 0.3; xdotool click 3
   sleep 0.8
   import -window root "${base}_item_menu.png" 2>/dev/null
   xdotool key h
   sleep 0.5
   xdotool type --delay 40 four; sleep 0.3
   # Below the rows: the window's own menu.
-  xdotool mousemove --window "$window" 150 300 click 3
+  xdotool mousemove 300 400; sleep 0.3; xdotool click 3
   sleep 0.8
   import -window root "${base}_window_menu.png" 2>/dev/null
   xdotool key w
   sleep 1
   import -window root "${base}_sheet.png" 2>/dev/null
+  # Without a window manager the sheet gets the keys only when given the focus.
+  sheet=$(xdotool search --name "^Swap Fields$" 2>/dev/null | head -1)
+  [ -n "$sheet" ] && xdotool windowfocus --sync "$sheet" 2>/dev/null
   xdotool key Return
   sleep 0.8
   xdotool windowfocus --sync "$window" 2>/dev/null
