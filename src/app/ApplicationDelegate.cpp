@@ -10,6 +10,7 @@
 #include "app/ProgressionPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "document_window/PanelFolders.h"
 #include "filters/FilterDocumentWindow.h"
 #include "filters/FilterPalette.h"
 #include "stylesheet_editors/StyleSheetPanel.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSysInfo>
 #include <QWidget>
 
@@ -214,15 +216,21 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
     if (_defaults.boolForKey(QStringLiteral("global.isDocumentPropertiesPanelShown")))
         openDocumentPropertiesPanel();
     openLastOpenedDocuments();
+    std::vector<std::pair<QString, QString>> failures;
     for (const QString& file : files) {
         QString error;
-        if (!_controller.openDocumentWithContentsOfFile(file, true, &error))
+        if (!_controller.openDocumentWithContentsOfFile(file, true, &error)) {
             platformLog(QStringLiteral("*** can't open document: %1 [%2]").arg(file, error));
+            failures.emplace_back(file, error);
+        }
     }
     // Without a window there is no menu to start from, so a launch that opened nothing shows an
     // untitled document even when the preferences ask for none.
     if ((!dealtWith && files.isEmpty()) || _controller.documents().empty())
         _controller.openUntitledDocumentAndDisplay(true);
+    // Told once a window is there to carry the alert.
+    for (const auto& [file, error] : failures)
+        reportOpenFailure(file, error);
     startUpdateChecking();
 }
 
@@ -461,13 +469,37 @@ void ApplicationDelegate::openDocument()
     QStringList filters;
     for (const QString& extension : ZivDocumentController::readableExtensions())
         filters.append(QStringLiteral("*.") + extension);
-    const QStringList paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), tr("Open"), QString(),
+    // The front document's folder, else the user's documents.
+    auto* front = dynamic_cast<DocumentWindow*>(QApplication::activeWindow());
+    const QString folder = panelStartFolder(front ? front->outlinerDocument().fileName() : QString());
+    const QStringList paths = QFileDialog::getOpenFileNames(QApplication::activeWindow(), tr("Open"), folder,
         tr("ZiV documents (%1)").arg(filters.join(QLatin1Char(' '))));
     for (const QString& path : paths) {
         QString error;
         if (!_controller.openDocumentWithContentsOfFile(path, true, &error))
-            beep();
+            reportOpenFailure(path, error);
     }
+}
+
+void ApplicationDelegate::reportOpenFailure(const QString& file, const QString& reason)
+{
+    if (_openFailureReporter) {
+        _openFailureReporter(file, reason);
+        return;
+    }
+    QWidget* window = QApplication::activeWindow();
+    if (!window && !_controller.documents().empty())
+        window = _controller.documents().front();
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("ZiV"),
+        tr("The document \u201c%1\u201d could not be opened.").arg(QFileInfo(file).fileName()), QMessageBox::Ok,
+        window);
+    alert->setObjectName(QStringLiteral("openFailureAlert"));
+    alert->setInformativeText(reason.isEmpty() ? QDir::toNativeSeparators(file)
+                                               : reason + QStringLiteral("\n") + QDir::toNativeSeparators(file));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    // A sheet on the window when there is one; the launch goes on meanwhile.
+    alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    alert->open();
 }
 
 void ApplicationDelegate::bringNextWindowToFront()

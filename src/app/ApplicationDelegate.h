@@ -73,6 +73,13 @@ public:
     bool isApplicationTerminating() const override { return _isApplicationTerminating; }
     // What ends the event loop once every document has closed; tests give their own.
     void setTerminateHandler(std::function<void()> handler) { _terminate = std::move(handler); }
+    // Tells the user that a file named at launch or chosen in the Open panel cannot be opened,
+    // naming it and the reason; by default an alert. Tests give their own.
+    void setOpenFailureReporter(std::function<void(const QString& file, const QString& reason)> reporter)
+    {
+        _openFailureReporter = std::move(reporter);
+    }
+    void reportOpenFailure(const QString& file, const QString& reason);
 
     // ---- Window commands ----
     void bringNextWindowToFront();
@@ -169,6 +176,7 @@ private:
     bool _isApplicationQuitting = false;
     bool _isApplicationTerminating = false;
     std::function<void()> _terminate;
+    std::function<void(const QString&, const QString&)> _openFailureReporter;
     std::unique_ptr<DocumentImportPluginManager> _pluginManager;
     std::function<QStringList(ziv_file_import_plugin&)> _importPanelRunner;
     std::function<void(const QString&)> _importProblemReporter;

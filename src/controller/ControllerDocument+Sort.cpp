@@ -645,6 +645,18 @@ QStringList ControllerDocument::sortTypesForField(const QString& field)
     return {QStringLiteral("text"), kNumericalValue};
 }
 
+QStringList ControllerDocument::sortTypeTitlesForField(const QString& field)
+{
+    const QStringList keys = field == FieldItem
+        ? QStringList {QStringLiteral("Color Label"), QStringLiteral("Bookmark State"),
+            QStringLiteral("Visible State"), QStringLiteral("Lock State"), QStringLiteral("Checkbox State")}
+        : QStringList {QStringLiteral("Text"), QStringLiteral("Numerical Value")};
+    QStringList titles;
+    for (const QString& key : keys)
+        titles.append(localizedString(QStringLiteral("GUIStrings"), key));
+    return titles;
+}
+
 void ControllerDocument::sortItemsWithOptions()
 {
     StyleExtrasServices* services = _outliner_document ? _outliner_document->styleExtrasServices() : nullptr;
@@ -654,13 +666,7 @@ void ControllerDocument::sortItemsWithOptions()
     const QStringList titles = sortFieldTitles();
     const qsizetype found = fields.indexOf(_cursoredField.isNull() ? FieldItem : _cursoredField);
     const int selected = found >= 0 && found < titles.size() ? int(found) : 0;
-    QStringList typeTitles;
-    const QStringList gui = fields[selected] == FieldItem
-        ? QStringList {QStringLiteral("Color Label"), QStringLiteral("Bookmark State"),
-            QStringLiteral("Visible State"), QStringLiteral("Lock State"), QStringLiteral("Checkbox State")}
-        : QStringList {QStringLiteral("Text"), QStringLiteral("Numerical Value")};
-    for (const QString& key : gui)
-        typeTitles.append(localizedString(QStringLiteral("GUIStrings"), key));
+    const QStringList typeTitles = sortTypeTitlesForField(fields[selected]);
     const unsigned flags = CurrentEvent::state().modifierFlags;
     const int scope = (flags & ModifierFlag::Option) ? 2 : (flags & ModifierFlag::Shift) ? 0 : 1;
     const std::optional<SortSheetChoice> choice = services->runSortConfigurator(titles, selected, typeTitles);

@@ -765,6 +765,9 @@ public:
     QStringList fieldsForSort() const;
     QStringList sortFieldTitles() const;
     static QStringList sortTypesForField(const QString& field);
+    // The titles of the sort configurator's type pop-up for the field, in the order of
+    // sortTypesForField.
+    static QStringList sortTypeTitlesForField(const QString& field);
     void sortItemsWithOptions();
 
     // ===================================================================================

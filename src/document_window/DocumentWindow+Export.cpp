@@ -1,6 +1,7 @@
 // The export command of a document window: the save panel with the file-format pop-up and the
 // chosen format's options, and the export request built from the document for the format.
 #include "document_window/DocumentWindow.h"
+#include "document_window/PanelFolders.h"
 
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "controller/ControllerDocument.h"
@@ -112,6 +113,7 @@ void DocumentWindow::exportFile()
     name.remove(QStringLiteral("[*]"));
     name = QFileInfo(name).completeBaseName().isEmpty() ? name : QFileInfo(name).completeBaseName();
     ExportPanel* panel = _exportSavePanel.get();
+    panel->setDirectory(panelStartFolder(_outlinerDocument->fileName()));
     panel->beginSheet(this, name, [this, panel](int returnCode, const QString& path) {
         if (_exportSavePanel.get() == panel)
             exportFileSavePanelDidEnd(returnCode, path);
@@ -144,6 +146,7 @@ void DocumentWindow::changeFileFormat()
         _exportSavePanel->setAccessoryView(_fileFormatView);
         _fileFormatView->show();
     }
+    _exportSavePanel->setFormatName(plugin->displayName());
     _exportSavePanel->setRequiredFileType(plugin->extension());
 }
 

@@ -80,6 +80,7 @@ const std::vector<WindowMenuDefinition>& menuDefinitions()
                 {"Move Up", "moveItemToAbove:"}, {"Move Down", "moveItemToBelow:"}, {nullptr, nullptr},
                 {"Divide into Child", "divideIntoChild:"}, {"Divide into Parent", "divideIntoParent:"},
                 {"Combine", "combine:"}, {"Group", "groupSelectedItems:"}, {"Gather\u2026", "gatherSelectedItems:"},
+                {"Swap Fields\u2026", "swapTwoFields:", 1}, {"Swap Fields of All Items\u2026", "swapTwoFields:", 0},
                 {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
                 {nullptr, nullptr}, {"Connect", "connectSelectedObjects:", 0},
                 {"Connect (Forward)", "connectSelectedObjects:", 1}, {"Connect (Backward)", "connectSelectedObjects:", 2},
@@ -457,6 +458,8 @@ void DocumentWindow::registerActions()
     registerListActions();
     registerFilterActions();
     registerCommentActions();
+    registerSheetActions();
+    registerContextMenuActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
     for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
              "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
@@ -503,6 +506,10 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return undoManager()->canUndo();
     if (action == QLatin1String("redo:"))
         return undoManager()->canRedo();
+    if (const std::optional<bool> sheet = validateSheetMenuItem(action, tag))
+        return *sheet;
+    if (const std::optional<bool> context = validateContextMenuItem(action))
+        return *context;
     if (const std::optional<bool> find = _find->validateAction(action))
         return *find;
     if (const std::optional<bool> toolbar = _toolbar->validateAction(action, item))

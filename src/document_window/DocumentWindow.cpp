@@ -2,6 +2,7 @@
 
 #include "document_window/WindowPasswordPrompt.h"
 #include "document_window/ExportPanel.h"
+#include "document_window/PanelFolders.h"
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
@@ -13,6 +14,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
+#include "document/PackageFormat.h"
 #include "document_window/QUR_eventPathTextView.h"
 #include "document_window/WindowItemCell.h"
 #include "model/OutlineLifetime.h"
@@ -115,9 +117,19 @@ DocumentQuestions::CloseAnswer WindowQuestions::askToSaveChanges(const QString& 
 
 QString WindowQuestions::askSavePath(const QString& displayName, const QString& proposedPath)
 {
-    QFileDialog dialog(_window, QObject::tr("Save \u201c%1\u201d").arg(displayName), proposedPath);
+    QFileDialog dialog(_window, QObject::tr("Save \u201c%1\u201d").arg(displayName));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setWindowModality(Qt::WindowModal);
+    auto* window = dynamic_cast<DocumentWindow*>(_window);
+    const QString fileName = window ? window->outlinerDocument().fileName() : QString();
+    dialog.setDirectory(panelStartFolder(fileName));
+    dialog.setNameFilter(QObject::tr("ZiV documents (*.%1)").arg(kZivDocumentExtension));
+    dialog.setDefaultSuffix(kZivDocumentExtension);
+    // The root text's name when the preferences ask for it, else the document's own name.
+    QString name = proposedPath.isEmpty() ? displayName : QFileInfo(proposedPath).fileName();
+    if (!name.isEmpty() && QFileInfo(name).suffix() != kZivDocumentExtension)
+        name += u'.' + kZivDocumentExtension;
+    dialog.selectFile(name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

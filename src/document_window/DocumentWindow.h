@@ -278,6 +278,33 @@ public:
     // The connection lists of the top pane.
     ConnectionPane* connectionPane() const { return _connectionPane.get(); }
     AllConnectionsPane* allConnectionsPane() const { return _allConnectionsPane.get(); }
+    // The sheets of Gather, Swap Fields and Sort with Options (DocumentWindow+Sheets.cpp); each
+    // runs window-modal and ends through its close action.
+    GatherChoice runGatherSheet() override;
+    SwapFieldsChoice runSwapFieldsSheet(const QStringList& titles) override;
+    std::optional<SortSheetChoice> runSortConfiguratorSheet(
+        const QStringList& fieldTitles, int selectedField, const QStringList& typeTitles);
+    // The sheet open now; null when none.
+    QDialog* windowSheet() const { return _sheet; }
+    void endSheet(int returnCode);
+    // The context menus (DocumentWindow+ContextMenus.cpp): of an item, of a tab column, of the
+    // window (empty space, the outline column's title) and of a text or non-text column's title.
+    void popUpMenu(OutlineMenu menu, QPointF point) override;
+    void popUpContextMenu(ContextMenuKind kind, QPointF pointInView) override;
+    void popUpNamedContextMenu(const QString& name, QPointF point);
+    // A new, unvalidated context menu of the name ("item", "tab", "window", "text column",
+    // "non-text column"); its entries send their actions up the responder chain.
+    std::unique_ptr<QMenu> makeContextMenu(const QString& name);
+    // Where a context menu is shown; by default at the mouse, modal until it closes. Tests
+    // replace it to look at the menu.
+    void setContextMenuPresenter(std::function<void(QMenu*)> presenter)
+    {
+        _contextMenuPresenter = std::move(presenter);
+    }
+    void showContextualMenuForColumnAt(QPointF point) override;
+    // The date and duration pickers of a row's fields (DocumentWindow+Pickers.cpp).
+    QSizeF pickerSize(PickerKind kind) const override;
+    void showPicker(PickerKind kind, const QString& value, QPointF screenPoint) override;
     // Find and replace through the find panel (WindowFind.cpp).
     WindowFind& windowFind() const { return *_find; }
     // The toolbar and the deferred validation of panels, bars and toolbar (WindowToolbar.cpp,
@@ -298,9 +325,9 @@ public:
     void setExpansionState(bool expand, const std::vector<ControllerItem*>& items) override;
     void setChecked(bool checked, const std::vector<ControllerItem*>& items) override;
     void setInlined(bool folded, const std::vector<ControllerItem*>& items) override;
-    void setSelectedColumnAt(QPointF) override { }
-    void addSelectedColumnAt(QPointF) override { }
-    void rangeSelectedColumnAt(QPointF) override { }
+    void setSelectedColumnAt(QPointF point) override;
+    void addSelectedColumnAt(QPointF point) override;
+    void rangeSelectedColumnAt(QPointF point) override;
     void deselectAllColumns() override;
     void moveColumnWithDict(const Ref<Dictionary>&, const Ref<Dictionary>&, bool) override { }
     void resizeColumns() override;
@@ -429,6 +456,10 @@ private:
     void makeFilterPane();
     std::optional<bool> validateFilterMenuItem(QAction* item);
     void registerFilterActions();
+    void registerSheetActions();
+    std::optional<bool> validateSheetMenuItem(const QString& action, int tag) const;
+    void registerContextMenuActions();
+    std::optional<bool> validateContextMenuItem(const QString& action) const;
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -481,6 +512,11 @@ private:
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
     std::unique_ptr<WindowCommentServices> _commentServices;
+    QPointer<QDialog> _sheet;
+    // The Gather sheet's matrices keep their last choice while the document is open.
+    int _gatherMode = 1;
+    int _gatherDestination = 1;
+    std::function<void(QMenu*)> _contextMenuPresenter;
 
     Ref<Array> _pendingPaneInfos;
 

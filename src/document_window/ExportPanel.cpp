@@ -30,8 +30,23 @@ void FileDialogExportPanel::setRequiredFileType(const QString& extension)
 {
     _extension = extension;
     _dialog->setDefaultSuffix(extension);
-    _dialog->setNameFilter(extension.isEmpty() ? QObject::tr("All files (*)")
-                                               : QObject::tr("%1 files (*.%1)").arg(extension));
+    // The filter names the format ("HTML (*.html_files)"), not the extension, which for a
+    // format that writes a folder is no word a user knows.
+    const QString name = _formatName.isEmpty() ? extension : _formatName;
+    _dialog->setNameFilter(
+        extension.isEmpty() ? QObject::tr("All files (*)") : QStringLiteral("%1 (*.%2)").arg(name, extension));
+}
+
+void FileDialogExportPanel::setFormatName(const QString& name)
+{
+    _formatName = name;
+    if (!_extension.isEmpty())
+        setRequiredFileType(_extension);
+}
+
+void FileDialogExportPanel::setDirectory(const QString& folder)
+{
+    _dialog->setDirectory(folder);
 }
 
 void FileDialogExportPanel::setAccessoryView(QWidget* view)

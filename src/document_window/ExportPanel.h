@@ -22,6 +22,9 @@ public:
     virtual void setAccessoryView(QWidget* view) = 0;
     virtual QWidget* accessoryView() const = 0;
     virtual QString requiredFileType() const = 0;
+    // The format's name for the panel's file type, and the folder it starts in.
+    virtual void setFormatName(const QString& name) { (void)name; }
+    virtual void setDirectory(const QString& folder) { (void)folder; }
     // Shows the panel on the window; didEnd is called once, when it closes.
     virtual void beginSheet(QWidget* window, const QString& proposedName, DidEnd didEnd) = 0;
 };
@@ -34,6 +37,9 @@ public:
 
     void setRequiredFileType(const QString& extension) override;
     void setAccessoryView(QWidget* view) override;
+    void setFormatName(const QString& name) override;
+    void setDirectory(const QString& folder) override;
+    QFileDialog* fileDialog() const { return _dialog; }
     QWidget* accessoryView() const override { return _accessory; }
     QString requiredFileType() const override { return _extension; }
     void beginSheet(QWidget* window, const QString& proposedName, DidEnd didEnd) override;
@@ -42,6 +48,7 @@ private:
     QFileDialog* _dialog;
     QWidget* _accessory = nullptr;
     QString _extension;
+    QString _formatName;
 };
 
 } // namespace ziv

@@ -57,4 +57,16 @@ void WindowStylingServices::openDocumentPropertiesPanel()
         hooks.openDocumentPropertiesPanel();
 }
 
+std::optional<SortSheetChoice> WindowStylingServices::runSortConfigurator(
+    const QStringList& fieldTitles, int selectedField, const QStringList& typeTitles)
+{
+    return _window ? _window->runSortConfiguratorSheet(fieldTitles, selectedField, typeTitles) : std::nullopt;
+}
+
+void WindowStylingServices::popUpContextMenu(const QString& menu, const QPointF& location)
+{
+    if (_window)
+        _window->popUpNamedContextMenu(menu, location);
+}
+
 } // namespace ziv

@@ -26,6 +26,9 @@ public:
     bool windowFrameInitFlag() const override;
     bool isInformationPaletteVisible() const override;
     void openDocumentPropertiesPanel() override;
+    std::optional<SortSheetChoice> runSortConfigurator(
+        const QStringList& fieldTitles, int selectedField, const QStringList& typeTitles) override;
+    void popUpContextMenu(const QString& menu, const QPointF& location) override;
 
     // What the application's palettes answer; empty hooks answer "not shown" and do nothing.
     struct PaletteHooks {

@@ -12,6 +12,7 @@
 #include "toolbox/Files.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -367,6 +368,26 @@ TEST_F(DocumentLaunchTest, OpeningAnOpenDocumentAgainGivesItsWindowAndRecordsItO
     QString error;
     EXPECT_EQ(launch.controller.openDocumentWithContentsOfFile(home.filePath(QStringLiteral("x.txt")), true, &error), nullptr);
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A file that is no package used to leave only a log line: the user saw nothing.
+TEST_F(DocumentLaunchTest, AFileNamedAtLaunchThatIsNoDocumentIsNamedToTheUserWithTheReason)
+{
+    const QString opml = home.filePath(QStringLiteral("outline.opml"));
+    QFile file(opml);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<opml version=\"2.0\"><body/></opml>");
+    file.close();
+    Launch launch(*defaults);
+    QStringList told;
+    launch.delegate.setOpenFailureReporter(
+        [&told](const QString& path, const QString& reason) { told.append(path + QStringLiteral(": ") + reason); });
+    launch.delegate.applicationDidFinishLaunching({opml});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().startsWith(opml));
+    EXPECT_TRUE(told.front().contains(QStringLiteral("Not a ZiV document"))) << told.front().toStdString();
+    // A window is there to carry the message.
+    EXPECT_EQ(launch.controller.documents().size(), 1u);
 }
 
 } // namespace

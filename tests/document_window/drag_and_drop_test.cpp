@@ -803,5 +803,34 @@ TEST(DragAndDrop, FilesAndFoldersTooBigToInsertAreRefusedWithAMessage)
     refusedFileReporter() = saved;
 }
 
+// --- Text under the pointer
+
+TEST(DragAndDrop, APressAndDragOnAnItemsTextSelectsTextAndMovesNoItem)
+{
+    TreeWindow t({{"first words here", 1}, {"second", 1}});
+    DragScript drag;
+    ControllerItem* first = t["first words here"];
+    const QPoint from = rowPoint(t.window(), first, 1, 0.5);
+    const QPoint to = rowPoint(t.window(), first, 60, 0.5);
+    QTest::mousePress(t.pane(), Qt::LeftButton, {}, from);
+    for (const QPoint& at : {from + QPoint(14, 0), to}) {
+        QMouseEvent move(QEvent::MouseMove, at, t.pane()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(t.pane(), &move);
+    }
+    QTest::mouseRelease(t.pane(), Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+    EXPECT_EQ(drag.drags, 0);
+    YX_textView* editor = t.window().fieldEditor();
+    ASSERT_EQ(editor->editingItem(), first);
+    EXPECT_TRUE(editor->textCursor().hasSelection());
+    EXPECT_LE(editor->textCursor().selectionStart(), 1);
+    EXPECT_GE(editor->textCursor().selectionEnd(), 5);
+    EXPECT_EQ(t.window().outlinerDocument().document().outline().topItem()->child(), first);
+
+    // The handle still drags the item.
+    pressAndDrag(t.pane(), handlePoint(t.window(), first));
+    EXPECT_EQ(drag.drags, 1);
+}
+
 } // namespace
 } // namespace ziv::test

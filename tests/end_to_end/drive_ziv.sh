@@ -2,8 +2,12 @@
 # Drives the real program under the X server xvfb-run gave us, with real key events:
 #   drive_ziv.sh ZIV HOME PHASE PACKAGE SHOT
 # PHASE "type": a new document, three items typed with Return and Tab, saved to PACKAGE with the
-# Save command, then Quit. "open": started with PACKAGE, then Quit. "reopen": started with no
-# argument, then Quit. SHOT receives a screenshot of the screen before quitting.
+# Save command, then Quit. "open": started with PACKAGE; a right click on the first item's text and
+# New Child from its context menu, "four" typed; a right click below the rows and Swap Fields of
+# All Items from the window's context menu, its sheet confirmed; saved, then Quit. "reopen":
+# started with no argument, then Quit. SHOT receives a screenshot of the screen before quitting;
+# the open phase also leaves SHOT's name with "_item_menu", "_window_menu" and "_sheet" before the
+# extension.
 # Exit codes: 0 done, 3 no window appeared, 4 ZiV did not end after Quit, 5 nothing was saved.
 set -uo pipefail
 ziv=$1 home=$2 phase=$3 package=$4 shot=$5
@@ -55,6 +59,32 @@ if [ "$phase" = type ]; then
     kill "$pid" 2>/dev/null
     exit 5
   fi
+fi
+
+if [ "$phase" = open ]; then
+  base=${shot%.png}
+  # The first row's text "one", on the screen: the window has no frame without a window manager.
+  xdotool mousemove 60 62; sleep 0.3; xdotool click 3
+  sleep 0.8
+  import -window root "${base}_item_menu.png" 2>/dev/null
+  xdotool key h
+  sleep 0.5
+  xdotool type --delay 40 four; sleep 0.3
+  # Below the rows: the window's own menu.
+  xdotool mousemove 300 400; sleep 0.3; xdotool click 3
+  sleep 0.8
+  import -window root "${base}_window_menu.png" 2>/dev/null
+  xdotool key w
+  sleep 1
+  import -window root "${base}_sheet.png" 2>/dev/null
+  # Without a window manager the sheet gets the keys only when given the focus.
+  sheet=$(xdotool search --name "^Swap Fields$" 2>/dev/null | head -1)
+  [ -n "$sheet" ] && xdotool windowfocus --sync "$sheet" 2>/dev/null
+  xdotool key Return
+  sleep 0.8
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key ctrl+s
+  sleep 1.5
 fi
 
 import -window root "$shot" 2>/dev/null

@@ -1,5 +1,6 @@
-// The real program under a real X server: typed, saved, quit, started again with the package,
-// and started once more with nothing, when the last run's documents reopen by themselves.
+// The real program under a real X server: typed, saved, quit, started again with the package and
+// edited through the context menus and a sheet, and started once more with nothing, when the last
+// run's documents reopen by themselves.
 #include "document/OutlinerDocument.h"
 #include "document/PackageFormat.h"
 #include "model/Outline.h"
@@ -61,13 +62,18 @@ QString newestLog(const QString& home)
     return QString::fromUtf8(file.readAll());
 }
 
-// The typed text of an item: the field editor stores it as attributed text.
-QString typedText(OutlineItem* item)
+// The typed text of an item's field: the field editor stores it as attributed text.
+QString fieldText(OutlineItem* item, const QString& field)
 {
-    const Value value = item->objectForKeyDirectly(KeyValue, FieldText);
+    const Value value = item->objectForKeyDirectly(KeyValue, field);
     if (const Ref<AttributedString> text = value.as<AttributedString>())
         return text->string();
     return value.toString();
+}
+
+QString typedText(OutlineItem* item)
+{
+    return fieldText(item, FieldText);
 }
 
 bool haveTools()
@@ -113,6 +119,23 @@ TEST(EndToEnd, TypeSaveQuitThenOpenAndReopen)
     const DriverRun opened = drive(home.path(), QStringLiteral("open"), package);
     ASSERT_EQ(opened.exitCode, 0) << opened.output.toStdString();
     EXPECT_FALSE(newestLog(home.path()).contains(QStringLiteral("*** can't open")));
+    {
+        // New Child from the item's context menu put "four" under "one"; Swap Fields of All Items
+        // from the window's context menu and its sheet moved every text into its comment.
+        OutlinerDocument document;
+        document.setCopiedDefaults(Dictionary::create());
+        DocumentError error;
+        ASSERT_TRUE(document.readFromURL(QUrl::fromLocalFile(package), kZivDocumentType, &error));
+        OutlineItem* one = document.document().outline().topItem()->child();
+        ASSERT_NE(one, nullptr);
+        EXPECT_TRUE(typedText(one).isEmpty()) << "see build/artifacts/ziv_open_*.png";
+        EXPECT_EQ(fieldText(one, FieldComment), QStringLiteral("one"));
+        OutlineItem* four = one->child();
+        ASSERT_NE(four, nullptr);
+        EXPECT_EQ(fieldText(four, FieldComment), QStringLiteral("four"));
+        ASSERT_NE(four->lower(), nullptr);
+        EXPECT_EQ(fieldText(four->lower(), FieldComment), QStringLiteral("two"));
+    }
 
     // Quit named the package for the next launch, which opens it without being told.
     const DriverRun reopened = drive(home.path(), QStringLiteral("reopen"), package);

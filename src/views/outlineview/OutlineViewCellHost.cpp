@@ -1,5 +1,10 @@
 #include "views/outlineview/OutlineViewCellHost.h"
 
+#include "views/editor/YX_textView.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "controller/ControllerDocument.h"
 #include "controller/FieldEditor.h"
 #include "model/ControllerItem.h"
@@ -64,6 +69,52 @@ OutlineItem* OutlineViewCellHost::editingItem() const
     ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
     FieldEditor* editor = owner ? owner->textview() : nullptr;
     return editor ? editor->editingItem() : nullptr;
+}
+
+Ref<AttributedString> OutlineViewCellHost::liveFieldText(OutlineItem* item, const QString& field, bool* drawsNothing) const
+{
+    *drawsNothing = false;
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    auto* editor = owner ? dynamic_cast<YX_textView*>(owner->textview()) : nullptr;
+    if (!editor || !item || editor->editingItem() != item || _controller->cursoredField() != field)
+        return nullptr;
+    // The editor shows the text itself where it sits; drawn under it too, the text would be
+    // doubled a fraction of a pixel apart and look bold.
+    YX_baseView* pane = _view ? _view->drawingBaseView() : nullptr;
+    if (pane && editor->parentWidget() == pane && !editor->isEditingInNotePane()) {
+        *drawsNothing = true;
+        return nullptr;
+    }
+    return editor->textStorage();
+}
+
+QRectF OutlineViewCellHost::fieldEditorScreenRect() const
+{
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    auto* editor = owner ? dynamic_cast<YX_textView*>(owner->textview()) : nullptr;
+    if (!editor || !editor->isVisible())
+        return {};
+    return QRectF(editor->mapToGlobal(QPoint(0, 0)), editor->size());
+}
+
+QRectF OutlineViewCellHost::screenFrame() const
+{
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    auto* editor = owner ? dynamic_cast<YX_textView*>(owner->textview()) : nullptr;
+    QScreen* screen = editor && editor->screen() ? editor->screen() : QGuiApplication::primaryScreen();
+    return screen ? QRectF(screen->geometry()) : QRectF();
+}
+
+QSizeF OutlineViewCellHost::pickerSize(PickerKind kind) const
+{
+    OutlineViewDocument* window = _view ? _view->nsDocument() : nullptr;
+    return window ? window->pickerSize(kind) : QSizeF();
+}
+
+void OutlineViewCellHost::showPicker(PickerKind kind, const QString& value, QPointF screenPoint)
+{
+    if (OutlineViewDocument* window = _view ? _view->nsDocument() : nullptr)
+        window->showPicker(kind, value, screenPoint);
 }
 
 QString OutlineViewCellHost::cursoredField() const

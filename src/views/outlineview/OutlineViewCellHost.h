@@ -38,6 +38,7 @@ public:
     bool isSelectingByDragging() const override;
     QRectF rectForSelectingByDragging() const override;
     OutlineItem* itemAtCursor() const override;
+    Ref<AttributedString> liveFieldText(OutlineItem* item, const QString& field, bool* drawsNothing) const override;
     bool shouldDrawIndicatorForComment(OutlineItem* item) const override;
     bool shouldDrawIndicatorForSpeakersNote(OutlineItem* item) const override;
     OutlineCellController* controller() const override;
@@ -55,10 +56,10 @@ public:
     int fieldEditorIndexAtPoint(QPointF) const override { return 0; }
     int fieldEditorTextLength() const override { return 0; }
     void setFieldEditorSelection(Range range) override;
-    QRectF fieldEditorScreenRect() const override { return {}; }
-    QRectF screenFrame() const override { return {}; }
-    QSizeF pickerSize(PickerKind) const override { return {}; }
-    void showPicker(PickerKind, const QString&, QPointF) override { }
+    QRectF fieldEditorScreenRect() const override;
+    QRectF screenFrame() const override;
+    QSizeF pickerSize(PickerKind kind) const override;
+    void showPicker(PickerKind kind, const QString& value, QPointF screenPoint) override;
     void setCellObjectWithPointersAndObjects(const Ref<Array>& records) override;
     void setTag(const Value&, const std::vector<OutlineItem*>&, const QString&) override { }
     std::vector<OutlineItem*> selectedItems() const override;

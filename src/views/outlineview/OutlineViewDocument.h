@@ -6,6 +6,7 @@
 
 #include "platform/values/Dictionary.h"
 #include "platform/values/Value.h"
+#include "views/outline/OutlineCellController.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -60,6 +61,18 @@ public:
     // The item under the pointer during a connection drag.
     ControllerItem* linkTarget() const { return _linkTarget; }
     void setLinkTarget(ControllerItem* item) { _linkTarget = item; }
+
+    // The date or duration picker over the field editor: its size, and showing it at a screen
+    // point filled from the text; its choice replaces the editor's selected text.
+    virtual QSizeF pickerSize(PickerKind kind) const
+    {
+        (void)kind;
+        return {};
+    }
+    virtual void showPicker(PickerKind kind, const QString& value, QPointF screenPoint)
+    {
+        (void)kind, (void)value, (void)screenPoint;
+    }
 
     // Context menus at a point of the focused pane (or header).
     virtual void popUpMenu(OutlineMenu menu, QPointF point)

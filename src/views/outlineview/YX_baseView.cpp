@@ -14,6 +14,7 @@
 #include "views/outlineview/QUR_columnHeaderView.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_docScrollView.h"
+#include "views/editor/YX_textView.h"
 #include "views/text/TextGeometryManager.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/MouseCursor.h"
@@ -487,6 +488,37 @@ void YX_baseView::mousePressEvent(QMouseEvent* event)
     if (_cursor != ViewCursor::IBeam)
         return;
     deliverClick(p, event->modifiers(), clickCount);
+    forwardPressToFieldEditor(event);
+}
+
+bool YX_baseView::forwardPressToFieldEditor(QMouseEvent* event)
+{
+    _fieldEditorTracking = nullptr;
+    ControllerDocument* document = _theDocument ? _theDocument->documentController() : nullptr;
+    ControllerOwner* owner = document ? document->outlinerDocument() : nullptr;
+    auto* editor = owner ? dynamic_cast<YX_textView*>(owner->textview()) : nullptr;
+    if (!editor || !editor->editingItem() || !editor->isVisible())
+        return false;
+    QWidget* target = editor->viewport();
+    const QPointF local = target->mapFromGlobal(event->globalPosition());
+    if (!target->rect().contains(local.toPoint()))
+        return false;
+    _fieldEditorTracking = target;
+    return forwardToFieldEditor(event);
+}
+
+bool YX_baseView::forwardToFieldEditor(QMouseEvent* event)
+{
+    QWidget* target = _fieldEditorTracking;
+    if (!target)
+        return false;
+    const QPointF local = target->mapFromGlobal(event->globalPosition());
+    QMouseEvent forwarded(event->type(), local, event->scenePosition(), event->globalPosition(), event->button(),
+        event->buttons(), event->modifiers(), event->pointingDevice());
+    QApplication::sendEvent(target, &forwarded);
+    if (event->type() == QEvent::MouseButtonRelease)
+        _fieldEditorTracking = nullptr;
+    return true;
 }
 
 void YX_baseView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -505,8 +537,10 @@ void YX_baseView::mouseDoubleClickEvent(QMouseEvent* event)
     if (deferred)
         return;
     changeMouseCursor(p, event->modifiers());
-    if (_cursor == ViewCursor::IBeam)
+    if (_cursor == ViewCursor::IBeam) {
         deliverClick(p, event->modifiers(), 2);
+        forwardPressToFieldEditor(event);
+    }
 }
 
 void YX_baseView::mouseMoveEvent(QMouseEvent* event)
@@ -516,6 +550,9 @@ void YX_baseView::mouseMoveEvent(QMouseEvent* event)
         changeMouseCursor(p, event->modifiers());
         return;
     }
+    // A press on text belongs to the field editor: the drag selects text, it moves no item.
+    if (forwardToFieldEditor(event))
+        return;
     if (_isSelectingByDragging) {
         // Near an edge the pane scrolls, by four times the pointer's depth into the band; the
         // start point stays put in the view, so the rectangle grows across scrolled content.
@@ -584,6 +621,10 @@ void YX_baseView::mouseReleaseEvent(QMouseEvent* event)
     _mouseIsDown = false;
     if (event->button() != Qt::LeftButton)
         return;
+    if (forwardToFieldEditor(event)) {
+        changeMouseCursor(p, event->modifiers());
+        return;
+    }
     ControllerOutlinerView* controller = _theDocument;
     ControllerDocument* document = controller ? controller->documentController() : nullptr;
     if (_isSelectingByDragging) {

@@ -8,6 +8,7 @@
 #include "platform/values/Dictionary.h"
 #include "views/outlineview/QUR_column_cell.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -154,6 +155,10 @@ private:
     void setViewCursor(ViewCursor cursor);
     QRectF toWidget(const QRectF& rect) const;
     void logFirstPaintedRows();
+    // A press that put the field editor on the text under it goes on to the editor, which then
+    // tracks the drag as a text selection until the release.
+    bool forwardPressToFieldEditor(QMouseEvent* event);
+    bool forwardToFieldEditor(QMouseEvent* event);
 
     ControllerOutlinerView* _theDocument = nullptr; // not owned
     ControllerItem* _pointingItem = nullptr;
@@ -167,6 +172,7 @@ private:
     std::vector<ControllerItem*> _onScreenItems;
     std::vector<ControllerItem*> _dragSourceItems;
     bool _clickDelivered = false;
+    QPointer<QWidget> _fieldEditorTracking; // the field editor's viewport while it tracks a press
     qint64 _lastDoubleClickTime = -1;
     QRectF _prevVisibleRect;
     QPointF _onMousePoint {-1234, -1234};

@@ -1,0 +1,177 @@
+// The context menus of a document window: a right click on an item's text, below the rows and on a
+// column's title shows its menu; every entry has a handler or is disabled; entries do their work.
+#include "window_test_support.h"
+
+#include "model/ModelKeys.h"
+#include "views/editor/YX_textView.h"
+#include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/OutlineViewColumns.h"
+#include "views/outlineview/QUR_columnHeaderView.h"
+
+#include <QMenu>
+
+namespace ziv::test {
+namespace {
+
+YX_baseView* paneOf(DocumentWindow& window)
+{
+    return window.viewController().drawingBaseViews().at(0);
+}
+
+QPoint textPoint(DocumentWindow& window, OutlineItem* item, double dx = 4)
+{
+    ControllerOutlinerView& view = window.viewController();
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(static_cast<ControllerItem*>(item));
+    const QRectF frame = cell->itemFrame();
+    const QPointF p(view.frontColumnsWidth() + cell->textFrame().x() + dx, frame.center().y());
+    const QRectF visible = paneOf(window)->visibleRect();
+    const double s = view.scalingFactor();
+    return QPointF((p.x() - visible.x()) * s, (p.y() - visible.y()) * s).toPoint();
+}
+
+QAction* entry(QMenu* menu, const QString& action, int tag = 0)
+{
+    for (QAction* item : menu->actions())
+        if (menuItemAction(item) == action && menuItemTag(item) == tag)
+            return item;
+    return nullptr;
+}
+
+// Shows the menus offscreen: the presenter notes the menu and runs `use` on it instead of a
+// modal run at the mouse.
+struct MenuSpy {
+    explicit MenuSpy(DocumentWindow& window)
+    {
+        window.setContextMenuPresenter([this](QMenu* menu) {
+            names.append(menu->objectName());
+            if (use)
+                use(menu);
+        });
+    }
+    QStringList names;
+    std::function<void(QMenu*)> use;
+};
+
+struct MenuWindow {
+    MenuWindow()
+        : open(writePackage(dir.path(), 5))
+    {
+        EXPECT_TRUE(open.opened);
+        showActive(open);
+    }
+    DocumentWindow& window() { return *open.window; }
+    ControllerItem* operator[](const char* name) { return itemNamed(window(), QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    OpenWindow open;
+};
+
+TEST(WindowContextMenus, EveryEntryOfEveryMenuHasAHandlerOrIsDisabledWhateverTheState)
+{
+    MenuWindow t;
+    ControllerDocument& c = t.window().documentController();
+    c.addColumn(0);
+    c.addColumn(2);
+    QApplication::processEvents();
+    enum State { Nothing, Items, Editing };
+    for (State state : {Nothing, Items, Editing}) {
+        c.deselectAllObjects();
+        c.changeActiveTextTo(nullptr);
+        c.setCursoredItemPointer(nullptr, false);
+        if (state == Items) {
+            c.setCursoredItemPointer(t["item 1"]->pointerDictionary(), false);
+            Ref<Array> selection = Array::create();
+            for (const char* name : {"item 1", "item 2"})
+                selection->addObject(t[name]->pointerDictionaryWithField(ColumnSerialNumber));
+            c.setSelectedObjectsWithUndo(selection);
+        } else if (state == Editing) {
+            c.changeActiveTextTo(t["item 3"], FieldText, false);
+            ASSERT_EQ(t.window().fieldEditor()->editingItem(), t["item 3"]);
+            t.window().fieldEditor()->setFocus();
+            QApplication::processEvents();
+        }
+        int enabled = 0;
+        for (const char* name : {"item", "tab", "window", "text column", "non-text column"}) {
+            std::unique_ptr<QMenu> menu = t.window().makeContextMenu(QString::fromLatin1(name));
+            t.window().validateMenu(menu.get());
+            ASSERT_FALSE(menu->actions().isEmpty()) << name;
+            for (QAction* item : menu->actions()) {
+                if (item->isSeparator())
+                    continue;
+                const QString action = menuItemAction(item);
+                EXPECT_TRUE(ActionDispatcher::sharedDispatcher().targetForItem(item) || !item->isEnabled())
+                    << name << " " << action.toStdString() << " in state " << state;
+                // Every entry names an action the window (or the text it edits) implements.
+                EXPECT_TRUE(t.window().respondsToAction(action)) << name << " " << action.toStdString();
+                enabled += item->isEnabled();
+            }
+        }
+        EXPECT_GT(enabled, 0) << state;
+    }
+}
+
+TEST(WindowContextMenus, ARightClickOnAnItemsTextShowsTheItemMenuWhoseEntriesActOnThatItem)
+{
+    MenuWindow t;
+    MenuSpy spy(t.window());
+    YX_baseView* pane = paneOf(t.window());
+    bool enabledChild = false;
+    spy.use = [&](QMenu* menu) {
+        QAction* child = entry(menu, QStringLiteral("addChild:"));
+        ASSERT_TRUE(child);
+        enabledChild = child->isEnabled();
+        child->trigger();
+    };
+    QTest::mouseClick(pane, Qt::RightButton, {}, textPoint(t.window(), t["item 4"]));
+    ASSERT_EQ(spy.names, QStringList {QStringLiteral("item")});
+    EXPECT_TRUE(enabledChild);
+    // New Child adds under the clicked item, not under the others.
+    EXPECT_FALSE(t["item 3"]->child());
+    EXPECT_TRUE(t["item 4"]->child());
+}
+
+TEST(WindowContextMenus, ARightClickBelowTheRowsShowsTheWindowMenu)
+{
+    MenuWindow t;
+    MenuSpy spy(t.window());
+    YX_baseView* pane = paneOf(t.window());
+    spy.use = [&](QMenu* menu) {
+        QAction* all = entry(menu, QStringLiteral("selectAll:"));
+        ASSERT_TRUE(all);
+        ASSERT_TRUE(all->isEnabled());
+        all->trigger();
+    };
+    QTest::mouseClick(pane, Qt::RightButton, {}, QPoint(40, pane->height() - 8));
+    ASSERT_EQ(spy.names, QStringList {QStringLiteral("window")});
+    const Ref<Array>& selected = t.window().documentController().selectedObjects();
+    EXPECT_TRUE(selected && selected->count() > 0);
+}
+
+TEST(WindowContextMenus, TheContextMenuOfAColumnTitleSelectsTheColumnAndItsMenuHidesIt)
+{
+    MenuWindow t;
+    MenuSpy spy(t.window());
+    ControllerDocument& c = t.window().documentController();
+    c.addColumn(0);
+    c.deselectAllColumns();
+    QApplication::processEvents();
+    const QStringList users = c.customColumnIdentifiers();
+    ASSERT_EQ(users.size(), 1);
+    const Ref<Dictionary> column = c.columnManager().columnsDictionary()->dictionaryForKey(users.front());
+    ASSERT_TRUE(column);
+    const double x = column->doubleForKey(QStringLiteral("location")) + column->doubleForKey(QStringLiteral("width")) / 2;
+    bool hideEnabled = false;
+    spy.use = [&](QMenu* menu) {
+        QAction* hide = entry(menu, QStringLiteral("hideSelectedColumn:"));
+        ASSERT_TRUE(hide);
+        hideEnabled = hide->isEnabled();
+        hide->trigger();
+    };
+    t.window().showContextualMenuForColumnAt(QPointF(x, 2));
+    ASSERT_EQ(spy.names, QStringList {QStringLiteral("text column")});
+    EXPECT_TRUE(hideEnabled);
+    EXPECT_FALSE(c.columnManager().isColumnForIdentifierVisible(users.front()));
+}
+
+} // namespace
+} // namespace ziv::test
