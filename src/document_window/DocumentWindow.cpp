@@ -1,5 +1,7 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/ExportPanel.h"
+#include "document_window/RulerView.h"
+#include "document_window/SharedProgressPanel.h"
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
@@ -18,6 +20,7 @@
 #include "model/Outline.h"
 #include "platform/services/NotificationCenter.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
@@ -33,6 +36,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
@@ -42,6 +46,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <exception>
 #include <unordered_map>
@@ -264,9 +270,8 @@ void DocumentWindow::buildWindow()
     auto* bars = new QVBoxLayout(_barArea);
     bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(0);
-    _ruler = new QWidget;
+    _ruler = new RulerView;
     _ruler->setObjectName(QStringLiteral("SCRLV_ruler"));
-    _ruler->setFixedHeight(22);
     _documentSplit = new QSplitter(Qt::Vertical);
     _documentSplit->setObjectName(QStringLiteral("SPLTVIEW_document"));
     _documentSplit->setChildrenCollapsible(true);
@@ -468,12 +473,41 @@ void DocumentWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (!_isMakingUpWindow && (!_windowFrameInitFlag || windowOpacity() == 0.0))
-            makeUpWindow();
-        updateEditedMark();
+        windowDidBecomeMain();
         if (_find)
             _find->windowDidBecomeKey();
     }
+}
+
+void DocumentWindow::windowDidBecomeMain()
+{
+    postNotificationNameOnMainThread(ZiVWindowChangeNotification, notificationObject());
+    if (!_isMakingUpWindow && (!_windowFrameInitFlag || windowOpacity() == 0.0))
+        makeUpWindow();
+    updateEditedMark();
+    if (!_outlinerDocument->isDocumentAlive())
+        return;
+    validatePanelButtons();
+    enableKeyboardNavigationIfNeeded();
+}
+
+void DocumentWindow::enableKeyboardNavigationIfNeeded()
+{
+    if (!_fontConfigurer || !_outlinerDocument->isDocumentAlive())
+        return;
+    QWidget* focus = focusWidget();
+    if (focus) {
+        // The panes keep the keyboard they have, and so do the views that edit text.
+        for (QWidget* pane : {_topPane, _sidePane})
+            if (pane && pane->isAncestorOf(focus))
+                return;
+        if (focus == fieldEditor() || focus == _fontConfigurer || focus == _toolbar->searchField()
+            || focus == _toolbar->replaceField())
+            return;
+        if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly())
+            return;
+    }
+    _fontConfigurer->setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentWindow::makeUpWindow()
@@ -573,6 +607,17 @@ void DocumentWindow::doMakeUpWindow()
             registerOpenDocument(path);
         _outlinerDocument->rememberDocumentFileAttributes();
         _outlinerDocument->setDocumentBusy(true);
+    } else if (OutlineItem* top = outline.topItem()) {
+        // A new document puts the text cursor in its first item (the root when it is shown),
+        // its whole text selected, ready for typing.
+        OutlineItem* first = boolAttribute(QStringLiteral("document.show_root_item")) ? top : top->child();
+        if (auto* item = static_cast<ControllerItem*>(first ? first : top)) {
+            _controller->setCursoredItemPointer(_controller->pointerDictionaryWithItem(item), false);
+            _controller->setCursoredField(FieldText);
+            _controller->changeActiveTextTo(item, FieldText, false);
+            if (YX_textView* editor = fieldEditor(); editor && editor->editingItem() == item)
+                editor->selectAll();
+        }
     }
     if (_convertedAtOpening) {
         // An older-format document is saved in the present format beside the old one, never
@@ -590,6 +635,9 @@ void DocumentWindow::doMakeUpWindow()
     hideProgressionRate();
     hideProgressionMessage();
     restoreEditedState();
+    // The filter pane, the link bar and the status bar start from the window made up.
+    postNotificationNameOnMainThread(ZiVWindowOpenNotification, notificationObject());
+    postNotificationNameOnMainThread(ZiVWindowChangeNotification, notificationObject());
     const Value opacity = attributes()->objectForKey(kOpacity);
     setWindowOpacity(opacity.isNull() || opacity.toDouble() <= 0.0 ? 1.0 : opacity.toDouble());
     _isMakingUpWindow = false;
@@ -779,6 +827,7 @@ void DocumentWindow::tileWindowContents()
         }
     }
     _ruler->setVisible(boolAttribute(QStringLiteral("editor.show_ruler")));
+    updateRulerMeasumentUnits();
     if (_outlinerDocument->isDocumentAlive())
         _view->updateDrawingArea();
 }
@@ -962,6 +1011,24 @@ void DocumentWindow::hideProgressionMessage()
     });
 }
 
+void DocumentWindow::setProgressMessage(const QString& message)
+{
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+        panel->setMessage(message);
+}
+
+void DocumentWindow::setProgressRate(double rate)
+{
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+        panel->setRate(rate);
+}
+
+void DocumentWindow::hideProgress()
+{
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+        panel->hidePanel();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queued jobs and window events
 // ---------------------------------------------------------------------------------------------
@@ -973,11 +1040,49 @@ void DocumentWindow::processQueuedJobs()
     doProcessQueuedJobs();
 }
 
+void DocumentWindow::setNeedUpdateTextViewFrame(bool value)
+{
+    if (value == _needUpdateTextViewFrame)
+        return;
+    _needUpdateTextViewFrame = value;
+    if (!value)
+        return;
+    if (YX_textView* editor = fieldEditor())
+        editor->setDrawingDisabled(true);
+    QTimer::singleShot(0, this, [this] { doProcessQueuedJobs(); });
+}
+
 void DocumentWindow::doProcessQueuedJobs()
 {
     if (_isDoingQueuedJobs)
         return;
     _isDoingQueuedJobs = true;
+    if (_needUpdateTextViewFrame) {
+        YX_textView* editor = fieldEditor();
+        auto* editing = editor ? static_cast<ControllerItem*>(editor->editingItem()) : nullptr;
+        if (editor)
+            editor->setDrawingDisabled(false);
+        if (editing && editing->boolForKey(QStringLiteral("fold"), FieldItem)) {
+            // A folded item shows one line: only the field editor's height follows its field.
+            const QRectF field = _controller->cursoredFieldRectForItem(editing);
+            if (field.height() != editor->height())
+                editor->resize(editor->width(), int(std::ceil(field.height())));
+        } else if (editing) {
+            editor->forceStoreCurrentEditingTextToItem();
+            if (editing->isClone()) {
+                std::vector<ControllerItem*> clones;
+                for (CloneItem* clone : editing->cloneItems())
+                    clones.push_back(static_cast<ControllerItem*>(clone));
+                recalculateOutlineLayoutWithItems(clones);
+            } else {
+                _view->pullDownLowerItemsFrom(editing, editor->editingField());
+            }
+            _view->updateSplitViewsSizes();
+            updateDrawingArea();
+            editor->viewport()->update();
+        }
+        _needUpdateTextViewFrame = false;
+    }
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
     // Values changed since the last pass: filters, sorting and the no-children state follow them,
