@@ -386,7 +386,7 @@ void DocumentWindow::registerActions()
     setActionHandler(QStringLiteral("changeFileFormat:"), [this](QObject*) { changeFileFormat(); });
 
     for (const auto& [action, key] : barToggles()) {
-        if (action == QLatin1String("toggleConnectionLineStatus:") || isCommandAwaitingItsPart(action))
+        if (action == QLatin1String("toggleConnectionLineStatus:"))
             continue;
         setActionHandler(action, [this, key = key](QObject*) { toggleAttribute(key); });
     }

@@ -501,6 +501,9 @@ void DocumentWindow::enableKeyboardNavigationIfNeeded()
         for (QWidget* pane : {_topPane, _sidePane})
             if (pane && pane->isAncestorOf(focus))
                 return;
+        // While a field is edited its editor keeps the keyboard, whatever holds it this moment.
+        if (YX_textView* editor = fieldEditor(); editor && editor->editingItem())
+            return;
         if (focus == fieldEditor() || focus == _fontConfigurer || focus == _toolbar->searchField()
             || focus == _toolbar->replaceField())
             return;
@@ -607,17 +610,6 @@ void DocumentWindow::doMakeUpWindow()
             registerOpenDocument(path);
         _outlinerDocument->rememberDocumentFileAttributes();
         _outlinerDocument->setDocumentBusy(true);
-    } else if (OutlineItem* top = outline.topItem()) {
-        // A new document puts the text cursor in its first item (the root when it is shown),
-        // its whole text selected, ready for typing.
-        OutlineItem* first = boolAttribute(QStringLiteral("document.show_root_item")) ? top : top->child();
-        if (auto* item = static_cast<ControllerItem*>(first ? first : top)) {
-            _controller->setCursoredItemPointer(_controller->pointerDictionaryWithItem(item), false);
-            _controller->setCursoredField(FieldText);
-            _controller->changeActiveTextTo(item, FieldText, false);
-            if (YX_textView* editor = fieldEditor(); editor && editor->editingItem() == item)
-                editor->selectAll();
-        }
     }
     if (_convertedAtOpening) {
         // An older-format document is saved in the present format beside the old one, never

@@ -136,6 +136,8 @@ TEST(WindowCommandWalk, EveryCommandOfTheMenusAndTheToolbarHasAHandlerOrAwaitsIt
         if (QMenu* menu = top->menu())
             collectMenu(menu, menu->title(), commands);
     const size_t fromMenus = commands.size();
+    // The toolbar's configuration is every window's: it is put back after the walk.
+    const QStringList configured = window.windowToolbar().itemIdentifiers();
     collectToolbar(window, commands);
     ASSERT_GT(fromMenus, 200u);
     ASSERT_GT(commands.size(), fromMenus);
@@ -168,6 +170,7 @@ TEST(WindowCommandWalk, EveryCommandOfTheMenusAndTheToolbarHasAHandlerOrAwaitsIt
         EXPECT_TRUE(offered) << awaiting.action << " is listed as awaiting but offered nowhere";
     }
     enterState(window, State::Nothing);
+    window.windowToolbar().setItemIdentifiers(configured);
 }
 
 // One case: in a state, the command (sent as a menu item would send it) is enabled and does

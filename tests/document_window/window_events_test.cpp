@@ -1,5 +1,5 @@
 // The window's announcements and small services: "ZiV window open" at make-up, the controller's
-// progress on the shared panel, a new document's cursor, the Backspace join, the menu keys.
+// progress on the shared panel, the Backspace join, the menu keys.
 #include "window_test_support.h"
 
 #include "document_window/SharedProgressPanel.h"
@@ -52,21 +52,6 @@ TEST(WindowEvents, TheControllersProgressReachesTheSharedPanel)
     window.applyEditorScalingFactor(2.0);
     SharedProgressPanel::install(nullptr);
     EXPECT_TRUE(panel.messages.contains(QStringLiteral("Updating Layout")));
-}
-
-TEST(WindowEvents, ANewDocumentPutsTheCursorInItsFirstItem)
-{
-    OpenWindow open(QString {});
-    DocumentWindow& window = showActive(open);
-    QApplication::processEvents();
-    ControllerDocument& controller = window.documentController();
-    OutlineItem* top = window.outlinerDocument().document().outline().topItem();
-    ASSERT_NE(top, nullptr);
-    ASSERT_NE(top->child(), nullptr);
-    EXPECT_EQ(controller.itemAtCursor(), top->child());
-    EXPECT_EQ(controller.cursoredField(), FieldText);
-    ASSERT_NE(window.fieldEditor(), nullptr);
-    EXPECT_EQ(window.fieldEditor()->editingItem(), top->child());
 }
 
 // Backspace at the start of an item's text: joins only with the preference set.
