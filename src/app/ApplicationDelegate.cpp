@@ -8,6 +8,8 @@
 #include "app/MenuKeyEquivalents.h"
 #include "app/PreferencesWindowHost.h"
 #include "app/ProgressionPanel.h"
+#include "app/ShortcutManager.h"
+#include "document_window/SharedProgressPanel.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "document_window/PanelFolders.h"
@@ -60,6 +62,24 @@ void beep()
 
 PreferencesWindowHost::~PreferencesWindowHost() = default;
 
+namespace {
+
+// The document windows' layout reports, on the application's progress panel.
+class WindowProgressPanel : public SharedProgressPanel {
+public:
+    void setMessage(const QString& message) override { ProgressionPanel::sharedInstance()->setMessage(message); }
+    void setRate(double rate) override { ProgressionPanel::sharedInstance()->setRate(rate); }
+    void hidePanel() override { ProgressionPanel::sharedInstance()->hidePanel(); }
+};
+
+SharedProgressPanel& progressPanelForWindows()
+{
+    static WindowProgressPanel panel;
+    return panel;
+}
+
+} // namespace
+
 ApplicationDelegate::ApplicationDelegate(
     ApplicationDefaults& defaults, ZivDocumentController& controller, QObject* parent)
     : QObject(parent)
@@ -81,10 +101,13 @@ ApplicationDelegate::ApplicationDelegate(
     registerHelpActions();
     installPaletteServices();
     ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
+    SharedProgressPanel::install(&progressPanelForWindows());
 }
 
 ApplicationDelegate::~ApplicationDelegate()
 {
+    if (SharedProgressPanel::installed() == &progressPanelForWindows())
+        SharedProgressPanel::install(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
     uninstallPaletteServices();
     if (ActionDispatcher::sharedDispatcher().applicationDelegate() == this)
@@ -667,6 +690,12 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
     add(windowMenu, nullptr, tr("Bring Next Window to Front"), QStringLiteral("bringNextWindowToFront:"),
         QStringLiteral("`"));
     installHelpMenu(window);
+    // The key bindings see the window's menus as one menu of menus, and give them the keys of
+    // the active set.
+    auto* menus = new QMenu(window->menuBar());
+    menus->setObjectName(QStringLiteral("MainMenu"));
+    menus->addActions(window->menuBar()->actions());
+    ShortcutManager::sharedInstance()->attachWindowMenu(menus);
 }
 
 } // namespace ziv

@@ -113,7 +113,34 @@ void ShortcutManager::applyMenuDictionary(const Ref<Dictionary>& menuDictionary)
     _customizedMenuLookupArray.clear();
     if (_mainMenu)
         recursiveApplyMenuWithDict(_mainMenu, menuDictionary);
+    _recordingLookups = false;
+    for (const QPointer<QMenu>& menu : _windowMenus)
+        if (menu && menu != _mainMenu)
+            recursiveApplyMenuWithDict(menu, menuDictionary);
+    _recordingLookups = true;
     createLookupDictionaryForEditor();
+}
+
+void ShortcutManager::attachWindowMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    _windowMenus.emplace_back(menu);
+    QObject::connect(menu, &QObject::destroyed, &_menuGuard, [this] {
+        std::erase_if(_windowMenus, [](const QPointer<QMenu>& each) { return each.isNull(); });
+        if (_mainMenu || _windowMenus.empty())
+            return;
+        // The main menu's window closed: the next window's menu takes its key sequences.
+        _mainMenu = _windowMenus.front();
+        setCustomizedMenuWithNumber(int(defaults().integerForKey(kKeyBindingsSetNumberKey)));
+    });
+    if (!_mainMenu) {
+        _mainMenu = menu;
+        // The built-in set is the first window's menus as built.
+        if (_keyDict->isEmpty())
+            createDefaultMenuDictionary();
+    }
+    setCustomizedMenuWithNumber(int(defaults().integerForKey(kKeyBindingsSetNumberKey)));
 }
 
 void ShortcutManager::recursiveApplyMenuWithDict(QMenu* menu, const Ref<Dictionary>& menuDictionary)
@@ -168,7 +195,8 @@ void ShortcutManager::applyMenuItem(QAction* item, const Ref<Dictionary>& custom
                 }
             }
         }
-        _customizedMenuLookupArray.push_back(MenuLookupEntry {codesForSequence(sequence, true), item});
+        if (_recordingLookups)
+            _customizedMenuLookupArray.push_back(MenuLookupEntry {codesForSequence(sequence, true), item});
         descriptions.append(stringFromKeySequence(sequence));
     }
     if (builtInEntry && !descriptions.isEmpty())

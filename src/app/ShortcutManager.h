@@ -45,6 +45,10 @@ public:
     // The main menu: a menu whose items are the menus of the menu bar. Not owned.
     void setMainMenu(QMenu* mainMenu) { _mainMenu = mainMenu; }
     QMenu* mainMenu() const { return _mainMenu; }
+    // Every document window has a menu bar of its own: each is attached as it is made and shows
+    // the active set's keys. The first attached (while it lives) is the main menu, whose items
+    // the built-in set is read from and the key sequences fire. Not owned.
+    void attachWindowMenu(QMenu* menu);
     // Where the hot key is registered and whom it brings to front (the application delegate).
     void setHotKeyCenter(HotKeyCenter* center) { _hotKeyCenter = center; }
     void setHotKeyTarget(Responder* target) { _hotKeyTarget = target; }
@@ -100,6 +104,10 @@ private:
 
     UserDefaults* _defaults;
     QPointer<QMenu> _mainMenu;
+    std::vector<QPointer<QMenu>> _windowMenus;
+    // The lookups are recorded for the main menu's items only.
+    bool _recordingLookups = true;
+    QObject _menuGuard;
     HotKeyCenter* _hotKeyCenter = nullptr;
     Responder* _hotKeyTarget = nullptr;
 

@@ -122,7 +122,9 @@ int main(int argc, char* argv[])
     ziv::PeriodicTaskManager::sharedInstance();
 
     delegate.applicationWillFinishLaunching();
-    shortcuts->createDefaultMenuDictionary();
+    // A window opened at launch has given the built-in set already (its menus as built).
+    if (!shortcuts->mainMenu())
+        shortcuts->createDefaultMenuDictionary();
     shortcuts->setCustomizedMenuWithNumber(
         int(defaults->defaults().objectForKey(QStringLiteral("global.keyBindingsSetNumber")).toInt()));
 

@@ -131,14 +131,6 @@ void DocumentWindow::popUpContextMenu(ContextMenuKind kind, QPointF pointInView)
         pointInView);
 }
 
-// The column commands of a column title's menu act on the selected columns.
-void DocumentWindow::registerContextMenuActions()
-{
-    ControllerDocument* c = _controller.get();
-    setActionHandler(QStringLiteral("hideSelectedColumn:"), [c](QObject*) { c->hideSelectedColumn(); });
-    setActionHandler(QStringLiteral("configureSelectedColumn:"), [c](QObject*) { c->configureSelectedColumn(); });
-}
-
 std::optional<bool> DocumentWindow::validateContextMenuItem(const QString& action) const
 {
     if (action != QLatin1String("hideSelectedColumn:") && action != QLatin1String("configureSelectedColumn:"))

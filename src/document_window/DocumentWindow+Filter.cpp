@@ -9,6 +9,7 @@
 #include "platform/services/StringTables.h"
 #include "stylesheet/FilterManager.h"
 
+#include <QCursor>
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -86,31 +87,51 @@ void DocumentWindow::registerFilterActions()
     filters->setObjectName(QStringLiteral("Filter"));
     view->addSeparator();
     view->addMenu(filters);
-    connect(filters, &QMenu::aboutToShow, this, [this, filters] {
-        filters->clear();
-        const std::pair<Ref<Array>, const char*> groups[] = {
-            {attributes()->arrayForKey(QStringLiteral("document.filters")), "selectDocumentFilterForDocument:"},
-            {FilterManager::sharedInstance()->globalFilters(), "selectGlobalFilterForDocument:"},
-            {FilterManager::sharedInstance()->filtersInCollections(), "selectFilterInCollectionForDocument:"}};
-        for (const auto& [list, action] : groups) {
-            if (!list || list->isEmpty())
-                continue;
-            if (!filters->isEmpty())
-                filters->addSeparator();
-            for (qsizetype i = 0; i < list->count(); ++i) {
-                const Ref<Dictionary> filter = list->objectAtIndex(i).toDictionary();
-                QAction* item = filters->addAction(filter ? filter->stringForKey(QStringLiteral("title")) : QString());
-                setMenuItemAction(item, QString::fromLatin1(action));
-                setMenuItemTag(item, int(i));
-            }
+    connect(filters, &QMenu::aboutToShow, this, [this, filters] { fillFilterMenu(filters, false); });
+
+    // The toolbar's filter pop-ups list the same filters, for the selected items or the document.
+    for (const bool forItem : {true, false})
+        setActionHandler(forItem ? QStringLiteral("popupItemFilterList:") : QStringLiteral("popupDocumentFilterList:"),
+            [this, forItem](QObject* sender) {
+                auto* list = new QMenu(this);
+                list->setAttribute(Qt::WA_DeleteOnClose);
+                list->setObjectName(forItem ? QStringLiteral("MENU_filter_item") : QStringLiteral("MENU_filter_document"));
+                fillFilterMenu(list, forItem);
+                QWidget* at = qobject_cast<QWidget*>(sender);
+                if (auto* entry = qobject_cast<QAction*>(sender); entry && !at)
+                    at = qobject_cast<QWidget*>(entry->parent() ? entry->parent()->parent() : nullptr);
+                list->popup(at ? at->mapToGlobal(QPoint(0, at->height())) : QCursor::pos());
+            });
+}
+
+void DocumentWindow::fillFilterMenu(QMenu* filters, bool forItem)
+{
+    filters->clear();
+    const std::pair<Ref<Array>, const char*> groups[] = {
+        {attributes()->arrayForKey(QStringLiteral("document.filters")),
+            forItem ? "selectDocumentFilterForItem:" : "selectDocumentFilterForDocument:"},
+        {FilterManager::sharedInstance()->globalFilters(),
+            forItem ? "selectGlobalFilterForItem:" : "selectGlobalFilterForDocument:"},
+        {FilterManager::sharedInstance()->filtersInCollections(),
+            forItem ? "selectFilterInCollectionForItem:" : "selectFilterInCollectionForDocument:"}};
+    for (const auto& [list, action] : groups) {
+        if (!list || list->isEmpty())
+            continue;
+        if (!filters->isEmpty())
+            filters->addSeparator();
+        for (qsizetype i = 0; i < list->count(); ++i) {
+            const Ref<Dictionary> filter = list->objectAtIndex(i).toDictionary();
+            QAction* item = filters->addAction(filter ? filter->stringForKey(QStringLiteral("title")) : QString());
+            setMenuItemAction(item, QString::fromLatin1(action));
+            setMenuItemTag(item, int(i));
         }
-        if (filters->isEmpty())
-            filters->addAction(tr("No Filters"))->setEnabled(false);
-        filters->addSeparator();
-        QAction* cancel = filters->addAction(tr("Cancel Filter"));
-        setMenuItemAction(cancel, QStringLiteral("cancelFilterItems:"));
-        validateMenu(filters);
-    });
+    }
+    if (filters->isEmpty())
+        filters->addAction(tr("No Filters"))->setEnabled(false);
+    filters->addSeparator();
+    QAction* cancel = filters->addAction(tr("Cancel Filter"));
+    setMenuItemAction(cancel, QStringLiteral("cancelFilterItems:"));
+    validateMenu(filters);
 }
 
 std::optional<bool> DocumentWindow::validateFilterMenuItem(QAction* item)

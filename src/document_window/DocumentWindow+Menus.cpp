@@ -1,5 +1,6 @@
 // The menu bar of a document window, the document's actions and their validation.
 #include "document_window/DocumentWindow.h"
+#include "document_window/WindowCommandCatalogue.h"
 #include "document_window/WindowFind.h"
 #include "document_window/WindowToolbar.h"
 #include "document_window/WindowValidation.h"
@@ -19,120 +20,16 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 
+#include <functional>
 #include <unordered_set>
 
 namespace ziv {
 
 namespace {
-
-struct WindowMenuEntry {
-    const char* title; // null: a separator
-    const char* action;
-    int tag = 0;
-};
-
-struct WindowMenuDefinition {
-    const char* title;
-    std::vector<WindowMenuEntry> entries;
-};
-
-// Every command of a document window; those whose Parts are not built yet have no handler, and
-// validation keeps them disabled until their handlers land.
-const std::vector<WindowMenuDefinition>& menuDefinitions()
-{
-    static const std::vector<WindowMenuDefinition> menus = {
-        {"File",
-            {{"Save", "saveDocument:"}, {"Save As\u2026", "saveDocumentAs:"},
-                {"Compact and Save", "compactAndSaveDocument:"}, {"Save As Template\u2026", "saveDocumentAsTemplate:"},
-                {"Revert to Saved", "revertDocumentToSaved:"}, {nullptr, nullptr}, {"Export\u2026", "exportFile:"},
-                {"Page Setup\u2026", "runPageLayout:"}, {"Print Options\u2026", "showPrintOptionsSheet:"},
-                {"Print\u2026", "printDocument:"}}},
-        {"Edit",
-            {{"Undo", "undo:"}, {"Redo", "redo:"}, {nullptr, nullptr}, {"Cut", "cut:"}, {"Copy", "copy:"},
-                {"Paste", "paste:"}, {"Paste as Plain Text", "pasteAsPlainText:"},
-                {"Paste as Children", "pasteAsChildren:", 1}, {"Paste as Siblings", "pasteAsChildren:", 0},
-                {"Paste as Outline", "pasteAsOutline:"}, {"Paste Outline from File\u2026", "pasteItemsFromFile:"},
-                {"Save Selection to Outline Library\u2026", "saveSelectedItemsToLibrary:", 0},
-                {"Save Selection as Outline File\u2026", "saveSelectedItemsToLibrary:", 1}, {"Delete", "delete:"},
-                {"Delete Item", "deleteItem:"}, {"Delete Comment", "deleteComment:"}, {nullptr, nullptr},
-                {"Select All", "selectAll:"}, {"Deselect All", "unselectAll:"},
-                {"Select Item at Cursor", "selectItemAtCursor:"}, {"Select Field at Cursor", "selectFieldAtCursor:"},
-                {"Select", "toggleSelectedFieldAtCursor:"}, {"Select to Cursor", "selectFieldToCursor:"},
-                {nullptr, nullptr}, {"Find\u2026", "openFindPanel:"}, {"Find Next", "findNextFromPanel:"},
-                {"Find Previous", "findPreviousFromPanel:"}, {"Replace", "replaceFromPanel:"},
-                {"Replace && Find", "replaceAndFindFromPanel:"}, {"Replace All", "replaceAllFromPanel:"},
-                {"Use Selection for Find", "useSelectionToFind:"},
-                {nullptr, nullptr}, {"Insert Date", "insertCurrentDate:"}, {"Insert Time", "insertCurrentTime:"},
-                {"Insert Soft Return", "insertSoftReturn:"}, {"Link Files\u2026", "linkFiles:"}, {nullptr, nullptr},
-                {"Stamp 1", "insertDateTimeStamp:", 0}, {"Stamp 2", "insertDateTimeStamp:", 1},
-                {"Stamp 3", "insertDateTimeStamp:", 2}, {"Stamp 4", "insertDateTimeStamp:", 3},
-                {"Stamp 5", "insertDateTimeStamp:", 4}, {"Stamp 6", "insertDateTimeStamp:", 5},
-                {"Stamp 7", "insertDateTimeStamp:", 6}, {"Stamp 8", "insertDateTimeStamp:", 7},
-                {"Stamp 9", "insertDateTimeStamp:", 8}, {"Stamp 10", "insertDateTimeStamp:", 9}}},
-        {"Item",
-            {{"New Child", "addChild:"}, {"New Parent", "addParent:"}, {"New Upper", "addUpper:"},
-                {"New Lower", "addLower:"}, {"Add Attribute", "addAttribute:"}, {nullptr, nullptr},
-                {"Promote", "promote:"}, {"Demote", "demote:"}, {"Indent", "indentItems:"},
-                {"Outdent", "outdentItems:"}, {"Move Left", "moveItemToLeft:"}, {"Move Right", "moveItemToRight:"},
-                {"Move Up", "moveItemToAbove:"}, {"Move Down", "moveItemToBelow:"}, {nullptr, nullptr},
-                {"Divide into Child", "divideIntoChild:"}, {"Divide into Parent", "divideIntoParent:"},
-                {"Combine", "combine:"}, {"Group", "groupSelectedItems:"}, {"Gather\u2026", "gatherSelectedItems:"},
-                {"Swap Fields\u2026", "swapTwoFields:", 1}, {"Swap Fields of All Items\u2026", "swapTwoFields:", 0},
-                {nullptr, nullptr}, {"Clone", "cloneSelectedItems:"}, {"Unclone", "uncloneSelectedItems:"},
-                {nullptr, nullptr}, {"Connect", "connectSelectedObjects:", 0},
-                {"Connect (Forward)", "connectSelectedObjects:", 1}, {"Connect (Backward)", "connectSelectedObjects:", 2},
-                {"Connect (Two-Way)", "connectSelectedObjects:", 3}, {"Connect\u2026", "enterLinkDescription:"},
-                {"Disconnect All", "disconnectAllToSelectedObjects:"}, {nullptr, nullptr}, {"Check", "checkSelectedItems:"}, {"Lock", "lockSelectedItems:"},
-                {"Bookmark", "bookmarkSelectedItems:"}, {"Make Invisible", "hideSelectedItems:"},
-                {"Sort", "sortItems:"}, {"Sort with Options\u2026", "sortItemsWithOptions:"}}},
-        {"View",
-            {{"Expand", "expandSelectedItems:"}, {"Collapse", "collapseSelectedItems:"},
-                {"Expand All", "expandAllItems:"}, {"Collapse All", "collapseAllItems:"},
-                {"Collapse to Parent", "collapseToParent:"}, {"Hoist", "hoist:"}, {"Unhoist", "unhoist:"},
-                {"Unhoist All", "unhoistAll:"}, {nullptr, nullptr}, {"Show Root Item", "toggleRootItemShown:"},
-                {"Status Indicators", "toggleStatusIndicatorsShown:"},
-                {"Control Characters", "toggleControlCharacters:"}, {"Connection Lines", "toggleConnectionLineStatus:"},
-                {nullptr, nullptr}, {"Open", "toggleNoteStatus:"}, {"Display Inline", "toggleNoteDisplayMode:"},
-                {"Vertical", "toggleNoteEditorOrientation:"}, {"Edit Comment", "toggleEditTextOrNote:"},
-                {"Show All Comments", "showAllComments:"}, {"Hide All Comments", "hideAllComments:"},
-                {"Speaker's Note", "toggleShowSpeakersNote:"}, {nullptr, nullptr}, {"Split Editor", "splitEditor:"},
-                {"Collapse Editor", "collapseEditor:"}}},
-        {"Format",
-            {{"Bold", "addFontTrait:", 2}, {"Italic", "addFontTrait:", 1}, {"Underline", "underline:"},
-                {"Bigger", "modifyFont:", 3}, {"Smaller", "modifyFont:", 4}, {nullptr, nullptr},
-                {"Strikethrough", "strikethrough:"}, {"Shadow", "shadow:"},
-                {"Make Selected Text URL", "makeSelectedTextURL:"}, {nullptr, nullptr},
-                {"Wrap at Words", "setTextLineBreak:", 0}, {"Wrap at Characters", "setTextLineBreak:", 1},
-                {"Clip", "setTextLineBreak:", 2}, {"Truncate Head", "setTextLineBreak:", 3},
-                {"Truncate Tail", "setTextLineBreak:", 4}, {"Truncate Middle", "setTextLineBreak:", 5},
-                {nullptr, nullptr}, {"Allow Hyphenation", "toggleHyphenation:"},
-                {"Reset Text Attributes", "resetTextAttributes:"}, {nullptr, nullptr},
-                {"Favorite 1", "setFavoriteFont:", 0}, {"Favorite 2", "setFavoriteFont:", 1},
-                {"Favorite 3", "setFavoriteFont:", 2}, {"Favorite 4", "setFavoriteFont:", 3},
-                {"Favorite 5", "setFavoriteFont:", 4}, {"Favorite 6", "setFavoriteFont:", 5},
-                {"Favorite 7", "setFavoriteFont:", 6}, {"Favorite 8", "setFavoriteFont:", 7},
-                {"Favorite 9", "setFavoriteFont:", 8}, {"Favorite 10", "setFavoriteFont:", 9}}},
-        {"Window",
-            {{"Side Pane", "toggleSidePaneStatus:"}, {"Top Pane", "toggleTopPaneStatus:"},
-                {"Map", "toggleMapSidebarStatus:"}, {"Status Bar", "toggleStatusbarStatus:"},
-                {"Link Bar", "toggleAdditionalToolbarStatus:"}, {"Organize Bar", "toggleOrganizeToolbarStatus:"},
-                {"Item Bar", "toggleItemToolbarStatus:"}, {"View Bar", "toggleViewToolbarStatus:"},
-                {"Connection Bar", "toggleConnectionToolbarStatus:"}, {"Format Bar", "toggleFormatToolbarStatus:"},
-                {"Ruler", "toggleRulerView:"}, {nullptr, nullptr},
-                {"Left Half of Screen", "placeWindowOnHelfOfScreen:", 0},
-                {"Right Half of Screen", "placeWindowOnHelfOfScreen:", 1}, {nullptr, nullptr},
-                {"Customize Toolbar\u2026", "customizeToolbar:"}, {nullptr, nullptr},
-                {"Back", "goPreviousObjectAccessHistory:"}, {"Forward", "goNextObjectAccessHistory:"},
-                {"Clear History", "clearObjectAccessHistory:"}, {nullptr, nullptr},
-                {"Bookmarks\u2026", "popupBookmarkListOnLinkToolbar:"}, {"Clones\u2026", "popupCloneListOnLinkToolbar:"},
-                {"Connections\u2026", "popupConnectionListOnLinkToolbar:"},
-                {"Other Documents\u2026", "popupFileListOnLinkToolbar:"}}},
-    };
-    return menus;
-}
 
 // The bar and pane toggles with the attribute each shows.
 const std::vector<std::pair<QString, QString>>& barToggles()
@@ -170,9 +67,55 @@ const std::unordered_set<QString>& editingActions()
 
 } // namespace
 
+namespace {
+
+// Menus are validated as they open, so an item's enabled state may be stale when its key is
+// pressed, and Qt fires no shortcut of a disabled item: the items a key names are validated
+// just before Qt looks for the shortcut.
+class MenuKeyValidation : public QObject {
+public:
+    explicit MenuKeyValidation(DocumentWindow* window)
+        : QObject(window)
+        , _window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != _window)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction* top : _window->menuBar()->actions())
+            if (QMenu* menu = top->menu())
+                validate(menu, pressed);
+        return false;
+    }
+
+private:
+    void validate(QMenu* menu, const QKeySequence& pressed)
+    {
+        for (QAction* item : menu->actions()) {
+            if (QMenu* submenu = item->menu())
+                validate(submenu, pressed);
+            else if (!item->shortcut().isEmpty() && item->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+                ActionDispatcher::sharedDispatcher().validateItem(item);
+        }
+    }
+
+    DocumentWindow* _window;
+};
+
+} // namespace
+
 void DocumentWindow::buildMenus()
 {
-    for (const WindowMenuDefinition& definition : menuDefinitions()) {
+    for (const WindowMenuDefinition& definition : windowMenuDefinitions()) {
         QMenu* menu = menuBar()->addMenu(tr(definition.title));
         menu->setObjectName(QString::fromLatin1(definition.title));
         for (const WindowMenuEntry& entry : definition.entries) {
@@ -180,13 +123,28 @@ void DocumentWindow::buildMenus()
                 menu->addSeparator();
                 continue;
             }
+            if (!entry.action) {
+                auto* submenu = new QMenu(tr(entry.title), menu);
+                submenu->setObjectName(QString::fromLatin1(entry.submenu));
+                menu->addMenu(submenu);
+                connect(submenu, &QMenu::aboutToShow, this, [this, submenu] {
+                    fillSubmenu(submenu);
+                    validateMenu(submenu);
+                });
+                fillSubmenu(submenu);
+                continue;
+            }
             QAction* item = menu->addAction(tr(entry.title));
             setMenuItemAction(item, QString::fromLatin1(entry.action));
             setMenuItemTag(item, entry.tag);
+            // The binding set may give the item another key later; this is the desktop's own.
+            if (entry.key != QKeySequence::UnknownKey)
+                item->setShortcut(QKeySequence(entry.key));
         }
         // Validation runs before a menu shows, so its items tell the truth of this moment.
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { validateMenu(menu); });
     }
+    new MenuKeyValidation(this);
     // The outline snippets of the library, listed anew each time the submenu opens.
     if (QMenu* edit = menuNamed(QStringLiteral("Edit"))) {
         auto* library = new QMenu(tr("Paste Outline from Library"), edit);
@@ -219,11 +177,20 @@ QMenu* DocumentWindow::menuNamed(const QString& title) const
 
 QAction* DocumentWindow::menuItemWithAction(const QString& action, int tag) const
 {
+    std::function<QAction*(QMenu*)> find = [&](QMenu* menu) -> QAction* {
+        for (QAction* item : menu->actions()) {
+            if (menuItemAction(item) == action && menuItemTag(item) == tag)
+                return item;
+            if (QMenu* submenu = item->menu())
+                if (QAction* found = find(submenu))
+                    return found;
+        }
+        return nullptr;
+    };
     for (QAction* top : menuBar()->actions())
         if (QMenu* menu = top->menu())
-            for (QAction* item : menu->actions())
-                if (menuItemAction(item) == action && menuItemTag(item) == tag)
-                    return item;
+            if (QAction* found = find(menu))
+                return found;
     return nullptr;
 }
 
@@ -459,7 +426,7 @@ void DocumentWindow::registerActions()
     registerFilterActions();
     registerCommentActions();
     registerSheetActions();
-    registerContextMenuActions();
+    registerCommandActions();
     // The parents of submenus: validation retitles them; choosing them does nothing.
     for (const char* dummy : {"dummyMethodForColorLabel:", "dummyMethodForLabeling:", "dummyMethodForBox:",
              "dummyMethodForBGColor:", "dummyMethodForSortChildren:", "dummyMethodForFilter:"})
@@ -486,6 +453,12 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
     ControllerItem* cursor = c.itemAtCursor();
     const Ref<Dictionary>& attrs = attributes();
     const bool busy = _outlinerDocument->isSavingBackups() || _outlinerDocument->isUpdatingLinks();
+
+    // A command whose part of the program is not built yet does nothing and shows nothing.
+    if (isCommandAwaitingItsPart(action)) {
+        setMenuItemState(item, 0);
+        return false;
+    }
 
     // 1. General rules: they hold whether or not the document is locked.
     if (action == QLatin1String("saveDocument:"))
@@ -608,22 +581,15 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return *list;
     if (const std::optional<bool> connection = validateConnectionMenuItem(action))
         return connection;
-    if (action == QLatin1String("toggleCustomColumn:")) {
-        const Ref<Dictionary> columns = _outlinerDocument->document().columns().columnsDictionary();
-        int userColumns = 0;
-        if (columns)
-            columns->forEach([&userColumns](const QString& identifier, const Value&) {
-                if (!identifier.startsWith(QLatin1Char('_')))
-                    ++userColumns;
-            });
-        if (tag < 0 || tag >= userColumns)
-            return false;
-        return true;
-    }
+    if (const std::optional<bool> general = validateGeneralCommand(item))
+        return general;
 
     // 2. A locked document refuses everything not decided yet.
     if (_outlinerDocument->isDocumentLocked())
         return false;
+
+    if (const std::optional<bool> editing = validateEditingCommand(item))
+        return editing;
 
     if (const std::optional<bool> filter = validateFilterMenuItem(item))
         return filter;

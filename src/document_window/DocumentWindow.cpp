@@ -3,6 +3,8 @@
 #include "document_window/WindowPasswordPrompt.h"
 #include "document_window/ExportPanel.h"
 #include "document_window/PanelFolders.h"
+#include "document_window/RulerView.h"
+#include "document_window/SharedProgressPanel.h"
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "document_window/ConnectionPane.h"
 #include "document_window/WindowFind.h"
@@ -23,6 +25,7 @@
 #include "model/Outline.h"
 #include "platform/services/NotificationCenter.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
@@ -38,6 +41,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,6 +52,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <exception>
 #include <unordered_map>
@@ -306,9 +312,8 @@ void DocumentWindow::buildWindow()
     auto* bars = new QVBoxLayout(_barArea);
     bars->setContentsMargins(0, 0, 0, 0);
     bars->setSpacing(0);
-    _ruler = new QWidget;
+    _ruler = new RulerView;
     _ruler->setObjectName(QStringLiteral("SCRLV_ruler"));
-    _ruler->setFixedHeight(22);
     _documentSplit = new QSplitter(Qt::Vertical);
     _documentSplit->setObjectName(QStringLiteral("SPLTVIEW_document"));
     _documentSplit->setChildrenCollapsible(true);
@@ -526,12 +531,44 @@ void DocumentWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (!_isMakingUpWindow && (!_windowFrameInitFlag || windowOpacity() == 0.0))
-            makeUpWindow();
-        updateEditedMark();
+        windowDidBecomeMain();
         if (_find)
             _find->windowDidBecomeKey();
     }
+}
+
+void DocumentWindow::windowDidBecomeMain()
+{
+    postNotificationNameOnMainThread(ZiVWindowChangeNotification, notificationObject());
+    if (!_isMakingUpWindow && (!_windowFrameInitFlag || windowOpacity() == 0.0))
+        makeUpWindow();
+    updateEditedMark();
+    if (!_outlinerDocument->isDocumentAlive())
+        return;
+    validatePanelButtons();
+    enableKeyboardNavigationIfNeeded();
+}
+
+void DocumentWindow::enableKeyboardNavigationIfNeeded()
+{
+    if (!_fontConfigurer || !_outlinerDocument->isDocumentAlive())
+        return;
+    QWidget* focus = focusWidget();
+    if (focus) {
+        // The panes keep the keyboard they have, and so do the views that edit text.
+        for (QWidget* pane : {_topPane, _sidePane})
+            if (pane && pane->isAncestorOf(focus))
+                return;
+        // While a field is edited its editor keeps the keyboard, whatever holds it this moment.
+        if (YX_textView* editor = fieldEditor(); editor && editor->editingItem())
+            return;
+        if (focus == fieldEditor() || focus == _fontConfigurer || focus == _toolbar->searchField()
+            || focus == _toolbar->replaceField())
+            return;
+        if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly())
+            return;
+    }
+    _fontConfigurer->setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentWindow::makeUpWindow()
@@ -646,6 +683,9 @@ void DocumentWindow::doMakeUpWindow()
     hideProgressionRate();
     hideProgressionMessage();
     restoreEditedState();
+    // The filter pane, the link bar and the status bar start from the window made up.
+    postNotificationNameOnMainThread(ZiVWindowOpenNotification, notificationObject());
+    postNotificationNameOnMainThread(ZiVWindowChangeNotification, notificationObject());
     const Value opacity = attributes()->objectForKey(kOpacity);
     setWindowOpacity(opacity.isNull() || opacity.toDouble() <= 0.0 ? 1.0 : opacity.toDouble());
     _isMakingUpWindow = false;
@@ -835,6 +875,7 @@ void DocumentWindow::tileWindowContents()
         }
     }
     _ruler->setVisible(boolAttribute(QStringLiteral("editor.show_ruler")));
+    updateRulerMeasumentUnits();
     if (_outlinerDocument->isDocumentAlive())
         _view->updateDrawingArea();
 }
@@ -1018,6 +1059,24 @@ void DocumentWindow::hideProgressionMessage()
     });
 }
 
+void DocumentWindow::setProgressMessage(const QString& message)
+{
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+        panel->setMessage(message);
+}
+
+void DocumentWindow::setProgressRate(double rate)
+{
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+        panel->setRate(rate);
+}
+
+void DocumentWindow::hideProgress()
+{
+    if (SharedProgressPanel* panel = SharedProgressPanel::installed())
+        panel->hidePanel();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queued jobs and window events
 // ---------------------------------------------------------------------------------------------
@@ -1029,11 +1088,49 @@ void DocumentWindow::processQueuedJobs()
     doProcessQueuedJobs();
 }
 
+void DocumentWindow::setNeedUpdateTextViewFrame(bool value)
+{
+    if (value == _needUpdateTextViewFrame)
+        return;
+    _needUpdateTextViewFrame = value;
+    if (!value)
+        return;
+    if (YX_textView* editor = fieldEditor())
+        editor->setDrawingDisabled(true);
+    QTimer::singleShot(0, this, [this] { doProcessQueuedJobs(); });
+}
+
 void DocumentWindow::doProcessQueuedJobs()
 {
     if (_isDoingQueuedJobs)
         return;
     _isDoingQueuedJobs = true;
+    if (_needUpdateTextViewFrame) {
+        YX_textView* editor = fieldEditor();
+        auto* editing = editor ? static_cast<ControllerItem*>(editor->editingItem()) : nullptr;
+        if (editor)
+            editor->setDrawingDisabled(false);
+        if (editing && editing->boolForKey(QStringLiteral("fold"), FieldItem)) {
+            // A folded item shows one line: only the field editor's height follows its field.
+            const QRectF field = _controller->cursoredFieldRectForItem(editing);
+            if (field.height() != editor->height())
+                editor->resize(editor->width(), int(std::ceil(field.height())));
+        } else if (editing) {
+            editor->forceStoreCurrentEditingTextToItem();
+            if (editing->isClone()) {
+                std::vector<ControllerItem*> clones;
+                for (CloneItem* clone : editing->cloneItems())
+                    clones.push_back(static_cast<ControllerItem*>(clone));
+                recalculateOutlineLayoutWithItems(clones);
+            } else {
+                _view->pullDownLowerItemsFrom(editing, editor->editingField());
+            }
+            _view->updateSplitViewsSizes();
+            updateDrawingArea();
+            editor->viewport()->update();
+        }
+        _needUpdateTextViewFrame = false;
+    }
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
     // Values changed since the last pass: filters, sorting and the no-children state follow them,

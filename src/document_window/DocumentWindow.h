@@ -58,6 +58,7 @@ class DocumentExportPluginManager;
 class ExportPanel;
 class FilterPane;
 class QUR_eventPathTextView;
+class RulerView;
 class WindowFind;
 class WindowPasswordPrompt;
 class WindowPrinting;
@@ -167,6 +168,10 @@ public:
     // The single field editor, moved onto whichever field is edited.
     YX_textView* fieldEditor() const;
     QWidget* sidePane() const { return _sidePane; }
+    RulerView* rulerView() const { return _ruler; }
+    // The ruler's unit from the preferences and its zero at the outline's left edge, less the
+    // page's left margin, at the editor's zoom.
+    void updateRulerMeasumentUnits();
     QWidget* topPane() const { return _topPane; }
     QWidget* statusBarView() const { return _statusBarView; }
     QWidget* messageBand() const { return _messageBand; }
@@ -228,6 +233,17 @@ public:
     // The modifier keys held as the menu item was chosen, 0 for a key equivalent.
     unsigned modifierFlagsWhileSelectingMenuItem() const;
 
+    // Zoom, columns, styles, templates and the pane buttons (DocumentWindow+Commands.cpp).
+    // The zoom after `current` for a click with the modifier flags: Shift 1.0, Option the next
+    // step down, otherwise the next step up; `current` itself beyond the last step.
+    static double zoomStep(double current, unsigned modifierFlags);
+    void zoomOutlineEditorWithButton(QObject* sender);
+    void zoomNoteWithButton(QObject* sender);
+    void applyEditorScalingFactor(double factor);
+    void setNoteScalingFactor(double factor);
+    // The zoom menu a Control-click on a zoom button pops up; null before the first.
+    QMenu* zoomMenu() const { return _zoomMenu; }
+
     // Progress: any thread; never waits for the main thread.
     void showProgressionRate() override;
     void setProgressionRate(double rate) override;
@@ -235,10 +251,21 @@ public:
     void showProgressionMessage() override;
     void setProgressionMessage(const QString& message) override;
     void hideProgressionMessage() override;
+    // The editing controller's reports go to the application's progress panel.
+    void setProgressMessage(const QString& message) override;
+    void setProgressRate(double rate) override;
+    void hideProgress() override;
 
     // Queued jobs.
     void processQueuedJobs() override;
     void doProcessQueuedJobs();
+    // The field editor's frame changed while it edits an item in a pane: its drawing waits, and
+    // the next jobs pass (asked for at once) refits it and moves the rows below.
+    bool needUpdateTextViewFrame() const { return _needUpdateTextViewFrame; }
+    void setNeedUpdateTextViewFrame(bool value);
+    // Window events.
+    void windowDidBecomeMain();
+    void enableKeyboardNavigationIfNeeded() override;
 
     // ControllerOwner
     UndoManager* undoManager() const override;
@@ -458,8 +485,15 @@ private:
     void registerFilterActions();
     void registerSheetActions();
     std::optional<bool> validateSheetMenuItem(const QString& action, int tag) const;
-    void registerContextMenuActions();
     std::optional<bool> validateContextMenuItem(const QString& action) const;
+    // The saved filters, for the selected items or for the whole document, and Cancel.
+    void fillFilterMenu(QMenu* menu, bool forItem);
+    void registerCommandActions();
+    std::optional<bool> validateGeneralCommand(QAction* item);
+    std::optional<bool> validateEditingCommand(QAction* item);
+    void fillSubmenu(QMenu* submenu);
+    void popUpZoomMenu(QWidget* button, bool note = false);
+    void runTemplateSheet();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
@@ -475,7 +509,7 @@ private:
     QSplitter* _editorBaseSplit = nullptr;
     QWidget* _editorBase = nullptr;
     QWidget* _barArea = nullptr;
-    QWidget* _ruler = nullptr;
+    RulerView* _ruler = nullptr;
     QSplitter* _documentSplit = nullptr;
     QScrollArea* _notePane = nullptr;
     YX_noteView* _noteView = nullptr;
@@ -517,12 +551,14 @@ private:
     int _gatherMode = 1;
     int _gatherDestination = 1;
     std::function<void(QMenu*)> _contextMenuPresenter;
+    QMenu* _zoomMenu = nullptr; // a child
 
     Ref<Array> _pendingPaneInfos;
 
     bool _windowFrameInitFlag = false;
     bool _isMakingUpWindow = false;
     bool _isDoingQueuedJobs = false;
+    bool _needUpdateTextViewFrame = false;
     bool _isClosing = false;
     // Whether the document was converted from an older format at opening: it stays edited until saved.
     bool _convertedAtOpening = false;

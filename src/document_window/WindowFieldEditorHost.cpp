@@ -49,10 +49,10 @@ void WindowFieldEditorHost::openDocument(const QString& path)
 void WindowFieldEditorHost::fieldEditorFrameDidChange()
 {
     YX_textView* editor = _window->fieldEditor();
-    if (!editor || !editor->editingItem())
+    if (!editor || !editor->editingItem() || _window->needUpdateTextViewFrame())
         return;
-    _window->viewController().pullDownLowerItemsFrom(editor->editingItem(), editor->editingField());
-    _window->updateDrawingArea();
+    // A burst of frame changes (typing, pasting) is refitted once, by the queued jobs.
+    _window->setNeedUpdateTextViewFrame(true);
 }
 
 } // namespace ziv

@@ -386,6 +386,9 @@ void WindowToolbar::doValidateToolbarItem()
                 c.invisibleState() == 1 ? show(item, "unhide", undoString("Make Visible"))
                                         : show(item, "hide", undoString("Make Invisible"));
         }
+        // Any other item asks what its menu command would answer.
+        if (!enabled && spec->kind != ToolbarItemSpec::Kind::View && !action.isEmpty())
+            enabled = dispatcher.validateItem(item);
         if (enabled)
             item->setEnabled(*enabled);
 

@@ -363,24 +363,9 @@ void WindowToolbar::toolbarWillAddItem(QAction* item)
             setMenuItemTag(item, tag);
     if (identifier == ToolbarPrintItemIdentifier)
         setMenuItemTarget(item, _window);
-    else if (identifier == id("ZoomEditorToolbarItemIdentifier") || identifier == id("ZoomCommentToolbarItemIdentifier")) {
-        const bool editor = identifier == id("ZoomEditorToolbarItemIdentifier");
-        QToolButton* popUp = (editor ? VIEW_zoom_editor : VIEW_zoom_note)->findChild<QToolButton*>();
-        const Value scale = _window->attributes()->objectForKey(
-            editor ? QStringLiteral("editor.scaling_factor") : QStringLiteral("comment.scaling_factor"));
-        std::vector<int> tags;
-        for (QAction* entry : popUp->menu()->actions())
-            tags.push_back(menuItemTag(entry));
-        // A missing factor counts as 0.
-        const int index = zoomEntryForScale(tags, scale.isNull() ? 0.0 : scale.toDouble());
-        for (int i = 0; i < int(tags.size()); ++i) {
-            QAction* entry = popUp->menu()->actions().at(i);
-            entry->setCheckable(true);
-            entry->setChecked(i == index);
-            if (i == index)
-                popUp->setText(entry->text());
-        }
-    } else if (identifier == id("FontDocToolbarItemIdentifier")) {
+    else if (identifier == id("ZoomEditorToolbarItemIdentifier") || identifier == id("ZoomCommentToolbarItemIdentifier"))
+        showZoomFactor(identifier == id("ZoomEditorToolbarItemIdentifier"));
+    else if (identifier == id("FontDocToolbarItemIdentifier")) {
         const Ref<Font> system = Font::systemFontOfSize(11);
         BTN_font_face->setToolTip(system->displayName());
         BTN_font_face->setProperty("fontName", system->fontName());
@@ -393,6 +378,33 @@ void WindowToolbar::toolbarWillAddItem(QAction* item)
         BTN_borderline->setEnabled(!locked);
         BTN_borderline_menu->setEnabled(!locked);
     }
+}
+
+void WindowToolbar::showZoomFactor(bool editor)
+{
+    QToolButton* popUp = (editor ? VIEW_zoom_editor : VIEW_zoom_note)->findChild<QToolButton*>();
+    if (!popUp || !popUp->menu())
+        return;
+    const Value scale = _window->attributes()->objectForKey(
+        editor ? QStringLiteral("editor.scaling_factor") : QStringLiteral("comment.scaling_factor"));
+    std::vector<int> tags;
+    for (QAction* entry : popUp->menu()->actions())
+        tags.push_back(menuItemTag(entry));
+    // A missing factor counts as 0.
+    const int index = zoomEntryForScale(tags, scale.isNull() ? 0.0 : scale.toDouble());
+    for (int i = 0; i < int(tags.size()); ++i) {
+        QAction* entry = popUp->menu()->actions().at(i);
+        entry->setCheckable(true);
+        entry->setChecked(i == index);
+        if (i == index)
+            popUp->setText(entry->text());
+    }
+}
+
+QToolButton* WindowToolbar::zoomPopUp(bool editor) const
+{
+    QWidget* view = editor ? VIEW_zoom_editor : VIEW_zoom_note;
+    return view ? view->findChild<QToolButton*>() : nullptr;
 }
 
 int WindowToolbar::zoomEntryForScale(const std::vector<int>& tags, double scale)

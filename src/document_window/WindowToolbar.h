@@ -104,6 +104,9 @@ public:
     // The entry of a zoom pop-up a scale selects: the one tagged with the scale in per cent
     // (truncated), else the one tagged 0; -1 when neither exists.
     static int zoomEntryForScale(const std::vector<int>& tags, double scale);
+    // The editor's (or the comment pane's) zoom pop-up shows the factor in force.
+    void showZoomFactor(bool editor);
+    QToolButton* zoomPopUp(bool editor) const;
     // The size of the small size mode (2) or of the regular one.
     void setSmallSizeMode(bool small);
     bool isSmallSizeMode() const { return _smallSize; }

@@ -57,7 +57,7 @@ TEST(DocumentWindowMenus, ValidationFollowsTheDocumentsState)
         {"saveDocumentAs:", 0, On, On, On},
         {"selectAll:", 0, On, On, On},
         {"printDocument:", 0, On, On, On},
-        {"toggleSidePaneStatus:", 0, On, On, On},
+        {"toggleSidePaneStatus:", 0, Off, Off, Off}, // the side pane's contents are not built yet
         {"toggleControlCharacters:", 0, On, On, On},
         {"unselectAll:", 0, On, On, Off},
         {"selectItemAtCursor:", 0, On, On, Off},

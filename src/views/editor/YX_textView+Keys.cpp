@@ -6,6 +6,7 @@
 #include "controller/ControllerDocument.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
+#include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/text/TextAttachment.h"
@@ -120,6 +121,11 @@ void YX_textView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (key == Qt::Key_Backspace && modifiers == Qt::NoModifier && joinsUpperOnBackspace()) {
+        _controller->combine(2);
+        event->accept();
+        return;
+    }
     if (event->matches(QKeySequence::MoveToStartOfDocument) || event->matches(QKeySequence::MoveToEndOfDocument)) {
         if (isInPane()) {
             scrollToEnd(event->matches(QKeySequence::MoveToEndOfDocument));
@@ -128,6 +134,23 @@ void YX_textView::keyPressEvent(QKeyEvent* event)
         }
     }
     QTextEdit::keyPressEvent(event);
+}
+
+bool YX_textView::joinsUpperOnBackspace() const
+{
+    // Only where the user asked for it, at the very start of an item's text, and only between
+    // two siblings without children of which the upper one is not locked.
+    if (!model_defaults::copiedDefaults()->boolForKey(QStringLiteral("global.isItemsCombinedByDeleteKey")))
+        return false;
+    ControllerItem* item = _editingItem;
+    if (!item || _editingField != FieldText || !isInPane())
+        return false;
+    const Range selected = selectedRange();
+    if (selected.location != 0 || selected.length != 0)
+        return false;
+    OutlineItem* upper = item->upper();
+    return upper && item->upperDisplayed() == upper && !upper->child() && !item->child()
+        && !static_cast<ControllerItem*>(upper)->boolForKey(QStringLiteral("lock"), FieldItem);
 }
 
 void YX_textView::noteChangeOfKey(const QKeyEvent* event)

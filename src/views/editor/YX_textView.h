@@ -151,6 +151,9 @@ private:
     void moveVertically(bool up);
     void deleteBackward();
     void selectAllEscalating();
+    // Backspace at the start of the text joins the item into its upper sibling (the preference
+    // "global.isItemsCombinedByDeleteKey").
+    bool joinsUpperOnBackspace() const;
     void sendStructureAction(const QString& action);
     void noteChangeOfKey(const QKeyEvent* event);
     void insertLineBreak(QChar separator);

@@ -5,6 +5,7 @@
 #include "controller/FieldEditor.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "platform/actions/Responder.h"
 #include "toolbox/AdvancedLog.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
@@ -17,6 +18,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSplitter>
+
 #include <QToolButton>
 
 #include <cmath>
@@ -73,15 +75,17 @@ YX_baseView* ControllerOutlinerView::splitEditor()
     QObject::connect(scroll->splitButton(), &QToolButton::clicked, scroll, [this] { splitEditor(); });
     QObject::connect(scroll->collapseButton(), &QToolButton::clicked, scroll,
         [this, button = scroll->collapseButton()] { collapseEditor(button); });
-    QObject::connect(scroll->zoomButton(), &QToolButton::clicked, scroll, [this] {
-        const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
-        if (modifiers & Qt::ShiftModifier)
-            setEditorScalingFactor(1.0);
-        else if (modifiers & Qt::AltModifier)
-            setEditorScalingFactor(scalingFactor() / 1.25);
-        else
-            setEditorScalingFactor(scalingFactor() * 1.25);
-    });
+    // The zoom and options buttons send the window's commands, which know the zoom steps, the
+    // zoom menu and the document's menu.
+    const std::pair<QToolButton*, QString> buttons[] = {
+        {scroll->zoomButton(), QStringLiteral("zoomOutlineEditorWithButton:")},
+        {scroll->optionButton(), QStringLiteral("popupContextualMenuForDocument:")}};
+    for (const auto& [button, action] : buttons)
+        if (button)
+            QObject::connect(button, &QToolButton::clicked, scroll, [this, button = button, action = action] {
+                if (auto* window = dynamic_cast<Responder*>(_ns_document))
+                    window->performAction(action, button);
+            });
 
     _drawingBaseViews.push_back(view);
     const bool several = _drawingBaseViews.size() > 1;

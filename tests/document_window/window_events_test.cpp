@@ -1,0 +1,124 @@
+// The window's announcements and small services: "ZiV window open" at make-up, the controller's
+// progress on the shared panel, the Backspace join, the menu keys.
+#include "window_test_support.h"
+
+#include "document_window/SharedProgressPanel.h"
+#include "model/ModelDefaults.h"
+#include "model/Outline.h"
+#include "views/editor/YX_textView.h"
+#include "platform/services/NotificationCenter.h"
+#include "platform/services/UserDefaults.h"
+#include "toolbox/NotificationBus.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+
+#include <QMenu>
+
+namespace ziv::test {
+namespace {
+
+TEST(WindowEvents, MakingTheWindowUpAnnouncesItOpenAndChangedWithTheDocument)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    QStringList heard;
+    int token = 0;
+    const Value document = open.window->notificationObject();
+    for (const QString& name : {ZiVWindowOpenNotification, ZiVWindowChangeNotification})
+        NotificationCenter::defaultCenter().addObserver(
+            &token, [&heard](const Notification& n) { heard.append(n.name); }, name, document);
+    open.show();
+    NotificationCenter::defaultCenter().removeObserver(&token);
+    ASSERT_GE(heard.size(), 2);
+    EXPECT_EQ(heard.count(ZiVWindowOpenNotification), 1);
+    // Open comes before change.
+    EXPECT_LT(heard.indexOf(ZiVWindowOpenNotification), heard.indexOf(ZiVWindowChangeNotification));
+}
+
+struct RecordingPanel : SharedProgressPanel {
+    QStringList messages;
+    int hidden = 0;
+    void setMessage(const QString& message) override { messages.append(message); }
+    void setRate(double) override { }
+    void hidePanel() override { ++hidden; }
+};
+
+TEST(WindowEvents, TheControllersProgressReachesTheSharedPanel)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    DocumentWindow& window = showActive(open);
+    RecordingPanel panel;
+    SharedProgressPanel::install(&panel);
+    window.applyEditorScalingFactor(2.0);
+    SharedProgressPanel::install(nullptr);
+    EXPECT_TRUE(panel.messages.contains(QStringLiteral("Updating Layout")));
+}
+
+// Backspace at the start of an item's text: joins only with the preference set.
+TEST(WindowEvents, BackspaceJoinsItemsOnlyWhenThePreferenceAsks)
+{
+    for (const bool preference : {false, true}) {
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(QStringLiteral("test.defaults")));
+        defaults.setBool(preference, QStringLiteral("global.isItemsCombinedByDeleteKey"));
+        model_defaults::setUserDefaults(&defaults);
+        QTemporaryDir dir;
+        OpenWindow open(writePackage(dir.path(), 3));
+        DocumentWindow& window = showActive(open);
+        Outline& outline = window.outlinerDocument().document().outline();
+        const int before = outline.count();
+        ControllerItem* second = itemNamed(window, QStringLiteral("item 2"));
+        ASSERT_NE(second, nullptr);
+        ControllerDocument& controller = window.documentController();
+        controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(second), false);
+        controller.setCursoredField(FieldText);
+        controller.setEditingWoUndo(true, second, true);
+        YX_textView* editor = window.fieldEditor();
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(0);
+        editor->setTextCursor(cursor);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QApplication::processEvents();
+        if (preference) {
+            EXPECT_EQ(outline.count(), before - 1);
+            ASSERT_TRUE(window.undoManager()->canUndo());
+            window.undoManager()->undo();
+            EXPECT_EQ(outline.count(), before);
+        } else {
+            EXPECT_EQ(outline.count(), before);
+            EXPECT_NE(itemNamed(window, QStringLiteral("item 1")), nullptr);
+        }
+        model_defaults::setUserDefaults(nullptr);
+    }
+}
+
+// Ctrl+B, Ctrl+I and Ctrl+U reach the text commands in a field, even when the Format menu was
+// last validated with nothing to change.
+TEST(WindowEvents, TheStandardTextKeysWorkInAField)
+{
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    DocumentWindow& window = showActive(open);
+    QAction* bold = window.menuItemWithAction(QStringLiteral("addFontTrait:"), 2);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->shortcut(), QKeySequence(QKeySequence::Bold));
+    window.validateMenu(window.menuNamed(QStringLiteral("Format")));
+    EXPECT_FALSE(bold->isEnabled()); // nothing to change yet
+
+    ControllerItem* item = itemNamed(window, QStringLiteral("item 2"));
+    ControllerDocument& controller = window.documentController();
+    controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
+    controller.setCursoredField(FieldText);
+    controller.setEditingWoUndo(true, item, true);
+    YX_textView* editor = window.fieldEditor();
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->textCursor().charFormat().font().bold() || editor->currentCharFormat().fontWeight() > QFont::Normal);
+}
+
+} // namespace
+} // namespace ziv::test
