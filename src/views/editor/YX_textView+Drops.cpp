@@ -28,9 +28,7 @@
 
 namespace ziv {
 
-namespace {
-
-QStringList localFilesOf(const QMimeData* data)
+QStringList YX_textView::localFilesOf(const QMimeData* data)
 {
     QStringList paths;
     if (!data || !data->hasUrls())
@@ -40,6 +38,8 @@ QStringList localFilesOf(const QMimeData* data)
             paths.append(url.toLocalFile());
     return paths;
 }
+
+namespace {
 
 bool hasCopiedText(const QMimeData* data)
 {
