@@ -86,6 +86,7 @@ int main(int argc, char* argv[])
     ziv::ApplicationDefaults* defaults = ziv::ApplicationDefaults::sharedInstance();
     ziv::ZivDocumentController controller(defaults->defaults());
     ziv::ApplicationDelegate delegate(*defaults, controller);
+    delegate.setShortcutManager(shortcuts);
     // Before the first window, whose menus list the preference panes.
     ziv::PreferencesPanel preferences(*defaults, shortcuts);
     delegate.setPreferencesWindow(&preferences);

@@ -17,6 +17,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/services/StringTables.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/editor/QUR_noteScrollView.h"
@@ -978,12 +979,51 @@ void DocumentWindow::doProcessQueuedJobs()
     if (_isDoingQueuedJobs)
         return;
     _isDoingQueuedJobs = true;
+    if (_needUpdateTextViewFrame)
+        refitFieldEditorFrame();
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
     // Values changed since the last pass: filters, sorting and the no-children state follow them,
     // and the panes hear "ZiV field change".
     _controller->doProcessQueuedJobs();
     _isDoingQueuedJobs = false;
+}
+
+// The field editor grew or shrank while typing: the rows below it (or its clones) move once
+// for the whole burst, and the editor draws again.
+void DocumentWindow::refitFieldEditorFrame()
+{
+    YX_textView* editor = fieldEditor();
+    ControllerItem* item = editor ? editor->editingItem() : nullptr;
+    if (editor)
+        editor->setDrawingDisabled(false);
+    if (editor && item) {
+        // The text is not stored here: a store without undo would make the edit's own undo step
+        // start from the half-typed text. The rows measure the editor; clones got the text from
+        // textDidChange.
+        if (item->isClone()) {
+            std::vector<ControllerItem*> clones;
+            for (CloneItem* clone : item->cloneItems())
+                clones.push_back(static_cast<ControllerItem*>(clone));
+            recalculateOutlineLayoutWithItems(clones);
+        } else {
+            viewController().pullDownLowerItemsFrom(item, _controller->cursoredField());
+        }
+        updateSplitViewsSizes();
+        updateDrawingArea();
+    }
+    _needUpdateTextViewFrame = false;
+}
+
+void DocumentWindow::resizeBaseView(bool recalculate)
+{
+    _controller->flushOnScreenItems();
+    if (recalculate) {
+        setProgressionMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Updating Layout")));
+        recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        hideProgressionMessage();
+    }
+    _controller->reactivateAndShowPreviousFocusedItem();
 }
 
 // The edited mark follows the document's change count alone: changes that are on no undo stack

@@ -233,6 +233,9 @@ public:
     // Queued jobs.
     void processQueuedJobs() override;
     void doProcessQueuedJobs();
+    void refitFieldEditorFrame();
+    // The editor area changed size (a live resize ended): the rows follow its width.
+    void resizeBaseView(bool recalculate) override;
 
     // ControllerOwner
     UndoManager* undoManager() const override;
@@ -247,6 +250,8 @@ public:
     void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged) override;
     void recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged) override;
     void updateDrawingArea() override;
+    bool needUpdateTextViewFrame() const override { return _needUpdateTextViewFrame; }
+    void setNeedUpdateTextViewFrame(bool value) override { _needUpdateTextViewFrame = value; }
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;
     void beep() override;
@@ -474,6 +479,7 @@ private:
     bool _windowFrameInitFlag = false;
     bool _isMakingUpWindow = false;
     bool _isDoingQueuedJobs = false;
+    bool _needUpdateTextViewFrame = false;
     bool _isClosing = false;
     // Whether the document was converted from an older format at opening: it stays edited until saved.
     bool _convertedAtOpening = false;
