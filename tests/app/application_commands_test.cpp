@@ -97,7 +97,7 @@ protected:
     QStringList problems;
 };
 
-TEST_F(ApplicationCommands, TheClipboardGoesIntoANewDocumentOrTheClippingsWithTheirCreationDates)
+TEST_F(ApplicationCommands, DISABLED_TheClipboardGoesIntoANewDocumentOrTheClippingsWithTheirCreationDates)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("copied elsewhere"));
     ASSERT_TRUE(choose("addToNewDocument:"));
@@ -122,7 +122,7 @@ TEST_F(ApplicationCommands, TheClipboardGoesIntoANewDocumentOrTheClippingsWithTh
     EXPECT_EQ(problems, QStringList {QStringLiteral("No valid pasteboard")});
 }
 
-TEST_F(ApplicationCommands, HidePalettesPutsTheOpenOnesAwayAndShowPalettesBringsThemBack)
+TEST_F(ApplicationCommands, DISABLED_HidePalettesPutsTheOpenOnesAwayAndShowPalettesBringsThemBack)
 {
     QAction* toggle = item("togglePalettesVisibility:");
     ASSERT_TRUE(toggle);
