@@ -173,6 +173,24 @@ QString noValidPasteboard()
 
 } // namespace
 
+void ApplicationDelegate::registerServiceActions()
+{
+    // No desktop offers other programs' selections to a Services menu here: the commands take
+    // what those programs copied to the clipboard.
+    auto serve = [this](bool (ApplicationDelegate::*service)(const Pasteboard&, QString*)) {
+        ClipboardPasteboard clipboard;
+        QString error;
+        if ((this->*service)(clipboard, &error) || error.isEmpty())
+            return;
+        if (_importProblemReporter)
+            _importProblemReporter(error);
+        else
+            QMessageBox::warning(QApplication::activeWindow(), QCoreApplication::applicationName(), error);
+    };
+    setActionHandler(QStringLiteral("addToNewDocument:"), [serve](QObject*) { serve(&ApplicationDelegate::addToNewDocument); });
+    setActionHandler(QStringLiteral("addToClippings:"), [serve](QObject*) { serve(&ApplicationDelegate::addToClippings); });
+}
+
 bool ApplicationDelegate::addToNewDocument(const Pasteboard& pasteboard, QString* error)
 {
     const Ref<AttributedString> text = pasteboardHasText(pasteboard) ? attributedStringFromPasteboard(pasteboard) : nullptr;
@@ -217,6 +235,9 @@ bool ApplicationDelegate::addToClippings(const Pasteboard& pasteboard, QString* 
         window->outlinerDocument().setFileName(path);
         window->setWindowFilePath(path);
         ControllerDocument& controller = window->documentController();
+        // A clippings document tells when each clip came in.
+        if (!controller.columnManager().isColumnForIdentifierVisible(ColumnCreationDate))
+            controller.toggleColumnVisibleStateWithIdentifier(ColumnCreationDate);
         if (ControllerItem* first = controller.rootItem() ? static_cast<ControllerItem*>(controller.rootItem()->child()) : nullptr)
             controller.changeActiveTextTo(first, FieldText);
         controller.insertObjectToEditingText(

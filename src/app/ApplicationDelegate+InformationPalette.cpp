@@ -14,7 +14,6 @@
 
 namespace ziv {
 
-namespace {
 // The shared palette, made with the delegate's defaults on first use.
 InformationPalette* informationPalette(UserDefaults& defaults)
 {
@@ -22,7 +21,6 @@ InformationPalette* informationPalette(UserDefaults& defaults)
         new InformationPalette(&defaults);
     return InformationPalette::sharedInstance();
 }
-} // namespace
 
 void ApplicationDelegate::installPaletteHooks()
 {
@@ -47,6 +45,7 @@ void ApplicationDelegate::openDocumentPropertiesPanel()
     if (palette->isVisible()) {
         palette->close();
     } else {
+        willOpenPalette();
         palette->show();
         palette->raise();
         // The palette fills itself from the front document.

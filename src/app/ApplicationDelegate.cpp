@@ -97,6 +97,7 @@ ApplicationDelegate::ApplicationDelegate(
     for (ziv_file_import_plugin* plugin : _pluginManager->plugins())
         plugin->synchronizeToDefaults();
     registerActions();
+    registerServiceActions();
     installPaletteHooks();
     registerHelpActions();
     installPaletteServices();
@@ -125,9 +126,12 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
-    static const QStringList actions = {QStringLiteral("togglePalettesVisibility:"),
-        QStringLiteral("showPreferences:"), QStringLiteral("openKeyboardShortcutsList:"),
-        QStringLiteral("openMultiFileFindPanel:"),
+    // "openNewStylesheetSet:" and "openNewNamedStyleSet:" make an untitled stylesheet or
+    // named-style document and show its window: those two document types and their windows (the
+    // stylesheet set editor and the named-styles editor) are not built yet, so the commands stay
+    // in the menus, disabled. The stylesheet panel edits the sets a document holds meanwhile.
+    static const QStringList actions = {QStringLiteral("showPreferences:"),
+        QStringLiteral("openKeyboardShortcutsList:"), QStringLiteral("openMultiFileFindPanel:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
     return actions;
 }
@@ -156,6 +160,19 @@ void ApplicationDelegate::registerActions()
     setActionHandler(QStringLiteral("openBoxPanel:"), [this](QObject*) { openBoxPanel(); });
     setActionHandler(QStringLiteral("editStylesheet:"), [this](QObject*) { editStylesheet(); });
     setActionHandler(QStringLiteral("openDocumentPropertiesPanel:"), [this](QObject*) { openDocumentPropertiesPanel(); });
+    setActionHandler(QStringLiteral("togglePalettesVisibility:"), [this](QObject*) { togglePalettesVisibility(); });
+    setActionHandler(QStringLiteral("forceUpdateStylesheetsOfAllDocuments:"),
+        [this](QObject*) { forceUpdateStylesheetsOfAllDocuments(); });
+    // The global hot key's action: ZiV comes to the front with its front document window.
+    setActionHandler(QStringLiteral("bringQURtoFront:"), [this](QObject*) {
+        const std::vector<DocumentWindow*>& documents = _controller.documents();
+        QWidget* front = documents.empty() ? QApplication::activeWindow() : documents.front();
+        if (!front)
+            return;
+        front->show();
+        front->raise();
+        front->activateWindow();
+    });
     // A new filter in a window of its own (it deletes itself when closed).
     setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
         auto* window = new FilterDocumentEditorWindow;
@@ -195,10 +212,12 @@ void ApplicationDelegate::constructMenusForPreferences(QMenu* menu)
 void ApplicationDelegate::openFilterPalette()
 {
     FilterPalette* palette = FilterPalette::sharedInstance();
-    if (palette->isVisible())
+    if (palette->isVisible()) {
         palette->close();
-    else
+    } else {
+        willOpenPalette();
         palette->show();
+    }
     _defaults.setObject(palette->isVisible(), QStringLiteral("global.isFilterPaletteShown"));
 }
 
@@ -210,6 +229,7 @@ void ApplicationDelegate::editStylesheet()
         panel->close();
         return;
     }
+    willOpenPalette();
     panel->show();
     _defaults.setObject(true, QStringLiteral("global.isStyleSheetPanelShown"));
 }
@@ -566,13 +586,10 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
     if (action == QLatin1String("showPreferences:") || action == QLatin1String("selectPreferencePane:")
         || action == QLatin1String("openKeyboardShortcutsList:"))
         return _preferencesWindow != nullptr;
-    if (action == QLatin1String("openBGColorPanel:") || action == QLatin1String("openBoxPanel:")) {
-        item->setCheckable(true);
-        item->setChecked(_defaults.boolForKey(action == QLatin1String("openBoxPanel:")
-                ? QStringLiteral("global.isBoxPanelShown")
-                : QStringLiteral("global.isBGColorsPanelShown")));
-        return true;
-    }
+    if (const std::optional<bool> palette = validatePaletteMenuItem(item))
+        return palette;
+    if (action == QLatin1String("bringQURtoFront:"))
+        return QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (unavailablePanelActions().contains(action))
         return false;
     if (const std::optional<bool> help = validateHelpMenuItem(item))
@@ -614,6 +631,11 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
         QAction* first = file->actions().value(0);
         add(file, first, tr("New"), QStringLiteral("newDocument:"), QStringLiteral("n"));
         add(file, first, tr("New Filter"), QStringLiteral("openNewFilter:"));
+        // Disabled until their editors exist (see unavailablePanelActions).
+        add(file, first, tr("New Stylesheet Set"), QStringLiteral("openNewStylesheetSet:"));
+        add(file, first, tr("New Named Style Set"), QStringLiteral("openNewNamedStyleSet:"));
+        add(file, first, tr("New Document from Clipboard"), QStringLiteral("addToNewDocument:"));
+        add(file, first, tr("Add Clipboard to Clippings"), QStringLiteral("addToClippings:"));
         add(file, first, tr("Open\u2026"), QStringLiteral("openDocument:"), QStringLiteral("o"));
         auto* recent = new QMenu(tr("Open Recent"), file);
         file->insertMenu(first, recent);
@@ -689,6 +711,7 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
     windowMenu->addSeparator();
     add(windowMenu, nullptr, tr("Bring Next Window to Front"), QStringLiteral("bringNextWindowToFront:"),
         QStringLiteral("`"));
+    add(windowMenu, nullptr, tr("Bring ZiV to Front"), QStringLiteral("bringQURtoFront:"));
     installHelpMenu(window);
     // The key bindings see the window's menus as one menu of menus, and give them the keys of
     // the active set.

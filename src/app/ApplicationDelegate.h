@@ -20,6 +20,7 @@ class QMenu;
 namespace ziv {
 
 class BugReporter;
+class ShortcutManager;
 class UpdateChecker;
 
 class ApplicationDefaults;
@@ -102,6 +103,16 @@ public:
     // from the front document. Its visibility is kept for the next launch
     // (ApplicationDelegate+InformationPalette.cpp).
     void openDocumentPropertiesPanel();
+    // "Hide Palettes" closes the open palettes and remembers them; "Show Palettes" brings the
+    // remembered ones back (ApplicationDelegate+Palettes.cpp).
+    void togglePalettesVisibility();
+    // Brings the palette of a "global.is…Shown" key to the front or closes it; another key does
+    // nothing.
+    void setPanelVisiblityFor(const QString& key, bool flag);
+    bool arePalettesShown() const { return _arePalettesShown; }
+    const QStringList& openingPalettes() const { return _openingPalettesArray; }
+    // Every open document takes the named styles' stylesheets afresh.
+    void forceUpdateStylesheetsOfAllDocuments();
     void newDocument();
     void openDocument();
     std::optional<bool> validateMenuItem(QAction* item) override;
@@ -140,12 +151,21 @@ public:
     bool addToNewDocument(const Pasteboard& pasteboard, QString* error);
     // The text as a new item of the default clippings document, opened (or made) when needed.
     bool addToClippings(const Pasteboard& pasteboard, QString* error);
+    // The two as commands on the clipboard ("addToNewDocument:", "addToClippings:"); a clipboard
+    // without text is told through the import problem reporter.
+    void registerServiceActions();
 
     // The actions of palettes and panels whose windows are not built yet: kept in the menus,
     // disabled.
     static const QStringList& unavailablePanelActions();
 
     // ---- Preferences ----
+    // Confirmed preferences reach what the application keeps: the colour palettes and menus
+    // ("background colors") and the active key-binding set ("key bindings"). The open windows
+    // follow the other groups themselves.
+    void preferencesChanged(const Ref<Dictionary>& changedGroups);
+    // The manager whose active set the key-binding preferences choose; not owned.
+    void setShortcutManager(ShortcutManager* shortcuts) { _shortcuts = shortcuts; }
     // The window that "Preferences…" opens; without one the command stays disabled. Not owned.
     void setPreferencesWindow(PreferencesWindowHost* window) { _preferencesWindow = window; }
     PreferencesWindowHost* preferencesWindow() const { return _preferencesWindow; }
@@ -169,6 +189,9 @@ private:
     void storeDocumentsForNextLaunch(bool synchronise);
     void fillRecentMenu(QMenu* menu);
     void showOpeningProgress(const QString& path, qsizetype index, qsizetype count);
+    // Opening one palette while palettes are hidden brings the hidden ones back too.
+    void willOpenPalette();
+    std::optional<bool> validatePaletteMenuItem(QAction* item);
 
     ApplicationDefaults& _applicationDefaults;
     UserDefaults& _defaults;
@@ -181,6 +204,9 @@ private:
     std::function<QStringList(ziv_file_import_plugin&)> _importPanelRunner;
     std::function<void(const QString&)> _importProblemReporter;
     PreferencesWindowHost* _preferencesWindow = nullptr;
+    ShortcutManager* _shortcuts = nullptr;
+    QStringList _openingPalettesArray; // keys of the palettes "Hide Palettes" closed
+    bool _arePalettesShown = false;
     std::unique_ptr<UpdateChecker> _updateChecker;
     std::unique_ptr<BugReporter> _bugReporter;
 };

@@ -98,6 +98,7 @@ int main(int argc, char* argv[])
         ziv::setProcessIsEnding(true);
         QCoreApplication::quit();
     });
+    delegate.setShortcutManager(shortcuts);
     // Before the first window, whose menus list the preference panes.
     ziv::PreferencesPanel preferences(*defaults, shortcuts);
     delegate.setPreferencesWindow(&preferences);

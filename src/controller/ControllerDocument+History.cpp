@@ -172,6 +172,12 @@ void ControllerDocument::selectItemWithIDFieldRange(
         focusItemFieldHilightRange(item, field, range);
 }
 
+void ControllerDocument::selectItemNoteWithID(const Ref<Dictionary>& pointer, Range range)
+{
+    if (ControllerItem* item = pointer ? itemWithPointer(pointer) : nullptr)
+        focusNoteOfItem(item, range);
+}
+
 // --- Following links ---
 
 bool ControllerDocument::focusSelectedConnection(const Ref<Dictionary>& pointer)

@@ -152,17 +152,59 @@ void ControllerDocument::textDidChange()
 
 bool ControllerDocument::textShouldChangeInRange(Range range)
 {
+    return textShouldChangeInRanges({range});
+}
+
+bool ControllerDocument::textShouldChangeInRanges(const std::vector<Range>& ranges)
+{
     FieldEditor* editor = textview();
-    const Ref<AttributedString> text = editor ? editor->textStorage() : nullptr;
-    if (!text || range.length == 0)
+    if (!editor)
         return true;
-    const Range clipped {std::min(range.location, text->length()),
-        std::min(range.length, text->length() - std::min(range.location, text->length()))};
-    if (!_shouldUnselectSelectedText && rangeCarries(*text, clipped, TextSelectionIdAttributeName))
-        _shouldUnselectSelectedText = true;
-    if (!_shouldDisconnectTextConnection && rangeCarries(*text, clipped, TextConnectionAttributeName))
-        _shouldDisconnectTextConnection = true;
+    // Two passes, each stopping once its flag is set: the scans are the only per-keystroke cost.
+    for (const Range& range : ranges)
+        if (range.length != 0 && !_shouldUnselectSelectedText)
+            checkIfSelectedTextInViewShouldUnselect(editor, range);
+    for (const Range& range : ranges)
+        if (range.length != 0 && !_shouldDisconnectTextConnection)
+            checkIfTextConnectionShouldDisconnect(editor, range);
     return true;
+}
+
+namespace {
+
+bool textInRangeCarries(const FieldEditor* view, Range range, const QString& name)
+{
+    const Ref<AttributedString> text = view ? view->textStorage() : nullptr;
+    if (!text || range.length == 0)
+        return false;
+    const qsizetype location = std::min(range.location, text->length());
+    return rangeCarries(*text, {location, std::min(range.length, text->length() - location)}, name);
+}
+
+} // namespace
+
+void ControllerDocument::checkIfSelectedTextInViewShouldUnselect(const FieldEditor* view, Range range)
+{
+    if (textInRangeCarries(view, range, TextSelectionIdAttributeName))
+        _shouldUnselectSelectedText = true;
+}
+
+void ControllerDocument::checkIfTextConnectionShouldDisconnect(const FieldEditor* view, Range range)
+{
+    if (textInRangeCarries(view, range, TextConnectionAttributeName))
+        _shouldDisconnectTextConnection = true;
+}
+
+void ControllerDocument::textFrameDidChange()
+{
+    FieldEditor* editor = textview();
+    if (!editor || !editor->isInPane() || !editor->editingItem() || !_outliner_document
+        || _outliner_document->needUpdateTextViewFrame())
+        return;
+    // A burst of growing lines costs one relayout: the queued jobs refit the rows once drawing
+    // has settled, and the editor must not draw over rows that have not moved yet.
+    _outliner_document->setNeedUpdateTextViewFrame(true);
+    editor->setDrawingDisabled(true);
 }
 
 bool ControllerDocument::textShouldBeginEditing() const

@@ -268,6 +268,7 @@ public:
     void focusItemFieldRange(ControllerItem* item, const QString& field, Range range);
     void selectItemWithID(const Ref<Dictionary>& pointer);
     void selectItemWithIDFieldRange(const Ref<Dictionary>& pointer, const QString& field, Range range);
+    void selectItemNoteWithID(const Ref<Dictionary>& pointer, Range range);
     // Follows a link or connection end; YES when an item was focused.
     bool focusSelectedConnection(const Ref<Dictionary>& pointer);
     void activateNextTargetForSpellCheckWithItem(ControllerItem* item, const QString& field);
@@ -866,6 +867,14 @@ public:
     // Before an edit of the range: notes whether it touches selection marks or connection
     // anchors. Always YES.
     bool textShouldChangeInRange(Range range);
+    bool textShouldChangeInRanges(const std::vector<Range>& ranges);
+    // Whether an edit of the range in the view destroys selection marks or connection anchors;
+    // each sets its flag for the following textDidChange.
+    void checkIfSelectedTextInViewShouldUnselect(const FieldEditor* view, Range range);
+    void checkIfTextConnectionShouldDisconnect(const FieldEditor* view, Range range);
+    // The field editor's frame changed while it edits in a pane: the window's queued jobs refit
+    // the rows; until then the editor does not draw.
+    void textFrameDidChange();
     // NO while the document is locked.
     bool textShouldBeginEditing() const;
     // The caret moved: caret colour, typing attributes cleaned next to links and marks, the cursor

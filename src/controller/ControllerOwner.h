@@ -165,6 +165,9 @@ public:
         recalculateOutlineLayoutOnlyForChangedItems(onlyChanged, true);
     }
     virtual void updateDrawingArea() { }
+    // The field editor's frame changed and its refit waits for the queued jobs.
+    virtual bool needUpdateTextViewFrame() const { return false; }
+    virtual void setNeedUpdateTextViewFrame(bool value) { (void)value; }
 
     // The pane that last had focus becomes the given one, and the window's first responder.
     virtual void setFocusedBaseView(DrawingView* view) { (void)view; }

@@ -3,6 +3,7 @@
 #include "document_window/DocumentWindow.h"
 
 #include "document/OutlinerDocument.h"
+#include "document_window/WindowToolbar.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UndoManager.h"
 #include "toolbox/NotificationBus.h"
@@ -35,6 +36,9 @@ void DocumentWindow::preferencesDidChange(const Ref<Dictionary>& changedGroups)
         if (!levels.isNil())
             _outlinerDocument->undoManager().setLevelsOfUndo(levels.toInt());
     }
+    // The stamp menu lists the stamps of the new formats before it is next opened.
+    if (changedGroups && changedGroups->containsKey(QStringLiteral("date & time")) && _toolbar)
+        _toolbar->reconstructMenuForDateAndTimeStamps();
     if (_view)
         _view->updateDrawingArea();
 }

@@ -24,6 +24,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/NotificationCenter.h"
+#include "platform/services/StringTables.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/WindowHelpers.h"
@@ -1105,38 +1106,56 @@ void DocumentWindow::doProcessQueuedJobs()
     if (_isDoingQueuedJobs)
         return;
     _isDoingQueuedJobs = true;
-    if (_needUpdateTextViewFrame) {
-        YX_textView* editor = fieldEditor();
-        auto* editing = editor ? static_cast<ControllerItem*>(editor->editingItem()) : nullptr;
-        if (editor)
-            editor->setDrawingDisabled(false);
-        if (editing && editing->boolForKey(QStringLiteral("fold"), FieldItem)) {
-            // A folded item shows one line: only the field editor's height follows its field.
-            const QRectF field = _controller->cursoredFieldRectForItem(editing);
-            if (field.height() != editor->height())
-                editor->resize(editor->width(), int(std::ceil(field.height())));
-        } else if (editing) {
-            editor->forceStoreCurrentEditingTextToItem();
-            if (editing->isClone()) {
-                std::vector<ControllerItem*> clones;
-                for (CloneItem* clone : editing->cloneItems())
-                    clones.push_back(static_cast<ControllerItem*>(clone));
-                recalculateOutlineLayoutWithItems(clones);
-            } else {
-                _view->pullDownLowerItemsFrom(editing, editor->editingField());
-            }
-            _view->updateSplitViewsSizes();
-            updateDrawingArea();
-            editor->viewport()->update();
-        }
-        _needUpdateTextViewFrame = false;
-    }
+    if (_needUpdateTextViewFrame)
+        refitFieldEditorFrame();
     if (_controller->needsReconstructBookmarkGUI())
         _controller->updateBookmarksList();
     // Values changed since the last pass: filters, sorting and the no-children state follow them,
     // and the panes hear "ZiV field change".
     _controller->doProcessQueuedJobs();
     _isDoingQueuedJobs = false;
+}
+
+// The field editor grew or shrank while typing: the rows below it (or its clones) move once
+// for the whole burst, and the editor draws again.
+void DocumentWindow::refitFieldEditorFrame()
+{
+    YX_textView* editor = fieldEditor();
+    ControllerItem* item = editor ? editor->editingItem() : nullptr;
+    if (editor)
+        editor->setDrawingDisabled(false);
+    if (editor && item && item->boolForKey(QStringLiteral("fold"), FieldItem)) {
+        // A folded item shows one line: only the field editor's height follows its field.
+        const QRectF field = _controller->cursoredFieldRectForItem(item);
+        if (field.height() != editor->height())
+            editor->resize(editor->width(), int(std::ceil(field.height())));
+    } else if (editor && item) {
+        // The text is not stored here: a store without undo would make the edit's own undo step
+        // start from the half-typed text. The rows measure the editor; clones got the text from
+        // textDidChange.
+        if (item->isClone()) {
+            std::vector<ControllerItem*> clones;
+            for (CloneItem* clone : item->cloneItems())
+                clones.push_back(static_cast<ControllerItem*>(clone));
+            recalculateOutlineLayoutWithItems(clones);
+        } else {
+            viewController().pullDownLowerItemsFrom(item, _controller->cursoredField());
+        }
+        updateSplitViewsSizes();
+        updateDrawingArea();
+    }
+    _needUpdateTextViewFrame = false;
+}
+
+void DocumentWindow::resizeBaseView(bool recalculate)
+{
+    _controller->flushOnScreenItems();
+    if (recalculate) {
+        setProgressionMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Updating Layout")));
+        recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        hideProgressionMessage();
+    }
+    _controller->reactivateAndShowPreviousFocusedItem();
 }
 
 // The edited mark follows the document's change count alone: changes that are on no undo stack

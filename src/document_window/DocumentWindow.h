@@ -259,13 +259,12 @@ public:
     // Queued jobs.
     void processQueuedJobs() override;
     void doProcessQueuedJobs();
-    // The field editor's frame changed while it edits an item in a pane: its drawing waits, and
-    // the next jobs pass (asked for at once) refits it and moves the rows below.
-    bool needUpdateTextViewFrame() const { return _needUpdateTextViewFrame; }
-    void setNeedUpdateTextViewFrame(bool value);
     // Window events.
     void windowDidBecomeMain();
     void enableKeyboardNavigationIfNeeded() override;
+    void refitFieldEditorFrame();
+    // The editor area changed size (a live resize ended): the rows follow its width.
+    void resizeBaseView(bool recalculate) override;
 
     // ControllerOwner
     UndoManager* undoManager() const override;
@@ -280,6 +279,10 @@ public:
     void recalculateOutlineLayoutAfterInsertionOf(ControllerItem* item, bool onlyChanged) override;
     void recalculateOutlineLayoutAfterRemovalOf(const RemovedRow& row, bool onlyChanged) override;
     void updateDrawingArea() override;
+    bool needUpdateTextViewFrame() const override { return _needUpdateTextViewFrame; }
+    // The field editor's frame changed while it edits an item in a pane: its drawing waits, and
+    // the next jobs pass refits it and moves the rows below.
+    void setNeedUpdateTextViewFrame(bool value) override;
     void updateSplitViewsSizes() override;
     void setBaseSplitViewNeedsDisplay() override;
     void beep() override;

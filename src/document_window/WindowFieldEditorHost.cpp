@@ -1,5 +1,6 @@
 #include "document_window/WindowFieldEditorHost.h"
 
+#include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
 #include "views/editor/QUR_noteScrollView.h"
@@ -8,7 +9,9 @@
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/YX_baseView.h"
 
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace ziv {
 
@@ -48,11 +51,15 @@ void WindowFieldEditorHost::openDocument(const QString& path)
 
 void WindowFieldEditorHost::fieldEditorFrameDidChange()
 {
-    YX_textView* editor = _window->fieldEditor();
-    if (!editor || !editor->editingItem() || _window->needUpdateTextViewFrame())
-        return;
-    // A burst of frame changes (typing, pasting) is refitted once, by the queued jobs.
-    _window->setNeedUpdateTextViewFrame(true);
+    ControllerDocument& controller = _window->documentController();
+    const bool wasPending = _window->needUpdateTextViewFrame();
+    controller.textFrameDidChange();
+    // The frame job runs after the event that changed the frame, once for all its changes.
+    if (!wasPending && _window->needUpdateTextViewFrame())
+        QTimer::singleShot(0, _window, [window = QPointer<DocumentWindow>(_window)] {
+            if (window)
+                window->doProcessQueuedJobs();
+        });
 }
 
 } // namespace ziv

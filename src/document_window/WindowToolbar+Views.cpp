@@ -399,7 +399,9 @@ void WindowToolbar::applyAddColumnLayout(bool redisplay)
 
 void WindowToolbar::reconstructMenuForDateAndTimeStamps()
 {
-    QMenu* menu = PUB_date_time_stamp->menu();
+    QMenu* menu = PUB_date_time_stamp ? PUB_date_time_stamp->menu() : nullptr;
+    if (!menu)
+        return;
     menu->clear();
     const QDateTime now = QDateTime::currentDateTime();
     for (int index = 0; index < 10; ++index) {

@@ -110,6 +110,8 @@ public:
     // The size of the small size mode (2) or of the regular one.
     void setSmallSizeMode(bool small);
     bool isSmallSizeMode() const { return _smallSize; }
+    // The stamp pop-up lists a stamp of now for each format of the preferences.
+    void reconstructMenuForDateAndTimeStamps();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -121,7 +123,6 @@ private:
     QWidget* viewForIdentifier(const QString& identifier) const;
     void layOutAddColumn();
     void applyAddColumnLayout(bool redisplay);
-    void reconstructMenuForDateAndTimeStamps();
     void rebuild(const QStringList& identifiers);
     void saveConfiguration() const;
     void chooseTextForegroundColor(const Ref<Color>& color);

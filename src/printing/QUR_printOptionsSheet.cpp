@@ -15,6 +15,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -250,9 +251,24 @@ void QUR_printOptionsSheet::build()
     optionsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // The preview between the header and footer editors.
-    auto* previewSide = new QWidget;
-    auto* preview = new QVBoxLayout(previewSide);
-    auto editorRow = [&](const QString& title, QTextEdit*& editor) {
+    // The header editor, the preview and the footer editor share a splitter; a closed editor has
+    // no height, and each editor is at most EditorPaneHeight high.
+    _previewSplit = new QSplitter(Qt::Vertical);
+    _previewSplit->setChildrenCollapsible(true);
+    auto editorPane = [this] {
+        auto* pane = new QWidget;
+        pane->setMaximumHeight(EditorPaneHeight);
+        _previewSplit->addWidget(pane);
+        return pane;
+    };
+    QWidget* headerPane = editorPane();
+    auto* headerLayout = new QVBoxLayout(headerPane);
+    auto* previewPane = new QWidget;
+    _previewSplit->addWidget(previewPane);
+    auto* preview = new QVBoxLayout(previewPane);
+    QWidget* footerPane = editorPane();
+    auto* footerLayout = new QVBoxLayout(footerPane);
+    auto editorRow = [&](QVBoxLayout* into, const QString& title, QTextEdit*& editor) {
         auto* row = new QHBoxLayout;
         editor = new QTextEdit;
         editor->setAcceptRichText(false);
@@ -279,10 +295,11 @@ void QUR_printOptionsSheet::build()
         row->addWidget(new QLabel(title));
         row->addWidget(editor, 1);
         row->addWidget(codes);
-        preview->addLayout(row);
+        into->addLayout(row);
     };
-    editorRow(tr("Header"), _headerEditor);
-    buildBand(0, preview);
+    editorRow(headerLayout, tr("Header"), _headerEditor);
+    buildBand(0, headerLayout);
+    headerLayout->addStretch(1);
 
     auto* navigation = new QHBoxLayout;
     _magnification = new QComboBox;
@@ -304,7 +321,16 @@ void QUR_printOptionsSheet::build()
         if (!on)
             changeOptionsAndUpdatePreview();
     });
+    _headersFormat = new QPushButton(tr("Header"));
+    _footersFormat = new QPushButton(tr("Footer"));
+    for (QPushButton* toggle : {_headersFormat, _footersFormat}) {
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+        connect(toggle, &QPushButton::clicked, this, [this, toggle] { toggleEditor(toggle == _headersFormat ? 0 : 1); });
+    }
     navigation->addWidget(_magnification);
+    navigation->addWidget(_headersFormat);
+    navigation->addWidget(_footersFormat);
     navigation->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*> {_first, _previous, _pageNumber, _total, _next, _last})
         navigation->addWidget(w);
@@ -319,8 +345,12 @@ void QUR_printOptionsSheet::build()
     _paper->pageView()->setPrintManager(_manager);
     _previewScroll->setWidget(_paper);
     preview->addWidget(_previewScroll, 1);
-    editorRow(tr("Footer"), _footerEditor);
-    buildBand(1, preview);
+    _previewScroll->viewport()->installEventFilter(this);
+    editorRow(footerLayout, tr("Footer"), _footerEditor);
+    buildBand(1, footerLayout);
+    footerLayout->addStretch(1);
+    _previewSplit->setStretchFactor(1, 1);
+    connect(_previewSplit, &QSplitter::splitterMoved, this, [this] { previewSplitDidResize(); });
 
     auto* status = new QHBoxLayout;
     _message = new QLabel;
@@ -339,12 +369,16 @@ void QUR_printOptionsSheet::build()
     status->addWidget(_cancel);
     status->addWidget(_ok);
 
-    auto* split = new QSplitter;
-    split->addWidget(optionsScroll);
-    split->addWidget(previewSide);
-    split->setStretchFactor(1, 1);
+    // The options pane is never wider than its controls: what the window gains goes to the preview.
+    optionsScroll->setMaximumWidth(std::max(optionsScroll->minimumWidth(), options->sizeHint().width()
+        + optionsScroll->verticalScrollBar()->sizeHint().width() + 2 * optionsScroll->frameWidth()));
+    _windowSplit = new QSplitter;
+    _windowSplit->addWidget(optionsScroll);
+    _windowSplit->addWidget(_previewSplit);
+    _windowSplit->setStretchFactor(1, 1);
+    _windowSplit->setChildrenCollapsible(false);
     auto* top = new QVBoxLayout(this);
-    top->addWidget(split, 1);
+    top->addWidget(_windowSplit, 1);
     top->addLayout(status);
     resize(900, 640);
 }
@@ -540,6 +574,50 @@ void QUR_printOptionsSheet::changeMagnification()
             QPointF(
                 _manager->options()->doubleForKey(LeftMargin), _manager->options()->doubleForKey(TopMargin)),
             _manager->pageSize(), scale);
+}
+
+void QUR_printOptionsSheet::toggleEditor(int side)
+{
+    QList<int> sizes = _previewSplit->sizes();
+    const int index = side == 0 ? 0 : 2;
+    if (sizes[index] > 0) {
+        sizes[1] += sizes[index];
+        sizes[index] = 0;
+    } else {
+        sizes[index] = EditorPaneHeight;
+        sizes[1] = std::max(0, sizes[1] - EditorPaneHeight);
+    }
+    _previewSplit->setSizes(sizes);
+    QTextEdit* editor = side == 0 ? _headerEditor : _footerEditor;
+    // The opened editor shows the options as they are now.
+    _filling = true;
+    showHeaderFooterText(editor);
+    fillBand(side);
+    _filling = false;
+    previewSplitDidResize();
+}
+
+bool QUR_printOptionsSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // The preview pane changes size when the sheet or its splitter does.
+    if (_previewScroll && watched == _previewScroll->viewport() && event->type() == QEvent::Resize)
+        previewSplitDidResize();
+    return QDialog::eventFilter(watched, event);
+}
+
+bool QUR_printOptionsSheet::isEditorOpen(int side) const
+{
+    return _previewSplit->sizes().value(side == 0 ? 0 : 2) > 0;
+}
+
+void QUR_printOptionsSheet::previewSplitDidResize()
+{
+    if (!_headersFormat || !_footersFormat)
+        return;
+    _headersFormat->setChecked(isEditorOpen(0));
+    _footersFormat->setChecked(isEditorOpen(1));
+    if (_magnification->currentData().toInt() == 0)
+        changeMagnification();
 }
 
 void QUR_printOptionsSheet::changePage(QObject* sender)

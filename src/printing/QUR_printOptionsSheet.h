@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
 class QTableWidget;
 class QTextEdit;
 class QColor;
@@ -62,6 +63,16 @@ public:
     QTextEdit* headerEditor() const { return _headerEditor; }
     QTextEdit* footerEditor() const { return _footerEditor; }
 
+    // The header (side 0) and footer (side 1) editors: the toggles open one at EditorPaneHeight,
+    // taken from the preview, or close it, giving its height back.
+    static constexpr int EditorPaneHeight = 212;
+    void toggleEditor(int side);
+    bool isEditorOpen(int side) const;
+    QPushButton* headersFormatButton() const { return _headersFormat; }
+    QPushButton* footersFormatButton() const { return _footersFormat; }
+    QSplitter* previewSplitView() const { return _previewSplit; }
+    QSplitter* windowSplitView() const { return _windowSplit; }
+
     // The band controls of the header (side 0) and the footer (side 1): offset and fixed height,
     // each with its unit, the background colour and the border.
     struct BandControls {
@@ -83,6 +94,9 @@ public:
     // Puts the sides of a box style (index of the border pop-up) over the side's border.
     void changeBandBorder(int side, int style);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     void fillColumnList();
@@ -91,6 +105,8 @@ private:
     void showHeaderFooterText(QTextEdit* editor);
     void insertCode(QTextEdit* editor, int tag);
     void setEnabledStates();
+    // The toggles follow the editors' heights, and a fitted preview fits again.
+    void previewSplitDidResize();
     void buildBand(int side, QLayout* into);
     void fillBand(int side);
 
@@ -117,6 +133,10 @@ private:
     QUR_previewPaperView* _paper = nullptr;
     QTextEdit* _headerEditor = nullptr;
     QTextEdit* _footerEditor = nullptr;
+    QPushButton* _headersFormat = nullptr;
+    QPushButton* _footersFormat = nullptr;
+    QSplitter* _previewSplit = nullptr;
+    QSplitter* _windowSplit = nullptr;
     BandControls _bands[2];
     QPushButton* _ok = nullptr;
     QPushButton* _cancel = nullptr;

@@ -360,6 +360,25 @@ TEST_F(Comments, FocusingACommentSelectsTheRangeWhereTheCommentShows)
     EXPECT_EQ(f.owner.editor.ranges, (std::vector<Range> {{0, 3}}));
 }
 
+TEST_F(Comments, SelectingACommentByIdFocusesItsRangeAndAnUnknownIdDoesNothing)
+{
+    setMode(0);
+    f.userEvent([&] { f.controller->selectItemNoteWithID(f.pointer("a1"), {2, 5}); });
+    EXPECT_EQ(f.owner.editor.editing, f["a1"]);
+    EXPECT_EQ(f.controller->cursoredField(), FieldComment);
+    EXPECT_EQ(f.owner.editor.ranges, (std::vector<Range> {{2, 5}}));
+
+    f.owner.editor.ranges.clear();
+    Ref<Dictionary> unknown = f.pointer("a1")->mutableCopy();
+    unknown->setObject(Value(987654321), QStringLiteral("ID"));
+    f.userEvent([&] {
+        f.controller->selectItemNoteWithID(unknown, {0, 1});
+        f.controller->selectItemNoteWithID(nullptr, {0, 1});
+    });
+    EXPECT_TRUE(f.owner.editor.ranges.empty());
+    EXPECT_EQ(f.owner.editor.editing, f["a1"]);
+}
+
 TEST_F(Comments, TheSpeakersNoteFollowsTheCursorAndIsStoredWithUndo)
 {
     cursorOn("a");

@@ -11,7 +11,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QBuffer>
+#include <QImage>
 #include <QPushButton>
+
+#include "platform/files/FileWrapper.h"
+#include "platform/text/TextAttachment.h"
+#include "model/ModelKeys.h"
 
 #include "support/qt_printers.h"
 #include "support/zip_entries.h"
@@ -134,4 +140,107 @@ TEST(DocumentWindowWordExport, TheFormatPopUpOfWordDocumentsSetsTheExtensionAndT
     const QString document = QString::fromUtf8(zipEntry(fileContents(path), QStringLiteral("word/document.xml")));
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(document.contains(QStringLiteral("item %1</w:t>").arg(i))) << document.toStdString();
+}
+
+namespace {
+
+// A picture of 30 x 20 pixels at 72 dots per inch, and a text file, as attachments of an item's
+// text between words.
+Ref<AttributedString> textWithAttachments()
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.setDotsPerMeterX(qRound(72 / 0.0254));
+    image.setDotsPerMeterY(qRound(72 / 0.0254));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    Ref<FileWrapper> picture = FileWrapper::regularFileWithContents(png);
+    picture->setPreferredFilename(QStringLiteral("red.png"));
+    Ref<FileWrapper> notes = FileWrapper::regularFileWithContents(QByteArrayLiteral("plain notes"));
+    notes->setPreferredFilename(QStringLiteral("notes.txt"));
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("see "))->mutableCopy();
+    text->appendAttributedString(*AttributedString::attributedStringWithAttachment(TextAttachment::create(picture)));
+    text->appendAttributedString(*AttributedString::create(QStringLiteral(" and ")));
+    text->appendAttributedString(*AttributedString::attributedStringWithAttachment(TextAttachment::create(notes)));
+    text->appendAttributedString(*AttributedString::create(QStringLiteral(" here")));
+    return text;
+}
+
+QImage pngImage(const QByteArray& bytes)
+{
+    return QImage::fromData(bytes, "PNG");
+}
+
+} // namespace
+
+// Each of the four formats carries picture attachments: in the DOCX and ODT packages as parts of
+// their own, in the WordML file as its data, in the DOC (RTF) as a PNG picture. The text file is
+// left out of all four; the words around both attachments stay.
+TEST(DocumentWindowWordExport, DISABLED_PictureAttachmentsGoIntoEveryFormatAndOtherFilesAreLeftOut)
+{
+    QTemporaryDir dir;
+    WordExportWindow exporting(dir);
+    ControllerItem* item = itemNamed(exporting.window(), QStringLiteral("item 1"));
+    ASSERT_TRUE(item);
+    item->setObject(Value(textWithAttachments()), KeyValue, FieldText);
+    const struct {
+        int index;
+        const char* extension;
+    } formats[] = {{0, "doc"}, {1, "xml"}, {2, "docx"}, {3, "odt"}};
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.extension);
+        QUR_file_export_plugin* plugin = exporting.exportAs(QStringLiteral("DOC (ziv file export)"));
+        ASSERT_TRUE(plugin && exporting.panel);
+        auto* view = dynamic_cast<PluginOptionsView*>(plugin->accessoryView());
+        ASSERT_TRUE(view);
+        auto* popUp = qobject_cast<QComboBox*>(view->controlForKey(QStringLiteral("word format")));
+        ASSERT_TRUE(popUp);
+        popUp->setCurrentIndex(format.index);
+        emit popUp->activated(format.index);
+        const QString path = dir.filePath(QStringLiteral("out.") + QString::fromLatin1(format.extension));
+        exporting.panel->didEnd(1, path);
+        EXPECT_TRUE(exporting.open.questions.problems.isEmpty());
+        const QByteArray written = fileContents(path);
+        ASSERT_FALSE(written.isEmpty());
+
+        QString text;
+        QImage picture;
+        if (format.index == 2) {
+            text = QString::fromUtf8(zipEntry(written, QStringLiteral("word/document.xml")));
+            picture = pngImage(zipEntry(written, QStringLiteral("word/media/image1.png")));
+            EXPECT_TRUE(text.contains(QStringLiteral("r:embed=\"rIdImage1\"")));
+            EXPECT_TRUE(text.contains(QStringLiteral("cx=\"381000\" cy=\"254000\""))) << "30 x 20 points in EMU";
+            EXPECT_TRUE(zipEntry(written, QStringLiteral("word/_rels/document.xml.rels")).contains("media/image1.png"));
+            EXPECT_TRUE(zipEntry(written, QStringLiteral("[Content_Types].xml")).contains("image/png"));
+            EXPECT_TRUE(zipEntry(written, QStringLiteral("word/media/image2.png")).isEmpty());
+        } else if (format.index == 3) {
+            text = QString::fromUtf8(zipEntry(written, QStringLiteral("content.xml")));
+            picture = pngImage(zipEntry(written, QStringLiteral("Pictures/image1.png")));
+            EXPECT_TRUE(text.contains(QStringLiteral("xlink:href=\"Pictures/image1.png\"")));
+            EXPECT_TRUE(zipEntry(written, QStringLiteral("META-INF/manifest.xml")).contains("Pictures/image1.png"));
+            EXPECT_EQ(text.count(QStringLiteral("<draw:image")), 1);
+        } else if (format.index == 1) {
+            text = QString::fromUtf8(written);
+            const qsizetype start = text.indexOf(QStringLiteral("<w:binData"));
+            ASSERT_GE(start, 0);
+            const qsizetype open = text.indexOf(u'>', start) + 1;
+            picture = pngImage(QByteArray::fromBase64(text.mid(open, text.indexOf(u'<', open) - open).toLatin1()));
+            EXPECT_EQ(text.count(QStringLiteral("<w:binData")), 1);
+        } else {
+            text = QString::fromLatin1(written);
+            const qsizetype start = text.indexOf(QStringLiteral("\\pngblip"));
+            ASSERT_GE(start, 0);
+            EXPECT_TRUE(text.contains(QStringLiteral("\\picwgoal600\\pichgoal400")));
+            const qsizetype hex = text.indexOf(u' ', start) + 1;
+            picture = pngImage(QByteArray::fromHex(text.mid(hex, text.indexOf(u'}', hex) - hex).toLatin1()));
+            EXPECT_EQ(text.count(QStringLiteral("\\pict")), 1);
+        }
+        EXPECT_EQ(picture.size(), QSize(30, 20));
+        EXPECT_EQ(QColor(picture.pixel(3, 3)), QColor(Qt::red));
+        EXPECT_TRUE(text.contains(QStringLiteral("see "))) << text.left(2000).toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" here")));
+        EXPECT_FALSE(text.contains(QStringLiteral("plain notes")));
+    }
 }

@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
+#include <QApplication>
 
 namespace ziv::test {
 namespace {
@@ -312,6 +314,72 @@ TEST(PrintOptionsSheet, HeaderAndFooterBandsTakeOffsetsHeightsColoursAndBorders)
     f.options()->setObject(Value(0), FootersOffsetUnit);
     f.manager.initPanelWithOptions(nullptr);
     EXPECT_DOUBLE_EQ(footer.offset->value(), 0.5);
+}
+
+} // namespace
+} // namespace ziv::test
+
+namespace ziv::test {
+namespace {
+
+// The header and footer editors as a user opens and closes them: the toggles give an editor 212
+// points of the preview's height and take them back, never more, and follow a dragged divider.
+TEST(PrintOptionsSheet, TheEditorTogglesOpenAndCloseTheEditorsWithinTheirLimits)
+{
+    SheetFixture f;
+    f.sheet.resize(1000, 900);
+    f.sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.sheet));
+    QApplication::processEvents();
+    QSplitter* split = f.sheet.previewSplitView();
+    QPushButton* header = f.sheet.headersFormatButton();
+    QPushButton* footer = f.sheet.footersFormatButton();
+    ASSERT_TRUE(f.sheet.isEditorOpen(0));
+    EXPECT_TRUE(header->isChecked());
+    EXPECT_TRUE(footer->isChecked());
+
+    // Closing gives the height back to the preview.
+    const QList<int> open = split->sizes();
+    QTest::mouseClick(header, Qt::LeftButton);
+    QApplication::processEvents();
+    QList<int> sizes = split->sizes();
+    EXPECT_EQ(sizes[0], 0);
+    EXPECT_EQ(sizes[1], open[1] + open[0]);
+    EXPECT_FALSE(header->isChecked());
+    EXPECT_TRUE(footer->isChecked());
+
+    // Opening takes 212 from the preview.
+    QTest::mouseClick(header, Qt::LeftButton);
+    QApplication::processEvents();
+    sizes = split->sizes();
+    EXPECT_EQ(sizes[0], QUR_printOptionsSheet::EditorPaneHeight);
+    EXPECT_EQ(sizes[1], open[1] + open[0] - QUR_printOptionsSheet::EditorPaneHeight);
+    EXPECT_TRUE(header->isChecked());
+
+    // The footer alike; a divider dragged to close it unchecks its toggle.
+    QTest::mouseClick(footer, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(split->sizes()[2], 0);
+    EXPECT_FALSE(footer->isChecked());
+    QTest::mouseClick(footer, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(split->sizes()[2], QUR_printOptionsSheet::EditorPaneHeight);
+    split->setSizes({0, 2000, 0});
+    emit split->splitterMoved(0, 1);
+    EXPECT_FALSE(header->isChecked());
+    EXPECT_FALSE(footer->isChecked());
+
+    // No editor grows past 212, and the options pane never past its controls: a wider sheet
+    // widens the preview alone.
+    EXPECT_EQ(split->widget(0)->maximumHeight(), QUR_printOptionsSheet::EditorPaneHeight);
+    EXPECT_EQ(split->widget(2)->maximumHeight(), QUR_printOptionsSheet::EditorPaneHeight);
+    QSplitter* window = f.sheet.windowSplitView();
+    const int optionsMax = window->widget(0)->maximumWidth();
+    const int previewBefore = window->sizes()[1];
+    f.sheet.resize(2400, 900);
+    QApplication::processEvents();
+    EXPECT_LE(window->sizes()[0], optionsMax);
+    EXPECT_GT(window->sizes()[1], previewBefore + 1000);
 }
 
 } // namespace

@@ -252,10 +252,67 @@ TEST(ConnectionLines, PictureOfAStyle)
                 n += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
         return n;
     };
-    // The arrow at the right end covers more than the plain end at the left.
-    EXPECT_GT(darkIn(54, 58), darkIn(1, 5));
+    // The arrow in the 9 x 9 square at the right end covers more than the plain end at the left.
+    EXPECT_GT(darkIn(51, 59), darkIn(0, 8));
     const QImage reversed = imageForConnectionLine(style, 60, 9, true);
     EXPECT_EQ(reversed.mirrored(true, false).pixel(56, 2), image.pixel(56, 2));
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+// The sample of a style: terminals in h x h squares at the ends, the line between them, dashed
+// only when the line mode asks for it.
+TEST(ConnectionLines, TheSampleScalesItsTerminalsWithItsHeightAndReadsTheLineMode)
+{
+    const int w = 80;
+    const int h = 20;
+    auto sample = [&](std::initializer_list<std::pair<QString, Value>> entries) {
+        Ref<Dictionary> style = Dictionary::create({{LineWidth, 2.0}});
+        for (const auto& [key, value] : entries)
+            style->setObject(value, key);
+        return imageForConnectionLine(style, w, h, false);
+    };
+    auto inked = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 100; };
+    auto inkedRun = [&](const QImage& image, int x0, int x1, int y) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x)
+            n += inked(image, x, y) ? 1 : 0;
+        return n;
+    };
+
+    // Direction 0: a plain black line across the whole width, nothing above or below it.
+    const QImage plain = sample({{Direction, 0}});
+    EXPECT_EQ(inkedRun(plain, 0, w - 1, h / 2), w);
+    EXPECT_EQ(inkedRun(plain, 0, w - 1, 2), 0);
+    EXPECT_EQ(QColor(plain.pixel(w / 2, h / 2)).rgb() & 0xffffff, 0u);
+
+    // Both ends with arrow heads h wide pointing outwards: near the picture's top and bottom
+    // edges the arrows' backs are inked at x = h and x = w - h, their tips at the ends are not.
+    const QImage arrows = sample({{Direction, 3}, {SourceTerminalFill, 1}, {DestinationTerminalFill, 1}});
+    EXPECT_TRUE(inked(arrows, h - 2, 2));
+    EXPECT_TRUE(inked(arrows, w - h + 1, h - 3));
+    EXPECT_FALSE(inked(arrows, 1, 2));
+    EXPECT_FALSE(inked(arrows, w - 2, 2));
+    EXPECT_TRUE(inked(arrows, 1, h / 2));
+    EXPECT_TRUE(inked(arrows, w - 2, h / 2));
+
+    // Fill 0 with a square: an outline in the terminal colour, hollow inside.
+    const QImage square = sample({{Direction, 1}, {DestinationTerminalType, 2}, {DestinationTerminalFill, 0},
+        {DestinationTerminalColor, Value(Color::colorWithQColor(Qt::red))}});
+    EXPECT_TRUE(inked(square, w - h / 2, 1));
+    EXPECT_FALSE(inked(square, w - h / 2, h / 2 - 4));
+    EXPECT_GT(qRed(square.pixel(w - h / 2, 1)), 100);
+    EXPECT_LT(qGreen(square.pixel(w - h / 2, 1)), 60);
+
+    // A pattern dashes the line only when the mode is not 0.
+    const Ref<Array> pattern = Array::create({Value(4.0), Value(4.0)});
+    const QImage solid = sample({{Direction, 0}, {LineMode, 0}, {LinePattern, Value(pattern)}});
+    const QImage dashed = sample({{Direction, 0}, {LineMode, 1}, {LinePattern, Value(pattern)}});
+    EXPECT_EQ(inkedRun(solid, 0, w - 1, h / 2), w);
+    EXPECT_LT(inkedRun(dashed, 0, w - 1, h / 2), w * 3 / 4);
+    EXPECT_GT(inkedRun(dashed, 0, w - 1, h / 2), w / 4);
 }
 
 } // namespace ziv::test

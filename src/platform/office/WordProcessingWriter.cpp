@@ -6,13 +6,18 @@
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/files/FileWrapper.h"
 #include "platform/text/Shadow.h"
+#include "platform/text/TextAttachment.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -22,6 +27,14 @@ namespace ziv {
 namespace {
 
 // ---- What the three XML formats share: the text cut into paragraphs and runs ----
+
+// A picture attachment as the documents carry it: PNG bytes and the size it shows at.
+struct Picture {
+    QByteArray png;
+    QSizeF points;
+    int number = 0; // 1, 2, ... in text order; the file is "image<number>.png"
+    QString fileName() const { return QStringLiteral("image%1.png").arg(number); }
+};
 
 struct RunProperties {
     QString family;
@@ -35,6 +48,8 @@ struct RunProperties {
     double baselineOffset = 0;
     QString color; // "RRGGBB", empty when the run has none
     QString background;
+    // A run of one attachment character whose file is a picture: the picture instead of text.
+    std::shared_ptr<const Picture> picture;
 };
 
 struct Tab {
@@ -114,12 +129,34 @@ QString writableText(QStringView text)
     return out;
 }
 
+// The picture of an attachment whose file is an image; null for any other file, which no word
+// processor takes in a standard form.
+std::shared_ptr<Picture> pictureOfAttachment(const Value& value)
+{
+    const auto attachment = value.as<TextAttachment>();
+    const Ref<FileWrapper> wrapper = attachment ? attachment->fileWrapper() : nullptr;
+    if (!wrapper || !wrapper->isRegularFile())
+        return nullptr;
+    const QImage image = QImage::fromData(wrapper->regularFileContents());
+    if (image.isNull())
+        return nullptr;
+    auto picture = std::make_shared<Picture>();
+    QBuffer buffer(&picture->png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return nullptr;
+    // Shown at the resolution the file gives, 72 dots per inch when it gives none.
+    auto perPoint = [](int dotsPerMeter) { return dotsPerMeter > 0 ? dotsPerMeter * 0.0254 / 72.0 : 1.0; };
+    picture->points = QSizeF(image.width() / perPoint(image.dotsPerMeterX()), image.height() / perPoint(image.dotsPerMeterY()));
+    return picture;
+}
+
 bool isParagraphTerminator(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar(0x2029) || c == QChar(0x0085);
 }
 
-std::vector<Paragraph> paragraphsOf(const AttributedString& string)
+std::vector<Paragraph> paragraphsOf(const AttributedString& string, std::vector<std::shared_ptr<const Picture>>* pictures)
 {
     std::vector<Paragraph> paragraphs;
     const QString& text = string.string();
@@ -156,9 +193,31 @@ std::vector<Paragraph> paragraphsOf(const AttributedString& string)
             if (to > from)
                 string.enumerateAttributes(Range {from, to - from},
                     [&](const Ref<Dictionary>& attributes, Range range, bool*) {
-                        const QString run = writableText(QStringView(text).mid(range.location, range.length));
-                        if (!run.isEmpty())
-                            piece.runs.emplace_back(run, runPropertiesOf(*attributes));
+                        auto addText = [&](qsizetype start, qsizetype stop) {
+                            const QString run = writableText(QStringView(text).mid(start, stop - start));
+                            if (!run.isEmpty())
+                                piece.runs.emplace_back(run, runPropertiesOf(*attributes));
+                        };
+                        const Value attachment = attributes->objectForKey(AttachmentAttributeName);
+                        if (!pictures || attachment.isNil()) {
+                            addText(range.location, range.end());
+                            return;
+                        }
+                        qsizetype start = range.location;
+                        for (qsizetype i = range.location; i < range.end(); ++i) {
+                            if (text[i] != QChar(AttachmentCharacter))
+                                continue;
+                            addText(start, i);
+                            start = i + 1;
+                            if (std::shared_ptr<Picture> picture = pictureOfAttachment(attachment)) {
+                                picture->number = int(pictures->size()) + 1;
+                                pictures->push_back(picture);
+                                RunProperties run = runPropertiesOf(*attributes);
+                                run.picture = std::move(picture);
+                                piece.runs.emplace_back(QString(), std::move(run));
+                            }
+                        }
+                        addText(start, range.end());
                     });
             paragraphs.push_back(std::move(piece));
             if (to >= end)
@@ -325,6 +384,78 @@ void writeParagraphProperties(QXmlStreamWriter& xml, const Paragraph& paragraph)
     xml.writeEndElement();
 }
 
+// A picture run: DOCX refers to the picture's part in the package, WordML holds its bytes.
+void writeWordPicture(QXmlStreamWriter& xml, const Picture& picture, const WordDialect& dialect)
+{
+    xml.writeStartElement(QStringLiteral("w:r"));
+    if (dialect.wordML) {
+        const QString name = QStringLiteral("wordml://") + picture.fileName();
+        xml.writeStartElement(QStringLiteral("w:pict"));
+        xml.writeStartElement(QStringLiteral("w:binData"));
+        xml.writeAttribute(QStringLiteral("w:name"), name);
+        xml.writeCharacters(QString::fromLatin1(picture.png.toBase64()));
+        xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("v:shape"));
+        xml.writeAttribute(QStringLiteral("id"), QStringLiteral("_x0000_i%1").arg(picture.number));
+        xml.writeAttribute(QStringLiteral("style"),
+            QStringLiteral("width:%1pt;height:%2pt").arg(pointsText(picture.points.width()), pointsText(picture.points.height())));
+        xml.writeEmptyElement(QStringLiteral("v:imagedata"));
+        xml.writeAttribute(QStringLiteral("src"), name);
+        xml.writeEndElement();
+        xml.writeEndElement();
+        xml.writeEndElement();
+        return;
+    }
+    const QString cx = QString::number(std::lround(picture.points.width() * 12700));
+    const QString cy = QString::number(std::lround(picture.points.height() * 12700));
+    const QString id = QString::number(picture.number);
+    xml.writeStartElement(QStringLiteral("w:drawing"));
+    xml.writeStartElement(QStringLiteral("wp:inline"));
+    xml.writeEmptyElement(QStringLiteral("wp:extent"));
+    xml.writeAttribute(QStringLiteral("cx"), cx);
+    xml.writeAttribute(QStringLiteral("cy"), cy);
+    xml.writeEmptyElement(QStringLiteral("wp:docPr"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Picture %1").arg(picture.number));
+    xml.writeStartElement(QStringLiteral("a:graphic"));
+    xml.writeStartElement(QStringLiteral("a:graphicData"));
+    xml.writeAttribute(QStringLiteral("uri"), QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture"));
+    xml.writeStartElement(QStringLiteral("pic:pic"));
+    xml.writeStartElement(QStringLiteral("pic:nvPicPr"));
+    xml.writeEmptyElement(QStringLiteral("pic:cNvPr"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("name"), picture.fileName());
+    xml.writeEmptyElement(QStringLiteral("pic:cNvPicPr"));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("pic:blipFill"));
+    xml.writeEmptyElement(QStringLiteral("a:blip"));
+    xml.writeAttribute(QStringLiteral("r:embed"), QStringLiteral("rIdImage%1").arg(picture.number));
+    xml.writeStartElement(QStringLiteral("a:stretch"));
+    xml.writeEmptyElement(QStringLiteral("a:fillRect"));
+    xml.writeEndElement();
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("pic:spPr"));
+    xml.writeStartElement(QStringLiteral("a:xfrm"));
+    xml.writeEmptyElement(QStringLiteral("a:off"));
+    xml.writeAttribute(QStringLiteral("x"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("y"), QStringLiteral("0"));
+    xml.writeEmptyElement(QStringLiteral("a:ext"));
+    xml.writeAttribute(QStringLiteral("cx"), cx);
+    xml.writeAttribute(QStringLiteral("cy"), cy);
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("a:prstGeom"));
+    xml.writeAttribute(QStringLiteral("prst"), QStringLiteral("rect"));
+    xml.writeEmptyElement(QStringLiteral("a:avLst"));
+    xml.writeEndElement();
+    xml.writeEndElement(); // pic:spPr
+    xml.writeEndElement(); // pic:pic
+    xml.writeEndElement(); // a:graphicData
+    xml.writeEndElement(); // a:graphic
+    xml.writeEndElement(); // wp:inline
+    xml.writeEndElement(); // w:drawing
+    xml.writeEndElement(); // w:r
+}
+
 void writeWordParagraph(QXmlStreamWriter& xml, const Paragraph& paragraph, const WordDialect& dialect)
 {
     xml.writeStartElement(QStringLiteral("w:p"));
@@ -333,6 +464,10 @@ void writeWordParagraph(QXmlStreamWriter& xml, const Paragraph& paragraph, const
         // Named, not a structured binding: clang 14 cannot capture a binding in the lambda below.
         const auto& text = textAndRun.first;
         const auto& run = textAndRun.second;
+        if (run.picture) {
+            writeWordPicture(xml, *run.picture, dialect);
+            continue;
+        }
         xml.writeStartElement(QStringLiteral("w:r"));
         writeRunProperties(xml, run, dialect);
         qsizetype start = 0;
@@ -380,6 +515,7 @@ void writeSection(QXmlStreamWriter& xml, const Page& page)
 
 const QString kWordMain = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString kRelationships = QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships");
+const QString kOfficeRelationships = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
 
 QByteArray docxDocumentXml(const std::vector<Paragraph>& paragraphs, const Page& page)
 {
@@ -388,6 +524,11 @@ QByteArray docxDocumentXml(const std::vector<Paragraph>& paragraphs, const Page&
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeStartElement(QStringLiteral("w:document"));
     xml.writeAttribute(QStringLiteral("xmlns:w"), kWordMain);
+    xml.writeAttribute(QStringLiteral("xmlns:r"), kOfficeRelationships);
+    xml.writeAttribute(QStringLiteral("xmlns:wp"),
+        QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"));
+    xml.writeAttribute(QStringLiteral("xmlns:a"), QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/main"));
+    xml.writeAttribute(QStringLiteral("xmlns:pic"), QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture"));
     if (!page.background.isEmpty()) {
         xml.writeEmptyElement(QStringLiteral("w:background"));
         xml.writeAttribute(QStringLiteral("w:color"), page.background);
@@ -421,23 +562,32 @@ QByteArray docxSettingsXml(const Page& page)
     return out;
 }
 
-QByteArray relationshipsXml(const QString& type, const QString& target)
+struct Relationship {
+    QString id;
+    QString type;
+    QString target;
+};
+
+QByteArray relationshipsXml(const std::vector<Relationship>& relationships)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.writeStartDocument(QStringLiteral("1.0"), true);
     xml.writeStartElement(QStringLiteral("Relationships"));
     xml.writeAttribute(QStringLiteral("xmlns"), kRelationships);
-    xml.writeEmptyElement(QStringLiteral("Relationship"));
-    xml.writeAttribute(QStringLiteral("Id"), QStringLiteral("rId1"));
-    xml.writeAttribute(QStringLiteral("Type"), type);
-    xml.writeAttribute(QStringLiteral("Target"), target);
+    for (const Relationship& relationship : relationships) {
+        xml.writeEmptyElement(QStringLiteral("Relationship"));
+        xml.writeAttribute(QStringLiteral("Id"), relationship.id);
+        xml.writeAttribute(QStringLiteral("Type"), relationship.type);
+        xml.writeAttribute(QStringLiteral("Target"), relationship.target);
+    }
     xml.writeEndElement();
     xml.writeEndDocument();
     return out;
 }
 
-QByteArray docxData(const std::vector<Paragraph>& paragraphs, const Page& page)
+QByteArray docxData(
+    const std::vector<Paragraph>& paragraphs, const Page& page, const std::vector<std::shared_ptr<const Picture>>& pictures)
 {
     QByteArray types;
     {
@@ -453,6 +603,11 @@ QByteArray docxData(const std::vector<Paragraph>& paragraphs, const Page& page)
         xml.writeEmptyElement(QStringLiteral("Default"));
         xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("xml"));
         xml.writeAttribute(QStringLiteral("ContentType"), QStringLiteral("application/xml"));
+        if (!pictures.empty()) {
+            xml.writeEmptyElement(QStringLiteral("Default"));
+            xml.writeAttribute(QStringLiteral("Extension"), QStringLiteral("png"));
+            xml.writeAttribute(QStringLiteral("ContentType"), QStringLiteral("image/png"));
+        }
         xml.writeEmptyElement(QStringLiteral("Override"));
         xml.writeAttribute(QStringLiteral("PartName"), QStringLiteral("/word/document.xml"));
         xml.writeAttribute(QStringLiteral("ContentType"),
@@ -467,14 +622,21 @@ QByteArray docxData(const std::vector<Paragraph>& paragraphs, const Page& page)
     ZipWriter zip;
     zip.addFile(QStringLiteral("[Content_Types].xml"), types);
     zip.addFile(QStringLiteral("_rels/.rels"),
-        relationshipsXml(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument"),
-            QStringLiteral("word/document.xml")));
-    zip.addFile(QStringLiteral("word/_rels/document.xml.rels"),
-        relationshipsXml(QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings"),
-            QStringLiteral("settings.xml")));
+        relationshipsXml({{QStringLiteral("rId1"), kOfficeRelationships + QStringLiteral("/officeDocument"),
+            QStringLiteral("word/document.xml")}}));
+    std::vector<Relationship> parts {
+        {QStringLiteral("rId1"), kOfficeRelationships + QStringLiteral("/settings"), QStringLiteral("settings.xml")}};
+    for (const auto& picture : pictures)
+        parts.push_back({QStringLiteral("rIdImage%1").arg(picture->number), kOfficeRelationships + QStringLiteral("/image"),
+            QStringLiteral("media/") + picture->fileName()});
+    zip.addFile(QStringLiteral("word/_rels/document.xml.rels"), relationshipsXml(parts));
     if (!zip.addFile(QStringLiteral("word/document.xml"), docxDocumentXml(paragraphs, page)))
         return {};
     zip.addFile(QStringLiteral("word/settings.xml"), docxSettingsXml(page));
+    // Stored: PNG is compressed already.
+    for (const auto& picture : pictures)
+        if (!zip.addFile(QStringLiteral("word/media/") + picture->fileName(), picture->png, false))
+            return {};
     return zip.finish();
 }
 
@@ -486,6 +648,7 @@ QByteArray wordMLData(const std::vector<Paragraph>& paragraphs, const Page& page
     xml.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Word.Document\""));
     xml.writeStartElement(QStringLiteral("w:wordDocument"));
     xml.writeAttribute(QStringLiteral("xmlns:w"), QStringLiteral("http://schemas.microsoft.com/office/word/2003/wordml"));
+    xml.writeAttribute(QStringLiteral("xmlns:v"), QStringLiteral("urn:schemas-microsoft-com:vml"));
     xml.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
     if (!page.background.isEmpty()) {
         xml.writeStartElement(QStringLiteral("w:bgPict"));
@@ -672,7 +835,26 @@ void writeOdtNamespaces(QXmlStreamWriter& xml)
     xml.writeAttribute(QStringLiteral("xmlns:style"), kStyle);
     xml.writeAttribute(QStringLiteral("xmlns:text"), kText);
     xml.writeAttribute(QStringLiteral("xmlns:fo"), kFo);
+    xml.writeAttribute(QStringLiteral("xmlns:draw"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"));
+    xml.writeAttribute(QStringLiteral("xmlns:svg"), QStringLiteral("urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"));
+    xml.writeAttribute(QStringLiteral("xmlns:xlink"), QStringLiteral("http://www.w3.org/1999/xlink"));
     xml.writeAttribute(QStringLiteral("office:version"), QStringLiteral("1.2"));
+}
+
+// A picture in the text, as a character of it, referring to its file in the package.
+void writeOdtPicture(QXmlStreamWriter& xml, const Picture& picture)
+{
+    xml.writeStartElement(QStringLiteral("draw:frame"));
+    xml.writeAttribute(QStringLiteral("draw:name"), QStringLiteral("Picture %1").arg(picture.number));
+    xml.writeAttribute(QStringLiteral("text:anchor-type"), QStringLiteral("as-char"));
+    xml.writeAttribute(QStringLiteral("svg:width"), pointsText(picture.points.width()));
+    xml.writeAttribute(QStringLiteral("svg:height"), pointsText(picture.points.height()));
+    xml.writeEmptyElement(QStringLiteral("draw:image"));
+    xml.writeAttribute(QStringLiteral("xlink:href"), QStringLiteral("Pictures/") + picture.fileName());
+    xml.writeAttribute(QStringLiteral("xlink:type"), QStringLiteral("simple"));
+    xml.writeAttribute(QStringLiteral("xlink:show"), QStringLiteral("embed"));
+    xml.writeAttribute(QStringLiteral("xlink:actuate"), QStringLiteral("onLoad"));
+    xml.writeEndElement();
 }
 
 QByteArray odtContentXml(const std::vector<Paragraph>& paragraphs)
@@ -718,6 +900,11 @@ QByteArray odtContentXml(const std::vector<Paragraph>& paragraphs)
         xml.writeAttribute(QStringLiteral("text:style-name"), paragraphNames[i]);
         bool afterSpace = true;
         for (size_t r = 0; r < paragraphs[i].runs.size(); ++r) {
+            if (const auto& picture = paragraphs[i].runs[r].second.picture) {
+                writeOdtPicture(xml, *picture);
+                afterSpace = false;
+                continue;
+            }
             const QString& name = runNames[i][r];
             if (!name.isEmpty()) {
                 xml.writeStartElement(QStringLiteral("text:span"));
@@ -804,7 +991,7 @@ QByteArray odtSettingsXml(const Page& page)
     return out;
 }
 
-QByteArray odtManifestXml()
+QByteArray odtManifestXml(const std::vector<std::shared_ptr<const Picture>>& pictures)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
@@ -822,21 +1009,27 @@ QByteArray odtManifestXml()
     entry(QStringLiteral("/"), QStringLiteral("application/vnd.oasis.opendocument.text"));
     for (const char* part : {"content.xml", "styles.xml", "settings.xml"})
         entry(QString::fromLatin1(part), QStringLiteral("text/xml"));
+    for (const auto& picture : pictures)
+        entry(QStringLiteral("Pictures/") + picture->fileName(), QStringLiteral("image/png"));
     xml.writeEndElement();
     xml.writeEndDocument();
     return out;
 }
 
-QByteArray odtData(const std::vector<Paragraph>& paragraphs, const Page& page)
+QByteArray odtData(
+    const std::vector<Paragraph>& paragraphs, const Page& page, const std::vector<std::shared_ptr<const Picture>>& pictures)
 {
     ZipWriter zip;
     // First and stored, so that a reader finds the type at a fixed place.
     zip.addFile(QStringLiteral("mimetype"), QByteArrayLiteral("application/vnd.oasis.opendocument.text"), false);
-    zip.addFile(QStringLiteral("META-INF/manifest.xml"), odtManifestXml());
+    zip.addFile(QStringLiteral("META-INF/manifest.xml"), odtManifestXml(pictures));
     if (!zip.addFile(QStringLiteral("content.xml"), odtContentXml(paragraphs)))
         return {};
     zip.addFile(QStringLiteral("styles.xml"), odtStylesXml(page));
     zip.addFile(QStringLiteral("settings.xml"), odtSettingsXml(page));
+    for (const auto& picture : pictures)
+        if (!zip.addFile(QStringLiteral("Pictures/") + picture->fileName(), picture->png, false))
+            return {};
     return zip.finish();
 }
 
@@ -846,16 +1039,17 @@ QByteArray wordProcessingDocumentData(
     const AttributedString& string, const Dictionary* documentAttributes, WordProcessingFormat format)
 {
     if (format == WordProcessingFormat::Doc)
-        return RTFFromRange(string, Range {0, string.length()}, documentAttributes);
-    const std::vector<Paragraph> paragraphs = paragraphsOf(string);
+        return RTFWithPicturesFromRange(string, Range {0, string.length()}, documentAttributes);
+    std::vector<std::shared_ptr<const Picture>> pictures;
+    const std::vector<Paragraph> paragraphs = paragraphsOf(string, &pictures);
     const Page page = pageOf(documentAttributes);
     switch (format) {
     case WordProcessingFormat::WordML:
         return wordMLData(paragraphs, page);
     case WordProcessingFormat::Docx:
-        return docxData(paragraphs, page);
+        return docxData(paragraphs, page, pictures);
     case WordProcessingFormat::Odt:
-        return odtData(paragraphs, page);
+        return odtData(paragraphs, page, pictures);
     case WordProcessingFormat::Doc:
         break;
     }

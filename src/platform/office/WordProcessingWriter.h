@@ -4,7 +4,10 @@
 //
 // Paragraphs keep their alignment, indents, tab stops, line height and spacing; runs their font
 // family, size, bold and italic, colours, underline, strikethrough, shadow and vertical
-// position. Attachments are left out. Document attributes are those of the RTF writer
+// position. Attachments whose files are pictures go in as pictures (embedded in the DOCX and ODT
+// packages, in the WordML file and in the RTF); other attachments are left out, as none of the
+// formats carries an arbitrary file in a form word processors read. Document attributes are
+// those of the RTF writer
 // ("PaperSize", "LeftMargin", ..., "ViewZoom", "BackgroundColor"; see RtfReader.h).
 #pragma once
 

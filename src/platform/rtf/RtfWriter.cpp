@@ -8,7 +8,9 @@
 #include "platform/text/Shadow.h"
 #include "platform/text/TextAttachment.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -80,11 +82,12 @@ struct ListInfo {
 class Writer {
 public:
     Writer(const AttributedString& string, Range range, const Dictionary* documentAttributes,
-        FileWrapper* folder)
+        FileWrapper* folder, bool embedPictures = false)
         : _string(string)
         , _range(range)
         , _documentAttributes(documentAttributes)
         , _folder(folder)
+        , _embedPictures(embedPictures)
     {
     }
 
@@ -107,11 +110,13 @@ private:
     void characterProperties(QByteArray& out, const Dictionary& attributes);
     void content(QByteArray& out, qsizetype from, qsizetype to);
     void attachment(QByteArray& out, const TextAttachment& attachment);
+    void picture(QByteArray& out, const FileWrapper& wrapper);
 
     const AttributedString& _string;
     Range _range;
     const Dictionary* _documentAttributes;
     FileWrapper* _folder;
+    bool _embedPictures;
 
     std::vector<Paragraph> _paragraphs;
     QStringList _fonts;
@@ -611,6 +616,8 @@ void Writer::characterProperties(QByteArray& out, const Dictionary& a)
 void Writer::attachment(QByteArray& out, const TextAttachment& a)
 {
     Ref<FileWrapper> wrapper = a.fileWrapper();
+    if (!_folder && _embedPictures && wrapper)
+        picture(out, *wrapper);
     if (!_folder || !wrapper)
         return; // plain RTF cannot carry the file
     CopyMemo memo;
@@ -628,6 +635,32 @@ void Writer::attachment(QByteArray& out, const TextAttachment& a)
     out += "{{\\NeXTGraphic ";
     rtf::appendEscapedText(out, used);
     out += " \\width0 \\height0}\\'ac}";
+}
+
+// A picture file as a PNG picture group, at the size its resolution gives (72 dots per inch
+// when it gives none); any other file is left out.
+void Writer::picture(QByteArray& out, const FileWrapper& wrapper)
+{
+    if (!wrapper.isRegularFile())
+        return;
+    const QImage image = QImage::fromData(wrapper.regularFileContents());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return;
+    auto twips = [](int pixels, int dotsPerMeter) {
+        const double points = dotsPerMeter > 0 ? pixels * 72.0 / (dotsPerMeter * 0.0254) : pixels;
+        return std::lround(points * 20);
+    };
+    out += "{\\pict\\pngblip";
+    appendWord(out, "picw", image.width());
+    appendWord(out, "pich", image.height());
+    appendWord(out, "picwgoal", twips(image.width(), image.dotsPerMeterX()));
+    appendWord(out, "pichgoal", twips(image.height(), image.dotsPerMeterY()));
+    out += ' ';
+    out += png.toHex();
+    out += '}';
 }
 
 void Writer::content(QByteArray& out, qsizetype from, qsizetype to)
@@ -812,14 +845,14 @@ void appendEscapedText(QByteArray& out, QStringView text)
     }
 }
 
-QByteArray write(
-    const AttributedString& string, Range range, const Dictionary* documentAttributes, FileWrapper* folder)
+QByteArray write(const AttributedString& string, Range range, const Dictionary* documentAttributes,
+    FileWrapper* folder, bool embedPictures)
 {
     const qsizetype length = string.length();
     if (range.location < 0 || range.location > length)
         range = MakeRange(length, 0);
     range.length = std::clamp<qsizetype>(range.length, 0, length - range.location);
-    Writer writer(string, range, documentAttributes, folder);
+    Writer writer(string, range, documentAttributes, folder, embedPictures);
     return writer.run();
 }
 
@@ -828,6 +861,11 @@ QByteArray write(
 QByteArray RTFFromRange(const AttributedString& string, Range range, const Dictionary* documentAttributes)
 {
     return rtf::write(string, range, documentAttributes, nullptr);
+}
+
+QByteArray RTFWithPicturesFromRange(const AttributedString& string, Range range, const Dictionary* documentAttributes)
+{
+    return rtf::write(string, range, documentAttributes, nullptr, true);
 }
 
 Ref<FileWrapper> RTFDFileWrapperFromRange(

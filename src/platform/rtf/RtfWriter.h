@@ -23,6 +23,11 @@ class FileWrapper;
 QByteArray RTFFromRange(
     const AttributedString& string, Range range, const Dictionary* documentAttributes = nullptr);
 
+// The same, with the attachments whose files are pictures written in as PNG pictures (what a
+// word processor reads of RTF); other attachments are left out.
+QByteArray RTFWithPicturesFromRange(
+    const AttributedString& string, Range range, const Dictionary* documentAttributes = nullptr);
+
 // A folder wrapper holding "TXT.rtf" and one file per attachment, named from the attachment's
 // file (made unique); the RTF refers to them by name.
 Ref<FileWrapper> RTFDFileWrapperFromRange(
@@ -30,8 +35,8 @@ Ref<FileWrapper> RTFDFileWrapperFromRange(
 
 namespace rtf {
 // The writer proper; with a folder, attachments go into it.
-QByteArray write(
-    const AttributedString& string, Range range, const Dictionary* documentAttributes, FileWrapper* folder);
+QByteArray write(const AttributedString& string, Range range, const Dictionary* documentAttributes,
+    FileWrapper* folder, bool embedPictures = false);
 // Text as RTF: specials escaped, non-ASCII as \uN with a Windows Latin 1 (or "?") fallback.
 void appendEscapedText(QByteArray& out, QStringView text);
 } // namespace rtf

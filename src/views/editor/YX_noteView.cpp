@@ -12,16 +12,38 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextDocumentFragment>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace ziv {
+
+namespace {
+
+// The text view a drag started in: Qt names the viewport of a text edit as the source.
+QTextEdit* textViewOf(QObject* source)
+{
+    for (QObject* object = source; object; object = object->parent())
+        if (auto* view = qobject_cast<QTextEdit*>(object))
+            return view;
+    return nullptr;
+}
+
+} // namespace
+
+std::function<QObject*(const QDropEvent&)>& YX_noteView::dropSourceFinder()
+{
+    static std::function<QObject*(const QDropEvent&)> finder = [](const QDropEvent& event) { return event.source(); };
+    return finder;
+}
 
 YX_noteView::YX_noteView(QWidget* parent)
     : QTextEdit(parent)
@@ -156,6 +178,9 @@ void YX_noteView::dragEnterEvent(QDragEnterEvent* event)
 
 void YX_noteView::dragMoveEvent(QDragMoveEvent* event)
 {
+    // A drag that offers copying alone links files; any other inserts them.
+    if (_fieldEditor)
+        _fieldEditor->setFileLinkMode(event->possibleActions() == Qt::CopyAction ? 1 : 0);
     if (!acceptsDrops()) {
         event->ignore();
         return;
@@ -182,7 +207,7 @@ void YX_noteView::dropEvent(QDropEvent* event)
 {
     _dragDestCursorRect = QRectF();
     viewport()->update();
-    if (!acceptsDrops() || !_controller) {
+    if (!acceptsDrops() || !_controller || !_fieldEditor) {
         event->ignore();
         return;
     }
@@ -193,20 +218,97 @@ void YX_noteView::dropEvent(QDropEvent* event)
         return;
     }
     const int index = indexAt(event->position());
-
-    Ref<AttributedString> inserted;
-    if (const QImage picture = pictureFromMimeData(data); !picture.isNull())
-        inserted = attributedStringWithPicture(picture);
-    else if (data->hasText())
-        inserted = AttributedString::create(data->text(), _client->textAttributesForField(FieldComment));
-    if (!inserted || !activateComment(index)) {
+    const bool dropped = [&] {
+        if (const QStringList files = YX_textView::localFilesOf(data); !files.isEmpty())
+            return dropFileNames(files, index);
+        if (const QImage picture = pictureFromMimeData(data); !picture.isNull())
+            return insertAtDrop(attributedStringWithPicture(picture), index);
+        if (auto* source = textViewOf(dropSourceFinder()(*event)); source && source != this)
+            return dropTextFrom(source, index, event->modifiers().testFlag(Qt::AltModifier));
+        return dropThroughPasteboard(data, index);
+    }();
+    if (!dropped) {
         event->ignore();
         return;
     }
+    // Copy, never move: a text view that started the drag would delete its selection again.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+bool YX_noteView::insertAtDrop(const Ref<AttributedString>& inserted, int index)
+{
+    if (!inserted || inserted->length() == 0 || !activateComment(index))
+        return false;
     const qsizetype start = _fieldEditor->selectedRange().location;
     _fieldEditor->insertAttributedString(inserted);
     _fieldEditor->setSelectedRangeWithoutScroll({start, inserted->length()});
-    event->acceptProposedAction();
+    return true;
+}
+
+// The field editor reads the files at the drop index as a drop onto it would (links or
+// attachments, as the drag and the preferences say); what went in is selected.
+bool YX_noteView::dropFileNames(const QStringList& files, int index)
+{
+    if (!activateComment(index))
+        return false;
+    const qsizetype before = _fieldEditor->textStorage()->length();
+    if (!_fieldEditor->readFileNames(files))
+        return false;
+    const qsizetype added = _fieldEditor->textStorage()->length() - before;
+    _fieldEditor->setSelectedRangeWithoutScroll({qsizetype(index), std::max<qsizetype>(added, 0)});
+    return true;
+}
+
+// Text dragged from a text view of this window moves (Alt copies); from anywhere else it copies.
+bool YX_noteView::dropTextFrom(QTextEdit* source, int index, bool copy)
+{
+    Ref<AttributedString> text;
+    auto* field = dynamic_cast<YX_textView*>(source);
+    if (field) {
+        const Range selected = field->selectedRange();
+        if (const Ref<AttributedString> storage = field->textStorage(); storage && selected.length > 0)
+            text = storage->attributedSubstringFromRange(selected);
+    } else if (source->textCursor().hasSelection()) {
+        QTextDocument fragment;
+        QTextCursor(&fragment).insertFragment(source->textCursor().selection());
+        text = attributedStringFromTextDocument(fragment);
+    }
+    if (!text || text->length() == 0)
+        return false;
+    text = text->mutableCopy();
+    if (!copy && source->window() == window() && !source->isReadOnly()) {
+        QWidget* previous = QApplication::focusWidget();
+        source->setFocus(Qt::OtherFocusReason);
+        if (field)
+            field->deleteSelection();
+        else
+            source->textCursor().removeSelectedText();
+        if (previous && previous != source)
+            previous->setFocus(Qt::OtherFocusReason);
+    }
+    return insertAtDrop(text, index);
+}
+
+// Anything else goes the way of a paste: the general pasteboard gets the dragged contents (and
+// keeps them), and the field editor pastes them at the drop index.
+bool YX_noteView::dropThroughPasteboard(const QMimeData* data, int index)
+{
+    auto* copied = new QMimeData;
+    for (const QString& format : data->formats())
+        copied->setData(format, data->data(format));
+    if (data->hasText())
+        copied->setText(data->text());
+    QGuiApplication::clipboard()->setMimeData(copied);
+    if (!activateComment(index))
+        return false;
+    const qsizetype before = _fieldEditor->textStorage()->length();
+    _fieldEditor->paste();
+    const qsizetype added = _fieldEditor->textStorage()->length() - before;
+    if (added <= 0)
+        return false;
+    _fieldEditor->setSelectedRangeWithoutScroll({qsizetype(index), added});
+    return true;
 }
 
 void YX_noteView::paintEvent(QPaintEvent* event)

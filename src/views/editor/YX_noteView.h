@@ -4,7 +4,13 @@
 
 #include "platform/text/AttributedString.h"
 
+#include <QStringList>
+
+#include <functional>
 #include <QTextEdit>
+
+class QDropEvent;
+class QMimeData;
 
 namespace ziv {
 
@@ -33,6 +39,8 @@ public:
     QRectF dragDestCursorRect() const { return _dragDestCursorRect; }
     // The pane scrolls the view, which is as tall as its text at the pane's width.
     bool hasHeightForWidth() const override { return true; }
+    // The widget a drop came from (the drag's source); tests, whose drops have no drag, replace it.
+    static std::function<QObject*(const QDropEvent&)>& dropSourceFinder();
     int heightForWidth(int width) const override;
 
 protected:
@@ -50,6 +58,12 @@ private:
     // The field editor on the client's comment with the caret at the index; false when the
     // controller would not edit it.
     bool activateComment(int index);
+    // The kinds of drop, each ending with what went in selected in the field editor; false when
+    // nothing was inserted.
+    bool insertAtDrop(const Ref<AttributedString>& inserted, int index);
+    bool dropFileNames(const QStringList& files, int index);
+    bool dropTextFrom(QTextEdit* source, int index, bool copy);
+    bool dropThroughPasteboard(const QMimeData* data, int index);
 
     ControllerDocument* _controller = nullptr; // not owned
     YX_textView* _fieldEditor = nullptr; // not owned

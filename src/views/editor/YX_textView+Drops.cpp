@@ -40,7 +40,9 @@ namespace {
 constexpr qint64 kLargestInsertedFile = 100LL * 1024 * 1024;
 constexpr int kMostInsertedFolderEntries = 10000;
 
-QStringList localFilesOf(const QMimeData* data)
+} // namespace
+
+QStringList YX_textView::localFilesOf(const QMimeData* data)
 {
     QStringList paths;
     if (!data || !data->hasUrls())
@@ -50,6 +52,8 @@ QStringList localFilesOf(const QMimeData* data)
             paths.append(url.toLocalFile());
     return paths;
 }
+
+namespace {
 
 bool hasCopiedText(const QMimeData* data)
 {

@@ -109,6 +109,8 @@ public:
     // read in as the preferences say, any other file as an attachment), each run marked with the
     // file's location; true when anything went in.
     bool readFileNames(const QStringList& paths);
+    // The local files a drag or the pasteboard names.
+    static QStringList localFilesOf(const QMimeData* data);
     // The field text of ours ("ziv copied text pasteboard type") at the selection, with undo;
     // false (nothing inserted) when the data is no such text.
     bool readCopiedText(const QByteArray& data);

@@ -45,20 +45,20 @@ ConnectionStroke connectionBezierPathWIthProperties(
     return stroke;
 }
 
-ConnectionStroke connectionTerminal(
-    int type, bool filled, const QColor& color, double alpha, double width, QPointF tip, int pointing)
+ConnectionStroke connectionTerminal(int type, bool filled, const QColor& color, double alpha, double width,
+    QPointF tip, int pointing, double size)
 {
     ConnectionStroke stroke;
-    const double back = pointing >= 0 ? -5 : 5;
-    const QRectF box(std::min(tip.x(), tip.x() + back), tip.y() - 2.5, 5, 5);
+    const double back = pointing >= 0 ? -size : size;
+    const QRectF box(std::min(tip.x(), tip.x() + back), tip.y() - size / 2, size, size);
     if (type == 1) {
         stroke.path.addEllipse(box);
     } else if (type == 2) {
         stroke.path.addRect(box);
     } else {
         stroke.path.moveTo(tip);
-        stroke.path.lineTo(tip.x() + back, tip.y() - 2.5);
-        stroke.path.lineTo(tip.x() + back, tip.y() + 2.5);
+        stroke.path.lineTo(tip.x() + back, tip.y() - size / 2);
+        stroke.path.lineTo(tip.x() + back, tip.y() + size / 2);
         stroke.path.closeSubpath();
     }
     const QColor c = withAlpha(color, alpha);
@@ -102,18 +102,13 @@ QImage imageForConnectionLine(const Ref<Dictionary>& style, int width, int heigh
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    const double w = image.width();
+    const double h = image.height();
     const QColor line = colorOf(style, LineColor, Qt::black);
     const double lineWidth = style ? style->doubleForKey(LineWidth) : 0;
     const int direction = style ? int(style->integerForKey(Direction)) : 0;
-    const double y = height / 2.0;
-    const double left = 1;
-    const double right = width - 1;
-    ConnectionStroke stroke
-        = connectionBezierPathWIthProperties(connectionDashPattern(style), lineWidth, line, 1.0);
-    stroke.path.moveTo(left + 5, y);
-    stroke.path.lineTo(right - 5, y);
-    drawConnectionStroke(painter, stroke);
-    // The left end shows the source unless reversed; each terminal points away from the line.
+    // The left end shows the source unless reversed; each terminal fills an h x h square at its
+    // end and points away from the line.
     struct End {
         bool asked;
         const QString& type;
@@ -125,20 +120,27 @@ QImage imageForConnectionLine(const Ref<Dictionary>& style, int width, int heigh
         (direction & 1) != 0, DestinationTerminalType, DestinationTerminalColor, DestinationTerminalFill};
     const End& leftEnd = reversed ? destination : source;
     const End& rightEnd = reversed ? source : destination;
+
+    // Solid unless the mode asks for dashes: a solid style may still carry an old pattern.
+    const bool dashed = style && style->integerForKey(LineMode) != 0;
+    ConnectionStroke stroke = connectionBezierPathWIthProperties(
+        dashed ? connectionDashPattern(style) : std::vector<double> {}, lineWidth, line, 1.0);
+    stroke.path.moveTo(w - (rightEnd.asked ? h : 0), h / 2);
+    stroke.path.lineTo(leftEnd.asked ? h : 0, h / 2);
+    drawConnectionStroke(painter, stroke);
+
     auto drawEnd = [&](const End& end, double tipX, int pointing) {
-        if (end.asked) {
-            drawConnectionStroke(painter,
-                connectionTerminal(int(style->integerForKey(end.type)), style->integerForKey(end.fill) != 0,
-                    colorOf(style, end.color, line), 1.0, lineWidth, QPointF(tipX, y), pointing));
-        } else {
-            ConnectionStroke plain = connectionBezierPathWIthProperties({}, lineWidth, line, 1.0);
-            plain.path.moveTo(tipX, y);
-            plain.path.lineTo(tipX - 5 * pointing, y);
-            drawConnectionStroke(painter, plain);
-        }
+        if (!end.asked)
+            return;
+        const bool filled = style->integerForKey(end.fill) != 0;
+        // An outline is kept inside the square, so that the picture's edge does not cut it.
+        const double inset = filled ? 0.0 : std::max(lineWidth, 0.5) / 2;
+        drawConnectionStroke(painter,
+            connectionTerminal(int(style->integerForKey(end.type)), filled, colorOf(style, end.color, line), 1.0,
+                lineWidth, QPointF(tipX - pointing * inset, h / 2), pointing, h - 2 * inset));
     };
-    drawEnd(leftEnd, left, -1);
-    drawEnd(rightEnd, right, 1);
+    drawEnd(leftEnd, 0, -1);
+    drawEnd(rightEnd, w, 1);
     return image;
 }
 

@@ -31,18 +31,19 @@ struct ConnectionStroke {
 ConnectionStroke connectionBezierPathWIthProperties(
     const std::vector<double>& dashes, double width, const QColor& color, double alpha);
 
-// A terminal whose tip is at `tip`, reaching 5 points back against the direction it points in
-// (+1: right, -1: left): type 1 a circle, 2 a square, any other an arrow head; filled or stroked
-// with `width` (never below 0.5).
-ConnectionStroke connectionTerminal(
-    int type, bool filled, const QColor& color, double alpha, double width, QPointF tip, int pointing);
+// A terminal whose tip is at `tip`, reaching `size` points back against the direction it points
+// in (+1: right, -1: left) in a size x size square: type 1 a circle, 2 a square, any other an
+// arrow head; filled or stroked with `width` (never below 0.5).
+ConnectionStroke connectionTerminal(int type, bool filled, const QColor& color, double alpha, double width,
+    QPointF tip, int pointing, double size = 5.0);
 
 // The dash lengths of a connection's "connection line pattern": positive numbers, at most six.
 std::vector<double> connectionDashPattern(const Ref<Dictionary>& connection);
 
 void drawConnectionStroke(QPainter& painter, const ConnectionStroke& stroke);
 
-// A picture of the style's line and terminals (source at the left unless reversed).
+// A picture of the style's line and terminals (source at the left unless reversed): the
+// terminals scale with the height, the line is dashed only when its mode is not 0.
 QImage imageForConnectionLine(const Ref<Dictionary>& style, int width, int height, bool reversed);
 
 } // namespace ziv

@@ -10,6 +10,7 @@
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/YX_baseView.h"
+#include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/YX_docSplitView.h"
 
 #include <QSplitter>
@@ -30,6 +31,10 @@ ControllerOutlinerView::ControllerOutlinerView(
     split->setChildrenCollapsible(true);
     split->setHandleWidth(3);
     split->dividerDoubleClicked = [this](int index) { collapsePaneForDoubleClickOnDivider(index); };
+    split->liveResizeEnded = [this](bool widthChanged) {
+        if (_ns_document)
+            _ns_document->resizeBaseView(widthChanged);
+    };
     _baseSplitView = split;
     QObject::connect(split, &QSplitter::splitterMoved, split, [this](int, int) { updateSplitViewsSizes(); });
 }

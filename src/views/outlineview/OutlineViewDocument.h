@@ -47,6 +47,8 @@ public:
     virtual void setMapViewNeedsDisplay() { }
     // Runs the document's queued jobs (scheduled 0.1 seconds after each drawing).
     virtual void processQueuedJobs() { }
+    // The editor area's size changed: the rows follow it, all laid out again when `recalculate`.
+    virtual void resizeBaseView(bool recalculate) { (void)recalculate; }
 
     // The drop destination of an item drag: mode 0 none, 1 after, 2 first child, 3 before.
     // The drag state lives with the window (one per document, shared by its panes); none of it

@@ -1,6 +1,7 @@
 #include "views/outlineview/YX_docSplitView.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QSplitterHandle>
 
 namespace ziv {
@@ -34,6 +35,26 @@ private:
 YX_docSplitView::YX_docSplitView(QWidget* parent)
     : QSplitter(Qt::Vertical, parent)
 {
+    _liveResize.setSingleShot(true);
+    connect(&_liveResize, &QTimer::timeout, this, [this] { viewDidEndLiveResize(); });
+}
+
+void YX_docSplitView::resizeEvent(QResizeEvent* event)
+{
+    QSplitter::resizeEvent(event);
+    // The window's first layout is made up elsewhere: only a resize of a laid-out view counts.
+    if (!event->oldSize().isValid())
+        return;
+    if (!_liveResize.isActive())
+        viewWillStartLiveResize(event->oldSize());
+    _liveResize.start(LiveResizeSettleMs);
+}
+
+void YX_docSplitView::viewDidEndLiveResize()
+{
+    _liveResize.stop();
+    if (liveResizeEnded)
+        liveResizeEnded(width() != _prevSize.width());
 }
 
 QSplitterHandle* YX_docSplitView::createHandle()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSplitter>
+#include <QTimer>
 
 #include <functional>
 
@@ -14,8 +15,21 @@ public:
     // Told the index of the divider double-clicked (the divider above the pane of that index).
     std::function<void(int)> dividerDoubleClicked;
 
+    // A live resize is a burst of resizes (the window's edge being dragged): it ends once no
+    // resize came for LiveResizeSettleMs. Told whether the width differs from the burst's start.
+    std::function<void(bool widthChanged)> liveResizeEnded;
+    static constexpr int LiveResizeSettleMs = 150;
+    bool inLiveResize() const { return _liveResize.isActive(); }
+    void viewWillStartLiveResize(QSize size) { _prevSize = size; }
+    void viewDidEndLiveResize();
+
 protected:
     QSplitterHandle* createHandle() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QSize _prevSize;
+    QTimer _liveResize;
 };
 
 } // namespace ziv
