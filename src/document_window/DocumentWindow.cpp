@@ -1155,7 +1155,11 @@ void DocumentWindow::resizeBaseView(bool recalculate)
         recalculateOutlineLayoutOnlyForChangedItems(false, false);
         hideProgressionMessage();
     }
-    _controller->reactivateAndShowPreviousFocusedItem();
+    // Qt tells of no live resize's start, so editing was never put away for it: reactivating
+    // the previously focused item here would start editing it anew after any resize, marking a
+    // just-saved document edited.
+    // The rows on screen were let go: until they are drawn again a click would hit nothing.
+    updateDrawingArea();
 }
 
 // The edited mark follows the document's change count alone: changes that are on no undo stack

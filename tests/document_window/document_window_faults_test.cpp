@@ -26,6 +26,13 @@ TEST(DocumentWindowFaults, RevertLetsGoOfEveryItemBeforeTheReadAndShowsTheOutlin
     const QString firstText = textOf(first);
     auto* second = static_cast<ControllerItem*>(first->lower());
     ASSERT_TRUE(second);
+    window.performAction(QStringLiteral("splitEditor:"));
+    ASSERT_EQ(window.viewController().drawingBaseViews().size(), 2u);
+    controller.changeActiveTextTo(first, FieldText, false);
+    ASSERT_TRUE(window.fieldEditor()->editingItem());
+    window.fieldEditor()->textCursor().insertText(QStringLiteral("edited "));
+    window.fieldEditor()->forceStoreCurrentEditingTextToItem();
+    ASSERT_NE(textOf(first), firstText);
     Ref<Array> selection = Array::create();
     for (ControllerItem* item : {first, second}) {
         Ref<Dictionary> pointer = item->pointerDictionary();
@@ -34,13 +41,6 @@ TEST(DocumentWindowFaults, RevertLetsGoOfEveryItemBeforeTheReadAndShowsTheOutlin
     }
     controller.selectObjectsWithPointers(selection);
     ASSERT_EQ(controller.selectedItems().size(), 2u);
-    window.performAction(QStringLiteral("splitEditor:"));
-    ASSERT_EQ(window.viewController().drawingBaseViews().size(), 2u);
-    controller.changeActiveTextTo(first, FieldText, false);
-    ASSERT_TRUE(window.fieldEditor()->editingItem());
-    window.fieldEditor()->textCursor().insertText(QStringLiteral("edited "));
-    window.fieldEditor()->forceStoreCurrentEditingTextToItem();
-    ASSERT_NE(textOf(first), firstText);
     QApplication::processEvents();
 
     open.questions.revertAnswer = true;
