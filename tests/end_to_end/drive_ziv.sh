@@ -95,5 +95,9 @@ for _ in $(seq 1 50); do
   kill -0 "$pid" 2>/dev/null || exit 0
   sleep 0.2
 done
+# What kept it running, for whoever reads the artifacts: the screen and the launch log.
+import -window root "${shot%.png}_not_quit.png" 2>/dev/null
+log=$(ls -t "$home/.local/share/ZiV/Logs/"* 2>/dev/null | head -1)
+[ -n "$log" ] && cp "$log" "${shot%.png}_not_quit.log"
 kill "$pid" 2>/dev/null
 exit 4

@@ -1,4 +1,5 @@
 #include "views/editor/YX_noteView.h"
+#include "views/editor/TextViewOfSource.h"
 
 #include "controller/ControllerDocument.h"
 #include "model/ControllerItem.h"
@@ -25,19 +26,6 @@
 #include <memory>
 
 namespace ziv {
-
-namespace {
-
-// The text view a drag started in: Qt names the viewport of a text edit as the source.
-QTextEdit* textViewOf(QObject* source)
-{
-    for (QObject* object = source; object; object = object->parent())
-        if (auto* view = qobject_cast<QTextEdit*>(object))
-            return view;
-    return nullptr;
-}
-
-} // namespace
 
 std::function<QObject*(const QDropEvent&)>& YX_noteView::dropSourceFinder()
 {

@@ -3,6 +3,7 @@
 // and on the drop puts the field editor on that field and inserts the content at the caret,
 // selecting what went in. A colour alone colours the selected fields instead.
 #include "views/outlineview/YX_baseView.h"
+#include "views/editor/TextViewOfSource.h"
 
 #include "controller/ControllerDocument.h"
 #include "controller/FieldEditor.h"
@@ -27,7 +28,6 @@ namespace ziv {
 
 namespace {
 
-
 QStringList localFilesOf(const QMimeData* data)
 {
     QStringList paths;
@@ -36,15 +36,6 @@ QStringList localFilesOf(const QMimeData* data)
             if (url.isLocalFile())
                 paths.append(url.toLocalFile());
     return paths;
-}
-
-// The text view a drag came from: the source itself or the view whose viewport it is.
-QTextEdit* textViewOf(QObject* source)
-{
-    for (QObject* object = source; object; object = object->parent())
-        if (auto* view = qobject_cast<QTextEdit*>(object))
-            return view;
-    return nullptr;
 }
 
 } // namespace
