@@ -538,6 +538,8 @@ void InformationPalette::endEditingFor(QTableWidget* table)
 
 void InformationPalette::reloadTable(QTableWidget* table)
 {
+    // A refresh (another window became main, say) must not throw away a value still being typed.
+    endEditingFor(table);
     _reloadingTable = true;
     const int rows = numberOfRowsInTableView(table);
     table->clearContents();

@@ -82,9 +82,20 @@ if [ "$phase" = open ]; then
   [ -n "$sheet" ] && xdotool windowfocus --sync "$sheet" 2>/dev/null
   xdotool key Return
   sleep 0.8
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key ctrl+s
-  sleep 1.5
+  # The save is seen in the launch log; a key lost while the sheet's window went away and the
+  # focus came back is sent again.
+  log=$(ls -t "$home/.local/share/ZiV/Logs/"* 2>/dev/null | head -1)
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key ctrl+s
+    saved=
+    for _ in $(seq 1 15); do
+      grep -q "saveDocument:" "$log" 2>/dev/null && saved=1 && break
+      sleep 0.2
+    done
+    [ -n "$saved" ] && break
+  done
+  sleep 1
 fi
 
 import -window root "$shot" 2>/dev/null
