@@ -42,13 +42,8 @@ void ApplicationDelegate::installPaletteHooks()
 void ApplicationDelegate::openDocumentPropertiesPanel()
 {
     InformationPalette* palette = informationPalette(_defaults);
-    if (palette->isVisible()) {
-        palette->close();
-    } else {
-        willOpenPalette();
-        palette->show();
-        palette->raise();
-        // The palette fills itself from the front document.
+    // The palette fills itself from the front document.
+    if (openOrClosePalette(palette)) {
         if (DocumentWindow* front = InformationPalette::currentDocument())
             postNotificationNameOnMainThread(ZiVWindowChangeNotification, front->notificationObject());
     }

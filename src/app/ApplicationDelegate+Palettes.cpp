@@ -25,18 +25,6 @@ namespace ziv {
 
 namespace {
 
-// Brings the palette to the front, or closes it when it is open; true when it is now visible.
-bool openPalette(QWidget* palette)
-{
-    if (palette->isVisible()) {
-        palette->close();
-        return false;
-    }
-    palette->show();
-    palette->raise();
-    return true;
-}
-
 // The five palettes in the order "Hide Palettes" handles them, with the action that opens each.
 struct PaletteEntry {
     QString key;
@@ -55,6 +43,21 @@ const std::vector<PaletteEntry>& paletteEntries()
 
 // Made with the delegate's defaults on first use (ApplicationDelegate+InformationPalette.cpp).
 InformationPalette* informationPalette(UserDefaults& defaults);
+
+// Closes the palette when it is open; otherwise brings the hidden palettes back with it and puts
+// it in front. True when it is now visible. Whether it was open is read before the hidden ones
+// come back, since it may be one of them.
+bool ApplicationDelegate::openOrClosePalette(QWidget* palette)
+{
+    if (palette->isVisible()) {
+        palette->close();
+        return false;
+    }
+    willOpenPalette();
+    palette->show();
+    palette->raise();
+    return true;
+}
 
 void ApplicationDelegate::willOpenPalette()
 {
@@ -193,18 +196,14 @@ void ApplicationDelegate::openBGColorPanel()
     BackgroundColorPalette* palette = BackgroundColorPalette::sharedInstance();
     // The grids are filled by the application, never by the palette itself.
     palette->setCustomColors();
-    if (!palette->isVisible())
-        willOpenPalette();
-    openPalette(palette->window());
+    openOrClosePalette(palette->window());
     _defaults.setBool(palette->isVisible(), IsBGColorsPanelShownKey);
 }
 
 void ApplicationDelegate::openBoxPanel()
 {
     BorderPalette* palette = BorderPalette::sharedInstance();
-    if (!palette->window()->isVisible())
-        willOpenPalette();
-    if (openPalette(palette->window()))
+    if (openOrClosePalette(palette->window()))
         postNotificationNameOnMainThread(ZiVValidatePanelUpdateNotification, Value());
     _defaults.setBool(palette->isVisible(), IsBoxPanelShownKey);
 }

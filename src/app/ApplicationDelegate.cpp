@@ -212,12 +212,7 @@ void ApplicationDelegate::constructMenusForPreferences(QMenu* menu)
 void ApplicationDelegate::openFilterPalette()
 {
     FilterPalette* palette = FilterPalette::sharedInstance();
-    if (palette->isVisible()) {
-        palette->close();
-    } else {
-        willOpenPalette();
-        palette->show();
-    }
+    openOrClosePalette(palette);
     _defaults.setObject(palette->isVisible(), QStringLiteral("global.isFilterPaletteShown"));
 }
 
@@ -225,13 +220,8 @@ void ApplicationDelegate::editStylesheet()
 {
     StyleSheetPanel::setUserDefaults(&_defaults);
     StyleSheetPanel* panel = StyleSheetPanel::sharedInstance();
-    if (panel->isVisible()) {
-        panel->close();
-        return;
-    }
-    willOpenPalette();
-    panel->show();
-    _defaults.setObject(true, QStringLiteral("global.isStyleSheetPanelShown"));
+    openOrClosePalette(panel);
+    _defaults.setObject(panel->isVisible(), QStringLiteral("global.isStyleSheetPanelShown"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -191,6 +191,7 @@ private:
     void showOpeningProgress(const QString& path, qsizetype index, qsizetype count);
     // Opening one palette while palettes are hidden brings the hidden ones back too.
     void willOpenPalette();
+    bool openOrClosePalette(QWidget* palette);
     std::optional<bool> validatePaletteMenuItem(QAction* item);
 
     ApplicationDefaults& _applicationDefaults;

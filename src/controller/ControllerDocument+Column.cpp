@@ -61,6 +61,23 @@ bool ControllerDocument::isUserColumnIdentifier(const QString& identifier)
 
 void ControllerDocument::registerSpecialColumnDictionaries()
 {
+    addSpecialColumns(true);
+}
+
+void ControllerDocument::registerMissingSpecialColumns()
+{
+    const Ref<Dictionary> registered = columnManager().columnsDictionary();
+    const QStringList before = registered ? registered->allKeys() : QStringList();
+    addSpecialColumns(false);
+    const Ref<Dictionary> now = columnManager().columnsDictionary();
+    QStringList added = now ? now->allKeys() : QStringList();
+    added.removeIf([&before](const QString& identifier) { return before.contains(identifier); });
+    if (!added.isEmpty())
+        registerTitlesForSpecialColumns(added);
+}
+
+void ControllerDocument::addSpecialColumns(bool shownFromPreferences)
+{
     Columns& columns = columnManager();
     const Ref<Dictionary> preferences = model_defaults::copiedDefaults();
     auto shown = [&preferences](const QStringList& keys) {
@@ -92,11 +109,12 @@ void ControllerDocument::registerSpecialColumnDictionaries()
     };
     for (const BuiltInColumn& column : table)
         columns.addColumnWithIdentifier(column.identifier, column.width, QString::fromLatin1(column.cell),
-            column.editable, column.identifier == ColumnOutline || shown(column.defaults), column.before, column.after,
+            column.editable, column.identifier == ColumnOutline || (shownFromPreferences && shown(column.defaults)),
+            column.before, column.after,
             Value());
 }
 
-void ControllerDocument::registerTitlesForSpecialColumns()
+void ControllerDocument::registerTitlesForSpecialColumns(const QStringList& only)
 {
     const std::vector<std::pair<QString, QString>> titles {{ColumnOutline, QStringLiteral("Outline")},
         {ColumnCharacterCount, QStringLiteral("Char.")}, {ColumnWordCount, QStringLiteral("Word")},
@@ -105,11 +123,12 @@ void ControllerDocument::registerTitlesForSpecialColumns()
         {ColumnCheckbox, QString()}, {ColumnTag, QStringLiteral("Style")}, {ColumnValue, QStringLiteral("Value")},
         {ColumnSerialNumber, QStringLiteral("Row")}};
     for (const auto& [identifier, key] : titles)
-        setColumnTitle(
+        if (only.isEmpty() || only.contains(identifier))
+            setColumnTitle(
             key.isNull() ? QStringLiteral("✓") : localizedString(QStringLiteral("GUIStrings"), key), identifier);
     Ref<Dictionary> row = columnManager().columnsDictionary()->dictionaryForKey(ColumnSerialNumber);
     Ref<AttributedString> title = row ? row->objectForKey(kTitle).as<AttributedString>() : nullptr;
-    if (!title)
+    if (!title || !(only.isEmpty() || only.contains(ColumnSerialNumber)))
         return;
     Ref<ParagraphStyle> centred = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
     centred->setAlignment(TextAlignment::Center);

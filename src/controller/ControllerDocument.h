@@ -574,7 +574,13 @@ public:
 
     // The column set.
     void registerSpecialColumnDictionaries();
-    void registerTitlesForSpecialColumns();
+    // Every built-in column's title, or only those of the columns named.
+    void registerTitlesForSpecialColumns(const QStringList& only = {});
+    // A document written without a window (a test, an import, an older file) may lack some of
+    // the built-in columns: they are added hidden, with their titles, so their toggles work;
+    // what the file stored is left as it is.
+    void registerMissingSpecialColumns();
+    void addSpecialColumns(bool shownFromPreferences);
     void setColumnTitle(const QString& title, const QString& identifier);
     float dateColumnWidth() const;
     void setColumnVisible(bool visible, const QString& identifier);

@@ -38,7 +38,7 @@ bool DocumentWindow::revertDocument()
     // Reading makes the document's column manager anew, and the panes went with the old items.
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
-    registerSpecialColumnDictionaries();
+    _controller->registerMissingSpecialColumns();
     _view->splitEditor();
     _view->setFocusedBaseView(_view->drawingBaseViews().front());
     _view->baseSplitView()->refresh();

@@ -506,15 +506,14 @@ void DocumentWindow::ensureTopItem()
     outline.reconstructSerializedItemsIDs();
 }
 
-// A document written without a window (a test, an import, a script) may have no outline
-// column: the outline is shown in one all the same.
 void DocumentWindow::registerSpecialColumnDictionaries()
 {
-    Columns& columns = _outlinerDocument->document().columns();
-    if (columns.columnsDictionary() && columns.columnsDictionary()->containsKey(ColumnOutline))
-        return;
-    columns.addColumnWithIdentifier(
-        ColumnOutline, 400, QStringLiteral("outline"), true, true, QString(), QString(), Value(tr("Topic")));
+    _controller->registerSpecialColumnDictionaries();
+}
+
+void DocumentWindow::registerTitlesForSpecialColumns()
+{
+    _controller->registerTitlesForSpecialColumns();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,7 +604,7 @@ void DocumentWindow::doMakeUpWindow()
     // Reading a package makes the document's column manager anew.
     if (OutlineViewColumns* columns = _view->columnManager())
         columns->setViewController(_view.get());
-    registerSpecialColumnDictionaries();
+    _controller->registerMissingSpecialColumns();
 
     // The first editor pane.
     if (_view->drawingBaseViews().empty()) {

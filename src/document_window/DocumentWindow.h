@@ -378,6 +378,7 @@ public:
     void prepareForRevert() override;
     void windowWillClose() override;
     void registerSpecialColumnDictionaries() override;
+    void registerTitlesForSpecialColumns() override;
     void registerOpenDocument(const QString& path) override;
     // The document was read without some of its files: once the reading is over, the user is
     // shown which and why, and goes on with what was read or saves it elsewhere.

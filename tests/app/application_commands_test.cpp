@@ -97,7 +97,7 @@ protected:
     QStringList problems;
 };
 
-TEST_F(ApplicationCommands, DISABLED_TheClipboardGoesIntoANewDocumentOrTheClippingsWithTheirCreationDates)
+TEST_F(ApplicationCommands, TheClipboardGoesIntoANewDocumentOrTheClippingsWithTheirCreationDates)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("copied elsewhere"));
     ASSERT_TRUE(choose("addToNewDocument:"));
@@ -122,7 +122,7 @@ TEST_F(ApplicationCommands, DISABLED_TheClipboardGoesIntoANewDocumentOrTheClippi
     EXPECT_EQ(problems, QStringList {QStringLiteral("No valid pasteboard")});
 }
 
-TEST_F(ApplicationCommands, DISABLED_HidePalettesPutsTheOpenOnesAwayAndShowPalettesBringsThemBack)
+TEST_F(ApplicationCommands, HidePalettesPutsTheOpenOnesAwayAndShowPalettesBringsThemBack)
 {
     QAction* toggle = item("togglePalettesVisibility:");
     ASSERT_TRUE(toggle);

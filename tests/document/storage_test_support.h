@@ -65,9 +65,13 @@ inline void setText(OutlineItem* item, const QString& text)
     item->setObject(Value(text), KeyValue, FieldText);
 }
 
+// A typed text is stored styled, a written one plain: both read as their characters.
 inline QString textOf(OutlineItem* item)
 {
-    return item->objectForKeyDirectly(KeyValue, FieldText).toString();
+    const Value value = item->objectForKeyDirectly(KeyValue, FieldText);
+    if (const Ref<AttributedString> text = value.as<AttributedString>())
+        return text->string();
+    return value.toString();
 }
 
 // A top item with `count` children named "item <n>", nothing left marked modified.

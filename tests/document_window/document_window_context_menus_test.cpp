@@ -2,7 +2,9 @@
 // column's title shows its menu; every entry has a handler or is disabled; entries do their work.
 #include "window_test_support.h"
 
+#include "model/Columns.h"
 #include "model/ModelKeys.h"
+#include "platform/actions/ActionDispatcher.h"
 #include "views/editor/YX_textView.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
@@ -128,6 +130,36 @@ TEST(WindowContextMenus, ARightClickOnAnItemsTextShowsTheItemMenuWhoseEntriesAct
     // New Child adds under the clicked item, not under the others.
     EXPECT_FALSE(t["item 3"]->child());
     EXPECT_TRUE(t["item 4"]->child());
+}
+
+// A package written without a window stores no built-in column but the outline's; an item with a
+// checkbox is checked from its menu, and the checkbox column is reached from the View menu all the
+// same.
+TEST(WindowContextMenus, AnItemCheckedFromItsMenuShowsInTheCheckboxColumnOfAPackageWrittenWithoutOne)
+{
+    MenuWindow t;
+    MenuSpy spy(t.window());
+    t["item 2"]->setHasCheckbox(true);
+    spy.use = [&](QMenu* menu) {
+        QAction* check = entry(menu, QStringLiteral("checkSelectedItems:"));
+        ASSERT_TRUE(check);
+        ASSERT_TRUE(check->isEnabled());
+        check->trigger();
+    };
+    QTest::mouseClick(paneOf(t.window()), Qt::RightButton, {}, textPoint(t.window(), t["item 2"]));
+    EXPECT_TRUE(t["item 2"]->boolForKey(KeyCheck, FieldItem));
+    EXPECT_FALSE(t["item 3"]->boolForKey(KeyCheck, FieldItem));
+
+    Columns& columns = t.window().documentController().columnManager();
+    EXPECT_TRUE(columns.isColumnForIdentifierVisible(ColumnOutline));
+    QAction* toggle = t.window().menuItemWithAction(QStringLiteral("toggleCheckboxShown:"));
+    ASSERT_TRUE(toggle);
+    ActionDispatcher::sharedDispatcher().validateItem(toggle);
+    ASSERT_TRUE(toggle->isEnabled());
+    toggle->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(columns.isColumnForIdentifierVisible(ColumnCheckbox));
+    EXPECT_TRUE(columns.isColumnForIdentifierVisible(ColumnOutline));
 }
 
 TEST(WindowContextMenus, ARightClickBelowTheRowsShowsTheWindowMenu)

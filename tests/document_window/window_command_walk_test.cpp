@@ -234,13 +234,24 @@ TEST(WindowCommandWalk, EachCommandOfTheTableHasItsEffect)
                                               << before.toString().toStdString() << " -> "
                                               << after.toString().toStdString();
     }
-    // A built-in column the column set lacks cannot be shown: its toggle is offered only once
-    // the column is in the set.
-    for (const char* toggle : {"toggleValueShown:", "toggleLevelShown:", "toggleWordCount:", "toggleCheckboxShown:"}) {
-        QAction* item = window.menuItemWithAction(QString::fromLatin1(toggle));
-        ASSERT_NE(item, nullptr) << toggle;
-        ActionDispatcher::sharedDispatcher().validateItem(item);
-        EXPECT_FALSE(item->isEnabled()) << toggle;
+    // Every built-in column of a new document is in its column set, hidden: each toggle from the
+    // View menu shows its column and hides it again.
+    const std::pair<const char*, QString> toggles[] = {{"toggleValueShown:", ColumnValue},
+        {"toggleLevelShown:", ColumnLevel}, {"toggleWordCount:", ColumnWordCount},
+        {"toggleCheckboxShown:", ColumnCheckbox}, {"toggleCreatedDateShown:", ColumnCreationDate}};
+    Columns& columns = window.documentController().columnManager();
+    for (const auto& [toggle, column] : toggles) {
+        ASSERT_FALSE(columns.isColumnForIdentifierVisible(column)) << toggle;
+        for (const bool shown : {true, false}) {
+            QAction* item = window.menuItemWithAction(QString::fromLatin1(toggle));
+            ASSERT_NE(item, nullptr) << toggle;
+            ActionDispatcher::sharedDispatcher().validateItem(item);
+            ASSERT_TRUE(item->isEnabled()) << toggle;
+            EXPECT_EQ(item->isChecked(), !shown) << toggle;
+            item->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(columns.isColumnForIdentifierVisible(column), shown) << toggle;
+        }
     }
     enterState(window, State::Nothing);
 }

@@ -517,8 +517,11 @@ TEST(InformationPalette, ExportWidthsAreTypedIntoTheColumnDictionaries)
     EXPECT_FALSE(f.palette.serializedFieldNames().contains(QStringLiteral("column_hidden")));
     f.control<QCheckBox>("SWTCH_rtf_export_show_all")->click();
     EXPECT_TRUE(f.palette.serializedFieldNames().contains(QStringLiteral("column_hidden")));
-    f.palette.tableViewSetObjectValue(
-        f.control<QTableWidget>("TBLV_rtf_export"), Value(QStringLiteral("40")), QStringLiteral("width"), 0);
+    // Show-all lists the hidden built-in columns as well: the outline's row is looked up.
+    const qsizetype outlineRow = f.palette.serializedFieldNames().indexOf(ColumnOutline);
+    ASSERT_GE(outlineRow, 0);
+    f.palette.tableViewSetObjectValue(f.control<QTableWidget>("TBLV_rtf_export"), Value(QStringLiteral("40")),
+        QStringLiteral("width"), int(outlineRow));
     EXPECT_EQ(outline->objectForKey(QStringLiteral("width for rtf export")).toInt64(), 40);
     EXPECT_TRUE(f.defaults.boolForKey(QStringLiteral("global.documentPropertiesPalette.isShowAllRtfExportWidth")));
 }
