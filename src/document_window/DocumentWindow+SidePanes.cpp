@@ -21,6 +21,7 @@ void DocumentWindow::installSidePanes()
         auto* layout = new QVBoxLayout(_sidePane);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(sidebar);
+        _sidePane->setMinimumWidth(std::max(_sidePane->minimumWidth(), sidebar->minimumWidth()));
     }
     if (QWidget* map = _sidePanes->mapView()) {
         static_cast<QHBoxLayout*>(_documentRow->layout())->insertWidget(0, map);

@@ -22,6 +22,10 @@ DocumentSidebarView::DocumentSidebarView(QWidget* parent)
     TABV_panes = new QTabWidget(this);
     TABV_panes->setObjectName(QStringLiteral("TABV_panes"));
     TABV_panes->setDocumentMode(true);
+    TABV_panes->tabBar()->setExpanding(true);
+    TABV_panes->setUsesScrollButtons(false);
+    TABV_panes->setElideMode(Qt::ElideRight);
+    setMinimumWidth(160);
     layout->addWidget(TABV_panes);
     QObject::connect(TABV_panes, &QTabWidget::currentChanged, this,
         [this](int index) { tabViewDidSelectTabViewItem(index); });

@@ -26,10 +26,12 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 namespace ziv {
 
@@ -74,16 +76,22 @@ FolderPane::FolderPane(DocumentWindow* document)
     layout->addWidget(OTLV_lists, 1);
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(2, 0, 2, 2);
-    BTN_add_item = new QPushButton(QObject::tr("Add Item"), VIEW_panel);
-    BTN_add_folder = new QPushButton(QObject::tr("New Folder"), VIEW_panel);
-    BTN_add_filter_folder = new QPushButton(QObject::tr("New Smart Folder"), VIEW_panel);
-    BTN_remove = new QPushButton(QObject::tr("Remove"), VIEW_panel);
-    const std::pair<QPushButton*, const char*> names[] = {{BTN_add_item, "BTN_add_item"},
-        {BTN_add_folder, "BTN_add_folder"}, {BTN_add_filter_folder, "BTN_add_filter_folder"},
-        {BTN_remove, "BTN_remove"}};
-    for (const auto& [button, name] : names) {
+    // Small buttons, their names in their tooltips: the pane is narrow.
+    QStyle* style = QApplication::style();
+    BTN_add_item = new QPushButton(QStringLiteral("+"), VIEW_panel);
+    BTN_add_folder = new QPushButton(style->standardIcon(QStyle::SP_FileDialogNewFolder), QString(), VIEW_panel);
+    BTN_add_filter_folder = new QPushButton(style->standardIcon(QStyle::SP_FileDialogContentsView), QString(), VIEW_panel);
+    BTN_remove = new QPushButton(QStringLiteral("\u2212"), VIEW_panel);
+    const std::tuple<QPushButton*, const char*, QString> names[] = {
+        {BTN_add_item, "BTN_add_item", QObject::tr("Add the item at the cursor and the selected items")},
+        {BTN_add_folder, "BTN_add_folder", QObject::tr("New folder")},
+        {BTN_add_filter_folder, "BTN_add_filter_folder", QObject::tr("New smart folder")},
+        {BTN_remove, "BTN_remove", QObject::tr("Remove")}};
+    for (const auto& [button, name, tip] : names) {
         button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(tip);
         button->setAutoDefault(false);
+        button->setFixedWidth(30);
         buttons->addWidget(button);
     }
     buttons->addStretch();

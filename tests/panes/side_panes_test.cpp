@@ -18,6 +18,7 @@
 
 #include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTabWidget>
 
 namespace ziv::test {
@@ -65,6 +66,8 @@ void bookmark(DocumentWindow& window, std::initializer_list<const char*> names)
     window.documentController().setBookmark(true, items, QStringLiteral("Bookmark"));
     QApplication::processEvents();
     runDeferredPasses();
+    if (LinkPane* pane = SidePanes::of(window) ? SidePanes::of(window)->linkPane() : nullptr)
+        QTRY_VERIFY(!pane->isRefreshPending());
 }
 
 // A child under "item 1", so that it can be hoisted.
@@ -77,17 +80,21 @@ void giveChild(DocumentWindow& window)
     window.outlinerDocument().document().outline().addItem(child.get(), true, true);
 }
 
-// A plain click below the rows: the application's modifier state is that of the last mouse
-// event, and no key of an earlier click stays down for the next one.
-void releaseModifiers(QUR_draggableTableView* table)
+void clickRow(LinkPane& pane, int row, Qt::KeyboardModifiers keys)
 {
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, table->viewport()->height() - 3));
+    QTRY_VERIFY(!pane.isRefreshPending());
+    // Sent to the table itself: clicks made through the window system pair into double-clicks
+    // when they fall on one place, whatever the time between them.
+    QWidget* viewport = pane.table()->viewport();
+    const auto centre = [&pane, row] { return pane.table()->visualRect(pane.table()->model()->index(row, 0)).center(); };
+    // The table laid out: the row lies where the click goes.
+    QTRY_COMPARE(pane.table()->indexAt(centre()).row(), row);
+    const QPointF at = QPointF(centre());
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, keys);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, keys);
+    QApplication::sendEvent(viewport, &release);
     QApplication::processEvents();
-}
-
-QPoint rowCenter(QUR_draggableTableView* table, int row)
-{
-    return table->visualRect(table->model()->index(row, 0)).center();
 }
 
 TEST(SidebarTabView, TheWindowMenuOpensTheSidePaneOnTheBookmarkTabAndRemembersIt)
@@ -155,11 +162,10 @@ TEST(BookmarkPane, TheHeaderCountsTheBookmarksAndTheRowsFollowThem)
     // The cursor moving onto a bookmark selects its row; onto another item keeps the selection.
     putCursorOn(window, itemNamed(window, QStringLiteral("item 3")));
     pane.updateForCursorChange();
-    runDeferredPasses();
-    EXPECT_EQ(pane.table()->currentIndex().row(), 2);
+    QTRY_COMPARE(pane.table()->currentIndex().row(), 2);
     putCursorOn(window, itemNamed(window, QStringLiteral("item 1")));
     pane.updateForCursorChange();
-    runDeferredPasses();
+    QTRY_VERIFY(!pane.isRefreshPending());
     EXPECT_EQ(pane.table()->currentIndex().row(), 2);
 }
 
@@ -187,23 +193,16 @@ TEST(BookmarkPane, AClickJumpsAndOptionOrThePreferenceHoists)
         bookmark(window, {"item 0", "item 1"});
         LinkPane& pane = *panesOf(window).linkPane();
         ASSERT_EQ(pane.table()->model()->rowCount(), 2);
-        releaseModifiers(pane.table());
-        QTest::mouseClick(pane.table()->viewport(), Qt::LeftButton, c.keys, rowCenter(pane.table(), 1));
-        QApplication::processEvents();
+        clickRow(pane, 1, c.keys);
         ControllerDocument& controller = window.documentController();
-        EXPECT_EQ(controller.itemAtCursor(), itemNamed(window, QStringLiteral("item 1"))) << c.preference;
+        QTRY_COMPARE(controller.itemAtCursor(), itemNamed(window, QStringLiteral("item 1")));
         const int levels = controller.hoistHistoryArray() ? int(controller.hoistHistoryArray()->count()) : 0;
         EXPECT_EQ(levels, c.hoists ? 1 : 0) << c.preference << " " << int(c.keys);
-        if (!c.hoists) {
-            releaseModifiers(pane.table());
+        if (!c.hoists)
             continue;
-        }
         // The same click on the hoisted bookmark returns from it.
-        runDeferredPasses();
-        QTest::mouseClick(pane.table()->viewport(), Qt::LeftButton, c.keys, rowCenter(pane.table(), 1));
-        QApplication::processEvents();
+        clickRow(pane, 1, c.keys);
         EXPECT_EQ(controller.hoistHistoryArray()->count(), 0);
-        releaseModifiers(pane.table());
     }
 }
 
@@ -215,20 +214,16 @@ TEST(BookmarkPane, ALeafIsNeverHoistedAndTheHeaderLeavesEveryLevel)
     bookmark(window, {"item 0", "item 1"});
     LinkPane& pane = *panesOf(window).linkPane();
     ControllerDocument& controller = window.documentController();
-    releaseModifiers(pane.table());
-    QTest::mouseClick(pane.table()->viewport(), Qt::LeftButton, Qt::AltModifier, rowCenter(pane.table(), 0));
-    QApplication::processEvents();
+    clickRow(pane, 0, Qt::AltModifier);
     EXPECT_EQ(controller.itemAtCursor(), itemNamed(window, QStringLiteral("item 0")));
     EXPECT_EQ(controller.hoistHistoryArray()->count(), 0);
 
-    QTest::mouseClick(pane.table()->viewport(), Qt::LeftButton, Qt::AltModifier, rowCenter(pane.table(), 1));
-    QApplication::processEvents();
+    clickRow(pane, 1, Qt::AltModifier);
     ASSERT_EQ(controller.hoistHistoryArray()->count(), 1);
     QHeaderView* header = pane.table()->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionSize(0) / 2, header->height() / 2));
     QApplication::processEvents();
     EXPECT_EQ(controller.hoistHistoryArray()->count(), 0);
-    releaseModifiers(pane.table());
 }
 
 TEST(BookmarkPane, DroppedItemsBecomeBookmarksUnlessTheDocumentIsLocked)
@@ -248,7 +243,7 @@ TEST(BookmarkPane, DroppedItemsBecomeBookmarksUnlessTheDocumentIsLocked)
     window.attributes()->setObject(Value(false), QStringLiteral("document.is_locked"));
     ASSERT_TRUE(pane.table()->prepareForDragOperation());
     pane.table()->concludeDragOperation(&data);
-    runDeferredPasses();
+    QTRY_VERIFY(!pane.isRefreshPending());
     ASSERT_EQ(controller.bookmarkedItems().size(), 1u);
     EXPECT_EQ(controller.bookmarkedItems().front(), itemNamed(window, QStringLiteral("item 2")));
     EXPECT_EQ(pane.headerTitle(), QStringLiteral("Bookmark (1)"));
