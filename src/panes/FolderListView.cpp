@@ -27,11 +27,10 @@
 
 namespace ziv {
 
+using namespace folder_keys;
+
 namespace {
 
-const QString kTitle = QStringLiteral("title");
-const QString kChildren = QStringLiteral("children");
-const QString kFolderId = QStringLiteral("folder id");
 
 } // namespace
 

@@ -39,12 +39,10 @@
 
 namespace ziv {
 
+using namespace folder_keys;
+
 namespace {
 
-const QString kTitle = QStringLiteral("title");
-const QString kChildren = QStringLiteral("children");
-const QString kFolderId = QStringLiteral("folder id");
-const QString kFilter = QStringLiteral("filter");
 const QString kRules = QStringLiteral("rules");
 
 QString guiString(const char* key)

@@ -35,14 +35,12 @@
 
 namespace ziv {
 
+using namespace folder_keys;
+
 namespace {
 
 const QString kItemFolder = QStringLiteral("document.item_folder");
 const QString kItemFolderExpanded = QStringLiteral("document.item_folder_expanded");
-const QString kTitle = QStringLiteral("title");
-const QString kChildren = QStringLiteral("children");
-const QString kFolderId = QStringLiteral("folder id");
-const QString kFilter = QStringLiteral("filter");
 
 QString undoString(const char* key)
 {

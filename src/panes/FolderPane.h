@@ -39,6 +39,14 @@ class FolderTreeModel;
 class OutlineItem;
 class UndoManager;
 
+// The keys of a folder entry of the tree.
+namespace folder_keys {
+inline const QString kTitle = QStringLiteral("title");
+inline const QString kChildren = QStringLiteral("children");
+inline const QString kFolderId = QStringLiteral("folder id");
+inline const QString kFilter = QStringLiteral("filter");
+} // namespace folder_keys
+
 inline const QString FolderItemsPBoardType = QStringLiteral("ZiV Folder Items PBoard Data");
 inline const QString FolderItemIndexesPBoardType = QStringLiteral("ZiV Folder Item Indexes PBoard Data");
 

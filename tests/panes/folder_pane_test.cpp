@@ -125,7 +125,6 @@ TEST(FolderPane, AddingAFolderAppendsUntitledAndUndoTakesItAway)
 TEST(FolderPane, NewEntriesGoIntoTheFolderOfTheSelectedRowNotIntoASelectedFolder)
 {
     FolderWindow f;
-    ControllerDocument& c = f.window().documentController();
     const Ref<Dictionary> a = f.folder(QStringLiteral("A"));
     // Into A: a reference inside A is selected.
     putCursorOn(f.window(), itemNamed(f.window(), QStringLiteral("item 1")));
@@ -166,7 +165,6 @@ TEST(FolderPane, RenamingToTheSameTitleChangesNothingAndAnotherTitleIsUndoable)
 {
     FolderWindow f;
     const Ref<Dictionary> a = f.folder(QStringLiteral("A"));
-    const QString before = f.undo().undoActionName();
     f.undo().removeAllActions();
     f.pane().renameFolder(a, QStringLiteral("A"));
     f.pane().renameFolder(a, QString());
@@ -177,7 +175,6 @@ TEST(FolderPane, RenamingToTheSameTitleChangesNothingAndAnotherTitleIsUndoable)
     QApplication::processEvents();
     EXPECT_EQ(f.tree()->objectAtIndex(0).toDictionary()->stringForKey(kTitle), QStringLiteral("Groceries"));
     EXPECT_EQ(f.undo().undoActionName(), QStringLiteral("Change Link Folder"));
-    (void)before;
 }
 
 TEST(FolderPane, DeletingAFolderWithItsChildSelectedRemovesBothOnce)

@@ -24,12 +24,9 @@
 namespace ziv::test {
 namespace {
 
-Ref<Dictionary> showing(std::initializer_list<const char*> keys)
+Ref<Dictionary> showing(const char* key)
 {
-    Ref<Dictionary> attributes = Dictionary::create();
-    for (const char* key : keys)
-        attributes->setObject(Value(true), QString::fromLatin1(key));
-    return attributes;
+    return Dictionary::create({{QString::fromLatin1(key), Value(true)}});
 }
 
 // Chooses a Window menu item as the user does: validated first, then triggered.
@@ -144,7 +141,7 @@ TEST(SidebarTabView, AViewWithoutDocumentSelectsTabsButStoresAndRefreshesNothing
 
 TEST(BookmarkPane, TheHeaderCountsTheBookmarksAndTheRowsFollowThem)
 {
-    BarsWindow w(4, showing({"window.show_side_pane"}), &WindowBars::shared());
+    BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
     DocumentWindow& window = w.window();
     LinkPane& pane = *panesOf(window).linkPane();
     runDeferredPasses();
@@ -183,7 +180,7 @@ TEST(BookmarkPane, AClickJumpsAndOptionOrThePreferenceHoists)
         {true, Qt::AltModifier, false},
     };
     for (const Case& c : cases) {
-        BarsWindow w(4, showing({"window.show_side_pane"}), &WindowBars::shared());
+        BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
         DocumentWindow& window = w.window();
         Ref<Dictionary> preferences = Dictionary::create(
             {{QStringLiteral("global.GuiDelayTime"), Value(kTestGuiDelay)},
@@ -208,7 +205,7 @@ TEST(BookmarkPane, AClickJumpsAndOptionOrThePreferenceHoists)
 
 TEST(BookmarkPane, ALeafIsNeverHoistedAndTheHeaderLeavesEveryLevel)
 {
-    BarsWindow w(4, showing({"window.show_side_pane"}), &WindowBars::shared());
+    BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
     DocumentWindow& window = w.window();
     giveChild(window);
     bookmark(window, {"item 0", "item 1"});
@@ -228,7 +225,7 @@ TEST(BookmarkPane, ALeafIsNeverHoistedAndTheHeaderLeavesEveryLevel)
 
 TEST(BookmarkPane, DroppedItemsBecomeBookmarksUnlessTheDocumentIsLocked)
 {
-    BarsWindow w(4, showing({"window.show_side_pane"}), &WindowBars::shared());
+    BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
     DocumentWindow& window = w.window();
     LinkPane& pane = *panesOf(window).linkPane();
     ControllerDocument& controller = window.documentController();
@@ -331,7 +328,7 @@ TEST(MapPane, TheMapToggleShowsTheMapAndAClickMovesTheCursor)
 
 TEST(MapPane, ALargeOutlineShowsItsProgressUntilTheImageArrives)
 {
-    BarsWindow w(600, showing({"window.show_map"}), &WindowBars::shared());
+    BarsWindow w(600, showing("window.show_map"), &WindowBars::shared());
     MapPane* map = panesOf(w.window()).mapPane();
     ASSERT_TRUE(map->isVisible());
     map->updateOutlineBitmapImage();
