@@ -77,14 +77,6 @@ void putCursorOn(DocumentWindow& window, ControllerItem* item)
     controller.setCursoredField(FieldText);
 }
 
-Ref<Dictionary> titled(const Ref<Array>& list, const QString& title)
-{
-    for (const Value& entry : *list)
-        if (entry.toDictionary() && entry.toDictionary()->stringForKey(kTitle) == title)
-            return entry.toDictionary();
-    return nullptr;
-}
-
 QStringList titlesOf(const Ref<Array>& list)
 {
     QStringList titles;
