@@ -424,6 +424,7 @@ void DocumentWindow::registerActions()
     registerConnectionActions();
     registerListActions();
     registerFilterActions();
+    registerSidePaneActions();
     registerCommentActions();
     registerSheetActions();
     registerCommandActions();
@@ -481,6 +482,8 @@ std::optional<bool> DocumentWindow::validateMenuItem(QAction* item)
         return undoManager()->canRedo();
     if (const std::optional<bool> sheet = validateSheetMenuItem(action, tag))
         return *sheet;
+    if (const std::optional<bool> side = validateSidePaneMenuItem(item, action, tag))
+        return *side;
     if (const std::optional<bool> context = validateContextMenuItem(action))
         return *context;
     if (const std::optional<bool> find = _find->validateAction(action))

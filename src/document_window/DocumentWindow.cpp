@@ -274,6 +274,7 @@ DocumentWindow::~DocumentWindow()
     _printing.reset();
     _connectionPane.reset();
     _allConnectionsPane.reset();
+    _sidePanes.reset();
     registerConnectionsForFilters(false);
     _commentServices.reset();
     // The field editor may sit on a pane or in the comment pane: it leaves before they go.
@@ -327,7 +328,13 @@ void DocumentWindow::buildWindow()
     _notePane->setWidget(_noteView);
     editorColumn->addWidget(_barArea);
     editorColumn->addWidget(_ruler);
-    editorColumn->addWidget(_documentSplit, 1);
+    _documentRow = new QWidget;
+    _documentRow->setObjectName(QStringLiteral("VIEW_document_row"));
+    auto* documentRow = new QHBoxLayout(_documentRow);
+    documentRow->setContentsMargins(0, 0, 0, 0);
+    documentRow->setSpacing(0);
+    documentRow->addWidget(_documentSplit, 1);
+    editorColumn->addWidget(_documentRow, 1);
     _documentSplit->addWidget(_view->baseSplitView());
     _documentSplit->addWidget(_notePane);
     _documentSplit->setCollapsible(0, false);
@@ -658,6 +665,7 @@ void DocumentWindow::doMakeUpWindow()
     makeFilterPane();
     // After the filter tab, which stays the first and the one shown.
     installConnectionPanes();
+    installSidePanes();
     if (existing) {
         if (ControllerItem* cursor = _controller->itemAtCursor())
             _controller->changeActiveTextTo(cursor, _controller->cursoredField(), false);
@@ -874,6 +882,7 @@ void DocumentWindow::tileWindowContents()
             delete _bars[i].data();
         }
     }
+    tileMapColumn();
     _ruler->setVisible(boolAttribute(QStringLiteral("editor.show_ruler")));
     updateRulerMeasumentUnits();
     if (_outlinerDocument->isDocumentAlive())
@@ -1176,6 +1185,11 @@ void DocumentWindow::closeEvent(QCloseEvent* event)
     }
     // A backup rotation still running goes on by itself from its own copy of the package.
     if (_outlinerDocument->isUpdatingLinks()) {
+        event->ignore();
+        return;
+    }
+    // The map's worker reads the outline until it is done.
+    if (_sidePanes && _sidePanes->isBusy()) {
         event->ignore();
         return;
     }

@@ -96,6 +96,30 @@ struct ExportInputs {
 // The six bars above the editor, in their order from the top.
 enum class WindowBar { Link, Organize, Item, View, Connection, Format };
 
+// The side pane's tabs (bookmarks "link" at 0, folders "folder" at 1) and the map column beside
+// the outline, made by the panes' subsystem once the window is made up.
+class WindowSidePanes {
+public:
+    virtual ~WindowSidePanes() = default;
+    // The view that fills the side pane, and the map column; null for none.
+    virtual QWidget* sidebarView() const = 0;
+    virtual QWidget* mapView() const = 0;
+    virtual int indexOfSelectedPane() const = 0;
+    // Selects the tab (a negative index is ignored), remembers it and refreshes the pane shown.
+    virtual void selectPaneAtIndex(int index) = 0;
+    virtual int numberOfPanes() const = 0;
+    // The bookmark list, refreshed after the GUI delay (the side pane was shown).
+    virtual void updateBookmarkList() = 0;
+    // The map is drawn anew (its switch or the outline changed).
+    virtual void updateMap() = 0;
+    // A map still rendering: the window does not close meanwhile.
+    virtual bool isBusy() const = 0;
+    // Runs the sketch panel modally; true when it left a drawing on the clipboard to insert.
+    virtual bool runJotPanel() = 0;
+};
+
+class DocumentWindow;
+
 // A bar or pane shown in the window; the bars and panes come with their own issues and plug in
 // here. Made when shown and dropped when hidden.
 class WindowBarFactory {
@@ -115,6 +139,12 @@ public:
         (void)barView;
         (void)list;
         return false;
+    }
+    // The side pane's tabs and the map of a window; null when there are none.
+    virtual std::unique_ptr<WindowSidePanes> makeSidePanes(DocumentWindow& window)
+    {
+        (void)window;
+        return nullptr;
     }
 };
 
@@ -168,6 +198,9 @@ public:
     // The single field editor, moved onto whichever field is edited.
     YX_textView* fieldEditor() const;
     QWidget* sidePane() const { return _sidePane; }
+    // The side pane's tabs and the map (DocumentWindow+SidePanes.cpp); null until made up.
+    WindowSidePanes* sidePanes() const { return _sidePanes.get(); }
+    void setMapViewNeedsDisplay() override;
     RulerView* rulerView() const { return _ruler; }
     // The ruler's unit from the preferences and its zero at the outline's left edge, less the
     // page's left margin, at the editor's zoom.
@@ -478,6 +511,11 @@ private:
     void registerListActions();
     std::optional<bool> validateListAction(const QString& action, int tag) const;
     void installConnectionPanes();
+    void installSidePanes();
+    void registerSidePaneActions();
+    std::optional<bool> validateSidePaneMenuItem(QAction* item, const QString& action, int tag);
+    // Shows or hides the map column by "window.show_map".
+    void tileMapColumn();
     void registerConnectionsForFilters(bool registering);
     std::optional<bool> validateConnectionMenuItem(const QString& action);
     void registerCommentActions();
@@ -547,6 +585,8 @@ private:
     ConnectionLineEditorView* _connectionEditor = nullptr; // owned by the sheet
     std::unique_ptr<ConnectionPane> _connectionPane;
     std::unique_ptr<AllConnectionsPane> _allConnectionsPane;
+    std::unique_ptr<WindowSidePanes> _sidePanes;
+    QWidget* _documentRow = nullptr; // the map column and the document split side by side
     QTabWidget* _topPaneTabs = nullptr;
     std::unique_ptr<FilterPane> _filterPane;
     std::unique_ptr<WindowCommentServices> _commentServices;

@@ -115,7 +115,8 @@ const std::vector<WindowMenuDefinition>& windowMenuDefinitions()
                 {"Show Column Header", "setColumnHeaderDisplayMode:", 1},
                 {"Show Column Header for Two or More Columns", "setColumnHeaderDisplayMode:", -1}}},
         {"Window",
-            {{"Side Pane", "toggleSidePaneStatus:"}, {"Top Pane", "toggleTopPaneStatus:"},
+            {{"Side Pane", "toggleSidePaneStatus:"}, {"Bookmark Pane", "selectSidePaneAtIndexMenu:", 0},
+                {"Folder Pane", "selectSidePaneAtIndexMenu:", 1}, {"Top Pane", "toggleTopPaneStatus:"},
                 {"Map", "toggleMapSidebarStatus:"}, {"Status Bar", "toggleStatusbarStatus:"},
                 {"Link Bar", "toggleAdditionalToolbarStatus:"}, {"Organize Bar", "toggleOrganizeToolbarStatus:"},
                 {"Item Bar", "toggleItemToolbarStatus:"}, {"View Bar", "toggleViewToolbarStatus:"},
@@ -146,10 +147,7 @@ const std::vector<FilledSubmenu>& windowFilledSubmenus()
 const std::vector<AwaitingCommand>& commandsAwaitingTheirParts()
 {
     static const std::vector<AwaitingCommand> commands = {
-        {"toggleMapSidebarStatus:", "the map pane is not built yet"},
-        {"toggleSidePaneStatus:", "the side pane is not built yet"},
         {"outline:", "outlined glyphs: Qt draws no outline font style"},
-        {"insertJot:", "the jot panel is not built yet"},
     };
     return commands;
 }

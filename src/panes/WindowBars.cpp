@@ -5,6 +5,7 @@
 #include "panes/LinkPalette.h"
 #include "panes/LinkToolbar.h"
 #include "panes/OrganizePalette.h"
+#include "panes/SidePanes.h"
 #include "panes/StatusBar.h"
 #include "panes/ViewPalette.h"
 
@@ -106,6 +107,11 @@ BarPalette* WindowBars::barOf(QWidget* view)
 StatusBar* WindowBars::statusBarOf(QWidget* view)
 {
     return heldBy<StatusBar>(view);
+}
+
+std::unique_ptr<WindowSidePanes> WindowBars::makeSidePanes(DocumentWindow& window)
+{
+    return std::make_unique<SidePanes>(window);
 }
 
 } // namespace ziv

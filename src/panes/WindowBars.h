@@ -15,6 +15,7 @@ public:
     QWidget* makeBar(WindowBar bar, QWidget* parent) override;
     QWidget* makeStatusBar(QWidget* parent) override;
     bool popUpBarList(QWidget* barView, const QString& list) override;
+    std::unique_ptr<WindowSidePanes> makeSidePanes(DocumentWindow& window) override;
 
     // The bar object behind a bar view or status bar view the window holds; null for another view.
     static BarPalette* barOf(QWidget* view);

@@ -17,6 +17,8 @@
 #include "views/editor/YX_textView.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/LinkManager.h"
+#include "views/outlineview/LinkConnectionView.h"
+#include "model/ModelServices.h"
 
 #include <set>
 #include "views/outlineview/OutlineViewColumns.h"
@@ -633,6 +635,66 @@ TEST(DragAndDrop, SeveralSelectedRowsDraggedOntoOneAreEachConnectedToIt)
     }
     EXPECT_EQ(others, (std::set<quint64> {t["a"]->pointerDictionary()->objectForKey(PointerID).toUInt64(),
                           t["b"]->pointerDictionary()->objectForKey(PointerID).toUInt64()}));
+}
+
+TEST(DragAndDrop, AConnectionDrawnIntoAnotherWindowFollowsTheMouseAndNamesEachFile)
+{
+    TreeWindow from(FlatRows);
+    TreeWindow to(FlatRows);
+    to.window().move(from.window().geometry().topRight() + QPoint(20, 0));
+    DragScript drag;
+    auto savedChooser = LinkManager::linkMenuChooser();
+    LinkManager::linkMenuChooser() = [](QWidget*, const QStringList&) { return 1; };
+    QRect lineFrame;
+    bool lineShown = false;
+    drag.script = [&](const QMimeData* data) {
+        LinkManager& links = LinkManager::sharedInstance();
+        const QPoint at = rowPoint(to.window(), to["c"], 4, 0.5);
+        links.updateLinkConnection(to.pane()->mapToGlobal(QPointF(at)));
+        if (LinkConnectionView* line = links.linkConnectionWindow()) {
+            lineShown = line->isVisible();
+            lineFrame = line->geometry();
+        }
+        EXPECT_EQ(enterAndMove(to.pane(), data, at), Qt::LinkAction);
+        dropAt(to.pane(), data, at);
+    };
+    pressAndDrag(from.pane(), rowPoint(from.window(), from["a"], 4, 0.5), Qt::ShiftModifier | Qt::ControlModifier);
+    LinkManager::linkMenuChooser() = savedChooser;
+    ASSERT_EQ(drag.drags, 1);
+    if (LinkConnectionView::isAvailable()) {
+        EXPECT_TRUE(lineShown);
+        // The line spans from the origin towards the other window.
+        EXPECT_GT(lineFrame.width(), 20);
+        EXPECT_FALSE(LinkManager::sharedInstance().linkConnectionWindow()->isVisible());
+    }
+    const Ref<Array> connections = from.window().connectionDescriptionArray();
+    ASSERT_EQ(connections->count(), 1);
+    const Ref<Dictionary> connection = connections->objectAtIndex(0).toDictionary();
+    const Ref<Dictionary> source = connection->dictionaryForKey(QStringLiteral("source"));
+    const Ref<Dictionary> destination = connection->dictionaryForKey(QStringLiteral("destination"));
+    ASSERT_TRUE(source->dictionaryForKey(PointerFileInfo));
+    ASSERT_TRUE(destination->dictionaryForKey(PointerFileInfo));
+    EXPECT_EQ(QFileInfo(model_services::pathFromResourceLocation(destination->dictionaryForKey(PointerFileInfo))).canonicalFilePath(),
+        QFileInfo(to.window().outlinerDocument().fileName()).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(model_services::pathFromResourceLocation(source->dictionaryForKey(PointerFileInfo))).canonicalFilePath(),
+        QFileInfo(from.window().outlinerDocument().fileName()).canonicalFilePath());
+}
+
+TEST(DragAndDrop, TheConnectionLineWindowSpansToTheMouseLessEightPoints)
+{
+    struct Case {
+        QPointF centre, corner, mouse;
+        QRect frame;
+    };
+    const Case cases[] = {
+        {{100, 100}, {96, 96}, {300, 200}, QRect(100, 100, 200, 92)}, // below: pulled up
+        {{100, 100}, {96, 96}, {300, 20}, QRect(100, 28, 200, 72)}, // above: pulled down
+        {{100, 100}, {96, 96}, {300, 100}, QRect(100, 100, 192, 2)}, // level: pulled left, 2 high
+        {{100, 100}, {96, 96}, {100, 100}, QRect(92, 100, 8, 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkConnectionView::frameFor(c.centre, c.corner, c.mouse), c.frame)
+            << c.mouse.x() << "," << c.mouse.y();
 }
 
 // --- The field editor

@@ -4,6 +4,11 @@
 #include "controller/ControllerDocument.h"
 #include "model/ControllerItem.h"
 #include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/LinkConnectionView.h"
+#include "model/Document.h"
+#include "model/ModelKeys.h"
+#include "toolbox/Files.h"
+#include "toolbox/Utilities.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QCursor>
@@ -67,9 +72,27 @@ void LinkManager::addLinkToDestinationList(const Ref<Array>& pointers)
         _linkDestinationList->addObjectsFromArray(*pointers);
 }
 
+bool LinkManager::drawsLineInOriginPane()
+{
+    return !LinkConnectionView::isAvailable();
+}
+
+LinkConnectionView* LinkManager::linkConnectionWindow() const
+{
+    return _linkConnectionWindow.data();
+}
+
 void LinkManager::showLinkConnection()
 {
     _connectionShown = true;
+    if (LinkConnectionView::isAvailable()) {
+        // Made on first use and kept: the line window lives as long as the process.
+        if (!_linkConnectionWindow)
+            _linkConnectionWindow = new LinkConnectionView;
+        placeLinkConnectionWindow();
+        _linkConnectionWindow->show();
+        _linkConnectionWindow->raise();
+    }
     if (YX_baseView* origin = linkOriginBaseView())
         origin->update();
 }
@@ -77,6 +100,8 @@ void LinkManager::showLinkConnection()
 void LinkManager::hideLinkConnection()
 {
     _connectionShown = false;
+    if (_linkConnectionWindow)
+        _linkConnectionWindow->hide();
     if (YX_baseView* origin = linkOriginBaseView())
         origin->update();
 }
@@ -84,9 +109,29 @@ void LinkManager::hideLinkConnection()
 void LinkManager::updateLinkConnection(QPointF globalMouse)
 {
     _connectionMouse = globalMouse;
-    if (_connectionShown)
-        if (YX_baseView* origin = linkOriginBaseView())
-            origin->update();
+    if (!_connectionShown)
+        return;
+    placeLinkConnectionWindow();
+    if (YX_baseView* origin = linkOriginBaseView())
+        origin->update();
+}
+
+void LinkManager::placeLinkConnectionWindow()
+{
+    YX_baseView* origin = linkOriginBaseView();
+    if (!_linkConnectionWindow || !origin)
+        return;
+    // The origin square is kept in the pane's document coordinates: to the screen through the
+    // pane's scroll and zoom.
+    const QPointF zero = origin->convertPoint(QPointF(0, 0));
+    const QPointF unit = origin->convertPoint(QPointF(1, 1));
+    const double scaleX = unit.x() != zero.x() ? 1.0 / (unit.x() - zero.x()) : 1.0;
+    const double scaleY = unit.y() != zero.y() ? 1.0 / (unit.y() - zero.y()) : 1.0;
+    const auto toGlobal = [&](QPointF document) {
+        return origin->mapToGlobal(QPointF((document.x() - zero.x()) * scaleX, (document.y() - zero.y()) * scaleY));
+    };
+    _linkConnectionWindow->updateLinkConnection(
+        toGlobal(_linkOriginRect.center()), toGlobal(_linkOriginRect.topLeft()), _connectionMouse);
 }
 
 std::function<int(QWidget*, const QStringList&)>& LinkManager::linkMenuChooser()
@@ -118,27 +163,35 @@ void LinkManager::connectWithTag(int tag)
     ControllerDocument* controller = source ? source->documentController() : nullptr;
     if (!controller || _linkSourceList->isEmpty() || _linkDestinationList->isEmpty())
         return;
-    Ref<Array> destinations = Array::create();
-    for (const Value& each : *_linkDestinationList) {
-        Ref<Dictionary> pointer = each.toDictionary();
-        if (!pointer)
-            continue;
-        pointer = pointer->mutableCopy();
-        // An end in another document names that document's file, so the source's side finds it.
-        if (destination != source && destination && destination->documentController())
-            if (ControllerItem* item = destination->documentController()->itemWithPointer(pointer)) {
-                Ref<Dictionary> withFile = item->pointerDictionaryWithFilename();
-                pointer->forEach([&](const QString& key, const Value& value) {
-                    if (!withFile->containsKey(key))
-                        withFile->setObject(value, key);
-                });
-                pointer = withFile;
-            }
-        destinations->addObject(pointer);
-    }
+    // Between two documents each end records where its own document's file lies as seen from
+    // the other's; within one document the ends name no file.
+    const auto fileOf = [](ControllerOutlinerView* view) {
+        ControllerDocument* controller = view ? view->documentController() : nullptr;
+        Document* document = controller ? controller->document() : nullptr;
+        return document ? document->documentFileName() : QString();
+    };
+    const bool between = destination && destination != source;
+    const QString sourceFile = fileOf(source);
+    const QString destinationFile = between ? fileOf(destination) : QString();
+    const auto ends = [&](const Ref<Array>& list, const QString& own, const QString& other) {
+        Ref<Array> pointers = Array::create();
+        for (const Value& each : *list) {
+            Ref<Dictionary> pointer = each.toDictionary();
+            if (!pointer)
+                continue;
+            pointer = MakePlistMutable(Value(pointer)).toDictionary();
+            if (between && !own.isEmpty())
+                pointer->setObject(resourceLocationDictionaryWithPathAndBasePath(own, other), PointerFileInfo);
+            else
+                pointer->removeObjectForKey(PointerFileInfo);
+            pointers->addObject(pointer);
+        }
+        return pointers;
+    };
+    Ref<Array> destinations = ends(_linkDestinationList, destinationFile, sourceFile);
     // The controller joins the first source to every destination: with several dragged ends the
     // place dropped on becomes the source, or only the first dragged item would be connected.
-    Ref<Array> sources = _linkSourceList->mutableCopy();
+    Ref<Array> sources = ends(_linkSourceList, sourceFile, destinationFile);
     if (sources->count() >= 2)
         std::swap(sources, destinations);
     Ref<Dictionary> lists = Dictionary::create({{connection_keys::Source, Value(sources)},

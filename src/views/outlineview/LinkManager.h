@@ -18,6 +18,7 @@ class QWidget;
 namespace ziv {
 
 class ControllerOutlinerView;
+class LinkConnectionView;
 class YX_baseView;
 
 class LinkManager {
@@ -60,6 +61,10 @@ public:
     // Takes the mouse position (global coordinates) and redraws the line.
     void updateLinkConnection(QPointF globalMouse);
     bool isLinkConnectionShown() const { return _connectionShown; }
+    // The window the line is drawn in, above every window; null before the first connection
+    // drag, and where the platform cannot place such a window (the origin pane draws the line).
+    LinkConnectionView* linkConnectionWindow() const;
+    static bool drawsLineInOriginPane();
     QPointF linkConnectionMouse() const { return _connectionMouse; }
 
     // The menu of the connection commands at the pane's mouse: "Connect", "Connect (Forward)",
@@ -76,6 +81,7 @@ public:
 
 private:
     LinkManager();
+    void placeLinkConnectionWindow();
 
     int _draggingMode = NoDragging;
     ControllerOutlinerView* _linkSourceDocument = nullptr;
@@ -89,6 +95,7 @@ private:
     Ref<Array> _linkSourceList;
     Ref<Array> _linkDestinationList;
     bool _connectionShown = false;
+    QPointer<LinkConnectionView> _linkConnectionWindow;
     QPointF _connectionMouse;
 };
 

@@ -859,7 +859,7 @@ void YX_baseView::drawDragFeedback(QPainter& painter, const QRectF& dirty)
         }
         const QPointF centre = links.linkOriginRect().center();
         painter.fillRect(QRectF(centre.x() - 4, centre.y() - 4, 8, 8), selectionShadow(0.1));
-        if (links.isLinkConnectionShown()) {
+        if (links.isLinkConnectionShown() && LinkManager::drawsLineInOriginPane()) {
             QPen pen(selectionShadow(0.1));
             pen.setWidthF(u);
             painter.setPen(pen);
