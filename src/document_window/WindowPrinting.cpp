@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -239,18 +241,69 @@ void WindowPrinting::runPageLayout()
     }
 }
 
-void WindowPrinting::printDocument()
+void WindowPrinting::paginateWithStoredOptions()
 {
-    ControllerDocument& controller = _window->documentController();
-    OutlineItem* editing = _window->editingItem();
     const Ref<Dictionary> options = printOptions();
-    const SuspendedPanes suspended(_window);
-    _isPrinting = true;
-
     _printInfo.topMargin = float(options->doubleForKey(TopMargin));
     _printInfo.bottomMargin = float(options->doubleForKey(BottomMargin));
     _printInfo.leftMargin = float(options->doubleForKey(LeftMargin));
     _printInfo.rightMargin = float(options->doubleForKey(RightMargin));
+    _manager->initPanelWithOptions(storedOptions());
+}
+
+QByteArray WindowPrinting::pdfOfPages(bool firstPageOnly, QImage* firstPage)
+{
+    if (_isPrinting)
+        return {};
+    ControllerDocument& controller = _window->documentController();
+    OutlineItem* editing = _window->editingItem();
+    const SuspendedPanes suspended(_window);
+    _isPrinting = true;
+    std::vector<Range> ranges;
+    if (editing) {
+        ranges = _window->selectedRanges();
+        _window->setEditingWoUndo(false, editing, false);
+        if (auto* root = dynamic_cast<AttributedItem*>(controller.rootItem()))
+            root->recursiveUpdateStatisticsFromItem(root);
+    }
+    paginateWithStoredOptions();
+    const double scaling = _printInfo.scalingFactor;
+    _printInfo.scalingFactor = 1.0;
+    QByteArray pdf;
+    const int pages = _manager->numberOfPages();
+    if (pages > 0) {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("ZiV"));
+        writer.setTitle(displayName());
+        writer.setPageLayout(_printInfo.fullPageLayout());
+        const PrintOutcome outcome
+            = printPagesOnDevice(*_manager, writer, _printInfo, {1, firstPageOnly ? 1 : pages});
+        if (!outcome.succeeded()) {
+            ADVANCED_LOG("*** preview stopped after %d pages: %@", outcome.printed, outcome.failure);
+            pdf.clear();
+        }
+        // Drawn now: the print layout shares the items' frames only until the relayout below.
+        if (firstPage && !pdf.isEmpty())
+            *firstPage = pageImage(*_manager, 1, 1.0);
+    }
+    _printInfo.scalingFactor = scaling;
+    _isPrinting = false;
+    relayout(true);
+    if (editing) {
+        _window->setEditingWoUndo(true, editing, true);
+        _window->setSelectedRangesWithoutScroll(ranges);
+    }
+    return pdf;
+}
+
+void WindowPrinting::printDocument()
+{
+    ControllerDocument& controller = _window->documentController();
+    OutlineItem* editing = _window->editingItem();
+    const SuspendedPanes suspended(_window);
+    _isPrinting = true;
 
     // The typed text goes into its item before the rows are measured.
     std::vector<Range> ranges;
@@ -260,7 +313,7 @@ void WindowPrinting::printDocument()
         if (auto* root = dynamic_cast<AttributedItem*>(controller.rootItem()))
             root->recursiveUpdateStatisticsFromItem(root);
     }
-    _manager->initPanelWithOptions(storedOptions());
+    paginateWithStoredOptions();
 
     // The views are already scaled by the pagination: the job prints at 1.0.
     const double scaling = _printInfo.scalingFactor;
