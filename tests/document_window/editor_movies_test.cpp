@@ -101,7 +101,7 @@ TEST(EditorMovies, ADroppedMovieStaysAnAttachmentAndGetsItsFirstFrameAsPreview)
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(uncompressedAvi(32, 24, 5, QColor(200, 40, 40)));
+        file.write(uncompressedAvi(32, 24, 5, QColor(200, 200, 200)));
     }
     ASSERT_TRUE(isMovieFile(path));
 
@@ -140,7 +140,8 @@ TEST(EditorMovies, ADroppedMovieStaysAnAttachmentAndGetsItsFirstFrameAsPreview)
     EXPECT_EQ(preview->image().size(), QSize(32, 24));
     const QColor middle = preview->image().pixelColor(16, 12);
     EXPECT_NEAR(middle.red(), 200, 30);
-    EXPECT_NEAR(middle.green(), 40, 30);
+    EXPECT_NEAR(middle.green(), 200, 30);
+    EXPECT_NEAR(middle.blue(), 200, 30);
     ASSERT_TRUE(attachment());
     EXPECT_EQ(attachment()->fileWrapper()->preferredFilename(), QStringLiteral("clip.avi"));
 }

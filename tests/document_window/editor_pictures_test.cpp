@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace ziv::test {
@@ -143,7 +144,7 @@ TEST(EditorPictures, ThePictureMenuFitsToTheFieldAndGoesBackToTheOriginalSize)
     withContextMenu(f.editor, f.editor->pictureRectInViewport(index).center().toPoint(),
         [](QMenu* menu) { EXPECT_NE(menu->title(), QStringLiteral("Image")); });
 
-    f.editor->setSelectedRange({0, f.editor->toPlainText().size()});
+    f.editor->setSelectedRange({index, 1});
     withContextMenu(f.editor, f.editor->pictureRectInViewport(index).center().toPoint(), [](QMenu* menu) {
         EXPECT_EQ(menu->title(), QStringLiteral("Image"));
         EXPECT_EQ(menuTitles(menu), (QStringList {QStringLiteral("Fit To Field"), QStringLiteral("Original Size"),
@@ -152,8 +153,11 @@ TEST(EditorPictures, ThePictureMenuFitsToTheFieldAndGoesBackToTheOriginalSize)
         menuEntry(menu, QStringLiteral("Fit To Field"))->trigger();
     });
     // A small picture is widened to the field too.
+    // (A picture of few pixels shown large keeps its resolution only to whole dots per metre.)
     const double width = std::floor(f.editor->viewport()->width());
-    expectSize(f.editor->isImageClickedAt(index), {width, width / 2});
+    const QSizeF fitted = f.editor->isImageClickedAt(index);
+    EXPECT_NEAR(fitted.width(), width, width * 0.01);
+    EXPECT_NEAR(fitted.height(), width / 2, width * 0.01);
     withContextMenu(f.editor, QPoint(1, 1),
         [](QMenu* menu) { menuEntry(menu, QStringLiteral("Original Size"))->trigger(); });
     expectSize(f.editor->isImageClickedAt(index), {20, 10});

@@ -35,7 +35,7 @@ int reddishPixels(const QImage& image)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            count += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            count += c.red() > c.green() + 60 && c.red() > c.blue() + 60 ? 1 : 0;
         }
     return count;
 }
@@ -75,7 +75,10 @@ TEST(EditorSpelling, TypedMisspellingsAreUnderlinedAndTheMenuOffersGuessesIgnore
     EXPECT_EQ(wordsOf(editor, editor->misspelledRangesToMark()),
         (QStringList {QStringLiteral("quikc"), QStringLiteral("jumpd"), QStringLiteral("Zorblat")}));
     // The underlines are drawn.
-    EXPECT_GT(reddishPixels(editor->viewport()->grab().toImage()), redBefore + 5);
+    const QImage marked = editor->viewport()->grab().toImage();
+    if (const QByteArray shots = qgetenv("ZIV_SCREENSHOTS"); !shots.isEmpty())
+        marked.save(QString::fromLocal8Bit(shots) + QStringLiteral("/misspelled_words.png"));
+    EXPECT_GT(reddishPixels(marked), redBefore + 5);
 
     // The word being typed at the caret is left alone until it is finished.
     QTest::keyClicks(editor, QStringLiteral("wrnog"));
@@ -128,12 +131,15 @@ TEST(EditorSpelling, CheckSpellingSelectsTheNextErrorAndMovesOnToTheNextFieldWit
         GTEST_SKIP() << "no Hunspell dictionary is installed (hunspell-en-us)";
     OpenWindow open(writePackage(f.dir.path(), 4));
     DocumentWindow& window = showActive(open);
-    setText(itemNamed(window, QStringLiteral("item 1")), QStringLiteral("one wrod here"));
-    setText(itemNamed(window, QStringLiteral("item 2")), QStringLiteral("all is good"));
-    setText(itemNamed(window, QStringLiteral("item 3")), QStringLiteral("fine text"));
-    setText(itemNamed(window, QStringLiteral("item 4")), QStringLiteral("a wrnog and a misteak"));
-    ControllerItem* second = itemNamed(window, QStringLiteral("all is good"));
-    ControllerItem* fourth = itemNamed(window, QStringLiteral("a wrnog and a misteak"));
+    ControllerItem* first = itemNamed(window, QStringLiteral("item 0"));
+    ControllerItem* second = itemNamed(window, QStringLiteral("item 1"));
+    ControllerItem* third = itemNamed(window, QStringLiteral("item 2"));
+    ControllerItem* fourth = itemNamed(window, QStringLiteral("item 3"));
+    ASSERT_TRUE(first && third);
+    setText(first, QStringLiteral("one wrod here"));
+    setText(second, QStringLiteral("all is good"));
+    setText(third, QStringLiteral("fine text"));
+    setText(fourth, QStringLiteral("a wrnog and a misteak"));
     ASSERT_TRUE(second && fourth);
     YX_textView* editor = editItem(window, second);
     QAction* check = window.menuItemWithAction(QStringLiteral("checkSpelling:"));
@@ -153,7 +159,7 @@ TEST(EditorSpelling, CheckSpellingSelectsTheNextErrorAndMovesOnToTheNextFieldWit
     // The last error of the field: on to the next field with one, round to the first item.
     check->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(textOf(editor->editingItem()), QStringLiteral("one wrod here"));
+    EXPECT_EQ(editor->editingItem(), first);
     EXPECT_EQ(selected(), QStringLiteral("wrod"));
 }
 

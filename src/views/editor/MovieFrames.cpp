@@ -82,7 +82,18 @@ bool isMovieFile(const QString& path)
 std::function<void(const QString&, QObject*, MovieFrameDone)>& movieFrameGrabber()
 {
     static std::function<void(const QString&, QObject*, MovieFrameDone)> grabber
-        = [](const QString& path, QObject* context, MovieFrameDone done) { new FrameGrab(path, context, std::move(done)); };
+        = [](const QString& path, QObject* context, MovieFrameDone done) {
+              // Qt 6.4's GStreamer back end crashes making a player where GStreamer's own plug-ins
+              // are missing; the FFmpeg one reports what it cannot decode. Chosen before the first
+              // player, unless the user chose one.
+              static const bool chosen = [] {
+                  if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+                      qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+                  return true;
+              }();
+              (void)chosen;
+              new FrameGrab(path, context, std::move(done));
+          };
     return grabber;
 }
 

@@ -79,6 +79,9 @@ void YX_textView::showPicturesInRange(int from, int to, bool joinPrevious)
     cursor.endEditBlock();
     _loading = wasLoading;
     _storageValid = false;
+    // The sizing changed no text, so the edit's own refit did not see the pictures' height.
+    if (!_loading && _editingItem)
+        fitHeightToText(true);
 }
 
 QSizeF YX_textView::isImageClickedAt(qsizetype index) const
