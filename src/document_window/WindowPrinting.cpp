@@ -251,22 +251,39 @@ void WindowPrinting::paginateWithStoredOptions()
     _manager->initPanelWithOptions(storedOptions());
 }
 
-QByteArray WindowPrinting::pdfOfPages(bool firstPageOnly, QImage* firstPage)
+std::vector<Range> WindowPrinting::startPrinting(OutlineItem* editing)
 {
-    if (_isPrinting)
-        return {};
-    ControllerDocument& controller = _window->documentController();
-    OutlineItem* editing = _window->editingItem();
-    const SuspendedPanes suspended(_window);
     _isPrinting = true;
+    // The typed text goes into its item before the rows are measured.
     std::vector<Range> ranges;
     if (editing) {
         ranges = _window->selectedRanges();
         _window->setEditingWoUndo(false, editing, false);
-        if (auto* root = dynamic_cast<AttributedItem*>(controller.rootItem()))
+        if (auto* root = dynamic_cast<AttributedItem*>(_window->documentController().rootItem()))
             root->recursiveUpdateStatisticsFromItem(root);
     }
     paginateWithStoredOptions();
+    return ranges;
+}
+
+void WindowPrinting::finishPrinting(double scaling, OutlineItem* editing, const std::vector<Range>& ranges)
+{
+    _printInfo.scalingFactor = scaling;
+    _isPrinting = false;
+    relayout(true);
+    if (editing) {
+        _window->setEditingWoUndo(true, editing, true);
+        _window->setSelectedRangesWithoutScroll(ranges);
+    }
+}
+
+QByteArray WindowPrinting::pdfOfPages(bool firstPageOnly, QImage* firstPage)
+{
+    if (_isPrinting)
+        return {};
+    OutlineItem* editing = _window->editingItem();
+    const SuspendedPanes suspended(_window);
+    const std::vector<Range> ranges = startPrinting(editing);
     const double scaling = _printInfo.scalingFactor;
     _printInfo.scalingFactor = 1.0;
     QByteArray pdf;
@@ -288,32 +305,15 @@ QByteArray WindowPrinting::pdfOfPages(bool firstPageOnly, QImage* firstPage)
         if (firstPage && !pdf.isEmpty())
             *firstPage = pageImage(*_manager, 1, 1.0);
     }
-    _printInfo.scalingFactor = scaling;
-    _isPrinting = false;
-    relayout(true);
-    if (editing) {
-        _window->setEditingWoUndo(true, editing, true);
-        _window->setSelectedRangesWithoutScroll(ranges);
-    }
+    finishPrinting(scaling, editing, ranges);
     return pdf;
 }
 
 void WindowPrinting::printDocument()
 {
-    ControllerDocument& controller = _window->documentController();
     OutlineItem* editing = _window->editingItem();
     const SuspendedPanes suspended(_window);
-    _isPrinting = true;
-
-    // The typed text goes into its item before the rows are measured.
-    std::vector<Range> ranges;
-    if (editing) {
-        ranges = _window->selectedRanges();
-        _window->setEditingWoUndo(false, editing, false);
-        if (auto* root = dynamic_cast<AttributedItem*>(controller.rootItem()))
-            root->recursiveUpdateStatisticsFromItem(root);
-    }
-    paginateWithStoredOptions();
+    const std::vector<Range> ranges = startPrinting(editing);
 
     // The views are already scaled by the pagination: the job prints at 1.0.
     const double scaling = _printInfo.scalingFactor;
@@ -343,14 +343,7 @@ void WindowPrinting::printDocument()
             _panels->reportPrintFailure(outcome.failure, _window);
         }
     }
-    _printInfo.scalingFactor = scaling;
-    _isPrinting = false;
-
-    relayout(true);
-    if (editing) {
-        _window->setEditingWoUndo(true, editing, true);
-        _window->setSelectedRangesWithoutScroll(ranges);
-    }
+    finishPrinting(scaling, editing, ranges);
 }
 
 } // namespace ziv

@@ -20,6 +20,7 @@ class QWidget;
 namespace ziv {
 
 class DocumentWindow;
+class OutlineItem;
 class QUR_printOptionsSheet;
 
 // The platform's print and page set-up panels; tests answer them with a file printer.
@@ -80,6 +81,10 @@ private:
     void storePrintInfo();
     // The options' margins into the page set-up and the pagination made from the stored options.
     void paginateWithStoredOptions();
+    // Around a print job: the edit ended (its text stored) and the stored options paginated;
+    // then the screen layout, the page set-up's scale and the edit put back.
+    std::vector<Range> startPrinting(OutlineItem* editing);
+    void finishPrinting(double scaling, OutlineItem* editing, const std::vector<Range>& ranges);
 
     DocumentWindow* _window; // not owned
     std::unique_ptr<QUR_documentPrintManager> _manager;
