@@ -5,6 +5,7 @@
 
 #include "document/PackageFormat.h"
 #include "document_window/WindowPrinting.h"
+#include "support/pdf_pages.h"
 #include "support/scoped_environment.h"
 #include "toolbox/Files.h"
 
@@ -14,25 +15,6 @@
 
 namespace ziv::test {
 namespace {
-
-// The pages of a PDF and each one's media box, in points, from its page objects.
-std::vector<QSizeF> pdfPageSizes(const QByteArray& bytes)
-{
-    const QString text = QString::fromLatin1(bytes);
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
-    static const QRegularExpression mediaBox(
-        QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s*\\]"));
-    std::vector<QSizeF> sizes;
-    for (const QString& object : text.split(QStringLiteral("endobj"))) {
-        if (!page.match(object).hasMatch())
-            continue;
-        const QRegularExpressionMatch box = mediaBox.match(object);
-        sizes.push_back(box.hasMatch() ? QSizeF(box.captured(3).toDouble() - box.captured(1).toDouble(),
-                                             box.captured(4).toDouble() - box.captured(2).toDouble())
-                                       : QSizeF());
-    }
-    return sizes;
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -68,7 +50,7 @@ TEST(DocumentPreviews, ASaveWritesThePrintedFirstPageOrEveryPageIntoThePackage)
     for (const bool firstPageOnly : {true, false}) {
         PreviewWindow f(firstPageOnly);
         f.save();
-        const std::vector<QSizeF> pages = pdfPageSizes(readAll(f.package() + QLatin1Char('/') + kPreviewFileName));
+        const std::vector<QSizeF> pages = pdfPageSizesOfData(readAll(f.package() + QLatin1Char('/') + kPreviewFileName));
         const QUR_documentPrintManager& manager = f.window().printing().documentPrintManager();
         ASSERT_GE(manager.numberOfPages(), 2) << "the outline fills more than one page";
         EXPECT_EQ(int(pages.size()), firstPageOnly ? 1 : manager.numberOfPages());
@@ -102,13 +84,13 @@ TEST(DocumentPreviews, ClosingASavedWindowWritesTheWholeOutlineToThePreviewCache
     ASSERT_TRUE(cache.startsWith(f.dir.filePath(QStringLiteral("cache"))));
     QFile::remove(cache);
     ASSERT_TRUE(f.window().createPreviewForWholeDocument());
-    const std::vector<QSizeF> pages = pdfPageSizes(readAll(cache));
+    const std::vector<QSizeF> pages = pdfPageSizesOfData(readAll(cache));
     EXPECT_EQ(int(pages.size()), f.window().printing().documentPrintManager().numberOfPages());
     // The cache file names its document.
     EXPECT_EQ(getPropertyListInExtraAttributeWithPath(cache).toString(), f.package());
     // Written again, it is replaced.
     ASSERT_TRUE(f.window().createPreviewForWholeDocument());
-    EXPECT_EQ(pdfPageSizes(readAll(cache)).size(), pages.size());
+    EXPECT_EQ(pdfPageSizesOfData(readAll(cache)).size(), pages.size());
 
     // A document without a file writes nothing.
     OpenWindow unsaved(QString {});
