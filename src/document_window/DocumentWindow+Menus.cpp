@@ -441,6 +441,7 @@ void DocumentWindow::saveDocumentCommand(bool saveAs)
         // The storage registers the saved path for reopening, once a file exists there.
         _convertedAtOpening = false;
         setWindowFilePath(_outlinerDocument->fileName());
+        writePreviewThumbnail();
     }
     updateEditedMark();
 }

@@ -29,6 +29,7 @@
 #include "views/outlineview/OutlineViewDocument.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -331,6 +332,7 @@ public:
         return const_cast<WindowClipboardServices*>(&_clipboardServices);
     }
     FindServices* findServices() const override;
+    qsizetype checkSpellingOfString(const QString& string, qsizetype start) const override;
     // The connection sheet and the menu of connection ends (DocumentWindow+Connections.cpp).
     ConnectionSheetResult runConnectionSheet(const Ref<Dictionary>& dictionary) override;
     void endConnectionSheet(int returnCode) override;
@@ -403,6 +405,15 @@ public:
     bool setEditingWoUndo(bool editing, OutlineItem* item, bool withSelection) override;
     std::vector<Range> selectedRanges() override;
     void setSelectedRangesWithoutScroll(const std::vector<Range>& ranges) override;
+
+    // Previews (DocumentWindow+Previews.cpp), drawn as the outline prints: the package's
+    // ".Preview.pdf" at every save (its first page only when the preferences say), and the whole
+    // outline into the preview cache when the window closes.
+    QByteArray previewPdfOfFocusedView() override;
+    bool createPreviewForWholeDocument() override;
+    // After a save: the first page of the preview as the package's freedesktop thumbnail (the
+    // file managers' cache of pictures of files), so the package shows its first page there.
+    void writePreviewThumbnail();
 
     // LifecycleWindow
     bool hasMarkedText() override;
@@ -581,6 +592,7 @@ private:
     std::unique_ptr<WindowValidation> _validation;
     WindowToolbar* _toolbar = nullptr; // a child QObject
     std::unique_ptr<WindowPrinting> _printing;
+    QImage _previewFirstPage; // drawn with the last preview, written as the thumbnail after the save
     QPointer<QDialog> _connectionSheet;
     ConnectionLineEditorView* _connectionEditor = nullptr; // owned by the sheet
     std::unique_ptr<ConnectionPane> _connectionPane;

@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSplitter>
@@ -239,28 +241,79 @@ void WindowPrinting::runPageLayout()
     }
 }
 
-void WindowPrinting::printDocument()
+void WindowPrinting::paginateWithStoredOptions()
 {
-    ControllerDocument& controller = _window->documentController();
-    OutlineItem* editing = _window->editingItem();
     const Ref<Dictionary> options = printOptions();
-    const SuspendedPanes suspended(_window);
-    _isPrinting = true;
-
     _printInfo.topMargin = float(options->doubleForKey(TopMargin));
     _printInfo.bottomMargin = float(options->doubleForKey(BottomMargin));
     _printInfo.leftMargin = float(options->doubleForKey(LeftMargin));
     _printInfo.rightMargin = float(options->doubleForKey(RightMargin));
+    _manager->initPanelWithOptions(storedOptions());
+}
 
+std::vector<Range> WindowPrinting::startPrinting(OutlineItem* editing)
+{
+    _isPrinting = true;
     // The typed text goes into its item before the rows are measured.
     std::vector<Range> ranges;
     if (editing) {
         ranges = _window->selectedRanges();
         _window->setEditingWoUndo(false, editing, false);
-        if (auto* root = dynamic_cast<AttributedItem*>(controller.rootItem()))
+        if (auto* root = dynamic_cast<AttributedItem*>(_window->documentController().rootItem()))
             root->recursiveUpdateStatisticsFromItem(root);
     }
-    _manager->initPanelWithOptions(storedOptions());
+    paginateWithStoredOptions();
+    return ranges;
+}
+
+void WindowPrinting::finishPrinting(double scaling, OutlineItem* editing, const std::vector<Range>& ranges)
+{
+    _printInfo.scalingFactor = scaling;
+    _isPrinting = false;
+    relayout(true);
+    if (editing) {
+        _window->setEditingWoUndo(true, editing, true);
+        _window->setSelectedRangesWithoutScroll(ranges);
+    }
+}
+
+QByteArray WindowPrinting::pdfOfPages(bool firstPageOnly, QImage* firstPage)
+{
+    if (_isPrinting)
+        return {};
+    OutlineItem* editing = _window->editingItem();
+    const SuspendedPanes suspended(_window);
+    const std::vector<Range> ranges = startPrinting(editing);
+    const double scaling = _printInfo.scalingFactor;
+    _printInfo.scalingFactor = 1.0;
+    QByteArray pdf;
+    const int pages = _manager->numberOfPages();
+    if (pages > 0) {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("ZiV"));
+        writer.setTitle(displayName());
+        writer.setPageLayout(_printInfo.fullPageLayout());
+        const PrintOutcome outcome
+            = printPagesOnDevice(*_manager, writer, _printInfo, {1, firstPageOnly ? 1 : pages});
+        if (!outcome.succeeded()) {
+            ADVANCED_LOG("*** preview stopped after %d pages: %@", outcome.printed, outcome.failure);
+            pdf.clear();
+        }
+        // Drawn now: the print layout shares the items' frames only until the relayout below.
+        if (firstPage && !pdf.isEmpty())
+            *firstPage = pageImage(*_manager, 1, 1.0);
+    }
+    finishPrinting(scaling, editing, ranges);
+    return pdf;
+}
+
+void WindowPrinting::printDocument()
+{
+    OutlineItem* editing = _window->editingItem();
+    const SuspendedPanes suspended(_window);
+    const std::vector<Range> ranges = startPrinting(editing);
 
     // The views are already scaled by the pagination: the job prints at 1.0.
     const double scaling = _printInfo.scalingFactor;
@@ -290,14 +343,7 @@ void WindowPrinting::printDocument()
             _panels->reportPrintFailure(outcome.failure, _window);
         }
     }
-    _printInfo.scalingFactor = scaling;
-    _isPrinting = false;
-
-    relayout(true);
-    if (editing) {
-        _window->setEditingWoUndo(true, editing, true);
-        _window->setSelectedRangesWithoutScroll(ranges);
-    }
+    finishPrinting(scaling, editing, ranges);
 }
 
 } // namespace ziv

@@ -13,12 +13,14 @@
 #include <memory>
 #include <optional>
 
+class QImage;
 class QPrinter;
 class QWidget;
 
 namespace ziv {
 
 class DocumentWindow;
+class OutlineItem;
 class QUR_printOptionsSheet;
 
 // The platform's print and page set-up panels; tests answer them with a file printer.
@@ -47,6 +49,11 @@ public:
     void closePrintOptionsSheet(int returnCode);
     void runPageLayout();
 
+    // The pages the print command would print with the stored options, as a PDF (the first page
+    // only when asked); empty when there is nothing to draw. Neither the edit nor the screen
+    // layout is disturbed for long: both are put back before this returns.
+    QByteArray pdfOfPages(bool firstPageOnly, QImage* firstPage = nullptr);
+
     // The sheet while it is attached to the window; null otherwise.
     QUR_printOptionsSheet* attachedSheet() const;
     // The stored options (null for a document that never accepted the sheet).
@@ -72,6 +79,12 @@ private:
     // After the sheet and after a print job: list labels, then a full layout pass.
     void relayout(bool displayedItemsOnly);
     void storePrintInfo();
+    // The options' margins into the page set-up and the pagination made from the stored options.
+    void paginateWithStoredOptions();
+    // Around a print job: the edit ended (its text stored) and the stored options paginated;
+    // then the screen layout, the page set-up's scale and the edit put back.
+    std::vector<Range> startPrinting(OutlineItem* editing);
+    void finishPrinting(double scaling, OutlineItem* editing, const std::vector<Range>& ranges);
 
     DocumentWindow* _window; // not owned
     std::unique_ptr<QUR_documentPrintManager> _manager;

@@ -3,6 +3,7 @@
 #include "print_test_support.h"
 
 #include "printing/PrintJob.h"
+#include "support/pdf_pages.h"
 
 #include <QFile>
 #include <QPdfWriter>
@@ -14,29 +15,6 @@
 
 namespace ziv::test {
 namespace {
-
-// The pages of a PDF file and the media box of each, in points, read from its page objects.
-std::vector<QSizeF> pdfPageSizes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = QString::fromLatin1(file.readAll());
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"));
-    static const QRegularExpression mediaBox(
-        QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s*\\]"));
-    std::vector<QSizeF> sizes;
-    // One object per "endobj"; a page object names its type and its media box.
-    for (const QString& object : text.split(QStringLiteral("endobj"))) {
-        if (!page.match(object).hasMatch())
-            continue;
-        const QRegularExpressionMatch box = mediaBox.match(object);
-        sizes.push_back(box.hasMatch() ? QSizeF(box.captured(3).toDouble() - box.captured(1).toDouble(),
-                                             box.captured(4).toDouble() - box.captured(2).toDouble())
-                                       : QSizeF());
-    }
-    return sizes;
-}
 
 struct ThreePages : PrintFixture {
     ThreePages()

@@ -5,6 +5,7 @@
 #include "views/editor/YX_textView.h"
 
 #include "views/editor/FileDropLimits.h"
+#include "views/editor/MovieFrames.h"
 
 #include "controller/ControllerDocument.h"
 #include "controller/LinkStrings.h"
@@ -39,6 +40,8 @@ namespace {
 // image or home folder would fill the memory on the main thread.
 constexpr qint64 kLargestInsertedFile = 100LL * 1024 * 1024;
 constexpr int kMostInsertedFolderEntries = 10000;
+// A picture is decoded whole on the main thread to be drawn in its row.
+constexpr int kLargestPictureSide = 16384;
 
 } // namespace
 
@@ -123,6 +126,22 @@ QString tooBigToInsert(const QString& path)
         if (total > kLargestInsertedFile)
             return tooLarge();
     }
+    return {};
+}
+
+QString unreadablePicture(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kLargestPictureSide || size.height() > kLargestPictureSide))
+        return QObject::tr("\u201C%1\u201D is too large a picture to insert (%2 \u00D7 %3 pixels).")
+            .arg(name)
+            .arg(size.width())
+            .arg(size.height());
+    if (reader.read().isNull())
+        return QObject::tr("\u201C%1\u201D could not be read as a picture (%2); it may be damaged.")
+            .arg(name, reader.errorString());
     return {};
 }
 
@@ -236,7 +255,14 @@ bool YX_textView::readFileNames(const QStringList& paths)
                 refusedFileReporter()(window(), refused);
                 continue;
             }
-            if (readIn || (!info.isDir() && isPictureExtension(info.suffix())))
+            const bool picture = !readIn && !info.isDir() && isPictureExtension(info.suffix());
+            if (picture)
+                if (const QString refused = unreadablePicture(path); !refused.isEmpty()) {
+                    ADVANCED_LOG("*** not inserted: %@", refused);
+                    refusedFileReporter()(window(), refused);
+                    continue;
+                }
+            if (readIn || picture)
                 string = linkStringFromPath(path, 2, 0, readIn ? 1 : 0, attributes, width, documentFileName);
             else
                 string = fileAttachmentString(path, documentFileName);
@@ -244,6 +270,10 @@ bool YX_textView::readFileNames(const QStringList& paths)
         if (!string || string->length() == 0)
             continue;
         insertAttributedString(string);
+        if (!link && !QFileInfo(path).isDir() && isMovieFile(path))
+            if (const Ref<TextAttachment> attachment
+                = string->attributeAtIndex(AttachmentAttributeName, 0).as<TextAttachment>())
+                requestMoviePreview(attachment->fileWrapper(), path);
         if (link) {
             const Ref<Dictionary> typing = typingAttributes();
             insertAttributedString(

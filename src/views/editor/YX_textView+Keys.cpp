@@ -511,6 +511,9 @@ void YX_textView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || event->modifiers() != Qt::NoModifier || before.hasSelection())
         return;
     const QPoint point = scaled.position().toPoint();
+    // A click on a picture lays the resize overlay over it.
+    if (resizeImageWithMouse(event->position().toPoint()))
+        return;
     const QTextCursor at = cursorForPosition(point);
     const Ref<AttributedString> text = textStorage();
     for (const qsizetype index : {qsizetype(at.position()), qsizetype(at.position()) - 1}) {

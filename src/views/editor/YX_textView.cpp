@@ -24,6 +24,7 @@
 #include "toolbox_widgets/TextViews.h"
 #include "views/editor/FieldEditorHost.h"
 #include "views/editor/YX_noteView.h"
+#include "views/editor/ImageResizeView.h"
 #include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/text/TextSystem.h"
@@ -111,6 +112,9 @@ YX_textView::YX_textView(QWidget* parent)
     });
     setActionHandler(QStringLiteral("selectAll:"), [this](QObject*) { selectAllEscalating(); });
     setActionHandler(QStringLiteral("insertSoftReturn:"), [this](QObject*) { insertLineBreak(QChar::LineSeparator); });
+    setActionHandler(QStringLiteral("checkSpelling:"), [this](QObject*) { checkSpelling(true); });
+    setActionHandler(QStringLiteral("toggleContinuousSpellChecking:"),
+        [this](QObject*) { setContinuousSpellCheckingEnabled(!isContinuousSpellCheckingEnabled()); });
     setActionHandler(QStringLiteral("insertNewlineIgnoringFieldEditor:"),
         [this](QObject*) { insertLineBreak(QChar::ParagraphSeparator); });
     park();
@@ -302,6 +306,8 @@ void YX_textView::loadText(ControllerItem* item, const QString& field)
         Ref<AttributedString> copy = text->mutableCopy();
         copy->fixAttributesInRange({0, copy->length()});
         setTextDocumentFromAttributedString(*document(), *copy);
+        _storageValid = false;
+        showPicturesInRange(0, int(copy->length()), false);
     } else {
         document()->clear();
     }
@@ -327,6 +333,8 @@ void YX_textView::followScrolling(QWidget* pane)
 
 void YX_textView::park()
 {
+    if (_imageResizeView)
+        _imageResizeView->hideOverlay();
     followScrolling(nullptr);
     // The comment pane gets its note view back whatever ended the edit.
     if (_inNotePane)
@@ -689,7 +697,11 @@ qsizetype YX_textView::glyphCountOfFirstLine() const
 
 void YX_textView::insertAttributedString(const Ref<AttributedString>& string)
 {
+    const int start = textCursor().selectionStart();
     insertAttributedStringToText(string, this);
+    _storageValid = false;
+    if (string)
+        showPicturesInRange(start, start + int(string->length()), true);
 }
 
 void YX_textView::replaceAttributedStrings(const std::vector<AttributeReplacement>& replacements)
@@ -813,7 +825,8 @@ void YX_textView::paintEvent(QPaintEvent* event)
     if (_isDrawingDisabled)
         return;
     const TemporaryTextMarks marks = currentTextMarks();
-    if (_zoom == 1.0 && marks.isEmpty()) {
+    const std::vector<Range> misspelled = misspelledRangesToMark();
+    if (_zoom == 1.0 && marks.isEmpty() && misspelled.empty()) {
         QTextEdit::paintEvent(event);
         return;
     }
@@ -833,6 +846,15 @@ void YX_textView::paintEvent(QPaintEvent* event)
         selection.cursor.setPosition(int(mark.range.location));
         selection.cursor.setPosition(int(mark.range.end()), QTextCursor::KeepAnchor);
         selection.format = formatForTextMark(mark);
+        context.selections.append(selection);
+    }
+    for (const Range& word : misspelled) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(word.location));
+        selection.cursor.setPosition(int(word.end()), QTextCursor::KeepAnchor);
+        selection.format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        selection.format.setUnderlineColor(Qt::red);
         context.selections.append(selection);
     }
     const QTextCursor cursor = textCursor();

@@ -19,7 +19,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
+class QMenu;
 class QTimer;
 
 namespace ziv {
@@ -27,6 +29,8 @@ namespace ziv {
 class ControllerDocument;
 class FieldEditorHost;
 class YX_noteView;
+class ImageResizeView;
+class FileWrapper;
 
 class YX_textView : public QTextEdit, public FieldEditor, public Responder {
 public:
@@ -119,6 +123,52 @@ public:
     static std::function<int()>& fileLinkFormatChooser();
     static std::function<bool()>& fileLinkTextChooser();
 
+    // --- Spelling (YX_textView+Spelling.cpp)
+    // Selects the next misspelled word of the field; when there is none after the selection and
+    // the command came from the user, the controller goes on in the following fields and items.
+    void checkSpelling(bool withSender) override;
+    // Misspelled words underlined as they are typed: the document's "editor.spell_checking".
+    bool isContinuousSpellCheckingEnabled() const;
+    void setContinuousSpellCheckingEnabled(bool enabled);
+    // The misspelled words underlined now (none while the setting is off); the word the caret
+    // is typing at the end of is left alone until it is finished.
+    std::vector<Range> misspelledRangesToMark() const;
+    std::optional<bool> validateMenuItem(QAction* item) override;
+
+    // --- Pictures (YX_textView+Pictures.cpp)
+    // The display size of the picture at a character (zero when it holds none), where it lies in
+    // the viewport, and the picture character under a viewport point (-1: none).
+    QSizeF isImageClickedAt(qsizetype index) const;
+    QRectF pictureRectInViewport(qsizetype index) const;
+    qsizetype imageIndexAt(const QPoint& viewportPoint) const;
+    // Shows the resize overlay over the picture under the point; false when there is none.
+    bool resizeImageWithMouse(const QPoint& viewportPoint);
+    ImageResizeView* imageResizeView() const;
+    // Asks for a size in the size panel and resizes the picture at the range to it.
+    void specifyImageSize(Range range);
+    // Gives the picture at the range's character a new display size, made from its original
+    // image file, as one undoable edit; false when there is no picture there.
+    bool resizeImageInSize(const QSizeF& size, Range range);
+    void fitImageToWindow();
+    void fitImageToOriginalSize();
+    // The picture at the character (its original file when it has one) onto the clipboard.
+    void copyImage(qsizetype index);
+
+    // --- Movies (YX_textView+Movies.cpp)
+    // Asks for the first frame of the movie file the attachment holds; when it comes while the
+    // field is still edited, it becomes the attachment's preview picture.
+    void requestMoviePreview(const Ref<FileWrapper>& wrapper, const QString& path);
+
+    // --- Context menus (YX_textView+Menus.cpp)
+    // The menu for a right press (or Control-press) at the point: the "File" menu on a selected
+    // file link, the "Image" menu on a selected picture, else the platform's text menu, topped
+    // by the guesses for a misspelled word under the point. The caller owns it.
+    QMenu* menuForEvent(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void openFileLink();
+    void showFileLinkInFinder();
+    // Shows the menu; tests replace it to look at the menu instead.
+    static std::function<void(QMenu*, const QPoint& globalPosition)>& contextMenuPresenter();
+
     // Caret movement rules (run after the platform moved the caret).
     void handleMoveRight();
     void handleMoveLeft();
@@ -134,6 +184,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -147,6 +198,10 @@ private:
     // After text went in: the item's connection anchors re-pointed and the stale ones dropped.
     void relinkConnectionsOfEditedItem();
     void linkAddressesInSelection();
+    // Pictures drawn at their size for the attachment characters in the range; the change joins
+    // the edit block before it (or makes its own) so one undo takes the insertion and the sizing.
+    void showPicturesInRange(int from, int to, bool joinPrevious);
+    void placeImageResizeView(Range range);
 
     // Key commands.
     void moveHorizontally(bool right, QTextCursor::MoveMode mode);
@@ -219,6 +274,7 @@ private:
     QTimer* _connectionMenuTimer = nullptr;
     bool _connectionMenuInHandle = false;
     int _fileLinkMode = 0;
+    QPointer<ImageResizeView> _imageResizeView;
 };
 
 } // namespace ziv

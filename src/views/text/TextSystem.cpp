@@ -110,6 +110,16 @@ QSizeF attachmentSizeForAttributes(const Dictionary& attributes)
     return pictureForAttributes(attributes).size;
 }
 
+QImage attachmentImageForAttributes(const Dictionary& attributes)
+{
+    return pictureForAttributes(attributes).image;
+}
+
+double layoutUnitsPerPoint()
+{
+    return qtUnitsPerPoint();
+}
+
 struct TextSystem::Line {
     QTextLine line;
     QPointF origin; // of the block's layout

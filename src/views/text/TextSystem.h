@@ -5,6 +5,7 @@
 
 #include "platform/text/AttributedString.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QTextCharFormat>
 #include <QTextDocument>
@@ -99,5 +100,9 @@ private:
 
 // The size at which an attachment character is laid out: its picture's size, else a file icon's.
 QSizeF attachmentSizeForAttributes(const Dictionary& attributes);
+// The picture drawn for an attachment character (a file icon when it holds no picture).
+QImage attachmentImageForAttributes(const Dictionary& attributes);
+// How many of Qt's units a picture size in points is handed over in.
+double layoutUnitsPerPoint();
 
 } // namespace ziv

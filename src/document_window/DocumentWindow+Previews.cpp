@@ -1,0 +1,77 @@
+// The preview PDFs of a document, drawn by the print pagination: what the outline looks like on
+// paper is what a file manager or a PDF reader shows of it.
+#include "document_window/DocumentWindow.h"
+
+#include "document/OutlinerDocument.h"
+#include "document_window/WindowPrinting.h"
+#include "toolbox/AdvancedLog.h"
+#include "toolbox/Files.h"
+#include "platform/files/ApplicationFolders.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <utility>
+
+namespace ziv {
+
+QByteArray DocumentWindow::previewPdfOfFocusedView()
+{
+    const Ref<Dictionary> defaults = _outlinerDocument->copiedDefaults();
+    const bool firstPageOnly = defaults && defaults->boolForKey(QStringLiteral("global.previewImageFirstPageOnly"));
+    _previewFirstPage = QImage();
+    return _printing->pdfOfPages(firstPageOnly, &_previewFirstPage);
+}
+
+void DocumentWindow::writePreviewThumbnail()
+{
+    const QImage page = std::exchange(_previewFirstPage, QImage());
+    const QString package = _outlinerDocument->fileName();
+    const QFileInfo info(package);
+    if (page.isNull() || package.isEmpty() || !info.exists())
+        return;
+    const QString folder = cachesDirectory() + QStringLiteral("/thumbnails/normal");
+    if (!QDir().mkpath(folder))
+        return;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
+    QImage thumbnail = page.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    thumbnail.setText(QStringLiteral("Thumb::URI"), uri);
+    thumbnail.setText(QStringLiteral("Thumb::MTime"), QString::number(info.lastModified().toSecsSinceEpoch()));
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex());
+    QSaveFile file(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    if (!file.open(QIODevice::WriteOnly) || !thumbnail.save(&file, "PNG") || !file.commit())
+        ADVANCED_LOG("*** Failed to write the preview thumbnail of %@", package);
+}
+
+bool DocumentWindow::createPreviewForWholeDocument()
+{
+    const QString documentPath = _outlinerDocument->fileName();
+    const QString path = pathForQuickLookFullPreviewCache(documentPath);
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isWritable()) {
+        ADVANCED_LOG("*** can't save a QuickLook preview to %@", path);
+        return false;
+    }
+    const auto removeStale = [&path] {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            ADVANCED_LOG("*** Failed to remove a QuickLook preview: %@", path);
+    };
+    removeStale();
+    const QByteArray pdf = _printing->pdfOfPages(false);
+    QSaveFile file(path);
+    if (pdf.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        removeStale();
+        return false;
+    }
+    // The cache file names its document, so it can later be put into that document's package.
+    if (!setPropertyListInExtraAttributeWithPath(path, kFinderCommentAttributeName, Value(documentPath)))
+        ADVANCED_LOG("*** Failed to append a path to a full preview image for QuickLook: %@", path);
+    return true;
+}
+
+} // namespace ziv
