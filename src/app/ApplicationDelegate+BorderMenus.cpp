@@ -283,29 +283,30 @@ void ApplicationDelegate::reconstructBorderMenus(void (ApplicationDelegate::*reb
         (this->*rebuild)(menus);
 }
 
-void ApplicationDelegate::removeCustomBoxStyle(int index)
+bool ApplicationDelegate::removeCustomStyle(const Ref<Array>& styles, int index)
 {
-    const Ref<Array>& styles = _applicationDefaults.customBoxStyles();
     if (!styles || index < 0 || index >= styles->count())
-        return;
+        return false;
     const Ref<Dictionary> record = styles->objectAtIndex(index).toDictionary();
     if (!askToRemoveFromLibrary(record ? record->stringForKey(QStringLiteral("description")) : QString()))
-        return;
+        return false;
     // Memory only: the defaults receive the list at the next save of the preferences.
     styles->removeObjectAtIndex(index);
+    return true;
+}
+
+void ApplicationDelegate::removeCustomBoxStyle(int index)
+{
+    if (!removeCustomStyle(_applicationDefaults.customBoxStyles(), index))
+        return;
     reconstructBorderMenus(&ApplicationDelegate::reconstructMenusForBorderLibrary);
     postNotificationNameOnMainThread(ZiVCustomBorderListChangeNotification, Value());
 }
 
 void ApplicationDelegate::removeCustomLineStyle(int index)
 {
-    const Ref<Array>& styles = _applicationDefaults.customLineStyles();
-    if (!styles || index < 0 || index >= styles->count())
+    if (!removeCustomStyle(_applicationDefaults.customLineStyles(), index))
         return;
-    const Ref<Dictionary> record = styles->objectAtIndex(index).toDictionary();
-    if (!askToRemoveFromLibrary(record ? record->stringForKey(QStringLiteral("description")) : QString()))
-        return;
-    styles->removeObjectAtIndex(index);
     reconstructBorderMenus(&ApplicationDelegate::reconstructMenusForLineStyleLibrary);
     postNotificationNameOnMainThread(ZiVCustomLineStyleListChangeNotification, Value());
 }

@@ -249,37 +249,32 @@ bool libraryEntry(const Ref<Array>& list, int index, QString* path, QString* tit
 
 } // namespace
 
-void ApplicationDelegate::removeDocumentFromLibrary(int index)
+void ApplicationDelegate::removeLibraryEntry(const Ref<Array>& list, int index, bool documents, void (LibraryManager::*update)())
 {
-    LibraryManager& library = LibraryManager::sharedInstance();
     QString path, title;
-    if (!libraryEntry(library.documentLibraryList(), index, &path, &title, true) || !askToRemoveFromLibrary(title))
+    if (!libraryEntry(list, index, &path, &title, documents) || !askToRemoveFromLibrary(title))
         return;
     if (!moveFileToTrash(path))
         ADVANCED_LOG("*** can't move %@ to the Trash.", path);
-    library.updateDocumentLibraryList();
+    (LibraryManager::sharedInstance().*update)();
+}
+
+void ApplicationDelegate::removeDocumentFromLibrary(int index)
+{
+    removeLibraryEntry(LibraryManager::sharedInstance().documentLibraryList(), index, true,
+        &LibraryManager::updateDocumentLibraryList);
 }
 
 void ApplicationDelegate::removeItemsFromLibrary(int index)
 {
-    LibraryManager& library = LibraryManager::sharedInstance();
-    QString path, title;
-    if (!libraryEntry(library.outlineLibraryList(), index, &path, &title, false) || !askToRemoveFromLibrary(title))
-        return;
-    if (!moveFileToTrash(path))
-        ADVANCED_LOG("*** can't move %@ to the Trash.", path);
-    library.updateOutlineLibraryList();
+    removeLibraryEntry(LibraryManager::sharedInstance().outlineLibraryList(), index, false,
+        &LibraryManager::updateOutlineLibraryList);
 }
 
 void ApplicationDelegate::removeStyleSheetsFromLibrary(int index)
 {
-    LibraryManager& library = LibraryManager::sharedInstance();
-    QString path, title;
-    if (!libraryEntry(library.styleSheetLibraryList(), index, &path, &title, false) || !askToRemoveFromLibrary(title))
-        return;
-    if (!moveFileToTrash(path))
-        ADVANCED_LOG("*** can't move %@ to the Trash.", path);
-    library.updateStyleSheetLibraryList();
+    removeLibraryEntry(LibraryManager::sharedInstance().styleSheetLibraryList(), index, false,
+        &LibraryManager::updateStyleSheetLibraryList);
 }
 
 QString ApplicationDelegate::libraryFolderForTag(int tag)

@@ -22,6 +22,7 @@ class QMenu;
 namespace ziv {
 
 class BugReporter;
+class LibraryManager;
 class PeriodicTaskManager;
 class ShortcutManager;
 class UpdateChecker;
@@ -245,8 +246,12 @@ private:
     void willOpenPalette();
     std::optional<bool> validatePaletteMenuItem(QAction* item);
     void registerLibraryActions();
+    // Asks, then takes the style out of the library's array; false when nothing was removed.
+    bool removeCustomStyle(const Ref<Array>& styles, int index);
     std::optional<bool> validateLibraryMenuItem(QAction* item);
     bool askToRemoveFromLibrary(const QString& title);
+    // Asks, moves the entry's file to the Trash and has the library read that list again.
+    void removeLibraryEntry(const Ref<Array>& list, int index, bool documents, void (LibraryManager::*update)());
 
     ApplicationDefaults& _applicationDefaults;
     UserDefaults& _defaults;
