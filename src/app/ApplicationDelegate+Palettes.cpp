@@ -154,6 +154,11 @@ void ApplicationDelegate::installPaletteServices()
     services.customBoxStyles = [defaults] { return defaults->customBoxStyles(); };
     services.customLineStyles = [defaults] { return defaults->customLineStyles(); };
     services.imageNamed = [](const QString& name) { return toolbarImageNamed(name, 32); };
+    // The configurator saved a style: every window's menus list it.
+    services.reconstructMenusForBorderLibrary
+        = [this] { reconstructBorderMenus(&ApplicationDelegate::reconstructMenusForBorderLibrary); };
+    services.reconstructMenusForLineStyleLibrary
+        = [this] { reconstructBorderMenus(&ApplicationDelegate::reconstructMenusForLineStyleLibrary); };
     safelyAddObserverToNotificationCenter(
         this,
         [this](const Notification& notification) { preferencesChanged(notification.object.toDictionary()); },
@@ -169,6 +174,8 @@ void ApplicationDelegate::uninstallPaletteServices()
     services.customBoxStyles = nullptr;
     services.customLineStyles = nullptr;
     services.imageNamed = nullptr;
+    services.reconstructMenusForBorderLibrary = nullptr;
+    services.reconstructMenusForLineStyleLibrary = nullptr;
 }
 
 void ApplicationDelegate::preferencesChanged(const Ref<Dictionary>& changedGroups)
@@ -185,6 +192,7 @@ void ApplicationDelegate::preferencesChanged(const Ref<Dictionary>& changedGroup
 
 void ApplicationDelegate::updateColorPalettes()
 {
+    reconstructBorderMenus(&ApplicationDelegate::constructBGColorMenus);
     if (ColorMenuPalette::exists())
         ColorMenuPalette::sharedInstance()->updatePalette();
     if (BackgroundColorPalette::exists())

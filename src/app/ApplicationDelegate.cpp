@@ -100,7 +100,9 @@ ApplicationDelegate::ApplicationDelegate(
     registerServiceActions();
     installPaletteHooks();
     registerHelpActions();
+    registerLibraryActions();
     installPaletteServices();
+    installMultiFileFindHooks();
     ActionDispatcher::sharedDispatcher().setApplicationDelegate(this);
     SharedProgressPanel::install(&progressPanelForWindows());
 }
@@ -110,6 +112,7 @@ ApplicationDelegate::~ApplicationDelegate()
     if (SharedProgressPanel::installed() == &progressPanelForWindows())
         SharedProgressPanel::install(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
+    uninstallMultiFileFindHooks();
     uninstallPaletteServices();
     if (ActionDispatcher::sharedDispatcher().applicationDelegate() == this)
         ActionDispatcher::sharedDispatcher().setApplicationDelegate(nullptr);
@@ -131,7 +134,7 @@ const QStringList& ApplicationDelegate::unavailablePanelActions()
     // stylesheet set editor and the named-styles editor) are not built yet, so the commands stay
     // in the menus, disabled. The stylesheet panel edits the sets a document holds meanwhile.
     static const QStringList actions = {QStringLiteral("showPreferences:"),
-        QStringLiteral("openKeyboardShortcutsList:"), QStringLiteral("openMultiFileFindPanel:"),
+        QStringLiteral("openKeyboardShortcutsList:"),
         QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
     return actions;
 }
@@ -578,6 +581,8 @@ std::optional<bool> ApplicationDelegate::validateMenuItem(QAction* item)
         return _preferencesWindow != nullptr;
     if (const std::optional<bool> palette = validatePaletteMenuItem(item))
         return palette;
+    if (const std::optional<bool> library = validateLibraryMenuItem(item))
+        return library;
     if (action == QLatin1String("bringQURtoFront:"))
         return QGuiApplication::applicationState() != Qt::ApplicationActive;
     if (unavailablePanelActions().contains(action))
@@ -677,6 +682,12 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
             else if (action == QLatin1String("useSelectionToFind:"))
                 setMenuItemKeyEquivalent(item, QStringLiteral("e"), kCommand);
         }
+        // Multi-file find sits with the find commands.
+        QAction* afterFind = nullptr;
+        for (QAction* item : edit->actions())
+            if (menuItemAction(item) == QLatin1String("useSelectionToFind:"))
+                afterFind = edit->actions().value(edit->actions().indexOf(item) + 1);
+        add(edit, afterFind, tr("Multi-File Find…"), QStringLiteral("openMultiFileFindPanel:"));
         if (_preferencesWindow) {
             edit->addSeparator();
             add(edit, nullptr, tr("Preferences\u2026"), QStringLiteral("showPreferences:"), QStringLiteral(","));
@@ -703,6 +714,8 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
         QStringLiteral("`"));
     add(windowMenu, nullptr, tr("Bring ZiV to Front"), QStringLiteral("bringQURtoFront:"));
     installHelpMenu(window);
+    installLibraryMenus(window);
+    installBorderMenus(window);
     // The key bindings see the window's menus as one menu of menus, and give them the keys of
     // the active set.
     auto* menus = new QMenu(window->menuBar());

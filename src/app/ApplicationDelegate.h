@@ -8,11 +8,13 @@
 #include "platform/values/Dictionary.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -20,6 +22,8 @@ class QMenu;
 namespace ziv {
 
 class BugReporter;
+class LibraryManager;
+class PeriodicTaskManager;
 class ShortcutManager;
 class UpdateChecker;
 
@@ -172,6 +176,55 @@ public:
     // The preferences menu: one item per pane, its index as tag.
     void constructMenusForPreferences(QMenu* menu);
 
+    // ---- The library menus (ApplicationDelegate+Library.cpp) ----
+    // The window's library menus: New from Library, Remove from Library, Open Library Folder and
+    // the stylesheet library; filled now and after every change of a library list.
+    void installLibraryMenus(DocumentWindow* window);
+    // The four library folders watched by the heartbeat, each rescanned when it changes.
+    static void pollLibraryFolders(PeriodicTaskManager& tasks);
+    void constructMenuForDocumentLibrary();
+    void constructMenuForOutlineLibrary();
+    void constructMenuForStyleSheetLibrary();
+    void newDocumentFromLibrary(int index);
+    void removeDocumentFromLibrary(int index);
+    void removeItemsFromLibrary(int index);
+    void removeStyleSheetsFromLibrary(int index);
+    // 1 "Outlines", 2 "Style Sheets", 3 "Named Styles", else "Documents".
+    void openLibraryFolder(int tag);
+    static QString libraryFolderForTag(int tag);
+    // Asked before a library entry goes to the Trash (title, the entry's name); true for OK.
+    // Tests give their own.
+    void setLibraryRemovalQuestion(std::function<bool(const QString&, const QString&)> question)
+    {
+        _libraryRemovalQuestion = std::move(question);
+    }
+    // Shows a folder in the file viewer; tests give their own.
+    void setFolderRevealer(std::function<void(const QString&)> revealer) { _folderRevealer = std::move(revealer); }
+
+    // ---- Border, line-style and colour menus (ApplicationDelegate+BorderMenus.cpp) ----
+    // One window's set of them.
+    struct BorderMenus {
+        QPointer<QMenu> border;
+        std::vector<QPointer<QMenu>> directions; // the ten direction submenus, in tag order
+        QPointer<QMenu> customBox, customBoxRemove, customLineRemove, backgroundColor;
+    };
+    void installBorderMenus(DocumentWindow* window);
+    void reconstructMenusForDefaultLineStyles(BorderMenus& menus);
+    void reconstructMenusForLineStyleLibrary(BorderMenus& menus);
+    void reconstructMenusForBorderLibrary(BorderMenus& menus);
+    void constructBGColorMenus(BorderMenus& menus);
+    // The rebuild of every window's menus.
+    void reconstructBorderMenus(void (ApplicationDelegate::*rebuild)(BorderMenus&));
+    // Asked as for the library entries; the style leaves the library in memory, the defaults get
+    // it at the next save of the preferences.
+    void removeCustomBoxStyle(int index);
+    void removeCustomLineStyle(int index);
+
+    // ---- Multi-file find (ApplicationDelegate+MultiFileFind.cpp) ----
+    // The panel reads open documents and opens found ones through the delegate.
+    void installMultiFileFindHooks();
+    void uninstallMultiFileFindHooks();
+
     // ---- Help: updates, bug reports, the maker's links, About (ApplicationDelegate+Help.cpp) ----
     UpdateChecker& updateChecker();
     BugReporter& bugReporter();
@@ -193,6 +246,13 @@ private:
     void willOpenPalette();
     bool openOrClosePalette(QWidget* palette);
     std::optional<bool> validatePaletteMenuItem(QAction* item);
+    void registerLibraryActions();
+    // Asks, then takes the style out of the library's array; false when nothing was removed.
+    bool removeCustomStyle(const Ref<Array>& styles, int index);
+    std::optional<bool> validateLibraryMenuItem(QAction* item);
+    bool askToRemoveFromLibrary(const QString& title);
+    // Asks, moves the entry's file to the Trash and has the library read that list again.
+    void removeLibraryEntry(const Ref<Array>& list, int index, bool documents, void (LibraryManager::*update)());
 
     ApplicationDefaults& _applicationDefaults;
     UserDefaults& _defaults;
@@ -210,6 +270,16 @@ private:
     bool _arePalettesShown = false;
     std::unique_ptr<UpdateChecker> _updateChecker;
     std::unique_ptr<BugReporter> _bugReporter;
+    // The library menus of every window, rebuilt together.
+    struct LibraryMenus {
+        QPointer<QMenu> documents, documentRemoval, outlineRemoval, styleSheets, styleSheetRemoval;
+    };
+    std::vector<LibraryMenus> _libraryMenus;
+    bool _observesLibrary = false;
+    std::vector<BorderMenus> _borderMenus;
+    bool _observesBorderLibraries = false;
+    std::function<bool(const QString&, const QString&)> _libraryRemovalQuestion;
+    std::function<void(const QString&)> _folderRevealer;
 };
 
 } // namespace ziv

@@ -203,28 +203,10 @@ DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool displ
     // that the first save writes them all.
     const QString templatePath = _defaults.objectForKey(kDefaultDocumentPathKey).toString();
     if (!templatePath.isEmpty() && QFileInfo::exists(templatePath)) {
-        DocumentWindow* window = makeWindow();
-        // A broken template is no news to the user: New still gives a document.
-        DocumentQuestions* windowQuestions = &window->outlinerDocument().questions();
-        DocumentQuestions silent;
-        window->outlinerDocument().setQuestions(&silent);
-        const bool opened = window->openDocument(templatePath, typeForPath(templatePath));
-        window->outlinerDocument().setQuestions(windowQuestions);
-        if (opened) {
-            window->outlinerDocument().setFileName(QString());
-            window->setWindowFilePath(QString());
-            addDocument(window);
-            if (display)
-                showDocumentWindow(window);
-            // After the make-up, which starts a document unedited.
-            window->documentController().outline().markAllItemsAsModified();
-            window->outlinerDocument().updateChangeCount(DocumentChange::Done);
+        if (DocumentWindow* window = openCopyOfDocument(templatePath, display))
             return window;
-        }
         // A template that cannot be opened is forgotten, so that the next New does not try it.
         platformLog(QStringLiteral("*** can't open template document: %1").arg(templatePath));
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        delete window;
         _defaults.removeObjectForKey(kDefaultDocumentPathKey);
     }
     DocumentWindow* window = makeWindow();
@@ -234,6 +216,31 @@ DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool displ
         showDocumentWindow(window);
     if (error)
         error->clear();
+    return window;
+}
+
+DocumentWindow* ZivDocumentController::openCopyOfDocument(const QString& path, bool display)
+{
+    DocumentWindow* window = makeWindow();
+    // A broken template is no news to the user: the caller decides what to tell.
+    DocumentQuestions* windowQuestions = &window->outlinerDocument().questions();
+    DocumentQuestions silent;
+    window->outlinerDocument().setQuestions(&silent);
+    const bool opened = window->openDocument(path, typeForPath(path));
+    window->outlinerDocument().setQuestions(windowQuestions);
+    if (!opened) {
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete window;
+        return nullptr;
+    }
+    window->outlinerDocument().setFileName(QString());
+    window->setWindowFilePath(QString());
+    addDocument(window);
+    if (display)
+        showDocumentWindow(window);
+    // After the make-up, which starts a document unedited.
+    window->documentController().outline().markAllItemsAsModified();
+    window->outlinerDocument().updateChangeCount(DocumentChange::Done);
     return window;
 }
 

@@ -50,6 +50,9 @@ public:
 
     // A new untitled document: a copy of the template document when one is set and opens.
     DocumentWindow* openUntitledDocumentAndDisplay(bool display, QString* error = nullptr);
+    // A document opened as a new untitled copy of itself (a template): no file, every item to be
+    // written by its first save. Null when it cannot be read.
+    DocumentWindow* openCopyOfDocument(const QString& path, bool display);
     // A backup opened as the document it was taken of: edited, named after `file` (untitled when
     // empty), every item to be written by its first save. Null when the backup cannot be read.
     DocumentWindow* openRecoveredDocument(const QString& backup, const QString& file, bool display);

@@ -120,7 +120,7 @@ int main(int argc, char* argv[])
                 window->outlinerDocument().doAutoSave();
     };
     ziv::PeriodicTaskManager::setSharedHooks(std::move(hooks));
-    ziv::PeriodicTaskManager::sharedInstance();
+    ziv::ApplicationDelegate::pollLibraryFolders(*ziv::PeriodicTaskManager::sharedInstance());
 
     delegate.applicationWillFinishLaunching();
     // A window opened at launch has given the built-in set already (its menus as built).

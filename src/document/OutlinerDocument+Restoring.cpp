@@ -167,16 +167,8 @@ void OutlinerDocument::restoreModelFromDictionary(
 
     OutlineItem* top = _document->outline().topItem();
     if (top) {
-        const Ref<Dictionary> defaults = defaultStylesheets();
-        for (const QString& field : defaults->allKeys()) {
-            const Ref<Array> own = top->objectForKeyDirectly(KeyStylesheet, field).toArray();
-            const Ref<Dictionary> entry = defaults->dictionaryForKey(field);
-            const Ref<Array> rules = entry ? entry->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
-            if ((own && own->count() > 0) || !rules || rules->count() == 0)
-                continue;
-            top->setObjectNoValueChange(Value(rules).deepCopy(), KeyStylesheet, field);
+        for (const QString& field : addDefaultStylesheetsToTopItem(top))
             ADVANCED_LOG("*** add default style sheet to %@", field);
-        }
         counter = 0;
         _window->setProgressionMessage(guiString(QStringLiteral("Restoring Style Sheets")));
         _document->rebuildStyleSheetCacheFromItem(top, &counter);

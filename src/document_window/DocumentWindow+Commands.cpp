@@ -282,6 +282,12 @@ void DocumentWindow::registerCommandActions()
         {"setCustomBorderStyleFromMenu:", &ControllerDocument::setCustomBorderStyleFromMenu},
         {"setBorderColorFromMenu:", &ControllerDocument::setBorderColorFromMenu},
         {"setBorderTypeOfSelectedFields:", &ControllerDocument::setBorderTypeOfSelectedFields},
+        {"inheritLineAt:", &ControllerDocument::inheritLineAt},
+        {"setNoLineAt:", &ControllerDocument::setNoLineAt},
+        {"setLineAt:", &ControllerDocument::setLineAt},
+        {"setCustomLineAt:", &ControllerDocument::setCustomLineAt},
+        {"setCustomBoxStyle:", &ControllerDocument::setCustomBoxStyle},
+        {"setFieldBackgroundColor:", &ControllerDocument::setFieldBackgroundColor},
         {"toggleCustomColumn:", &ControllerDocument::toggleCustomColumn},
         {"toggleLineNumber:", &ControllerDocument::toggleLineNumber},
         {"setColumnGridAppearance:", &ControllerDocument::setColumnGridAppearance},
@@ -540,8 +546,12 @@ std::optional<bool> DocumentWindow::validateEditingCommand(QAction* item)
     }
     if (action == QLatin1String("setBorderColorFromMenu:") || action == QLatin1String("setBorderStyleFromMenu:")
         || action == QLatin1String("setCustomBorderStyleFromMenu:")
-        || action == QLatin1String("setBorderTypeOfSelectedFields:"))
+        || action == QLatin1String("setBorderTypeOfSelectedFields:") || action == QLatin1String("inheritLineAt:")
+        || action == QLatin1String("setNoLineAt:") || action == QLatin1String("setLineAt:")
+        || action == QLatin1String("setCustomLineAt:") || action == QLatin1String("setCustomBoxStyle:"))
         return c.canChangeBorderStyle();
+    if (action == QLatin1String("setFieldBackgroundColor:"))
+        return cursorOrFamily;
     if (action == QLatin1String("cutStylesheet:") || action == QLatin1String("copyStylesheet:"))
         return family.size() == 1 && family.front()->hasItemStyleSheets();
     if (action == QLatin1String("pasteStylesheet:"))

@@ -1,6 +1,8 @@
 // The window's pop-up lists: the other open documents, the clones of the item at the cursor, the
 // bookmarks and the connection ends, and the commands their entries send.
 #include "document_window/DocumentWindow.h"
+
+#include "controller/LibraryManager.h"
 #include "document_window/LinkPointerMenus.h"
 
 #include "controller/ControllerDocument.h"
@@ -156,6 +158,10 @@ void DocumentWindow::registerListActions()
         {"popupConnectionListOnLinkToolbar:", WindowBar::Connection, "window.show_connection_bar", "connection",
             &DocumentWindow::popupConnectionList},
     };
+    // The stylesheet library's entries, applied at the cursor (the entry's tag is its index in the
+    // library's list).
+    setActionHandler(QStringLiteral("pasteStyleSheetsFromLibrary:"),
+        [this](QObject* sender) { _controller->pasteStyleSheetsFromLibrary(menuItemTag(sender)); });
     for (const BarList& list : lists)
         setActionHandler(QString::fromLatin1(list.action), [this, &list](QObject*) {
             QWidget* bar = barView(list.bar);
@@ -174,6 +180,11 @@ std::optional<bool> DocumentWindow::validateListAction(const QString& action, in
     }
     if (action == QLatin1String("popupFileListOnLinkToolbar:"))
         return !documentWindowList().empty();
+    if (action == QLatin1String("pasteStyleSheetsFromLibrary:")) {
+        const Ref<Array>& library = LibraryManager::sharedInstance().styleSheetLibraryList();
+        return !_outlinerDocument->isDocumentLocked() && _controller->itemAtCursor() && tag >= 0
+            && tag < library->count();
+    }
     if (action == QLatin1String("popupBookmarkListOnLinkToolbar:"))
         return !_controller->bookmarkedItems().empty();
     if (action == QLatin1String("popupCloneListOnLinkToolbar:"))

@@ -1,5 +1,6 @@
 // The menu bar of a document window, the document's actions and their validation.
 #include "document_window/DocumentWindow.h"
+#include "toolbox_widgets/MenuBuilding.h"
 #include "document_window/WindowCommandCatalogue.h"
 #include "document_window/WindowFind.h"
 #include "document_window/WindowToolbar.h"
@@ -156,9 +157,9 @@ void DocumentWindow::buildMenus()
             const Ref<Array> list = _clipboardServices.outlineLibraryList();
             for (qsizetype i = 0; i < list->count(); ++i) {
                 const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
-                QAction* item = library->addAction(entry ? entry->stringForKey(QStringLiteral("title")) : QString());
-                setMenuItemAction(item, QStringLiteral("pasteItemsFromLibrary:"));
-                setMenuItemTag(item, int(i));
+                // Titles alike in the library are told apart by the menu (ideographic spaces).
+                addItemToMenuInPlain(library, entry ? entry->stringForKey(QStringLiteral("title")) : QString(),
+                    nullptr, QStringLiteral("pasteItemsFromLibrary:"), int(i), QImage());
             }
             validateMenu(library);
             if (list->isEmpty())

@@ -1,4 +1,5 @@
 #include "document_window/DocumentWindow.h"
+#include "document_window/SelectionInfoWindow.h"
 
 #include "document_window/WindowPasswordPrompt.h"
 #include "document_window/ExportPanel.h"
@@ -254,6 +255,7 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     connect(_toolbarTimer, &QTimer::timeout, this, [this] { validateToolbar(); });
     _toolbarTimer->start();
     observePreferences();
+    WIN_selection_info = new SelectionInfoWindow(this);
 }
 
 DocumentWindow::~DocumentWindow()

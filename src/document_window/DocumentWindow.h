@@ -60,6 +60,7 @@ class ExportPanel;
 class FilterPane;
 class QUR_eventPathTextView;
 class RulerView;
+class SelectionInfoWindow;
 class WindowFind;
 class WindowPasswordPrompt;
 class WindowPrinting;
@@ -236,6 +237,9 @@ public:
 
     // The left (any tag but 1) or right (tag 1) half of a screen's available area.
     static QRect halfScreenFrame(const QRect& available, int tag);
+
+    // The box of the selection counts over the editor's lower right corner.
+    SelectionInfoWindow* selectionInfoWindow() const { return WIN_selection_info; }
 
     // Comment pane.
     void setCommentPaneOpened(bool open);
@@ -608,6 +612,7 @@ private:
     int _gatherDestination = 1;
     std::function<void(QMenu*)> _contextMenuPresenter;
     QMenu* _zoomMenu = nullptr; // a child
+    SelectionInfoWindow* WIN_selection_info = nullptr; // a child
 
     Ref<Array> _pendingPaneInfos;
 

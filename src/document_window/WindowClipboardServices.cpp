@@ -1,6 +1,8 @@
 #include "document_window/WindowClipboardServices.h"
 
 #include "controller/CopyRecords.h"
+#include "controller/LibraryManager.h"
+#include "document_window/LibrarySaveSheet.h"
 #include "platform/files/ApplicationFolders.h"
 #include "platform/values/Archiver.h"
 #include "toolbox/AdvancedLog.h"
@@ -61,67 +63,48 @@ QString WindowClipboardServices::outlinesFolder()
 
 Ref<Array> WindowClipboardServices::outlineLibraryList() const
 {
-    if (_list)
-        return _list;
-    _list = Array::create();
-    QDir folder(outlinesFolder());
-    const QStringList names = folder.entryList(
-        {QStringLiteral("*.") + OutlineSnippetExtension, QStringLiteral("*.") + OldOutlineSnippetExtension},
-        QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString& name : names) {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxSnippetFileSize)
-            continue;
-        QString why;
-        const Ref<Dictionary> snippet = decodeOutlineSnippetData(file.readAll(), &why);
-        if (!snippet) {
-            ADVANCED_LOG("*** outlineLibraryList: %@ is left out (%@).", path, why);
-            continue;
-        }
-        const QString title = snippet->stringForKey(SnippetTitleKey);
+    // The library's own list, so that a menu item's tag and the pasted entry agree everywhere.
+    const Ref<Array>& records = LibraryManager::sharedInstance().outlineLibraryList();
+    const QStringList titles = LibraryManager::menuTitlesForRecords(records);
+    Ref<Array> list = Array::create();
+    for (qsizetype i = 0; i < records->count(); ++i) {
+        const Ref<Dictionary> record = records->objectAtIndex(i).toDictionary();
         Ref<Dictionary> entry = Dictionary::create();
-        entry->setObject(snippet, QStringLiteral("object"));
-        entry->setObject(
-            title.isEmpty() ? QFileInfo(name).completeBaseName() : title, QStringLiteral("title"));
-        entry->setObject(path, QStringLiteral("path"));
-        _list->addObject(entry);
+        entry->setObject(record->objectForKey(QStringLiteral("object")), QStringLiteral("object"));
+        entry->setObject(titles.value(i), QStringLiteral("title"));
+        entry->setObject(record->objectForKey(QStringLiteral("path")), QStringLiteral("path"));
+        list->addObject(entry);
     }
-    return _list;
+    return list;
+}
+
+void WindowClipboardServices::updateOutlineLibraryList()
+{
+    LibraryManager::sharedInstance().updateOutlineLibraryList();
 }
 
 void WindowClipboardServices::saveOutlineSnippet(const Ref<Dictionary>& snippet, bool toFile)
 {
     if (!snippet)
         return;
+    Ref<Dictionary> stored = snippet->mutableCopy();
+    if (!toFile) {
+        saveObjectToLibrary(_window, stored, QStringLiteral("Outlines"), SnippetTitleKey, OutlineSnippetExtension);
+        return;
+    }
     bool accepted = false;
     const QString title = QInputDialog::getText(
         _window, QObject::tr("Save Outline"), QObject::tr("Title:"), QLineEdit::Normal, QString(), &accepted);
     if (!accepted)
         return;
-    Ref<Dictionary> stored = snippet->mutableCopy();
     if (!title.isEmpty())
         stored->setObject(title, SnippetTitleKey);
-    QString path;
-    if (toFile) {
-        path = QFileDialog::getSaveFileName(_window, QObject::tr("Save Outline"), title,
-            QObject::tr("Outlines (*.%1)").arg(OutlineSnippetExtension));
-        if (path.isEmpty())
-            return;
-        if (!path.endsWith(QLatin1Char('.') + OutlineSnippetExtension))
-            path += QLatin1Char('.') + OutlineSnippetExtension;
-    } else {
-        QDir().mkpath(outlinesFolder());
-        // A name of the title's own letters only: a title is no path.
-        QString base = title;
-        base.replace(QLatin1Char('/'), QLatin1Char('-'));
-        if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
-            base = QStringLiteral("Outline");
-        path = outlinesFolder() + QLatin1Char('/') + base + QLatin1Char('.') + OutlineSnippetExtension;
-        for (int n = 2; QFileInfo::exists(path); ++n)
-            path = outlinesFolder() + QLatin1Char('/') + base + QStringLiteral(" %1.").arg(n)
-                + OutlineSnippetExtension;
-    }
+    QString path = QFileDialog::getSaveFileName(_window, QObject::tr("Save Outline"), title,
+        QObject::tr("Outlines (*.%1)").arg(OutlineSnippetExtension));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix() != OutlineSnippetExtension)
+        path += QLatin1Char('.') + OutlineSnippetExtension;
     writeSnippet(stored, path);
 }
 

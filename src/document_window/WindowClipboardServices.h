@@ -23,7 +23,7 @@ public:
     void orderWindowFront() override;
     Ref<Array> outlineLibraryList() const override;
     void saveOutlineSnippet(const Ref<Dictionary>& snippet, bool toFile) override;
-    void updateOutlineLibraryList() override { _list = nullptr; }
+    void updateOutlineLibraryList() override;
     QString chooseOutlineSnippetFile() override;
 
     // The library's snippet folder.
@@ -32,7 +32,6 @@ public:
 private:
     QWidget* _window; // not owned
     mutable ClipboardPasteboard _pasteboard;
-    mutable Ref<Array> _list; // read again after a save
 };
 
 } // namespace ziv

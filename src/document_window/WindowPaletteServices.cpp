@@ -1,5 +1,10 @@
 #include "document_window/WindowPaletteServices.h"
 
+#include "controller/LibraryManager.h"
+#include "document_window/LibrarySaveSheet.h"
+
+#include <QApplication>
+
 #include "palettes/BackgroundColorPalette.h"
 #include "palettes/BorderConfiguratorView.h"
 #include "palettes/BorderPalette.h"
@@ -41,6 +46,22 @@ Ref<Array> WindowPaletteServices::customBoxStyles() const
 bool WindowPaletteServices::isBorderPaletteVisible() const
 {
     return BorderPalette::exists() && BorderPalette::sharedInstance()->isVisible();
+}
+
+Ref<Array> WindowPaletteServices::styleSheetLibraryList() const
+{
+    return LibraryManager::sharedInstance().styleSheetLibraryList();
+}
+
+void WindowPaletteServices::saveToLibrary(
+    const Ref<Dictionary>& object, const QString& type, const QString& titleKey, const QString& extension)
+{
+    saveObjectToLibrary(QApplication::activeWindow(), object, type, titleKey, extension);
+}
+
+void WindowPaletteServices::updateStyleSheetLibraryList()
+{
+    LibraryManager::sharedInstance().updateStyleSheetLibraryList();
 }
 
 } // namespace ziv

@@ -20,6 +20,12 @@ public:
     Ref<Array> customLineStyles() const override;
     Ref<Array> customBoxStyles() const override;
     bool isBorderPaletteVisible() const override;
+    // The library's stylesheets, in the order of the library menus.
+    Ref<Array> styleSheetLibraryList() const override;
+    void updateStyleSheetLibraryList() override;
+    // Into the library through its sheet, over the active window.
+    void saveToLibrary(const Ref<Dictionary>& object, const QString& type, const QString& titleKey,
+        const QString& extension) override;
 };
 
 } // namespace ziv

@@ -1,4 +1,5 @@
 #include "filters/FilterPane.h"
+#include "filters/MultiFileSearch.h"
 
 #include "controller/ControllerDocument.h"
 #include "filters/FilterDocumentHost.h"
@@ -576,11 +577,7 @@ void FilterPane::changeCondition()
             caseInsensitive = options->boolForKey(QStringLiteral("case insensitive"));
             word = options->integerForKey(QStringLiteral("word"));
         }
-        const QString condition = word == 1 ? (caseInsensitive ? ConditionCaseInsensitiveBeginsWith : ConditionBeginsWith)
-            : word == 2                      ? (caseInsensitive ? ConditionCaseInsensitiveEndsWith : ConditionEndsWith)
-            : word == 3                      ? (caseInsensitive ? ConditionCaseInsensitiveIs : ConditionIs)
-                                             : (caseInsensitive ? ConditionCaseInsensitiveContains : ConditionContains);
-        rules->addObject(rule(TypeText, condition, text));
+        rules->addObject(findStringRule(text, caseInsensitive, word));
         break;
     }
     case KindCheckbox: {

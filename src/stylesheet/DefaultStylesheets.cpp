@@ -1,6 +1,7 @@
 #include "stylesheet/DefaultStylesheets.h"
 
 #include "model/ModelKeys.h"
+#include "model/OutlineItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
@@ -342,6 +343,24 @@ Ref<Dictionary> defaultTextAttributesForColumnTitle()
 {
     return Dictionary::create(
         {{FontAttributeName, Value(Font::userFontOfSize(Font::smallSystemFontSize()))}});
+}
+
+QStringList addDefaultStylesheetsToTopItem(OutlineItem* top)
+{
+    QStringList added;
+    if (!top)
+        return added;
+    const Ref<Dictionary> defaults = defaultStylesheets();
+    for (const QString& field : defaults->allKeys()) {
+        const Ref<Array> own = top->objectForKeyDirectly(KeyStylesheet, field).toArray();
+        const Ref<Dictionary> entry = defaults->dictionaryForKey(field);
+        const Ref<Array> rules = entry ? entry->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
+        if ((own && own->count() > 0) || !rules || rules->count() == 0)
+            continue;
+        top->setObjectNoValueChange(Value(rules).deepCopy(), KeyStylesheet, field);
+        added.append(field);
+    }
+    return added;
 }
 
 } // namespace ziv

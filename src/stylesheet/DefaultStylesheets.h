@@ -7,10 +7,17 @@
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 
+#include <QStringList>
+
 namespace ziv {
+
+class OutlineItem;
 
 // The built-in stylesheet set: 14 entries {"field", "stylesheet"} keyed by field id.
 Ref<Dictionary> defaultStylesheets();
+// Gives the top item of a document just read the built-in rules of every field that has none of
+// its own (a document written without a window holds none); answers the fields given rules.
+QStringList addDefaultStylesheetsToTopItem(OutlineItem* top);
 // The rule list of a column of that value type ("text", "date", "number", "button", "bool",
 // "duration"); an unknown or empty type gives the "text" list.
 Ref<Array> defaultStylesheetForType(const QString& type);
