@@ -225,6 +225,12 @@ bool isValidRule(const Value& value)
     return ruleShape(value, walker);
 }
 
+bool isPlainPropertyList(const Value& value)
+{
+    Walker walker;
+    return walker.plain(value);
+}
+
 bool isValidStylesheetSet(const Value& value)
 {
     Walker walker;

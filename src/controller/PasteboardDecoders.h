@@ -28,5 +28,7 @@ Ref<Array> decodeItemIdentifierPasteboardData(const QByteArray& data);
 // The checks alone, for values that did not come through the archive (a stylesheet set, a rule).
 bool isValidStylesheetSet(const Value& value);
 bool isValidRule(const Value& value);
+// Leaves, arrays and dictionaries of the kinds we store, within the readers' size and depth bounds.
+bool isPlainPropertyList(const Value& value);
 
 } // namespace ziv
