@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ziv {
 
@@ -30,5 +31,7 @@ bool isValidStylesheetSet(const Value& value);
 bool isValidRule(const Value& value);
 // Leaves, arrays and dictionaries of the kinds we store, within the readers' size and depth bounds.
 bool isPlainPropertyList(const Value& value);
+// Every key of the dictionary is one of the allowed.
+bool hasOnlyKeys(const Ref<Dictionary>& dictionary, const QStringList& allowed);
 
 } // namespace ziv

@@ -25,16 +25,6 @@ bool fail(QString* reason, const QString& text)
     return false;
 }
 
-bool onlyKeys(const Ref<Dictionary>& dictionary, const QStringList& allowed)
-{
-    bool ok = true;
-    dictionary->forEach([&](const QString& key, const Value&) {
-        if (!allowed.contains(key))
-            ok = false;
-    });
-    return ok;
-}
-
 bool isOptional(const Value& value, bool (*test)(const Value&))
 {
     return value.isNil() || test(value);
@@ -96,7 +86,7 @@ bool entryShape(const Value& value)
         return !value.toString().isEmpty();
     Ref<Dictionary> entry = value.toDictionary();
     if (!entry
-        || !onlyKeys(entry, {QStringLiteral("YX file info"), QStringLiteral("stylesheet document"),
+        || !hasOnlyKeys(entry, {QStringLiteral("YX file info"), QStringLiteral("stylesheet document"),
                                 QStringLiteral("hash")}))
         return false;
     const Value info = entry->objectForKey(QStringLiteral("YX file info"));
@@ -109,14 +99,14 @@ bool entryShape(const Value& value)
     if (document.isNil())
         return !info.isNil(); // a bound file that was unreadable when it was bound
     Ref<Dictionary> documentDictionary = document.toDictionary();
-    return documentDictionary && onlyKeys(documentDictionary, kStylesheetDocumentKeys)
+    return documentDictionary && hasOnlyKeys(documentDictionary, kStylesheetDocumentKeys)
         && stylesheetDocumentShape(documentDictionary, nullptr);
 }
 
 bool namedStyleShape(const Value& value)
 {
     Ref<Dictionary> style = value.toDictionary();
-    if (!style || !onlyKeys(style, {QStringLiteral("name"), QStringLiteral("stylesheet")}))
+    if (!style || !hasOnlyKeys(style, {QStringLiteral("name"), QStringLiteral("stylesheet")}))
         return false;
     if (!style->objectForKey(QStringLiteral("name")).isString())
         return false;

@@ -343,6 +343,11 @@ Ref<Array> NamedStylesEditor::entriesOfTag(int tagIndex, bool create)
 void NamedStylesEditor::reload()
 {
     _reloading = true;
+    // A name field still open ends before its row goes (what it holds is dropped: the list is
+    // rebuilt from the model).
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != OLV_list && OLV_list->viewport()->isAncestorOf(focus))
+        OLV_list->setFocus();
     QSet<int> expanded;
     for (int i = 0; i < OLV_list->topLevelItemCount(); ++i)
         if (OLV_list->topLevelItem(i)->isExpanded())
@@ -872,7 +877,8 @@ void NamedStylesEditor::setObjectValue(int row, const QString& value)
         return;
     if (value.isEmpty()) {
         QApplication::beep();
-        reload();
+        // The old name comes back once the field editor has closed.
+        QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
         return;
     }
     if (entry < 0) {

@@ -5,6 +5,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/DocumentBackups.h"
 #include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 
@@ -276,41 +277,20 @@ QString StyleFileDocument::fileExtension() const
 
 QString StyleFileDocument::backupPath() const
 {
-    if (_autosavePath.isEmpty())
-        return {};
-    const auto low32 = [](const void* p) { return unsigned(quintptr(p) & 0xFFFFFFFFu); };
-    return QStringLiteral("%1/%2%3.%4")
-        .arg(_autosavePath)
-        .arg(low32(QCoreApplication::instance()), 8, 16, QLatin1Char('0'))
-        .arg(low32(static_cast<const PlatformDocument*>(this)), 8, 16, QLatin1Char('0'))
-        .arg(fileExtension());
+    return documentBackupPath(_autosavePath, static_cast<const PlatformDocument*>(this), fileExtension());
 }
 
 void StyleFileDocument::saveBackupForUnsavedDocument()
 {
-    if (!isUntitled())
+    if (!isUntitled() || backupPath().isEmpty())
         return;
-    const QString path = backupPath();
-    if (path.isEmpty())
-        return;
-    QString error;
-    const QByteArray data = dataOfType(documentType(), &error);
-    QSaveFile file(path);
-    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        ADVANCED_LOG("*** failed to write backup at %@", path);
+    writeDocumentBackup(backupPath(), dataOfType(documentType()));
 }
 
 void StyleFileDocument::windowWillClose()
 {
     postNotificationNameOnMainThread(ZiVHideMenuPanelNotification, Value());
-    const QString path = backupPath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    QFile file(path);
-    const bool removed = file.remove();
-    ADVANCED_LOG("Remove backup file: %@ (%d)", path, removed ? 1 : 0);
-    if (!removed)
-        ADVANCED_LOG("*** Remove backup file:\t%@", file.errorString());
+    removeDocumentBackup(backupPath());
 }
 
 void StyleFileDocument::closeEvent(QCloseEvent* event)

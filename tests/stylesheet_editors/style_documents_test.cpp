@@ -16,7 +16,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -83,31 +86,6 @@ void writeArchive(const QString& path, const Value& root)
     file.write(archivedDataWithRootObject(root));
 }
 
-int indexOfFormat(const QString& kind, const QString& format)
-{
-    const Ref<Array> formats = availableFormatsForFields()->arrayForKey(kind);
-    for (int i = 0; i < formats->count(); ++i)
-        if (formats->objectAtIndex(i).toString() == format)
-            return i;
-    return -1;
-}
-
-QTreeWidgetItem* ruleListItem(StyleSheetEditor* editor, int row)
-{
-    int index = 0;
-    QTreeWidget* list = editor->ruleList();
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* f = list->topLevelItem(i);
-        if (index++ == row)
-            return f;
-        if (f->isExpanded())
-            for (int j = 0; j < f->childCount(); ++j)
-                if (index++ == row)
-                    return f->child(j);
-    }
-    return nullptr;
-}
-
 // Clicks the add button of a field's row and chooses a new rule of the format.
 void addRuleThroughButton(StyleSheetEditor* editor, const QString& field, const QString& kind, const QString& format)
 {
@@ -126,7 +104,7 @@ void addRuleThroughButton(StyleSheetEditor* editor, const QString& field, const 
             }
         ADD_FAILURE() << "no addNewRule: item " << tag;
     };
-    auto* add = qobject_cast<QPushButton*>(editor->ruleList()->itemWidget(ruleListItem(editor, row), 3));
+    auto* add = qobject_cast<QPushButton*>(editor->ruleList()->itemWidget(ruleListItem(*editor, row), 3));
     ASSERT_TRUE(add);
     QTest::mouseClick(add, Qt::LeftButton);
     StyleSheetEditor::popUpHandlerForTesting() = nullptr;
@@ -574,6 +552,26 @@ TEST_F(StyleDocuments, DraggingNamedStylesReordersThemAndEntriesStayInTheirNamed
     EXPECT_TRUE(editor->validateDrop(entries, 0, 0));
     EXPECT_FALSE(editor->validateDrop(entries, 1, 0));
     EXPECT_FALSE(editor->validateDrop(entries, -1, 0));
+}
+
+TEST_F(StyleDocuments, AnUntitledDocumentKeepsABackupOfItsOwnUntilItsWindowCloses)
+{
+    auto* first = new NamedStylesDocument;
+    auto* second = new NamedStylesDocument;
+    first->setAttribute(Qt::WA_DeleteOnClose);
+    const QString path = first->backupPath();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_NE(path, second->backupPath());
+    EXPECT_TRUE(QFileInfo(path).fileName().contains(QRegularExpression(QStringLiteral("^[0-9a-f]{16}\\.ziv2_named_style$"))));
+    first->saveBackupForUnsavedDocument();
+    ASSERT_TRUE(QFile::exists(path));
+    QFile backup(path);
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(decodeNamedStyleFileData(backup.readAll()));
+    first->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(QFile::exists(path));
+    delete second;
 }
 
 TEST_F(StyleDocuments, SerialNumberedNamesCountTheNamesThatContainTheName)
