@@ -14,6 +14,9 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/PanelFolders.h"
 #include "filters/FilterDocumentWindow.h"
+#include "stylesheet_editors/NamedStylesEditor.h"
+#include "stylesheet_editors/StyleFileDocuments.h"
+#include "stylesheet_editors/StyleSheetDocument.h"
 #include "filters/FilterPalette.h"
 #include "stylesheet_editors/StyleSheetPanel.h"
 #include "platform/actions/ActionDispatcher.h"
@@ -97,6 +100,10 @@ ApplicationDelegate::ApplicationDelegate(
     for (ziv_file_import_plugin* plugin : _pluginManager->plugins())
         plugin->synchronizeToDefaults();
     registerActions();
+    // A saved stylesheet file reaches the named styles bound to it in every open outline, and a
+    // bound file double-clicked in a named styles editor opens here.
+    StyleSheetDocument::stylesheetFileSaved() = [this] { forceUpdateStylesheetsOfAllDocuments(); };
+    NamedStylesEditor::openFileWithApplication() = [this](const QString& path) { return openAnyDocument(path); };
     registerServiceActions();
     installPaletteHooks();
     registerHelpActions();
@@ -113,6 +120,8 @@ ApplicationDelegate::~ApplicationDelegate()
         SharedProgressPanel::install(nullptr);
     NotificationCenter::defaultCenter().removeObserver(this);
     uninstallMultiFileFindHooks();
+    StyleSheetDocument::stylesheetFileSaved() = nullptr;
+    NamedStylesEditor::openFileWithApplication() = nullptr;
     uninstallPaletteServices();
     if (ActionDispatcher::sharedDispatcher().applicationDelegate() == this)
         ActionDispatcher::sharedDispatcher().setApplicationDelegate(nullptr);
@@ -129,13 +138,8 @@ ApplicationDelegate* ApplicationDelegate::sharedInstance()
 
 const QStringList& ApplicationDelegate::unavailablePanelActions()
 {
-    // "openNewStylesheetSet:" and "openNewNamedStyleSet:" make an untitled stylesheet or
-    // named-style document and show its window: those two document types and their windows (the
-    // stylesheet set editor and the named-styles editor) are not built yet, so the commands stay
-    // in the menus, disabled. The stylesheet panel edits the sets a document holds meanwhile.
     static const QStringList actions = {QStringLiteral("showPreferences:"),
-        QStringLiteral("openKeyboardShortcutsList:"),
-        QStringLiteral("openNewStylesheetSet:"), QStringLiteral("openNewNamedStyleSet:")};
+        QStringLiteral("openKeyboardShortcutsList:")};
     return actions;
 }
 
@@ -176,6 +180,9 @@ void ApplicationDelegate::registerActions()
         front->raise();
         front->activateWindow();
     });
+    // A new stylesheet or named-style document in a window of its own.
+    setActionHandler(QStringLiteral("openNewStylesheetSet:"), [](QObject*) { openNewStylesheetDocument(); });
+    setActionHandler(QStringLiteral("openNewNamedStyleSet:"), [](QObject*) { openNewNamedStyleDocument(); });
     // A new filter in a window of its own (it deletes itself when closed).
     setActionHandler(QStringLiteral("openNewFilter:"), [](QObject*) {
         auto* window = new FilterDocumentEditorWindow;
@@ -253,16 +260,19 @@ void ApplicationDelegate::applicationDidFinishLaunching(const QStringList& files
         openDocumentPropertiesPanel();
     openLastOpenedDocuments();
     std::vector<std::pair<QString, QString>> failures;
+    bool openedStyleFile = false;
     for (const QString& file : files) {
         QString error;
-        if (!_controller.openDocumentWithContentsOfFile(file, true, &error)) {
+        if (!openAnyDocument(file, &error)) {
             platformLog(QStringLiteral("*** can't open document: %1 [%2]").arg(file, error));
             failures.emplace_back(file, error);
+        } else if (isStyleFilePath(file)) {
+            openedStyleFile = true;
         }
     }
     // Without a window there is no menu to start from, so a launch that opened nothing shows an
     // untitled document even when the preferences ask for none.
-    if ((!dealtWith && files.isEmpty()) || _controller.documents().empty())
+    if ((!dealtWith && files.isEmpty()) || (_controller.documents().empty() && !openedStyleFile))
         _controller.openUntitledDocumentAndDisplay(true);
     // Told once a window is there to carry the alert.
     for (const auto& [file, error] : failures)
@@ -503,7 +513,7 @@ void ApplicationDelegate::newDocument()
 void ApplicationDelegate::openDocument()
 {
     QStringList filters;
-    for (const QString& extension : ZivDocumentController::readableExtensions())
+    for (const QString& extension : ZivDocumentController::readableExtensions() + styleFileExtensions())
         filters.append(QStringLiteral("*.") + extension);
     // The front document's folder, else the user's documents.
     auto* front = dynamic_cast<DocumentWindow*>(QApplication::activeWindow());
@@ -512,9 +522,17 @@ void ApplicationDelegate::openDocument()
         tr("ZiV documents (%1)").arg(filters.join(QLatin1Char(' '))));
     for (const QString& path : paths) {
         QString error;
-        if (!_controller.openDocumentWithContentsOfFile(path, true, &error))
+        if (!openAnyDocument(path, &error))
             reportOpenFailure(path, error);
     }
+}
+
+bool ApplicationDelegate::openAnyDocument(const QString& path, QString* error)
+{
+    // Stylesheet and named-style files are documents of their own types, in windows of their own.
+    if (isStyleFilePath(path))
+        return openStyleFileDocument(path, true, error) != nullptr;
+    return _controller.openDocumentWithContentsOfFile(path, true, error) != nullptr;
 }
 
 void ApplicationDelegate::reportOpenFailure(const QString& file, const QString& reason)
@@ -626,7 +644,6 @@ void ApplicationDelegate::installApplicationMenus(DocumentWindow* window)
         QAction* first = file->actions().value(0);
         add(file, first, tr("New"), QStringLiteral("newDocument:"), QStringLiteral("n"));
         add(file, first, tr("New Filter"), QStringLiteral("openNewFilter:"));
-        // Disabled until their editors exist (see unavailablePanelActions).
         add(file, first, tr("New Stylesheet Set"), QStringLiteral("openNewStylesheetSet:"));
         add(file, first, tr("New Named Style Set"), QStringLiteral("openNewNamedStyleSet:"));
         add(file, first, tr("New Document from Clipboard"), QStringLiteral("addToNewDocument:"));

@@ -85,6 +85,8 @@ public:
         _openFailureReporter = std::move(reporter);
     }
     void reportOpenFailure(const QString& file, const QString& reason);
+    // Opens an outline document, or a stylesheet or named-style file in its own window.
+    bool openAnyDocument(const QString& path, QString* error = nullptr);
 
     // ---- Window commands ----
     void bringNextWindowToFront();

@@ -225,6 +225,17 @@ bool isValidRule(const Value& value)
     return ruleShape(value, walker);
 }
 
+bool hasOnlyKeys(const Ref<Dictionary>& dictionary, const QStringList& allowed)
+{
+    return onlyKeys(dictionary, allowed);
+}
+
+bool isPlainPropertyList(const Value& value)
+{
+    Walker walker;
+    return walker.plain(value);
+}
+
 bool isValidStylesheetSet(const Value& value)
 {
     Walker walker;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace ziv {
 
@@ -28,5 +29,9 @@ Ref<Array> decodeItemIdentifierPasteboardData(const QByteArray& data);
 // The checks alone, for values that did not come through the archive (a stylesheet set, a rule).
 bool isValidStylesheetSet(const Value& value);
 bool isValidRule(const Value& value);
+// Leaves, arrays and dictionaries of the kinds we store, within the readers' size and depth bounds.
+bool isPlainPropertyList(const Value& value);
+// Every key of the dictionary is one of the allowed.
+bool hasOnlyKeys(const Ref<Dictionary>& dictionary, const QStringList& allowed);
 
 } // namespace ziv

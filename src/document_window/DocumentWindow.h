@@ -447,6 +447,7 @@ public:
     QRectF topPaneFrame() override;
     std::vector<EditorPaneState> editorPanes() override;
     QString displayName() override;
+    QString documentFilePath() override { return documentFileName(); }
     void setPrintInformation(const Value& information) override;
 
     // The filter pane in the top pane's "filter" tab (DocumentWindow+Filter.cpp); null until the

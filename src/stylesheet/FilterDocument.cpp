@@ -7,6 +7,7 @@
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/DocumentBackups.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
 
@@ -88,16 +89,8 @@ bool FilterDocument::readFromData(const QByteArray& data, const QString& type)
 
 QString FilterDocument::backupPath() const
 {
-    // Without a folder the path would be "/<id>" in the file-system root.
-    const QString folder = _autosavePath.isEmpty() ? model_defaults::pathForAutoSave() : _autosavePath;
-    if (folder.isEmpty())
-        return {};
-    const auto low32 = [](const void* p) { return unsigned(quintptr(p) & 0xFFFFFFFFu); };
-    return QStringLiteral("%1/%2%3.%4")
-        .arg(folder)
-        .arg(low32(QCoreApplication::instance()), 8, 16, QLatin1Char('0'))
-        .arg(low32(this), 8, 16, QLatin1Char('0'))
-        .arg(FilterExtension);
+    return documentBackupPath(
+        _autosavePath.isEmpty() ? model_defaults::pathForAutoSave() : _autosavePath, this, FilterExtension);
 }
 
 void FilterDocument::saveBackupForUnsavedDocument()
@@ -113,22 +106,13 @@ void FilterDocument::saveBackupForUnsavedDocument()
         ADVANCED_LOG("%@", error);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        ADVANCED_LOG("*** failed to write backup at %@", path);
+    writeDocumentBackup(path, data);
 }
 
 void FilterDocument::windowWillClose()
 {
     postNotificationNameOnMainThread(ZiVHideMenuPanelNotification, Value());
-    const QString path = backupPath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
-    QFile file(path);
-    const bool removed = file.remove();
-    ADVANCED_LOG("Remove backup file: %@ (%d)", path, removed ? 1 : 0);
-    if (!removed)
-        ADVANCED_LOG("*** Remove backup file:\t%@", file.errorString());
+    removeDocumentBackup(backupPath());
 }
 
 QString FilterDocument::templatePath(const QString& displayName)

@@ -12,11 +12,15 @@
 #include "platform/services/UserDefaults.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StylesheetKeys.h"
+#include "controller/StyleFileDecoders.h"
+#include "stylesheet_editors/NamedStylesEditor.h"
+#include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -109,9 +113,6 @@ void StyleSheetPanel::doInitialization()
         MTRX_local_global->addButton(button, segment);
         top->addWidget(button);
     }
-    // The named-styles editor is not part of the program yet: its segment stays off.
-    MTRX_local_global->button(2)->setEnabled(false);
-    MTRX_local_global->button(2)->setToolTip(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Not available yet")));
     MTRX_local_global->button(0)->setChecked(true);
     connect(MTRX_local_global, &QButtonGroup::idClicked, this, [this](int) { updateEditor(); });
     top->addStretch();
@@ -127,7 +128,30 @@ void StyleSheetPanel::doInitialization()
     base->setContentsMargins(0, 0, 0, 0);
     _stylesheetEditor = new StyleSheetEditor;
     base->addWidget(_stylesheetEditor);
-    column->addWidget(VIEW_editorBase, 1);
+    // The named styles' list sits in a drawer beside the rule list, open exactly in segment 2; the
+    // rule list then edits the selected named style's stylesheet.
+    DRWR_named_styles = new QWidget;
+    DRWR_named_styles->setObjectName(QStringLiteral("DRWR_named_styles"));
+    auto* drawer = new QVBoxLayout(DRWR_named_styles);
+    drawer->setContentsMargins(0, 0, 0, 0);
+    _namedStylesEditor = std::make_unique<NamedStylesEditor>(_stylesheetEditor);
+    drawer->addWidget(_namedStylesEditor->namedStyleEditorView());
+    _namedStylesEditor->namedStyleLibraryList = [] {
+        return collectFilesInDirectoryWithExtension(
+            QDir::home().filePath(libraryDir() + QStringLiteral("/Named Styles")), NamedStyleExtension);
+    };
+    _namedStylesEditor->frontDocumentTags = [this]() -> std::pair<Ref<Array>, QString> {
+        StyleSheetPanelDocument* document = frontDocument()();
+        if (!document)
+            return {nullptr, QString()};
+        return {document->stylesheetController().documentTags(), document->displayName()};
+    };
+    DRWR_named_styles->setMinimumWidth(220);
+    DRWR_named_styles->hide();
+    auto* split = new QHBoxLayout;
+    split->addWidget(DRWR_named_styles, 2);
+    split->addWidget(VIEW_editorBase, 3);
+    column->addLayout(split, 1);
     if (const Ref<Dictionary> state = defaults().objectForKey(kPanelState).toDictionary())
         _stylesheetEditor->setPanelState(state);
 
@@ -226,6 +250,7 @@ void StyleSheetPanel::updateEditor()
     StyleSheetPanelDocument* document = frontDocument()();
     const int segment = selectedSegment();
     doUpdateNamedStyleEditor();
+    DRWR_named_styles->setVisible(document && segment == 2);
     if (!document || segment < 0) {
         setWindowTitle(styleSheetTitle());
         setEditorDetached();
@@ -252,9 +277,17 @@ void StyleSheetPanel::updateEditor()
         }
         set = stylesheetsForItem(_editingItem, columns, true);
     } else if (segment == 2) {
-        // The named styles are edited in an editor of their own, which this panel does not hold yet.
+        // The rule list shows no set until a local stylesheet of a named style is chosen, and then
+        // reports to the named styles editor.
         _editingItem = nullptr;
-        partial = false;
+        _editingDocument = document;
+        _stylesheetEditor->setActionForPartialChange(nullptr);
+        _stylesheetEditor->setTarget(this);
+        MTRX_local_global->button(0)->setEnabled(true);
+        MTRX_local_global->button(1)->setEnabled(true);
+        SWTCH_show_all_fields->setEnabled(true);
+        doUpdateNamedStyleEditor();
+        return;
     } else {
         set = controller.rootItem() ? stylesheetsForItem(controller.rootItem(), columns, true) : nullptr;
         _editingItem = nullptr;
@@ -276,8 +309,6 @@ void StyleSheetPanel::updateEditor()
     MTRX_local_global->button(0)->setEnabled(true);
     MTRX_local_global->button(1)->setEnabled(true);
     SWTCH_show_all_fields->setEnabled(true);
-    if (segment == 2)
-        doUpdateNamedStyleEditor();
 }
 
 void StyleSheetPanel::updateNamedStyleEditor()
@@ -289,9 +320,22 @@ void StyleSheetPanel::updateNamedStyleEditor()
 void StyleSheetPanel::doUpdateNamedStyleEditor()
 {
     cancelPreviousPerformRequests(this, kNamedStyleRefresh);
-    // Counted, so the coalescing of a burst of tag changes can be seen; the named-styles editor
-    // itself is not part of the program yet.
+    // Counted, so the coalescing of a burst of tag changes can be seen.
     ++_namedStyleRefreshes;
+    StyleSheetPanelDocument* document = frontDocument()();
+    _namedStylesEditor->setDrivesStylesheetEditor(document && selectedSegment() == 2);
+    if (selectedSegment() == 2)
+        _stylesheetEditor->setActionForPartialChange(nullptr);
+    if (!document) {
+        _namedStylesEditor->setAction(nullptr);
+        _namedStylesEditor->initPanelWithTags(nullptr);
+        return;
+    }
+    _namedStylesEditor->setAction([this](const Ref<Array>& tags) { changeNamedStyle(tags); });
+    NamedStylesEditor::Source source;
+    source.basePath = [document] { return document->documentFilePath(); };
+    source.emptyStylesheetForDocument = [this] { return emptyStylesheetForDocument(); };
+    _namedStylesEditor->initPanelWithTags(document->stylesheetController().documentTags(), source);
 }
 
 void StyleSheetPanel::resetAllPanels()
@@ -380,7 +424,9 @@ void StyleSheetPanel::changeNamedStyle(const Ref<Array>& tags)
     StyleSheetPanelDocument* document = frontDocument()();
     if (!document || document->isDocumentLocked())
         return;
+    _applyingOwnChange = true;
     document->stylesheetController().setDocumentTags(tags);
+    _applyingOwnChange = false;
 }
 
 bool StyleSheetPanel::canUndo() const

@@ -1,6 +1,6 @@
 // The application's one floating "Style sheet" panel: a stylesheet editor over the stylesheet set
-// of the item at the cursor, of the whole document, or (not yet offered) the named styles of the
-// front document. It keeps no model data: every refresh rebuilds the editor from the document,
+// of the item at the cursor, of the whole document, or the named styles of the front document
+// (their list in a drawer beside the rule list, which then edits a named style's rules). It keeps no model data: every refresh rebuilds the editor from the document,
 // and every change goes to the document's editing controller as one undoable step.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -19,6 +20,7 @@ class QCheckBox;
 namespace ziv {
 
 class ControllerDocument;
+class NamedStylesEditor;
 class ControllerItem;
 class UndoManager;
 class UserDefaults;
@@ -32,6 +34,8 @@ public:
     virtual bool isDocumentAlive() = 0;
     virtual bool isDocumentLocked() const = 0;
     virtual QString displayName() = 0;
+    // The document's file, against which bound stylesheet files are located; empty while untitled.
+    virtual QString documentFilePath() { return {}; }
     virtual UndoManager* undoManager() const = 0;
     // Cancels the window's pending panel pass, which the panel's own change has asked for.
     virtual void invalidatePanelUpdateTimer() = 0;
@@ -80,6 +84,8 @@ public:
     QButtonGroup* segments() const { return MTRX_local_global; }
     QCheckBox* showAllFieldsSwitch() const { return SWTCH_show_all_fields; }
     StyleSheetEditor* stylesheetEditor() const { return _stylesheetEditor; }
+    NamedStylesEditor* namedStylesEditor() const { return _namedStylesEditor.get(); }
+    QWidget* namedStylesDrawer() const { return DRWR_named_styles; }
     ControllerItem* editingItem() const { return _editingItem; }
     StyleSheetPanelDocument* editingDocument() const;
     int namedStyleRefreshCount() const { return _namedStyleRefreshes; }
@@ -96,6 +102,8 @@ private:
     QButtonGroup* MTRX_local_global = nullptr;
     QCheckBox* SWTCH_show_all_fields = nullptr;
     QWidget* VIEW_editorBase = nullptr;
+    QWidget* DRWR_named_styles = nullptr;
+    std::unique_ptr<NamedStylesEditor> _namedStylesEditor;
     StyleSheetEditor* _stylesheetEditor = nullptr; // a child widget
     ControllerItem* _editingItem = nullptr; // not owned
     StyleSheetPanelDocument* _editingDocument = nullptr; // not owned

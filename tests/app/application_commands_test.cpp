@@ -16,6 +16,7 @@
 #include "palettes/BorderPalette.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/UserDefaults.h"
+#include "stylesheet_editors/StyleFileDocument.h"
 #include "stylesheet_editors/StyleSheetPanel.h"
 #include "support/scoped_environment.h"
 
@@ -162,13 +163,22 @@ TEST_F(ApplicationCommands, HidePalettesPutsTheOpenOnesAwayAndShowPalettesBrings
     EXPECT_EQ(item("togglePalettesVisibility:")->text(), QStringLiteral("Hide Palettes"));
 }
 
-TEST_F(ApplicationCommands, TheStyleSetEditorsStayDisabledAndTheOtherCommandsHaveHandlers)
+TEST_F(ApplicationCommands, TheStyleSetCommandsOpenUntitledDocumentsAndTheOtherCommandsHaveHandlers)
 {
-    // Their editors are not built yet: the File menu shows them disabled.
-    for (const char* action : {"openNewStylesheetSet:", "openNewNamedStyleSet:"}) {
-        QAction* found = item(action);
-        ASSERT_TRUE(found) << action;
-        EXPECT_FALSE(found->isEnabled()) << action;
+    // Each opens an untitled document of its type in a window of its own.
+    for (const auto& [action, windowName] : {std::pair("openNewStylesheetSet:", "WIN_panel"),
+             std::pair("openNewNamedStyleSet:", "WIN_tag_set")}) {
+        ASSERT_TRUE(choose(action)) << action;
+        StyleFileDocument* opened = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* document = dynamic_cast<StyleFileDocument*>(top);
+                document && document->isVisible() && document->objectName() == QLatin1String(windowName))
+                opened = document;
+        ASSERT_TRUE(opened) << action;
+        EXPECT_TRUE(opened->isUntitled());
+        EXPECT_FALSE(opened->isDocumentEdited());
+        opened->close();
+        QApplication::processEvents();
     }
     // ZiV in front: bringing it to the front is offered only when it is not.
     QAction* front = item("bringQURtoFront:");

@@ -10,11 +10,13 @@
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
+#include "stylesheet_editors/NamedStylesEditor.h"
 #include "stylesheet_editors/StyleSheetPanel.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -141,8 +143,61 @@ TEST(StyleSheetPanel, ShowsTheItemAtTheCursorThenTheDocument)
     EXPECT_EQ(f.editor().numberOfRows(), 0);
     EXPECT_EQ(f.editor().target(), nullptr);
     EXPECT_TRUE(f.panel->segments()->button(1)->isEnabled());
-    // The named styles are not offered yet.
-    EXPECT_FALSE(f.panel->segments()->button(2)->isEnabled());
+    // The named styles are offered too.
+    EXPECT_TRUE(f.panel->segments()->button(2)->isEnabled());
+}
+
+TEST(StyleSheetPanel, NamedStylesSegmentEditsTheDocumentsNamedStylesAndTheirRules)
+{
+    PanelFixture f;
+    f.panel->show();
+    QTest::mouseClick(f.panel->segments()->button(2), Qt::LeftButton);
+    EXPECT_EQ(f.panel->selectedSegment(), 2);
+    ASSERT_TRUE(f.panel->namedStylesDrawer()->isVisible());
+    NamedStylesEditor* editor = f.panel->namedStylesEditor();
+    EXPECT_TRUE(editor->exportButton()->isVisible());
+    EXPECT_EQ(f.editor().numberOfRows(), 0);
+
+    // A named style added in the drawer is the document's, as one undoable step.
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    if (QWidget* field = QApplication::focusWidget(); qobject_cast<QLineEdit*>(field))
+        QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(f.controller().documentTags());
+    EXPECT_EQ(namesForTag(f.controller().documentTags()), QStringList({QStringLiteral("Style")}));
+    EXPECT_EQ(f.open.window->undoManager()->undoActionName(), QStringLiteral("Edit Named Style"));
+
+    // A local stylesheet: the panel's rule list edits it, starting from the document's fields.
+    const auto textRuleCount = [](const Ref<Array>& tags) {
+        const Ref<Dictionary> style = tags ? tags->objectAtIndex(0).toDictionary() : nullptr;
+        const Ref<Array> entries = style ? style->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
+        const Ref<Dictionary> entry = entries && entries->count() == 1 ? entries->objectAtIndex(0).toDictionary() : nullptr;
+        const Ref<Dictionary> document = entry ? entry->dictionaryForKey(QStringLiteral("stylesheet document")) : nullptr;
+        const Ref<Dictionary> set = document ? document->dictionaryForKey(QStringLiteral("stylesheet")) : nullptr;
+        const Ref<Dictionary> text = set ? set->dictionaryForKey(QStringLiteral("_field_text")) : nullptr;
+        if (!text)
+            return -1;
+        const Ref<Array> rules = text->arrayForKey(QStringLiteral("stylesheet"));
+        return rules ? int(rules->count()) : 0;
+    };
+    editor->selectRows({0});
+    editor->addStylesheet();
+    QApplication::processEvents();
+    ASSERT_EQ(editor->selectedRow(), 1);
+    EXPECT_GT(f.editor().numberOfFields(), 0);
+    EXPECT_EQ(textRuleCount(f.controller().documentTags()), 0);
+    f.addRuleThroughList(QStringLiteral("_field_text"), QStringLiteral("font-size"));
+    QApplication::processEvents();
+    EXPECT_EQ(textRuleCount(f.controller().documentTags()), 1);
+
+    // Undo reaches the document; the drawer follows at its next refresh.
+    f.open.window->undoManager()->undo();
+    f.panel->doUpdateNamedStyleEditor();
+    EXPECT_EQ(textRuleCount(f.controller().documentTags()), 0);
+    EXPECT_EQ(textRuleCount(editor->tags()), 0);
+
+    // Back in the item segment the drawer closes.
+    QTest::mouseClick(f.panel->segments()->button(0), Qt::LeftButton);
+    EXPECT_FALSE(f.panel->namedStylesDrawer()->isVisible());
 }
 
 TEST(StyleSheetPanel, RuleAddedInTheListIsAnUndoableDocumentChange)

@@ -7,6 +7,7 @@
 #include "platform/actions/MenuItem.h"
 #include "platform/services/Pasteboard.h"
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
+#include "stylesheet/StyleSheetManager.h"
 #include "stylesheet_editors/StyleSheetEditor.h"
 
 #include <QButtonGroup>
@@ -99,6 +100,33 @@ public:
     QString chooseFileWithExtensions(const QStringList&) override { return chosenFile; }
 };
 
+// The tag of a format in the add menus of a kind of field.
+inline int indexOfFormat(const QString& kind, const QString& format)
+{
+    const Ref<Array> formats = availableFormatsForFields()->arrayForKey(kind);
+    for (int i = 0; i < formats->count(); ++i)
+        if (formats->objectAtIndex(i).toString() == format)
+            return i;
+    return -1;
+}
+
+// The rule list's row as the user sees it (fields, then the rules of expanded fields).
+inline QTreeWidgetItem* ruleListItem(const StyleSheetEditor& editor, int row)
+{
+    int index = 0;
+    QTreeWidget* list = editor.ruleList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* f = list->topLevelItem(i);
+        if (index++ == row)
+            return f;
+        if (f->isExpanded())
+            for (int j = 0; j < f->childCount(); ++j)
+                if (index++ == row)
+                    return f->child(j);
+    }
+    return nullptr;
+}
+
 // An editor over a set, reporting to a recording owner; the rule editor answered by `answer`.
 struct EditorFixture {
     std::unique_ptr<StyleSheetEditor> editor = std::make_unique<StyleSheetEditor>();
@@ -135,21 +163,7 @@ struct EditorFixture {
         });
     }
 
-    QTreeWidgetItem* treeItem(int row) const
-    {
-        int index = 0;
-        QTreeWidget* list = editor->ruleList();
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* f = list->topLevelItem(i);
-            if (index++ == row)
-                return f;
-            if (f->isExpanded())
-                for (int j = 0; j < f->childCount(); ++j)
-                    if (index++ == row)
-                        return f->child(j);
-        }
-        return nullptr;
-    }
+    QTreeWidgetItem* treeItem(int row) const { return ruleListItem(*editor, row); }
     // A click on the row's text, with the modifiers given.
     void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -19,15 +19,6 @@ Ref<Dictionary> textSet()
         field("_field_text", "text", {rule("text-color", 0, 999), rule("font-size", 0, 999, 12.0)})});
 }
 
-int indexOfFormat(const QString& kind, const QString& format)
-{
-    const Ref<Array> formats = availableFormatsForFields()->arrayForKey(kind);
-    for (int i = 0; i < formats->count(); ++i)
-        if (formats->objectAtIndex(i).toString() == format)
-            return i;
-    return -1;
-}
-
 } // namespace
 
 TEST(StyleSheetEditorCommands, AddedRuleGoesBeforeTheFirstOfItsFormatOrLast)

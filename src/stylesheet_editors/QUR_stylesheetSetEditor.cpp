@@ -1,0 +1,249 @@
+#include "stylesheet_editors/QUR_stylesheetSetEditor.h"
+
+#include "controller/StyleFileDecoders.h"
+#include "platform/services/StringTables.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/DefaultStylesheets.h"
+#include "toolbox/Files.h"
+#include "toolbox/NotificationBus.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ziv {
+
+namespace {
+
+const QString kStylesheet = QStringLiteral("stylesheet");
+const QString kTitle = QStringLiteral("title");
+const QString kComment = QStringLiteral("comment");
+
+QString editorString(const QString& key)
+{
+    return localizedString(QStringLiteral("StylesheetEditorStrings"), key);
+}
+
+} // namespace
+
+QUR_stylesheetSetEditor::QUR_stylesheetSetEditor(QWidget* parent)
+    : QWidget(parent)
+    , _stylesheetDocument(Dictionary::create())
+    , _layout(Dictionary::create())
+{
+    setObjectName(QStringLiteral("VIEW_panel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(new QLabel(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Title:"))));
+    TEXT_title = new QLineEdit;
+    TEXT_title->setObjectName(QStringLiteral("TEXT_title"));
+    titleRow->addWidget(TEXT_title, 1);
+    PUB_stylesheet_sets = new QToolButton;
+    PUB_stylesheet_sets->setObjectName(QStringLiteral("PUB_stylesheet_sets"));
+    PUB_stylesheet_sets->setText(editorString(QStringLiteral("Style Sheets")));
+    PUB_stylesheet_sets->setPopupMode(QToolButton::InstantPopup);
+    PUB_stylesheet_sets->setMenu(new QMenu(PUB_stylesheet_sets));
+    titleRow->addWidget(PUB_stylesheet_sets);
+    column->addLayout(titleRow);
+    TV_comment = new QPlainTextEdit;
+    TV_comment->setObjectName(QStringLiteral("TV_comment"));
+    TV_comment->setPlaceholderText(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Comment")));
+    TV_comment->setMaximumHeight(72);
+    column->addWidget(TV_comment);
+    VIEW_editorBase = new QWidget;
+    VIEW_editorBase->setObjectName(QStringLiteral("VIEW_editorBase"));
+    auto* base = new QVBoxLayout(VIEW_editorBase);
+    base->setContentsMargins(0, 0, 0, 0);
+    _stylesheetEditor = new StyleSheetEditor;
+    base->addWidget(_stylesheetEditor->panelView());
+    column->addWidget(VIEW_editorBase, 1);
+
+    _stylesheetEditor->setTarget(this);
+    _stylesheetEditor->setAction([this](const Ref<Dictionary>& set) { changeStylesheet(set); });
+    connect(TEXT_title, &QLineEdit::editingFinished, this, [this] { changeProperty(); });
+    connect(TV_comment, &QPlainTextEdit::textChanged, this, [this] { textDidChange(); });
+    safelyAddObserverToNotificationCenter(
+        this, [this](const Notification&) { constructStyleSheetPopupButton(); }, ZiVStyleSheetListChangeNotification,
+        Value());
+    constructStyleSheetPopupButton();
+}
+
+QUR_stylesheetSetEditor::~QUR_stylesheetSetEditor()
+{
+    removeObserverOnMainThread(this, QString(), Value());
+}
+
+void QUR_stylesheetSetEditor::initPanelWithStylesheetDocument(const Ref<Dictionary>& document)
+{
+    _loading = true;
+    _stylesheetDocument->removeAllObjects();
+    if (document && !document->isEmpty())
+        _stylesheetDocument->addEntriesFromDictionary(*Value(document).deepCopy().toDictionary());
+    constructStyleSheetPopupButton();
+    if (!_stylesheetDocument->isEmpty()) {
+        Ref<Dictionary> set = _stylesheetDocument->dictionaryForKey(kStylesheet);
+        if (!set) {
+            set = Dictionary::create();
+            _stylesheetDocument->setObject(set, kStylesheet);
+        }
+        _stylesheetEditor->initPanelWithStylesheets(set);
+        if (_stylesheetDocument->containsKey(kTitle))
+            TEXT_title->setText(_stylesheetDocument->stringForKey(kTitle));
+        if (_stylesheetDocument->containsKey(kComment))
+            TV_comment->setPlainText(_stylesheetDocument->stringForKey(kComment));
+    } else {
+        _stylesheetEditor->initPanelWithStylesheets(nullptr);
+        TEXT_title->clear();
+        TV_comment->clear();
+    }
+    _loading = false;
+}
+
+Ref<Dictionary> QUR_stylesheetSetEditor::panelLayout() const
+{
+    // The keys of the preview that a layout brought along stay as they came.
+    Ref<Dictionary> layout = Value(_layout).deepCopy().toDictionary();
+    layout->setObject(_stylesheetEditor->panelState(), QStringLiteral("editor"));
+    return layout;
+}
+
+void QUR_stylesheetSetEditor::setPanelLayout(const Ref<Dictionary>& layout)
+{
+    if (!layout)
+        return;
+    _layout = Value(layout).deepCopy().toDictionary();
+    if (Ref<Dictionary> state = layout->dictionaryForKey(QStringLiteral("editor")))
+        _stylesheetEditor->setPanelState(state);
+}
+
+void QUR_stylesheetSetEditor::report()
+{
+    if (_action)
+        _action(_stylesheetDocument);
+}
+
+void QUR_stylesheetSetEditor::changeProperty()
+{
+    if (_loading || _stylesheetDocument->stringForKey(kTitle) == TEXT_title->text())
+        return;
+    _stylesheetDocument->setObject(TEXT_title->text(), kTitle);
+    report();
+}
+
+void QUR_stylesheetSetEditor::textDidChange()
+{
+    if (_loading || _stylesheetDocument->stringForKey(kComment) == TV_comment->toPlainText())
+        return;
+    _stylesheetDocument->setObject(TV_comment->toPlainText(), kComment);
+    report();
+}
+
+void QUR_stylesheetSetEditor::changeStylesheet(const Ref<Dictionary>& stylesheets)
+{
+    if (!_stylesheetDocument)
+        return;
+    _stylesheetDocument->setObject(stylesheets ? Value(stylesheets) : Value(Dictionary::create()), kStylesheet);
+    report();
+}
+
+void QUR_stylesheetSetEditor::showDocumentKeepingTitleAndComment(const Ref<Dictionary>& set)
+{
+    Ref<Dictionary> document = Dictionary::create({{kStylesheet, set}, {kTitle, TEXT_title->text()},
+        {kComment, TV_comment->toPlainText()}});
+    initPanelWithStylesheetDocument(document);
+    report();
+}
+
+void QUR_stylesheetSetEditor::setDefaultStylesheet()
+{
+    showDocumentKeepingTitleAndComment(stylesheetsForLibrary(defaultStylesheets()));
+}
+
+void QUR_stylesheetSetEditor::setEmptyStylesheet()
+{
+    showDocumentKeepingTitleAndComment(stylesheetsForLibrary(defaultEmptyStylesheets()));
+}
+
+void QUR_stylesheetSetEditor::importStylesheet(int index)
+{
+    if (!_libraryList || index < 0 || index >= int(_libraryList->count()))
+        return;
+    Ref<Dictionary> entry = _libraryList->objectAtIndex(index).toDictionary();
+    if (!entry)
+        return;
+    // Library files come from outside like any other: read them again through the strict reader.
+    Ref<Dictionary> document = readStylesheetFileAtPath(entry->stringForKey(QStringLiteral("path")));
+    if (!document)
+        return;
+    Ref<Dictionary> shown = Dictionary::create();
+    for (const QString& key : {kStylesheet, kTitle, kComment})
+        if (document->containsKey(key))
+            shown->setObject(document->objectForKey(key), key);
+    initPanelWithStylesheetDocument(shown);
+    report();
+}
+
+void QUR_stylesheetSetEditor::constructStyleSheetPopupButton()
+{
+    if (_isUpdatingStyleSheetPopupButton)
+        return;
+    _isUpdatingStyleSheetPopupButton = true;
+    QMenu* menu = PUB_stylesheet_sets->menu();
+    menu->clear();
+    menu->addAction(editorString(QStringLiteral("Default Style Sheet")), this, [this] { setDefaultStylesheet(); });
+    menu->addAction(editorString(QStringLiteral("Empty Style Sheet")), this, [this] { setEmptyStylesheet(); });
+    menu->addSeparator();
+    _libraryList = getStylesheetsInLibrary();
+    QStringList titles;
+    for (qsizetype i = 0; _libraryList && i < _libraryList->count(); ++i) {
+        Ref<Dictionary> entry = _libraryList->objectAtIndex(i).toDictionary();
+        if (!entry)
+            continue;
+        Ref<Dictionary> object = entry->dictionaryForKey(QStringLiteral("object"));
+        const Value title = object ? object->objectForKey(kTitle) : Value();
+        QString text = title.isString() && !title.toString().isEmpty() ? title.toString() + u' ' : QString();
+        text += QStringLiteral("(%1)").arg(QFileInfo(entry->stringForKey(QStringLiteral("path"))).completeBaseName());
+        QString unique = text;
+        for (int n = 2; titles.contains(unique); ++n)
+            unique = QStringLiteral("%1 %2").arg(text).arg(n);
+        titles.append(unique);
+        const int index = int(i);
+        menu->addAction(unique, this, [this, index] { importStylesheet(index); });
+    }
+    _isUpdatingStyleSheetPopupButton = false;
+}
+
+void QUR_stylesheetSetEditor::commitEditing()
+{
+    changeProperty();
+}
+
+bool QUR_stylesheetSetEditor::canUndo() const
+{
+    return _undoTarget && _undoTarget->canUndo();
+}
+
+bool QUR_stylesheetSetEditor::canRedo() const
+{
+    return _undoTarget && _undoTarget->canRedo();
+}
+
+void QUR_stylesheetSetEditor::undo()
+{
+    if (canUndo())
+        _undoTarget->undo();
+}
+
+void QUR_stylesheetSetEditor::redo()
+{
+    if (canRedo())
+        _undoTarget->redo();
+}
+
+} // namespace ziv

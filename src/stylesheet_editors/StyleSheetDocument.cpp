@@ -1,0 +1,137 @@
+#include "stylesheet_editors/StyleSheetDocument.h"
+
+#include "controller/StyleFileDecoders.h"
+#include "platform/services/StringTables.h"
+#include "platform/services/UndoManager.h"
+#include "platform/values/Archiver.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet_editors/QUR_stylesheetSetEditor.h"
+#include "toolbox/AdvancedLog.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+
+namespace ziv {
+
+namespace {
+
+const QString kStylesheet = QStringLiteral("stylesheet");
+const QString kTitle = QStringLiteral("title");
+const QString kWindowFrame = QStringLiteral("window frame");
+const QString kPanelLayout = QStringLiteral("panel layout");
+const QString kVersion = QStringLiteral("version");
+
+Ref<Dictionary> emptyDocument()
+{
+    return Dictionary::create({{kStylesheet, stylesheetsForLibrary(defaultEmptyStylesheets())},
+        {kTitle, localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled"))}});
+}
+
+} // namespace
+
+std::function<void()>& StyleSheetDocument::stylesheetFileSaved()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+StyleSheetDocument::StyleSheetDocument()
+    : StyleFileDocument(QStringLiteral("WIN_panel"))
+    , _docDict(emptyDocument())
+{
+    setFileType(StylesheetDocumentType);
+    resize(760, 600);
+    _stylesheetSetEditor = new QUR_stylesheetSetEditor;
+    contentLayout()->setContentsMargins(20, 20, 20, 20);
+    contentLayout()->addWidget(_stylesheetSetEditor->panelView());
+    _stylesheetSetEditor->setUndoTarget(this);
+    _stylesheetSetEditor->setAction([this](const Ref<Dictionary>& document) { changeStylesheet(document); });
+    reloadWindow();
+    updateWindowTitle();
+}
+
+StyleSheetDocument::~StyleSheetDocument()
+{
+    undoManager().removeAllActionsWithTarget(this);
+}
+
+QString StyleSheetDocument::documentType() const
+{
+    return StylesheetDocumentType;
+}
+
+QString StyleSheetDocument::olderDocumentType() const
+{
+    return StylesheetDocumentTypeVersion1;
+}
+
+void StyleSheetDocument::reloadWindow()
+{
+    if (_docDict->containsKey(kWindowFrame)) {
+        const QRect frame = _docDict->objectForKey(kWindowFrame).toRect().toRect();
+        if (frame.isValid())
+            setGeometry(frame);
+    }
+    const Ref<Dictionary> layout = _docDict->dictionaryForKey(kPanelLayout);
+    if (layout)
+        _stylesheetSetEditor->setPanelLayout(layout);
+    // An empty file shows the empty set; the document's own dictionary stays empty until the
+    // first change.
+    _stylesheetSetEditor->initPanelWithStylesheetDocument(_docDict->isEmpty() ? emptyDocument() : _docDict);
+    if (layout)
+        _stylesheetSetEditor->setPanelLayout(layout);
+}
+
+void StyleSheetDocument::changeStylesheet(const Ref<Dictionary>& document)
+{
+    const Ref<Dictionary> previous = Value(_docDict).deepCopy().toDictionary();
+    undoManager().registerUndo(this, [this, previous] { changeStylesheet(previous); });
+    _docDict->removeAllObjects();
+    if (document)
+        _docDict->addEntriesFromDictionary(*Value(document).deepCopy().toDictionary());
+    if (undoManager().isUndoing() || undoManager().isRedoing())
+        _stylesheetSetEditor->initPanelWithStylesheetDocument(_docDict);
+    undoManager().setActionName(localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Edit Style Sheet")));
+}
+
+QByteArray StyleSheetDocument::dataOfType(const QString& type, QString* error)
+{
+    // A title still being typed belongs in the file.
+    _stylesheetSetEditor->commitEditing();
+    if (type != StylesheetDocumentType) {
+        if (error)
+            *error = QStringLiteral("*** Can't create a data for Style Sheet.");
+        return {};
+    }
+    _docDict->setObject(Value::rect(QRectF(geometry())), kWindowFrame);
+    _docDict->setObject(_stylesheetSetEditor->panelLayout(), kPanelLayout);
+    _docDict->setObject(2.0, kVersion);
+    if (error)
+        error->clear();
+    return archivedDataWithRootObject(_docDict, error);
+}
+
+bool StyleSheetDocument::readFromData(const QByteArray& data, const QString& type, QString* reason)
+{
+    if (type != StylesheetDocumentTypeVersion1 && type != StylesheetDocumentType) {
+        if (reason)
+            *reason = QCoreApplication::translate("StyleSheetDocument", "The file is not a stylesheet.");
+        return false;
+    }
+    const Ref<Dictionary> content = decodeStylesheetFileData(data, reason);
+    if (!content) {
+        ADVANCED_LOG("Can't restore stylesheet.");
+        return false;
+    }
+    _docDict->removeAllObjects();
+    _docDict->addEntriesFromDictionary(*content);
+    return true;
+}
+
+void StyleSheetDocument::didSave()
+{
+    if (stylesheetFileSaved())
+        stylesheetFileSaved()();
+}
+
+} // namespace ziv
