@@ -12,8 +12,6 @@
 #include "views/outlineview/YX_baseView.h"
 #include "views/tree/ControllerTreeView.h"
 
-#include <QCoreApplication>
-#include <QLayout>
 #include <QSplitter>
 
 namespace ziv {
@@ -62,13 +60,7 @@ void DocumentWindow::setViewMode(int mode)
         _view->splitEditor();
         _view->setFocusedBaseView(_view->drawingBaseViews().front());
     }
-    // The layout pass measures rows for the panes' widths: the panes get their sizes first.
-    centralWidget()->layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    _view->baseSplitView()->refresh();
-    measureLabelsAndCheckboxes();
-    _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-    _view->updateSplitViewsSizes();
+    layOutPanes();
     _view->updateDrawingArea();
     // The commands of the panes go to the mode shown.
     if (YX_baseView* focused = _view->focusedBaseView())

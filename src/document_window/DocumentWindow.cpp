@@ -290,6 +290,17 @@ DocumentWindow::~DocumentWindow()
     _outlinerDocument.reset();
 }
 
+void DocumentWindow::layOutPanes()
+{
+    // The layout pass measures rows for the panes' widths: the panes get their sizes first.
+    centralWidget()->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _view->baseSplitView()->refresh();
+    measureLabelsAndCheckboxes();
+    _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    _view->updateSplitViewsSizes();
+}
+
 void DocumentWindow::measureLabelsAndCheckboxes()
 {
     OutlineItem* top = _outlinerDocument->document().outline().topItem();
@@ -653,13 +664,7 @@ void DocumentWindow::doMakeUpWindow()
     selectStoredExportFormat();
     _windowSplit->show();
     _windowFrameInitFlag = true;
-    // The layout pass measures rows for the panes' widths: the panes get their sizes first.
-    centralWidget()->layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    _view->baseSplitView()->refresh();
-    measureLabelsAndCheckboxes();
-    _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-    _view->updateSplitViewsSizes();
+    layOutPanes();
     scrollPanesToStoredOrigins();
 
     outline.clearChangedItemsList();

@@ -505,6 +505,8 @@ private:
     // Every item's checkbox and label sizes, which place the rows' text, measured for the cells
     // of the current view mode.
     void measureLabelsAndCheckboxes();
+    // The panes sized in the window, then every row laid out for their widths.
+    void layOutPanes();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;

@@ -84,14 +84,10 @@ inline QString writeTree(const QString& folder, const std::vector<std::pair<QStr
 {
     OutlinerDocument owner;
     owner.setCopiedDefaults(Dictionary::create());
+    fillDocument(owner, 0);
     Document& document = owner.document();
     Outline& outline = document.outline();
-    Ref<OutlineItem> top = document.newItem();
-    top->configureWithDictionary(nullptr);
-    setText(top.get(), QStringLiteral("top"));
-    outline.addItem(top.get(), false, true);
-    outline.setTopItem(top.get());
-    std::vector<OutlineItem*> lastAt {top.get()};
+    std::vector<OutlineItem*> lastAt {outline.topItem()};
     for (const auto& [name, level] : rows) {
         Ref<OutlineItem> item = document.newItem();
         item->configureWithDictionary(nullptr);
