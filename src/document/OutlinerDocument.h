@@ -169,6 +169,9 @@ public:
 
     // What items ask of their document.
     Outline* outline() override { return &_document->outline(); }
+    // 0 the outline mode, 1 the tree mode; the window changes it together with its view controller.
+    int viewMode() override { return _viewMode; }
+    void setViewMode(int mode) { _viewMode = mode; }
     bool removeInvalidConnectionsFromTextsOfItem(OutlineItem* item) override
     {
         return _lifecycle->removeInvalidConnectionsFromTextsOfItem(item);
@@ -262,6 +265,7 @@ private:
     OutlineFileCache _outlineFileCache;
     std::vector<LostPackagePart> _lostPackageParts;
     bool _lostPartsAcknowledged = true;
+    int _viewMode = 0;
 };
 
 } // namespace ziv

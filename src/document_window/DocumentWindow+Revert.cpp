@@ -37,7 +37,7 @@ bool DocumentWindow::revertDocument()
         return reverted;
     // Reading makes the document's column manager anew, and the panes went with the old items.
     if (OutlineViewColumns* columns = _view->columnManager())
-        columns->setViewController(_view.get());
+        columns->setViewController(_view);
     _controller->registerMissingSpecialColumns();
     _view->splitEditor();
     _view->setFocusedBaseView(_view->drawingBaseViews().front());

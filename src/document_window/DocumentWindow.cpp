@@ -86,7 +86,7 @@ void installCells()
     if (installed)
         return;
     installed = true;
-    WindowItemCell::install([](OutlineViewItemOwner* owner) -> OutlineCellHost* {
+    installWindowItemCells([](OutlineViewItemOwner* owner) -> OutlineCellHost* {
         const auto found = hostsByDocument().find(owner);
         return found == hostsByDocument().end() ? nullptr : found->second;
     });
@@ -219,10 +219,11 @@ DocumentWindow::DocumentWindow(QWidget* parent)
     _passwordPrompt = std::make_unique<WindowPasswordPrompt>(this);
     _outlinerDocument->setPasswordPrompt(_passwordPrompt.get());
     _controller = std::make_unique<ControllerDocument>(&_outlinerDocument->document(), this);
-    _view = std::make_unique<ControllerOutlinerView>(_controller.get(), this, &_host);
-    _host.setControllers(_controller.get(), _view.get());
+    _view_controllers[0] = std::make_unique<ControllerOutlinerView>(_controller.get(), this, &_host);
+    _view = _view_controllers[0].get();
+    _host.setControllers(_controller.get(), _view);
     if (OutlineViewColumns* columns = _view->columnManager())
-        columns->setViewController(_view.get());
+        columns->setViewController(_view);
     registerConnectionsForFilters(true);
     buildWindow();
     _commentServices = std::make_unique<WindowCommentServices>(this);
@@ -283,11 +284,38 @@ DocumentWindow::~DocumentWindow()
     parkFieldEditor();
     delete _textView.data();
     // The view's panes live in the window's widgets; the view controller goes first.
-    _view.reset();
+    _view = nullptr;
+    for (std::unique_ptr<ControllerOutlinerView>& view : _view_controllers)
+        view.reset();
     _controller.reset();
     hostsByDocument().erase(_outlinerDocument.get());
     std::erase(openDocumentWindows(), this);
     _outlinerDocument.reset();
+}
+
+void DocumentWindow::layOutPanes()
+{
+    // The layout pass measures rows for the panes' widths: the panes get their sizes first.
+    centralWidget()->layout()->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _view->baseSplitView()->refresh();
+    measureLabelsAndCheckboxes();
+    _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    _view->updateSplitViewsSizes();
+}
+
+void DocumentWindow::measureLabelsAndCheckboxes()
+{
+    OutlineItem* top = _outlinerDocument->document().outline().topItem();
+    if (auto* cell = OutlineViewItemCell::cellOf(top)) {
+        cell->recursiveUpdateCheckboxSizeWithItem(nullptr);
+        // The label sizes (a handle in place of a list label takes a tab's width) set the
+        // widest label of every parent, by which its children place their text: a document
+        // read from its package has none until they are measured. Measuring them changes no
+        // item that a save would write.
+        const ModificationRecordingPause measuringOnly;
+        cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
+    }
 }
 
 void DocumentWindow::buildWindow()
@@ -612,7 +640,7 @@ void DocumentWindow::doMakeUpWindow()
     Outline& outline = _outlinerDocument->document().outline();
     // Reading a package makes the document's column manager anew.
     if (OutlineViewColumns* columns = _view->columnManager())
-        columns->setViewController(_view.get());
+        columns->setViewController(_view);
     _controller->registerMissingSpecialColumns();
 
     // The first editor pane.
@@ -644,22 +672,7 @@ void DocumentWindow::doMakeUpWindow()
     selectStoredExportFormat();
     _windowSplit->show();
     _windowFrameInitFlag = true;
-    // The layout pass measures rows for the panes' widths: the panes get their sizes first.
-    centralWidget()->layout()->activate();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    _view->baseSplitView()->refresh();
-    if (OutlineItem* top = outline.topItem())
-        if (auto* cell = OutlineViewItemCell::cellOf(top)) {
-            cell->recursiveUpdateCheckboxSizeWithItem(nullptr);
-            // The label sizes (a handle in place of a list label takes a tab's width) set the
-            // widest label of every parent, by which its children place their text: a document
-            // read from its package has none until they are measured. Measuring them changes no
-            // item that a save would write.
-            const ModificationRecordingPause measuringOnly;
-            cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
-        }
-    _view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-    _view->updateSplitViewsSizes();
+    layOutPanes();
     scrollPanesToStoredOrigins();
 
     outline.clearChangedItemsList();
@@ -1300,7 +1313,7 @@ bool DocumentWindow::isDocumentLocked() const
 
 OutlineLayout* DocumentWindow::outlineLayout() const
 {
-    return _view.get();
+    return _view;
 }
 
 std::vector<DrawingView*> DocumentWindow::drawingBaseViews() const

@@ -34,6 +34,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -183,6 +184,10 @@ public:
     OutlinerDocument& outlinerDocument() { return *_outlinerDocument; }
     ControllerDocument& documentController() { return *_controller; }
     ControllerOutlinerView& viewController() { return *_view; }
+    // 0 the outline mode, 1 the tree mode: the items' cells, the view controller and its editor
+    // panes of that mode take over the window.
+    int viewMode() const;
+    void setViewMode(int mode);
     const Ref<Dictionary>& attributes() const;
     bool isDocumentAlive() override;
     bool windowFrameInitFlag() const override { return _windowFrameInitFlag; }
@@ -552,11 +557,19 @@ private:
     void fillSubmenu(QMenu* submenu);
     void popUpZoomMenu(QWidget* button, bool note = false);
     void runTemplateSheet();
+    // Every item's checkbox and label sizes, which place the rows' text, measured for the cells
+    // of the current view mode.
+    void measureLabelsAndCheckboxes();
+    // The panes sized in the window, then every row laid out for their widths.
+    void layOutPanes();
 
     std::unique_ptr<OutlinerDocument> _outlinerDocument;
     std::unique_ptr<ControllerDocument> _controller;
     OutlineViewCellHost _host;
-    std::unique_ptr<ControllerOutlinerView> _view;
+    // The view controller of each view mode (0 outline, 1 tree; the tree mode's is made when the
+    // mode is first shown) and the one of the current mode, which every call goes to.
+    std::array<std::unique_ptr<ControllerOutlinerView>, 2> _view_controllers;
+    ControllerOutlinerView* _view = nullptr;
     WindowQuestions _questions {this};
     std::unique_ptr<WindowPasswordPrompt> _passwordPrompt;
     Ref<Dictionary> _preferences;

@@ -1,9 +1,11 @@
-// The outline-mode cell of the document's items: the model's cell interface answered by the
-// outline view's cell, so the items that storage reads are laid out and drawn by the view.
+// The view-mode cells of the document's items: the model's cell interface answered by the
+// outline view's cell (outline mode) or the tree view's cell (tree mode), so the items that
+// storage reads are laid out and drawn by the view.
 #pragma once
 
 #include "model/ItemCell.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/tree/TreeViewItemCell.h"
 
 #include <functional>
 #include <memory>
@@ -14,14 +16,13 @@ class ControllerItem;
 class OutlineCellHost;
 class OutlineViewItemOwner;
 
-class WindowItemCell final : public ItemCell {
+template<class Cell> class WindowItemCellOf final : public ItemCell {
 public:
-    WindowItemCell(OutlineCellHost* host, ControllerItem* item);
-    OutlineViewItemCell& viewCell() { return *_cell; }
-
-    // Installs the cell factory of the document's items and the view's lookup of a cell by item;
-    // the host is found per item through the owner, so one installation serves every window.
-    static void install(std::function<OutlineCellHost*(OutlineViewItemOwner*)> hostOfOwner);
+    WindowItemCellOf(OutlineCellHost* host, ControllerItem* item)
+        : _cell(std::make_unique<Cell>(host, item))
+    {
+    }
+    Cell& viewCell() { return *_cell; }
 
     void updateStylesheetArrayCacheWithColumns() override { _cell->updateStylesheetArrayCacheWithColumns(); }
     void setHasCheckbox(bool value) override { _cell->setHasCheckbox(value); }
@@ -60,7 +61,19 @@ public:
     QRectF descendantsFrame() override { return _cell->descendantsFrame(); }
 
 private:
-    std::unique_ptr<OutlineViewItemCell> _cell;
+    std::unique_ptr<Cell> _cell;
 };
+
+using WindowItemCell = WindowItemCellOf<OutlineViewItemCell>;
+using WindowTreeItemCell = WindowItemCellOf<TreeViewItemCell>;
+
+// Installs the cell factory of the document's items and the view's lookup of a cell by item;
+// the host is found per item through the owner, so one installation serves every window. The
+// tree-mode cell is made only for a document in the tree mode.
+void installWindowItemCells(std::function<OutlineCellHost*(OutlineViewItemOwner*)> hostOfOwner);
+
+// The item's pointer to its cell set to the cell of the view mode, which is made first where the
+// item has none: every layout, drawing and hit test then reaches that mode's cell.
+void pointItemAtViewCell(OutlineItem* item, int viewMode);
 
 } // namespace ziv

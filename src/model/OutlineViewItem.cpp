@@ -52,6 +52,16 @@ Ref<OutlineViewItem> OutlineViewItem::make(OutlineViewItemOwner* owner, bool sto
     return item;
 }
 
+ItemCell* OutlineViewItem::ensureViewCell(int mode)
+{
+    if (mode < 0 || mode >= 2)
+        return nullptr;
+    std::unique_ptr<ItemCell>& cell = _viewCell[size_t(mode)];
+    if (!cell && cellFactory())
+        cell = cellFactory()(_theDocument, this, mode);
+    return cell.get();
+}
+
 void OutlineViewItem::doInitialization()
 {
     setShow(false);

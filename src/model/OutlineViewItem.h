@@ -58,6 +58,9 @@ public:
     {
         return mode >= 0 && mode < 2 ? _viewCell[size_t(mode)].get() : nullptr;
     }
+    // The cell of a view mode, made now when the item has none yet: an item made while its
+    // document was in the other mode gets the cell when the mode is first used.
+    ItemCell* ensureViewCell(int mode);
 
     bool needUpdatingLinks() const { return _needUpdatingLinks; }
     void setNeedUpdatingLinks(bool value) { _needUpdatingLinks = value; }

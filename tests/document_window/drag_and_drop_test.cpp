@@ -36,43 +36,6 @@
 namespace ziv::test {
 namespace {
 
-// A package of items named by the entries, each at its level (1 under the top item); every
-// parent is expanded unless its name is in `collapsed`.
-QString writeTree(const QString& folder, const std::vector<std::pair<QString, int>>& rows,
-    const QStringList& collapsed = {})
-{
-    OutlinerDocument owner;
-    owner.setCopiedDefaults(Dictionary::create());
-    Document& document = owner.document();
-    Outline& outline = document.outline();
-    Ref<OutlineItem> top = document.newItem();
-    top->configureWithDictionary(nullptr);
-    setText(top.get(), QStringLiteral("top"));
-    outline.addItem(top.get(), false, true);
-    outline.setTopItem(top.get());
-    std::vector<OutlineItem*> lastAt {top.get()};
-    for (const auto& [name, level] : rows) {
-        Ref<OutlineItem> item = document.newItem();
-        item->configureWithDictionary(nullptr);
-        setText(item.get(), name);
-        lastAt.resize(size_t(level) + 1, nullptr);
-        OutlineItem* parent = lastAt[size_t(level) - 1];
-        if (OutlineItem* last = parent->bottomChild())
-            last->insertLowerItem(item.get());
-        else
-            parent->insertChildItem(item.get());
-        outline.addItem(item.get(), false, true);
-        lastAt[size_t(level)] = item.get();
-    }
-    for (OutlineItem* item : outline.items())
-        if (item->child() && !collapsed.contains(textOf(item)))
-            item->setObject(Value(true), QStringLiteral("expand"), FieldItem);
-    const QString path = folder + QStringLiteral("/tree.ziv2");
-    DocumentError error;
-    return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error) ? path
-                                                                                                   : QString();
-}
-
 QStringList outlineRows(DocumentWindow& window)
 {
     QStringList rows;

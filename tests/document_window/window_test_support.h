@@ -7,6 +7,7 @@
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
@@ -22,6 +23,8 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ziv::test {
 
@@ -72,6 +75,39 @@ inline QString writePackage(const QString& folder, int count, const Ref<Dictiona
     if (!owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
         return {};
     return path;
+}
+
+// A package of items named by the entries, each at its level (1 under the top item); every
+// parent is expanded unless its name is in `collapsed`.
+inline QString writeTree(const QString& folder, const std::vector<std::pair<QString, int>>& rows,
+    const QStringList& collapsed = {})
+{
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    fillDocument(owner, 0);
+    Document& document = owner.document();
+    Outline& outline = document.outline();
+    std::vector<OutlineItem*> lastAt {outline.topItem()};
+    for (const auto& [name, level] : rows) {
+        Ref<OutlineItem> item = document.newItem();
+        item->configureWithDictionary(nullptr);
+        setText(item.get(), name);
+        lastAt.resize(size_t(level) + 1, nullptr);
+        OutlineItem* parent = lastAt[size_t(level) - 1];
+        if (OutlineItem* last = parent->bottomChild())
+            last->insertLowerItem(item.get());
+        else
+            parent->insertChildItem(item.get());
+        outline.addItem(item.get(), false, true);
+        lastAt[size_t(level)] = item.get();
+    }
+    for (OutlineItem* item : outline.items())
+        if (item->child() && !collapsed.contains(textOf(item)))
+            item->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+    const QString path = folder + QStringLiteral("/tree.ziv2");
+    DocumentError error;
+    return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error) ? path
+                                                                                                   : QString();
 }
 
 // A window over a package, shown and made up.

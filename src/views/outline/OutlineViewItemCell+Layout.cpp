@@ -90,7 +90,8 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
 
     const bool indicators
         = attributes && attributes->boolForKey(QStringLiteral("document.show_status_indicators"));
-    f.statusIndicator.setSize(QSizeF(indicators ? std::ceil(1.5 * t) : 0, t));
+    // The tree mode keeps the column for its indicators whether they show or not.
+    f.statusIndicator.setSize(QSizeF(indicators || _treeMode ? std::ceil(1.5 * t) : 0, t));
     f.handle.setSize(QSizeF(labelled ? t : (hasChild ? 2 * t : t), t));
 
     for (QRectF* r : {&f.statusIndicator, &f.handle, &f.checkbox, &f.label, &f.text})
@@ -246,6 +247,9 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
         if (inPrinting && item->numberingSystem() == -1000 && _leftIndentModeForComment != -1 && handlesOff)
             measuringWidth += L.width();
         M.setHeight(collect(FieldComment, measuringWidth, M.y()));
+        // The tree mode's comment frame takes in the space below the comment.
+        if (_treeMode)
+            M.setHeight(M.height() + _spaceAfterForComment);
     } else {
         M.setHeight(0);
     }
@@ -260,7 +264,8 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
 
     QRectF cell = unionRect(unionRect(unionRect(H, B), L), X);
     if (M.height() > 0)
-        cell = unionRect(cell, QRectF(M.x(), M.y(), M.width(), M.height() + _spaceAfterForComment));
+        cell = unionRect(
+            cell, QRectF(M.x(), M.y(), M.width(), M.height() + (_treeMode ? 0 : _spaceAfterForComment)));
     cell.setHeight(cell.y() + cell.height() - _spaceBefore);
     cell.moveTop(0);
     if (inPrinting) {

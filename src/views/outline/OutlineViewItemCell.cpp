@@ -96,6 +96,13 @@ OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerIt
         _theItem->setOutlineViewCell(this);
 }
 
+OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, TreeMode)
+    : _theDocument(document)
+    , _theItem(item)
+    , _treeMode(true)
+{
+}
+
 OutlineViewItemCell::~OutlineViewItemCell()
 {
     if (_theItem && _theItem->outlineViewCell() == this)
@@ -316,7 +323,9 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
                 const Ref<Dictionary> font = label->attributesAtIndex(0);
                 const QRectF r = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().requiredRect(
                     label.get(), QSizeF(10000000, 10000000), &fragments, true, false, font.get());
-                _labelFrame.setWidth(std::ceil(r.x() + r.width()) + 4);
+                // The outline mode leaves a gap between a label and its text; the tree mode
+                // sets them edge to edge.
+                _labelFrame.setWidth(std::ceil(r.x() + r.width()) + (_treeMode ? 0 : 4));
                 _labelFrame.setHeight(std::ceil(r.y() + r.height()));
                 _headingBaseline = fragments.empty() ? 0 : float(fragments.front().baseline);
             }

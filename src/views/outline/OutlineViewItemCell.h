@@ -113,6 +113,9 @@ public:
     static std::function<OutlineViewItemCell*(const OutlineItem*)>& cellLookup();
 
     OutlineCellHost* document() const { return _theDocument; }
+    // Whether this is the cell of the tree mode (TreeViewItemCell), which lays its rows out with
+    // the status-indicator column always in place.
+    bool isTreeCell() const { return _treeMode; }
     void setDocument(OutlineCellHost* document) { _theDocument = document; }
     ControllerItem* item() const { return _theItem; }
 
@@ -297,6 +300,12 @@ public:
     QRectF boolSquare(const QString& field, const Ref<Dictionary>& columnDict) const;
     bool isPopupOpen() const { return !_field_clickedCellIdentifier.isNull(); }
 
+protected:
+    // The tree mode's cell: it leaves the item's pointer to the cell of the current view mode
+    // to the window, which sets it when the mode changes.
+    struct TreeMode { };
+    OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, TreeMode);
+
 private:
     OutlineViewItemCell* ownerCell() const;
     OutlineItem* owner() const;
@@ -310,6 +319,7 @@ private:
     std::unique_ptr<BigTextCache> _bigTextViewDictionary; // made on first use: most texts are short
     int _draggedCount = 0;
     bool _isExpandedByDragged = false;
+    bool _treeMode = false; // in the padding after the flag above: outline cells keep their size
     float _tabSize = 0;
     float _leftIndent = 0;
     int _leftIndentModeForItem = 0;
