@@ -4,6 +4,7 @@
 
 #include "document/OutlinerDocument.h"
 #include "document_window/WindowPrinting.h"
+#include "model/Outline.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 #include "platform/files/ApplicationFolders.h"
@@ -20,11 +21,21 @@
 
 namespace ziv {
 
+// The preview is drawn through a pagination of the whole outline (about 40 ms a thousand items):
+// beyond this size every save, autosaves included, would stall for seconds, so a large document
+// is saved without one.
+constexpr qsizetype kLargestPreviewedOutline = 10000;
+
 QByteArray DocumentWindow::previewPdfOfFocusedView()
 {
+    _previewFirstPage = QImage();
+    const qsizetype items = _outlinerDocument->document().outline().registeredCount();
+    if (items > kLargestPreviewedOutline) {
+        ADVANCED_LOG("no preview saved for %d items", int(items));
+        return {};
+    }
     const Ref<Dictionary> defaults = _outlinerDocument->copiedDefaults();
     const bool firstPageOnly = defaults && defaults->boolForKey(QStringLiteral("global.previewImageFirstPageOnly"));
-    _previewFirstPage = QImage();
     return _printing->pdfOfPages(firstPageOnly, &_previewFirstPage);
 }
 

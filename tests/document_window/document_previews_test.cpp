@@ -75,6 +75,18 @@ TEST(DocumentPreviews, ASaveWritesThePrintedFirstPageOrEveryPageIntoThePackage)
     }
 }
 
+// A large outline is saved without a preview: drawing one would stall every save for seconds.
+TEST(DocumentPreviews, ALargeOutlineIsSavedWithoutAPreview)
+{
+    PreviewWindow f(true, 10001);
+    f.window().outlinerDocument().updateChangeCount(DocumentChange::Done);
+    ASSERT_TRUE(f.window().performAction(QStringLiteral("saveDocument:")));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window().outlinerDocument().isDocumentEdited(), 30000);
+    EXPECT_FALSE(QFileInfo::exists(f.package() + QLatin1Char('/') + kPreviewFileName));
+    OpenWindow again(f.package());
+    EXPECT_TRUE(again.opened);
+}
+
 TEST(DocumentPreviews, ClosingASavedWindowWritesTheWholeOutlineToThePreviewCache)
 {
     PreviewWindow f(false, 120);
