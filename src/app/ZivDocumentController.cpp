@@ -170,6 +170,19 @@ void ZivDocumentController::addDocument(DocumentWindow* window)
     OpenDocuments::sharedDocuments().addDocument(window);
 }
 
+// A document made from something else (a template, an import, a library entry) has no file yet,
+// and every item counts as modified so that the first save writes them all.
+DocumentWindow* ZivDocumentController::presentAsEditedCopy(DocumentWindow* window, bool display)
+{
+    addDocument(window);
+    if (display)
+        showDocumentWindow(window);
+    // After the make-up, which starts a document unedited.
+    window->documentController().outline().markAllItemsAsModified();
+    window->outlinerDocument().updateChangeCount(DocumentChange::Done);
+    return window;
+}
+
 DocumentWindow* ZivDocumentController::openUntitledDocumentFilledBy(
     const std::function<bool(DocumentWindow&)>& fill, bool display)
 {
@@ -188,13 +201,7 @@ DocumentWindow* ZivDocumentController::openUntitledDocumentFilledBy(
         return nullptr;
     }
     window->outlinerDocument().undoManager().removeAllActions();
-    addDocument(window);
-    if (display)
-        showDocumentWindow(window);
-    // After the make-up, which starts a document unedited.
-    window->documentController().outline().markAllItemsAsModified();
-    window->outlinerDocument().updateChangeCount(DocumentChange::Done);
-    return window;
+    return presentAsEditedCopy(window, display);
 }
 
 DocumentWindow* ZivDocumentController::openUntitledDocumentAndDisplay(bool display, QString* error)
@@ -235,13 +242,7 @@ DocumentWindow* ZivDocumentController::openCopyOfDocument(const QString& path, b
     }
     window->outlinerDocument().setFileName(QString());
     window->setWindowFilePath(QString());
-    addDocument(window);
-    if (display)
-        showDocumentWindow(window);
-    // After the make-up, which starts a document unedited.
-    window->documentController().outline().markAllItemsAsModified();
-    window->outlinerDocument().updateChangeCount(DocumentChange::Done);
-    return window;
+    return presentAsEditedCopy(window, display);
 }
 
 DocumentWindow* ZivDocumentController::openRecoveredDocument(const QString& backup, const QString& file, bool display)

@@ -79,6 +79,7 @@ public:
 private:
     DocumentWindow* makeWindow();
     void addDocument(DocumentWindow* window);
+    DocumentWindow* presentAsEditedCopy(DocumentWindow* window, bool display);
 
     UserDefaults& _defaults;
     DocumentWindowHost _noHost;

@@ -1,6 +1,7 @@
 // The border, line-style and colour menus of a window: their items, tags and images, the custom
 // styles after every rebuild, and the removal of a custom style.
 #include "../document_window/window_test_support.h"
+#include "application_shell.h"
 
 #include "app/ApplicationDefaults.h"
 #include "app/ApplicationDelegate.h"
@@ -16,23 +17,7 @@
 namespace ziv::test {
 namespace {
 
-struct Shell {
-    explicit Shell(UserDefaults& defaults)
-        : applicationDefaults(defaults)
-        , controller(defaults)
-        , delegate(applicationDefaults, controller)
-    {
-        delegate.setTerminateHandler([] { });
-    }
-    ~Shell()
-    {
-        for (DocumentWindow* window : controller.documents())
-            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
-    }
-    ApplicationDefaults applicationDefaults;
-    ZivDocumentController controller;
-    ApplicationDelegate delegate;
-};
+using Shell = ApplicationShell;
 
 Ref<Dictionary> lineStyle(const char* description)
 {

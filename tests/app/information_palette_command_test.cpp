@@ -1,6 +1,7 @@
 // Window > Information opens and closes the information palette, which fills itself from the
 // front document, answers the document's controller, and comes back at the next launch.
 #include "../document_window/window_test_support.h"
+#include "application_shell.h"
 
 #include "app/ApplicationDefaults.h"
 #include "app/ApplicationDelegate.h"
@@ -16,25 +17,14 @@
 namespace ziv::test {
 namespace {
 
-struct Shell {
-    explicit Shell(UserDefaults& defaults)
-        : applicationDefaults(defaults)
-        , controller(defaults)
-        , delegate(applicationDefaults, controller)
-    {
-        delegate.setTerminateHandler([] { });
-    }
+struct Shell : ApplicationShell {
+    using ApplicationShell::ApplicationShell;
     ~Shell()
     {
-        for (DocumentWindow* window : controller.documents())
-            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
         // The shared palette was made with these defaults: it goes with them.
         if (InformationPalette::exists())
             delete InformationPalette::sharedInstance();
     }
-    ApplicationDefaults applicationDefaults;
-    ZivDocumentController controller;
-    ApplicationDelegate delegate;
 };
 
 TEST(InformationPaletteCommand, TheWindowMenuItemOpensThePaletteOnTheFrontDocumentAndClosesIt)

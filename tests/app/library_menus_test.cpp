@@ -1,6 +1,7 @@
 // The library: the lists the library manager keeps (and what it refuses), the library menus of a
 // window, new documents from the document library, removal of entries and the save sheet.
 #include "../document_window/window_test_support.h"
+#include "application_shell.h"
 
 #include "app/ApplicationDefaults.h"
 #include "app/ApplicationDelegate.h"
@@ -167,23 +168,7 @@ TEST_F(Library, TheSaveSheetKeepsOkDisabledForAnEmptyTitleAndWritesTheTitleGiven
     EXPECT_EQ(QDir(in("Style Sheets")).entryList(QDir::Files).size(), 1);
 }
 
-struct Shell {
-    explicit Shell(UserDefaults& defaults)
-        : applicationDefaults(defaults)
-        , controller(defaults)
-        , delegate(applicationDefaults, controller)
-    {
-        delegate.setTerminateHandler([] { });
-    }
-    ~Shell()
-    {
-        for (DocumentWindow* window : controller.documents())
-            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
-    }
-    ApplicationDefaults applicationDefaults;
-    ZivDocumentController controller;
-    ApplicationDelegate delegate;
-};
+using Shell = ApplicationShell;
 
 TEST_F(Library, TheWindowsMenusListTheLibraryOpenNewDocumentsFromItAndRemoveEntries)
 {
