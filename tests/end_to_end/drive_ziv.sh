@@ -20,12 +20,14 @@ arguments=()
 "$ziv" "${arguments[@]}" &
 pid=$!
 
-# The document window: the program's one window wider than a stand-in.
+# The document window: the program's widest shown window, wider than any panel (the progress
+# panel of 360 points may be up before it; the search's order is the X server's, not ours).
 window=
 for _ in $(seq 1 100); do
-  for candidate in $(xdotool search --class ziv 2>/dev/null); do
+  widest=400
+  for candidate in $(xdotool search --onlyvisible --class ziv 2>/dev/null); do
     width=$(xdotool getwindowgeometry "$candidate" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')
-    [ "${width:-0}" -gt 100 ] && window=$candidate
+    [ "${width:-0}" -gt "$widest" ] && window=$candidate && widest=$width
   done
   [ -n "$window" ] && break
   sleep 0.2
