@@ -11,7 +11,7 @@
 namespace ziv::test {
 namespace {
 
-TEST(FieldEditorFrameRefit, DISABLED_TheRowsBelowMoveOnceTheGrowingEditHasSettled)
+TEST(FieldEditorFrameRefit, TheRowsBelowMoveOnceTheGrowingEditHasSettled)
 {
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 3));

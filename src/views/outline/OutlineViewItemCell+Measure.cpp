@@ -124,7 +124,10 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
         storedAttributes = attributes = item->textAttributesForField(field);
 
     FieldMeasurement& record = recordForField(field, width);
-    const bool hit = sameValue(record, value) && record.attributes == storedAttributes && record.attributes
+    // The field being edited is measured by its editor, whose text is not stored yet.
+    const bool edited
+        = _theDocument && _theDocument->editingItem() == item && _theDocument->cursoredField() == field;
+    const bool hit = !(edited && _theDocument->fieldEditorHeight() > 0) && sameValue(record, value) && record.attributes == storedAttributes && record.attributes
         && record.attributesChangeCount == storedAttributes->changeCount()
         && (record.multiLine ? width == record.measuredWidth : width >= record.singleLineWidth)
         && sameFormat(format, record.format) && record.folded == folded && !rowSegments;
@@ -147,8 +150,6 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
 
     TextGeometryManagerCluster& pool = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
     const QSizeF container(width, UnlimitedContainerHeight);
-    const bool edited
-        = _theDocument && _theDocument->editingItem() == item && _theDocument->cursoredField() == field;
     double height = 0;
     QSizeF singleLine;
     if (type == QLatin1String("text") && field == FieldText) {
@@ -158,7 +159,7 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
         height = pool.requiredSize(
                          string.get(), container, &_lineFragmentsArray, false, hyphenation, attributes.get())
                      .height();
-        if (edited)
+        if (edited && _theDocument->fieldEditorHeight() > 0)
             height = _theDocument->fieldEditorHeight();
         if (_lineFragmentsArray.empty())
             _lineFragmentsArray.push_back({QRectF(0, 0, 0, 9), 0, {0, 0}});
@@ -188,7 +189,7 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
         height = pool.requiredSize(shown.get(), container, rowSegments ? &fragments : nullptr, false,
                          hyphenation, attributes.get())
                      .height();
-        if (edited && type == QLatin1String("text"))
+        if (edited && type == QLatin1String("text") && _theDocument->fieldEditorHeight() > 0)
             height = _theDocument->fieldEditorHeight();
         if (rowSegments)
             for (const LineFragment& fragment : fragments)

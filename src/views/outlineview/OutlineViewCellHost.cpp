@@ -117,6 +117,15 @@ void OutlineViewCellHost::showPicker(PickerKind kind, const QString& value, QPoi
         window->showPicker(kind, value, screenPoint);
 }
 
+// The edited field is as tall as the editor showing it: its text is stored only when the editing
+// ends, and the rows below must make room for the lines typed meanwhile.
+double OutlineViewCellHost::fieldEditorHeight() const
+{
+    ControllerOwner* owner = _controller ? _controller->outlinerDocument() : nullptr;
+    FieldEditor* editor = owner ? owner->textview() : nullptr;
+    return editor && editor->editingItem() ? editor->frame().height() : 0;
+}
+
 QString OutlineViewCellHost::cursoredField() const
 {
     return _controller ? _controller->cursoredField() : QString();

@@ -31,6 +31,7 @@ public:
     QRectF rectForIdentifier(const QString& identifier) const override;
     OutlineItem* editingItem() const override;
     QString cursoredField() const override;
+    double fieldEditorHeight() const override;
     OutlineItem* destItem() const override;
     bool shouldDrawHandlesAndStatusIndicators() const override;
     QPointF onMousePoint() const override;
