@@ -1117,11 +1117,10 @@ void DocumentWindow::setNeedUpdateTextViewFrame(bool value)
     if (value == _needUpdateTextViewFrame)
         return;
     _needUpdateTextViewFrame = value;
-    if (!value)
-        return;
-    if (YX_textView* editor = fieldEditor())
-        editor->setDrawingDisabled(true);
-    QTimer::singleShot(0, this, [this] { doProcessQueuedJobs(); });
+    // The flag's setter (the controller's frame observer) has already stopped the editor drawing;
+    // the refit waits until the event that changed the frame is over, once for all its changes.
+    if (value)
+        QTimer::singleShot(0, this, [this] { doProcessQueuedJobs(); });
 }
 
 void DocumentWindow::doProcessQueuedJobs()

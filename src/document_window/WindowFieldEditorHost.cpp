@@ -9,9 +9,7 @@
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/YX_baseView.h"
 
-#include <QPointer>
 #include <QScrollArea>
-#include <QTimer>
 
 namespace ziv {
 
@@ -51,15 +49,7 @@ void WindowFieldEditorHost::openDocument(const QString& path)
 
 void WindowFieldEditorHost::fieldEditorFrameDidChange()
 {
-    ControllerDocument& controller = _window->documentController();
-    const bool wasPending = _window->needUpdateTextViewFrame();
-    controller.textFrameDidChange();
-    // The frame job runs after the event that changed the frame, once for all its changes.
-    if (!wasPending && _window->needUpdateTextViewFrame())
-        QTimer::singleShot(0, _window, [window = QPointer<DocumentWindow>(_window)] {
-            if (window)
-                window->doProcessQueuedJobs();
-        });
+    _window->documentController().textFrameDidChange();
 }
 
 } // namespace ziv
