@@ -40,7 +40,7 @@ void ControllerDocument::setCursoredItemPointer(const Ref<Dictionary>& pointer, 
     // With no cursor before, the inverse is "no cursor": an empty pointer would name no item and
     // do nothing, so undoing the first placement would leave the cursor and lose the redo.
     const Ref<Dictionary> previous = _cursoredItemDict ? _cursoredItemDict->mutableCopy() : nullptr;
-    registerUndo([this, previous, focus] { setCursoredItemPointer(previous, focus); });
+    registerCursorUndo([this, previous, focus] { setCursoredItemPointer(previous, focus); });
     _cursoredItemDict = pointer;
     if (oldItem)
         displayInItem(oldItem, _cursoredField);
@@ -71,7 +71,7 @@ void ControllerDocument::setCursoredField(const QString& field)
         return;
     ControllerItem* item = itemAtCursor();
     const QString previous = _cursoredField;
-    registerUndo([this, previous] { setCursoredField(previous); });
+    registerCursorUndo([this, previous] { setCursoredField(previous); });
     _cursoredField = !field.isNull() && columnManager().columnsDictionaryForField(field) ? field : QString();
     displayInItem(item, previous);
     displayInItem(itemAtCursor(), _cursoredField);
@@ -162,7 +162,7 @@ void ControllerDocument::setEditing(bool editing, const Ref<Dictionary>& pointer
         if (ControllerItem* edited = editingItem())
             setEditing(false, edited->pointerDictionary());
     const Ref<Dictionary> held = pointer;
-    registerUndo([this, editing, held] { setEditing(!editing, held); });
+    registerCursorUndo([this, editing, held] { setEditing(!editing, held); });
     UndoManager* manager = undoManager();
     const bool replaying = manager && (manager->isUndoing() || manager->isRedoing());
     setEditingWoUndo(editing, item, replaying);
@@ -226,7 +226,7 @@ void ControllerDocument::setTypingAttributeWithUndo(const Ref<Dictionary>& attri
         return;
     Ref<Dictionary> current = editor->typingAttributes();
     const Ref<Dictionary> previous = current ? current->mutableCopy() : Dictionary::create();
-    registerUndo([this, previous] { setTypingAttributeWithUndo(previous); });
+    registerCursorUndo([this, previous] { setTypingAttributeWithUndo(previous); });
     editor->setTypingAttributes(attributes);
 }
 

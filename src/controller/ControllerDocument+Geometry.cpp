@@ -106,7 +106,7 @@ void ControllerDocument::setScrollPoint(const QPointF& point)
     if (!view)
         return;
     const QPointF previous = view->visibleRect().topLeft();
-    registerUndo([this, previous] { setScrollPoint(previous); });
+    registerCursorUndo([this, previous] { setScrollPoint(previous); });
     view->smoothScrollPointIfNoRepeat(point);
 }
 

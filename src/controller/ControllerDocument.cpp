@@ -111,6 +111,12 @@ void ControllerDocument::registerUndo(std::function<void()> action) const
         manager->registerUndo(this, std::move(action));
 }
 
+void ControllerDocument::registerCursorUndo(std::function<void()> action) const
+{
+    if (UndoManager* manager = undoManager())
+        manager->registerUndo(this, std::move(action), false);
+}
+
 void ControllerDocument::setUndoActionName(const QString& key) const
 {
     if (UndoManager* manager = undoManager())

@@ -1212,6 +1212,9 @@ protected:
     // Helpers shared by the groups (ControllerDocument.cpp).
     // Registers an inverse with the owner's undo manager, this controller as target.
     void registerUndo(std::function<void()> action) const;
+    // Undo of where the user was (cursor, field, editing, typing attributes, scroll position): a
+    // step of such moves alone leaves the document unedited.
+    void registerCursorUndo(std::function<void()> action) const;
     // Names the undo step from the "UndoStrings" table.
     void setUndoActionName(const QString& key) const;
     // The border style of a menu entry set on the selection, one undo step, the palette told.

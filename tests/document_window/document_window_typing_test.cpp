@@ -244,5 +244,32 @@ TEST(DocumentWindowTyping, AReopenedDocumentLaysItsRowsOutAsTheSessionThatTypedT
             EXPECT_EQ(read[row][part], typed[row][part]) << "row " << row << " " << parts[part];
 }
 
+// Clicking into an item and leaving it without typing changes nothing: Quit must not ask about a
+// document the user only looked at.
+TEST(DocumentWindowTyping, ClickingIntoAnItemAndLeavingItUntypedLeavesTheDocumentUnedited)
+{
+    QTemporaryDir dir;
+    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_FALSE(path.isEmpty());
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    ASSERT_FALSE(window.outlinerDocument().isDocumentEdited());
+    YX_baseView* pane = window.viewController().focusedBaseView();
+    for (const QString& name : {QStringLiteral("alpha"), QStringLiteral("beta")}) {
+        ControllerItem* item = itemNamed(window, name);
+        ASSERT_NE(item, nullptr);
+        window.documentController().setCursoredField(FieldText);
+        QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCenterOnPane(window, item));
+        QApplication::processEvents();
+        ASSERT_EQ(window.fieldEditor()->editingItem(), item);
+        EXPECT_FALSE(window.outlinerDocument().isDocumentEdited()) << "editing " << name.toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+    EXPECT_EQ(textOf(itemNamed(window, QStringLiteral("alpha"))), QStringLiteral("alpha"));
+}
+
 } // namespace
 } // namespace ziv::test

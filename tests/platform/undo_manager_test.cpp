@@ -340,3 +340,38 @@ TEST(CurrentEvent, QtInputEventsReadAsThePlatformsEvents)
     const QEvent other(QEvent::Show);
     EXPECT_EQ(eventStateFromQtEvent(&other).type, EventType::None);
 }
+
+// What the document's edited mark hears: changes only. A step of cursor moves alone is undone and
+// redone like any other, and a failed replay changed nothing.
+TEST(UndoManager, ObserversHearOfStepsThatChangeTheDocumentOnly)
+{
+    UndoManager undo;
+    std::vector<UndoChange> heard;
+    undo.addChangeObserver(&heard, [&](UndoChange change) { heard.push_back(change); });
+    QStringList log;
+    const auto cursor = [&](const QString& name) { undo.registerUndo(&log, [&log, name] { log << name; }, false); };
+
+    cursor("cursor back");
+    endOfEvent();
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    undo.redo();
+    EXPECT_EQ(log, QStringList({"cursor back"}));
+    EXPECT_TRUE(heard.empty());
+
+    // A change after a cursor move in the same event is heard once, from the change.
+    cursor("cursor");
+    undo.registerUndo(&log, [&] { log << "text"; });
+    undo.registerUndo(&log, [&] { log << "more text"; });
+    endOfEvent();
+    EXPECT_EQ(heard, std::vector<UndoChange>({UndoChange::Done}));
+    undo.undo();
+    EXPECT_EQ(heard, std::vector<UndoChange>({UndoChange::Done, UndoChange::Undone}));
+
+    heard.clear();
+    undo.registerUndo(&log, [&] { undo.failReplay(); });
+    endOfEvent();
+    undo.undo();
+    EXPECT_EQ(heard, std::vector<UndoChange>({UndoChange::Done})) << "a rolled-back undo changed nothing";
+}

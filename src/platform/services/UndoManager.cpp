@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <algorithm>
+
 namespace ziv {
 
 namespace {
@@ -62,7 +64,7 @@ void UndoManager::eventEnded(std::uint64_t serial, bool userEventOver)
     endUndoGrouping();
 }
 
-void UndoManager::registerUndo(const void* target, Action action)
+void UndoManager::registerUndo(const void* target, Action action, bool changesDocument)
 {
     if (!action || _disabled > 0)
         return;
@@ -75,8 +77,8 @@ void UndoManager::registerUndo(const void* target, Action action)
         // An action cleared everything while being replayed; its registrations start afresh.
         _open.push_back(Group {});
     }
-    _open.back().steps.push_back(Step {target, std::move(action)});
-    if (_state == State::Normal && !_open.front().announced) {
+    _open.back().steps.push_back(Step {target, std::move(action), changesDocument});
+    if (changesDocument && _state == State::Normal && !_open.front().announced) {
         _open.front().announced = true;
         announce(UndoChange::Done);
     }
@@ -91,6 +93,11 @@ void UndoManager::addChangeObserver(const void* owner, ChangeObserver observer)
 void UndoManager::removeChangeObserver(const void* owner)
 {
     std::erase_if(_changeObservers, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+bool UndoManager::changesDocument(const Group& group)
+{
+    return std::any_of(group.steps.begin(), group.steps.end(), [](const Step& step) { return step.changesDocument; });
 }
 
 void UndoManager::announce(UndoChange change)
@@ -153,8 +160,12 @@ void UndoManager::undo()
         endUndoGrouping();
     if (_undoStack.empty())
         return;
+    const bool changes = changesDocument(_undoStack.back());
+    const std::size_t before = _undoStack.size();
     replay(_undoStack, State::Undoing);
-    announce(UndoChange::Undone);
+    // A step rolled back stays on its stack: nothing changed.
+    if (changes && _undoStack.size() < before)
+        announce(UndoChange::Undone);
 }
 
 void UndoManager::redo()
@@ -171,8 +182,11 @@ void UndoManager::redo()
         endUndoGrouping();
     if (_redoStack.empty())
         return;
+    const bool changes = changesDocument(_redoStack.back());
+    const std::size_t before = _redoStack.size();
     replay(_redoStack, State::Redoing);
-    announce(UndoChange::Redone);
+    if (changes && _redoStack.size() < before)
+        announce(UndoChange::Redone);
 }
 
 void UndoManager::replay(std::vector<Group>& from, State state)

@@ -36,8 +36,10 @@ public:
     UndoManager& operator=(const UndoManager&) = delete;
 
     // `target` names the object the action works on, so that its actions can be removed when it
-    // goes away; it is never dereferenced.
-    void registerUndo(const void* target, Action action);
+    // goes away; it is never dereferenced. An action that only puts back where the user was (the
+    // cursor, the scroll position) is still undone and redone with its step, but a step made of
+    // such actions alone does not change the document: observers hear of no change for it.
+    void registerUndo(const void* target, Action action, bool changesDocument = true);
 
     void beginUndoGrouping();
     void endUndoGrouping();
@@ -73,8 +75,9 @@ public:
     void setLevelsOfUndo(int levels);
     int levelsOfUndo() const { return _levels; }
 
-    // Told once per user-level change (at its first registration, so a change is counted before
-    // its event ends), after each undo and redo step, and when every action is removed.
+    // Told once per user-level change (at its first registration that changes the document, so a
+    // change is counted before its event ends), after each undo and redo step that changes the
+    // document, and when every action is removed.
     void addChangeObserver(const void* owner, ChangeObserver observer);
     void removeChangeObserver(const void* owner);
 
@@ -88,6 +91,7 @@ private:
     struct Step {
         const void* target;
         Action action;
+        bool changesDocument;
     };
     struct Group {
         std::vector<Step> steps;
@@ -104,6 +108,7 @@ private:
     void trim(std::vector<Group>& stack) const;
     bool openGroupsHaveActions() const;
     void announce(UndoChange change);
+    static bool changesDocument(const Group& group);
 
     std::vector<Group> _undoStack; // newest last
     std::vector<Group> _redoStack;
