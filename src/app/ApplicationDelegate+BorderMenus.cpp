@@ -137,6 +137,16 @@ QMenu* submenu(QMenu* parent, const QString& title, const QString& name)
     return menu;
 }
 
+// A colour menu's fixed items before its colours: no colour, the colour panel, a separator.
+void addFixedColorItems(QMenu* menu)
+{
+    configureBorderMenuItem(menu->addAction(ApplicationDelegate::tr("No Color")),
+        QStringLiteral("setFieldBackgroundColor:"), QImage(), -1);
+    configureBorderMenuItem(menu->addAction(ApplicationDelegate::tr("Other\u2026")),
+        QStringLiteral("setFieldBackgroundColor:"), QImage(), -2);
+    menu->addSeparator();
+}
+
 } // namespace
 
 void ApplicationDelegate::installBorderMenus(DocumentWindow* window)
@@ -177,9 +187,7 @@ void ApplicationDelegate::installBorderMenus(DocumentWindow* window)
     menus.customBoxRemove = submenu(format, tr("Remove Box Style"), QStringLiteral("MENU_custom_box_remove"));
     menus.customLineRemove = submenu(format, tr("Remove Line Style"), QStringLiteral("MENU_custom_line_style_remove"));
     menus.backgroundColor = submenu(format, tr("Background Color"), QStringLiteral("MENU_BGC"));
-    menus.backgroundColor->addAction(tr("Other\u2026"))->setEnabled(false);
-    menus.backgroundColor->addSeparator();
-    menus.backgroundColor->addSeparator();
+    addFixedColorItems(menus.backgroundColor);
     _borderMenus.push_back(std::move(menus));
     std::erase_if(_borderMenus, [](const BorderMenus& m) { return !m.border; });
     BorderMenus& built = _borderMenus.back();
@@ -187,6 +195,38 @@ void ApplicationDelegate::installBorderMenus(DocumentWindow* window)
     reconstructMenusForLineStyleLibrary(built);
     reconstructMenusForBorderLibrary(built);
     constructBGColorMenus(built);
+    window->addContextMenuExtension([delegate = QPointer<ApplicationDelegate>(this), built](QMenu* menu, const QString& name) {
+        if (delegate)
+            delegate->addContextualBorderMenus(menu, name, built);
+    });
+}
+
+void ApplicationDelegate::addContextualBorderMenus(QMenu* menu, const QString& name, const BorderMenus& menus)
+{
+    // The item's menu acts on its text's field, the tab's on the item's row; the window's colours
+    // are the document's background (their tags are offset by 100000).
+    const bool item = name == QLatin1String("item");
+    if (!menu || !menus.border || (!item && name != QLatin1String("tab") && name != QLatin1String("window")))
+        return;
+    menu->addSeparator();
+    auto addCopy = [menu](const QMenu* source, const QString& title, const QString& outlet) {
+        QMenu* copy = copyOfMenu(source, menu);
+        copy->setTitle(title);
+        copy->setObjectName(outlet);
+        menu->addMenu(copy);
+        return copy;
+    };
+    if (name == QLatin1String("window")) {
+        QMenu* colors = addCopy(menus.backgroundColor, tr("Background Color"), QStringLiteral("CMENU_window_bgc"));
+        for (QAction* each : colors->actions())
+            if (menuItemAction(each) == QLatin1String("setFieldBackgroundColor:"))
+                setMenuItemTag(each, menuItemTag(each) + 100000);
+        return;
+    }
+    addCopy(menus.border, tr("Borders"), item ? QStringLiteral("CMENU_border_text") : QStringLiteral("CMENU_border"));
+    if (menus.customBox && !menus.customBox->actions().isEmpty())
+        addCopy(menus.customBox, tr("Box Styles"), QStringLiteral("CMENU_custom_box"));
+    addCopy(menus.backgroundColor, tr("Background Color"), item ? QStringLiteral("CMENU_si_bgc") : QStringLiteral("CMENU_tab_bgc"));
 }
 
 void ApplicationDelegate::reconstructMenusForDefaultLineStyles(BorderMenus& menus)

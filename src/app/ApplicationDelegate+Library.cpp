@@ -149,6 +149,35 @@ void ApplicationDelegate::installLibraryMenus(DocumentWindow* window)
     constructMenuForDocumentLibrary();
     constructMenuForOutlineLibrary();
     constructMenuForStyleSheetLibrary();
+    window->addContextMenuExtension(
+        [delegate = QPointer<ApplicationDelegate>(this), styleSheets = menus.styleSheets](QMenu* menu, const QString& name) {
+            if (delegate)
+                delegate->addContextualLibraryMenus(menu, name, styleSheets);
+        });
+}
+
+void ApplicationDelegate::addContextualLibraryMenus(QMenu* menu, const QString& name, QMenu* styleSheets)
+{
+    const bool window = name == QLatin1String("window");
+    if (!menu || (!window && name != QLatin1String("item") && name != QLatin1String("tab")))
+        return;
+    menu->addSeparator();
+    // The outline snippets paste where the document's paste would; the list is the library's own,
+    // so that a tag and the pasted entry agree.
+    QMenu* outlines = addSubmenu(menu, nullptr, tr("Paste Outline from Library"), QStringLiteral("CMENU_library_outline"));
+    const QStringList titles = LibraryManager::menuTitlesForRecords(LibraryManager::sharedInstance().outlineLibraryList());
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        addItemToMenuInPlain(outlines, titles[i], nullptr, QStringLiteral("pasteItemsFromLibrary:"), int(i), QImage());
+    if (titles.isEmpty())
+        outlines->addAction(tr("No Outlines"))->setEnabled(false);
+    // A stylesheet goes to the item at the cursor, which the window's own menu has none of.
+    if (window || !styleSheets)
+        return;
+    QMenu* copy = copyOfMenu(styleSheets, menu);
+    copy->setObjectName(QStringLiteral("CMENU_stylesheet"));
+    if (copy->actions().isEmpty())
+        copy->addAction(tr("No Stylesheets"))->setEnabled(false);
+    menu->addMenu(copy);
 }
 
 void ApplicationDelegate::constructMenuForDocumentLibrary()

@@ -187,6 +187,9 @@ public:
     void constructMenuForDocumentLibrary();
     void constructMenuForOutlineLibrary();
     void constructMenuForStyleSheetLibrary();
+    // The contextual copies: the outline library in the item's, the tab's and the window's context
+    // menus, the stylesheet library (a copy of the window's) in the item's and the tab's.
+    void addContextualLibraryMenus(QMenu* menu, const QString& name, QMenu* styleSheets);
     void newDocumentFromLibrary(int index);
     void removeDocumentFromLibrary(int index);
     void removeItemsFromLibrary(int index);
@@ -215,6 +218,9 @@ public:
     void reconstructMenusForLineStyleLibrary(BorderMenus& menus);
     void reconstructMenusForBorderLibrary(BorderMenus& menus);
     void constructBGColorMenus(BorderMenus& menus);
+    // The contextual copies: the border, box-style and colour menus in the item's and the tab's
+    // context menus, the document's background colour in the window's.
+    void addContextualBorderMenus(QMenu* menu, const QString& name, const BorderMenus& menus);
     // The rebuild of every window's menus.
     void reconstructBorderMenus(void (ApplicationDelegate::*rebuild)(BorderMenus&));
     // Asked as for the library entries; the style leaves the library in memory, the defaults get

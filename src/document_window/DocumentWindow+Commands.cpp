@@ -16,6 +16,7 @@
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/UserEvent.h"
 #include "platform/text/Color.h"
 #include "platform/values/Array.h"
 #include "model/Outline.h"
@@ -544,14 +545,28 @@ std::optional<bool> DocumentWindow::validateEditingCommand(QAction* item)
             c.isMarginSet(float(tag % 100000), QString::fromLatin1(formats[side >= 1 && side <= 3 ? side : 0])) ? 1 : 0);
         return cursorOrFamily;
     }
+    // Changing one attribute of the borders needs a border; setting lines and boxes makes one, so a
+    // field without any takes them (the Borders menu stayed disabled on a new document's items).
     if (action == QLatin1String("setBorderColorFromMenu:") || action == QLatin1String("setBorderStyleFromMenu:")
         || action == QLatin1String("setCustomBorderStyleFromMenu:")
-        || action == QLatin1String("setBorderTypeOfSelectedFields:") || action == QLatin1String("inheritLineAt:")
-        || action == QLatin1String("setNoLineAt:") || action == QLatin1String("setLineAt:")
-        || action == QLatin1String("setCustomLineAt:") || action == QLatin1String("setCustomBoxStyle:"))
+        || action == QLatin1String("setBorderTypeOfSelectedFields:"))
         return c.canChangeBorderStyle();
+    if (action == QLatin1String("setLineAt:") || action == QLatin1String("setNoLineAt:")
+        || action == QLatin1String("inheritLineAt:") || action == QLatin1String("setCustomLineAt:")) {
+        // With exactly Command held the lines go around clusters of fields, which have no diagonals.
+        const int position = action == QLatin1String("setLineAt:") ? tag / 100
+            : action == QLatin1String("setCustomLineAt:")          ? tag / 100000
+                                                                   : tag;
+        if ((modifierFlagsWhileSelectingMenuItem() & ModifierFlag::CommandKeys) == ModifierFlag::Command
+            && (position == 4 || position == 5))
+            return false;
+        return c.canApplyBorders();
+    }
+    if (action == QLatin1String("setCustomBoxStyle:"))
+        return c.canApplyBorders();
+    // With nothing selected a colour goes to the document's background.
     if (action == QLatin1String("setFieldBackgroundColor:"))
-        return cursorOrFamily;
+        return true;
     if (action == QLatin1String("cutStylesheet:") || action == QLatin1String("copyStylesheet:"))
         return family.size() == 1 && family.front()->hasItemStyleSheets();
     if (action == QLatin1String("pasteStylesheet:"))

@@ -97,6 +97,8 @@ std::unique_ptr<QMenu> DocumentWindow::makeContextMenu(const QString& name)
         setMenuItemAction(item, QString::fromLatin1(entry.action));
         setMenuItemTag(item, entry.tag);
     }
+    for (const auto& extension : _contextMenuExtensions)
+        extension(menu.get(), name);
     return menu;
 }
 

@@ -162,6 +162,9 @@ void DocumentWindow::registerListActions()
     // library's list).
     setActionHandler(QStringLiteral("pasteStyleSheetsFromLibrary:"),
         [this](QObject* sender) { _controller->pasteStyleSheetsFromLibrary(menuItemTag(sender)); });
+    // The item's own stylesheet saved into the library (tag 0) or into a file of the user's choice.
+    setActionHandler(QStringLiteral("saveStyleSheetsToLibrary:"),
+        [this](QObject* sender) { _controller->saveStyleSheetsToLibrary(menuItemTag(sender)); });
     for (const BarList& list : lists)
         setActionHandler(QString::fromLatin1(list.action), [this, &list](QObject*) {
             QWidget* bar = barView(list.bar);
@@ -184,6 +187,10 @@ std::optional<bool> DocumentWindow::validateListAction(const QString& action, in
         const Ref<Array>& library = LibraryManager::sharedInstance().styleSheetLibraryList();
         return !_outlinerDocument->isDocumentLocked() && _controller->itemAtCursor() && tag >= 0
             && tag < library->count();
+    }
+    if (action == QLatin1String("saveStyleSheetsToLibrary:")) {
+        const std::vector<ControllerItem*> family = _controller->selectedItemsFamilyIncludingItemAtCursor();
+        return family.size() == 1 && family.front()->hasItemStyleSheets();
     }
     if (action == QLatin1String("popupBookmarkListOnLinkToolbar:"))
         return !_controller->bookmarkedItems().empty();

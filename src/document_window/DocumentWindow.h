@@ -375,6 +375,12 @@ public:
     {
         _contextMenuPresenter = std::move(presenter);
     }
+    // Adds what the application keeps to each context menu as it is made (the border, colour and
+    // library submenus), given the menu and its name.
+    void addContextMenuExtension(std::function<void(QMenu*, const QString&)> extension)
+    {
+        _contextMenuExtensions.push_back(std::move(extension));
+    }
     void showContextualMenuForColumnAt(QPointF point) override;
     // The date and duration pickers of a row's fields (DocumentWindow+Pickers.cpp).
     QSizeF pickerSize(PickerKind kind) const override;
@@ -625,6 +631,7 @@ private:
     int _gatherMode = 1;
     int _gatherDestination = 1;
     std::function<void(QMenu*)> _contextMenuPresenter;
+    std::vector<std::function<void(QMenu*, const QString&)>> _contextMenuExtensions;
     QMenu* _zoomMenu = nullptr; // a child
     SelectionInfoWindow* WIN_selection_info = nullptr; // a child
 

@@ -6,6 +6,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +63,49 @@ void saveObjectToLibrary(QWidget* window, const Ref<Dictionary>& object, const Q
         library.updateStyleSheetLibraryList();
     else if (type == QLatin1String("Named Styles"))
         library.updateNamedStyleLibraryList();
+}
+
+std::optional<SaveToFileChoice> runSaveToFilePanel(QWidget* window, const QString& extension)
+{
+    const QString untitled = localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled"));
+    // Qt's own panel, so that the title can sit in it as the accessory view.
+    QFileDialog panel(window);
+    panel.setObjectName(QStringLiteral("SavePanel"));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.setWindowModality(Qt::WindowModal);
+    panel.setNameFilters({QObject::tr("%1 files (*.%1)").arg(extension), QObject::tr("All files (*)")});
+    panel.selectFile(untitled + QLatin1Char('.') + extension);
+    auto* accessory = new QWidget(&panel);
+    accessory->setObjectName(QStringLiteral("VIEW_title"));
+    auto* row = new QHBoxLayout(accessory);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QObject::tr("Title:"), accessory));
+    auto* title = new QLineEdit(untitled, accessory);
+    title->setObjectName(QStringLiteral("TEXT_title"));
+    row->addWidget(title);
+    if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (panel.layout())
+        panel.layout()->addWidget(accessory);
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return std::nullopt;
+    QString path = panel.selectedFiles().constFirst();
+    if (QFileInfo(path).suffix() != extension)
+        path += QLatin1Char('.') + extension;
+    return SaveToFileChoice {path, title->text()};
+}
+
+void saveObjectToFile(QWidget* window, const Ref<Dictionary>& object, const QString& titleKey, const QString& extension)
+{
+    if (!object)
+        return;
+    const std::optional<SaveToFileChoice> choice = runSaveToFilePanel(window, extension);
+    if (!choice)
+        return;
+    if (!LibraryManager::writeLibraryObject(object, choice->title, titleKey, choice->path))
+        model_services::beep();
 }
 
 } // namespace ziv

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -22,17 +21,6 @@ namespace ziv {
 namespace {
 
 constexpr qint64 kMaxSnippetFileSize = 512LL * 1024 * 1024;
-
-bool writeSnippet(const Ref<Dictionary>& snippet, const QString& path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archivedDataWithRootObject(snippet)) < 0
-        || !file.commit()) {
-        ADVANCED_LOG("*** saveOutlineSnippet: cannot write %@.", path);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -92,20 +80,7 @@ void WindowClipboardServices::saveOutlineSnippet(const Ref<Dictionary>& snippet,
         saveObjectToLibrary(_window, stored, QStringLiteral("Outlines"), SnippetTitleKey, OutlineSnippetExtension);
         return;
     }
-    bool accepted = false;
-    const QString title = QInputDialog::getText(
-        _window, QObject::tr("Save Outline"), QObject::tr("Title:"), QLineEdit::Normal, QString(), &accepted);
-    if (!accepted)
-        return;
-    if (!title.isEmpty())
-        stored->setObject(title, SnippetTitleKey);
-    QString path = QFileDialog::getSaveFileName(_window, QObject::tr("Save Outline"), title,
-        QObject::tr("Outlines (*.%1)").arg(OutlineSnippetExtension));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix() != OutlineSnippetExtension)
-        path += QLatin1Char('.') + OutlineSnippetExtension;
-    writeSnippet(stored, path);
+    saveObjectToFile(_window, stored, SnippetTitleKey, OutlineSnippetExtension);
 }
 
 QString WindowClipboardServices::chooseOutlineSnippetFile()

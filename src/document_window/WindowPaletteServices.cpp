@@ -59,6 +59,13 @@ void WindowPaletteServices::saveToLibrary(
     saveObjectToLibrary(QApplication::activeWindow(), object, type, titleKey, extension);
 }
 
+void WindowPaletteServices::saveToFile(
+    const Ref<Dictionary>& object, const QString& type, const QString& titleKey, const QString& extension)
+{
+    (void)type;
+    saveObjectToFile(QApplication::activeWindow(), object, titleKey, extension);
+}
+
 void WindowPaletteServices::updateStyleSheetLibraryList()
 {
     LibraryManager::sharedInstance().updateStyleSheetLibraryList();

@@ -26,6 +26,9 @@ public:
     // Into the library through its sheet, over the active window.
     void saveToLibrary(const Ref<Dictionary>& object, const QString& type, const QString& titleKey,
         const QString& extension) override;
+    // Into a file of the user's choice, through the save panel with the title beside the name.
+    void saveToFile(const Ref<Dictionary>& object, const QString& type, const QString& titleKey,
+        const QString& extension) override;
 };
 
 } // namespace ziv

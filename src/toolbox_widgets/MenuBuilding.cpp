@@ -147,4 +147,37 @@ void validateMenuBeforeShowing(QMenu* menu)
     });
 }
 
+QMenu* copyOfMenu(const QMenu* source, QWidget* parent)
+{
+    if (!source)
+        return nullptr;
+    auto* copy = new QMenu(source->title(), parent);
+    copy->setObjectName(source->objectName());
+    copy->setIcon(source->icon());
+    for (QAction* item : source->actions()) {
+        if (item->isSeparator()) {
+            copy->addSeparator();
+        } else if (const QMenu* submenu = item->menu()) {
+            QMenu* inner = copyOfMenu(submenu, copy);
+            inner->menuAction()->setIcon(item->icon());
+            copy->addMenu(inner);
+        } else {
+            auto* twin = new QAction(item->icon(), item->text(), copy);
+            twin->setFont(item->font());
+            twin->setToolTip(item->toolTip());
+            twin->setEnabled(item->isEnabled());
+            if (!menuItemAction(item).isEmpty()) {
+                setMenuItemAction(twin, menuItemAction(item));
+                setMenuItemTarget(twin, menuItemTarget(item));
+                setMenuItemTag(twin, menuItemTag(item));
+            }
+            if (item->isCheckable())
+                setMenuItemState(twin, menuItemState(item));
+            copy->addAction(twin);
+        }
+    }
+    validateMenuBeforeShowing(copy);
+    return copy;
+}
+
 } // namespace ziv

@@ -79,5 +79,10 @@ QAction* addItemToMenuInPlain(QToolButton* popUpButton, const std::optional<QStr
 // show, as the platform's menus did.
 void validateMenuBeforeShowing(QMenu* menu);
 
+// A copy of the menu under `parent`: every item's title, image, action, target and tag, and each
+// submenu copied in turn; the copies validate their items before they show. The source's items
+// are rebuilt in place later, so a context menu takes a fresh copy each time it is made.
+QMenu* copyOfMenu(const QMenu* source, QWidget* parent);
+
 
 } // namespace ziv

@@ -1,11 +1,13 @@
 // The border, line-style and colour menus of a window: their items, tags and images, the custom
 // styles after every rebuild, and the removal of a custom style.
-#include "../document_window/window_test_support.h"
+#include "../document_window/context_menu_support.h"
 #include "application_shell.h"
 
 #include "app/ApplicationDefaults.h"
+#include "views/editor/YX_textView.h"
 #include "app/ApplicationDelegate.h"
 #include "app/ZivDocumentController.h"
+#include "controller/ControllerDocument.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/NotificationBus.h"
@@ -140,6 +142,51 @@ TEST_F(BorderMenusFixture, TheColourMenuHoldsItsFixedItemsAndOneSwatchPerColour)
         EXPECT_EQ(menuItemAction(colors->actions()[3]), QStringLiteral("setFieldBackgroundColor:"));
         EXPECT_FALSE(colors->actions()[3]->icon().isNull());
     }
+}
+
+// A new document's item has no border to change; choosing a line must still give it one.
+TEST_F(BorderMenusFixture, ALineChosenFromTheBordersMenuBordersAnItemThatHadNone)
+{
+    // The new document's one row, clicked as a user starts typing into it.
+    activate(*window);
+    OutlineItem* row = firstItem(*window);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(firstPaneOf(*window), Qt::LeftButton, {}, itemTextPoint(*window, row));
+    QApplication::processEvents();
+    ControllerDocument& c = window->documentController();
+    ControllerItem* item = c.itemAtCursor();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(c.boxStyleForCurrentSelectedField()->isEmpty());
+
+    // Format > Borders > Top, the first default line (solid, 1 point).
+    QMenu* top = menu("MENU_border_top");
+    emit top->aboutToShow();
+    QAction* line = top->actions()[4];
+    ASSERT_EQ(menuItemTag(line), 0);
+    ASSERT_TRUE(line->isEnabled());
+    line->trigger();
+    ASSERT_EQ(c.itemAtCursor(), item);
+    Ref<Dictionary> box = c.boxStyleForCurrentSelectedField();
+    ASSERT_TRUE(box->dictionaryForKey(QStringLiteral("top")));
+    EXPECT_EQ(box->dictionaryForKey(QStringLiteral("top"))->stringForKey(QStringLiteral("style")), QStringLiteral("solid"));
+    EXPECT_EQ(box->dictionaryForKey(QStringLiteral("top"))->doubleForKey(QStringLiteral("thickness")), 1.0);
+    const Ref<Dictionary> bottom = box->dictionaryForKey(QStringLiteral("bottom"));
+    EXPECT_TRUE(!bottom || bottom->stringForKey(QStringLiteral("style")).isEmpty());
+
+    // Now there is a border, its colour can be changed; Undo takes the line away again.
+    QAction* undo = window->menuItemWithAction(QStringLiteral("undo:"));
+    ASSERT_NE(undo, nullptr);
+    ActionDispatcher::sharedDispatcher().validateItem(undo);
+    ASSERT_TRUE(undo->isEnabled());
+    undo->trigger();
+    EXPECT_TRUE(c.boxStyleForCurrentSelectedField()->isEmpty());
+
+    // Without an item at the cursor or a selection there is nothing to border.
+    c.changeActiveTextTo(nullptr);
+    c.deselectAllObjects();
+    c.setCursoredItemPointer(nullptr, false);
+    emit top->aboutToShow();
+    EXPECT_FALSE(line->isEnabled());
 }
 
 } // namespace

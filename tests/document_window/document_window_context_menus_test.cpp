@@ -1,6 +1,6 @@
 // The context menus of a document window: a right click on an item's text, below the rows and on a
 // column's title shows its menu; every entry has a handler or is disabled; entries do their work.
-#include "window_test_support.h"
+#include "context_menu_support.h"
 
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
@@ -14,45 +14,6 @@
 
 namespace ziv::test {
 namespace {
-
-YX_baseView* paneOf(DocumentWindow& window)
-{
-    return window.viewController().drawingBaseViews().at(0);
-}
-
-QPoint textPoint(DocumentWindow& window, OutlineItem* item, double dx = 4)
-{
-    ControllerOutlinerView& view = window.viewController();
-    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(static_cast<ControllerItem*>(item));
-    const QRectF frame = cell->itemFrame();
-    const QPointF p(view.frontColumnsWidth() + cell->textFrame().x() + dx, frame.center().y());
-    const QRectF visible = paneOf(window)->visibleRect();
-    const double s = view.scalingFactor();
-    return QPointF((p.x() - visible.x()) * s, (p.y() - visible.y()) * s).toPoint();
-}
-
-QAction* entry(QMenu* menu, const QString& action, int tag = 0)
-{
-    for (QAction* item : menu->actions())
-        if (menuItemAction(item) == action && menuItemTag(item) == tag)
-            return item;
-    return nullptr;
-}
-
-// Shows the menus offscreen: the presenter notes the menu and runs `use` on it instead of a
-// modal run at the mouse.
-struct MenuSpy {
-    explicit MenuSpy(DocumentWindow& window)
-    {
-        window.setContextMenuPresenter([this](QMenu* menu) {
-            names.append(menu->objectName());
-            if (use)
-                use(menu);
-        });
-    }
-    QStringList names;
-    std::function<void(QMenu*)> use;
-};
 
 struct MenuWindow {
     MenuWindow()
@@ -116,15 +77,15 @@ TEST(WindowContextMenus, ARightClickOnAnItemsTextShowsTheItemMenuWhoseEntriesAct
 {
     MenuWindow t;
     MenuSpy spy(t.window());
-    YX_baseView* pane = paneOf(t.window());
+    YX_baseView* pane = firstPaneOf(t.window());
     bool enabledChild = false;
     spy.use = [&](QMenu* menu) {
-        QAction* child = entry(menu, QStringLiteral("addChild:"));
+        QAction* child = menuEntry(menu, QStringLiteral("addChild:"));
         ASSERT_TRUE(child);
         enabledChild = child->isEnabled();
         child->trigger();
     };
-    QTest::mouseClick(pane, Qt::RightButton, {}, textPoint(t.window(), t["item 4"]));
+    QTest::mouseClick(pane, Qt::RightButton, {}, itemTextPoint(t.window(), t["item 4"]));
     ASSERT_EQ(spy.names, QStringList {QStringLiteral("item")});
     EXPECT_TRUE(enabledChild);
     // New Child adds under the clicked item, not under the others.
@@ -141,12 +102,12 @@ TEST(WindowContextMenus, AnItemCheckedFromItsMenuShowsInTheCheckboxColumnOfAPack
     MenuSpy spy(t.window());
     t["item 2"]->setHasCheckbox(true);
     spy.use = [&](QMenu* menu) {
-        QAction* check = entry(menu, QStringLiteral("checkSelectedItems:"));
+        QAction* check = menuEntry(menu, QStringLiteral("checkSelectedItems:"));
         ASSERT_TRUE(check);
         ASSERT_TRUE(check->isEnabled());
         check->trigger();
     };
-    QTest::mouseClick(paneOf(t.window()), Qt::RightButton, {}, textPoint(t.window(), t["item 2"]));
+    QTest::mouseClick(firstPaneOf(t.window()), Qt::RightButton, {}, itemTextPoint(t.window(), t["item 2"]));
     EXPECT_TRUE(t["item 2"]->boolForKey(KeyCheck, FieldItem));
     EXPECT_FALSE(t["item 3"]->boolForKey(KeyCheck, FieldItem));
 
@@ -166,9 +127,9 @@ TEST(WindowContextMenus, ARightClickBelowTheRowsShowsTheWindowMenu)
 {
     MenuWindow t;
     MenuSpy spy(t.window());
-    YX_baseView* pane = paneOf(t.window());
+    YX_baseView* pane = firstPaneOf(t.window());
     spy.use = [&](QMenu* menu) {
-        QAction* all = entry(menu, QStringLiteral("selectAll:"));
+        QAction* all = menuEntry(menu, QStringLiteral("selectAll:"));
         ASSERT_TRUE(all);
         ASSERT_TRUE(all->isEnabled());
         all->trigger();
@@ -194,7 +155,7 @@ TEST(WindowContextMenus, TheContextMenuOfAColumnTitleSelectsTheColumnAndItsMenuH
     const double x = column->doubleForKey(QStringLiteral("location")) + column->doubleForKey(QStringLiteral("width")) / 2;
     bool hideEnabled = false;
     spy.use = [&](QMenu* menu) {
-        QAction* hide = entry(menu, QStringLiteral("hideSelectedColumn:"));
+        QAction* hide = menuEntry(menu, QStringLiteral("hideSelectedColumn:"));
         ASSERT_TRUE(hide);
         hideEnabled = hide->isEnabled();
         hide->trigger();

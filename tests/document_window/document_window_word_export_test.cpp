@@ -178,7 +178,7 @@ QImage pngImage(const QByteArray& bytes)
 // Each of the four formats carries picture attachments: in the DOCX and ODT packages as parts of
 // their own, in the WordML file as its data, in the DOC (RTF) as a PNG picture. The text file is
 // left out of all four; the words around both attachments stay.
-TEST(DocumentWindowWordExport, DISABLED_PictureAttachmentsGoIntoEveryFormatAndOtherFilesAreLeftOut)
+TEST(DocumentWindowWordExport, PictureAttachmentsGoIntoEveryFormatAndOtherFilesAreLeftOut)
 {
     QTemporaryDir dir;
     WordExportWindow exporting(dir);
@@ -216,7 +216,11 @@ TEST(DocumentWindowWordExport, DISABLED_PictureAttachmentsGoIntoEveryFormatAndOt
             EXPECT_TRUE(zipEntry(written, QStringLiteral("[Content_Types].xml")).contains("image/png"));
             EXPECT_TRUE(zipEntry(written, QStringLiteral("word/media/image2.png")).isEmpty());
         } else if (format.index == 3) {
+            // The file left out leaves the spaces on either side of it: ODF keeps the second as
+            // a space element.
             text = QString::fromUtf8(zipEntry(written, QStringLiteral("content.xml")));
+            EXPECT_TRUE(text.contains(QStringLiteral(" and <text:s/>here")));
+            text.replace(QStringLiteral("<text:s/>"), QStringLiteral(" "));
             picture = pngImage(zipEntry(written, QStringLiteral("Pictures/image1.png")));
             EXPECT_TRUE(text.contains(QStringLiteral("xlink:href=\"Pictures/image1.png\"")));
             EXPECT_TRUE(zipEntry(written, QStringLiteral("META-INF/manifest.xml")).contains("Pictures/image1.png"));

@@ -146,7 +146,13 @@ std::shared_ptr<Picture> pictureOfAttachment(const Value& value)
     if (!image.save(&buffer, "PNG"))
         return nullptr;
     // Shown at the resolution the file gives, 72 dots per inch when it gives none.
-    auto perPoint = [](int dotsPerMeter) { return dotsPerMeter > 0 ? dotsPerMeter * 0.0254 / 72.0 : 1.0; };
+    // A picture file keeps its resolution in whole dots per metre, which no common resolution
+    // fills exactly (72 dpi is stored as 2835, 72.009 dpi): the nearest whole dpi is the one meant,
+    // or a 30-point picture comes out 29.996 points wide.
+    auto perPoint = [](int dotsPerMeter) {
+        const double dpi = std::round(dotsPerMeter * 0.0254);
+        return dpi > 0 ? dpi / 72.0 : 1.0;
+    };
     picture->points = QSizeF(image.width() / perPoint(image.dotsPerMeterX()), image.height() / perPoint(image.dotsPerMeterY()));
     return picture;
 }
