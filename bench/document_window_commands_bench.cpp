@@ -233,33 +233,34 @@ void BM_Bold(benchmark::State& state)
     runCommand(state, "bold", selectTexts, [](Bench& b) { b.choose(QStringLiteral("addFontTrait:"), 2); });
 }
 
-void BM_SolidBorder(benchmark::State& state)
+void BM_Underline(benchmark::State& state)
 {
-    runCommand(state, "a style rule (solid border)", selectTexts,
-        [](Bench& b) { b.choose(QStringLiteral("setBorderTypeOfSelectedFields:"), 0); });
+    runCommand(state, "underline", selectTexts, [](Bench& b) { b.choose(QStringLiteral("underline:")); });
+}
+
+// The whole document filtered by a saved filter of the document, chosen from the View menu.
+void runFilter(benchmark::State& state, const char* label, const Ref<Array>& filters)
+{
+    runCommand(
+        state, label,
+        [filters](Bench& b) {
+            selectItems(b);
+            setDocumentFilters(b, filters);
+        },
+        [](Bench& b) { b.perform(QStringLiteral("selectDocumentFilterForDocument:"), 0); });
 }
 
 void BM_FilterByWord(benchmark::State& state)
 {
-    runCommand(
-        state, "filter by a word",
-        [](Bench& b) {
-            selectItems(b);
-            setDocumentFilters(b, oneFilter(QStringLiteral("word"), TypeText, ConditionContains, QStringLiteral("apple")));
-        },
-        [](Bench& b) { b.perform(QStringLiteral("selectDocumentFilterForDocument:"), 0); });
+    runFilter(state, "filter by a word",
+        oneFilter(QStringLiteral("word"), TypeText, ConditionContains, QStringLiteral("apple")));
 }
 
 void BM_FilterByDate(benchmark::State& state)
 {
-    runCommand(
-        state, "filter by a date",
-        [](Bench& b) {
-            selectItems(b);
-            setDocumentFilters(b, oneFilter(QStringLiteral("date"), TypeDate, ConditionGreater,
-                                      Value::date(QDateTime(QDate(2024, 7, 1), QTime(0, 0)))));
-        },
-        [](Bench& b) { b.perform(QStringLiteral("selectDocumentFilterForDocument:"), 0); });
+    runFilter(state, "filter by a date",
+        oneFilter(QStringLiteral("date"), TypeDate, ConditionGreater,
+            Value::date(QDateTime(QDate(2024, 7, 1), QTime(0, 0)))));
 }
 
 void BM_Sort(benchmark::State& state)
@@ -343,7 +344,7 @@ void BM_Delete(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_Bold)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SolidBorder)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Underline)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterByWord)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterByDate)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
