@@ -167,11 +167,16 @@ struct Bench {
 // Made at the first command and dropped before the application ends.
 std::unique_ptr<Bench> shared;
 
-Bench& bench()
+// The shared window, or null (the benchmark skipped) when it could not be opened.
+Bench* openedBench(benchmark::State& state)
 {
     if (!shared)
         shared = std::make_unique<Bench>();
-    return *shared;
+    if (!shared->window) {
+        state.SkipWithError("the window could not be opened");
+        return nullptr;
+    }
+    return shared.get();
 }
 
 // Runs `prepare` untimed, then the command, its undo and its redo, each timed; a last undo
@@ -179,11 +184,10 @@ Bench& bench()
 void runCommand(benchmark::State& state, const char* label, const std::function<void(Bench&)>& prepare,
     const std::function<void(Bench&)>& command)
 {
-    Bench& b = bench();
-    if (!b.window) {
-        state.SkipWithError("the window could not be opened");
+    Bench* opened = openedBench(state);
+    if (!opened)
         return;
-    }
+    Bench& b = *opened;
     for (auto _ : state) {
         state.PauseTiming();
         prepare(b);
@@ -300,11 +304,10 @@ void BM_Check(benchmark::State& state)
 
 void BM_Copy(benchmark::State& state)
 {
-    Bench& b = bench();
-    if (!b.window) {
-        state.SkipWithError("the window could not be opened");
+    Bench* opened = openedBench(state);
+    if (!opened)
         return;
-    }
+    Bench& b = *opened;
     for (auto _ : state) {
         state.PauseTiming();
         b.selectChildren();
