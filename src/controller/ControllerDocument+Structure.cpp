@@ -231,9 +231,10 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     if (!pointers || pointers->isEmpty())
         return;
     std::vector<ControllerItem*> items;
+    std::unordered_set<const ControllerItem*> listed;
     for (const Value& value : *pointers)
         if (ControllerItem* item = itemWithPointer(value.toDictionary()); item && !item->isDeleted())
-            if (std::find(items.begin(), items.end(), item) == items.end())
+            if (listed.insert(item).second)
                 items.push_back(item);
     if (items.empty())
         return;
@@ -242,6 +243,7 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     ControllerItem* last = items.back();
     const bool normal = first->parent() || first->attributeParent() || first->upper();
     const bool byLower = !normal && last->lower();
+    SiblingIndexes siblingIndexes;
     auto recordFor = [&](ControllerItem* item) {
         Ref<Array> copy = Array::create();
         item->recursiveItemArrayForCopy(*copy, item, true, true, true);
@@ -262,7 +264,7 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         // depends on a neighbour alone, and never leaves an item linked to nothing.
         if (OutlineItem* owner = item->parentStored() ? item->parentStored() : item->attributeParentStored()) {
             record->setObject(owner->pointerDictionary(), kRecordPositionParent);
-            record->setObject(indexAmongSiblings(item), kRecordPositionIndex);
+            record->setObject(siblingIndexes.indexOf(item), kRecordPositionIndex);
             record->setObject(item->isAttributeItem(), kRecordPositionAttribute);
         }
         return record;
@@ -348,15 +350,44 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     resetNoteEditorText();
 }
 
+namespace {
+
+// The unique id of the last top-level node of a copy, as the item made from it will have it.
+Value lastNodeId(const Ref<Array>& nodes)
+{
+    const Ref<Dictionary> node = nodes && !nodes->isEmpty() ? nodes->lastObject().toDictionary() : nullptr;
+    const Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
+    const Ref<Dictionary> itemField = data ? data->dictionaryForKey(FieldItem) : nullptr;
+    return itemField ? itemField->objectForKey(KeyUniqueId) : Value();
+}
+
+} // namespace
+
 bool ControllerDocument::insertMultipleItems(const Ref<Array>& records)
 {
     if (!records)
         return true;
-    for (const Value& value : *records) {
-        Ref<Dictionary> record = value.toDictionary();
+    for (qsizetype r = 0; r < records->count(); ++r) {
+        Ref<Dictionary> record = records->objectAtIndex(r).toDictionary();
         Ref<Array> nodes = record ? record->arrayForKey(kRecordItem) : nullptr;
         if (!nodes || nodes->isEmpty())
             continue;
+        // A run of records each placed after the item the one before restores (siblings deleted
+        // together) is made in one pass: one relayout and one undo step, not one per item.
+        for (Ref<Array> run; r + 1 < records->count(); ++r) {
+            const Ref<Dictionary> next = records->objectAtIndex(r + 1).toDictionary();
+            const Ref<Dictionary> upper = next ? next->dictionaryForKey(kRecordUpper) : nullptr;
+            const Ref<Array> nextNodes = next ? next->arrayForKey(kRecordItem) : nullptr;
+            const Value id = run ? lastNodeId(run) : lastNodeId(nodes);
+            if (!upper || !nextNodes || nextNodes->isEmpty() || id.isNil() || upper->objectForKey(PointerID) != id
+                || itemWithPointer(upper))
+                break;
+            if (!run) {
+                run = nodes->mutableCopy();
+                nodes = run;
+            }
+            run->addObjectsFromArray(*nextNodes);
+        }
         ControllerItem* destination = nullptr;
         int mode = 0;
         const std::pair<QString, int> keys[] {{kRecordParent, 2}, {kRecordAttributeParent, 5}, {kRecordUpper, 1},
@@ -614,8 +645,18 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
         if (!data)
             continue;
-        if (updateID || !makeClone)
-            data = MakePlistMutable(Value(data)).toDictionary();
+        if (updateID || !makeClone) {
+            // The compiled stylesheet is frozen and shared by identity: the item takes it as it
+            // is, and copying it again for every item would cost more than the rest of the copy.
+            const Value cache = data->objectForKey(KeyStyleSheetArrayCache);
+            if (!cache.isNil()) {
+                data = data->mutableCopy();
+                data->removeObjectForKey(KeyStyleSheetArrayCache);
+            }
+            data = MakePlistMutableByCopying(Value(data)).toDictionary();
+            if (!cache.isNil())
+                data->setObject(cache, KeyStyleSheetArrayCache);
+        }
         Ref<Dictionary> itemField = data->dictionaryForKey(FieldItem);
         if (!itemField) {
             itemField = Dictionary::create();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -82,6 +83,29 @@ inline int indexAmongSiblings(const OutlineItem* item)
         ++index;
     return index;
 }
+// indexAmongSiblings for many items of one chain: every item walked over is remembered, so that
+// the indexes of a whole run of siblings cost one walk, not one walk each.
+class SiblingIndexes {
+public:
+    int indexOf(const OutlineItem* item)
+    {
+        std::vector<const OutlineItem*> walked;
+        int index = -1; // of the item above the walked ones; none above the first of the chain
+        for (const OutlineItem* it = item; it; it = it->upper()) {
+            if (auto found = _known.find(it); found != _known.end()) {
+                index = found->second;
+                break;
+            }
+            walked.push_back(it);
+        }
+        for (auto it = walked.rbegin(); it != walked.rend(); ++it)
+            _known[*it] = ++index;
+        return _known[item];
+    }
+
+private:
+    std::unordered_map<const OutlineItem*, int> _known;
+};
 inline bool isExpanded(const OutlineItem* item)
 {
     return item->boolForKey(kExpand, FieldItem);

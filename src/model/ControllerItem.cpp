@@ -380,7 +380,7 @@ void ControllerItem::recursiveItemArrayForCopy(
             continue;
         auto* clone = dynamic_cast<CloneItem*>(item);
 
-        Ref<Dictionary> copy = MakePlistMutable(item->itemRawDictionary()).toDictionary();
+        Ref<Dictionary> copy = MakePlistMutableByCopying(item->itemRawDictionary()).toDictionary();
         if (!copy)
             copy = Dictionary::create();
         Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem);

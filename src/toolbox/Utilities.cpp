@@ -149,6 +149,12 @@ Value MakePlistMutable(const Value& plist)
     return copy;
 }
 
+Value MakePlistMutableByCopying(const Value& plist)
+{
+    // Every array and dictionary deepCopy makes is new and mutable.
+    return plist.deepCopy();
+}
+
 qsizetype indexOfObjectInArray(const Value& object, const Ref<Array>& array)
 {
     if (!array)

@@ -29,6 +29,9 @@ std::int32_t getOSVersion();
 // A deep copy made by archiving and unarchiving; arrays and dictionaries in it mutable at every
 // level. Nil for nil.
 Value MakePlistMutable(const Value& plist);
+// The same copy made without the archive, by copying the value graph (shared objects stay shared
+// within the copy): for copies made item by item, where archiving each one would cost far more.
+Value MakePlistMutableByCopying(const Value& plist);
 // A new mutable dictionary with the same keys; array and dictionary values are replaced by
 // mutable copies of themselves (recursively), other values are shared. Null for null.
 Ref<Dictionary> MakeMutableDictionaryCopy(const Ref<Dictionary>& dictionary);

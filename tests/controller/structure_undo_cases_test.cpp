@@ -80,6 +80,20 @@ ZIV_UNDO_CASES(structure)
             [](ControllerFixture& f) {
                 inBracket(f, [&] { f.controller->deleteMultipleItems(Array::create({f.pointer("Q"), f.pointer("R")})); });
             }},
+        // Runs of siblings are restored in one pass; a gap or a new parent starts another.
+        {"DeleteAllChildrenOfOneParent", basicOutline,
+            [](ControllerFixture& f) {
+                inBracket(f, [&] {
+                    f.controller->deleteMultipleItems(Array::create({f.pointer("A1"), f.pointer("A2"), f.pointer("A3")}));
+                });
+            }},
+        {"DeleteSiblingsWithGapsUnderTwoParents", basicOutline,
+            [](ControllerFixture& f) {
+                inBracket(f, [&] {
+                    f.controller->deleteMultipleItems(
+                        Array::create({f.pointer("A1"), f.pointer("A3"), f.pointer("B1"), f.pointer("B2"), f.pointer("C")}));
+                });
+            }},
         {"DeleteOneMemberOfAGroup", clonedParents,
             [](ControllerFixture& f) {
                 inBracket(f, [&] { f.controller->deleteMultipleItems(Array::create({f.pointer("x")})); });

@@ -86,3 +86,34 @@ TEST(TextDocumentBridge, EditsInQtWin)
     EXPECT_EQ(back->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>()->alignment(),
         TextAlignment::Center);
 }
+
+// Paragraphs of equal attributes share their stored attributes in the document; a change to one
+// paragraph, in the document or in what is read back, must stay with that paragraph.
+TEST(TextDocumentBridge, EqualParagraphsSharingStoredAttributesChangeApart)
+{
+    const Ref<Font> font = Font::fontWithName(QStringLiteral("DejaVu Sans"), 12);
+    auto text = AttributedString::create();
+    for (const QString& line : {QStringLiteral("first"), QStringLiteral("second"), QStringLiteral("third")})
+        text->appendAttributedString(*AttributedString::create(line + u'\n',
+            Dictionary::create({{FontAttributeName, Value(font)}, {KernAttributeName, Value(0.5)}})));
+    QTextDocument document;
+    setTextDocumentFromAttributedString(document, *text);
+
+    // The second paragraph made bold through the bridge, the others as they were.
+    auto second = text->attributedSubstringFromRange({6, 7})->mutableCopy();
+    second->addAttribute(FontAttributeName, Value(FontManager::sharedFontManager().convertFontToHaveTrait(font, BoldFontMask)),
+        {0, 6});
+    replaceAttributesInTextDocument(document, 6, *second);
+    auto back = attributedStringFromTextDocument(document);
+    ASSERT_EQ(back->string(), text->string());
+    EXPECT_FALSE(back->attributeAtIndex(FontAttributeName, 0).as<Font>()->isBold());
+    EXPECT_TRUE(back->attributeAtIndex(FontAttributeName, 6).as<Font>()->isBold());
+    EXPECT_FALSE(back->attributeAtIndex(FontAttributeName, 13).as<Font>()->isBold());
+    for (qsizetype k : {0, 6, 13})
+        EXPECT_EQ(back->attributeAtIndex(KernAttributeName, k).toDouble(), 0.5) << k;
+
+    // A change to what was read back leaves the document and the original text alone.
+    back->addAttribute(KernAttributeName, Value(2.0), {0, 5});
+    EXPECT_EQ(attributedStringFromTextDocument(document)->attributeAtIndex(KernAttributeName, 13).toDouble(), 0.5);
+    EXPECT_EQ(text->attributeAtIndex(KernAttributeName, 0).toDouble(), 0.5);
+}

@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <map>
+#include <vector>
 
 namespace ziv {
 // Held in format properties; compared by identity, as Qt only needs to tell formats apart.
@@ -33,6 +34,30 @@ QVariant stored(const Ref<Object>& o)
 {
     return QVariant::fromValue(StoredObject {o});
 }
+
+// A text document keeps each distinct format once, finding it by a hash that is the same for
+// every stored object: formats that differ only by equal objects of their own would each be kept
+// and compared one by one, a cost that grows with the square of the paragraphs (a configurer
+// holding the texts of 100,000 items). Equal frozen run attributes and equal paragraph
+// terminators are therefore stored as one object; readers copy what they change.
+class SharedStoredObjects {
+public:
+    QVariant operator()(const Ref<Object>& object)
+    {
+        if (!object)
+            return stored(object);
+        for (const Ref<Object>& known : _known)
+            if (known.get() == object.get() || known->isEqual(*object))
+                return stored(known);
+        if (_known.size() < Limit)
+            _known.push_back(object);
+        return stored(object);
+    }
+
+private:
+    static constexpr size_t Limit = 16;
+    std::vector<Ref<Object>> _known;
+};
 
 template<class T> Ref<T> storedAs(const QTextFormat& format, int property)
 {
@@ -414,6 +439,7 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
         else
             it->second->add(cursor.block());
     };
+    SharedStoredObjects shared;
     auto startParagraph = [&](bool first, Range paragraph, const Ref<AttributedString>& terminator) {
         Ref<ParagraphStyle> style = paragraph.length > 0
             ? text.attributeAtIndex(ParagraphStyleAttributeName, paragraph.location).as<ParagraphStyle>()
@@ -422,7 +448,7 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
         if (paragraph.length > 0 && style)
             format.setProperty(ParagraphStyleProperty, stored(style));
         if (!first) {
-            format.setProperty(TerminatorProperty, stored(terminator));
+            format.setProperty(TerminatorProperty, shared(terminator));
             cursor.insertBlock(format, charFormatFromAttributes(*terminator->attributesAtIndex(0)));
         } else {
             cursor.setBlockFormat(format);
@@ -445,7 +471,7 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
         text.enumerateAttributes({paragraph.location, contentEnd - paragraph.location},
             [&](const Ref<Dictionary>& attributes, Range r, bool*) {
                 QTextCharFormat format = charFormatFromAttributes(*attributes);
-                format.setProperty(AttributesProperty, stored(attributes));
+                format.setProperty(AttributesProperty, attributes->isMutable() ? stored(attributes) : shared(attributes));
                 cursor.insertText(s.mid(r.location, r.length), format);
             });
         terminator = text.attributedSubstringFromRange({contentEnd, paragraph.end() - contentEnd});
@@ -502,12 +528,13 @@ void replaceAttributesInTextDocument(QTextDocument& document, qsizetype location
         return;
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
+    SharedStoredObjects shared;
     // Each run keeps its exact attributes, as the document was filled.
     text.enumerateAttributes({0, length}, [&](const Ref<Dictionary>& attributes, Range run, bool*) {
         cursor.setPosition(int(location + run.location));
         cursor.setPosition(int(location + run.end()), QTextCursor::KeepAnchor);
         QTextCharFormat format = charFormatFromAttributes(*attributes);
-        format.setProperty(AttributesProperty, stored(attributes));
+        format.setProperty(AttributesProperty, attributes->isMutable() ? stored(attributes) : shared(attributes));
         cursor.setCharFormat(format);
     });
     for (QTextBlock block = document.findBlock(int(location)); block.isValid() && block.position() <= end;
@@ -534,7 +561,7 @@ void replaceAttributesInTextDocument(QTextDocument& document, qsizetype location
         }
         // The character that ended the previous paragraph is kept with this block.
         if (start > location && start - 1 < end) {
-            format.setProperty(TerminatorProperty, stored(text.attributedSubstringFromRange({start - 1 - location, 1})));
+            format.setProperty(TerminatorProperty, shared(text.attributedSubstringFromRange({start - 1 - location, 1})));
             changed = true;
         }
         if (changed) {

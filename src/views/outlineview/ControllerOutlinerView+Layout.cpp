@@ -393,8 +393,16 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         std::sort(toMeasure.begin(), toMeasure.end(), [](ControllerItem* a, ControllerItem* b) {
             return a->visibleSerialNumber() < b->visibleSerialNumber();
         });
-        for (ControllerItem* item : toMeasure)
-            measureRow(item, _layoutWidth);
+        // A command on many items changes more rows than any screen shows: beyond a few hundred
+        // they keep their height as an estimate and are measured as they come into view.
+        constexpr size_t MaxChangedRowsMeasured = 1000;
+        if (toMeasure.size() <= MaxChangedRowsMeasured) {
+            for (ControllerItem* item : toMeasure)
+                measureRow(item, _layoutWidth);
+        } else {
+            for (ControllerItem* item : toMeasure)
+                _measuredLayout.erase(item);
+        }
     } else {
         // Every row is estimated again (with the height it has); the table only ever holds the
         // rows of the current layout, so it never keeps items that are gone.

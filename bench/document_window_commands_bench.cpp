@@ -1,0 +1,371 @@
+// Commands on 100,000 selected items through a shown document window, as the program runs them:
+// each is chosen from its menu inside one user event, then the window settles (queued jobs, the
+// changed-item pass, a repaint of the panes). The command, its undo and its redo are timed apart;
+// a last untimed undo leaves the outline as it was for the next command.
+#include "document_window_bench_support.h"
+
+#include "../tests/document/storage_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "document_window/DocumentWindow.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "platform/text/AttributedString.h"
+#include "stylesheet/FilterKeys.h"
+#include "toolbox_widgets/WindowHelpers.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/YX_baseView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+const char* const Words[] = {"apple", "pie", "cat", "window", "sat", "pineapple", "note", "pear", "fig"};
+
+// ZIV_BENCH_ITEMS sets another count (a smaller one to profile with).
+int itemCount()
+{
+    const int count = qEnvironmentVariableIntValue("ZIV_BENCH_ITEMS");
+    return count > 0 ? count : 100000;
+}
+
+// The shared window: a top item with 100,000 children of two scrambled words and a number, and a
+// date column with dates scattered over a year. Made once for the whole program.
+struct Bench {
+    WidgetFocusChain focusChain;
+    QTemporaryDir dir;
+    std::unique_ptr<DocumentWindow> window;
+    QString dateColumn;
+
+    Bench()
+    {
+        const QString path = dir.filePath(QStringLiteral("doc.ziv2"));
+        {
+            OutlinerDocument owner;
+            owner.setCopiedDefaults(Dictionary::create());
+            int n = 0;
+            for (OutlineItem* item : fillDocument(owner, itemCount())) {
+                const int key = int((std::uint64_t(n++) * 2654435761u) % 1000003u);
+                const QString text = QStringLiteral("%1 %2 %3")
+                                         .arg(QString::fromLatin1(Words[key % 9]),
+                                             QString::fromLatin1(Words[(key / 9) % 9]))
+                                         .arg(key);
+                item->setObject(Value(AttributedString::create(text)), KeyValue, FieldText);
+            }
+            owner.document().outline().clearModifiedItemsList();
+            DocumentError error;
+            if (!owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+                return;
+        }
+        window = ziv::bench::openWindow(path);
+        if (!window)
+            return;
+        focusChain.install();
+        window->resize(1000, 800);
+        window->show();
+        window->activateWindow();
+        for (int i = 0; i < 100 && !window->isActiveWindow(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ControllerDocument& controller = window->documentController();
+        {
+            UserEventScope event {EventState {}};
+            controller.addColumn(2);
+        }
+        dateColumn = controller.customColumnIdentifiers().value(0);
+        const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
+        int n = 0;
+        for (OutlineItem* item : controller.outline().items()) {
+            const int key = int((std::uint64_t(n++) * 2654435761u) % 1000003u);
+            static_cast<ControllerItem*>(item)->setObjectDirectly(
+                Value::date(start.addSecs(3600LL * (key % 8760))), KeyValue, dateColumn);
+        }
+        window->undoManager()->removeAllActions();
+        settle();
+    }
+
+    ~Bench()
+    {
+        if (window) {
+            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
+            window->close();
+        }
+    }
+
+    // What the program does after a command's event: the queued jobs, the pending events (the
+    // changed-item pass among them) and a paint of every pane.
+    void settle()
+    {
+        QApplication::processEvents();
+        window->doProcessQueuedJobs();
+        QApplication::processEvents();
+        for (YX_baseView* pane : window->viewController().drawingBaseViews())
+            pane->repaint();
+    }
+
+    double timed(const std::function<void()>& work)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            UserEventScope event {EventState {}};
+            work();
+        }
+        settle();
+        return double(timer.nsecsElapsed()) / 1e6;
+    }
+
+    // Chooses a menu item as a user does: validated, then triggered.
+    void choose(const QString& action, int tag = 0)
+    {
+        QAction* item = window->menuItemWithAction(action, tag);
+        if (!item) {
+            std::printf("*** no menu item for %s\n", qPrintable(action));
+            return;
+        }
+        const std::optional<bool> valid = window->validateMenuItem(item);
+        if (valid && !*valid) {
+            std::printf("*** %s is disabled\n", qPrintable(action));
+            return;
+        }
+        item->trigger();
+    }
+
+    // A command not on a fixed menu (the filter submenu's entries are made as it opens).
+    void perform(const QString& action, int tag)
+    {
+        QAction entry;
+        setMenuItemAction(&entry, action);
+        setMenuItemTag(&entry, tag);
+        window->performAction(action, &entry);
+    }
+
+    // Every item under the top item, as whole items or by one field of theirs.
+    void selectChildren(const QString& field = {})
+    {
+        ControllerDocument& c = window->documentController();
+        Ref<Array> selection = Array::create();
+        for (OutlineItem* item = c.outline().topItem()->child(); item; item = item->lower())
+            selection->addObject(field.isEmpty() ? item->pointerDictionary() : item->pointerDictionaryWithField(field));
+        UserEventScope event {EventState {}};
+        c.setSelectedObjectsWithUndo(selection);
+    }
+};
+
+// Made at the first command and dropped before the application ends.
+std::unique_ptr<Bench> shared;
+
+// The shared window, or null (the benchmark skipped) when it could not be opened.
+Bench* openedBench(benchmark::State& state)
+{
+    if (!shared)
+        shared = std::make_unique<Bench>();
+    if (!shared->window) {
+        state.SkipWithError("the window could not be opened");
+        return nullptr;
+    }
+    return shared.get();
+}
+
+// Runs `prepare` untimed, then the command, its undo and its redo, each timed; a last undo
+// restores the outline.
+void runCommand(benchmark::State& state, const char* label, const std::function<void(Bench&)>& prepare,
+    const std::function<void(Bench&)>& command)
+{
+    Bench* opened = openedBench(state);
+    if (!opened)
+        return;
+    Bench& b = *opened;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare(b);
+        b.settle();
+        b.window->undoManager()->removeAllActions();
+        const qsizetype selected = b.window->documentController().selectedObjects()->count();
+        state.ResumeTiming();
+        const double doMs = b.timed([&] { command(b); });
+        const QString name = b.window->undoManager()->undoActionName();
+        const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
+        const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); });
+        state.PauseTiming();
+        b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
+        b.window->undoManager()->removeAllActions();
+        state.counters["do_ms"] = doMs;
+        state.counters["undo_ms"] = undoMs;
+        state.counters["redo_ms"] = redoMs;
+        std::printf("%-34s do %7.0f ms  undo %7.0f ms  redo %7.0f ms  (\"%s\", %d items, %lld selected)\n", label,
+            doMs, undoMs, redoMs, qPrintable(name), b.window->documentController().outline().count(),
+            static_cast<long long>(selected));
+        state.ResumeTiming();
+    }
+}
+
+void selectItems(Bench& b) { b.selectChildren(); }
+void selectTexts(Bench& b) { b.selectChildren(FieldText); }
+
+Ref<Array> oneFilter(const QString& title, const QString& type, const QString& condition, const Value& value)
+{
+    Ref<Array> rules = Array::create();
+    rules->addObject(Dictionary::create(
+        {{FilterRuleType, type}, {FilterRuleCondition, condition}, {FilterRuleValue, value}}));
+    Ref<Dictionary> filter = Dictionary::create();
+    filter->setObject(title, FilterTitle);
+    filter->setObject(rules, FilterRules);
+    filter->setObject(2.0, FilterVersion);
+    return Array::create({Value(filter)});
+}
+
+void setDocumentFilters(Bench& b, const Ref<Array>& filters)
+{
+    b.window->documentController().document()->setAttribute(Value(filters), QStringLiteral("document.filters"));
+}
+
+void BM_Bold(benchmark::State& state)
+{
+    runCommand(state, "bold", selectTexts, [](Bench& b) { b.choose(QStringLiteral("addFontTrait:"), 2); });
+}
+
+void BM_Underline(benchmark::State& state)
+{
+    runCommand(state, "underline", selectTexts, [](Bench& b) { b.choose(QStringLiteral("underline:")); });
+}
+
+// The whole document filtered by a saved filter of the document, chosen from the View menu.
+void runFilter(benchmark::State& state, const char* label, const Ref<Array>& filters)
+{
+    runCommand(
+        state, label,
+        [filters](Bench& b) {
+            selectItems(b);
+            setDocumentFilters(b, filters);
+        },
+        [](Bench& b) { b.perform(QStringLiteral("selectDocumentFilterForDocument:"), 0); });
+}
+
+void BM_FilterByWord(benchmark::State& state)
+{
+    runFilter(state, "filter by a word",
+        oneFilter(QStringLiteral("word"), TypeText, ConditionContains, QStringLiteral("apple")));
+}
+
+void BM_FilterByDate(benchmark::State& state)
+{
+    runFilter(state, "filter by a date",
+        oneFilter(QStringLiteral("date"), TypeDate, ConditionGreater,
+            Value::date(QDateTime(QDate(2024, 7, 1), QTime(0, 0)))));
+}
+
+void BM_Sort(benchmark::State& state)
+{
+    runCommand(
+        state, "sort the children by text",
+        [](Bench& b) {
+            selectItems(b);
+            ControllerDocument& c = b.window->documentController();
+            c.setCursoredItemPointer(c.outline().topItem()->child()->pointerDictionary(), false);
+            c.setCursoredField(FieldText);
+        },
+        [](Bench& b) { b.choose(QStringLiteral("sortItems:"), 0); });
+}
+
+void BM_AddColumn(benchmark::State& state)
+{
+    runCommand(state, "add a number column", selectItems, [](Bench& b) { b.choose(QStringLiteral("addColumn:"), 3); });
+}
+
+void BM_RemoveColumn(benchmark::State& state)
+{
+    runCommand(
+        state, "remove the date column",
+        [](Bench& b) {
+            ControllerDocument& c = b.window->documentController();
+            c.unselectAll();
+            c.selectColumnWithIdentifier(b.dateColumn);
+        },
+        [](Bench& b) { b.choose(QStringLiteral("delete:")); });
+}
+
+void BM_Check(benchmark::State& state)
+{
+    runCommand(state, "check", selectItems, [](Bench& b) { b.choose(QStringLiteral("checkSelectedItems:")); });
+}
+
+void BM_Copy(benchmark::State& state)
+{
+    Bench* opened = openedBench(state);
+    if (!opened)
+        return;
+    Bench& b = *opened;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.selectChildren();
+        b.settle();
+        state.ResumeTiming();
+        const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
+        state.counters["do_ms"] = copyMs;
+        std::printf("%-34s do %7.0f ms\n", "copy", copyMs);
+    }
+}
+
+void BM_Paste(benchmark::State& state)
+{
+    runCommand(
+        state, "paste the copied items",
+        [](Bench& b) {
+            b.selectChildren();
+            b.choose(QStringLiteral("copy:"));
+            ControllerDocument& c = b.window->documentController();
+            UserEventScope event {EventState {}};
+            c.setSelectedObjectsWithUndo(Array::create({Value(c.outline().topItem()->bottomChild()->pointerDictionary())}));
+        },
+        [](Bench& b) { b.choose(QStringLiteral("paste:")); });
+}
+
+void BM_Delete(benchmark::State& state)
+{
+    runCommand(
+        state, "delete",
+        [](Bench& b) {
+            // The items under the top item, the top item itself kept.
+            selectItems(b);
+        },
+        [](Bench& b) { b.choose(QStringLiteral("delete:")); });
+}
+
+} // namespace
+
+BENCHMARK(BM_Bold)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Underline)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterByWord)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterByDate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddColumn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveColumn)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Check)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paste)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delete)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shared.reset();
+    return 0;
+}
