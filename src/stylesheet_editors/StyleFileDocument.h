@@ -31,8 +31,8 @@ public:
     QString backupPath() const;
     // Writes the backup of an untitled document; a titled one writes none.
     void saveBackupForUnsavedDocument();
-    // "Save As" proposing the library folder of this kind under the document's name; the document
-    // keeps its own file.
+    // "Save As" proposing the library folder of this kind under the document's name: saved, the
+    // document is the library's file from then on, as after any Save As; cancelled, nothing changes.
     bool saveDocumentAsTemplate();
     // The folder a save panel starts in: the file's folder while it exists, else ZiV's own folder.
     QString saveFolder() const;
