@@ -31,6 +31,7 @@ namespace {
 
 const QString kStylesheet = QStringLiteral("stylesheet");
 constexpr double kHeaderHeight = 16.0;
+constexpr double kOutlineRoom = 320.0;
 
 QString editorString(const QString& key)
 {
@@ -191,14 +192,15 @@ void QUR_stylesheetSetEditor::updatePreviewImage()
     if (_previewItems.empty())
         return;
     // The columns right and left of the outline keep their widths; the outline column takes the
-    // rest of the canvas, at least its minimum, so the canvas grows sideways when it must.
+    // rest of the canvas, at least room for the sample text, so the canvas grows sideways when
+    // the pane is narrow.
     double others = 0;
     const Ref<Array>& visible = _columnManager->columns();
     for (qsizetype i = 0; i < visible->count(); ++i)
         if (Ref<Dictionary> column = visible->objectAtIndex(i).toDictionary();
             column && column->stringForKey(ColumnKeyIdentifier) != ColumnOutline)
             others += column->doubleForKey(ColumnKeyWidth);
-    const double W = std::max<double>(SCRLV_preview->viewport()->width(), others + _outlinerView->outlineMinWidth() + 100);
+    const double W = std::max<double>(SCRLV_preview->viewport()->width(), others + kOutlineRoom);
     OutlineCellItem* root = _previewItems.front().get();
     const Ref<Dictionary>& columnsDictionary = _columnManager->columnsDictionary();
 

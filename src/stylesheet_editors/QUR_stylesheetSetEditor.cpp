@@ -125,7 +125,8 @@ QUR_stylesheetSetEditor::QUR_stylesheetSetEditor(QWidget* parent)
     editorColumn->addWidget(VIEW_editorBase, 1);
     SPLTV_panel->addWidget(VIEW_editor);
     SPLTV_panel->setStretchFactor(0, 1);
-    SPLTV_panel->setStretchFactor(1, 2);
+    SPLTV_panel->setStretchFactor(1, 1);
+    SPLTV_panel->setSizes({320, 420});
     column->addWidget(SPLTV_panel, 1);
 
     buildPreviewModel();

@@ -40,7 +40,7 @@ StyleSheetDocument::StyleSheetDocument()
     , _docDict(emptyDocument())
 {
     setFileType(StylesheetDocumentType);
-    resize(760, 600);
+    resize(860, 820);
     _stylesheetSetEditor = new QUR_stylesheetSetEditor;
     contentLayout()->setContentsMargins(20, 20, 20, 20);
     contentLayout()->addWidget(_stylesheetSetEditor->panelView());
