@@ -314,6 +314,7 @@ void QUR_stylesheetSetEditor::constructStyleSheetPopupButton()
         const int index = int(i);
         menu->addAction(unique, this, [this, index] { importStylesheet(index); });
     }
+    PUB_stylesheet_sets->setEnabled(_libraryList && _libraryList->count() > 0);
     _isUpdatingStyleSheetPopupButton = false;
 }
 

@@ -13,6 +13,8 @@
 #include "stylesheet_editors/QUR_stylesheetSetEditor.h"
 #include "stylesheet_editors/StyleFileDocuments.h"
 #include "stylesheet_editors/StyleSheetDocument.h"
+#include "toolbox/Files.h"
+#include "toolbox/NotificationBus.h"
 #include "views/outline/OutlineCellItem.h"
 #include "views/outlineview/OutlineViewColumns.h"
 
@@ -21,10 +23,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
+#include <QMenu>
+#include <QDir>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -244,4 +250,60 @@ TEST_F(SetPreview, TheSwitchAndTheLevelAreSavedWithTheFileAndComeBack)
     const Ref<Dictionary> state = again.setEditor()->stylesheetEditor()->panelState();
     again.setEditor()->setPanelLayout(Dictionary::create({{QStringLiteral("preview level"), 1}}));
     EXPECT_TRUE(Value(again.setEditor()->stylesheetEditor()->panelState()) == Value(state));
+}
+
+TEST_F(SetPreview, ThePullDownIsEnabledOnlyWithStylesheetsInTheLibrary)
+{
+    // An empty library: the two built-in sets and a separator, and the button disabled.
+    QToolButton* button = editor->stylesheetSetsButton();
+    const QList<QAction*> items = button->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), editorString("Default Style Sheet"));
+    EXPECT_EQ(items[1]->text(), editorString("Empty Style Sheet"));
+    EXPECT_TRUE(items[2]->isSeparator());
+    EXPECT_FALSE(button->isEnabled());
+
+    // A library file, announced by the library's notification: listed by its title and name.
+    const QString folder = QDir::home().filePath(libraryDir() + QStringLiteral("/Style Sheets"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/Memo.ziv2_stylesheet"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archivedDataWithRootObject(Dictionary::create({{QStringLiteral("title"), QStringLiteral("Business")},
+        {QStringLiteral("stylesheet"), redAtLevel2()}})));
+    file.close();
+    postNotificationNameOnMainThread(ZiVStyleSheetListChangeNotification, Value());
+    QApplication::processEvents();
+    EXPECT_TRUE(button->isEnabled());
+    ASSERT_EQ(button->menu()->actions().size(), 4);
+    QAction* memo = button->menu()->actions()[3];
+    EXPECT_EQ(memo->text(), QStringLiteral("Business (Memo)"));
+
+    // Chosen, it replaces the title and the rules, and the preview shows them at once.
+    memo->trigger();
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Business"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    const QImage image = rendered();
+    const QRectF outline = editor->previewColumns()->rectForIdentifier(ColumnOutline);
+    EXPECT_EQ(image.pixelColor(int(outline.right()) - 3, int(frame(5).center().y())), QColor(255, 0, 0));
+
+    // "Default Style Sheet" keeps the typed title and comment and replaces only the rules.
+    editor->titleField()->setFocus();
+    editor->titleField()->selectAll();
+    QTest::keyClicks(editor->titleField(), QStringLiteral("Mine"));
+    QTest::keyClick(editor->titleField(), Qt::Key_Return);
+    QTest::keyClicks(editor->commentView(), QStringLiteral("Notes"));
+    button->menu()->actions()[0]->trigger();
+    EXPECT_EQ(editor->titleField()->text(), QStringLiteral("Mine"));
+    EXPECT_EQ(editor->commentView()->toPlainText(), QStringLiteral("Notes"));
+    const Ref<Dictionary> set = document->documentDictionary()->dictionaryForKey(QStringLiteral("stylesheet"));
+    ASSERT_TRUE(set);
+    // The library set's red rule is gone.
+    bool red = false;
+    if (const Ref<Array> rules = rulesOf(set, ColumnOutline))
+        for (const Value& r : *rules)
+            red = red || (r.toDictionary()->stringForKey(QStringLiteral("format")) == QLatin1String("background-color")
+                             && r.toDictionary()->integerForKey(QStringLiteral("level from")) == 2);
+    EXPECT_FALSE(red);
+    EXPECT_TRUE(rulesOf(set, FieldText) && rulesOf(set, FieldText)->count() > 0);
+    EXPECT_EQ(document->documentDictionary()->stringForKey(QStringLiteral("title")), QStringLiteral("Mine"));
 }
