@@ -84,7 +84,14 @@ void QUR_stylesheetSetEditor::buildPreviewModel()
     // A stylesheet document may be the first document of the session: the sample items compile
     // their rules through the engine whether or not an outline was opened before.
     installItemStylesheetService();
-    _surrogate = std::make_unique<PreviewSurrogate>(this);
+    // The old sample items go with their model: an outline keeps the items removed from it for
+    // undo, so a model reused for every new sample would grow with each one.
+    _previewItems.clear();
+    _outlinerView.reset();
+    _document_controller.reset();
+    _document.reset();
+    if (!_surrogate)
+        _surrogate = std::make_unique<PreviewSurrogate>(this);
     PreviewSurrogate* surrogate = _surrogate.get();
     _document = std::make_unique<Document>(
         nullptr, [](Document& d) { return std::make_unique<OutlineViewColumns>(&d); },
@@ -105,10 +112,9 @@ int QUR_stylesheetSetEditor::previewLevel() const
 
 void QUR_stylesheetSetEditor::setupPreviewItems()
 {
+    buildPreviewModel();
+    setupPreviewColumns();
     Outline& outline = _document->outline();
-    for (const Ref<OutlineCellItem>& item : _previewItems)
-        outline.removeItem(item.get(), false, false);
-    _previewItems.clear();
 
     auto make = [this](int level, int index) {
         Ref<OutlineCellItem> item = OutlineCellItem::initWithDocument(_document.get(), _surrogate.get());

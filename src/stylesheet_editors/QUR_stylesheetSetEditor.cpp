@@ -129,9 +129,7 @@ QUR_stylesheetSetEditor::QUR_stylesheetSetEditor(QWidget* parent)
     SPLTV_panel->setSizes({320, 420});
     column->addWidget(SPLTV_panel, 1);
 
-    buildPreviewModel();
     VIEW_preview->setTarget(this);
-    setupPreviewColumns();
     setupPreviewItems();
 
     _stylesheetEditor->setTarget(this);

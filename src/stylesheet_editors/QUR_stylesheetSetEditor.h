@@ -69,8 +69,9 @@ public:
     void commitEditing();
 
     // --- the preview (+Preview.cpp)
-    // The sample outline for the level combo's value: the root, then three items per level,
-    // each level's first item the first child of the level above's last item.
+    // The sample outline for the level combo's value, in a preview model of its own: the root,
+    // then three items per level, each level's first item the first child of the level above's
+    // last item.
     void setupPreviewItems();
     void setupPreviewColumns();
     // Installs the set on the sample root, applies it down the outline and lays the rows out.

@@ -3,8 +3,10 @@
 // the split view's limit and the preview's settings kept in the file.
 #include "editor_support.h"
 #include "editor_test_support.h"
+#include "style_document_support.h"
 
 #include "model/ModelKeys.h"
+#include "model/Outline.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
@@ -138,6 +140,11 @@ TEST_F(SetPreview, TheSampleOutlineIsAStaircaseOfThreeItemsPerLevel)
     typeLevel(QStringLiteral("14"));
     ASSERT_EQ(editor->previewItems().size(), 43u);
     EXPECT_EQ(editor->progressSteps(), (std::vector<int> {0, 20, 40}));
+    // Each sample has a model of its own: nothing of the earlier samples is kept.
+    Outline* outline = editor->previewItems().front()->outline();
+    ASSERT_TRUE(outline);
+    EXPECT_EQ(outline->registeredCount(), 43);
+    EXPECT_TRUE(outline->removedItemsKept().empty());
     EXPECT_FALSE(editor->progressIndicator()->isVisible());
 }
 
@@ -266,11 +273,8 @@ TEST_F(SetPreview, ThePullDownIsEnabledOnlyWithStylesheetsInTheLibrary)
     // A library file, announced by the library's notification: listed by its title and name.
     const QString folder = QDir::home().filePath(libraryDir() + QStringLiteral("/Style Sheets"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    QFile file(folder + QStringLiteral("/Memo.ziv2_stylesheet"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(archivedDataWithRootObject(Dictionary::create({{QStringLiteral("title"), QStringLiteral("Business")},
-        {QStringLiteral("stylesheet"), redAtLevel2()}})));
-    file.close();
+    writeArchive(folder + QStringLiteral("/Memo.ziv2_stylesheet"),
+        Dictionary::create({{QStringLiteral("title"), QStringLiteral("Business")}, {QStringLiteral("stylesheet"), redAtLevel2()}}));
     postNotificationNameOnMainThread(ZiVStyleSheetListChangeNotification, Value());
     QApplication::processEvents();
     EXPECT_TRUE(button->isEnabled());
