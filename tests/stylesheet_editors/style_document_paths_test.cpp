@@ -3,6 +3,7 @@
 // stylesheet exported through the real save panel.
 #include "editor_support.h"
 #include "editor_test_support.h"
+#include "style_document_support.h"
 
 #include "controller/StyleFileDecoders.h"
 #include "platform/values/Archiver.h"
@@ -61,29 +62,6 @@ protected:
     ScopedEnvironment home {"HOME", dir.filePath(QStringLiteral("home"))};
 };
 
-void writeArchive(const QString& path, const Value& root)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(archivedDataWithRootObject(root));
-}
-
-Ref<Dictionary> readArchive(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return unarchiveObjectWithData(file.readAll()).toDictionary();
-}
-
-QTreeWidgetItem* itemAt(NamedStylesEditor* editor, int row)
-{
-    int tag = -1, entry = -1;
-    if (!editor->rowPosition(row, &tag, &entry))
-        return nullptr;
-    QTreeWidgetItem* top = editor->list()->topLevelItem(tag);
-    return entry < 0 ? top : top->child(entry);
-}
-
 // A double click as the window system delivers it: a click, then the second press.
 void doubleClick(QWidget* widget, QPoint point)
 {
@@ -91,25 +69,17 @@ void doubleClick(QWidget* widget, QPoint point)
     QTest::mouseDClick(widget, Qt::LeftButton, {}, point);
 }
 
-// A click on a row's button column, choosing the menu entry of that title.
-void chooseFromRowMenu(NamedStylesEditor* editor, int row, const QString& title)
+// The document shown, with one named style added by its add button.
+NamedStylesEditor* showWithOneNamedStyle(NamedStylesDocument& document)
 {
-    QTreeWidgetItem* item = itemAt(editor, row);
-    ASSERT_TRUE(item);
-    bool chosen = false;
-    NamedStylesEditor::popUpHandlerForTesting() = [&](QMenu* menu) {
-        for (QAction* action : menu->actions())
-            if (action->text() == title && action->isEnabled()) {
-                action->trigger();
-                chosen = true;
-                return;
-            }
-    };
-    const QRect rect = editor->list()->visualItemRect(item);
-    QTest::mouseClick(editor->list()->viewport(), Qt::LeftButton, {},
-        QPoint(editor->list()->header()->sectionPosition(1) + 8, rect.center().y()));
-    NamedStylesEditor::popUpHandlerForTesting() = nullptr;
-    EXPECT_TRUE(chosen) << title.toStdString();
+    document.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&document));
+    document.activateWindow();
+    NamedStylesEditor* editor = document.editor();
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    return editor;
 }
 
 Ref<Dictionary> stylesheetFile(const QString& title)
@@ -166,17 +136,11 @@ TEST_F(StyleDocumentPaths, DoubleClickingABoundFileOpensItAsAStylesheetDocument)
     const QString sheet = path("Bound.ziv2_stylesheet");
     writeArchive(sheet, stylesheetFile(QStringLiteral("Bound")));
     NamedStylesDocument document;
-    document.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&document));
-    document.activateWindow();
-    NamedStylesEditor* editor = document.editor();
-    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
-    QApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    NamedStylesEditor* editor = showWithOneNamedStyle(document);
 
     // The named style's menu binds the file chosen in the open panel.
     editor->chooseFiles = [&](const QStringList&) { return QStringList {sheet}; };
-    chooseFromRowMenu(editor, 0, editorString("Add Style Sheet Document..."));
+    chooseFromRowButton(editor, 0, editorString("Add Style Sheet Document..."));
     ASSERT_EQ(editor->list()->topLevelItem(0)->childCount(), 1);
 
     // The application opens what it is given, as its open command does.
@@ -188,7 +152,7 @@ TEST_F(StyleDocumentPaths, DoubleClickingABoundFileOpensItAsAStylesheetDocument)
         return shown != nullptr;
     };
     editor->list()->topLevelItem(0)->setExpanded(true);
-    const QRect rect = editor->list()->visualItemRect(itemAt(editor, 1));
+    const QRect rect = editor->list()->visualItemRect(listItemOfRow(editor, 1));
     doubleClick(editor->list()->viewport(), QPoint(rect.left() + 30, rect.center().y()));
     QApplication::processEvents();
     ASSERT_EQ(opened, QStringList {sheet});
@@ -210,14 +174,8 @@ TEST_F(StyleDocumentPaths, DoubleClickingABoundFileOpensItAsAStylesheetDocument)
 TEST_F(StyleDocumentPaths, ALocalStylesheetIsExportedThroughTheSavePanel)
 {
     NamedStylesDocument document;
-    document.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&document));
-    document.activateWindow();
-    NamedStylesEditor* editor = document.editor();
-    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
-    QApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    chooseFromRowMenu(editor, 0, editorString("Add Style Sheets"));
+    NamedStylesEditor* editor = showWithOneNamedStyle(document);
+    chooseFromRowButton(editor, 0, editorString("Add Style Sheets"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_EQ(editor->selectedRow(), 1);
 
@@ -241,13 +199,13 @@ TEST_F(StyleDocumentPaths, ALocalStylesheetIsExportedThroughTheSavePanel)
         });
     };
     answerPanel(false);
-    chooseFromRowMenu(editor, 1, editorString("Export..."));
+    chooseFromRowButton(editor, 1, editorString("Export..."));
     EXPECT_TRUE(panelSeen);
     EXPECT_EQ(proposedName, QStringLiteral("Untitled.ziv2_stylesheet"));
     EXPECT_FALSE(QFile::exists(target + QStringLiteral(".ziv2_stylesheet")));
 
     answerPanel(true);
-    chooseFromRowMenu(editor, 1, editorString("Export..."));
+    chooseFromRowButton(editor, 1, editorString("Export..."));
     const QString written = target + QStringLiteral(".ziv2_stylesheet");
     ASSERT_TRUE(QFile::exists(written));
     QFile file(written);
