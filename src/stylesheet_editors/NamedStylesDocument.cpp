@@ -3,7 +3,6 @@
 #include "controller/StyleFileDecoders.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
-#include "platform/values/Archiver.h"
 #include "stylesheet_editors/NamedStylesEditor.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
@@ -36,7 +35,10 @@ QString gui(const QString& key)
 } // namespace
 
 NamedStylesDocument::NamedStylesDocument()
-    : StyleFileDocument(QStringLiteral("WIN_tag_set"))
+    : StyleFileDocument(QStringLiteral("WIN_tag_set"),
+        {NamedStyleDocumentType, NamedStyleDocumentTypeVersion1, NamedStyleExtension, QStringLiteral("Named Styles"),
+            QStringLiteral("*** Can't create a data for Named Style Sheet."),
+            QCoreApplication::translate("NamedStylesDocument", "The file is not a named-style file.")})
     , _tagEditor(std::make_unique<NamedStylesEditor>())
     , _tags(Array::create())
 {
@@ -107,20 +109,7 @@ NamedStylesDocument::NamedStylesDocument()
     updateWindowTitle();
 }
 
-NamedStylesDocument::~NamedStylesDocument()
-{
-    undoManager().removeAllActionsWithTarget(this);
-}
-
-QString NamedStylesDocument::documentType() const
-{
-    return NamedStyleDocumentType;
-}
-
-QString NamedStylesDocument::olderDocumentType() const
-{
-    return NamedStyleDocumentTypeVersion1;
-}
+NamedStylesDocument::~NamedStylesDocument() = default;
 
 void NamedStylesDocument::reloadWindow()
 {
@@ -137,11 +126,7 @@ void NamedStylesDocument::reloadWindow()
     NamedStylesEditor::Source source;
     source.isPlatformDocument = true;
     _tagEditor->initPanelWithTags(_tags->isEmpty() ? nullptr : _tags, source);
-    if (_docDict && _docDict->containsKey(kWindowFrame)) {
-        const QRect frame = _docDict->objectForKey(kWindowFrame).toRect().toRect();
-        if (frame.isValid())
-            setGeometry(frame);
-    }
+    restoreWindowFrame(_docDict);
 }
 
 void NamedStylesDocument::changeTag(const Ref<Array>& tags)
@@ -168,29 +153,16 @@ void NamedStylesDocument::changeName(const QString& name)
     undoManager().setActionName(localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Edit Named Style")));
 }
 
-QByteArray NamedStylesDocument::dataOfType(const QString& type, QString* error)
+Ref<Dictionary> NamedStylesDocument::fileContent()
 {
     // A name still being typed belongs in the file.
     VIEW_editorBase->setFocus();
-    if (type != NamedStyleDocumentType) {
-        if (error)
-            *error = QStringLiteral("*** Can't create a data for Named Style Sheet.");
-        return {};
-    }
-    const Ref<Dictionary> file = Dictionary::create({{kName, TEXT_name->text()}, {kTags, _tags},
-        {kWindowFrame, Value::rect(QRectF(geometry()))}, {kVersion, 2.0}});
-    if (error)
-        error->clear();
-    return archivedDataWithRootObject(file, error);
+    return Dictionary::create(
+        {{kName, TEXT_name->text()}, {kTags, _tags}, {kWindowFrame, windowFrame()}, {kVersion, 2.0}});
 }
 
-bool NamedStylesDocument::readFromData(const QByteArray& data, const QString& type, QString* reason)
+bool NamedStylesDocument::takeFileContent(const QByteArray& data, QString* reason)
 {
-    if (type != NamedStyleDocumentTypeVersion1 && type != NamedStyleDocumentType) {
-        if (reason)
-            *reason = QCoreApplication::translate("NamedStylesDocument", "The file is not a named-style file.");
-        return false;
-    }
     const Ref<Dictionary> content = decodeNamedStyleFileData(data, reason);
     if (!content) {
         ADVANCED_LOG("Can't restore tags.");

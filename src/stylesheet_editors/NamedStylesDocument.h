@@ -28,14 +28,10 @@ public:
     // The set's name, as one undoable step.
     void changeName(const QString& name);
 
-    QString documentType() const override;
-    QString olderDocumentType() const override;
-    QByteArray dataOfType(const QString& type, QString* error = nullptr) override;
-    bool readFromData(const QByteArray& data, const QString& type, QString* reason = nullptr) override;
-
 protected:
+    Ref<Dictionary> fileContent() override;
+    bool takeFileContent(const QByteArray& data, QString* reason) override;
     void reloadWindow() override;
-    QString libraryFolderName() const override { return QStringLiteral("Named Styles"); }
 
 private:
     QWidget* VIEW_editorBase = nullptr;

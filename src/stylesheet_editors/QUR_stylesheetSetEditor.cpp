@@ -1,13 +1,25 @@
 #include "stylesheet_editors/QUR_stylesheetSetEditor.h"
 
+#include "stylesheet_editors/QUR_stylesheetSetEditorSurrogate.h"
+
+#include "controller/ControllerDocument.h"
 #include "controller/StyleFileDecoders.h"
+#include "model/Document.h"
+#include "views/outline/OutlineCellItem.h"
+#include "views/outlineview/ControllerOutlinerView.h"
 #include "platform/services/StringTables.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/DefaultStylesheets.h"
 #include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QIntValidator>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace ziv {
 
@@ -34,11 +48,57 @@ QString editorString(const QString& key)
 QUR_stylesheetSetEditor::QUR_stylesheetSetEditor(QWidget* parent)
     : QWidget(parent)
     , _stylesheetDocument(Dictionary::create())
-    , _layout(Dictionary::create())
 {
     setObjectName(QStringLiteral("VIEW_panel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+
+    // The preview's controls.
+    auto* previewRow = new QHBoxLayout;
+    SWTCH_update_preview = new QCheckBox(editorString(QStringLiteral("Update Preview")));
+    SWTCH_update_preview->setObjectName(QStringLiteral("SWTCH_update_preview"));
+    SWTCH_update_preview->setChecked(true);
+    previewRow->addWidget(SWTCH_update_preview);
+    previewRow->addSpacing(12);
+    previewRow->addWidget(new QLabel(editorString(QStringLiteral("Show Levels To:"))));
+    CMBB_show_level_to = new QComboBox;
+    CMBB_show_level_to->setObjectName(QStringLiteral("CMBB_show_level_to"));
+    CMBB_show_level_to->setEditable(true);
+    CMBB_show_level_to->setInsertPolicy(QComboBox::NoInsert);
+    for (int level = 0; level <= 6; ++level)
+        CMBB_show_level_to->addItem(QString::number(level));
+    CMBB_show_level_to->setValidator(new QIntValidator(-999, 999, CMBB_show_level_to));
+    CMBB_show_level_to->setCurrentText(QStringLiteral("3"));
+    previewRow->addWidget(CMBB_show_level_to);
+    previewRow->addStretch(1);
+    PRGB_progress = new QProgressBar;
+    PRGB_progress->setObjectName(QStringLiteral("PRGB_progress"));
+    PRGB_progress->setRange(0, 1000);
+    PRGB_progress->setValue(1000);
+    PRGB_progress->setTextVisible(false);
+    PRGB_progress->setMaximumWidth(160);
+    PRGB_progress->setVisible(false);
+    previewRow->addWidget(PRGB_progress);
+    column->addLayout(previewRow);
+
+    // The preview above, the document's title, comment and rules below.
+    SPLTV_panel = new QSplitter(Qt::Vertical);
+    SPLTV_panel->setObjectName(QStringLiteral("SPLTV_panel"));
+    SPLTV_panel->setChildrenCollapsible(false);
+    SCRLV_preview = new QScrollArea;
+    SCRLV_preview->setObjectName(QStringLiteral("SCRLV_preview"));
+    SCRLV_preview->setBackgroundRole(QPalette::Dark);
+    VIEW_preview = new QUR_stylesheetSetEditorPreview;
+    SCRLV_preview->setWidget(VIEW_preview);
+    SPLTV_panel->addWidget(SCRLV_preview);
+
+    VIEW_editor = new QWidget;
+    VIEW_editor->setObjectName(QStringLiteral("VIEW_editor"));
+    // What the split view's limit keeps for the editor: the divider stops 222 points above the
+    // bottom.
+    VIEW_editor->setMinimumHeight(222);
+    auto* editorColumn = new QVBoxLayout(VIEW_editor);
+    editorColumn->setContentsMargins(0, 6, 0, 0);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Title:"))));
     TEXT_title = new QLineEdit;
@@ -50,24 +110,38 @@ QUR_stylesheetSetEditor::QUR_stylesheetSetEditor(QWidget* parent)
     PUB_stylesheet_sets->setPopupMode(QToolButton::InstantPopup);
     PUB_stylesheet_sets->setMenu(new QMenu(PUB_stylesheet_sets));
     titleRow->addWidget(PUB_stylesheet_sets);
-    column->addLayout(titleRow);
+    editorColumn->addLayout(titleRow);
     TV_comment = new QPlainTextEdit;
     TV_comment->setObjectName(QStringLiteral("TV_comment"));
     TV_comment->setPlaceholderText(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Comment")));
     TV_comment->setMaximumHeight(72);
-    column->addWidget(TV_comment);
+    editorColumn->addWidget(TV_comment);
     VIEW_editorBase = new QWidget;
     VIEW_editorBase->setObjectName(QStringLiteral("VIEW_editorBase"));
     auto* base = new QVBoxLayout(VIEW_editorBase);
     base->setContentsMargins(0, 0, 0, 0);
     _stylesheetEditor = new StyleSheetEditor;
     base->addWidget(_stylesheetEditor->panelView());
-    column->addWidget(VIEW_editorBase, 1);
+    editorColumn->addWidget(VIEW_editorBase, 1);
+    SPLTV_panel->addWidget(VIEW_editor);
+    SPLTV_panel->setStretchFactor(0, 1);
+    SPLTV_panel->setStretchFactor(1, 1);
+    SPLTV_panel->setSizes({320, 420});
+    column->addWidget(SPLTV_panel, 1);
+
+    VIEW_preview->setTarget(this);
+    setupPreviewItems();
 
     _stylesheetEditor->setTarget(this);
     _stylesheetEditor->setAction([this](const Ref<Dictionary>& set) { changeStylesheet(set); });
     connect(TEXT_title, &QLineEdit::editingFinished, this, [this] { changeProperty(); });
     connect(TV_comment, &QPlainTextEdit::textChanged, this, [this] { textDidChange(); });
+    connect(SWTCH_update_preview, &QCheckBox::toggled, this,
+        [this] { changePreviewConfigration(SWTCH_update_preview); });
+    connect(CMBB_show_level_to, &QComboBox::activated, this,
+        [this] { changePreviewConfigration(CMBB_show_level_to); });
+    connect(CMBB_show_level_to->lineEdit(), &QLineEdit::editingFinished, this,
+        [this] { changePreviewConfigration(CMBB_show_level_to); });
     safelyAddObserverToNotificationCenter(
         this, [this](const Notification&) { constructStyleSheetPopupButton(); }, ZiVStyleSheetListChangeNotification,
         Value());
@@ -82,6 +156,8 @@ QUR_stylesheetSetEditor::~QUR_stylesheetSetEditor()
 void QUR_stylesheetSetEditor::initPanelWithStylesheetDocument(const Ref<Dictionary>& document)
 {
     _loading = true;
+    setupPreviewItems();
+    setupPreviewColumns();
     _stylesheetDocument->removeAllObjects();
     if (document && !document->isEmpty())
         _stylesheetDocument->addEntriesFromDictionary(*Value(document).deepCopy().toDictionary());
@@ -93,12 +169,14 @@ void QUR_stylesheetSetEditor::initPanelWithStylesheetDocument(const Ref<Dictiona
             _stylesheetDocument->setObject(set, kStylesheet);
         }
         _stylesheetEditor->initPanelWithStylesheets(set);
+        updatePreviewImage();
         if (_stylesheetDocument->containsKey(kTitle))
             TEXT_title->setText(_stylesheetDocument->stringForKey(kTitle));
         if (_stylesheetDocument->containsKey(kComment))
             TV_comment->setPlainText(_stylesheetDocument->stringForKey(kComment));
     } else {
         _stylesheetEditor->initPanelWithStylesheets(nullptr);
+        VIEW_preview->update();
         TEXT_title->clear();
         TV_comment->clear();
     }
@@ -107,17 +185,33 @@ void QUR_stylesheetSetEditor::initPanelWithStylesheetDocument(const Ref<Dictiona
 
 Ref<Dictionary> QUR_stylesheetSetEditor::panelLayout() const
 {
-    // The keys of the preview that a layout brought along stay as they came.
-    Ref<Dictionary> layout = Value(_layout).deepCopy().toDictionary();
-    layout->setObject(_stylesheetEditor->panelState(), QStringLiteral("editor"));
-    return layout;
+    return Dictionary::create({{QStringLiteral("preview"), Value::rect(QRectF(SCRLV_preview->geometry()))},
+        {QStringLiteral("document"), Value::rect(QRectF(VIEW_editor->geometry()))},
+        {QStringLiteral("editor"), _stylesheetEditor->panelState()},
+        {QStringLiteral("update preview"), Value(SWTCH_update_preview->isChecked())},
+        {QStringLiteral("preview level"), Value(previewLevel())}});
 }
 
 void QUR_stylesheetSetEditor::setPanelLayout(const Ref<Dictionary>& layout)
 {
     if (!layout)
         return;
-    _layout = Value(layout).deepCopy().toDictionary();
+    // The two panes' frames come back as the split view's sizes; the split view then keeps them
+    // within its own height and the editor's minimum.
+    QList<int> sizes = SPLTV_panel->sizes();
+    if (layout->containsKey(QStringLiteral("preview")))
+        sizes[0] = int(std::lround(layout->objectForKey(QStringLiteral("preview")).toRect().height()));
+    if (layout->containsKey(QStringLiteral("document")))
+        sizes[1] = int(std::lround(layout->objectForKey(QStringLiteral("document")).toRect().height()));
+    SPLTV_panel->setSizes(sizes);
+    if (layout->containsKey(QStringLiteral("update preview"))) {
+        const QSignalBlocker blocker(SWTCH_update_preview);
+        SWTCH_update_preview->setChecked(layout->boolForKey(QStringLiteral("update preview")));
+    }
+    if (layout->containsKey(QStringLiteral("preview level"))) {
+        const QSignalBlocker blocker(CMBB_show_level_to);
+        CMBB_show_level_to->setCurrentText(QString::number(layout->integerForKey(QStringLiteral("preview level"))));
+    }
     if (Ref<Dictionary> state = layout->dictionaryForKey(QStringLiteral("editor")))
         _stylesheetEditor->setPanelState(state);
 }
@@ -150,6 +244,8 @@ void QUR_stylesheetSetEditor::changeStylesheet(const Ref<Dictionary>& stylesheet
         return;
     _stylesheetDocument->setObject(stylesheets ? Value(stylesheets) : Value(Dictionary::create()), kStylesheet);
     report();
+    if (SWTCH_update_preview->isChecked())
+        updatePreviewImage();
 }
 
 void QUR_stylesheetSetEditor::showDocumentKeepingTitleAndComment(const Ref<Dictionary>& set)
@@ -216,6 +312,7 @@ void QUR_stylesheetSetEditor::constructStyleSheetPopupButton()
         const int index = int(i);
         menu->addAction(unique, this, [this, index] { importStylesheet(index); });
     }
+    PUB_stylesheet_sets->setEnabled(_libraryList && _libraryList->count() > 0);
     _isUpdatingStyleSheetPopupButton = false;
 }
 

@@ -4,6 +4,7 @@
 #include "model/ModelDefaults.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/DocumentBackups.h"
 #include "toolbox/Files.h"
@@ -85,8 +86,9 @@ private:
 
 } // namespace
 
-StyleFileDocument::StyleFileDocument(const QString& objectName)
-    : _autosavePath(model_defaults::pathForAutoSave())
+StyleFileDocument::StyleFileDocument(const QString& objectName, StyleFileKind kind)
+    : _kind(std::move(kind))
+    , _autosavePath(model_defaults::pathForAutoSave())
     , _windowQuestions(std::make_unique<StyleFileQuestions>(this))
 {
     setObjectName(objectName);
@@ -127,6 +129,8 @@ StyleFileDocument::StyleFileDocument(const QString& objectName)
 
 StyleFileDocument::~StyleFileDocument()
 {
+    // The edits registered by the document and its editors name the document as their target.
+    undoManager().removeAllActionsWithTarget(this);
     undoManager().removeChangeObserver(_menuBar);
     setQuestions(nullptr);
 }
@@ -171,6 +175,43 @@ void StyleFileDocument::updateWindowTitle()
     if (!isUntitled())
         setWindowFilePath(fileName());
     updateCommands();
+}
+
+QByteArray StyleFileDocument::dataOfType(const QString& type, QString* error)
+{
+    if (type != _kind.documentType) {
+        if (error)
+            *error = _kind.writeError;
+        return {};
+    }
+    if (error)
+        error->clear();
+    return archivedDataWithRootObject(fileContent(), error);
+}
+
+bool StyleFileDocument::readFromData(const QByteArray& data, const QString& type, QString* reason)
+{
+    if (type != _kind.olderDocumentType && type != _kind.documentType) {
+        if (reason)
+            *reason = _kind.readError;
+        return false;
+    }
+    return takeFileContent(data, reason);
+}
+
+Value StyleFileDocument::windowFrame() const
+{
+    return Value::rect(QRectF(geometry()));
+}
+
+void StyleFileDocument::restoreWindowFrame(const Ref<Dictionary>& content)
+{
+    const QString key = QStringLiteral("window frame");
+    if (!content || !content->containsKey(key))
+        return;
+    const QRect frame = content->objectForKey(key).toRect().toRect();
+    if (frame.isValid())
+        setGeometry(frame);
 }
 
 bool StyleFileDocument::openFile(const QString& path, QString* reason)
@@ -262,7 +303,7 @@ bool StyleFileDocument::saveDocumentAsTemplate()
     QString name = QFileInfo(displayName()).fileName();
     if (name.isEmpty() || name == QLatin1String(".."))
         name = gui(QStringLiteral("Untitled"));
-    const QString folder = QDir::home().filePath(libraryDir() + u'/' + libraryFolderName());
+    const QString folder = QDir::home().filePath(libraryDir() + u'/' + _kind.libraryFolderName);
     QDir().mkpath(folder);
     _templatePath = folder + u'/' + name + u'.' + fileExtension();
     const bool saved = saveDocumentAs();
@@ -272,7 +313,7 @@ bool StyleFileDocument::saveDocumentAsTemplate()
 
 QString StyleFileDocument::fileExtension() const
 {
-    return documentType() == StylesheetDocumentType ? StylesheetExtension : NamedStyleExtension;
+    return _kind.extension;
 }
 
 QString StyleFileDocument::backupPath() const

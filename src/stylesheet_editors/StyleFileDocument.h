@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/documents/PlatformDocument.h"
+#include "platform/values/Dictionary.h"
 #include "stylesheet_editors/StyleSheetEditor.h"
 
 #include <QByteArray>
@@ -19,6 +20,17 @@ class QVBoxLayout;
 
 namespace ziv {
 
+// What a kind of style file is: the type it is written as and the older one it also reads, its
+// extension and library folder, and the messages of a refused write or read.
+struct StyleFileKind {
+    QString documentType;
+    QString olderDocumentType;
+    QString extension;
+    QString libraryFolderName;
+    QString writeError; // the log line of a write of another type
+    QString readError; // the reason given for a file of another type
+};
+
 class StyleFileDocument : public QWidget, public PlatformDocument, public StyleSheetEditorTarget {
 public:
     ~StyleFileDocument() override;
@@ -31,8 +43,8 @@ public:
     QString backupPath() const;
     // Writes the backup of an untitled document; a titled one writes none.
     void saveBackupForUnsavedDocument();
-    // "Save As" proposing the library folder of this kind under the document's name; the document
-    // keeps its own file.
+    // "Save As" proposing the library folder of this kind under the document's name: saved, the
+    // document is the library's file from then on, as after any Save As; cancelled, nothing changes.
     bool saveDocumentAsTemplate();
     // The folder a save panel starts in: the file's folder while it exists, else ZiV's own folder.
     QString saveFolder() const;
@@ -53,12 +65,12 @@ public:
     void updateWindowTitle();
 
     // The current type (what the document is written as) and the older one it also reads.
-    virtual QString documentType() const = 0;
-    virtual QString olderDocumentType() const = 0;
+    QString documentType() const { return _kind.documentType; }
+    QString olderDocumentType() const { return _kind.olderDocumentType; }
     // The file's bytes for the type; empty, with the error, for any other type.
-    virtual QByteArray dataOfType(const QString& type, QString* error = nullptr) = 0;
+    QByteArray dataOfType(const QString& type, QString* error = nullptr);
     // Takes the file's content; false, with the reason and the content unchanged, when it cannot.
-    virtual bool readFromData(const QByteArray& data, const QString& type, QString* reason = nullptr) = 0;
+    bool readFromData(const QByteArray& data, const QString& type, QString* reason = nullptr);
 
     // StyleSheetEditorTarget: the hosted editors' undo and redo are the document's.
     bool canUndo() const override;
@@ -67,15 +79,21 @@ public:
     void redo() override;
 
 protected:
-    explicit StyleFileDocument(const QString& objectName);
+    StyleFileDocument(const QString& objectName, StyleFileKind kind);
     // The layout the document's own views go into, under the menu bar.
     QVBoxLayout* contentLayout() const { return _content; }
+    // What the file holds now, for writing.
+    virtual Ref<Dictionary> fileContent() = 0;
+    // Takes the file's bytes; false, with the reason and the content unchanged, when it cannot.
+    virtual bool takeFileContent(const QByteArray& data, QString* reason) = 0;
     // Shows what was read (after an open or a revert) in place of what the window showed.
     virtual void reloadWindow() = 0;
-    // The library folder of this kind ("Style Sheets", "Named Styles").
-    virtual QString libraryFolderName() const = 0;
     // A save ended well.
     virtual void didSave() { }
+    // The window's frame as the file keeps it ("window frame"), and its restoring from a file's
+    // content when the content has a valid one.
+    Value windowFrame() const;
+    void restoreWindowFrame(const Ref<Dictionary>& content);
 
     bool writeDocumentToURL(const QUrl& url, const QString& type, SaveOperation operation) override;
     bool readDocumentFromURL(const QUrl& url, const QString& type) override;
@@ -87,6 +105,7 @@ private:
     void updateCommands();
     void windowWillClose();
 
+    StyleFileKind _kind;
     QVBoxLayout* _content = nullptr;
     QMenuBar* _menuBar = nullptr;
     QAction* _save = nullptr;

@@ -3,7 +3,6 @@
 #include "controller/StyleFileDecoders.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
-#include "platform/values/Archiver.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet_editors/QUR_stylesheetSetEditor.h"
 #include "toolbox/AdvancedLog.h"
@@ -36,11 +35,14 @@ std::function<void()>& StyleSheetDocument::stylesheetFileSaved()
 }
 
 StyleSheetDocument::StyleSheetDocument()
-    : StyleFileDocument(QStringLiteral("WIN_panel"))
+    : StyleFileDocument(QStringLiteral("WIN_panel"),
+        {StylesheetDocumentType, StylesheetDocumentTypeVersion1, StylesheetExtension, QStringLiteral("Style Sheets"),
+            QStringLiteral("*** Can't create a data for Style Sheet."),
+            QCoreApplication::translate("StyleSheetDocument", "The file is not a stylesheet.")})
     , _docDict(emptyDocument())
 {
     setFileType(StylesheetDocumentType);
-    resize(760, 600);
+    resize(860, 820);
     _stylesheetSetEditor = new QUR_stylesheetSetEditor;
     contentLayout()->setContentsMargins(20, 20, 20, 20);
     contentLayout()->addWidget(_stylesheetSetEditor->panelView());
@@ -50,28 +52,11 @@ StyleSheetDocument::StyleSheetDocument()
     updateWindowTitle();
 }
 
-StyleSheetDocument::~StyleSheetDocument()
-{
-    undoManager().removeAllActionsWithTarget(this);
-}
-
-QString StyleSheetDocument::documentType() const
-{
-    return StylesheetDocumentType;
-}
-
-QString StyleSheetDocument::olderDocumentType() const
-{
-    return StylesheetDocumentTypeVersion1;
-}
+StyleSheetDocument::~StyleSheetDocument() = default;
 
 void StyleSheetDocument::reloadWindow()
 {
-    if (_docDict->containsKey(kWindowFrame)) {
-        const QRect frame = _docDict->objectForKey(kWindowFrame).toRect().toRect();
-        if (frame.isValid())
-            setGeometry(frame);
-    }
+    restoreWindowFrame(_docDict);
     const Ref<Dictionary> layout = _docDict->dictionaryForKey(kPanelLayout);
     if (layout)
         _stylesheetSetEditor->setPanelLayout(layout);
@@ -94,30 +79,18 @@ void StyleSheetDocument::changeStylesheet(const Ref<Dictionary>& document)
     undoManager().setActionName(localizedString(QStringLiteral("UndoStrings"), QStringLiteral("Edit Style Sheet")));
 }
 
-QByteArray StyleSheetDocument::dataOfType(const QString& type, QString* error)
+Ref<Dictionary> StyleSheetDocument::fileContent()
 {
     // A title still being typed belongs in the file.
     _stylesheetSetEditor->commitEditing();
-    if (type != StylesheetDocumentType) {
-        if (error)
-            *error = QStringLiteral("*** Can't create a data for Style Sheet.");
-        return {};
-    }
-    _docDict->setObject(Value::rect(QRectF(geometry())), kWindowFrame);
+    _docDict->setObject(windowFrame(), kWindowFrame);
     _docDict->setObject(_stylesheetSetEditor->panelLayout(), kPanelLayout);
     _docDict->setObject(2.0, kVersion);
-    if (error)
-        error->clear();
-    return archivedDataWithRootObject(_docDict, error);
+    return _docDict;
 }
 
-bool StyleSheetDocument::readFromData(const QByteArray& data, const QString& type, QString* reason)
+bool StyleSheetDocument::takeFileContent(const QByteArray& data, QString* reason)
 {
-    if (type != StylesheetDocumentTypeVersion1 && type != StylesheetDocumentType) {
-        if (reason)
-            *reason = QCoreApplication::translate("StyleSheetDocument", "The file is not a stylesheet.");
-        return false;
-    }
     const Ref<Dictionary> content = decodeStylesheetFileData(data, reason);
     if (!content) {
         ADVANCED_LOG("Can't restore stylesheet.");

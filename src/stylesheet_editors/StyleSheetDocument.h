@@ -28,14 +28,10 @@ public:
     // The set editor's action: the whole edited dictionary.
     void changeStylesheet(const Ref<Dictionary>& document);
 
-    QString documentType() const override;
-    QString olderDocumentType() const override;
-    QByteArray dataOfType(const QString& type, QString* error = nullptr) override;
-    bool readFromData(const QByteArray& data, const QString& type, QString* reason = nullptr) override;
-
 protected:
+    Ref<Dictionary> fileContent() override;
+    bool takeFileContent(const QByteArray& data, QString* reason) override;
     void reloadWindow() override;
-    QString libraryFolderName() const override { return QStringLiteral("Style Sheets"); }
     void didSave() override;
 
 private:

@@ -255,6 +255,47 @@ TEST(StyleSheetPanel, LockedDocumentRefusesEveryChange)
     });
 }
 
+TEST(StyleSheetPanel, LockedDocumentKeepsItsNamedStylesAndItsDocumentStylesheet)
+{
+    PanelFixture f;
+    f.putCursorOn(firstItem(*f.open.window));
+    f.panel->show();
+    QTest::mouseClick(f.panel->segments()->button(2), Qt::LeftButton);
+    NamedStylesEditor* editor = f.panel->namedStylesEditor();
+    // One named style made while the document is open for changes.
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    if (QWidget* field = QApplication::focusWidget(); qobject_cast<QLineEdit*>(field))
+        QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_EQ(namesForTag(f.controller().documentTags()), QStringList({QStringLiteral("Style")}));
+
+    f.open.window->outlinerDocument().document().attributes()->setBool(true, QStringLiteral("document.is_locked"));
+    UndoManager* undo = f.open.window->undoManager();
+    const QString lastAction = undo->undoActionName();
+    const Ref<Array> before = Value(f.controller().documentTags()).deepCopy().toArray();
+
+    // The drawer's add button, an inserted stylesheet and the remove button all leave the
+    // document's named styles as they were, with no undo step; the next refresh shows them again.
+    QTest::mouseClick(editor->addButton(), Qt::LeftButton);
+    if (QWidget* field = QApplication::focusWidget(); qobject_cast<QLineEdit*>(field))
+        QTest::keyClick(field, Qt::Key_Escape);
+    f.panel->doUpdateNamedStyleEditor();
+    editor->selectRows({0});
+    editor->addStylesheet();
+    editor->selectRows({0});
+    QTest::mouseClick(editor->removeButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.controller().documentTags()->isEqual(*before));
+    EXPECT_EQ(undo->undoActionName(), lastAction);
+    f.panel->doUpdateNamedStyleEditor();
+    EXPECT_TRUE(editor->tags()->isEqual(*before));
+
+    // The document's own stylesheet takes no rule either.
+    QTest::mouseClick(f.panel->segments()->button(1), Qt::LeftButton);
+    ASSERT_EQ(f.panel->selectedSegment(), 1);
+    f.addRuleThroughList(QStringLiteral("_field_text"), QStringLiteral("text-indent"));
+    EXPECT_EQ(f.ownRuleCount(f.controller().rootItem(), QStringLiteral("_field_text"), QStringLiteral("text-indent")), 0);
+    EXPECT_EQ(undo->undoActionName(), lastAction);
+}
+
 TEST(StyleSheetPanel, SwitchShowsTheFieldsOfHiddenColumns)
 {
     PanelFixture f;

@@ -3,6 +3,7 @@
 // styles moved between two documents as copies.
 #include "editor_support.h"
 #include "editor_test_support.h"
+#include "style_document_support.h"
 
 #include "controller/StyleFileDecoders.h"
 #include "platform/services/Pasteboard.h"
@@ -72,20 +73,6 @@ protected:
     ScopedEnvironment home {"HOME", dir.filePath(QStringLiteral("home"))};
 };
 
-Ref<Dictionary> readArchive(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return unarchiveObjectWithData(file.readAll()).toDictionary();
-}
-
-void writeArchive(const QString& path, const Value& root)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(archivedDataWithRootObject(root));
-}
-
 // Clicks the add button of a field's row and chooses a new rule of the format.
 void addRuleThroughButton(StyleSheetEditor* editor, const QString& field, const QString& kind, const QString& format)
 {
@@ -115,28 +102,6 @@ Ref<Array> textRules(const Ref<Dictionary>& document)
     Ref<Dictionary> set = document->dictionaryForKey(QStringLiteral("stylesheet"));
     Ref<Dictionary> text = set ? set->dictionaryForKey(QStringLiteral("_field_text")) : nullptr;
     return text ? text->arrayForKey(QStringLiteral("stylesheet")) : nullptr;
-}
-
-// Clicks a row's button column (the named style's menu, an entry's menu) and chooses by title.
-void chooseFromRowButton(NamedStylesEditor* editor, int row, const QString& title)
-{
-    int tag = -1, entry = -1;
-    ASSERT_TRUE(editor->rowPosition(row, &tag, &entry));
-    QTreeWidgetItem* item = entry < 0 ? editor->list()->topLevelItem(tag) : editor->list()->topLevelItem(tag)->child(entry);
-    bool chosen = false;
-    NamedStylesEditor::popUpHandlerForTesting() = [&](QMenu* menu) {
-        for (QAction* action : menu->actions())
-            if (action->text() == title && action->isEnabled()) {
-                action->trigger();
-                chosen = true;
-                return;
-            }
-    };
-    const QRect rect = editor->list()->visualItemRect(item);
-    const int x = editor->list()->header()->sectionPosition(1) + 8;
-    QTest::mouseClick(editor->list()->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, rect.center().y()));
-    NamedStylesEditor::popUpHandlerForTesting() = nullptr;
-    EXPECT_TRUE(chosen) << title.toStdString();
 }
 
 void clickListRow(NamedStylesEditor* editor, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
