@@ -513,6 +513,7 @@ private:
     void ensureTopItem();
     void restoreFrames();
     void scrollPanesToStoredOrigins();
+    void putCursorOnFirstItemOfNewDocument();
     void restoreEditedState();
     void updateEditedMark();
     void validateToolbar();
