@@ -740,6 +740,7 @@ void DocumentWindow::putCursorOnFirstItemOfNewDocument()
         editor->setTypingAttributes(typing);
     }
     editor->setSelectedRange({0, editor->textStorage() ? editor->textStorage()->length() : 0});
+    editor->setFocus();
 }
 
 void DocumentWindow::restoreEditedState()

@@ -131,6 +131,7 @@ TEST(DocumentWindowTyping, ANewDocumentIsTypedIntoAtOnce)
         ASSERT_NE(expected, nullptr);
         YX_textView* editor = window.fieldEditor();
         ASSERT_EQ(editor->editingItem(), expected);
+        EXPECT_TRUE(editor->hasFocus());
         EXPECT_EQ(window.documentController().cursoredField(), FieldText);
         EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
         QTest::keyClicks(editor, QStringLiteral("typed"));
