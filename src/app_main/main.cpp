@@ -139,7 +139,13 @@ int main(int argc, char* argv[])
     // once; the session manager's request to commit writes them and leaves the end to it.
     // Once the backups and the preferences are on the disk, the process ends there: the windows
     // are not torn down one by one, as after a crash, whatever they were doing.
+    // The end comes here and not through the event loop's quit, which closed the windows one by
+    // one and asked about every edited one, so the process waited for an answer nobody gives.
     ziv::TerminationSignal termination([&delegate] {
+        delegate.setTerminateHandler([] {
+            std::fflush(nullptr);
+            ::_exit(0);
+        });
         delegate.endSessionWithoutQuestions();
         std::fflush(nullptr);
         ::_exit(0);

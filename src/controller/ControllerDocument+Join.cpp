@@ -53,6 +53,10 @@ void ControllerDocument::combine(int padMode)
     auto* upper = edited ? static_cast<ControllerItem*>(edited->upper()) : nullptr;
     if (edited && upper) {
         FieldEditor* editor = textview();
+        // What was typed goes into the item before the join and outside its undo: leaving the
+        // field stores it in the join's own undo step, so undoing the join took the typing too.
+        if (editor && editor->editingItem() == edited)
+            editor->forceStoreCurrentEditingTextToItem();
         const qsizetype position = editor ? editor->selectedRange().location : 0;
         Ref<AttributedString> upperText = _cursoredField.isNull() ? nullptr : textIn(upper, _cursoredField);
         const qsizetype length = upperText ? upperText->length() : 0;

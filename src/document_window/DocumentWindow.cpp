@@ -689,6 +689,8 @@ void DocumentWindow::doMakeUpWindow()
             registerOpenDocument(path);
         _outlinerDocument->rememberDocumentFileAttributes();
         _outlinerDocument->setDocumentBusy(true);
+    } else {
+        putCursorOnFirstItemOfNewDocument();
     }
     if (_convertedAtOpening) {
         // An older-format document is saved in the present format beside the old one, never
@@ -715,6 +717,30 @@ void DocumentWindow::doMakeUpWindow()
     // The bars, the panels and the toolbar show the state of the window made up.
     validatePanelButtons();
     QTimer::singleShot(500, this, [this] { updateDrawingArea(); });
+}
+
+// A new document is ready for typing: its first item is edited, its whole text selected, so
+// the first keystroke replaces it in the item's own style.
+void DocumentWindow::putCursorOnFirstItemOfNewDocument()
+{
+    OutlineItem* top = _outlinerDocument->document().outline().topItem();
+    if (!top)
+        return;
+    OutlineItem* first = boolAttribute(QStringLiteral("document.show_root_item")) ? top : top->child();
+    if (!first)
+        return;
+    auto* item = static_cast<ControllerItem*>(first);
+    _controller->changeActiveTextTo(item, FieldText, false);
+    YX_textView* editor = fieldEditor();
+    if (!editor || editor->editingItem() != item)
+        return;
+    if (const Ref<Dictionary> attributes = item->textAttributesForField(FieldText)) {
+        Ref<Dictionary> typing = attributes->mutableCopy();
+        _controller->setLineBreakingModeToTextAttributes(typing);
+        editor->setTypingAttributes(typing);
+    }
+    editor->setSelectedRange({0, editor->textStorage() ? editor->textStorage()->length() : 0});
+    editor->setFocus();
 }
 
 void DocumentWindow::restoreEditedState()

@@ -519,6 +519,7 @@ private:
     void ensureTopItem();
     void restoreFrames();
     void scrollPanesToStoredOrigins();
+    void putCursorOnFirstItemOfNewDocument();
     void restoreEditedState();
     void updateEditedMark();
     void validateToolbar();

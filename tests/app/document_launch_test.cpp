@@ -306,6 +306,8 @@ TEST_F(DocumentLaunchTest, TheSessionEndingWithoutQuitKeepsEveryEditForTheNextLa
         return textOf(outline.items().back());
     };
     const auto edit = [](DocumentWindow* window, const QString& text) {
+        // Written behind the field editor, which a new document opens on its first item.
+        window->documentController().changeActiveTextTo(nullptr);
         setText(window->outlinerDocument().document().outline().items().back(), text);
         window->outlinerDocument().updateChangeCount(DocumentChange::Done);
     };

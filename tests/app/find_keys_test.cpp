@@ -36,6 +36,8 @@ TEST(FindKeys, ControlFOpensThePanelAndControlGFindsForwardAndBackward)
     // Two items saying "fig", the first edited at its start.
     Outline& outline = window->outlinerDocument().document().outline();
     auto* first = static_cast<ControllerItem*>(outline.topItem()->child());
+    // A new document opens editing its first item: its text is written once the editor has left.
+    window->documentController().changeActiveTextTo(nullptr);
     first->setObjectDirectly(AttributedString::create(QStringLiteral("a fig")), KeyValue, FieldText);
     window->documentController().changeActiveTextTo(first, FieldText, true);
     QApplication::processEvents();

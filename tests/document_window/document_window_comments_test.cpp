@@ -47,6 +47,8 @@ TEST(DocumentWindowComments, ThePaneOpensFromTheMenuAndAClickInItTypesTheComment
     DocumentWindow& window = showActive(open);
     auto* first = firstItem(window);
     ASSERT_NE(first, nullptr);
+    // Written once the field editor a new document opens on its first item has left it.
+    window.documentController().changeActiveTextTo(nullptr);
     first->setObject(AttributedString::create(QStringLiteral("Groceries")), KeyValue, FieldText);
     window.documentController().changeActiveTextTo(first, FieldText, false);
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 // The context menus of a document window: a right click on an item's text, below the rows and on a
 // column's title shows its menu; every entry has a handler or is disabled; entries do their work.
 #include "context_menu_support.h"
+#include "editor_media_support.h"
 
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
@@ -10,6 +11,7 @@
 #include "views/outlineview/OutlineViewColumns.h"
 #include "views/outlineview/QUR_columnHeaderView.h"
 
+#include <QClipboard>
 #include <QMenu>
 
 namespace ziv::test {
@@ -164,6 +166,62 @@ TEST(WindowContextMenus, TheContextMenuOfAColumnTitleSelectsTheColumnAndItsMenuH
     ASSERT_EQ(spy.names, QStringList {QStringLiteral("text column")});
     EXPECT_TRUE(hideEnabled);
     EXPECT_FALSE(c.columnManager().isColumnForIdentifierVisible(users.front()));
+}
+
+// A right click on plain text being edited shows the text menu, whose entries are the window's
+// commands, enabled as the menu bar's are, and act on the selected text.
+TEST(WindowContextMenus, TheFieldEditorsTextMenuActsOnTheSelectedText)
+{
+    MenuWindow t;
+    YX_textView* editor = editItem(t.window(), t["item 1"]);
+    ASSERT_EQ(editor->editingItem(), t["item 1"]);
+    editor->setSelectedRange({0, 4}); // "item"
+    const QPoint inText = editor->cursorRect().center();
+
+    withContextMenu(editor, inText, [](QMenu* menu) {
+        const QStringList titles = menuTitles(menu);
+        for (const char* title : {"Cut", "Copy", "Paste", "Select All", "Spelling", "Font"})
+            EXPECT_TRUE(titles.contains(QString::fromLatin1(title))) << title << " in " << titles.join(QLatin1Char('|')).toStdString();
+        // Qt's own entries, whose undo knew nothing of the document's, are gone.
+        EXPECT_FALSE(titles.contains(QStringLiteral("&Undo")));
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            if (QMenu* submenu = item->menu()) {
+                for (QAction* inner : submenu->actions())
+                    EXPECT_TRUE(ActionDispatcher::sharedDispatcher().targetForItem(inner) || !inner->isEnabled())
+                        << inner->text().toStdString();
+                continue;
+            }
+            EXPECT_TRUE(ActionDispatcher::sharedDispatcher().targetForItem(item) || !item->isEnabled())
+                << item->text().toStdString();
+        }
+        ASSERT_TRUE(menuEntry(menu, QStringLiteral("Cut"))->isEnabled());
+        ASSERT_TRUE(menuEntry(menu, QStringLiteral("Copy"))->isEnabled());
+        menuEntry(menu, QStringLiteral("Cut"))->trigger();
+    });
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral(" 1"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("item"));
+
+    // Pasted back at the end, then made bold from the Font submenu.
+    editor->setSelectedRange({2, 0});
+    withContextMenu(editor, editor->cursorRect().center(), [](QMenu* menu) {
+        QAction* paste = menuEntry(menu, QStringLiteral("Paste"));
+        ASSERT_TRUE(paste && paste->isEnabled());
+        paste->trigger();
+    });
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral(" 1item"));
+    editor->setSelectedRange({2, 4});
+    withContextMenu(editor, editor->cursorRect().center(), [](QMenu* menu) {
+        QAction* font = menuEntry(menu, QStringLiteral("Font"));
+        ASSERT_TRUE(font && font->menu());
+        QAction* bold = menuEntry(font->menu(), QStringLiteral("Bold"));
+        ASSERT_TRUE(bold && bold->isEnabled());
+        bold->trigger();
+    });
+    QTextCursor inBold = editor->textCursor();
+    inBold.setPosition(4);
+    EXPECT_TRUE(inBold.charFormat().font().bold());
 }
 
 } // namespace

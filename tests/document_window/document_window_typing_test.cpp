@@ -117,6 +117,29 @@ TEST(DocumentWindowTyping, ItemsTypedIntoANewDocumentAreUndoneSavedAndReadBack)
     EXPECT_EQ(outlineOf(reread.document().outline()), expected);
 }
 
+// A new document opens ready for typing: the first keystrokes land in its first item (or in
+// its top item where the root is shown), with nothing clicked first.
+TEST(DocumentWindowTyping, ANewDocumentIsTypedIntoAtOnce)
+{
+    for (const bool rootShown : {false, true}) {
+        SCOPED_TRACE(rootShown);
+        OpenWindow open(QString {});
+        open.window->outlinerDocument().document().setAttribute(Value(rootShown), QStringLiteral("document.show_root_item"));
+        DocumentWindow& window = showActive(open);
+        Outline& outline = window.outlinerDocument().document().outline();
+        OutlineItem* expected = rootShown ? outline.topItem() : outline.topItem()->child();
+        ASSERT_NE(expected, nullptr);
+        YX_textView* editor = window.fieldEditor();
+        ASSERT_EQ(editor->editingItem(), expected);
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(window.documentController().cursoredField(), FieldText);
+        EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+        QTest::keyClicks(editor, QStringLiteral("typed"));
+        editor->forceStoreCurrentEditingTextToItem();
+        EXPECT_EQ(typedText(expected), QStringLiteral("typed"));
+    }
+}
+
 // A window closed while a field is edited: the editor sits on a pane that goes with the window,
 // and must neither go with it nor lose what was typed.
 TEST(DocumentWindowTyping, AWindowClosedWhileEditingStoresTheFieldFirst)

@@ -1,5 +1,5 @@
-// Walks every command a document window offers (its menu bar as the command catalogue builds it
-// and every item of the toolbar catalogue) in three states of a document, and runs a table of
+// Walks every command a document window offers (its menu bar as the command catalogue builds it,
+// its context menus and every item of the toolbar catalogue) in three states of a document, and runs a table of
 // cases through the menus, the toolbar and the pane buttons.
 #include "window_test_support.h"
 
@@ -139,6 +139,14 @@ TEST(WindowCommandWalk, EveryCommandOfTheMenusAndTheToolbarHasAHandlerOrAwaitsIt
     // The toolbar's configuration is every window's: it is put back after the walk.
     const QStringList configured = window.windowToolbar().itemIdentifiers();
     collectToolbar(window, commands);
+    // The context menus: an item's, the window's, a column title's, and the field editor's text menu.
+    for (const char* name : {"item", "tab", "window", "text column", "non-text column"}) {
+        const std::unique_ptr<QMenu> menu = window.makeContextMenu(QString::fromLatin1(name));
+        ASSERT_TRUE(menu && !menu->actions().isEmpty()) << name;
+        collectMenu(menu.get(), QStringLiteral("context menu ") + QString::fromLatin1(name), commands);
+    }
+    const std::unique_ptr<QMenu> textMenu(window.fieldEditor()->makeTextMenu());
+    collectMenu(textMenu.get(), QStringLiteral("text menu"), commands);
     ASSERT_GT(fromMenus, 200u);
     ASSERT_GT(commands.size(), fromMenus);
     // Every menu of the catalogue is in the menu bar.

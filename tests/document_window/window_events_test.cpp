@@ -94,6 +94,83 @@ TEST(WindowEvents, BackspaceJoinsItemsOnlyWhenThePreferenceAsks)
     }
 }
 
+// A Backspace join keeps every character and run of both items, the one being typed in
+// included, and one undo brings both items back as they were.
+TEST(WindowEvents, ABackspaceJoinLosesNoTextAndUndoesInOneStep)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("test.defaults")));
+    defaults.setBool(true, QStringLiteral("global.isItemsCombinedByDeleteKey"));
+    model_defaults::setUserDefaults(&defaults);
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    DocumentWindow& window = showActive(open);
+    Outline& outline = window.outlinerDocument().document().outline();
+    const int before = outline.count();
+    ControllerItem* upper = itemNamed(window, QStringLiteral("item 1"));
+    ControllerItem* lower = itemNamed(window, QStringLiteral("item 2"));
+    ASSERT_TRUE(upper && lower);
+    const auto styled = [](const QString& text, Range underlined) {
+        Ref<AttributedString> string = AttributedString::create(text)->mutableCopy();
+        string->addAttribute(UnderlineStyleAttributeName, Value(1), underlined);
+        return string;
+    };
+    upper->setObject(Value(styled(QStringLiteral("upper"), {0, 2})), KeyValue, FieldText);
+    lower->setObject(Value(styled(QStringLiteral("lower"), {3, 2})), KeyValue, FieldText);
+    const auto underlinedRangesOf = [](const Ref<AttributedString>& text) {
+        QList<Range> ranges;
+        if (text)
+            text->enumerateAttribute(UnderlineStyleAttributeName, {0, text->length()},
+                [&ranges](const Value& value, Range range, bool*) {
+                    if (!value.isNull() && value.toInt() != 0)
+                        ranges.append(range);
+                });
+        return ranges;
+    };
+    const auto underlinedRanges = [&underlinedRangesOf](OutlineItem* item) {
+        return underlinedRangesOf(item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>());
+    };
+
+    ControllerDocument& controller = window.documentController();
+    controller.changeActiveTextTo(lower, FieldText, false);
+    YX_textView* editor = window.fieldEditor();
+    ASSERT_EQ(editor->editingItem(), lower);
+    editor->setFocus();
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    QTest::keyClicks(editor, QStringLiteral("!")); // typed, not yet stored in the item
+    cursor = editor->textCursor();
+    cursor.setPosition(0);
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QApplication::processEvents();
+
+    ASSERT_EQ(outline.count(), before - 1);
+    ControllerItem* joined = editor->editingItem();
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(editor->selectedRange().location, 5);
+    // The "!" typed after the underlined "er" took its underline, as typing does.
+    const QList<Range> joinedRuns {{0, 2}, {8, 3}};
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("upperlower!"));
+    EXPECT_EQ(underlinedRangesOf(editor->textStorage()), joinedRuns);
+
+    // Undo, as the user does it from the field: one step brings both items back.
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(outline.count(), before);
+    ControllerItem* upperAgain = itemNamed(window, QStringLiteral("upper"));
+    ControllerItem* lowerAgain = itemNamed(window, QStringLiteral("lower!"));
+    QStringList texts;
+    for (OutlineItem* item : outline.items())
+        texts.append(textOf(item));
+    ASSERT_TRUE(upperAgain && lowerAgain) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(upperAgain->lower(), lowerAgain);
+    EXPECT_EQ(underlinedRanges(upperAgain), (QList<Range> {{0, 2}}));
+    EXPECT_EQ(underlinedRanges(lowerAgain), (QList<Range> {{3, 3}}));
+    model_defaults::setUserDefaults(nullptr);
+}
+
 // Ctrl+B, Ctrl+I and Ctrl+U reach the text commands in a field, even when the Format menu was
 // last validated with nothing to change.
 TEST(WindowEvents, TheStandardTextKeysWorkInAField)

@@ -5,10 +5,13 @@
 # Save command, then Quit. "open": started with PACKAGE; a right click on the first item's text and
 # New Child from its context menu, "four" typed; a right click below the rows and Swap Fields of
 # All Items from the window's context menu, its sheet confirmed; saved, then Quit. "reopen":
-# started with no argument, then Quit. SHOT receives a screenshot of the screen before quitting;
+# started with no argument, then Quit. "term": started with PACKAGE, New Child from the first item's
+# context menu, "edited" typed into it and SIGTERM sent, as a session ending does. "recover": started with no argument, the
+# backup the SIGTERM left reopened in PACKAGE's place and saved there, then Quit. SHOT receives a screenshot of the screen before quitting;
 # the open phase also leaves SHOT's name with "_item_menu", "_window_menu" and "_sheet" before the
 # extension.
-# Exit codes: 0 done, 3 no window appeared, 4 ZiV did not end after Quit, 5 nothing was saved.
+# Exit codes: 0 done, 3 no window appeared, 4 ZiV did not end after Quit, 5 nothing was saved,
+# 6 ZiV did not end after SIGTERM (7 it ended by the signal, without writing its backups).
 set -uo pipefail
 ziv=$1 home=$2 phase=$3 package=$4 shot=$5
 
@@ -16,7 +19,7 @@ export HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share
 unset QT_QPA_PLATFORM
 
 arguments=()
-[ "$phase" = open ] && arguments+=("$package")
+[ "$phase" = open ] || [ "$phase" = term ] && arguments+=("$package")
 "$ziv" "${arguments[@]}" &
 pid=$!
 
@@ -86,6 +89,47 @@ if [ "$phase" = open ]; then
   sleep 0.8
   # The save is seen in the launch log; a key lost while the sheet's window went away and the
   # focus came back is sent again.
+  log=$(ls -t "$home/.local/share/ZiV/Logs/"* 2>/dev/null | head -1)
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key ctrl+s
+    saved=
+    for _ in $(seq 1 15); do
+      grep -q "saveDocument:" "$log" 2>/dev/null && saved=1 && break
+      sleep 0.2
+    done
+    [ -n "$saved" ] && break
+  done
+  sleep 1
+fi
+
+if [ "$phase" = term ]; then
+  # New Child from the first row's context menu, "edited" typed into it and left in the field
+  # editor, so SIGTERM comes mid-edit.
+  xdotool mousemove 60 62; sleep 0.3; xdotool click 3
+  sleep 0.8
+  xdotool key h
+  sleep 0.5
+  xdotool type --delay 40 edited
+  sleep 0.8
+  import -window root "$shot" 2>/dev/null
+  kill -TERM "$pid"
+  for _ in $(seq 1 75); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null
+    exit 6
+  fi
+  wait "$pid"
+  # 143 is the default action of the signal: nothing of ours ran.
+  [ $? -eq 143 ] && exit 7
+  exit 0
+fi
+
+if [ "$phase" = recover ]; then
+  # The backup reopens edited, named after the package it stands for: Save writes it there.
   log=$(ls -t "$home/.local/share/ZiV/Logs/"* 2>/dev/null | head -1)
   for _ in 1 2 3; do
     xdotool windowfocus --sync "$window" 2>/dev/null

@@ -1,6 +1,7 @@
 // The real program under a real X server: typed, saved, quit, started again with the package and
 // edited through the context menus and a sheet, and started once more with nothing, when the last
-// run's documents reopen by themselves.
+// run's documents reopen by themselves; ended by SIGTERM in the middle of an edit, and started
+// again with the edit there.
 #include "document/OutlinerDocument.h"
 #include "document/PackageFormat.h"
 #include "model/Outline.h"
@@ -142,6 +143,27 @@ TEST(EndToEnd, TypeSaveQuitThenOpenAndReopen)
     ASSERT_EQ(reopened.exitCode, 0) << reopened.output.toStdString();
     EXPECT_TRUE(newestLog(home.path()).contains(QStringLiteral("****** [0] ") + QDir::cleanPath(package)))
         << newestLog(home.path()).toStdString();
+
+    // A session ending by SIGTERM in the middle of an edit loses nothing: the next launch opens
+    // the edited document again, and its save holds what was typed.
+    const DriverRun terminated = drive(home.path(), QStringLiteral("term"), package);
+    EXPECT_NE(terminated.exitCode, 7) << "SIGTERM ended ZiV without its backups";
+    ASSERT_EQ(terminated.exitCode, 0) << terminated.output.toStdString();
+    EXPECT_TRUE(newestLog(home.path()).contains(QStringLiteral("session backup of"))) << newestLog(home.path()).toStdString();
+    const DriverRun recovered = drive(home.path(), QStringLiteral("recover"), package);
+    ASSERT_EQ(recovered.exitCode, 0) << recovered.output.toStdString();
+    {
+        OutlinerDocument document;
+        document.setCopiedDefaults(Dictionary::create());
+        DocumentError error;
+        ASSERT_TRUE(document.readFromURL(QUrl::fromLocalFile(package), kZivDocumentType, &error));
+        QStringList texts;
+        for (OutlineItem* item : document.document().outline().items())
+            texts.append(typedText(item));
+        EXPECT_TRUE(texts.contains(QStringLiteral("edited")))
+            << texts.join(QLatin1Char('|')).toStdString() << "; see build/artifacts/ziv_term.png and ziv_recover.png";
+        EXPECT_EQ(fieldText(document.document().outline().topItem()->child(), FieldComment), QStringLiteral("one"));
+    }
 }
 
 } // namespace

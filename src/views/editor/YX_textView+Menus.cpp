@@ -1,9 +1,13 @@
 // The field editor's context menus: "File" on a selected file link, "Image" on a selected
-// picture, and otherwise the platform's text menu, with the spelling checker's guesses for a
-// misspelled word under the pointer at its top.
+// picture, and otherwise the text menu, with the spelling checker's guesses for a misspelled word
+// under the pointer at its top. The text menu's entries are the window's commands, sent and
+// validated down the responder chain as the menu bar's are, so the two never disagree (Qt's own
+// menu undid typing the document's undo knew nothing of, and selected all of a field only).
 #include "views/editor/YX_textView.h"
 
 #include "controller/ControllerDocument.h"
+#include "platform/actions/ActionDispatcher.h"
+#include "platform/actions/MenuItem.h"
 #include "platform/services/SpellChecker.h"
 #include "platform/text/TextAttachment.h"
 #include "toolbox/Files.h"
@@ -14,6 +18,8 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QUrl>
+
+#include <vector>
 
 namespace ziv {
 
@@ -32,7 +38,57 @@ QString linkedFilePath(const AttributedString& text, qsizetype index, const QStr
     return url.isLocalFile() && QFileInfo::exists(url.toLocalFile()) ? url.toLocalFile() : QString();
 }
 
+struct TextMenuEntry {
+    const char* title; // null: a separator
+    const char* action;
+    int tag;
+};
+
+struct TextSubmenu {
+    const char* title; // null: the entries stand in the menu itself
+    std::vector<TextMenuEntry> entries;
+};
+
+const std::vector<TextSubmenu>& textMenuEntries()
+{
+    static const std::vector<TextSubmenu> menu = {
+        {nullptr,
+            {{"Cut", "cut:", 0}, {"Copy", "copy:", 0}, {"Paste", "paste:", 0},
+                {"Paste as Plain Text", "pasteAsPlainText:", 0}, {nullptr, nullptr, 0},
+                {"Select All", "selectAll:", 0}, {nullptr, nullptr, 0}}},
+        {"Spelling", {{"Check Spelling", "checkSpelling:", 0}, {"Check Spelling While Typing", "toggleContinuousSpellChecking:", 0}}},
+        {"Font", {{"Bold", "addFontTrait:", 2}, {"Italic", "addFontTrait:", 1}, {"Underline", "underline:", 0}}},
+        {nullptr, {{nullptr, nullptr, 0}, {"Make Selected Text URL", "makeSelectedTextURL:", 0}}},
+    };
+    return menu;
+}
+
+void addTextMenuEntries(QMenu* menu, const std::vector<TextMenuEntry>& entries)
+{
+    const ActionDispatcher& dispatcher = ActionDispatcher::sharedDispatcher();
+    for (const TextMenuEntry& entry : entries) {
+        if (!entry.title) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* item = menu->addAction(QMenu::tr(entry.title));
+        setMenuItemAction(item, QString::fromLatin1(entry.action));
+        setMenuItemTag(item, entry.tag);
+        // Enabled, titled and checked as the command's responder says now; a menu item with an
+        // action sends it when triggered.
+        item->setEnabled(dispatcher.validateItem(item));
+    }
+}
+
 } // namespace
+
+QMenu* YX_textView::makeTextMenu()
+{
+    auto* menu = new QMenu(this);
+    for (const TextSubmenu& part : textMenuEntries())
+        addTextMenuEntries(part.title ? menu->addMenu(tr(part.title)) : menu, part.entries);
+    return menu;
+}
 
 std::function<void(QMenu*, const QPoint&)>& YX_textView::contextMenuPresenter()
 {
@@ -86,7 +142,7 @@ QMenu* YX_textView::menuForEvent(const QPoint& position, Qt::MouseButton button,
             }
         }
     }
-    QMenu* menu = createStandardContextMenu(position);
+    QMenu* menu = makeTextMenu();
     // The guesses for a misspelled word under the pointer, then Ignore and Learn.
     const SpellChecker& checker = SpellChecker::shared();
     if (!_editingItem || !checker.isAvailable())

@@ -164,6 +164,8 @@ public:
     // file link, the "Image" menu on a selected picture, else the platform's text menu, topped
     // by the guesses for a misspelled word under the point. The caller owns it.
     QMenu* menuForEvent(const QPoint& position, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The text menu of a right click on plain text: the window's text commands, validated now.
+    QMenu* makeTextMenu();
     void openFileLink();
     void showFileLinkInFinder();
     // Shows the menu; tests replace it to look at the menu instead.

@@ -499,6 +499,10 @@ bool YX_baseView::forwardPressToFieldEditor(QMouseEvent* event)
     auto* editor = owner ? dynamic_cast<YX_textView*>(owner->textview()) : nullptr;
     if (!editor || !editor->editingItem() || !editor->isVisible())
         return false;
+    // A click on the text being edited, beside the editor (an empty item's editor is narrow),
+    // gave this pane the keyboard, and the typing that followed went nowhere.
+    if (!editor->hasFocus())
+        editor->setFocus(Qt::MouseFocusReason);
     QWidget* target = editor->viewport();
     const QPointF local = target->mapFromGlobal(event->globalPosition());
     if (!target->rect().contains(local.toPoint()))
