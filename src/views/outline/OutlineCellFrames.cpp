@@ -117,8 +117,19 @@ void OutlineCellFrames::setMaxCheckboxWidthForAttributes(ControllerItem* item, f
 void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
     ControllerItem* item, int number, const QString& prefix, bool)
 {
-    withCell(
-        item, [&](OutlineViewItemCell& c) { c.recursiveUpdateLabelSizeWithNumber(number, prefix, item); });
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    if (!cell)
+        return;
+    // The number and prefix given come from the sibling above and the parent, whose labels may
+    // not have been made yet: they are made first and read again.
+    QString currentPrefix = prefix;
+    if (OutlineItem* parent = item->parentStored()) {
+        OutlineViewItemCell::ensureLabelsOf(item);
+        const auto* above = static_cast<const StyledItem*>(item->upper());
+        number = above ? above->headingNumber() : 0;
+        currentPrefix = static_cast<const StyledItem*>(parent)->labelString();
+    }
+    cell->recursiveUpdateLabelSizeWithNumber(number, currentPrefix, item);
 }
 
 } // namespace ziv
