@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <memory>
 
 namespace ziv::test {
 namespace {
@@ -42,17 +43,6 @@ std::map<QString, QString> labelsOfFullWalk(DocumentWindow& window)
     OutlineItem* top = window.outlinerDocument().document().outline().topItem();
     OutlineViewItemCell::cellOf(top)->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
     return labelsOfAll(window);
-}
-
-void select(DocumentWindow& window, ControllerItem* item)
-{
-    ControllerDocument& controller = window.documentController();
-    Ref<Array> selection = Array::create();
-    Ref<Dictionary> pointer = item->pointerDictionary();
-    pointer->setObject(FieldItem, PointerField);
-    selection->addObject(pointer);
-    controller.setSelectedObjectsWithUndo(selection);
-    controller.setCursoredItemPointer(item->pointerDictionary(), false);
 }
 
 // A package of many top rows numbered "1.", "1.1." and so on, the last with a grandchild.
@@ -85,14 +75,26 @@ QString writeNumberedTree(const QString& folder)
     return path;
 }
 
-TEST(LazyLabels, ARowScrolledToDeepInTheOutlineShowsItsFullLabel)
-{
+// The numbered tree saved, then opened in a new window.
+class LazyLabels : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString path = writeNumberedTree(dir.path());
+        ASSERT_FALSE(path.isEmpty());
+        open = std::make_unique<OpenWindow>(path);
+        ASSERT_TRUE(open->opened);
+        showActive(*open);
+    }
+    DocumentWindow& window() { return *open->window; }
+
     QTemporaryDir dir;
-    const QString path = writeNumberedTree(dir.path());
-    ASSERT_FALSE(path.isEmpty());
-    OpenWindow open(path);
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    std::unique_ptr<OpenWindow> open;
+};
+
+TEST_F(LazyLabels, ARowScrolledToDeepInTheOutlineShowsItsFullLabel)
+{
+    DocumentWindow& window = this->window();
     EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("t1"))), QStringLiteral("1."));
 
     // Scrolled to the end as a user drags the scroller of the outline's pane there.
@@ -114,25 +116,18 @@ TEST(LazyLabels, ARowScrolledToDeepInTheOutlineShowsItsFullLabel)
     EXPECT_EQ(lazily, labelsOfFullWalk(window));
 }
 
-TEST(LazyLabels, ADemotionRenumbersTheRowsAfterIt)
+TEST_F(LazyLabels, ADemotionRenumbersTheRowsAfterIt)
 {
-    QTemporaryDir dir;
-    const QString path = writeNumberedTree(dir.path());
-    ASSERT_FALSE(path.isEmpty());
-    OpenWindow open(path);
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    DocumentWindow& window = this->window();
     // Only the first rows have been laid out: the demotion, which puts the rows after t10 under
     // it, renumbers rows never shown.
-    select(window, itemNamed(window, QStringLiteral("t10")));
-    window.documentController().demote();
+    ControllerDocument& controller = window.documentController();
+    controller.setCursoredItemPointer(itemNamed(window, QStringLiteral("t10"))->pointerDictionary(), false);
+    controller.selectItemAtCursor();
+    controller.demote();
     QApplication::processEvents();
     EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("t10"))), QStringLiteral("10."));
     EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("t11"))), QStringLiteral("10.1."));
-    EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("deep"))), QStringLiteral("10.290.2.1."));
-
-    window.documentController().scrollToEndOfDocument();
-    QApplication::processEvents();
     EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("deep"))), QStringLiteral("10.290.2.1."));
     const std::map<QString, QString> lazily = labelsOfAll(window);
     EXPECT_EQ(lazily, labelsOfFullWalk(window));
