@@ -120,14 +120,19 @@ void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
     OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
     if (!cell)
         return;
-    // The number and prefix given come from the sibling above and the parent, whose labels may
-    // not have been made yet: they are made first and read again.
+    // The number and prefix given were read from the sibling above and the parent, whose labels
+    // may not have been made yet: they are made first, and what they changed is read again.
     QString currentPrefix = prefix;
     if (OutlineItem* parent = item->parentStored()) {
-        OutlineViewItemCell::ensureLabelsOf(item);
         const auto* above = static_cast<const StyledItem*>(item->upper());
-        number = above ? above->headingNumber() : 0;
-        currentPrefix = static_cast<const StyledItem*>(parent)->labelString();
+        const auto* owner = static_cast<const StyledItem*>(parent);
+        const int numberBefore = above ? above->headingNumber() : 0;
+        const QString prefixBefore = owner->labelString();
+        OutlineViewItemCell::ensureLabelsOf(item);
+        if (above && above->headingNumber() != numberBefore)
+            number = above->headingNumber();
+        if (owner->labelString() != prefixBefore)
+            currentPrefix = owner->labelString();
     }
     cell->recursiveUpdateLabelSizeWithNumber(number, currentPrefix, item);
 }
