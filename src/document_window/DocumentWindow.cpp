@@ -20,7 +20,6 @@
 #include "document/PackageFormat.h"
 #include "document_window/QUR_eventPathTextView.h"
 #include "document_window/WindowItemCell.h"
-#include "model/OutlineLifetime.h"
 #include "model/Columns.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -311,10 +310,9 @@ void DocumentWindow::measureLabelsAndCheckboxes()
         cell->recursiveUpdateCheckboxSizeWithItem(nullptr);
         // The label sizes (a handle in place of a list label takes a tab's width) set the
         // widest label of every parent, by which its children place their text: a document
-        // read from its package has none until they are measured. Measuring them changes no
-        // item that a save would write.
-        const ModificationRecordingPause measuringOnly;
-        cell->recursiveUpdateLabelSizeWithNumber(0, QString(), top);
+        // read from its package has none until they are measured, which happens row by row as
+        // rows are first laid out (a million labels made at opening held it up for seconds).
+        OutlineViewItemCell::invalidateAllLabels();
     }
 }
 

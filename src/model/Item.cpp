@@ -1,5 +1,6 @@
 #include "model/Item.h"
 
+#include "model/LabelReading.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "platform/values/Archiver.h"
@@ -371,8 +372,19 @@ Ref<Dictionary> Item::fieldForReading(const QString& key, const QString& field) 
     return entry.toDictionary();
 }
 
+namespace {
+LabelPreparer labelPreparer = nullptr;
+} // namespace
+
+void setLabelPreparer(LabelPreparer preparer)
+{
+    labelPreparer = preparer;
+}
+
 Value Item::objectForKey(const QString& key, const QString& field) const
 {
+    if (labelPreparer && field.size() == FieldLabel.size() && field == FieldLabel)
+        labelPreparer(this);
     Value value = objectForKeyDirectly(key, field);
     if (key == KeyValue && !value.isNil())
         model_services::restoreValueAfterArchiving(value);

@@ -117,8 +117,24 @@ void OutlineCellFrames::setMaxCheckboxWidthForAttributes(ControllerItem* item, f
 void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
     ControllerItem* item, int number, const QString& prefix, bool)
 {
-    withCell(
-        item, [&](OutlineViewItemCell& c) { c.recursiveUpdateLabelSizeWithNumber(number, prefix, item); });
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    if (!cell)
+        return;
+    // The number and prefix given were read from the sibling above and the parent, whose labels
+    // may not have been made yet: they are made first, and what they changed is read again.
+    QString currentPrefix = prefix;
+    if (OutlineItem* parent = item->parentStored()) {
+        const auto* above = static_cast<const StyledItem*>(item->upper());
+        const auto* owner = static_cast<const StyledItem*>(parent);
+        const int numberBefore = above ? above->headingNumber() : 0;
+        const QString prefixBefore = owner->labelString();
+        OutlineViewItemCell::ensureLabelsOf(item);
+        if (above && above->headingNumber() != numberBefore)
+            number = above->headingNumber();
+        if (owner->labelString() != prefixBefore)
+            currentPrefix = owner->labelString();
+    }
+    cell->recursiveUpdateLabelSizeWithNumber(number, currentPrefix, item);
 }
 
 } // namespace ziv

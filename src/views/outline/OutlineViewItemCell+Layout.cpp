@@ -158,6 +158,8 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     ControllerItem* item = _theItem;
     if (!item)
         return {};
+    // The label of a row is made when the row is first laid out.
+    ensureLabelsOf(item);
     const double W = width;
     const double Tf = 1.5 * fontSizeOfField(FieldText);
     const double Cf = 1.5 * fontSizeOfField(FieldComment);

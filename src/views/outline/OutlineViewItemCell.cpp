@@ -2,11 +2,16 @@
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
+#include "model/LabelReading.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
+#include "model/OutlineLifetime.h"
 #include "platform/text/AttributedString.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
+
+#include <QCoreApplication>
+#include <QThread>
 
 #include <cmath>
 
@@ -289,7 +294,10 @@ void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopI
 
 void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& prefix)
 {
+    // The widest label of the children starts again, and a new label string is a new prefix
+    // for them: their labels are stale until they are labelled again.
     _maxLabelWidth = 0;
+    _childLabelsGeneration = 0;
     auto labelValue = [&]() -> Value {
         Value value = _theItem->objectForKeyDirectly(KeyValue, FieldLabel);
         if (Ref<AttributedString> text = value.as<AttributedString>(); text && text->length() > 0)
@@ -335,6 +343,72 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
 }
 
+namespace {
+// 0 is no generation: a new cell's children are stale.
+unsigned labelGeneration = 1;
+} // namespace
+
+void OutlineViewItemCell::invalidateAllLabels()
+{
+    // Any reader of a label (copy, palettes, exports) gets it current, on the main thread:
+    // workers read copies, whose labels came with them.
+    static const bool readersPrepared = [] {
+        setLabelPreparer([](const Item* item) {
+            static bool labelling = false;
+            const QCoreApplication* application = QCoreApplication::instance();
+            if (labelling || !application || QThread::currentThread() != application->thread())
+                return;
+            labelling = true;
+            ensureLabelsOf(dynamic_cast<const OutlineItem*>(item));
+            labelling = false;
+        });
+        return true;
+    }();
+    (void)readersPrepared;
+    if (++labelGeneration == 0)
+        labelGeneration = 1;
+}
+
+void OutlineViewItemCell::updateLabelsOfChildren()
+{
+    // Making a label that was already due changes no item that a save would write.
+    const ModificationRecordingPause measuringOnly;
+    if (!_theItem->parentStored() && !_theItem->attributeParentStored())
+        updateLabelSizeWithNumber(0, QString());
+    _maxLabelWidth = 0;
+    const QString prefix = static_cast<StyledItem*>(_theItem)->labelString();
+    int number = 0;
+    for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
+        auto* styled = dynamic_cast<StyledItem*>(child);
+        OutlineViewItemCell* cell = cellOf(child);
+        if (!styled || !cell)
+            continue;
+        cell->updateLabelSizeWithNumber(number, prefix);
+        number = styled->headingNumber();
+    }
+    _childLabelsGeneration = labelGeneration;
+}
+
+void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item)
+{
+    if (!item || item->attributeParentStored())
+        return;
+    // From the top down: labelling a parent's children makes their own children stale, so a
+    // stale level is redone before the levels below it are looked at.
+    std::vector<const OutlineItem*> chain;
+    for (const OutlineItem* up = item->parentStored(); up; up = up->parentStored())
+        chain.push_back(up);
+    if (chain.empty())
+        chain.push_back(item);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        OutlineViewItemCell* cell = cellOf(*it);
+        if (!cell)
+            return;
+        if (cell->_childLabelsGeneration != labelGeneration)
+            cell->updateLabelsOfChildren();
+    }
+}
+
 void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
     int number, const QString& prefix, OutlineItem* stopItem)
 {
@@ -355,6 +429,8 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
         if (!styled || !cell)
             continue;
         cell->updateLabelSizeWithNumber(step.number, step.prefix);
+        // Its children are labelled further on in this walk.
+        cell->_childLabelsGeneration = labelGeneration;
         OutlineItem* next = step.item->lower();
         if (step.onStartChain && next == stopNext)
             next = nullptr;

@@ -200,6 +200,13 @@ public:
     void updateLabelSizeWithNumber(int number, const QString& prefix);
     // The label walk over the item, its children and following siblings up to the stop item.
     void recursiveUpdateLabelSizeWithNumber(int number, const QString& prefix, OutlineItem* stopItem);
+    // List labels are made when a row is first laid out or its label read, not for all items at
+    // opening: a parent's cell notes the labelling generation its children were labelled in.
+    // Raising the generation makes every label stale at once.
+    static void invalidateAllLabels();
+    // Makes the labels of the item's ancestors and of its siblings current where they are stale,
+    // so the item's label, its size and its parent's widest label are those a full walk gives.
+    static void ensureLabelsOf(const OutlineItem* item);
     void updateMinOffsetsToCalculateLayoutOfChildren();
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
     void setItemFrame(const QRectF& rect);
@@ -307,6 +314,8 @@ protected:
     OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, TreeMode);
 
 private:
+    // Labels the item's children (and the item itself when it has no parent) in order.
+    void updateLabelsOfChildren();
     OutlineViewItemCell* ownerCell() const;
     OutlineItem* owner() const;
     FieldMeasurement& recordForField(const QString& field, float width);
@@ -351,6 +360,9 @@ private:
     float _maxCheckboxWidthForAttributes = 0;
     LineFragments _lineFragmentsArray;
     int _startLineNumber = 0;
+    // The labelling generation the children were labelled in (0: never); in the padding after
+    // the line number.
+    unsigned _childLabelsGeneration = 0;
     // An open field pop-up.
     OutlineItem* _field_clickedItem = nullptr;
     QString _field_clickedCellIdentifier;

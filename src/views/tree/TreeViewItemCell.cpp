@@ -18,6 +18,7 @@ void TreeViewItemCell::calculateLayoutInsideWithDocument(Document* document, Par
     ControllerItem* item = this->item();
     if (!item)
         return;
+    ensureLabelsOf(item);
     const double t = tabSize();
     const double top = spaceBefore();
     const bool labelled = isLabelled();
