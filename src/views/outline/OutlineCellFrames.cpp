@@ -2,6 +2,7 @@
 
 #include "model/ControllerItem.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/text/TextGeometryManager.h"
 
 namespace ziv {
 
@@ -119,6 +120,20 @@ void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
 {
     withCell(
         item, [&](OutlineViewItemCell& c) { c.recursiveUpdateLabelSizeWithNumber(number, prefix, item); });
+}
+
+QRectF OutlineCellFrames::boundingRectForString(
+    const Ref<AttributedString>& string, QSizeF size, Range range, bool allowHyphenation) const
+{
+    return TextGeometryManagerCluster::sharedTextGeometryManagerCluster().boundingRectForString(
+        string.get(), size, range, allowHyphenation);
+}
+
+double OutlineCellFrames::baselineOffsetForString(
+    const Ref<AttributedString>& string, QSizeF size, qsizetype index, bool allowHyphenation) const
+{
+    return TextGeometryManagerCluster::sharedTextGeometryManagerCluster().baselineOffsetForString(
+        string.get(), size, int(index), allowHyphenation);
 }
 
 } // namespace ziv
