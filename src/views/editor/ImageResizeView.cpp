@@ -103,8 +103,11 @@ void ImageResizeView::specifyImageSize()
 void ImageResizeView::copyImage()
 {
     ControllerItem* item = _controller && _itemPtr ? _controller->itemWithPointer(_itemPtr) : nullptr;
-    const Ref<AttributedString> text = item ? item->attributedStringForIdentifier(_fieldIdentifier) : nullptr;
-    const qsizetype index = _imageRange.location;
+    copyPictureAt(item ? item->attributedStringForIdentifier(_fieldIdentifier) : nullptr, _imageRange.location);
+}
+
+void copyPictureAt(const Ref<AttributedString>& text, qsizetype index)
+{
     Ref<FileWrapper> wrapper;
     if (text && index >= 0 && index < text->length()) {
         wrapper = text->attributeAtIndex(QURImageFileAttributeName, index).as<FileWrapper>();
@@ -112,7 +115,7 @@ void ImageResizeView::copyImage()
             if (const auto attachment = text->attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>())
                 wrapper = attachment->fileWrapper();
     }
-    // A picture the field no longer holds copies nothing: the clipboard is left empty.
+    // A picture the text no longer holds copies nothing: the clipboard is left empty.
     const QImage image = imageWithFileWrapper(wrapper);
     if (image.isNull())
         QGuiApplication::clipboard()->clear();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controller/ImageResizeOverlay.h"
+#include "platform/text/AttributedString.h"
 #include "platform/values/Value.h"
 
 #include <QSizeF>
@@ -82,5 +83,9 @@ private:
     double _proportion = 1;
     bool _menuOpen = false;
 };
+
+// The picture at the character of the text (its original file when it keeps one) onto the
+// clipboard; an empty clipboard when there is none.
+void copyPictureAt(const Ref<AttributedString>& text, qsizetype index);
 
 } // namespace ziv

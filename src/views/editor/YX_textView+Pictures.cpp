@@ -5,6 +5,7 @@
 // an earlier resized copy.
 #include "views/editor/YX_textView.h"
 
+#include "views/editor/ImageResizeView.h"
 #include "views/editor/QUR_imageResizePanel.h"
 #include "views/text/TextSystem.h"
 
@@ -15,9 +16,7 @@
 #include "toolbox/Images.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -225,18 +224,7 @@ void YX_textView::fitImageToOriginalSize()
 
 void YX_textView::copyImage(qsizetype index)
 {
-    const Ref<AttributedString> text = textStorage();
-    Ref<FileWrapper> wrapper = text->length() > index && index >= 0
-        ? text->attributeAtIndex(QURImageFileAttributeName, index).as<FileWrapper>()
-        : nullptr;
-    if (!wrapper)
-        if (const Ref<TextAttachment> attachment = attachmentAt(*text, index))
-            wrapper = attachment->fileWrapper();
-    const QImage image = imageWithFileWrapper(wrapper);
-    if (image.isNull())
-        QGuiApplication::clipboard()->clear();
-    else
-        QGuiApplication::clipboard()->setImage(image);
+    copyPictureAt(textStorage(), index);
 }
 
 } // namespace ziv
