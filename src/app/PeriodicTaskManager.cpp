@@ -1,10 +1,14 @@
 #include "app/PeriodicTaskManager.h"
 
 #include "app/ApplicationDefaults.h"
+#include "document/PackageFormat.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -85,15 +89,14 @@ void PeriodicTaskManager::beatHeart()
     const bool active = _hooks.isApplicationActive
         ? _hooks.isApplicationActive()
         : QGuiApplication::applicationState() == Qt::ApplicationActive;
-    // In the background there is nothing to do: the work the Mac did there (moving cached
-    // previews of its file previewer into their packages) has no counterpart here.
-    if (active) {
-        try {
+    try {
+        if (active)
             doBeatHeart();
-        } catch (const std::exception& exception) {
-            ADVANCED_LOG("*** beatHeart: Caught %@: %@", QString::fromLatin1(typeid(exception).name()),
-                QString::fromLocal8Bit(exception.what()));
-        }
+        else if (_ticks % 30 == 0)
+            embedFullQuickLookPreviews();
+    } catch (const std::exception& exception) {
+        ADVANCED_LOG("*** beatHeart: Caught %@: %@", QString::fromLatin1(typeid(exception).name()),
+            QString::fromLocal8Bit(exception.what()));
     }
     _isDoingTask = false;
 }
@@ -117,6 +120,54 @@ void PeriodicTaskManager::doBeatHeart()
         _hooks.doAutoSave();
     if (_ticks % 3600 == 0 && preferences->boolForKey(QStringLiteral("global.checkUpdate")))
         checkUpdateWhenDue(current);
+}
+
+void PeriodicTaskManager::embedFullQuickLookPreviews()
+{
+    const QString cache = directoryForQuickLookFullPreviewCache();
+    if (cache.isEmpty())
+        return;
+    ADVANCED_LOG("### updating QuickLook previews: %@", cache);
+    QDir folder(cache);
+    if (!folder.exists()) {
+        ADVANCED_LOG("*** error while getting full QuickLook previews [%d] %@", 2, cache);
+        return;
+    }
+    const QStringList open = _hooks.openDocumentPaths ? _hooks.openDocumentPaths() : QStringList();
+    auto removeFile = [](const QString& path) {
+        QFile file(path);
+        if (file.remove())
+            ADVANCED_LOG("### removed the previous QuickLook preview: %@", QFileInfo(path).fileName());
+        else
+            ADVANCED_LOG("*** failed to remove a previous QuickLook preview: [%d] %@", int(file.error()),
+                file.errorString());
+    };
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (QFileInfo(name).suffix() != QLatin1String("pdf"))
+            continue;
+        const QString cached = folder.filePath(name);
+        const Value owner = getPropertyListInExtraAttributeWithPath(cached);
+        if (owner.type() != Value::Type::String)
+            continue;
+        const QString ownerPath = owner.toString();
+        // An open document's preview is placed once the document is closed.
+        if (open.contains(ownerPath))
+            continue;
+        const QFileInfo ownerInfo(ownerPath);
+        if (!ownerInfo.exists()) {
+            removeFile(cached);
+            continue;
+        }
+        // Only a package that can be written takes the preview; anything else leaves it cached.
+        if (!ownerInfo.isDir() || !ownerInfo.isWritable())
+            continue;
+        const QString target = QDir(ownerPath).filePath(kFullPreviewFileName);
+        if (const QFileInfo previous(target); previous.exists() && previous.isWritable())
+            removeFile(target);
+        if (QFile file(cached); !file.rename(target)) {
+            ADVANCED_LOG("*** failed to update full QuickLook preview: [%d] %@", int(file.error()), file.errorString());
+        }
+    }
 }
 
 void PeriodicTaskManager::checkUpdateWhenDue(const QDateTime& current)

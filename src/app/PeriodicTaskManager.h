@@ -11,6 +11,8 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <QStringList>
+
 #include <functional>
 #include <vector>
 
@@ -28,6 +30,7 @@ public:
         std::function<void()> processQueuedJobs; // every open document runs its queued jobs
         std::function<void()> doAutoSave; // every document with a file considers saving
         std::function<void()> checkForUpdate; // a silent update check
+        std::function<QStringList()> openDocumentPaths; // the packages of the open documents
     };
 
     // The program's manager, beating from its first use.
@@ -51,6 +54,11 @@ public:
     void setPolledPath(const QString& path, const void* owner, std::function<void()> callback);
     void removePolledPaths(const void* owner);
     void pollPaths();
+
+    // Moves each cached whole-document preview whose document package exists, and is not open,
+    // into that package as ".FullPreview.pdf"; a preview whose document is gone is deleted.
+    // Run every 30 beats while the application is in the background.
+    void embedFullQuickLookPreviews();
 
     // The interval until the next automatic update check: 0 daily, 2 monthly (31 days), else weekly.
     static std::int64_t updateCheckInterval(std::int64_t frequency);

@@ -119,6 +119,13 @@ int main(int argc, char* argv[])
             if (!window->outlinerDocument().fileName().isEmpty())
                 window->outlinerDocument().doAutoSave();
     };
+    hooks.openDocumentPaths = [&controller] {
+        QStringList paths;
+        for (ziv::DocumentWindow* window : controller.documents())
+            if (const QString path = window->outlinerDocument().fileName(); !path.isEmpty())
+                paths.append(path);
+        return paths;
+    };
     ziv::PeriodicTaskManager::setSharedHooks(std::move(hooks));
     ziv::ApplicationDelegate::pollLibraryFolders(*ziv::PeriodicTaskManager::sharedInstance());
 

@@ -961,6 +961,27 @@ public:
     // where it lies); answers whether a file was written.
     bool saveAttachedFile(const Ref<FileWrapper>& file);
 
+    // Pictures in fields that are not being edited, through the window's resizing overlay
+    // (ControllerDocument+ImageResize.cpp). The size panel run with a proposal: the chosen size,
+    // or the zero size.
+    QSizeF getImageSizeWithPanel(QSizeF proposal);
+    // The overlay placed (in the comment view for a comment shown in the pane, else in the
+    // focused pane) and shown over the rectangle; the edit in progress ends first, since the
+    // overlay works on the stored text.
+    void activateImageResizeViewIn(const QRectF& rect, Range range, const Ref<Dictionary>& pointer, const QString& field);
+    // The overlay shown over the picture character at the range as the field lays it out now.
+    void activateImageResizeViewForImageIn(Range range, const Ref<Dictionary>& pointer, const QString& field);
+    // Where the picture character at the range shows at the size: in view coordinates of the
+    // editor panes, or of the comment view for a comment shown in the pane; empty when the item
+    // or its field is not laid out.
+    QRectF imageResizeRectIn(Range range, ControllerItem* item, const QString& field, QSizeF size) const;
+    // The picture shown at a new size, made from its original file, named "Resize Image" for
+    // undo; nothing for an empty range.
+    void resizeImageInRangeItemField(QSizeF size, Range range, const Ref<Dictionary>& pointer, const QString& field);
+    // The same without the undo name; registers its own inverse. False when the character holds
+    // no picture.
+    bool resizeImageInRangePointerField(QSizeF size, Range range, const Ref<Dictionary>& pointer, const QString& field);
+
     // ===================================================================================
     // Find and replace (ControllerDocument+Find.cpp).
     // ===================================================================================

@@ -8,6 +8,7 @@
 #include "controller/CommentServices.h"
 #include "controller/FieldEditor.h"
 #include "controller/FindServices.h"
+#include "controller/ImageResizeOverlay.h"
 #include "controller/OutlineLayout.h"
 #include "controller/StyleExtrasServices.h"
 #include "platform/values/Array.h"
@@ -16,6 +17,7 @@
 #include "platform/values/Value.h"
 
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -214,6 +216,17 @@ public:
     }
     // An open panel for files and folders to link; empty when cancelled.
     virtual QStringList chooseFilesToLink() { return {}; }
+    // The picture-resizing overlay (null when none), moved into the comment pane's view or into
+    // the focused editor pane before it is shown there.
+    virtual ImageResizeOverlay* imageResizeView() const { return nullptr; }
+    virtual void placeImageResizeView(bool inNoteView) { (void)inNoteView; }
+    // The picture size panel, run modally with the proposed size in points: the size chosen, or
+    // the zero size when cancelled.
+    virtual QSizeF runImageSizePanel(QSizeF proposal)
+    {
+        (void)proposal;
+        return {};
+    }
     // The document has changed (not through undo).
     virtual void markDocumentChanged() { }
 

@@ -139,6 +139,13 @@ public:
         (void)string, (void)size, (void)range, (void)allowHyphenation;
         return {};
     }
+    // The distance from the baseline of the character's line to the line's bottom.
+    virtual double baselineOffsetForString(
+        const Ref<AttributedString>& string, QSizeF size, qsizetype index, bool allowHyphenation) const
+    {
+        (void)string, (void)size, (void)index, (void)allowHyphenation;
+        return 0.0;
+    }
 };
 
 } // namespace ziv

@@ -70,6 +70,7 @@ class WindowToolbar;
 class WindowValidation;
 class OutlinerDocument;
 class YX_noteView;
+class ImageResizeView;
 class YX_textView;
 
 // The window-modal dialogs of the life cycle's questions.
@@ -335,6 +336,12 @@ public:
     TextResponderKind textResponderKind() const override;
     QStringList chooseFilesToLink() override;
     AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName) override;
+    // The picture-resizing overlay, made on first use, and the size panel
+    // (DocumentWindow+ImageResize.cpp).
+    ImageResizeOverlay* imageResizeView() const override;
+    ImageResizeView* imageResizeOverlay() const;
+    void placeImageResizeView(bool inNoteView) override;
+    QSizeF runImageSizePanel(QSizeF proposal) override;
     bool openFileWithDesktop(const QString& path) override;
     ClipboardServices* clipboardServices() const override
     {
@@ -591,6 +598,8 @@ private:
     QSplitter* _documentSplit = nullptr;
     QScrollArea* _notePane = nullptr;
     YX_noteView* _noteView = nullptr;
+    // Lives in whichever view it was last placed in, which may go away with its pane.
+    mutable QPointer<ImageResizeView> _imageResizeView;
     // Lives on the pane it edits in (or in the comment pane) and without a parent while parked,
     // so the window deletes it itself.
     QPointer<YX_textView> _textView;

@@ -127,6 +127,41 @@ QImage imageWithFileWrapper(const Ref<FileWrapper>& fileWrapper)
     return {};
 }
 
+Ref<FileWrapper> resizedPictureFileWrapper(
+    const Ref<FileWrapper>& original, const Ref<FileWrapper>& current, QSizeF size)
+{
+    if (!original || !current || !(size.width() > 0 && size.height() > 0))
+        return nullptr;
+    const QByteArray originalBytes = original->isRegularFile()
+        ? original->regularFileContents()
+        : PngDataWithImage(imageWithFileWrapper(original));
+    const QByteArray tiff = TIFFDataWithData(originalBytes, std::round(size.width()), std::round(size.height()));
+    if (tiff.isEmpty())
+        return nullptr;
+    Ref<FileWrapper> resized = FileWrapper::regularFileWithContents(tiff);
+    const QString currentName = current->preferredFilename().isEmpty() ? current->filename() : current->preferredFilename();
+    const QString name = QFileInfo(currentName).completeBaseName() + QStringLiteral(".tif");
+    resized->setPreferredFilename(name);
+    resized->setFilename(name);
+    return resized;
+}
+
+QSizeF pictureSizeOfFileWrapper(const Ref<FileWrapper>& fileWrapper)
+{
+    return pictureSizeOfImage(imageWithFileWrapper(fileWrapper));
+}
+
+QSizeF pictureSizeOfImage(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    // A resized picture may well have the screen's default resolution, which is no reason to
+    // take it for one that states none.
+    const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 72 / metresPerInch;
+    const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 72 / metresPerInch;
+    return QSizeF(image.width() * 72 / (dpmX * metresPerInch), image.height() * 72 / (dpmY * metresPerInch));
+}
+
 QByteArray PngDataWithImage(const QImage& image)
 {
     if (image.isNull())

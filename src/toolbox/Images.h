@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSizeF>
 
 namespace ziv {
 
@@ -25,6 +26,15 @@ QByteArray PngDataWithImage(const QImage& image);
 // LZW-compressed TIFF of the picture, at the resolution that makes it measure width x height
 // points; empty (and a log line) for no data or data that gives no picture.
 QByteArray TIFFDataWithData(const QByteArray& data, double width, double height);
+// A picture file that shows the original picture at the size in points: a TIFF of the original's
+// pixels named after the current file with the extension ".tif"; null when the original gives no
+// picture or the size is not positive. Every size is made from the original, never from an
+// earlier resized copy.
+Ref<FileWrapper> resizedPictureFileWrapper(
+    const Ref<FileWrapper>& original, const Ref<FileWrapper>& current, QSizeF size);
+// The size in points a picture file shows at (its pixels at its resolution); empty without one.
+QSizeF pictureSizeOfFileWrapper(const Ref<FileWrapper>& fileWrapper);
+QSizeF pictureSizeOfImage(const QImage& image);
 // Whether an attachment in the range links to an existing file that is not a folder; such files
 // are copied into the text before it leaves the document.
 bool shouldConvertSymbolicLinkFileWrapperToRegularOnesInAttributedString(

@@ -4,6 +4,9 @@
 #include "app/PeriodicTaskManager.h"
 #include "platform/services/UserDefaults.h"
 #include "support/qt_printers.h"
+#include "support/scoped_environment.h"
+#include "document/PackageFormat.h"
+#include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QDir>
@@ -188,6 +191,62 @@ TEST_F(PeriodicTasksTest, AWatchedFolderCallsBackWhenItChangesAndWaitsWhileItIsG
     touch(10);
     manager->pollPaths();
     EXPECT_EQ(callbacks, 2);
+}
+
+TEST_F(PeriodicTasksTest, InTheBackgroundCachedFullPreviewsMoveIntoTheirClosedPackagesEvery30Beats)
+{
+    ziv::test::ScopedEnvironment cacheHome("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")));
+    const QString cache = directoryForQuickLookFullPreviewCache();
+    ASSERT_FALSE(cache.isEmpty());
+    QDir(dir.path()).mkpath(QStringLiteral("closed.ziv2"));
+    QDir(dir.path()).mkpath(QStringLiteral("open.ziv2"));
+    const QString closed = dir.filePath(QStringLiteral("closed.ziv2"));
+    const QString open = dir.filePath(QStringLiteral("open.ziv2"));
+    const QString gone = dir.filePath(QStringLiteral("gone.ziv2"));
+    auto cachePreview = [&](const QString& name, const QByteArray& bytes, const Value& owner) {
+        const QString path = cache + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        if (!owner.isNil())
+            EXPECT_TRUE(setPropertyListInExtraAttributeWithPath(path, kFinderCommentAttributeName, owner));
+        return path;
+    };
+    {
+        QFile previous(closed + QStringLiteral("/.FullPreview.pdf"));
+        ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+        previous.write("old");
+    }
+    const QString forClosed = cachePreview(QStringLiteral("a.pdf"), "%PDF closed", Value(closed));
+    const QString forOpen = cachePreview(QStringLiteral("b.pdf"), "%PDF open", Value(open));
+    const QString forGone = cachePreview(QStringLiteral("c.pdf"), "%PDF gone", Value(gone));
+    const QString ownerless = cachePreview(QStringLiteral("d.pdf"), "%PDF", Value());
+
+    PeriodicTaskManager::Hooks hooks;
+    hooks.isApplicationActive = [this] { return active; };
+    hooks.openDocumentPaths = [&open] { return QStringList {open}; };
+    PeriodicTaskManager manager(*registry, hooks, false);
+    // In the foreground nothing moves.
+    for (int i = 0; i < 30; ++i)
+        manager.beatHeart();
+    EXPECT_TRUE(QFileInfo::exists(forClosed));
+    active = false;
+    for (int i = 0; i < 29; ++i)
+        manager.beatHeart();
+    EXPECT_TRUE(QFileInfo::exists(forClosed));
+    manager.beatHeart();
+
+    // The closed package's preview replaced the previous one; the open one waits for its close.
+    EXPECT_FALSE(QFileInfo::exists(forClosed));
+    QFile moved(closed + QStringLiteral("/.FullPreview.pdf"));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("%PDF closed"));
+    EXPECT_TRUE(QFileInfo::exists(forOpen));
+    EXPECT_FALSE(QFileInfo::exists(open + QStringLiteral("/.FullPreview.pdf")));
+    // A preview whose document is gone is deleted; one that names no document is left alone.
+    EXPECT_FALSE(QFileInfo::exists(forGone));
+    EXPECT_TRUE(QFileInfo::exists(ownerless));
 }
 
 } // namespace

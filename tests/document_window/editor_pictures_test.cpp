@@ -7,6 +7,7 @@
 #include "toolbox/Images.h"
 #include "views/editor/FileDropLimits.h"
 #include "views/editor/ImageResizeView.h"
+#include "platform/services/UndoManager.h"
 #include "views/editor/QUR_imageResizePanel.h"
 
 #include <QCheckBox>
@@ -72,16 +73,19 @@ TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSiz
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(original->regularFileContents(), file.readAll());
 
-    // A click on the picture lays the overlay over it.
+    // A click on the picture stores the edit and lays the window's overlay over the picture as
+    // the row shows it.
+    ControllerItem* item = f.editor->editingItem();
     f.editor->setSelectedRange({f.editor->toPlainText().size(), 0});
     const QRectF picture = f.editor->pictureRectInViewport(index);
     expectSize(picture.size(), {80, 40});
     QTest::mouseClick(f.editor->viewport(), Qt::LeftButton, Qt::NoModifier, picture.center().toPoint());
-    ImageResizeView* overlay = f.editor->imageResizeView();
-    ASSERT_NE(overlay, nullptr);
+    QApplication::processEvents();
+    ImageResizeView* overlay = f.window.imageResizeOverlay();
     ASSERT_TRUE(overlay->isActivated());
     EXPECT_EQ(overlay->size(), QSize(80, 40));
     EXPECT_EQ(overlay->imageRange(), (Range {index, 1}));
+    EXPECT_EQ(f.editor->editingItem(), nullptr);
     if (const QByteArray shots = qgetenv("ZIV_SCREENSHOTS"); !shots.isEmpty())
         f.open.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/resize_overlay.png"));
 
@@ -93,18 +97,23 @@ TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSiz
     QApplication::sendEvent(overlay, &move);
     EXPECT_EQ(overlay->size(), QSize(110, 55));
     QTest::mouseRelease(overlay, Qt::LeftButton, Qt::ShiftModifier, grab + QPoint(30, 0));
-    expectSize(f.editor->isImageClickedAt(index), {110, 55});
+    auto storedSize = [item, index] {
+        const Ref<AttributedString> stored = item->attributedStringForIdentifier(FieldText);
+        const auto attachment = stored->attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>();
+        return attachment ? pictureSizeOfFileWrapper(attachment->fileWrapper()) : QSizeF();
+    };
+    expectSize(storedSize(), {110, 55});
     // Only the display size changed: the original file stays, the text around it too.
-    EXPECT_EQ(f.editor->textStorage()->attributeAtIndex(QURImageFileAttributeName, index).as<FileWrapper>(), original);
-    EXPECT_EQ(f.editor->toPlainText().left(4), QStringLiteral("see "));
-    // The overlay follows the new size.
+    EXPECT_EQ(item->attributedStringForIdentifier(FieldText)->attributeAtIndex(QURImageFileAttributeName, index)
+                  .as<FileWrapper>(),
+        original);
+    EXPECT_EQ(item->attributedStringForIdentifier(FieldText)->string().left(4), QStringLiteral("see "));
     EXPECT_TRUE(overlay->isActivated());
     EXPECT_EQ(overlay->size(), QSize(110, 55));
 
     // Undo gives the picture its size back.
-    f.editor->setFocus();
-    QTest::keyClick(f.editor, Qt::Key_Z, Qt::ControlModifier);
-    expectSize(f.editor->isImageClickedAt(index), {80, 40});
+    f.window.undoManager()->undo();
+    expectSize(storedSize(), {80, 40});
 
     // A drag below the smallest size stops at 8 points.
     EXPECT_EQ(ImageResizeView::draggedFrame(ImageResizeView::TopLeft, QRectF(10, 10, 100, 50), QPointF(2, 2),
@@ -116,7 +125,7 @@ TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSiz
         QRectF(10, 20, 100, 40));
 
     // Stored with the field, the resized picture goes into the item with its original file.
-    ControllerItem* item = f.editor->editingItem();
+    editItem(f.window, item);
     ASSERT_TRUE(f.editor->resizeImageInSize({40, 20}, {index, 1}));
     ControllerDocument& controller = f.window.documentController();
     controller.setEditing(false, controller.pointerDictionaryWithItem(item));

@@ -287,5 +287,67 @@ TEST(TreeViewMode, PrintingLaysOutAndDrawsTheTreeCells)
     EXPECT_DOUBLE_EQ(t.cell("b1")->itemFrame().y(), screenY);
 }
 
+TEST(TreeViewMode, AConnectionLineRunsInTheGutterBetweenTheTreeRows)
+{
+    TreeModeWindow t;
+    DocumentWindow& window = t.window();
+    t.showTreeMode();
+    ControllerDocument& controller = window.documentController();
+    controller.document()->setAttribute(Value(true), QStringLiteral("window.show_connection"));
+    ControllerOutlinerView& view = window.viewController();
+    const double s = view.scalingFactor();
+    const QRectF visible = t.pane()->visibleRect();
+    // The lane of the first connection, and the rows' middles it runs between, in pane pixels.
+    const double lane = view.connectionTerminalColumn() - 15;
+    const int x = int(std::lround((lane - visible.x()) * s));
+    auto middle = [&](const char* name) {
+        const QRectF frame = t.cell(name)->itemFrame();
+        return (frame.y() + t.cell(name)->handleFrameToSelect().height() / 2 - visible.y()) * s;
+    };
+    const int y0 = int(std::ceil(middle("a") + 6 * s));
+    const int y1 = int(std::floor(middle("c") - 6 * s));
+    ASSERT_LT(y0, y1);
+    auto inkedRows = [&](const QImage& image) {
+        int rows = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (qGray(image.pixel(x + dx, y)) < 220) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    // Before it, only the handle of b, which the lane passes, has ink there.
+    const int before = inkedRows(t.paneImage());
+    EXPECT_LT(before, (y1 - y0 + 1) / 2) << "the gutter is mostly empty before the connection";
+
+    // Connected through the menu, with the cursor on a and c selected.
+    controller.setCursoredItemPointer(t["a"]->pointerDictionary(), false);
+    controller.setCursoredField(QString());
+    Ref<Array> selection = Array::create();
+    selection->addObject(t["c"]->pointerDictionaryWithField(ColumnSerialNumber));
+    controller.setSelectedObjectsWithUndo(selection);
+    QAction* connect = window.menuItemWithAction(QStringLiteral("connectSelectedObjects:"), 1);
+    ASSERT_NE(connect, nullptr);
+    window.validateMenu(qobject_cast<QMenu*>(connect->parent()));
+    ASSERT_TRUE(connect->isEnabled());
+    connect->trigger();
+    ASSERT_EQ(controller.connectionDescriptionArray()->count(), 1);
+    // The cursor moved off the connected rows, so the line shows in its own colour.
+    controller.setCursoredItemPointer(t["b1"]->pointerDictionary(), false);
+    const QImage connected = t.paneImage();
+    if (!qEnvironmentVariableIsEmpty("ZIV_SAVE_TREE_IMAGE"))
+        connected.save(qEnvironmentVariable("ZIV_SAVE_TREE_IMAGE"));
+    EXPECT_EQ(inkedRows(connected), y1 - y0 + 1) << "the lane is drawn from a down to c";
+    // The stubs reach from the lane to the terminal column at both rows.
+    for (const char* name : {"a", "c"}) {
+        const int y = int(std::lround(middle(name)));
+        bool stub = false;
+        for (int dy = -1; dy <= 1 && !stub; ++dy)
+            stub = qGray(connected.pixel(int(std::lround((lane + 8 - visible.x()) * s)), y + dy)) < 220;
+        EXPECT_TRUE(stub) << name;
+    }
+}
+
 } // namespace
 } // namespace ziv::test

@@ -1,7 +1,14 @@
 #include "views/editor/ImageResizeView.h"
 
+#include "controller/ControllerDocument.h"
+#include "model/ControllerItem.h"
+#include "platform/text/TextAttachment.h"
+#include "toolbox/Images.h"
+#include "toolbox/NotificationBus.h"
 
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,28 +31,96 @@ std::function<void(QMenu*, const QPoint&)>& ImageResizeView::menuPresenter()
     return presenter;
 }
 
-void ImageResizeView::activateIn(const QRect& rect, Range range)
+void ImageResizeView::setDocument(ControllerDocument* controller, const Value& notificationObject)
+{
+    _controller = controller;
+    _notificationObject = notificationObject;
+}
+
+void ImageResizeView::setViewMapping(std::function<QPointF(QPointF)> viewToWidget, double scale)
+{
+    _viewToWidget = std::move(viewToWidget);
+    _scale = scale > 0 ? scale : 1;
+}
+
+QSizeF ImageResizeView::viewSize() const
+{
+    return QSizeF(width() / _scale, height() / _scale);
+}
+
+void ImageResizeView::postSize(const QString& name, QSizeF size) const
+{
+    Ref<Dictionary> info = Dictionary::create();
+    info->setObject(Value::size(size), QStringLiteral("size"));
+    postNotificationNameOnMainThread(name, _notificationObject, info);
+}
+
+void ImageResizeView::activateIn(const QRectF& rect, Range range, const Ref<Dictionary>& item, const QString& field)
 {
     if (_isActivated)
         return;
+    _itemPtr = item;
+    _fieldIdentifier = field;
     _imageRange = range;
-    setGeometry(rect);
+    const QPointF topLeft = _viewToWidget ? _viewToWidget(rect.topLeft()) : rect.topLeft();
+    setGeometry(QRectF(topLeft, rect.size() * _scale).toRect());
     QWidget::show();
     raise();
     setFocus(Qt::OtherFocusReason);
     update();
+    if (parentWidget())
+        parentWidget()->update();
+    postSize(ZiVWillImageResizeChangeNotification, rect.size());
     _isActivated = true;
 }
 
-void ImageResizeView::hideOverlay()
+void ImageResizeView::hide()
 {
     if (!_isActivated)
         return;
     _isActivated = false;
     _dragged = None;
+    _itemPtr = nullptr;
     QWidget::hide();
     if (parentWidget())
         parentWidget()->update();
+    postNotificationNameOnMainThread(ZiVDidImageResizeChangeNotification, _notificationObject);
+}
+
+void ImageResizeView::specifyImageSize()
+{
+    if (!_controller || !_isActivated)
+        return;
+    // Kept: the panel takes the focus, which hides the overlay and lets go of the item.
+    const Ref<Dictionary> item = _itemPtr;
+    const QString field = _fieldIdentifier;
+    const Range range = _imageRange;
+    const QSizeF size = _controller->getImageSizeWithPanel(viewSize());
+    if (size.width() > 0 && size.height() > 0)
+        _controller->resizeImageInRangeItemField(size, range, item, field);
+}
+
+void ImageResizeView::copyImage()
+{
+    ControllerItem* item = _controller && _itemPtr ? _controller->itemWithPointer(_itemPtr) : nullptr;
+    copyPictureAt(item ? item->attributedStringForIdentifier(_fieldIdentifier) : nullptr, _imageRange.location);
+}
+
+void copyPictureAt(const Ref<AttributedString>& text, qsizetype index)
+{
+    Ref<FileWrapper> wrapper;
+    if (text && index >= 0 && index < text->length()) {
+        wrapper = text->attributeAtIndex(QURImageFileAttributeName, index).as<FileWrapper>();
+        if (!wrapper)
+            if (const auto attachment = text->attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>())
+                wrapper = attachment->fileWrapper();
+    }
+    // A picture the text no longer holds copies nothing: the clipboard is left empty.
+    const QImage image = imageWithFileWrapper(wrapper);
+    if (image.isNull())
+        QGuiApplication::clipboard()->clear();
+    else
+        QGuiApplication::clipboard()->setImage(image);
 }
 
 QRectF ImageResizeView::handleRect(Handle handle, double w, double h) const
@@ -163,6 +238,7 @@ void ImageResizeView::mouseMoveEvent(QMouseEvent* event)
     const QRectF frame = draggedFrame(
         _dragged, geometry(), _grab, q, event->modifiers() & Qt::ShiftModifier, _proportion);
     setGeometry(frame.toRect());
+    postSize(ZiVImageResizingChangeNotification, viewSize());
     parentWidget()->update();
     event->accept();
 }
@@ -174,37 +250,31 @@ void ImageResizeView::mouseReleaseEvent(QMouseEvent* event)
     _dragged = None;
     event->accept();
     // A press and release without a drag sends the unchanged size too.
-    if (onResize)
-        onResize(QSizeF(width(), height()), _imageRange);
+    if (_controller)
+        _controller->resizeImageInRangeItemField(viewSize(), _imageRange, _itemPtr, _fieldIdentifier);
+    update();
 }
 
 void ImageResizeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
-    if (onDoubleClick)
-        onDoubleClick(_imageRange);
+    if (_controller)
+        _controller->doubleClickImageIn(_imageRange, _itemPtr, _fieldIdentifier);
 }
 
 void ImageResizeView::keyPressEvent(QKeyEvent* event)
 {
     event->accept();
-    hideOverlay();
-    if (onKey)
-        onKey();
+    hide();
+    if (_controller)
+        _controller->reactivatePreviousEditingText();
 }
 
 void ImageResizeView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(tr("Image"));
-    const Range range = _imageRange;
-    menu.addAction(tr("Change Size"), this, [this, range] {
-        if (onSpecifySize)
-            onSpecifySize(range);
-    });
-    menu.addAction(tr("Copy Image"), this, [this, range] {
-        if (onCopyImage)
-            onCopyImage(range);
-    });
+    menu.addAction(tr("Change Size"), this, [this] { specifyImageSize(); });
+    menu.addAction(tr("Copy Image"), this, [this] { copyImage(); });
     _menuOpen = true;
     menuPresenter()(&menu, event->globalPos());
     _menuOpen = false;
@@ -216,7 +286,7 @@ void ImageResizeView::focusOutEvent(QFocusEvent* event)
     QWidget::focusOutEvent(event);
     // The overlay's own menu takes the focus for a moment; anything else ends the resizing.
     if (!_menuOpen)
-        hideOverlay();
+        hide();
 }
 
 } // namespace ziv

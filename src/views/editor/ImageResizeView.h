@@ -1,9 +1,12 @@
-// The overlay laid over a picture in the text being edited: a translucent box with eight
+// The window's overlay laid over a picture in an item's text: a translucent box with eight
 // handles whose drag gives the picture a new display size, a menu to type the size or copy the
-// picture, and a double click to save the attached file. It only proposes sizes; the editor
-// makes the change, with undo.
+// picture, and a double click to save the attached file. It only proposes sizes; the editing
+// controller makes the change, with undo. Its size is announced on the notification bus while
+// it is shown and dragged, for the selection information box.
 #pragma once
 
+#include "controller/ImageResizeOverlay.h"
+#include "platform/text/AttributedString.h"
 #include "platform/values/Value.h"
 
 #include <QSizeF>
@@ -13,22 +16,32 @@
 
 namespace ziv {
 
-class ImageResizeView : public QWidget {
+class ControllerDocument;
+
+class ImageResizeView : public QWidget, public ImageResizeOverlay {
 public:
     explicit ImageResizeView(QWidget* parent = nullptr);
+    // The controller it hands sizes to and the object its notifications carry (the document).
+    void setDocument(ControllerDocument* controller, const Value& notificationObject);
+    // Between the coordinates the controller places it in and those of the widget it lies in:
+    // the widget point of a view point, and the zoom.
+    void setViewMapping(std::function<QPointF(QPointF)> viewToWidget, double scale);
 
     // The eight handles, in the order a press tests them.
     enum Handle { BottomLeft, BottomRight, TopLeft, TopRight, BottomMiddle, TopMiddle, LeftMiddle, RightMiddle, None };
     static constexpr double HandleSide = 8;
     static constexpr double SmallestSide = 8;
 
-    // Shows the overlay over rect (in the parent's coordinates) for the picture character at
-    // range; ignored while shown.
-    void activateIn(const QRect& rect, Range range);
-    // Hides it; nothing while hidden.
-    void hideOverlay();
-    bool isActivated() const { return _isActivated; }
+    // ImageResizeOverlay
+    void activateIn(const QRectF& rect, Range range, const Ref<Dictionary>& item, const QString& field) override;
+    void hide() override;
+    bool isActivated() const override { return _isActivated; }
+    void copyImage() override;
     Range imageRange() const { return _imageRange; }
+    const Ref<Dictionary>& itemPointer() const { return _itemPtr; }
+    QString fieldIdentifier() const { return _fieldIdentifier; }
+    // The size panel over the picture's size; the size chosen there is sent to the controller.
+    void specifyImageSize();
 
     // The handle under a point of the overlay's own coordinates (None: no handle).
     Handle handleAt(const QPointF& point) const;
@@ -37,13 +50,6 @@ public:
     static QRectF draggedFrame(Handle handle, const QRectF& frame, const QPointF& grab, const QPointF& pointer,
         bool keepProportion, double proportion);
 
-    // What the overlay asks of the editor: a new size (on release), the size panel, a copy of the
-    // picture, the attached file saved (double click), and the editor back (any key).
-    std::function<void(QSizeF size, Range range)> onResize;
-    std::function<void(Range range)> onSpecifySize;
-    std::function<void(Range range)> onCopyImage;
-    std::function<void(Range range)> onDoubleClick;
-    std::function<void()> onKey;
     // Shows the overlay's menu; tests replace it.
     static std::function<void(class QMenu*, const QPoint& globalPosition)>& menuPresenter();
 
@@ -59,7 +65,16 @@ protected:
 
 private:
     QRectF handleRect(Handle handle, double width, double height) const;
+    // The widget's size in view units (points).
+    QSizeF viewSize() const;
+    void postSize(const QString& name, QSizeF size) const;
 
+    ControllerDocument* _controller = nullptr; // not owned
+    Value _notificationObject;
+    std::function<QPointF(QPointF)> _viewToWidget;
+    double _scale = 1;
+    Ref<Dictionary> _itemPtr;
+    QString _fieldIdentifier;
     bool _isActivated = false;
     Range _imageRange {0, 0};
     Handle _dragged = None;
@@ -68,5 +83,9 @@ private:
     double _proportion = 1;
     bool _menuOpen = false;
 };
+
+// The picture at the character of the text (its original file when it keeps one) onto the
+// clipboard; an empty clipboard when there is none.
+void copyPictureAt(const Ref<AttributedString>& text, qsizetype index);
 
 } // namespace ziv

@@ -57,9 +57,10 @@ void YX_noteView::setDocument(ControllerDocument* controller, YX_textView* field
 
 void YX_noteView::setAttributedText(const Ref<AttributedString>& text)
 {
-    if (text && text->length() > 0)
+    if (text && text->length() > 0) {
         setTextDocumentFromAttributedString(*document(), *text);
-    else
+        showAttachmentPictures(*document(), *text);
+    } else
         document()->clear();
     _shownText = text;
     updateTextMarks();
@@ -132,6 +133,21 @@ void YX_noteView::mousePressEvent(QMouseEvent* event)
             event->button(), event->buttons(), event->modifiers());
         QApplication::sendEvent(_fieldEditor->viewport(), &forwarded);
     }
+}
+
+void YX_noteView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The press went on in the field editor, so does its release (a click on a picture there
+    // lays the resize overlay over it).
+    if (_fieldEditor && _fieldEditor->editingItem() && _fieldEditor->editingField() == FieldComment
+        && _fieldEditor->isVisible()) {
+        // The editor sits where this view was, as for the press.
+        QMouseEvent forwarded(event->type(), event->position(), event->scenePosition(), event->globalPosition(),
+            event->button(), event->buttons(), event->modifiers());
+        QApplication::sendEvent(_fieldEditor->viewport(), &forwarded);
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
 }
 
 void YX_noteView::wheelEvent(QWheelEvent* event)

@@ -11,14 +11,12 @@
 
 #include "controller/ControllerDocument.h"
 #include "platform/files/FileWrapper.h"
-#include "platform/services/PlatformLog.h"
+#include "toolbox/AdvancedLog.h"
 #include "platform/text/TextAttachment.h"
 #include "toolbox/Images.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -129,49 +127,18 @@ qsizetype YX_textView::imageIndexAt(const QPoint& viewportPoint) const
     return -1;
 }
 
-ImageResizeView* YX_textView::imageResizeView() const
-{
-    return _imageResizeView;
-}
-
 bool YX_textView::resizeImageWithMouse(const QPoint& viewportPoint)
 {
     const qsizetype index = imageIndexAt(viewportPoint);
-    QWidget* pane = parentWidget();
-    if (index < 0 || !pane)
+    if (index < 0 || !_controller || !_editingItem)
         return false;
-    if (!_imageResizeView) {
-        _imageResizeView = new ImageResizeView(pane);
-        _imageResizeView->onResize = [this](QSizeF size, Range range) {
-            resizeImageInSize(size / _zoom, range);
-            placeImageResizeView(range);
-        };
-        _imageResizeView->onSpecifySize = [this](Range range) { specifyImageSize(range); };
-        _imageResizeView->onCopyImage = [this](Range range) { copyImage(range.location); };
-        _imageResizeView->onDoubleClick = [this](Range range) {
-            const Ref<TextAttachment> attachment = attachmentAt(*textStorage(), range.location);
-            if (_controller && attachment && attachment->fileWrapper())
-                _controller->saveAttachedFile(attachment->fileWrapper());
-        };
-        _imageResizeView->onKey = [this] { setFocus(Qt::OtherFocusReason); };
-    } else if (_imageResizeView->parentWidget() != pane) {
-        _imageResizeView->hideOverlay();
-        _imageResizeView->setParent(pane);
-    }
-    placeImageResizeView({index, 1});
+    // The overlay resizes the stored picture: the edit ends first, keeping what was typed, and
+    // the overlay then lies over the picture as the row draws it.
+    const Ref<Dictionary> pointer = _controller->pointerDictionaryWithItem(_editingItem);
+    const QString field = _editingField;
+    _controller->setEditing(false, pointer);
+    _controller->activateImageResizeViewForImageIn({index, 1}, pointer, field);
     return true;
-}
-
-void YX_textView::placeImageResizeView(Range range)
-{
-    if (!_imageResizeView || !parentWidget())
-        return;
-    _imageResizeView->hideOverlay();
-    const QRectF rect = pictureRectInViewport(range.location);
-    if (rect.isEmpty())
-        return;
-    const QPoint topLeft = viewport()->mapTo(parentWidget(), rect.topLeft().toPoint());
-    _imageResizeView->activateIn(QRect(topLeft, rect.size().toSize()), range);
 }
 
 void YX_textView::specifyImageSize(Range range)
@@ -179,7 +146,8 @@ void YX_textView::specifyImageSize(Range range)
     const QSizeF current = isImageClickedAt(range.location);
     if (current.isEmpty())
         return;
-    const QSizeF size = QUR_imageResizePanel::sizeAsker()(window(), current);
+    const QSizeF size
+        = _controller ? _controller->getImageSizeWithPanel(current) : QUR_imageResizePanel::sizeAsker()(window(), current);
     if (!(size.width() > 0 && size.height() > 0))
         return;
     if (resizeImageInSize(size, {range.location, 1}))
@@ -196,19 +164,12 @@ bool YX_textView::resizeImageInSize(const QSizeF& size, Range range)
     Ref<FileWrapper> original
         = text->attributeAtIndex(QURImageFileAttributeName, range.location).as<FileWrapper>();
     if (!original) {
-        platformLog(QStringLiteral("Duh..."));
+        ADVANCED_LOG("*** resizeImageIn: original image not stored.");
         original = current;
     }
-    const QByteArray originalBytes = original->isRegularFile()
-        ? original->regularFileContents()
-        : PngDataWithImage(imageWithFileWrapper(original));
-    const QByteArray tiff = TIFFDataWithData(originalBytes, std::round(size.width()), std::round(size.height()));
-    if (tiff.isEmpty())
+    const Ref<FileWrapper> resized = resizedPictureFileWrapper(original, current, size);
+    if (!resized)
         return false;
-    Ref<FileWrapper> resized = FileWrapper::regularFileWithContents(tiff);
-    const QString name = QFileInfo(current->preferredFilename()).completeBaseName() + QStringLiteral(".tif");
-    resized->setPreferredFilename(name);
-    resized->setFilename(name);
     Ref<Dictionary> attributes = text->attributesAtIndex(range.location)->mutableCopy();
     attributes->setObject(Value(TextAttachment::create(resized)), AttachmentAttributeName);
     attributes->setObject(Value(original), QURImageFileAttributeName);
@@ -263,18 +224,7 @@ void YX_textView::fitImageToOriginalSize()
 
 void YX_textView::copyImage(qsizetype index)
 {
-    const Ref<AttributedString> text = textStorage();
-    Ref<FileWrapper> wrapper = text->length() > index && index >= 0
-        ? text->attributeAtIndex(QURImageFileAttributeName, index).as<FileWrapper>()
-        : nullptr;
-    if (!wrapper)
-        if (const Ref<TextAttachment> attachment = attachmentAt(*text, index))
-            wrapper = attachment->fileWrapper();
-    const QImage image = imageWithFileWrapper(wrapper);
-    if (image.isNull())
-        QGuiApplication::clipboard()->clear();
-    else
-        QGuiApplication::clipboard()->setImage(image);
+    copyPictureAt(textStorage(), index);
 }
 
 } // namespace ziv

@@ -24,7 +24,6 @@
 #include "toolbox_widgets/TextViews.h"
 #include "views/editor/FieldEditorHost.h"
 #include "views/editor/YX_noteView.h"
-#include "views/editor/ImageResizeView.h"
 #include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/text/TextSystem.h"
@@ -333,8 +332,6 @@ void YX_textView::followScrolling(QWidget* pane)
 
 void YX_textView::park()
 {
-    if (_imageResizeView)
-        _imageResizeView->hideOverlay();
     followScrolling(nullptr);
     // The comment pane gets its note view back whatever ended the edit.
     if (_inNotePane)

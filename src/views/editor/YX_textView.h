@@ -29,7 +29,6 @@ namespace ziv {
 class ControllerDocument;
 class FieldEditorHost;
 class YX_noteView;
-class ImageResizeView;
 class FileWrapper;
 
 class YX_textView : public QTextEdit, public FieldEditor, public Responder {
@@ -141,9 +140,9 @@ public:
     QSizeF isImageClickedAt(qsizetype index) const;
     QRectF pictureRectInViewport(qsizetype index) const;
     qsizetype imageIndexAt(const QPoint& viewportPoint) const;
-    // Shows the resize overlay over the picture under the point; false when there is none.
+    // Ends the edit and shows the window's resize overlay over the picture under the point;
+    // false when there is none.
     bool resizeImageWithMouse(const QPoint& viewportPoint);
-    ImageResizeView* imageResizeView() const;
     // Asks for a size in the size panel and resizes the picture at the range to it.
     void specifyImageSize(Range range);
     // Gives the picture at the range's character a new display size, made from its original
@@ -203,7 +202,6 @@ private:
     // Pictures drawn at their size for the attachment characters in the range; the change joins
     // the edit block before it (or makes its own) so one undo takes the insertion and the sizing.
     void showPicturesInRange(int from, int to, bool joinPrevious);
-    void placeImageResizeView(Range range);
 
     // Key commands.
     void moveHorizontally(bool right, QTextCursor::MoveMode mode);
@@ -276,7 +274,6 @@ private:
     QTimer* _connectionMenuTimer = nullptr;
     bool _connectionMenuInHandle = false;
     int _fileLinkMode = 0;
-    QPointer<ImageResizeView> _imageResizeView;
 };
 
 } // namespace ziv

@@ -2,6 +2,7 @@
 
 #include "model/ControllerItem.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/text/TextGeometryManager.h"
 
 namespace ziv {
 
@@ -135,6 +136,20 @@ void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
             currentPrefix = owner->labelString();
     }
     cell->recursiveUpdateLabelSizeWithNumber(number, currentPrefix, item);
+}
+
+QRectF OutlineCellFrames::boundingRectForString(
+    const Ref<AttributedString>& string, QSizeF size, Range range, bool allowHyphenation) const
+{
+    return TextGeometryManagerCluster::sharedTextGeometryManagerCluster().boundingRectForString(
+        string.get(), size, range, allowHyphenation);
+}
+
+double OutlineCellFrames::baselineOffsetForString(
+    const Ref<AttributedString>& string, QSizeF size, qsizetype index, bool allowHyphenation) const
+{
+    return TextGeometryManagerCluster::sharedTextGeometryManagerCluster().baselineOffsetForString(
+        string.get(), size, int(index), allowHyphenation);
 }
 
 } // namespace ziv

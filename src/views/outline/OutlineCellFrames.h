@@ -21,6 +21,11 @@ public:
     QRectF checkboxFrameNoBias(ControllerItem* item) const override;
     QRectF commentFrameNoBias(ControllerItem* item) const override;
     float minContentOrigin(ControllerItem* item) const override;
+    // Measured by the shared text-geometry pool, as the cells lay their text out.
+    QRectF boundingRectForString(
+        const Ref<AttributedString>& string, QSizeF size, Range range, bool allowHyphenation) const override;
+    double baselineOffsetForString(
+        const Ref<AttributedString>& string, QSizeF size, qsizetype index, bool allowHyphenation) const override;
 
     void updateCheckboxSize(ControllerItem* item) override;
     float maxLabelWidth(ControllerItem* item) const override;

@@ -94,9 +94,7 @@ const AttachmentPicture& pictureForAttributes(const Dictionary& attributes)
         if (image.isNull()) {
             it = pictures.insert(wrapper.get(), {wrapper, fileIconImage(), none.size});
         } else {
-            const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 72 / 0.0254;
-            const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 72 / 0.0254;
-            QSizeF size(image.width() * 72 / (dpmX * 0.0254), image.height() * 72 / (dpmY * 0.0254));
+            const QSizeF size = pictureSizeOfImage(image);
             it = pictures.insert(wrapper.get(), {wrapper, image, size});
         }
     }
@@ -167,9 +165,14 @@ void TextSystem::scaleTabStops()
 
 void TextSystem::sizeAttachments(const AttributedString& string)
 {
+    showAttachmentPictures(*_document, string);
+}
+
+void showAttachmentPictures(QTextDocument& document, const AttributedString& string)
+{
     if (!string.string().contains(QChar(AttachmentCharacter)))
         return;
-    QTextCursor cursor(_document.get());
+    QTextCursor cursor(&document);
     int serial = 0;
     string.enumerateAttributes(
         {0, string.length()}, [&](const Ref<Dictionary>& attributes, Range run, bool*) {
@@ -181,7 +184,7 @@ void TextSystem::sizeAttachments(const AttributedString& string)
                 if (string.string()[i] != QChar(AttachmentCharacter))
                     continue;
                 const QUrl name(QStringLiteral("ziv-attachment:%1").arg(++serial));
-                _document->addResource(QTextDocument::ImageResource, name, QVariant(picture.image));
+                document.addResource(QTextDocument::ImageResource, name, QVariant(picture.image));
                 QTextImageFormat format;
                 format.setName(name.toString());
                 format.setWidth(picture.size.width() * qtUnitsPerPoint());

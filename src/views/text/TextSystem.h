@@ -15,6 +15,8 @@
 
 class QPainter;
 
+class QTextDocument;
+
 namespace ziv {
 
 // The 72-dpi device every text layout uses, so one layout unit is one point: the cells' layouts
@@ -102,6 +104,9 @@ private:
 QSizeF attachmentSizeForAttributes(const Dictionary& attributes);
 // The picture drawn for an attachment character (a file icon when it holds no picture).
 QImage attachmentImageForAttributes(const Dictionary& attributes);
+// The attachment characters of a document made from the string drawn as their pictures, at the
+// size the text lays them out.
+void showAttachmentPictures(QTextDocument& document, const AttributedString& string);
 // How many of Qt's units a picture size in points is handed over in.
 double layoutUnitsPerPoint();
 
