@@ -9,7 +9,6 @@
 #include "model/ModelKeys.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/text/TextAttachment.h"
-#include "toolbox/AdvancedLog.h"
 #include "toolbox/Images.h"
 
 #include <cmath>
@@ -21,14 +20,6 @@ namespace {
 const QString kDisplayMode = QStringLiteral("comment.display_mode");
 const QString kIdentifier = QStringLiteral("identifier");
 const QString kLocation = QStringLiteral("location");
-
-Ref<TextAttachment> attachmentAt(const AttributedString& text, qsizetype index)
-{
-    if (index < 0 || index >= text.length())
-        return nullptr;
-    return text.attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>();
-}
-
 } // namespace
 
 QSizeF ControllerDocument::getImageSizeWithPanel(QSizeF proposal)
@@ -116,28 +107,16 @@ bool ControllerDocument::resizeImageInRangePointerField(
 {
     ControllerItem* item = pointer ? itemWithPointer(pointer) : nullptr;
     const Ref<AttributedString> text = item ? item->attributedStringForIdentifier(field) : nullptr;
-    const Ref<TextAttachment> attachment = text ? attachmentAt(*text, range.location) : nullptr;
-    const Ref<FileWrapper> current = attachment ? attachment->fileWrapper() : nullptr;
-    if (!current || !(size.width() > 0 && size.height() > 0))
+    const Ref<Dictionary> attributes = text ? resizedPictureAttributesAt(*text, range.location, size) : nullptr;
+    if (!attributes)
         return false;
-    Ref<FileWrapper> original = text->attributeAtIndex(QURImageFileAttributeName, range.location).as<FileWrapper>();
-    if (!original) {
-        ADVANCED_LOG("*** resizeImageIn: original image not stored.");
-        original = current;
-    }
-    const Ref<FileWrapper> resized = resizedPictureFileWrapper(original, current, size);
-    if (!resized)
-        return false;
-    const QSizeF previous = pictureSizeOfFileWrapper(current);
+    const QSizeF previous = pictureSizeOfFileWrapper(attachmentAt(*text, range.location)->fileWrapper());
     registerUndo([this, previous, range, pointer, field] {
         resizeImageInRangePointerField(previous, range, pointer, field);
     });
 
     const Range run {range.location, 1};
     Ref<AttributedString> changed = text->mutableCopy();
-    Ref<Dictionary> attributes = text->attributesAtIndex(range.location)->mutableCopy();
-    attributes->setObject(Value(TextAttachment::create(resized)), AttachmentAttributeName);
-    attributes->setObject(Value(original), QURImageFileAttributeName);
     changed->setAttributes(attributes, run);
     if (const Ref<Array> entries = item->setString(changed, field); entries && !entries->isEmpty())
         registerUndo([this, entries] { setFieldValueWithPointers(entries); });

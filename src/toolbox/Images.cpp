@@ -127,6 +127,33 @@ QImage imageWithFileWrapper(const Ref<FileWrapper>& fileWrapper)
     return {};
 }
 
+Ref<TextAttachment> attachmentAt(const AttributedString& text, qsizetype index)
+{
+    if (index < 0 || index >= text.length())
+        return nullptr;
+    return text.attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>();
+}
+
+Ref<Dictionary> resizedPictureAttributesAt(const AttributedString& text, qsizetype location, QSizeF size)
+{
+    const Ref<TextAttachment> attachment = attachmentAt(text, location);
+    const Ref<FileWrapper> current = attachment ? attachment->fileWrapper() : nullptr;
+    if (!current || !(size.width() > 0 && size.height() > 0))
+        return nullptr;
+    Ref<FileWrapper> original = text.attributeAtIndex(QURImageFileAttributeName, location).as<FileWrapper>();
+    if (!original) {
+        ADVANCED_LOG("*** resizeImageIn: original image not stored.");
+        original = current;
+    }
+    const Ref<FileWrapper> resized = resizedPictureFileWrapper(original, current, size);
+    if (!resized)
+        return nullptr;
+    Ref<Dictionary> attributes = text.attributesAtIndex(location)->mutableCopy();
+    attributes->setObject(Value(TextAttachment::create(resized)), AttachmentAttributeName);
+    attributes->setObject(Value(original), QURImageFileAttributeName);
+    return attributes;
+}
+
 Ref<FileWrapper> resizedPictureFileWrapper(
     const Ref<FileWrapper>& original, const Ref<FileWrapper>& current, QSizeF size)
 {

@@ -12,6 +12,8 @@
 
 namespace ziv {
 
+class TextAttachment;
+
 // Attribute names of attachment characters.
 inline const QString QURImageFileAttributeName
     = QStringLiteral("QUR image file attribute name"); // FileWrapper
@@ -32,6 +34,12 @@ QByteArray TIFFDataWithData(const QByteArray& data, double width, double height)
 // earlier resized copy.
 Ref<FileWrapper> resizedPictureFileWrapper(
     const Ref<FileWrapper>& original, const Ref<FileWrapper>& current, QSizeF size);
+// The attachment of the character at `index`; null outside the text or where none is.
+Ref<TextAttachment> attachmentAt(const AttributedString& text, qsizetype index);
+// The attributes the picture character at `location` gets when shown at `size` in points: its
+// attachment remade from the original file kept beside it (or from itself, with a log line, when
+// none was kept), and that original kept. Null when there is no picture there or no such size.
+Ref<Dictionary> resizedPictureAttributesAt(const AttributedString& text, qsizetype location, QSizeF size);
 // The size in points a picture file shows at (its pixels at its resolution); empty without one.
 QSizeF pictureSizeOfFileWrapper(const Ref<FileWrapper>& fileWrapper);
 QSizeF pictureSizeOfImage(const QImage& image);

@@ -196,9 +196,9 @@ TEST(WindowContextMenus, TheFieldEditorsTextMenuActsOnTheSelectedText)
             EXPECT_TRUE(ActionDispatcher::sharedDispatcher().targetForItem(item) || !item->isEnabled())
                 << item->text().toStdString();
         }
-        ASSERT_TRUE(menuEntry(menu, QStringLiteral("Cut"))->isEnabled());
-        ASSERT_TRUE(menuEntry(menu, QStringLiteral("Copy"))->isEnabled());
-        menuEntry(menu, QStringLiteral("Cut"))->trigger();
+        ASSERT_TRUE(menuEntryTitled(menu, QStringLiteral("Cut"))->isEnabled());
+        ASSERT_TRUE(menuEntryTitled(menu, QStringLiteral("Copy"))->isEnabled());
+        menuEntryTitled(menu, QStringLiteral("Cut"))->trigger();
     });
     EXPECT_EQ(editor->toPlainText(), QStringLiteral(" 1"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("item"));
@@ -206,16 +206,16 @@ TEST(WindowContextMenus, TheFieldEditorsTextMenuActsOnTheSelectedText)
     // Pasted back at the end, then made bold from the Font submenu.
     editor->setSelectedRange({2, 0});
     withContextMenu(editor, editor->cursorRect().center(), [](QMenu* menu) {
-        QAction* paste = menuEntry(menu, QStringLiteral("Paste"));
+        QAction* paste = menuEntryTitled(menu, QStringLiteral("Paste"));
         ASSERT_TRUE(paste && paste->isEnabled());
         paste->trigger();
     });
     EXPECT_EQ(editor->toPlainText(), QStringLiteral(" 1item"));
     editor->setSelectedRange({2, 4});
     withContextMenu(editor, editor->cursorRect().center(), [](QMenu* menu) {
-        QAction* font = menuEntry(menu, QStringLiteral("Font"));
+        QAction* font = menuEntryTitled(menu, QStringLiteral("Font"));
         ASSERT_TRUE(font && font->menu());
-        QAction* bold = menuEntry(font->menu(), QStringLiteral("Bold"));
+        QAction* bold = menuEntryTitled(font->menu(), QStringLiteral("Bold"));
         ASSERT_TRUE(bold && bold->isEnabled());
         bold->trigger();
     });

@@ -35,7 +35,7 @@ inline QStringList menuTitles(const QMenu* menu)
     return titles;
 }
 
-inline QAction* menuEntry(const QMenu* menu, const QString& title)
+inline QAction* menuEntryTitled(const QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions())
         if (action->text() == title)

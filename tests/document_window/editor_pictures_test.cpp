@@ -159,7 +159,7 @@ TEST(EditorPictures, ThePictureMenuFitsToTheFieldAndGoesBackToTheOriginalSize)
         EXPECT_EQ(menuTitles(menu), (QStringList {QStringLiteral("Fit To Field"), QStringLiteral("Original Size"),
                                         QStringLiteral("-"), QStringLiteral("Cut"), QStringLiteral("Copy"),
                                         QStringLiteral("Paste")}));
-        menuEntry(menu, QStringLiteral("Fit To Field"))->trigger();
+        menuEntryTitled(menu, QStringLiteral("Fit To Field"))->trigger();
     });
     // A small picture is widened to the field too.
     // (A picture of few pixels shown large keeps its resolution only to whole dots per metre.)
@@ -168,7 +168,7 @@ TEST(EditorPictures, ThePictureMenuFitsToTheFieldAndGoesBackToTheOriginalSize)
     EXPECT_NEAR(fitted.width(), width, width * 0.01);
     EXPECT_NEAR(fitted.height(), width / 2, width * 0.01);
     withContextMenu(f.editor, QPoint(1, 1),
-        [](QMenu* menu) { menuEntry(menu, QStringLiteral("Original Size"))->trigger(); });
+        [](QMenu* menu) { menuEntryTitled(menu, QStringLiteral("Original Size"))->trigger(); });
     expectSize(f.editor->isImageClickedAt(index), {20, 10});
 
     // The size panel: a size typed in points.

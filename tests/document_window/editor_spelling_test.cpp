@@ -97,15 +97,15 @@ TEST(EditorSpelling, TypedMisspellingsAreUnderlinedAndTheMenuOffersGuessesIgnore
         EXPECT_TRUE(titles.contains(QStringLiteral("quick"))) << titles.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(titles.contains(QStringLiteral("Ignore Spelling")));
         EXPECT_TRUE(titles.contains(QStringLiteral("Learn Spelling")));
-        menuEntry(menu, QStringLiteral("quick"))->trigger();
+        menuEntryTitled(menu, QStringLiteral("quick"))->trigger();
     });
     EXPECT_TRUE(editor->toPlainText().startsWith(QStringLiteral("The quick brown fox")));
 
     // Learnt words go into the user's dictionary; ignored ones are only forgotten for now.
     withContextMenu(editor, pointInWord(QStringLiteral("Zorblat")),
-        [](QMenu* menu) { menuEntry(menu, QStringLiteral("Learn Spelling"))->trigger(); });
+        [](QMenu* menu) { menuEntryTitled(menu, QStringLiteral("Learn Spelling"))->trigger(); });
     withContextMenu(editor, pointInWord(QStringLiteral("jumpd")),
-        [](QMenu* menu) { menuEntry(menu, QStringLiteral("Ignore Spelling"))->trigger(); });
+        [](QMenu* menu) { menuEntryTitled(menu, QStringLiteral("Ignore Spelling"))->trigger(); });
     EXPECT_EQ(wordsOf(editor, editor->misspelledRangesToMark()), QStringList {QStringLiteral("wrnog")});
     QFile dictionary(f.dir.filePath(QStringLiteral("Spelling/en_US.dic")));
     ASSERT_TRUE(dictionary.open(QIODevice::ReadOnly));

@@ -220,7 +220,7 @@ TEST(PictureResize, TheOverlayMenuSizesThePictureInThePanelCopiesItAndAKeyGoesBa
     QStringList titles;
     presenter = [&titles](QMenu* menu, const QPoint&) {
         titles = menuTitles(menu);
-        menuEntry(menu, QStringLiteral("Change Size"))->trigger();
+        menuEntryTitled(menu, QStringLiteral("Change Size"))->trigger();
     };
     QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(4, 4), overlay->mapToGlobal(QPoint(4, 4)));
     QApplication::sendEvent(overlay, &press);
@@ -236,7 +236,7 @@ TEST(PictureResize, TheOverlayMenuSizesThePictureInThePanelCopiesItAndAKeyGoesBa
 
     // Copy Image puts the original picture on the clipboard, not the resized one.
     QGuiApplication::clipboard()->clear();
-    presenter = [](QMenu* menu, const QPoint&) { menuEntry(menu, QStringLiteral("Copy Image"))->trigger(); };
+    presenter = [](QMenu* menu, const QPoint&) { menuEntryTitled(menu, QStringLiteral("Copy Image"))->trigger(); };
     QApplication::sendEvent(overlay, &press);
     presenter = shown;
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(80, 40));

@@ -11,7 +11,6 @@
 
 #include "controller/ControllerDocument.h"
 #include "platform/files/FileWrapper.h"
-#include "toolbox/AdvancedLog.h"
 #include "platform/text/TextAttachment.h"
 #include "toolbox/Images.h"
 
@@ -34,14 +33,6 @@ bool hasImageExtension(const QString& name)
     const QByteArray suffix = QFileInfo(name).suffix().toLower().toLatin1();
     return !suffix.isEmpty() && QImageReader::supportedImageFormats().contains(suffix);
 }
-
-Ref<TextAttachment> attachmentAt(const AttributedString& text, qsizetype index)
-{
-    if (index < 0 || index >= text.length())
-        return nullptr;
-    return text.attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>();
-}
-
 } // namespace
 
 void YX_textView::showPicturesInRange(int from, int to, bool joinPrevious)
@@ -157,22 +148,9 @@ void YX_textView::specifyImageSize(Range range)
 bool YX_textView::resizeImageInSize(const QSizeF& size, Range range)
 {
     const Ref<AttributedString> text = textStorage();
-    const Ref<TextAttachment> attachment = attachmentAt(*text, range.location);
-    if (!attachment || !attachment->fileWrapper() || !(size.width() > 0 && size.height() > 0))
+    const Ref<Dictionary> attributes = resizedPictureAttributesAt(*text, range.location, size);
+    if (!attributes)
         return false;
-    const Ref<FileWrapper> current = attachment->fileWrapper();
-    Ref<FileWrapper> original
-        = text->attributeAtIndex(QURImageFileAttributeName, range.location).as<FileWrapper>();
-    if (!original) {
-        ADVANCED_LOG("*** resizeImageIn: original image not stored.");
-        original = current;
-    }
-    const Ref<FileWrapper> resized = resizedPictureFileWrapper(original, current, size);
-    if (!resized)
-        return false;
-    Ref<Dictionary> attributes = text->attributesAtIndex(range.location)->mutableCopy();
-    attributes->setObject(Value(TextAttachment::create(resized)), AttachmentAttributeName);
-    attributes->setObject(Value(original), QURImageFileAttributeName);
     const Range before = selectedRange();
     setSelectedRangeWithoutScroll({range.location, 1});
     insertAttributedString(AttributedString::create(QString(QChar(AttachmentCharacter)), attributes));
