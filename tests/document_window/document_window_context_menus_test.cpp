@@ -224,5 +224,21 @@ TEST(WindowContextMenus, TheFieldEditorsTextMenuActsOnTheSelectedText)
     EXPECT_TRUE(inBold.charFormat().font().bold());
 }
 
+// A real right press on the text being edited belongs to the editor, whose text menu follows;
+// passed on to the pane, it showed the item's menu first, and the text menu after it closed.
+TEST(WindowContextMenus, ARightPressOnTheEditedTextShowsNoItemMenu)
+{
+    MenuWindow t;
+    YX_textView* editor = editItem(t.window(), t["item 1"]);
+    ASSERT_EQ(editor->editingItem(), t["item 1"]);
+    MenuSpy spy(t.window());
+    const QPoint inText = editor->cursorRect().center();
+    QTest::mousePress(editor->viewport(), Qt::RightButton, {}, inText);
+    QTest::mouseRelease(editor->viewport(), Qt::RightButton, {}, inText);
+    QApplication::processEvents();
+    EXPECT_TRUE(spy.names.isEmpty()) << spy.names.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(editor->editingItem(), t["item 1"]);
+}
+
 } // namespace
 } // namespace ziv::test

@@ -904,6 +904,10 @@ void YX_textView::mousePressEvent(QMouseEvent* event)
         QMouseEvent scaled = unzoomed(event);
         QTextEdit::mousePressEvent(&scaled);
     }
+    // The text control leaves other buttons' presses to the parent, the pane, whose right press
+    // shows the item's menu: on the text being edited the text menu that follows is the one.
+    if (event->button() == Qt::RightButton)
+        event->accept();
     if (!_controller || !_editingItem || _editingField.isEmpty() || event->button() != Qt::LeftButton)
         return;
     if (_connectionMenuTimer)
