@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,6 +51,11 @@ QUR_stylesheetSetEditor::QUR_stylesheetSetEditor(QWidget* parent)
     , _stylesheetDocument(Dictionary::create())
 {
     setObjectName(QStringLiteral("VIEW_panel"));
+    // A light grey ground sets the editor apart from the white preview and rule list.
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, QColor::fromRgbF(0.85f, 0.85f, 0.85f));
+    setPalette(ground);
+    setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -292,8 +298,12 @@ void QUR_stylesheetSetEditor::constructStyleSheetPopupButton()
     _isUpdatingStyleSheetPopupButton = true;
     QMenu* menu = PUB_stylesheet_sets->menu();
     menu->clear();
-    menu->addAction(editorString(QStringLiteral("Default Style Sheet")), this, [this] { setDefaultStylesheet(); });
-    menu->addAction(editorString(QStringLiteral("Empty Style Sheet")), this, [this] { setEmptyStylesheet(); });
+    QFont titleFont = menu->font();
+    titleFont.setPointSize(12);
+    menu->addAction(editorString(QStringLiteral("Default Style Sheet")), this, [this] { setDefaultStylesheet(); })
+        ->setFont(titleFont);
+    menu->addAction(editorString(QStringLiteral("Empty Style Sheet")), this, [this] { setEmptyStylesheet(); })
+        ->setFont(titleFont);
     menu->addSeparator();
     _libraryList = getStylesheetsInLibrary();
     QStringList titles;
