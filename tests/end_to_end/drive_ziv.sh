@@ -42,6 +42,23 @@ fi
 sleep 1
 xdotool windowfocus --sync "$window" 2>/dev/null
 
+# Ctrl+S until the launch log shows the save; a key lost while a sheet's window went away and the
+# focus came back is sent again.
+save_and_wait() {
+  local log saved
+  log=$(ls -t "$home/.local/share/ZiV/Logs/"* 2>/dev/null | head -1)
+  for _ in 1 2 3; do
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key ctrl+s
+    saved=
+    for _ in $(seq 1 15); do
+      grep -q "saveDocument:" "$log" 2>/dev/null && saved=1 && break
+      sleep 0.2
+    done
+    [ -n "$saved" ] && return 0
+  done
+}
+
 if [ "$phase" = type ]; then
   # The new document's one item is the top row of the outline pane, under the menu bar and the
   # toolbar: a click on its text starts editing it.
@@ -87,19 +104,7 @@ if [ "$phase" = open ]; then
   [ -n "$sheet" ] && xdotool windowfocus --sync "$sheet" 2>/dev/null
   xdotool key Return
   sleep 0.8
-  # The save is seen in the launch log; a key lost while the sheet's window went away and the
-  # focus came back is sent again.
-  log=$(ls -t "$home/.local/share/ZiV/Logs/"* 2>/dev/null | head -1)
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool key ctrl+s
-    saved=
-    for _ in $(seq 1 15); do
-      grep -q "saveDocument:" "$log" 2>/dev/null && saved=1 && break
-      sleep 0.2
-    done
-    [ -n "$saved" ] && break
-  done
+  save_and_wait
   sleep 1
 fi
 
@@ -130,17 +135,7 @@ fi
 
 if [ "$phase" = recover ]; then
   # The backup reopens edited, named after the package it stands for: Save writes it there.
-  log=$(ls -t "$home/.local/share/ZiV/Logs/"* 2>/dev/null | head -1)
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool key ctrl+s
-    saved=
-    for _ in $(seq 1 15); do
-      grep -q "saveDocument:" "$log" 2>/dev/null && saved=1 && break
-      sleep 0.2
-    done
-    [ -n "$saved" ] && break
-  done
+  save_and_wait
   sleep 1
 fi
 
