@@ -5,6 +5,8 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UserEvent.h"
 
+#include <gtest/gtest.h>
+
 namespace ziv::test {
 
 namespace {
