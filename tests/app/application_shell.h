@@ -40,7 +40,7 @@ struct ApplicationShell {
 // A fixture around the shell: user defaults of its own in a home folder of its own, set where the
 // model reads them, and the problems an import reports kept rather than shown.
 class ApplicationShellTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());

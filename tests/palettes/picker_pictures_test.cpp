@@ -17,6 +17,24 @@
 
 using namespace ziv;
 
+namespace {
+
+// Keeps the picture in the temporary folder's "ziv-picker-pictures", for a look.
+bool keepPicture(const QImage& image, const char* name)
+{
+    const QDir folder(QDir::temp().filePath(QStringLiteral("ziv-picker-pictures")));
+    return QDir().mkpath(folder.path()) && image.save(folder.filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+}
+
+// A borderless window above the other windows.
+void expectPopUpWindow(const QUR_transparentWindow* window)
+{
+    EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+} // namespace
+
 TEST(PickerPictures, EveryPickerDrawsItsControlsOnTheLightBackground)
 {
     DatePickerPanel::sharedInstance()->setDate(QDateTime(QDate(2009, 3, 5), QTime(9, 0)));
@@ -27,14 +45,11 @@ TEST(PickerPictures, EveryPickerDrawsItsControlsOnTheLightBackground)
         {"duration", DurationPickerPanel::sharedInstance()},
         {"colour-labels", ColorLabelPickerPanel::sharedInstance()},
     };
-    const QString folder = QDir::temp().filePath(QStringLiteral("ziv-picker-pictures"));
-    QDir().mkpath(folder);
     for (const auto& [name, picker] : pickers) {
         SCOPED_TRACE(name);
-        // A borderless window above the others that takes typed values.
+        // It takes typed values.
         QUR_transparentWindow* window = picker->window();
-        EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        expectPopUpWindow(window);
         EXPECT_TRUE(window->canBecomeKeyWindow());
         EXPECT_TRUE(window->isOpaque());
         picker->showPanelAt(QPoint(0, 0), nullptr, nullptr, false);
@@ -57,7 +72,7 @@ TEST(PickerPictures, EveryPickerDrawsItsControlsOnTheLightBackground)
             for (int x = 0; x <= right && !seeThrough; ++x)
                 seeThrough = qAlpha(image.pixel(x, y)) != 255;
         EXPECT_FALSE(seeThrough);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
+        EXPECT_TRUE(keepPicture(image, name));
     }
 }
 
@@ -80,7 +95,7 @@ TEST(PickerPictures, ARefusedEntryShowsItsMessageAboveTheButtons)
         for (int x = message.left(); x <= message.right() && !red; ++x)
             red = QColor(image.pixel(x, y)).red() > 150 && QColor(image.pixel(x, y)).green() < 80;
     EXPECT_TRUE(red);
-    image.save(QDir::temp().filePath(QStringLiteral("ziv-picker-pictures/duration-refused.png")));
+    keepPicture(image, "duration-refused");
 }
 
 TEST(PickerPictures, TheMenusStandOnARoundedGroundWhoseCornersAreClear)
@@ -94,14 +109,11 @@ TEST(PickerPictures, TheMenusStandOnARoundedGroundWhoseCornersAreClear)
     colours->updatePalette();
     BoxMenuPalette* boxes = BoxMenuPalette::sharedInstance();
     const std::pair<const char*, PopUpMenuPanel*> menus[] = {{"colour-menu", colours}, {"box-menu", boxes}};
-    const QString folder = QDir::temp().filePath(QStringLiteral("ziv-picker-pictures"));
-    QDir().mkpath(folder);
     for (const auto& [name, menu] : menus) {
         SCOPED_TRACE(name);
-        // A see-through, shadowed, borderless window above the others that takes no keys.
+        // See-through and shadowed; it takes no keys.
         QUR_transparentWindow* window = menu->window();
-        EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
-        EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+        expectPopUpWindow(window);
         EXPECT_FALSE(window->isOpaque());
         EXPECT_TRUE(window->hasShadow());
         if (menu == colours)
@@ -125,6 +137,6 @@ TEST(PickerPictures, TheMenusStandOnARoundedGroundWhoseCornersAreClear)
             EXPECT_EQ(QColor::fromRgba(image.pixel(edge)), QColor(150, 150, 150)) << edge.x() << "," << edge.y();
         for (const QPoint ground : {QPoint(right / 2, 2), QPoint(2, bottom / 2), QPoint(3, 3), QPoint(right - 3, bottom - 3)})
             EXPECT_EQ(QColor::fromRgba(image.pixel(ground)), QColor(240, 240, 240)) << ground.x() << "," << ground.y();
-        EXPECT_TRUE(image.save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png"))));
+        EXPECT_TRUE(keepPicture(image, name));
     }
 }
