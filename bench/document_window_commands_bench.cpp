@@ -179,10 +179,10 @@ Bench* openedBench(benchmark::State& state)
     return shared.get();
 }
 
-// Runs `prepare` untimed, then the command, its undo and its redo, each timed; a last undo
-// restores the outline.
-void runCommand(benchmark::State& state, const char* label, const std::function<void(Bench&)>& prepare,
-    const std::function<void(Bench&)>& command)
+// Each round runs `prepare` untimed, then `round` timed; nothing runs when the window could not
+// be opened.
+void runRounds(benchmark::State& state, const std::function<void(Bench&)>& prepare,
+    const std::function<void(Bench&)>& round)
 {
     Bench* opened = openedBench(state);
     if (!opened)
@@ -191,25 +191,41 @@ void runCommand(benchmark::State& state, const char* label, const std::function<
     for (auto _ : state) {
         state.PauseTiming();
         prepare(b);
-        b.settle();
-        b.window->undoManager()->removeAllActions();
-        const qsizetype selected = b.window->documentController().selectedObjects()->count();
         state.ResumeTiming();
-        const double doMs = b.timed([&] { command(b); });
-        const QString name = b.window->undoManager()->undoActionName();
-        const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
-        const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); });
-        state.PauseTiming();
-        b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
-        b.window->undoManager()->removeAllActions();
-        state.counters["do_ms"] = doMs;
-        state.counters["undo_ms"] = undoMs;
-        state.counters["redo_ms"] = redoMs;
-        std::printf("%-34s do %7.0f ms  undo %7.0f ms  redo %7.0f ms  (\"%s\", %d items, %lld selected)\n", label,
-            doMs, undoMs, redoMs, qPrintable(name), b.window->documentController().outline().count(),
-            static_cast<long long>(selected));
-        state.ResumeTiming();
+        round(b);
     }
+}
+
+// Runs `prepare` untimed, then the command, its undo and its redo, each timed; a last undo
+// restores the outline.
+void runCommand(benchmark::State& state, const char* label, const std::function<void(Bench&)>& prepare,
+    const std::function<void(Bench&)>& command)
+{
+    qsizetype selected = 0;
+    runRounds(
+        state,
+        [&](Bench& b) {
+            prepare(b);
+            b.settle();
+            b.window->undoManager()->removeAllActions();
+            selected = b.window->documentController().selectedObjects()->count();
+        },
+        [&](Bench& b) {
+            const double doMs = b.timed([&] { command(b); });
+            const QString name = b.window->undoManager()->undoActionName();
+            const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
+            const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); });
+            state.PauseTiming();
+            b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
+            b.window->undoManager()->removeAllActions();
+            state.counters["do_ms"] = doMs;
+            state.counters["undo_ms"] = undoMs;
+            state.counters["redo_ms"] = redoMs;
+            std::printf("%-34s do %7.0f ms  undo %7.0f ms  redo %7.0f ms  (\"%s\", %d items, %lld selected)\n",
+                label, doMs, undoMs, redoMs, qPrintable(name), b.window->documentController().outline().count(),
+                static_cast<long long>(selected));
+            state.ResumeTiming();
+        });
 }
 
 void selectItems(Bench& b) { b.selectChildren(); }
@@ -304,19 +320,17 @@ void BM_Check(benchmark::State& state)
 
 void BM_Copy(benchmark::State& state)
 {
-    Bench* opened = openedBench(state);
-    if (!opened)
-        return;
-    Bench& b = *opened;
-    for (auto _ : state) {
-        state.PauseTiming();
-        b.selectChildren();
-        b.settle();
-        state.ResumeTiming();
-        const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
-        state.counters["do_ms"] = copyMs;
-        std::printf("%-34s do %7.0f ms\n", "copy", copyMs);
-    }
+    runRounds(
+        state,
+        [](Bench& b) {
+            b.selectChildren();
+            b.settle();
+        },
+        [&state](Bench& b) {
+            const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
+            state.counters["do_ms"] = copyMs;
+            std::printf("%-34s do %7.0f ms\n", "copy", copyMs);
+        });
 }
 
 void BM_Paste(benchmark::State& state)

@@ -1,30 +1,24 @@
-#include "palettes/EdgedPopUpWindow.h"
 #include "palettes/PopUpMenuPanel.h"
 
+#include "palettes/PopUpPanelGroundView.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QEventLoop>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPropertyAnimation>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace ziv {
 
 PopUpMenuPanel::PopUpMenuPanel(const QString& name)
 {
-    _window = new EdgedPopUpWindow(QColor(150, 150, 150));
+    _window = new QUR_transparentWindow(QUR_transparentWindow::PopUpMenuLevel);
     _window->setObjectName(name);
-    QPalette palette = _window->palette();
-    palette.setColor(QPalette::Window, QColor(240, 240, 240));
-    _window->setPalette(palette);
-    _window->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(_window);
-    layout->setContentsMargins(1, 1, 1, 1);
-    VIEW_panel = new QWidget(_window);
+    _window->setHasShadow(true);
+    // A rounded panel: the window's corners beyond it stay clear.
+    VIEW_panel = new PopUpPanelGroundView(QColor(240, 240, 240), QColor(150, 150, 150), CornerRadius);
     VIEW_panel->setObjectName(QStringLiteral("VIEW_panel"));
-    layout->addWidget(VIEW_panel);
+    _window->setContentView(VIEW_panel);
 
     auto* center = &NotificationCenter::defaultCenter();
     center->addObserver(
@@ -65,7 +59,7 @@ void PopUpMenuPanel::present(QWidget* view, bool isModal, bool canBecomeKey)
     _window->adjustSize();
     if (view)
         _window->move(view->mapToGlobal(QPoint(0, view->height())));
-    _window->setAttribute(Qt::WA_ShowWithoutActivating, !canBecomeKey);
+    _window->setCanBecomeKeyWindow(canBecomeKey);
     _window->setWindowOpacity(0.0);
     _window->show();
     _window->raise();

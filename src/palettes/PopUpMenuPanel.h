@@ -5,6 +5,8 @@
 // outside closes it: the application posts "ZiV hide menu panel".
 #pragma once
 
+#include "views/editor/QUR_transparentWindow.h"
+
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -20,10 +22,12 @@ class PopUpMenuPanel : public QObject {
 public:
     static constexpr int ShowDuration = 100;
     static constexpr int HideDuration = 300;
+    // The rounding of the panel's corners, in points.
+    static constexpr double CornerRadius = 4.0;
 
     ~PopUpMenuPanel() override;
 
-    QWidget* window() const { return _window; }
+    QUR_transparentWindow* window() const { return _window; }
     bool isVisible() const;
     bool isModal() const { return _isModal; }
     bool wasInside() const { return _wasInside; }
@@ -50,7 +54,7 @@ protected:
 private:
     void finishHiding();
 
-    QWidget* _window = nullptr;
+    QUR_transparentWindow* _window = nullptr;
     QWidget* VIEW_panel = nullptr;
     QPropertyAnimation* _showAnimation = nullptr;
     QPropertyAnimation* _hideAnimation = nullptr;

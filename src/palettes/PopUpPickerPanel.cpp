@@ -1,6 +1,6 @@
-#include "palettes/EdgedPopUpWindow.h"
 #include "palettes/PopUpPickerPanel.h"
 
+#include "palettes/PopUpPanelGroundView.h"
 #include "toolbox/NotificationBus.h"
 
 #include <QEventLoop>
@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -18,15 +17,17 @@ namespace ziv {
 
 PopUpPickerPanel::PopUpPickerPanel(const QString& name)
 {
-    WIN_panel = new EdgedPopUpWindow(QColor(160, 160, 160));
+    WIN_panel = new QUR_transparentWindow(QUR_transparentWindow::PopUpMenuLevel);
     WIN_panel->setObjectName(name);
-    WIN_panel->setAttribute(Qt::WA_ShowWithoutActivating, false);
-    QPalette palette = WIN_panel->palette();
-    palette.setColor(QPalette::Window, QColor(237, 237, 237));
-    WIN_panel->setPalette(palette);
-    WIN_panel->setAutoFillBackground(true);
+    // The pickers take typed values, and stand as plain opaque panels.
+    WIN_panel->setCanBecomeKeyWindow(true);
+    WIN_panel->setOpaque(true);
+    WIN_panel->setBackgroundColor(Ground);
+    auto* panel = new PopUpPanelGroundView(Ground, QColor(160, 160, 160), 0);
+    panel->setObjectName(QStringLiteral("VIEW_content"));
+    WIN_panel->setContentView(panel);
 
-    auto* layout = new QVBoxLayout(WIN_panel);
+    auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
     _content = new QVBoxLayout;

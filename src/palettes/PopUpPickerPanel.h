@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/values/Value.h"
+#include "views/editor/QUR_transparentWindow.h"
 
 #include <QObject>
 #include <QPoint>
@@ -26,10 +27,12 @@ public:
     using Action = std::function<void(const Value&)>;
     // The tag of the OK button; any other tag cancels.
     static constexpr int OkTag = 1;
+    // The panel's ground, calibrated white 237/255.
+    static constexpr QColor Ground = QColor(237, 237, 237);
 
     ~PopUpPickerPanel() override;
 
-    QWidget* window() const { return WIN_panel; }
+    QUR_transparentWindow* window() const { return WIN_panel; }
     bool isVisible() const;
     bool isModal() const { return _isModal; }
     bool wasInside() const { return _wasInside; }
@@ -68,7 +71,7 @@ protected:
 private:
     void stopModal();
 
-    QWidget* WIN_panel = nullptr;
+    QUR_transparentWindow* WIN_panel = nullptr;
     QVBoxLayout* _content = nullptr;
     QLabel* TEXT_error = nullptr;
     QPushButton* BTN_ok = nullptr;

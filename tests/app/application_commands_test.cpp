@@ -2,6 +2,7 @@
 // clipboard services, hiding and showing the palettes, the commands that stay disabled, and
 // preferences that reach the open windows at once.
 #include "../document_window/window_test_support.h"
+#include "application_shell.h"
 
 #include "app/ApplicationDefaults.h"
 #include "app/ApplicationDelegate.h"
@@ -30,17 +31,11 @@
 namespace ziv::test {
 namespace {
 
-class ApplicationCommands : public ::testing::Test {
+class ApplicationCommands : public ApplicationShellTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        defaults = std::make_unique<UserDefaults>(home.filePath(QStringLiteral("test.defaults")));
-        model_defaults::setUserDefaults(defaults.get());
-        applicationDefaults = std::make_unique<ApplicationDefaults>(*defaults);
-        controller = std::make_unique<ZivDocumentController>(*defaults);
-        delegate = std::make_unique<ApplicationDelegate>(*applicationDefaults, *controller);
-        delegate->setImportProblemReporter([this](const QString& problem) { problems.append(problem); });
+        ApplicationShellTest::SetUp();
         window = controller->openUntitledDocumentAndDisplay(true);
         ASSERT_TRUE(window);
         activate(*window);
@@ -49,12 +44,7 @@ protected:
     {
         BackgroundColorPalette::sharedInstance()->close();
         BorderPalette::sharedInstance()->close();
-        for (DocumentWindow* open : controller->documents())
-            open->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
-        delegate.reset();
-        controller.reset();
-        applicationDefaults.reset();
-        model_defaults::setUserDefaults(nullptr);
+        ApplicationShellTest::TearDown();
     }
     // The window's menu item of the action, validated as the menu shows it.
     QAction* item(const char* action)
@@ -88,14 +78,8 @@ protected:
         return texts;
     }
 
-    QTemporaryDir home;
     ScopedEnvironment dataHome {"XDG_DATA_HOME", home.filePath(QStringLiteral("data"))};
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<ApplicationDefaults> applicationDefaults;
-    std::unique_ptr<ZivDocumentController> controller;
-    std::unique_ptr<ApplicationDelegate> delegate;
     DocumentWindow* window = nullptr;
-    QStringList problems;
 };
 
 TEST_F(ApplicationCommands, TheClipboardGoesIntoANewDocumentOrTheClippingsWithTheirCreationDates)

@@ -7,7 +7,15 @@
 #include "app/ZivDocumentController.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ziv::test {
 
@@ -27,6 +35,40 @@ struct ApplicationShell {
     ApplicationDefaults applicationDefaults;
     ZivDocumentController controller;
     ApplicationDelegate delegate;
+};
+
+// A fixture around the shell: user defaults of its own in a home folder of its own, set where the
+// model reads them, and the problems an import reports kept rather than shown.
+class ApplicationShellTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        defaults = std::make_unique<UserDefaults>(home.filePath(QStringLiteral("test.defaults")));
+        model_defaults::setUserDefaults(defaults.get());
+        shell = std::make_unique<ApplicationShell>(*defaults);
+        applicationDefaults = &shell->applicationDefaults;
+        controller = &shell->controller;
+        delegate = &shell->delegate;
+        delegate->setImportProblemReporter([this](const QString& problem) { problems.append(problem); });
+    }
+    void TearDown() override
+    {
+        applicationDefaults = nullptr;
+        controller = nullptr;
+        delegate = nullptr;
+        shell.reset();
+        model_defaults::setUserDefaults(nullptr);
+    }
+
+    QTemporaryDir home;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<ApplicationShell> shell;
+    // The shell's parts, while it lives.
+    ApplicationDefaults* applicationDefaults = nullptr;
+    ZivDocumentController* controller = nullptr;
+    ApplicationDelegate* delegate = nullptr;
+    QStringList problems;
 };
 
 } // namespace ziv::test

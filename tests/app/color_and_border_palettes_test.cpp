@@ -1,6 +1,7 @@
 // The background-colour and border palettes as a user reaches them: the Window menu opens and
 // closes them and remembers which are open, and what is picked in them reaches the front document.
 #include "../document_window/window_test_support.h"
+#include "application_shell.h"
 
 #include "app/ApplicationDefaults.h"
 #include "app/ApplicationDelegate.h"
@@ -19,16 +20,11 @@
 namespace ziv::test {
 namespace {
 
-class ColorAndBorderPalettes : public ::testing::Test {
+class ColorAndBorderPalettes : public ApplicationShellTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        defaults = std::make_unique<UserDefaults>(home.filePath(QStringLiteral("test.defaults")));
-        model_defaults::setUserDefaults(defaults.get());
-        applicationDefaults = std::make_unique<ApplicationDefaults>(*defaults);
-        controller = std::make_unique<ZivDocumentController>(*defaults);
-        delegate = std::make_unique<ApplicationDelegate>(*applicationDefaults, *controller);
+        ApplicationShellTest::SetUp();
         window = controller->openUntitledDocumentAndDisplay(true);
         ASSERT_TRUE(window);
         activate(*window);
@@ -37,12 +33,7 @@ protected:
     {
         BackgroundColorPalette::sharedInstance()->close();
         BorderPalette::sharedInstance()->close();
-        for (DocumentWindow* open : controller->documents())
-            open->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
-        delegate.reset();
-        controller.reset();
-        applicationDefaults.reset();
-        model_defaults::setUserDefaults(nullptr);
+        ApplicationShellTest::TearDown();
     }
     // Chooses the Window menu's command as a user does.
     QAction* choose(const char* action)
@@ -61,11 +52,6 @@ protected:
         return item;
     }
 
-    QTemporaryDir home;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<ApplicationDefaults> applicationDefaults;
-    std::unique_ptr<ZivDocumentController> controller;
-    std::unique_ptr<ApplicationDelegate> delegate;
     DocumentWindow* window = nullptr;
 };
 

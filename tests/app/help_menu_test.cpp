@@ -2,6 +2,7 @@
 // menu states; the bug report's pruning of logs and its message; the maker's links; the About
 // panel, reached through the window's menu.
 #include "../document_window/window_test_support.h"
+#include "application_shell.h"
 
 #include "app/AboutPanelController.h"
 #include "app/ApplicationDefaults.h"
@@ -69,16 +70,11 @@ struct Alert {
     QStringList buttons;
 };
 
-class HelpMenuTest : public ::testing::Test {
+class HelpMenuTest : public ApplicationShellTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        defaults = std::make_unique<UserDefaults>(home.filePath(QStringLiteral("test.defaults")));
-        model_defaults::setUserDefaults(defaults.get());
-        applicationDefaults = std::make_unique<ApplicationDefaults>(*defaults);
-        controller = std::make_unique<ZivDocumentController>(*defaults);
-        delegate = std::make_unique<ApplicationDelegate>(*applicationDefaults, *controller);
+        ApplicationShellTest::SetUp();
         qApp->setProperty(kBuildNumberProperty, 1199);
         UpdateChecker& checker = delegate->updateChecker();
         checker.setAlertFunction([this](const QString& title, const QString&, const QStringList& buttons) {
@@ -94,12 +90,7 @@ protected:
     }
     void TearDown() override
     {
-        for (DocumentWindow* window : controller->documents())
-            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
-        delegate.reset();
-        controller.reset();
-        applicationDefaults.reset();
-        model_defaults::setUserDefaults(nullptr);
+        ApplicationShellTest::TearDown();
         qApp->setProperty(kBuildNumberProperty, QVariant());
     }
     void checkAgainst(const VersionServer& server, bool userAsked)
@@ -119,11 +110,6 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir home;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<ApplicationDefaults> applicationDefaults;
-    std::unique_ptr<ZivDocumentController> controller;
-    std::unique_ptr<ApplicationDelegate> delegate;
     std::vector<Alert> alerts;
     QList<QUrl> opened;
     int answer = 1;

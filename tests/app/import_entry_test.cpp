@@ -2,6 +2,7 @@
 // cannot be read is told and leaves no document behind, and the documents already open are not
 // touched.
 #include "../document_window/window_test_support.h"
+#include "application_shell.h"
 
 #include "Plugins_non_bundled/DocumentPluginManagers.h"
 #include "app/ApplicationDefaults.h"
@@ -29,27 +30,8 @@
 namespace ziv::test {
 namespace {
 
-class ImportEntryTest : public ::testing::Test {
+class ImportEntryTest : public ApplicationShellTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        defaults = std::make_unique<UserDefaults>(home.filePath(QStringLiteral("test.defaults")));
-        model_defaults::setUserDefaults(defaults.get());
-        applicationDefaults = std::make_unique<ApplicationDefaults>(*defaults);
-        controller = std::make_unique<ZivDocumentController>(*defaults);
-        delegate = std::make_unique<ApplicationDelegate>(*applicationDefaults, *controller);
-        delegate->setImportProblemReporter([this](const QString& problem) { problems.append(problem); });
-    }
-    void TearDown() override
-    {
-        for (DocumentWindow* window : controller->documents())
-            window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
-        delegate.reset();
-        controller.reset();
-        applicationDefaults.reset();
-        model_defaults::setUserDefaults(nullptr);
-    }
     QString file(const QString& name, const QByteArray& contents)
     {
         const QString path = home.filePath(name);
@@ -87,13 +69,6 @@ protected:
             return text->string();
         return value.toString();
     }
-
-    QTemporaryDir home;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<ApplicationDefaults> applicationDefaults;
-    std::unique_ptr<ZivDocumentController> controller;
-    std::unique_ptr<ApplicationDelegate> delegate;
-    QStringList problems;
 };
 
 const QByteArray kOpml = "<?xml version=\"1.0\"?><opml version=\"1.0\"><body>"

@@ -1,15 +1,19 @@
 // Fixtures of the toolbar and bar tests: a shown, active window over a small outline whose
-// deferred passes run after a short delay, and clicks into an item's text.
+// deferred passes run after a short delay, clicks into an item's text, and waits for the passes.
 #pragma once
 
 #include "document_window/window_test_support.h"
 
 #include "document_window/WindowToolbar.h"
+#include "document_window/WindowValidation.h"
 #include "views/editor/YX_textView.h"
 
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
+#include <vector>
 
 namespace ziv::test {
 
@@ -47,11 +51,20 @@ inline QPoint textCenterOnPane(DocumentWindow& window, ControllerItem* item)
     return QPointF((rect.center().x() - visible.x()) * scale, (rect.center().y() - visible.y()) * scale).toPoint();
 }
 
-// A click on the item's text: the field editor edits it.
+// A click on the item's text: the field editor edits it. The pane finds what lies under the
+// mouse among the rows it painted last, so the click waits until the item's row has been painted
+// (on a busy machine the first paint of a window shown a moment ago may still be to come).
 inline void clickIntoText(DocumentWindow& window, ControllerItem* item)
 {
     window.documentController().setCursoredField(FieldText);
-    QTest::mouseClick(window.viewController().focusedBaseView(), Qt::LeftButton, {}, textCenterOnPane(window, item));
+    YX_baseView* pane = window.viewController().focusedBaseView();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<ControllerItem*>& painted = pane->onScreenItems();
+            return std::find(painted.begin(), painted.end(), item) != painted.end();
+        },
+        60000));
+    QTest::mouseClick(pane, Qt::LeftButton, {}, textCenterOnPane(window, item));
     QApplication::processEvents();
 }
 
@@ -59,6 +72,15 @@ inline void clickIntoText(DocumentWindow& window, ControllerItem* item)
 inline void runDeferredPasses()
 {
     QTest::qWait(int(kTestGuiDelay * 1000) * 5 + 30);
+}
+
+// Runs events until the window's validation pass and the refreshes it asks of the bars have run.
+// The validation requests each bar's refresh before it ends, so when none is pending all have
+// run, however long a busy machine takes to get to them. False if they never settle.
+template<class... Bars> [[nodiscard]] bool settleBars(DocumentWindow& window, const Bars*... bars)
+{
+    return QTest::qWaitFor(
+        [&] { return !window.windowValidation().hasPendingPass() && (!bars->isRefreshPending() && ...); }, 60000);
 }
 
 // The button that shows a toolbar item.

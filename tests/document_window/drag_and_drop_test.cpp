@@ -18,6 +18,7 @@
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/LinkManager.h"
 #include "views/outlineview/LinkConnectionView.h"
+#include "views/editor/QUR_transparentWindow.h"
 #include "model/ModelServices.h"
 
 #include <set>
@@ -610,13 +611,20 @@ TEST(DragAndDrop, AConnectionDrawnIntoAnotherWindowFollowsTheMouseAndNamesEachFi
     LinkManager::linkMenuChooser() = [](QWidget*, const QStringList&) { return 1; };
     QRect lineFrame;
     bool lineShown = false;
+    QImage lineImage;
     drag.script = [&](const QMimeData* data) {
         LinkManager& links = LinkManager::sharedInstance();
         const QPoint at = rowPoint(to.window(), to["c"], 4, 0.5);
         links.updateLinkConnection(to.pane()->mapToGlobal(QPointF(at)));
-        if (LinkConnectionView* line = links.linkConnectionWindow()) {
+        if (QUR_transparentWindow* line = links.linkConnectionWindow()) {
             lineShown = line->isVisible();
             lineFrame = line->geometry();
+            lineImage = line->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            // A borderless see-through window with no shadow that lets the drag through.
+            EXPECT_FALSE(line->isOpaque());
+            EXPECT_FALSE(line->hasShadow());
+            EXPECT_TRUE(line->windowFlags() & Qt::WindowTransparentForInput);
+            EXPECT_EQ(line->contentView(), links.linkConnectionView());
         }
         EXPECT_EQ(enterAndMove(to.pane(), data, at), Qt::LinkAction);
         dropAt(to.pane(), data, at);
@@ -628,6 +636,19 @@ TEST(DragAndDrop, AConnectionDrawnIntoAnotherWindowFollowsTheMouseAndNamesEachFi
         EXPECT_TRUE(lineShown);
         // The line spans from the origin towards the other window.
         EXPECT_GT(lineFrame.width(), 20);
+        // Only the line shows: every pixel is clear or the line's one colour, and some are each.
+        std::set<QRgb> lit;
+        int clear = 0;
+        for (int y = 0; y < lineImage.height(); ++y)
+            for (int x = 0; x < lineImage.width(); ++x) {
+                const QRgb pixel = lineImage.pixel(x, y);
+                if (qAlpha(pixel) == 0)
+                    ++clear;
+                else
+                    lit.insert(pixel);
+            }
+        EXPECT_GT(clear, 0);
+        EXPECT_EQ(lit.size(), 1u);
         EXPECT_FALSE(LinkManager::sharedInstance().linkConnectionWindow()->isVisible());
     }
     const Ref<Array> connections = from.window().connectionDescriptionArray();

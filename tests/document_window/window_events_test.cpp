@@ -54,17 +54,46 @@ TEST(WindowEvents, TheControllersProgressReachesTheSharedPanel)
     EXPECT_TRUE(panel.messages.contains(QStringLiteral("Updating Layout")));
 }
 
+// A window over three items, with user defaults of its own that join items on a Backspace at
+// the start of a field or not; the defaults are let go however the test ends.
+struct JoinWindow {
+    explicit JoinWindow(bool joinsItems)
+        : defaults(folder.filePath(QStringLiteral("test.defaults")))
+    {
+        defaults.setBool(joinsItems, QStringLiteral("global.isItemsCombinedByDeleteKey"));
+        model_defaults::setUserDefaults(&defaults);
+        open = std::make_unique<OpenWindow>(writePackage(dir.path(), 3));
+        window = &showActive(*open);
+    }
+    ~JoinWindow()
+    {
+        open.reset();
+        model_defaults::setUserDefaults(nullptr);
+    }
+    // Backspace with the insertion point at the start of the field being edited.
+    static void backspaceAtStart(YX_textView* editor)
+    {
+        QTextCursor cursor = editor->textCursor();
+        cursor.setPosition(0);
+        editor->setTextCursor(cursor);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults;
+    QTemporaryDir dir;
+    std::unique_ptr<OpenWindow> open;
+    DocumentWindow* window = nullptr;
+};
+
 // Backspace at the start of an item's text: joins only with the preference set.
 TEST(WindowEvents, BackspaceJoinsItemsOnlyWhenThePreferenceAsks)
 {
     for (const bool preference : {false, true}) {
-        QTemporaryDir folder;
-        UserDefaults defaults(folder.filePath(QStringLiteral("test.defaults")));
-        defaults.setBool(preference, QStringLiteral("global.isItemsCombinedByDeleteKey"));
-        model_defaults::setUserDefaults(&defaults);
-        QTemporaryDir dir;
-        OpenWindow open(writePackage(dir.path(), 3));
-        DocumentWindow& window = showActive(open);
+        SCOPED_TRACE(preference ? "joining" : "not joining");
+        JoinWindow join(preference);
+        DocumentWindow& window = *join.window;
         Outline& outline = window.outlinerDocument().document().outline();
         const int before = outline.count();
         ControllerItem* second = itemNamed(window, QStringLiteral("item 2"));
@@ -76,11 +105,7 @@ TEST(WindowEvents, BackspaceJoinsItemsOnlyWhenThePreferenceAsks)
         YX_textView* editor = window.fieldEditor();
         ASSERT_NE(editor, nullptr);
         editor->setFocus();
-        QTextCursor cursor = editor->textCursor();
-        cursor.setPosition(0);
-        editor->setTextCursor(cursor);
-        QTest::keyClick(editor, Qt::Key_Backspace);
-        QApplication::processEvents();
+        JoinWindow::backspaceAtStart(editor);
         if (preference) {
             EXPECT_EQ(outline.count(), before - 1);
             ASSERT_TRUE(window.undoManager()->canUndo());
@@ -90,7 +115,6 @@ TEST(WindowEvents, BackspaceJoinsItemsOnlyWhenThePreferenceAsks)
             EXPECT_EQ(outline.count(), before);
             EXPECT_NE(itemNamed(window, QStringLiteral("item 1")), nullptr);
         }
-        model_defaults::setUserDefaults(nullptr);
     }
 }
 
@@ -98,13 +122,8 @@ TEST(WindowEvents, BackspaceJoinsItemsOnlyWhenThePreferenceAsks)
 // included, and one undo brings both items back as they were.
 TEST(WindowEvents, ABackspaceJoinLosesNoTextAndUndoesInOneStep)
 {
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("test.defaults")));
-    defaults.setBool(true, QStringLiteral("global.isItemsCombinedByDeleteKey"));
-    model_defaults::setUserDefaults(&defaults);
-    QTemporaryDir dir;
-    OpenWindow open(writePackage(dir.path(), 3));
-    DocumentWindow& window = showActive(open);
+    JoinWindow join(true);
+    DocumentWindow& window = *join.window;
     Outline& outline = window.outlinerDocument().document().outline();
     const int before = outline.count();
     ControllerItem* upper = itemNamed(window, QStringLiteral("item 1"));
@@ -140,11 +159,7 @@ TEST(WindowEvents, ABackspaceJoinLosesNoTextAndUndoesInOneStep)
     cursor.movePosition(QTextCursor::End);
     editor->setTextCursor(cursor);
     QTest::keyClicks(editor, QStringLiteral("!")); // typed, not yet stored in the item
-    cursor = editor->textCursor();
-    cursor.setPosition(0);
-    editor->setTextCursor(cursor);
-    QTest::keyClick(editor, Qt::Key_Backspace);
-    QApplication::processEvents();
+    JoinWindow::backspaceAtStart(editor);
 
     ASSERT_EQ(outline.count(), before - 1);
     ControllerItem* joined = editor->editingItem();
@@ -168,7 +183,6 @@ TEST(WindowEvents, ABackspaceJoinLosesNoTextAndUndoesInOneStep)
     EXPECT_EQ(upperAgain->lower(), lowerAgain);
     EXPECT_EQ(underlinedRanges(upperAgain), (QList<Range> {{0, 2}}));
     EXPECT_EQ(underlinedRanges(lowerAgain), (QList<Range> {{3, 3}}));
-    model_defaults::setUserDefaults(nullptr);
 }
 
 // Ctrl+B, Ctrl+I and Ctrl+U reach the text commands in a field, even when the Format menu was

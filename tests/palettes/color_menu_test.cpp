@@ -145,8 +145,14 @@ TEST_F(ColorMenu, PointerMovementOverTheMenuIsNotedAndTheHoverReadOutShowsTheCol
 TEST_F(ColorMenu, AModalMenuHoldsItsCallerUntilAPickWhoseAnswerArrivesFirst)
 {
     Client client;
-    QTimer::singleShot(50, menu, [this] { menu->setColorFromColorViewMatrix(Color::blackColor()); });
+    bool tookKeys = false;
+    QTimer::singleShot(50, menu, [this, &tookKeys] {
+        tookKeys = menu->window()->canBecomeKeyWindow();
+        menu->setColorFromColorViewMatrix(Color::blackColor());
+    });
     menu->showPanelWithClient(&client, &view, true);
+    // Modal, the menu may take the keyboard; shown without a modal session it never does.
+    EXPECT_TRUE(tookKeys);
     ASSERT_EQ(client.picks.size(), 1u);
     EXPECT_TRUE(client.picks[0].first->isEqual(*Color::blackColor()));
     EXPECT_FALSE(menu->isVisible()) << "a modal menu closes at once";

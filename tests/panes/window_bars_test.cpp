@@ -34,13 +34,19 @@ template<class Bar> Bar* barOf(DocumentWindow& window, WindowBar which)
     return dynamic_cast<Bar*>(WindowBars::barOf(window.barView(which)));
 }
 
-void clickButton(QToolButton* button)
+// A click on a shown, enabled button of a bar; the command it sends runs at once.
+void pressButton(QToolButton* button)
 {
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
+}
+
+void clickButton(QToolButton* button)
+{
+    pressButton(button);
     runDeferredPasses();
 }
 
@@ -54,20 +60,23 @@ TEST(ItemBar, TheCheckButtonChecksTheSelectedItemAndTurnsToUncheck)
     clickIntoText(w.window(), second);
     w.controller().selectItemAtCursor();
     w.window().validatePanelButtons();
-    runDeferredPasses();
+    ASSERT_TRUE(settleBars(w.window(), bar));
     QToolButton* checked = bar->control(QStringLiteral("BTN_checked"));
     EXPECT_EQ(checked->toolTip(), QStringLiteral("Check"));
-    clickButton(checked);
+    pressButton(checked);
+    ASSERT_TRUE(settleBars(w.window(), bar));
     EXPECT_TRUE(second->objectForKey(KeyCheck, FieldItem).toBool());
     EXPECT_FALSE(itemNamed(w.window(), QStringLiteral("item 0"))->objectForKey(KeyCheck, FieldItem).toBool());
     EXPECT_EQ(checked->toolTip(), QStringLiteral("Uncheck"));
     // And back.
-    clickButton(checked);
+    pressButton(checked);
+    ASSERT_TRUE(settleBars(w.window(), bar));
     EXPECT_FALSE(second->objectForKey(KeyCheck, FieldItem).toBool());
 
     // Lock, the same way; a locked item offers to unlock.
     QToolButton* lock = bar->control(QStringLiteral("BTN_lock"));
-    clickButton(lock);
+    pressButton(lock);
+    ASSERT_TRUE(settleBars(w.window(), bar));
     EXPECT_EQ(w.controller().lockState(), 1);
     EXPECT_EQ(lock->toolTip(), QStringLiteral("Unlock"));
 }
@@ -159,10 +168,11 @@ TEST(OrganizeBar, AButtonRunsItsStructureCommand)
     ControllerItem* second = itemNamed(w.window(), QStringLiteral("item 1"));
     clickIntoText(w.window(), second);
     w.window().validatePanelButtons();
-    runDeferredPasses();
+    ASSERT_TRUE(settleBars(w.window(), organize));
     // The first item cannot move up; the second moves right under it.
     EXPECT_TRUE(organize->control(QStringLiteral("BTN_move_right"))->isEnabled());
-    clickButton(organize->control(QStringLiteral("BTN_move_right")));
+    pressButton(organize->control(QStringLiteral("BTN_move_right")));
+    ASSERT_TRUE(settleBars(w.window(), organize));
     EXPECT_EQ(second->indentLevel(), 2);
     EXPECT_EQ(second->parent(), itemNamed(w.window(), QStringLiteral("item 0")));
 }

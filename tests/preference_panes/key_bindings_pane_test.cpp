@@ -447,7 +447,7 @@ TEST_F(KeyBindingsPaneTest, TheApplicationSendsTypedKeysToTheOpenSheet)
 // The read-only list: any set without changing the active one, and a document made of it.
 TEST_F(KeyBindingsPaneTest, TheListShowsAnySetReadOnlyAndFollowsConfirmedBindings)
 {
-    KeyBindingsListPanel list(*applicationDefaults, shortcuts.get(), controller.get());
+    KeyBindingsListPanel list(*applicationDefaults, shortcuts.get(), controller);
     PreferencePaneKeyBindings* pane = openPane();
     duplicate(pane, QStringLiteral("Twin"));
     duplicate(pane, QStringLiteral("Twin"));
@@ -493,7 +493,7 @@ TEST_F(KeyBindingsPaneTest, TheListShowsAnySetReadOnlyAndFollowsConfirmedBinding
 
 TEST_F(KeyBindingsPaneTest, TheListMakesADocumentOfTheSetWithShortcutsInTheValueColumn)
 {
-    KeyBindingsListPanel list(*applicationDefaults, shortcuts.get(), controller.get());
+    KeyBindingsListPanel list(*applicationDefaults, shortcuts.get(), controller);
     list.show();
     const Ref<Dictionary> dump = list.dumpDictionary();
     const Ref<Dictionary> items = dump->dictionaryForKey(QStringLiteral("items"));

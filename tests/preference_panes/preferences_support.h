@@ -2,6 +2,8 @@
 // it: a document window whose Edit menu opens the window, and helpers to reach a pane's controls.
 #pragma once
 
+#include "../app/application_shell.h"
+
 #include "Plugins_non_bundled/PreferencePanes/PreferencePane.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "app/ApplicationDefaults.h"
@@ -30,17 +32,11 @@
 
 namespace ziv::test {
 
-class PreferencesFixture : public ::testing::Test {
+class PreferencesFixture : public ApplicationShellTest {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        defaults = std::make_unique<UserDefaults>(home.filePath(QStringLiteral("test.defaults")));
-        model_defaults::setUserDefaults(defaults.get());
-        applicationDefaults = std::make_unique<ApplicationDefaults>(*defaults);
-        controller = std::make_unique<ZivDocumentController>(*defaults);
-        delegate = std::make_unique<ApplicationDelegate>(*applicationDefaults, *controller);
-        delegate->setTerminateHandler([] {});
+        ApplicationShellTest::SetUp();
         panel = std::make_unique<PreferencesPanel>(*applicationDefaults);
         delegate->setPreferencesWindow(panel.get());
         NotificationCenter::defaultCenter().addObserver(
@@ -58,10 +54,7 @@ public:
             window->outlinerDocument().updateChangeCount(DocumentChange::Cleared);
         controller->closeAllDocuments();
         panel.reset();
-        delegate.reset();
-        controller.reset();
-        applicationDefaults.reset();
-        model_defaults::setUserDefaults(nullptr);
+        ApplicationShellTest::TearDown();
     }
 
     DocumentWindow* openWindow()
@@ -123,11 +116,6 @@ public:
 
     void clickOK() { QTest::mouseClick(panel->okButton(), Qt::LeftButton); }
 
-    QTemporaryDir home;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<ApplicationDefaults> applicationDefaults;
-    std::unique_ptr<ZivDocumentController> controller;
-    std::unique_ptr<ApplicationDelegate> delegate;
     std::unique_ptr<PreferencesPanel> panel;
     std::vector<Ref<Dictionary>> announced;
 };

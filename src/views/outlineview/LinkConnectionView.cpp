@@ -11,17 +11,12 @@
 namespace ziv {
 
 LinkConnectionView::LinkConnectionView()
-    : QWidget(nullptr,
-          Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput
-              | Qt::NoDropShadowWindowHint)
 {
     setObjectName(QStringLiteral("LinkConnectionView"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_NoSystemBackground);
     setAcceptDrops(false);
-    setGeometry(0, 0, 100, 100);
+    resize(100, 100);
 }
 
 bool LinkConnectionView::isAvailable()
@@ -48,7 +43,7 @@ void LinkConnectionView::updateLinkConnection(QPointF centre, QPointF corner, QP
     _centre = centre;
     _mouse = mouse;
     // A little room around the frame for the line's width.
-    setGeometry(frameFor(centre, corner, mouse).adjusted(-2, -2, 2, 2));
+    window()->setGeometry(frameFor(centre, corner, mouse).adjusted(-2, -2, 2, 2));
     update();
 }
 

@@ -1,6 +1,7 @@
-// The line of a connection being drawn: a borderless, see-through window above every other
-// window that spans from the origin square to the mouse, so that the line follows the mouse
-// from one document window to another. It takes no input; the drag goes on beneath it.
+// The line of a connection being drawn: the content view of a borderless, see-through window
+// above every other window that spans from the origin square to the mouse, so that the line
+// follows the mouse from one document window to another. Only the line shows; the view takes no
+// input, and the drag goes on beneath it.
 #pragma once
 
 #include <QPointF>
@@ -20,6 +21,7 @@ public:
     // where it does not, the origin pane draws the line inside itself.
     static bool isAvailable();
 
+    // Places the view's window for the line and redraws it.
     void updateLinkConnection(QPointF centre, QPointF corner, QPointF mouse);
     QPointF centre() const { return _centre; }
     QPointF mouse() const { return _mouse; }

@@ -9,6 +9,7 @@
 #include "model/ModelKeys.h"
 #include "toolbox/Files.h"
 #include "toolbox/Utilities.h"
+#include "views/editor/QUR_transparentWindow.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QCursor>
@@ -77,21 +78,34 @@ bool LinkManager::drawsLineInOriginPane()
     return !LinkConnectionView::isAvailable();
 }
 
-LinkConnectionView* LinkManager::linkConnectionWindow() const
+QUR_transparentWindow* LinkManager::linkConnectionWindow() const
 {
-    return _linkConnectionWindow.data();
+    return _linkConnenctionWindow.data();
+}
+
+LinkConnectionView* LinkManager::linkConnectionView() const
+{
+    return _linkConnenctionView.data();
 }
 
 void LinkManager::showLinkConnection()
 {
     _connectionShown = true;
     if (LinkConnectionView::isAvailable()) {
-        // Made on first use and kept: the line window lives as long as the process.
-        if (!_linkConnectionWindow)
-            _linkConnectionWindow = new LinkConnectionView;
+        // Made on first use and kept: the line window lives as long as the process. It floats
+        // above the pop-up menus too and lets the drag's events through to the windows beneath.
+        if (!_linkConnenctionWindow) {
+            _linkConnenctionWindow = new QUR_transparentWindow(
+                Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowTransparentForInput);
+            _linkConnenctionWindow->setObjectName(QStringLiteral("_linkConnenctionWindow"));
+            _linkConnenctionWindow->setHasShadow(false);
+            _linkConnenctionView = new LinkConnectionView;
+            _linkConnenctionWindow->setContentView(_linkConnenctionView);
+            _linkConnenctionWindow->setGeometry(0, 0, 100, 100);
+        }
         placeLinkConnectionWindow();
-        _linkConnectionWindow->show();
-        _linkConnectionWindow->raise();
+        _linkConnenctionWindow->show();
+        _linkConnenctionWindow->raise();
     }
     if (YX_baseView* origin = linkOriginBaseView())
         origin->update();
@@ -100,8 +114,8 @@ void LinkManager::showLinkConnection()
 void LinkManager::hideLinkConnection()
 {
     _connectionShown = false;
-    if (_linkConnectionWindow)
-        _linkConnectionWindow->hide();
+    if (_linkConnenctionWindow)
+        _linkConnenctionWindow->hide();
     if (YX_baseView* origin = linkOriginBaseView())
         origin->update();
 }
@@ -119,7 +133,7 @@ void LinkManager::updateLinkConnection(QPointF globalMouse)
 void LinkManager::placeLinkConnectionWindow()
 {
     YX_baseView* origin = linkOriginBaseView();
-    if (!_linkConnectionWindow || !origin)
+    if (!_linkConnenctionView || !origin)
         return;
     // The origin square is kept in the pane's document coordinates: to the screen through the
     // pane's scroll and zoom.
@@ -130,7 +144,7 @@ void LinkManager::placeLinkConnectionWindow()
     const auto toGlobal = [&](QPointF document) {
         return origin->mapToGlobal(QPointF((document.x() - zero.x()) * scaleX, (document.y() - zero.y()) * scaleY));
     };
-    _linkConnectionWindow->updateLinkConnection(
+    _linkConnenctionView->updateLinkConnection(
         toGlobal(_linkOriginRect.center()), toGlobal(_linkOriginRect.topLeft()), _connectionMouse);
 }
 

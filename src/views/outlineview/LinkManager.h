@@ -19,6 +19,7 @@ namespace ziv {
 
 class ControllerOutlinerView;
 class LinkConnectionView;
+class QUR_transparentWindow;
 class YX_baseView;
 
 class LinkManager {
@@ -61,9 +62,11 @@ public:
     // Takes the mouse position (global coordinates) and redraws the line.
     void updateLinkConnection(QPointF globalMouse);
     bool isLinkConnectionShown() const { return _connectionShown; }
-    // The window the line is drawn in, above every window; null before the first connection
-    // drag, and where the platform cannot place such a window (the origin pane draws the line).
-    LinkConnectionView* linkConnectionWindow() const;
+    // The window the line is drawn in, above every window, and the line's view that fills it;
+    // null before the first connection drag, and where the platform cannot place such a window
+    // (the origin pane draws the line).
+    QUR_transparentWindow* linkConnectionWindow() const;
+    LinkConnectionView* linkConnectionView() const;
     static bool drawsLineInOriginPane();
     QPointF linkConnectionMouse() const { return _connectionMouse; }
 
@@ -95,7 +98,8 @@ private:
     Ref<Array> _linkSourceList;
     Ref<Array> _linkDestinationList;
     bool _connectionShown = false;
-    QPointer<LinkConnectionView> _linkConnectionWindow;
+    QPointer<LinkConnectionView> _linkConnenctionView;
+    QPointer<QUR_transparentWindow> _linkConnenctionWindow;
     QPointF _connectionMouse;
 };
 
