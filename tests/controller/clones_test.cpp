@@ -5,8 +5,6 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UserEvent.h"
 
-#include <gtest/gtest.h>
-
 namespace ziv::test {
 
 namespace {

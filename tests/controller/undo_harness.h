@@ -15,6 +15,8 @@
 
 #include "controller_fakes.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 namespace ziv::test {
 
