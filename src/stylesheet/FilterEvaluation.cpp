@@ -125,8 +125,10 @@ std::optional<QDateTime> fieldDate(OutlineItem* item, const QString& field, cons
 
 double midnightSeconds(const QDateTime& date)
 {
-    return double(dateWithYearMonthDayHourMinuteSecond(
-               dateToYearOfCommonEra(date), dateToMonth(date), dateToDay(date), 0, 0, 0)
+    // One conversion to local time for the day: each costs a look at the time zone, and a filter
+    // by date asks this twice for every item.
+    const QDate day = date.toLocalTime().date();
+    return double(dateWithYearMonthDayHourMinuteSecond(day.year(), day.month(), day.day(), 0, 0, 0)
                       .toMSecsSinceEpoch())
         / 1000.0;
 }
