@@ -313,6 +313,20 @@ void BM_RemoveColumn(benchmark::State& state)
         [](Bench& b) { b.choose(QStringLiteral("delete:")); });
 }
 
+// Solid Border is enabled only where a border is: the fields get a dotted box first (the fourth
+// line style all around), which stays on them; so this runs last and the others see no border.
+void BM_SolidBorder(benchmark::State& state)
+{
+    runCommand(
+        state, "solid border",
+        [](Bench& b) {
+            selectTexts(b);
+            UserEventScope event {EventState {}};
+            b.perform(QStringLiteral("setLineAt:"), 9 * 100 + 3);
+        },
+        [](Bench& b) { b.choose(QStringLiteral("setBorderTypeOfSelectedFields:"), 0); });
+}
+
 void BM_Check(benchmark::State& state)
 {
     runCommand(state, "check", selectItems, [](Bench& b) { b.choose(QStringLiteral("checkSelectedItems:")); });
@@ -371,6 +385,7 @@ BENCHMARK(BM_Check)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paste)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delete)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolidBorder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -15,6 +15,7 @@
 #include "platform/services/UserEvent.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/SharedCompiledStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 #include "toolbox/Utilities.h"
 
@@ -131,6 +132,10 @@ void sortBySerialNumber(std::vector<ControllerItem*>& items)
     std::stable_sort(items.begin(), items.end(),
         [](ControllerItem* a, ControllerItem* b) { return a->serialNumber() < b->serialNumber(); });
 }
+
+// An entry of a whole-stylesheet record without a dictionary: the item's family is compiled and
+// applied again on undo and redo, though no dictionary in it is put back.
+const QString kReapplyFamily = QStringLiteral("reapply family");
 
 } // namespace
 
@@ -658,20 +663,13 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             if (seen.insert(item).second)
                 affected.push_back(static_cast<ControllerItem*>(item));
     }
-    auto recordOf = [&affected](bool deep) {
-        Ref<Array> record = Array::create();
-        for (ControllerItem* item : affected) {
-            Ref<Dictionary> pointer = item->pointerDictionary();
-            pointer->setObject(deep ? Value(item->itemRawDictionary()).deepCopy() : Value(item->itemRawDictionary()),
-                kItemValue);
-            record->addObject(pointer);
-        }
-        return record;
-    };
     if (_outliner_document)
         _outliner_document->setProgressMessage(
             localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Preparing for Undo")));
-    const Ref<Array> before = recordOf(true);
+    std::vector<Value> before;
+    before.reserve(affected.size());
+    for (ControllerItem* item : affected)
+        before.push_back(Value(item->itemRawDictionary()).deepCopy());
 
     EditingPause pause;
     pause.flushDisabledHere = flushDisabledHere;
@@ -711,9 +709,36 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     }
     for (ControllerItem* item : affected)
         outline().addModifiedItem(item);
+    // The record keeps the dictionaries the change rewrote, and the roots whose families undo and
+    // redo compile again: a set on the top item leaves most items' dictionaries as they were.
     // The after-record shares nothing with the items: a later edit in place must not reach it.
-    const Ref<Array> after = recordOf(true);
-    registerUndo([this, before, after] { setItemValues(before, after); });
+    Ref<Array> undoRecord = Array::create();
+    Ref<Array> redoRecord = Array::create();
+    for (const Value& value : *pointers)
+        if (ControllerItem* item = ownItemWithPointer(value.toDictionary())) {
+            Ref<Dictionary> root = item->pointerDictionary();
+            root->setObject(true, kReapplyFamily);
+            undoRecord->addObject(root);
+            redoRecord->addObject(root);
+            for (ControllerItem* member : stylesheetSharingClones(item)) {
+                Ref<Dictionary> clone = member->pointerDictionary();
+                clone->setObject(true, kReapplyFamily);
+                undoRecord->addObject(clone);
+                redoRecord->addObject(clone);
+            }
+        }
+    for (size_t i = 0; i < affected.size(); ++i) {
+        const Value now(affected[i]->itemRawDictionary());
+        if (equalAsStored(before[i], now))
+            continue;
+        Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
+        undoEntry->setObject(before[i], kItemValue);
+        undoRecord->addObject(undoEntry);
+        Ref<Dictionary> redoEntry = affected[i]->pointerDictionary();
+        redoEntry->setObject(now.deepCopy(), kItemValue);
+        redoRecord->addObject(redoEntry);
+    }
+    registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });
     // Every affected item was rewritten: lay them out and rebuild the displayed rows.
     refreshChangedItems(affected, true);
     resumeFieldEditing(pause);
@@ -733,9 +758,14 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     Columns* columns = &columnManager();
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
+    std::vector<OutlineItem*> family;
     for (const Value& value : *values) {
         Ref<Dictionary> entry = value.toDictionary();
         ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
+        if (item && entry->boolForKey(kReapplyFamily)) {
+            item->recursiveCollectFamilyIDsInArray(family, item);
+            continue;
+        }
         Ref<Dictionary> dictionary = item ? entry->dictionaryForKey(kItemValue) : nullptr;
         if (!dictionary)
             continue;
@@ -746,6 +776,15 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
         register_.addModifiedItem(item);
         register_.addValueChangedItem(item);
         restored.push_back(item);
+    }
+    // The families of the roots compile again with the restored rules, parents before children.
+    {
+        std::unordered_set<ControllerItem*> seen(restored.begin(), restored.end());
+        for (OutlineItem* member : family)
+            if (seen.insert(static_cast<ControllerItem*>(member)).second) {
+                restored.push_back(static_cast<ControllerItem*>(member));
+                register_.addModifiedItem(member);
+            }
     }
     sortBySerialNumber(restored);
     for (ControllerItem* item : restored)

@@ -9,6 +9,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
+#include "stylesheet/ApplyStylesheet.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
 
@@ -30,11 +31,16 @@ const QString kTypingAttributes = QStringLiteral("editor.typing_attributes");
 const QString kSelectedRanges = QStringLiteral("editor.selected_ranges");
 const QString kObject = QStringLiteral("object");
 
-// Re-applies the compiled stylesheets to the item and its family.
+// Compiles the item and its family again and applies what changed: their stored looks follow the
+// stylesheets compiled before, so only the formats whose rules differ are written (a column added
+// to the top item leaves most formats of its many items as they were).
 void applyStylesheetsToFamily(ControllerItem* item, Columns* columns)
 {
-    item->walkFamilies(item, true, [columns](OutlineItem* member, bool) {
-        static_cast<StyledItem*>(member)->applyStylesheetArrayWithColumns(columns);
+    ChangedFormatsCache changes;
+    item->walkFamilies(item, true, [columns, &changes](OutlineItem* member, bool) {
+        auto* styled = static_cast<StyledItem*>(member);
+        styled->updateStylesheetArrayCacheWithColumns(columns);
+        applyChangedFormats(styled, &changes);
         return OutlineItem::WalkStep::Continue;
     });
 }

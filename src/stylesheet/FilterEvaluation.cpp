@@ -123,12 +123,12 @@ std::optional<QDateTime> fieldDate(OutlineItem* item, const QString& field, cons
     return std::nullopt;
 }
 
-double midnightSeconds(const QDateTime& date)
+// The local day of a date, as a number that orders and matches days as their midnights do. One
+// conversion to local time: each looks at the time zone, and a filter by date asks this twice for
+// every item.
+double localDayNumber(const QDateTime& date)
 {
-    return double(dateWithYearMonthDayHourMinuteSecond(
-               dateToYearOfCommonEra(date), dateToMonth(date), dateToDay(date), 0, 0, 0)
-                      .toMSecsSinceEpoch())
-        / 1000.0;
+    return double(date.toLocalTime().date().toJulianDay());
 }
 
 double timeOfDayTodaySeconds(const QDateTime& date, const QDateTime& now)
@@ -381,7 +381,7 @@ bool ruleHolds(
                     double(operand->toMSecsSinceEpoch()) / 1000.0, condition);
             if (type == TypeDate)
                 return isNumericalValuesSatisfiedCondition(
-                    midnightSeconds(*date), midnightSeconds(*operand), condition);
+                    localDayNumber(*date), localDayNumber(*operand), condition);
             if (type == TypeTime)
                 return isNumericalValuesSatisfiedCondition(timeOfDayTodaySeconds(*date, context.now()),
                     timeOfDayTodaySeconds(*operand, context.now()), condition);

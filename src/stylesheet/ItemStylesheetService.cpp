@@ -5,6 +5,7 @@
 #include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/CompiledStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/SharedCompiledStylesheets.h"
 
 namespace ziv {
 
@@ -37,7 +38,7 @@ public:
     Ref<Dictionary> compiledStylesheetForItem(
         const Ref<Array>& cascade, int level, bool isAttribute, Columns* columns) override
     {
-        return ziv::compiledStylesheetForItem(cascade, level, isAttribute, columns);
+        return sharedCompiledStylesheetForItem(cascade, level, isAttribute, columns);
     }
     bool applyCompiledStylesheet(StyledItem* item) override { return ziv::applyCompiledStylesheet(item); }
 };

@@ -103,8 +103,10 @@ Ref<Dictionary> stylesheetsForItem(
                 kind = builtin.type;
         Ref<Dictionary> entry = Dictionary::create(
             {{EntryField, field}, {EntryName, localizedString(EditorStrings, kind)}, {EntryType, kind}});
+        // A copy the set owns: compiling asks this of every item with rules of its own, where a
+        // round trip through the archiver cost most of the compile.
         if (!rules.isNil())
-            entry->setObject(deepCopyByArchiving(rules), EntryStylesheet);
+            entry->setObject(rules.deepCopy(), EntryStylesheet);
         set->setObject(entry, field);
     }
     if (columnsDictionary)
@@ -129,7 +131,7 @@ Ref<Dictionary> stylesheetsForItem(
                     entry->setObject(cell, EntryType);
             }
             if (!rules.isNil())
-                entry->setObject(deepCopyByArchiving(rules), EntryStylesheet);
+                entry->setObject(rules.deepCopy(), EntryStylesheet);
             set->setObject(entry, identifier);
         });
     return set->isEmpty() ? nullptr : set;

@@ -1,6 +1,7 @@
 // The text view that holds the texts of selected fields: refilled only when stale, its edit
 // commands sent to the document, its keys passed on to the event-path view; and the sample text
 // view that ignores input and takes its background from a colour well.
+#include "controller/TextResponder.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/text/TextDocumentBridge.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,30 @@ TEST(FontConfigurer, RefillsFromTheSelectionOnlyWhenStale)
     view.setSelectedRanges({{0, 8}});
     view.setSelectedRanges({});
     EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("selected")) << "an empty list is ignored";
+}
+
+// The text read back is kept between changes, so every change of the document must show in it:
+// a refill, attributes replaced through the text commands' responder, and an edit of the view.
+TEST(FontConfigurer, TextReadBackFollowsEveryChange)
+{
+    YX_fontAttrConfTextView view;
+    ConfigurerDocument document;
+    document.view = &view;
+    view.setDocument(&document);
+    const Ref<AttributedString> first = view.textStorage();
+    EXPECT_EQ(view.textStorage().get(), first.get()) << "unchanged, read once";
+
+    Ref<AttributedString> underlined = AttributedString::create(QStringLiteral("selected"));
+    underlined->addAttribute(UnderlineStyleAttributeName, Value(1), {0, 8});
+    view.textResponder()->replaceAttributedStrings({{{0, 8}, underlined}});
+    EXPECT_FALSE(view.textStorage()->attributeAtIndex(UnderlineStyleAttributeName, 0).isNil());
+    EXPECT_TRUE(first->attributeAtIndex(UnderlineStyleAttributeName, 0).isNil()) << "an earlier read stays";
+
+    view.setAttributedText(AttributedString::create(QStringLiteral("other fields")));
+    EXPECT_EQ(view.textStorage()->string(), QStringLiteral("other fields"));
+    QTextCursor cursor(view.document());
+    cursor.insertText(QStringLiteral("the "));
+    EXPECT_EQ(view.textStorage()->string(), QStringLiteral("the other fields"));
 }
 
 TEST(FontConfigurer, EditCommandsGoToTheDocumentAndValidateThere)

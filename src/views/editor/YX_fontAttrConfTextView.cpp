@@ -72,6 +72,8 @@ YX_fontAttrConfTextView::YX_fontAttrConfTextView(QWidget* parent)
                 _theDocument->performEditAction(action, sender);
         });
     setActionHandler(QStringLiteral("complete:"), [](QObject*) { });
+    // Formatting fires this too: the text read back is stale after any change of the document.
+    connect(document(), &QTextDocument::contentsChange, this, [this] { _readText = nullptr; });
 }
 
 Ref<AttributedString> YX_fontAttrConfTextView::textStorage()
@@ -81,7 +83,13 @@ Ref<AttributedString> YX_fontAttrConfTextView::textStorage()
         if (_theDocument)
             _theDocument->updateFontConfiguraterTextView();
     }
-    return attributedStringFromTextDocument(*document());
+    // Read back once per change: with many fields selected the text is long, and one command
+    // asks for it several times (its state, its ranges, the write-back).
+    if (!_readText || _readDocument != document()) {
+        _readText = attributedStringFromTextDocument(*document());
+        _readDocument = document();
+    }
+    return _readText;
 }
 
 void YX_fontAttrConfTextView::setAttributedText(const Ref<AttributedString>& text)

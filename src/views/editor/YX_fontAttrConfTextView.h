@@ -73,6 +73,9 @@ private:
     bool _needsReloadText = true;
     bool _needsReactivateTextView = false;
     std::unique_ptr<TextResponder> _textResponder;
+    // The document's text as last read back, dropped when the document changes.
+    Ref<AttributedString> _readText;
+    const QTextDocument* _readDocument = nullptr;
 };
 
 // A sample text that ignores the keyboard and the mouse, its background taken from a colour well.

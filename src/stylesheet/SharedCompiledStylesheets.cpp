@@ -1,0 +1,229 @@
+#include "stylesheet/SharedCompiledStylesheets.h"
+
+#include "model/ModelKeys.h"
+#include "stylesheet/CompiledStylesheet.h"
+#include "stylesheet/StylesheetHooks.h"
+#include "stylesheet/StylesheetKeys.h"
+
+#include <QHash>
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace ziv {
+
+namespace {
+
+// Past this many kept cascades the cache starts again: items whose own rules all differ would
+// otherwise keep every cascade they compiled alive.
+constexpr size_t MaximumKept = 4096;
+
+void combine(size_t& seed, size_t value)
+{
+    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// A hash that equal values (as equalAsStored tells) share; nested objects other than arrays and
+// dictionaries count by their type only.
+size_t hashOf(const Value& value)
+{
+    size_t seed = size_t(value.type());
+    switch (value.type()) {
+    case Value::Type::String:
+        combine(seed, qHash(value.toString()));
+        break;
+    case Value::Type::Integer:
+    case Value::Type::Bool:
+        combine(seed, size_t(value.toInt64()));
+        break;
+    case Value::Type::Real: {
+        const double real = value.toDouble();
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &real, sizeof bits);
+        combine(seed, size_t(bits));
+        break;
+    }
+    case Value::Type::Dictionary:
+        for (const auto& entry : *value.toDictionary()) {
+            combine(seed, qHash(entry.key));
+            combine(seed, hashOf(entry.value));
+        }
+        break;
+    case Value::Type::Array:
+        for (const Value& element : *value.toArray())
+            combine(seed, hashOf(element));
+        break;
+    default:
+        break;
+    }
+    return seed;
+}
+
+bool hasListStyle(const Dictionary& set)
+{
+    for (const auto& field : set) {
+        const Ref<Dictionary> entry = field.value.toDictionary();
+        const Ref<Array> rules = entry ? entry->arrayForKey(EntryStylesheet) : nullptr;
+        if (!rules)
+            continue;
+        for (const Value& rule : *rules)
+            if (const Ref<Dictionary> dictionary = rule.toDictionary();
+                dictionary && dictionary->objectForKey(RuleFormat) == Value(FormatListStyleType))
+                return true;
+    }
+    return false;
+}
+
+// What of a cascade entry the compiled stylesheet depends on: its set and bias, and where a list
+// style is in the set, the holder's id and serial number too.
+size_t hashOfEntry(const Dictionary& entry)
+{
+    size_t seed = hashOf(entry.objectForKey(CascadeStylesheet));
+    combine(seed, hashOf(entry.objectForKey(CascadeBias)));
+    const Ref<Dictionary> set = entry.dictionaryForKey(CascadeStylesheet);
+    if (set && hasListStyle(*set)) {
+        combine(seed, hashOf(entry.objectForKey(CascadeID)));
+        combine(seed, hashOf(entry.objectForKey(CascadeSerialNumber)));
+    }
+    return seed;
+}
+
+bool sameEntry(const Dictionary& a, const Dictionary& b)
+{
+    if (&a == &b)
+        return true;
+    if (!equalAsStored(a.objectForKey(CascadeStylesheet), b.objectForKey(CascadeStylesheet))
+        || !equalAsStored(a.objectForKey(CascadeBias), b.objectForKey(CascadeBias)))
+        return false;
+    const Ref<Dictionary> set = a.dictionaryForKey(CascadeStylesheet);
+    if (set && hasListStyle(*set))
+        return equalAsStored(a.objectForKey(CascadeID), b.objectForKey(CascadeID))
+            && equalAsStored(a.objectForKey(CascadeSerialNumber), b.objectForKey(CascadeSerialNumber));
+    return true;
+}
+
+// The entries the item holds itself lead the cascade and carry its id; the rest are its
+// ancestors' lists, shared by identity.
+qsizetype ownEntryCount(const Array& cascade)
+{
+    const Ref<Dictionary> first = cascade.objectAtIndex(0).toDictionary();
+    const Value id = first ? first->objectForKey(CascadeID) : Value();
+    qsizetype count = 1;
+    while (count < cascade.count()) {
+        const Ref<Dictionary> entry = cascade.objectAtIndex(count).toDictionary();
+        if (!entry || id.isNil() || !equalAsStored(entry->objectForKey(CascadeID), id))
+            break;
+        ++count;
+    }
+    return count;
+}
+
+// Sort rules are ordered by the columns' places, which may change without a new columns object.
+bool dependsOnColumnOrder(const Dictionary& compiled)
+{
+    const Ref<Dictionary> item = compiled.dictionaryForKey(FieldItem);
+    const Ref<Dictionary> sort = item ? item->dictionaryForKey(CompiledRulesForSortChildren) : nullptr;
+    const Ref<Array> entries = sort ? sort->arrayForKey(RuleValue) : nullptr;
+    return entries && entries->count() > 1;
+}
+
+struct Kept {
+    Ref<Array> cascade; // holds the entries, so that their identities stay theirs
+    qsizetype ownCount;
+    int level;
+    bool isAttributeItem;
+    const Columns* columns;
+    Ref<Dictionary> defaultFont;
+    Ref<Dictionary> compiled;
+};
+
+struct Cache {
+    std::unordered_multimap<size_t, Kept> kept;
+};
+
+bool sameFont(const Ref<Dictionary>& a, const Ref<Dictionary>& b)
+{
+    return a == b || (a && b && Value(a) == Value(b));
+}
+
+} // namespace
+
+bool equalAsStored(const Value& a, const Value& b)
+{
+    if (a.type() != b.type())
+        return false;
+    if (a.isIdenticalTo(b))
+        return true;
+    switch (a.type()) {
+    case Value::Type::Integer:
+        return a.numberKind() == b.numberKind() && a == b;
+    case Value::Type::Dictionary: {
+        const Ref<Dictionary> x = a.toDictionary();
+        const Ref<Dictionary> y = b.toDictionary();
+        if (x->count() != y->count())
+            return false;
+        for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j)
+            if ((*i).key != (*j).key || !equalAsStored((*i).value, (*j).value))
+                return false;
+        return true;
+    }
+    case Value::Type::Array: {
+        const Ref<Array> x = a.toArray();
+        const Ref<Array> y = b.toArray();
+        if (x->count() != y->count())
+            return false;
+        for (qsizetype i = 0; i < x->count(); ++i)
+            if (!equalAsStored(x->objectAtIndex(i), y->objectAtIndex(i)))
+                return false;
+        return true;
+    }
+    default:
+        return a == b;
+    }
+}
+
+Ref<Dictionary> sharedCompiledStylesheetForItem(
+    const Ref<Array>& cascade, int level, bool isAttributeItem, const Columns* columns)
+{
+    if (!cascade || cascade->isEmpty())
+        return compiledStylesheetForItem(cascade, level, isAttributeItem, columns);
+    // Compiling may run on a worker's copy of a document: each thread keeps its own.
+    thread_local Cache cache;
+    const Ref<Dictionary> defaultFont = applicationDefaultFontDict();
+    const qsizetype ownCount = ownEntryCount(*cascade);
+    size_t key = size_t(level) * 2 + (isAttributeItem ? 1 : 0);
+    combine(key, std::hash<const void*>()(columns));
+    combine(key, size_t(cascade->count()));
+    for (qsizetype i = 0; i < cascade->count(); ++i) {
+        const Ref<Dictionary> entry = cascade->objectAtIndex(i).toDictionary();
+        if (!entry)
+            return compiledStylesheetForItem(cascade, level, isAttributeItem, columns);
+        combine(key, i < ownCount ? hashOfEntry(*entry) : std::hash<const void*>()(entry.get()));
+    }
+    const auto [first, last] = cache.kept.equal_range(key);
+    for (auto found = first; found != last; ++found) {
+        const Kept& kept = found->second;
+        if (kept.level != level || kept.isAttributeItem != isAttributeItem || kept.columns != columns
+            || kept.ownCount != ownCount || kept.cascade->count() != cascade->count()
+            || !sameFont(kept.defaultFont, defaultFont))
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; same && i < cascade->count(); ++i) {
+            const Dictionary* mine = cascade->objectAtIndex(i).toDictionary().get();
+            const Dictionary* theirs = kept.cascade->objectAtIndex(i).toDictionary().get();
+            same = i < ownCount ? sameEntry(*mine, *theirs) : mine == theirs;
+        }
+        if (same)
+            return kept.compiled;
+    }
+    Ref<Dictionary> compiled = compiledStylesheetForItem(cascade, level, isAttributeItem, columns);
+    if (!compiled || dependsOnColumnOrder(*compiled))
+        return compiled;
+    if (cache.kept.size() >= MaximumKept)
+        cache.kept.clear();
+    cache.kept.emplace(key, Kept {cascade, ownCount, level, isAttributeItem, columns, defaultFont, compiled});
+    return compiled;
+}
+
+} // namespace ziv

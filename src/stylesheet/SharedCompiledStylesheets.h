@@ -1,0 +1,26 @@
+// Compiled stylesheets shared between items whose cascades are alike: an item with rules of its
+// own (a border put on each of many selected items) compiles a cascade no other item holds by
+// identity, yet most such cascades are equal in content to a sibling's. Each distinct one is
+// compiled once and the result shared, as the items without rules of their own share theirs.
+#pragma once
+
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
+
+namespace ziv {
+
+class Columns;
+
+// compiledStylesheetForItem's result, taken from an earlier call when the cascade matches one
+// compiled before: the entries the item holds itself (those with the first entry's "ID") equal in
+// content, the inherited ones the same objects, and the level, the attribute flag and the columns
+// the same. Entries are compared without their "ID" and "serial number" unless a rule of theirs
+// is a list style (whose compiled rule carries them).
+Ref<Dictionary> sharedCompiledStylesheetForItem(
+    const Ref<Array>& cascade, int level, bool isAttributeItem, const Columns* columns);
+
+// Equal as stored: deep equality that also holds the types, the kinds of integers and the order of
+// keys alike (1 and 1.0, or two key orders, are equal values but not equal as stored).
+bool equalAsStored(const Value& a, const Value& b);
+
+} // namespace ziv
