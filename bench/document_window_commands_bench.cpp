@@ -299,7 +299,17 @@ void BM_RemoveColumn(benchmark::State& state)
 
 void BM_Check(benchmark::State& state)
 {
-    runCommand(state, "check", selectItems, [](Bench& b) { b.choose(QStringLiteral("checkSelectedItems:")); });
+    runCommand(
+        state, "check",
+        [](Bench& b) {
+            // Only an item that shows a checkbox can be checked: without them the command changes
+            // nothing and records no step.
+            ControllerDocument& c = b.window->documentController();
+            for (OutlineItem* item = c.outline().topItem()->child(); item; item = item->lower())
+                item->setObjectDirectly(true, QStringLiteral("checkbox"), FieldItem);
+            selectItems(b);
+        },
+        [](Bench& b) { b.choose(QStringLiteral("checkSelectedItems:")); });
 }
 
 void BM_Copy(benchmark::State& state)

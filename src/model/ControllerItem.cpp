@@ -366,7 +366,8 @@ void ControllerItem::recursiveItemArrayForCopy(
         bool onStartChain;
     };
     std::vector<Pending> pending {{this, &array, true}};
-    const auto now = Value::date(QDateTime::currentDateTime());
+    // The instant alone: a local date would read the time zone files again for every item copied.
+    const auto now = Value::date(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     while (!pending.empty()) {
         const Pending current = pending.back();
         pending.pop_back();
