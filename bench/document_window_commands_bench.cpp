@@ -20,6 +20,10 @@
 #include "views/outlineview/YX_baseView.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -326,6 +330,15 @@ void BM_Copy(benchmark::State& state)
         const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
         state.counters["do_ms"] = copyMs;
         std::printf("%-34s do %7.0f ms\n", "copy", copyMs);
+        // ZIV_BENCH_DUMP names a folder for every format the copy wrote: two builds' copies compare
+        // byte for byte (the items' own data differs only by the copy's time).
+        if (const QByteArray dump = qgetenv("ZIV_BENCH_DUMP"); !dump.isEmpty())
+            if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+                for (const QString& format : data->formats()) {
+                    QFile out(QString::fromUtf8(dump) + QLatin1Char('/') + QString(format).replace(QLatin1Char('/'), QLatin1Char('_')));
+                    if (out.open(QIODevice::WriteOnly))
+                        out.write(data->data(format));
+                }
     }
 }
 
