@@ -381,7 +381,8 @@ void ControllerItem::recursiveItemArrayForCopy(
             continue;
         auto* clone = dynamic_cast<CloneItem*>(item);
 
-        Ref<Dictionary> copy = MakePlistMutableByCopying(item->itemRawDictionary()).toDictionary();
+        // A copy of the entries: asking for the raw dictionary would unpack a packed item for good.
+        Ref<Dictionary> copy = MakePlistMutableByCopying(item->copyOfItemDictionary()).toDictionary();
         if (!copy)
             copy = Dictionary::create();
         Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem);
