@@ -30,6 +30,21 @@ void applyStylesheetsToSubtree(OutlineItem* item, Columns* columns)
     });
 }
 
+// Made items compile their stylesheets where they now stand. An item that compiles to the very
+// stylesheet its data came with (an item given back by undo, in the place it left) was styled by
+// it already and keeps its values, as a moved item does; any other is styled anew.
+void applyStylesheetsToMadeSubtree(OutlineItem* item, Columns* columns)
+{
+    item->walkFamilies(item, true, [columns](OutlineItem* member, bool) {
+        auto* styled = static_cast<StyledItem*>(member);
+        const Ref<Dictionary> cameWith = styled->stylesheetArrayCache();
+        styled->updateStylesheetArrayCacheWithColumns(columns);
+        if (!cameWith || cameWith->isEmpty() || styled->stylesheetArrayCache() != cameWith)
+            applyCompiledStylesheet(styled);
+        return OutlineItem::WalkStep::Continue;
+    });
+}
+
 // Existing items whose clone lists a paste of the nodes may rewrite: the originals the nodes
 // name, the members their lists name, and the groups of both.
 void collectCloneReferences(const Ref<Array>& nodes, Outline& outline, std::vector<CloneItem*>& found)
@@ -81,7 +96,7 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
     for (ControllerItem* item : created) {
         item->recursiveMakeCloneWithLevelFromItem(item);
         item->reconstructCloneDatabeseWithLinks(links(item), item);
-        applyStylesheetsToSubtree(item, columns);
+        applyStylesheetsToMadeSubtree(item, columns);
     }
 }
 
