@@ -20,12 +20,12 @@
 #include "views/outlineview/YX_baseView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -335,7 +335,8 @@ void BM_Copy(benchmark::State& state)
         if (const QByteArray dump = qgetenv("ZIV_BENCH_DUMP"); !dump.isEmpty())
             if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
                 for (const QString& format : data->formats()) {
-                    QFile out(QString::fromUtf8(dump) + QLatin1Char('/') + QString(format).replace(QLatin1Char('/'), QLatin1Char('_')));
+                    QFile out(QString::fromUtf8(dump) + QLatin1Char('/')
+                        + QString(format).replace(QLatin1Char('/'), QLatin1Char('_')));
                     if (out.open(QIODevice::WriteOnly))
                         out.write(data->data(format));
                 }

@@ -106,7 +106,8 @@ public:
     {
         // The restoring marks are numbered per text and change nothing that is laid out.
         Ref<AttributedString> key = label.mutableCopy();
-        for (const QString& mark : {RestoredFontDescriptorMarkerAttributeName, RestoredTableAndListMarkerAttributeName})
+        for (const QString& mark :
+            {RestoredFontDescriptorMarkerAttributeName, RestoredTableAndListMarkerAttributeName})
             key->removeAttribute(mark, {0, key->length()});
         std::vector<std::pair<Ref<AttributedString>, double>>& known = _widths[label.string()];
         for (const auto& [seen, width] : known)
@@ -148,7 +149,8 @@ private:
     static inline CopiedRowsMemo* s_current = nullptr;
     friend struct CopiedRowsScope;
     QHash<QString, std::vector<std::pair<Ref<AttributedString>, double>>> _widths;
-    std::map<std::pair<double, double>, std::vector<std::pair<Ref<ParagraphStyle>, Ref<ParagraphStyle>>>> _styles;
+    std::map<std::pair<double, double>, std::vector<std::pair<Ref<ParagraphStyle>, Ref<ParagraphStyle>>>>
+        _styles;
     Ref<ParagraphStyle> _left;
 };
 
@@ -525,7 +527,8 @@ void ControllerDocument::indentFieldAttributedString(
             return copy;
         };
         auto indented = [&, style = style](double firstLine) {
-            return memo ? memo->indented(style, headIndent, firstLine, [&] { return make(firstLine); }) : make(firstLine);
+            return memo ? memo->indented(style, headIndent, firstLine, [&] { return make(firstLine); })
+                        : make(firstLine);
         };
         // The first paragraph starts at the first-line indent; later ones start at the head indent.
         const Range first {

@@ -188,7 +188,8 @@ private:
                 return;
             }
             // Every other entry is a field dictionary, the stylesheet cache a dictionary too.
-            if (!element.isDictionary() || !(key == KeyStyleSheetArrayCache ? sharedLeaf(element) : leaf(element, 1))) {
+            if (!element.isDictionary()
+                || !(key == KeyStyleSheetArrayCache ? sharedLeaf(element) : leaf(element, 1))) {
                 ok = fail(QStringLiteral("the field \"%1\" of a copied item is damaged").arg(key));
                 return;
             }

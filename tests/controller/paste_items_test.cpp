@@ -363,7 +363,8 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
             records->addObject(
                 Dictionary::create({{CopyNodeData, Dictionary::create({{KeyStyleSheetArrayCache, cache}})}}));
         QString why;
-        EXPECT_TRUE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records), &why)) << qPrintable(why);
+        EXPECT_TRUE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records), &why))
+            << qPrintable(why);
     }
     // One string shared by many records: each pasted copy counts.
     {

@@ -31,12 +31,13 @@ Ref<FileWrapper> withoutLinks(const FileWrapper& folder, int depth = 0)
 bool hasAttachments(const AttributedString& text)
 {
     bool found = false;
-    text.enumerateAttribute(AttachmentAttributeName, {0, text.length()}, [&](const Value& value, Range, bool* stop) {
-        if (!value.isNil()) {
-            found = true;
-            *stop = true;
-        }
-    });
+    text.enumerateAttribute(
+        AttachmentAttributeName, {0, text.length()}, [&](const Value& value, Range, bool* stop) {
+            if (!value.isNil()) {
+                found = true;
+                *stop = true;
+            }
+        });
     return found;
 }
 
