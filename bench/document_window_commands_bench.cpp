@@ -21,7 +21,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -329,7 +333,17 @@ void BM_SolidBorder(benchmark::State& state)
 
 void BM_Check(benchmark::State& state)
 {
-    runCommand(state, "check", selectItems, [](Bench& b) { b.choose(QStringLiteral("checkSelectedItems:")); });
+    runCommand(
+        state, "check",
+        [](Bench& b) {
+            // Only an item that shows a checkbox can be checked: without them the command changes
+            // nothing and records no step.
+            ControllerDocument& c = b.window->documentController();
+            for (OutlineItem* item = c.outline().topItem()->child(); item; item = item->lower())
+                item->setObjectDirectly(true, QStringLiteral("checkbox"), FieldItem);
+            selectItems(b);
+        },
+        [](Bench& b) { b.choose(QStringLiteral("checkSelectedItems:")); });
 }
 
 void BM_Copy(benchmark::State& state)
@@ -344,6 +358,16 @@ void BM_Copy(benchmark::State& state)
             const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
             state.counters["do_ms"] = copyMs;
             std::printf("%-34s do %7.0f ms\n", "copy", copyMs);
+            // ZIV_BENCH_DUMP names a folder for every format the copy wrote: two builds' copies
+            // compare byte for byte (the items' own data differs only by the copy's time).
+            if (const QByteArray dump = qgetenv("ZIV_BENCH_DUMP"); !dump.isEmpty())
+                if (const QMimeData* data = QGuiApplication::clipboard()->mimeData())
+                    for (const QString& format : data->formats()) {
+                        QFile out(QString::fromUtf8(dump) + QLatin1Char('/')
+                            + QString(format).replace(QLatin1Char('/'), QLatin1Char('_')));
+                        if (out.open(QIODevice::WriteOnly))
+                            out.write(data->data(format));
+                    }
         });
 }
 

@@ -19,8 +19,14 @@
 #include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
 #include "toolbox/Strings.h"
+#include "toolbox/TextAttributes.h"
 
+#include <QHash>
+
+#include <functional>
+#include <map>
 #include <unordered_set>
+#include <utility>
 
 namespace ziv {
 
@@ -87,6 +93,73 @@ qsizetype endOfFirstLine(const QString& string)
     }
     return string.size();
 }
+
+// What one copy measures and builds again and again for rows alike (the same list label, the same
+// paragraph style at the same indent), made once per copy: the cost follows the distinct rows,
+// not the items. Only equal inputs share a result, so the texts written are the same.
+class CopiedRowsMemo {
+public:
+    // The memo of the copy being made, or null outside one.
+    static CopiedRowsMemo* current() { return s_current; }
+
+    double labelWidth(const AttributedString& label, const std::function<double()>& measure)
+    {
+        // The restoring marks are numbered per text and change nothing that is laid out.
+        Ref<AttributedString> key = label.mutableCopy();
+        for (const QString& mark :
+            {RestoredFontDescriptorMarkerAttributeName, RestoredTableAndListMarkerAttributeName})
+            key->removeAttribute(mark, {0, key->length()});
+        std::vector<std::pair<Ref<AttributedString>, double>>& known = _widths[label.string()];
+        for (const auto& [seen, width] : known)
+            if (seen->isEqual(*key))
+                return width;
+        const double width = measure();
+        if (known.size() < kKept)
+            known.emplace_back(key, width);
+        return width;
+    }
+
+    Ref<ParagraphStyle> indented(const Ref<ParagraphStyle>& style, double headIndent, double firstLine,
+        const std::function<Ref<ParagraphStyle>()>& make)
+    {
+        std::vector<std::pair<Ref<ParagraphStyle>, Ref<ParagraphStyle>>>& known
+            = _styles[std::make_pair(headIndent, firstLine)];
+        for (const auto& [seen, result] : known)
+            if (seen == style || seen->isEqual(*style))
+                return result;
+        Ref<ParagraphStyle> result = make();
+        if (known.size() < kKept)
+            known.emplace_back(style, result);
+        return result;
+    }
+
+    // The style the list labels are given, made once.
+    Ref<ParagraphStyle> leftAligned()
+    {
+        if (!_left) {
+            _left = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+            _left->setAlignment(TextAlignment::Left);
+        }
+        return _left;
+    }
+
+private:
+    // Rows of many kinds: past a few of one key each is made afresh, never searched long.
+    static constexpr size_t kKept = 8;
+    static inline CopiedRowsMemo* s_current = nullptr;
+    friend struct CopiedRowsScope;
+    QHash<QString, std::vector<std::pair<Ref<AttributedString>, double>>> _widths;
+    std::map<std::pair<double, double>, std::vector<std::pair<Ref<ParagraphStyle>, Ref<ParagraphStyle>>>>
+        _styles;
+    Ref<ParagraphStyle> _left;
+};
+
+// The memo of one copy, for as long as its texts are made.
+struct CopiedRowsScope {
+    CopiedRowsMemo memo;
+    CopiedRowsMemo* outer = std::exchange(CopiedRowsMemo::s_current, &memo);
+    ~CopiedRowsScope() { CopiedRowsMemo::s_current = outer; }
+};
 
 } // namespace
 
@@ -163,6 +236,7 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
     if (!_cursoredItemDict && _selectedObjects->isEmpty() && _selectedColumnIdentifiers->isEmpty()
         && _selectedRows.empty())
         return {};
+    CopiedRowsScope memo;
     if (!_selectedColumnIdentifiers->isEmpty())
         return copyTextsOfSelectedColumns();
     if (!_selectedRows.empty() || (_cursoredItemDict && _cursoredField == ColumnSerialNumber))
@@ -355,13 +429,22 @@ Ref<AttributedString> ControllerDocument::attributedStringForCopyWithItem(
     Ref<AttributedString> line = AttributedString::create();
     if (!plainText(item->objectForKey(KeyValue, FieldLabel)).isEmpty()) {
         Ref<AttributedString> label = attributedStringForCopyWithItemAndField(item, FieldLabel);
-        Ref<ParagraphStyle> left = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
-        left->setAlignment(TextAlignment::Left);
+        CopiedRowsMemo* memo = CopiedRowsMemo::current();
+        Ref<ParagraphStyle> left;
+        if (memo) {
+            left = memo->leftAligned();
+        } else {
+            left = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+            left->setAlignment(TextAlignment::Left);
+        }
         label->addAttribute(ParagraphStyleAttributeName, Value(left), {0, label->length()});
         double width = 0.0;
         if (layout) {
-            width = layout->boundingRectForString(label, QSizeF(1.0e7, 1.0e7), {0, label->length()}, false)
-                        .width();
+            auto measure = [&] {
+                return layout->boundingRectForString(label, QSizeF(1.0e7, 1.0e7), {0, label->length()}, false)
+                    .width();
+            };
+            width = memo ? memo->labelWidth(*label, measure) : measure();
             if (width <= 0.0)
                 width = layout->labelFrame(item).width();
         }
@@ -428,8 +511,9 @@ void ControllerDocument::indentFieldAttributedString(
             styles.emplace_back(range, style);
     });
     const qsizetype laterLines = endOfFirstLine(string.string());
+    CopiedRowsMemo* memo = CopiedRowsMemo::current();
     for (const auto& [range, style] : styles) {
-        auto indented = [&, style = style](double firstLine) {
+        auto make = [&, style = style](double firstLine) {
             Ref<ParagraphStyle> copy = style->mutableCopy();
             copy->setFirstLineHeadIndent(firstLine);
             copy->setHeadIndent(headIndent);
@@ -441,6 +525,10 @@ void ControllerDocument::indentFieldAttributedString(
                             Value(TextTab::create(tab->tabStopType(), tab->location() + headIndent)));
             copy->setTabStops(tabs);
             return copy;
+        };
+        auto indented = [&, style = style](double firstLine) {
+            return memo ? memo->indented(style, headIndent, firstLine, [&] { return make(firstLine); })
+                        : make(firstLine);
         };
         // The first paragraph starts at the first-line indent; later ones start at the head indent.
         const Range first {

@@ -13,6 +13,7 @@
 #include "platform/services/StringTables.h"
 #include "stylesheet/ApplyStylesheet.h"
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,6 +27,46 @@ void applyStylesheetsToSubtree(OutlineItem* item, Columns* columns)
 {
     item->walkFamilies(item, true, [columns](OutlineItem* member, bool) {
         static_cast<StyledItem*>(member)->applyStylesheetArrayWithColumns(columns);
+        return OutlineItem::WalkStep::Continue;
+    });
+}
+
+// Whether the stylesheet an item's data came with is the one it compiles to now: the same object
+// (an item given back by undo, in the place it left), or an equal one (copied items, read back
+// from the pasteboard). Compared once per pair: the items of one copy share a few of them.
+class SameStylesheets {
+public:
+    bool operator()(const Ref<Dictionary>& cameWith, const Ref<Dictionary>& compiled)
+    {
+        if (!cameWith || cameWith->isEmpty() || !compiled)
+            return false;
+        if (cameWith == compiled)
+            return true;
+        const auto key = std::make_pair(cameWith.get(), compiled.get());
+        if (const auto known = _answers.find(key); known != _answers.end())
+            return known->second;
+        // Both held while the answer is kept, so that no other stylesheet takes their addresses.
+        _held.push_back(cameWith);
+        _held.push_back(compiled);
+        return _answers.emplace(key, cameWith->isEqual(*compiled)).first->second;
+    }
+
+private:
+    std::map<std::pair<const Dictionary*, const Dictionary*>, bool> _answers;
+    std::vector<Ref<Dictionary>> _held;
+};
+
+// Made items compile their stylesheets where they now stand. An item whose data came with the
+// stylesheet it compiles to was styled by it already and keeps its values, as a moved item does;
+// any other is styled anew.
+void applyStylesheetsToMadeSubtree(OutlineItem* item, Columns* columns, SameStylesheets& same)
+{
+    item->walkFamilies(item, true, [columns, &same](OutlineItem* member, bool) {
+        auto* styled = static_cast<StyledItem*>(member);
+        const Ref<Dictionary> cameWith = styled->stylesheetArrayCache();
+        styled->updateStylesheetArrayCacheWithColumns(columns);
+        if (!same(cameWith, styled->stylesheetArrayCache()))
+            applyCompiledStylesheet(styled);
         return OutlineItem::WalkStep::Continue;
     });
 }
@@ -78,10 +119,11 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
     if (!previousIds->isEmpty())
         for (ControllerItem* item : created)
             item->reconstructClonesWithPreviousIds(*previousIds, item);
+    SameStylesheets same;
     for (ControllerItem* item : created) {
         item->recursiveMakeCloneWithLevelFromItem(item);
         item->reconstructCloneDatabeseWithLinks(links(item), item);
-        applyStylesheetsToSubtree(item, columns);
+        applyStylesheetsToMadeSubtree(item, columns, same);
     }
 }
 

@@ -151,6 +151,16 @@ private:
         }
     }
 
+    // The paste takes a compiled stylesheet by identity, never copying it: one shared by many
+    // records costs once, or copying the items of one busy document could never be pasted.
+    bool sharedLeaf(const Value& value)
+    {
+        if (const auto known = _expandedSizes.find(value.toDictionary().get());
+            known != _expandedSizes.end() && known->second >= 0)
+            return true;
+        return leaf(value, 1);
+    }
+
     bool data(const Value& value)
     {
         Ref<Dictionary> data = value.toDictionary();
@@ -178,7 +188,8 @@ private:
                 return;
             }
             // Every other entry is a field dictionary, the stylesheet cache a dictionary too.
-            if (!element.isDictionary() || !leaf(element, 1)) {
+            if (!element.isDictionary()
+                || !(key == KeyStyleSheetArrayCache ? sharedLeaf(element) : leaf(element, 1))) {
                 ok = fail(QStringLiteral("the field \"%1\" of a copied item is damaged").arg(key));
                 return;
             }

@@ -366,7 +366,8 @@ void ControllerItem::recursiveItemArrayForCopy(
         bool onStartChain;
     };
     std::vector<Pending> pending {{this, &array, true}};
-    const auto now = Value::date(QDateTime::currentDateTime());
+    // The instant alone: a local date would read the time zone files again for every item copied.
+    const auto now = Value::date(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     while (!pending.empty()) {
         const Pending current = pending.back();
         pending.pop_back();
@@ -380,7 +381,8 @@ void ControllerItem::recursiveItemArrayForCopy(
             continue;
         auto* clone = dynamic_cast<CloneItem*>(item);
 
-        Ref<Dictionary> copy = MakePlistMutableByCopying(item->itemRawDictionary()).toDictionary();
+        // A copy of the entries: asking for the raw dictionary would unpack a packed item for good.
+        Ref<Dictionary> copy = MakePlistMutableByCopying(item->copyOfItemDictionary()).toDictionary();
         if (!copy)
             copy = Dictionary::create();
         Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem);

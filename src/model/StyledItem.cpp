@@ -336,7 +336,9 @@ void StyledItem::configureWithDictionary(const Ref<Dictionary>& dictionary)
         return;
     const Value cache = dictionary->objectForKey(KeyStyleSheetArrayCache);
     if (cache.isDictionary()) {
-        _stylesheetArrayCache = cache.toDictionary()->mutableCopy();
+        // Taken as it is: a compiled stylesheet is never changed in place, and one shared by the
+        // items made from a copy keeps its lookups made once instead of once per item.
+        _stylesheetArrayCache = cache.toDictionary();
         itemRawDictionary()->removeObjectForKey(KeyStyleSheetArrayCache);
     }
 }

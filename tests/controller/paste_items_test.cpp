@@ -351,6 +351,21 @@ TEST(PasteItems, DamagedItemDataIsRefusedAndChangesNothing)
                 Dictionary::create({{CopyNodeData, Dictionary::create({{KeyStyleSheetArrayCache, cache}})}}));
         EXPECT_TRUE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records)));
     }
+    // The paste takes the compiled stylesheet by identity: a large one shared by the records of a
+    // large copy counts once (it was counted per record, and such a copy was refused as too large).
+    {
+        Ref<Dictionary> formats = Dictionary::create();
+        for (int i = 0; i < 5000; ++i)
+            formats->setObject(Dictionary::create({{KeyValue, i}}), QString::number(i));
+        Ref<Dictionary> cache = Dictionary::create({{FieldText, formats}});
+        Ref<Array> records = Array::create();
+        for (int i = 0; i < 20000; ++i)
+            records->addObject(
+                Dictionary::create({{CopyNodeData, Dictionary::create({{KeyStyleSheetArrayCache, cache}})}}));
+        QString why;
+        EXPECT_TRUE(decodeDocumentFormatPasteboardData(archivedDataWithRootObject(records), &why))
+            << qPrintable(why);
+    }
     // One string shared by many records: each pasted copy counts.
     {
         Ref<Dictionary> big = Dictionary::create({{KeyValue, QString(1'000'000, u'x')}});

@@ -28,14 +28,36 @@ Ref<FileWrapper> withoutLinks(const FileWrapper& folder, int depth = 0)
     return copy;
 }
 
+bool hasAttachments(const AttributedString& text)
+{
+    bool found = false;
+    text.enumerateAttribute(
+        AttachmentAttributeName, {0, text.length()}, [&](const Value& value, Range, bool* stop) {
+            if (!value.isNil()) {
+                found = true;
+                *stop = true;
+            }
+        });
+    return found;
+}
+
 } // namespace
 
 void writeTextsToPasteboard(Pasteboard& pasteboard, const QString& plain, const AttributedString& rich)
 {
     pasteboard.declareTypes({StringPboardType, RTFPboardType, RTFDPboardType});
     pasteboard.setString(plain, StringPboardType);
-    pasteboard.setData(RTFFromRange(rich, {0, rich.length()}), RTFPboardType);
-    pasteboard.setData(RTFDPasteboardData(rich), RTFDPboardType);
+    const QByteArray rtf = RTFFromRange(rich, {0, rich.length()});
+    pasteboard.setData(rtf, RTFPboardType);
+    // Only attachments make the folder's text differ from the plain RTF: without them it is the
+    // same bytes, written once.
+    if (hasAttachments(rich)) {
+        pasteboard.setData(RTFDPasteboardData(rich), RTFDPboardType);
+    } else {
+        Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
+        folder->addRegularFileWithContents(rtf, QStringLiteral("TXT.rtf"));
+        pasteboard.setData(archivedDataWithRootObject(Value(Ref<Object>(folder))), RTFDPboardType);
+    }
 }
 
 QByteArray RTFDPasteboardData(const AttributedString& string)
