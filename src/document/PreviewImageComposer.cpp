@@ -263,10 +263,19 @@ QByteArray PreviewImageComposer::createPreviewWithPath(
     if (styles->isEmpty())
         return {};
 
+    // The window shows the root item's children whatever the root's own expand flag says.
+    Ref<Array> shown = outline;
+    if (outline && outline->count() == 1) {
+        const Ref<Dictionary> root = outline->objectAtIndex(0).toDictionary();
+        const QString rootId = root ? idTextForValue(root->objectForKey(PointerID)) : QString();
+        if (!rootId.isEmpty()
+            && rootId == idTextForValue(attributes->objectForKey(QStringLiteral("document.root_item_id"))))
+            shown = root->arrayForKey(QStringLiteral("descendants"));
+    }
     QStringList ids;
     bool visible = false;
-    recursiveGetVisibleSerialIdsWithEnumerator(outline, items, ids,
-        attributes->objectForKey(QStringLiteral("document.visible_top_item_id")), visible);
+    recursiveGetVisibleSerialIdsWithEnumerator(
+        shown, items, ids, attributes->objectForKey(QStringLiteral("document.visible_top_item_id")), visible);
 
     _visibleItemsIds = ids;
     _itemsDict = items;

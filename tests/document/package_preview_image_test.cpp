@@ -7,6 +7,7 @@
 #include "model/Columns.h"
 #include "platform/text/Color.h"
 #include "storage_test_support.h"
+#include "support/pdf_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,6 @@ struct PreviewPackage {
     {
         owner.setCopiedDefaults(Dictionary::create({{kPreviewImageKey, true}}));
         items = fillDocument(owner, count);
-        // The root is expanded, as every document's is.
-        owner.document().outline().topItem()->setObject(Value(true), QStringLiteral("expand"), FieldItem);
         owner.document().columns().addColumnWithIdentifier(QStringLiteral("_column_outline"), 400, {}, true,
             true, {}, {}, Value(AttributedString::create(QStringLiteral("Topic"))));
         for (int i = 0; i < count; ++i)
@@ -128,29 +127,6 @@ struct PreviewPackage {
     OutlinerDocument owner;
     std::vector<OutlineItem*> items;
 };
-
-struct PdfPages {
-    int count = 0;
-    std::vector<QSizeF> sizes;
-};
-
-// The pages of a PDF and their media boxes, read from its page objects.
-PdfPages pagesOf(const QByteArray& pdf)
-{
-    PdfPages pages;
-    const QString text = QString::fromLatin1(pdf);
-    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
-    static const QRegularExpression box(
-        QStringLiteral("/MediaBox\\s*\\[\\s*([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s*\\]"));
-    for (auto it = page.globalMatch(text); it.hasNext(); it.next())
-        ++pages.count;
-    for (auto it = box.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        pages.sizes.emplace_back(m.captured(3).toDouble() - m.captured(1).toDouble(),
-            m.captured(4).toDouble() - m.captured(2).toDouble());
-    }
-    return pages;
-}
 
 QByteArray readAll(const QString& path)
 {
@@ -273,10 +249,9 @@ TEST(PackagePreviewImage, PagesAreAtMostOnePointTwentyEightTimesAsTallAsWide)
         PreviewImageComposer composer;
         EXPECT_TRUE(composer.createPreviewWithPath(p.path, 0, firstPageOnly).isNull());
         EXPECT_EQ(composer.imageSize(), QSizeF(400, 1000));
-        const PdfPages pages = pagesOf(readAll(p.previewPath()));
-        EXPECT_EQ(pages.count, firstPageOnly ? 1 : 2);
-        ASSERT_EQ(pages.sizes.size(), size_t(pages.count));
-        for (const QSizeF& size : pages.sizes)
+        const std::vector<QSizeF> pages = pdfPageSizes(p.previewPath());
+        EXPECT_EQ(pages.size(), firstPageOnly ? 1u : 2u);
+        for (const QSizeF& size : pages)
             EXPECT_EQ(size, QSizeF(400, 512));
     }
     // A short document: one page as tall as the image.
@@ -284,9 +259,9 @@ TEST(PackagePreviewImage, PagesAreAtMostOnePointTwentyEightTimesAsTallAsWide)
     p.save();
     PreviewImageComposer composer;
     composer.createPreviewWithPath(p.path, 0, false);
-    const PdfPages pages = pagesOf(readAll(p.previewPath()));
-    ASSERT_EQ(pages.count, 1);
-    EXPECT_EQ(pages.sizes.at(0), QSizeF(400, 98));
+    const std::vector<QSizeF> pages = pdfPageSizes(p.previewPath());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages.at(0), QSizeF(400, 98));
 }
 
 TEST(PackagePreviewImage, TimeOutAnswersTheDrawnPagesAndLeavesNoFile)
@@ -299,7 +274,7 @@ TEST(PackagePreviewImage, TimeOutAnswersTheDrawnPagesAndLeavesNoFile)
     PreviewImageComposer composer;
     // Any drawing takes longer than a nanosecond: the time-out stops after the first page.
     const QByteArray pdf = composer.createPreviewWithPath(p.path, 1e-9, false);
-    EXPECT_EQ(pagesOf(pdf).count, 1);
+    EXPECT_EQ(pdfPageSizesOfData(pdf).size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(p.previewPath()));
 }
 
@@ -417,8 +392,7 @@ TEST(PackagePreviewImage, SaveDrawsThePreviewWhenTheWindowDrewNone)
     PreviewPackage p;
     p.owner.document().setAttribute(Value(true), kUseCompressionKey);
     ASSERT_TRUE(p.owner.saveToURL(QUrl::fromLocalFile(p.path), kZivDocumentType, SaveOperation::Save));
-    const PdfPages pages = pagesOf(readAll(p.previewPath()));
-    EXPECT_EQ(pages.count, 1);
+    EXPECT_EQ(pdfPageSizes(p.previewPath()).size(), 1u);
     // Writing the preview left the package's dates as the save made them.
     EXPECT_EQ(QFileInfo(p.path).lastModified(), p.owner.documentFileAttributes().modified);
 
