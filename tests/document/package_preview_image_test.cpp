@@ -6,8 +6,10 @@
 #include "document/PreviewImageComposer.h"
 #include "model/Columns.h"
 #include "platform/text/Color.h"
+#include "platform/values/Image.h"
 #include "storage_test_support.h"
 #include "support/pdf_pages.h"
+#include "toolbox/Images.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,9 @@ struct RowLook {
     QString shape = QStringLiteral("dot");
     QColor handleColor = Qt::red;
     bool checkbox = false;
+    QColor background;
+    // A movie's preview picture as the text's first character.
+    QImage movie;
 };
 
 Ref<Dictionary> previewOf(const RowLook& look)
@@ -57,7 +62,16 @@ Ref<Dictionary> previewOf(const RowLook& look)
             preview->setObject(
                 Value(Dictionary::create({{"description", Value(AttributedString::create(text))}})), field);
     };
+    if (look.background.isValid())
+        item->setObject(
+            Value(Color::colorWithQColor(look.background)), QStringLiteral("field background color"));
     describe(look.text, "_field_text");
+    if (!look.movie.isNull()) {
+        auto text = AttributedString::create(QString(QChar(AttachmentCharacter)) + look.text);
+        text->addAttribute(QURMoviePreviewImageAttributeName, Value(Image::create(look.movie)), {0, 1});
+        preview->setObject(
+            Value(Dictionary::create({{"description", Value(text)}})), QStringLiteral("_field_text"));
+    }
     describe(look.comment, "_field_comment");
     describe(look.label, "_field_label");
     return preview;
@@ -172,18 +186,23 @@ bool isRed(QColor c)
 
 TEST(PackagePreviewImage, WithoutViewFilesInTheClearThereIsNoPreview)
 {
-    // Only view files the composer cannot read, or none at all.
+    // Only view files the composer cannot read (enciphered, damaged), or none at all.
     for (const QString& kept :
-        {QStringLiteral("view.outline.items.enc"), QStringLiteral("view.outline.items.cpe"), QString()}) {
+        {QStringLiteral("view.outline.items.enc"), QStringLiteral("view.outline.items.cpe"),
+            QStringLiteral("view.outline.items.cmp"), QStringLiteral("damaged"), QString()}) {
         SCOPED_TRACE(kept.toStdString());
         PreviewPackage p;
         p.save();
         QFile::remove(p.previewPath());
         const QString full = QDir(p.path).filePath(QStringLiteral("view.outline.items"));
         ASSERT_TRUE(QFileInfo::exists(full));
-        if (kept.isEmpty())
+        if (kept.isEmpty()) {
             QFile::remove(full);
-        else
+        } else if (kept == u"damaged") {
+            QFile file(full);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not an archive");
+        } else
             QFile::rename(full, QDir(p.path).filePath(kept));
         EXPECT_TRUE(readOutlineViewDictWithFileWrapper(packageWrapperAtPath(p.path))->isEmpty());
         PreviewImageComposer composer;
@@ -385,6 +404,34 @@ TEST(PackagePreviewImage, RowsShowWhatTheWindowRecorded)
     EXPECT_EQ(image.pixelColor(200, 5).red(), image.pixelColor(200, 5).blue());
     EXPECT_LT(image.pixelColor(200, 5).lightness(), 250);
     EXPECT_EQ(image.pixelColor(395, top2 + 10), QColor(Qt::white));
+}
+
+TEST(PackagePreviewImage, BackgroundsBordersAndMoviePicturesAreDrawn)
+{
+    PreviewPackage p(3);
+    p.window.looks[p.items[0]].background = Qt::yellow;
+    QImage movie(24, 12, QImage::Format_ARGB32);
+    movie.fill(Qt::green);
+    p.window.looks[p.items[1]].movie = movie;
+    const Ref<Color> blue = Color::colorWithQColor(Qt::blue);
+    p.items[2]->setObject(Value(Dictionary::create({{"bottom",
+                              Value(Dictionary::create({{"thickness", 2.0}, {"color", Value(blue)}}))}})),
+        QStringLiteral("border"), FieldText);
+    p.save();
+
+    PreviewImageComposer composer;
+    composer.createPreviewWithPath(p.path, 0, false);
+    const QImage image = render(composer);
+    const auto is = [](QColor wanted) { return [wanted](QColor c) { return c == wanted; }; };
+    const int top0 = 18, top1 = 38, top2 = 58;
+    // The row's background fills the whole row.
+    EXPECT_GT(countPixels(image, QRect(0, top0, 400, 20), is(Qt::yellow)), 400 * 20 * 9 / 10);
+    EXPECT_EQ(countPixels(image, QRect(0, top1, 400, 20), is(Qt::yellow)), 0);
+    // The movie's picture stands where its character is, at its size.
+    EXPECT_GT(countPixels(image, QRect(40, top1, 40, 20), is(Qt::green)), 24 * 12 / 2);
+    // The text's border runs along the bottom of its frame.
+    EXPECT_GT(countPixels(image, QRect(40, top2 + 18, 250, 4), is(Qt::blue)), 200);
+    EXPECT_EQ(countPixels(image, QRect(40, top1 + 18, 250, 4), is(Qt::blue)), 0);
 }
 
 TEST(PackagePreviewImage, SaveDrawsThePreviewWhenTheWindowDrewNone)
