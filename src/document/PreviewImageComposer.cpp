@@ -6,6 +6,7 @@
 #include "model/ModelKeys.h"
 #include "platform/text/Color.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/PointLayoutDevice.h"
 #include "platform/text/TextDocumentBridge.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Image.h"
@@ -90,19 +91,6 @@ void drawGreyLine(QPainter& painter, QPointF from, QPointF to)
 {
     painter.setPen(QPen(QColor(Qt::lightGray), 0.01));
     painter.drawLine(from, to);
-}
-
-// Text is laid out at 72 dots per inch, so one layout unit is one point, as the frames of the
-// view files are.
-QPaintDevice* pointLayoutDevice()
-{
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(qRound(72 / 0.0254));
-        image.setDotsPerMeterY(qRound(72 / 0.0254));
-        return image;
-    }();
-    return &device;
 }
 
 // A lone attachment character carrying a movie's preview picture shows that picture at its size.
