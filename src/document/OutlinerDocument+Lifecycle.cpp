@@ -99,9 +99,14 @@ void OutlinerDocument::rememberDocumentFileAttributes()
 
 bool OutlinerDocument::restoreDocumentFileAttributes()
 {
-    if (!_documentFileAttributes.isValid() || fileName().isEmpty())
+    return restoreDocumentFileAttributesAtPath(fileName());
+}
+
+bool OutlinerDocument::restoreDocumentFileAttributesAtPath(const QString& path)
+{
+    if (!_documentFileAttributes.isValid() || path.isEmpty())
         return false;
-    return setPathTimes(fileName(), _documentFileAttributes.accessed, _documentFileAttributes.modified);
+    return setPathTimes(path, _documentFileAttributes.accessed, _documentFileAttributes.modified);
 }
 
 void OutlinerDocument::setDocumentBusy(bool busy)

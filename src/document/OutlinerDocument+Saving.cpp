@@ -181,8 +181,10 @@ bool OutlinerDocument::saveToURL(const QUrl& url, const QString& type, SaveOpera
         if (ownFile)
             removeBackupForUnsavedDocument();
     }
-    if (ownFile)
+    if (ownFile) {
         rememberDocumentFileAttributes();
+        addMissingQuickLookPreview(path);
+    }
     postNotificationNameOnMainThread(ZiVDidSaveNotification, notificationObject());
     if (!path.isEmpty() && QFileInfo::exists(path)
         && copiedDefaults()->integerForKey(QStringLiteral("global.autoSaveLevel")) > 0) {

@@ -113,6 +113,7 @@ public:
     // Remembers the package's attributes (after a read or a save) and puts them back.
     void rememberDocumentFileAttributes();
     bool restoreDocumentFileAttributes();
+    bool restoreDocumentFileAttributesAtPath(const QString& path);
     const PackageFileAttributes& documentFileAttributes() const { return _documentFileAttributes; }
 
     // ---- Saving flow (OutlinerDocument+Saving.cpp) ----
@@ -150,6 +151,14 @@ public:
     static void setBackgroundRotationObserver(std::function<void(const QString& path)> observer);
     int autoSavingCounterInMinute() const { return _autoSavingCounterInMinute; }
     bool shouldRedoAutoSaving() const { return _shouldRedoAutoSaving; }
+
+    // ---- Package preview (OutlinerDocument+Preview.cpp) ----
+    // Rewrites the package's ".Preview.pdf" from its own files, without the window; nothing for an
+    // encrypted document, with previews turned off, or when the path is no folder.
+    void createQuickLookPreviewWithPath(const QString& path);
+    // After a save: the preview from the package's view files where the window drew none (an
+    // outline too large to paginate at every save, or a window that draws no preview).
+    void addMissingQuickLookPreview(const QString& path);
 
     // ---- Restoring, importing, conversion (OutlinerDocument+Restoring.cpp) ----
     Ref<OutlineViewItem> createNewRootItem();

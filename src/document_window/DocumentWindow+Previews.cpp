@@ -8,6 +8,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 #include "platform/files/ApplicationFolders.h"
+#include "views/outline/OutlineViewItemCell.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -37,6 +38,21 @@ QByteArray DocumentWindow::previewPdfOfFocusedView()
     const Ref<Dictionary> defaults = _outlinerDocument->copiedDefaults();
     const bool firstPageOnly = defaults && defaults->boolForKey(QStringLiteral("global.previewImageFirstPageOnly"));
     return _printing->pdfOfPages(firstPageOnly, &_previewFirstPage);
+}
+
+std::vector<OutlineItem*> DocumentWindow::displayedItemsArray()
+{
+    std::vector<OutlineItem*> rows;
+    if (DrawingView* view = focusedBaseView())
+        for (ControllerItem* item : view->onScreenItems())
+            rows.push_back(item);
+    return rows;
+}
+
+Ref<Dictionary> DocumentWindow::dictionaryForPreview(OutlineItem* item)
+{
+    OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+    return cell ? cell->dictionaryForPreview() : Ref<Dictionary>();
 }
 
 void DocumentWindow::writePreviewThumbnail()

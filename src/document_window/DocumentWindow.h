@@ -432,6 +432,10 @@ public:
     // ".Preview.pdf" at every save (its first page only when the preferences say), and the whole
     // outline into the preview cache when the window closes.
     QByteArray previewPdfOfFocusedView() override;
+    // The rows on screen in the focused pane, top row first, and what each looks like: the view
+    // files the package preview is drawn from when the window cannot draw it.
+    std::vector<OutlineItem*> displayedItemsArray() override;
+    Ref<Dictionary> dictionaryForPreview(OutlineItem* item) override;
     bool createPreviewForWholeDocument() override;
     // After a save: the first page of the preview as the package's freedesktop thumbnail (the
     // file managers' cache of pictures of files), so the package shows its first page there.

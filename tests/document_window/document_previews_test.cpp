@@ -75,15 +75,31 @@ TEST(DocumentPreviews, ASaveWritesThePrintedFirstPageOrEveryPageIntoThePackage)
     }
 }
 
-// A large outline is saved without a preview: drawing one would stall every save for seconds.
-TEST(DocumentPreviews, ALargeOutlineIsSavedWithoutAPreview)
+// A large outline is not paginated at every save (that would stall each save for seconds): its
+// preview is drawn from the rows on screen that the save records in the package's view files, one
+// column wide, from the window's top row on.
+TEST(DocumentPreviews, ALargeOutlineGetsItsPreviewFromTheRowsOnScreen)
 {
     PreviewWindow f(true, 10001);
+    // The rows on screen are known once the outline has been painted.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window().displayedItemsArray().empty(), 30000);
     f.window().outlinerDocument().updateChangeCount(DocumentChange::Done);
     ASSERT_TRUE(f.window().performAction(QStringLiteral("saveDocument:")));
     QTRY_VERIFY_WITH_TIMEOUT(!f.window().outlinerDocument().isDocumentEdited(), 30000);
-    EXPECT_FALSE(QFileInfo::exists(f.package() + QLatin1Char('/') + kPreviewFileName));
-    OpenWindow again(f.package());
+    const QString package = f.package();
+    EXPECT_FALSE(QDir(package).entryList({QStringLiteral("view.outline.items*")}, QDir::Files).isEmpty());
+    const Ref<Dictionary> attributes = f.window().outlinerDocument().document().attributes();
+    double width = 0;
+    for (const Value& column : *attributes->arrayForKey(QStringLiteral("document.visible_columns")))
+        width += attributes->dictionaryForKey(QStringLiteral("document.columns"))
+                     ->dictionaryForKey(column.toString())
+                     ->doubleForKey(QStringLiteral("width"));
+    const std::vector<QSizeF> pages
+        = pdfPageSizesOfData(readAll(package + QLatin1Char('/') + kPreviewFileName));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].width(), width);
+    EXPECT_GT(pages[0].height(), 18);
+    OpenWindow again(package);
     EXPECT_TRUE(again.opened);
 }
 

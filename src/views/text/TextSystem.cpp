@@ -2,6 +2,7 @@
 
 #include "platform/files/FileWrapper.h"
 #include "platform/text/TextAttachment.h"
+#include "platform/text/PointLayoutDevice.h"
 #include "platform/text/TextDocumentBridge.h"
 #include "platform/values/Image.h"
 #include "toolbox/Images.h"
@@ -27,13 +28,7 @@ namespace ziv {
 // screen: frames, fonts and tab stops are all in points, as the stored documents are.
 QPaintDevice* pointDevice()
 {
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(qRound(72 / 0.0254));
-        image.setDotsPerMeterY(qRound(72 / 0.0254));
-        return image;
-    }();
-    return &device;
+    return pointLayoutDevice();
 }
 
 namespace {
