@@ -2,6 +2,7 @@
 #include "document/OutlinerDocument.h"
 
 #include "document/PreviewImageComposer.h"
+#include "document/PreviewThumbnail.h"
 #include "platform/services/MainThread.h"
 #include "platform/services/StringTables.h"
 #include "toolbox/AdvancedLog.h"
@@ -36,6 +37,8 @@ void OutlinerDocument::createQuickLookPreviewWithPath(const QString& path)
     // Writing the preview must not make the package look edited.
     if (_documentFileAttributes.isValid() && !restoreDocumentFileAttributesAtPath(path))
         ADVANCED_LOG("*** Failed to reset file date for preview: %@", QString());
+    // After the dates are back, since the thumbnail is tagged with the package's date.
+    writePreviewThumbnail(composer.firstPageImage(128), path);
 }
 
 void OutlinerDocument::addMissingQuickLookPreview(const QString& path)

@@ -54,6 +54,12 @@ const QString kBackground = QStringLiteral("field background color");
 // Pages are at most this many times as tall as wide (512 / 400).
 constexpr double kPageHeightPerWidth = 512.0 / 400.0;
 
+// Pages are at most 1.28 times as tall as wide, and no taller than the image.
+double pageHeightOf(QSizeF image)
+{
+    return std::min(image.height(), image.width() * kPageHeightPerWidth);
+}
+
 QRectF rectOf(const Ref<Dictionary>& entries, const QString& key)
 {
     return entries ? entries->objectForKey(key).toRect() : QRectF();
@@ -234,6 +240,23 @@ Ref<Array> PreviewImageComposer::visibleColumns() const
     return visible ? visible : Array::create();
 }
 
+QImage PreviewImageComposer::firstPageImage(int longestSide)
+{
+    const double pageHeight = pageHeightOf(_imageSize);
+    if (!(pageHeight > 0) || !(_imageSize.width() > 0) || longestSide <= 0)
+        return {};
+    const double scale = longestSide / std::max(_imageSize.width(), pageHeight);
+    QImage page(QSize(std::max(1, int(_imageSize.width() * scale)), std::max(1, int(pageHeight * scale))),
+        QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.scale(scale, scale);
+    const QRectF band(0, 0, _imageSize.width(), pageHeight);
+    painter.setClipRect(band);
+    drawPreview(painter, band);
+    return page;
+}
+
 QByteArray PreviewImageComposer::createPreviewWithPath(
     const QString& path, double timeout, bool firstPageOnly)
 {
@@ -283,7 +306,7 @@ QByteArray PreviewImageComposer::createPreviewWithPath(
         height += rectOf(previewEntries(id, kItemField), QStringLiteral("item frame")).height();
     _imageSize = QSizeF(width, height);
 
-    const double pageHeight = std::min(height, width * kPageHeightPerWidth);
+    const double pageHeight = pageHeightOf(_imageSize);
     // Nothing to draw: no page, and no empty file standing for a preview.
     if (!(pageHeight > 0) || !(width > 0))
         return {};

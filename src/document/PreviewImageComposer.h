@@ -9,6 +9,7 @@
 #include "platform/values/Dictionary.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -40,6 +41,9 @@ public:
     static void drawText(QPainter& painter, const Ref<AttributedString>& text, Range range, QSizeF box,
         QPointF point, bool firstLineOnly, bool hyphenate);
 
+    // The first page drawn into a picture at most `longestSide` pixels on its longer side; null
+    // before createPreviewWithPath has read the package or when there is nothing to draw.
+    QImage firstPageImage(int longestSide);
     // The image's size, known once createPreviewWithPath has read the package.
     QSizeF imageSize() const { return _imageSize; }
     // The header height for the stored value: 18 unless it is 12 or more.

@@ -3,6 +3,7 @@
 #include "document_window/DocumentWindow.h"
 
 #include "document/OutlinerDocument.h"
+#include "document/PreviewThumbnail.h"
 #include "document_window/WindowPrinting.h"
 #include "model/Outline.h"
 #include "toolbox/AdvancedLog.h"
@@ -10,13 +11,10 @@
 #include "platform/files/ApplicationFolders.h"
 #include "views/outline/OutlineViewItemCell.h"
 
-#include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QUrl>
 
 #include <utility>
 
@@ -57,23 +55,7 @@ Ref<Dictionary> DocumentWindow::dictionaryForPreview(OutlineItem* item)
 
 void DocumentWindow::writePreviewThumbnail()
 {
-    const QImage page = std::exchange(_previewFirstPage, QImage());
-    const QString package = _outlinerDocument->fileName();
-    const QFileInfo info(package);
-    if (page.isNull() || package.isEmpty() || !info.exists())
-        return;
-    const QString folder = cachesDirectory() + QStringLiteral("/thumbnails/normal");
-    if (!QDir().mkpath(folder))
-        return;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded);
-    QImage thumbnail = page.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    thumbnail.setText(QStringLiteral("Thumb::URI"), uri);
-    thumbnail.setText(QStringLiteral("Thumb::MTime"), QString::number(info.lastModified().toSecsSinceEpoch()));
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex());
-    QSaveFile file(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    if (!file.open(QIODevice::WriteOnly) || !thumbnail.save(&file, "PNG") || !file.commit())
-        ADVANCED_LOG("*** Failed to write the preview thumbnail of %@", package);
+    ziv::writePreviewThumbnail(std::exchange(_previewFirstPage, QImage()), _outlinerDocument->fileName());
 }
 
 bool DocumentWindow::createPreviewForWholeDocument()

@@ -45,6 +45,20 @@ struct PreviewWindow {
     OpenWindow open;
 };
 
+// The package's freedesktop thumbnail: named, tagged and sized as the file managers look for it.
+void expectThumbnailOfPackage(PreviewWindow& f)
+{
+    const QString uri = QUrl::fromLocalFile(f.package()).toString(QUrl::FullyEncoded);
+    const QImage thumbnail(f.dir.filePath(QStringLiteral("cache/thumbnails/normal/"))
+        + QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex())
+        + QStringLiteral(".png"));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 128);
+    EXPECT_EQ(thumbnail.text(QStringLiteral("Thumb::URI")), uri);
+    EXPECT_EQ(thumbnail.text(QStringLiteral("Thumb::MTime")),
+        QString::number(QFileInfo(f.package()).lastModified().toSecsSinceEpoch()));
+}
+
 TEST(DocumentPreviews, ASaveWritesThePrintedFirstPageOrEveryPageIntoThePackage)
 {
     for (const bool firstPageOnly : {true, false}) {
@@ -61,14 +75,7 @@ TEST(DocumentPreviews, ASaveWritesThePrintedFirstPageOrEveryPageIntoThePackage)
             EXPECT_NEAR(page.height(), paper.height(), 1.0);
         }
         // The first page is the package's thumbnail for the file managers.
-        const QString uri = QUrl::fromLocalFile(f.package()).toString(QUrl::FullyEncoded);
-        const QImage thumbnail(f.dir.filePath(QStringLiteral("cache/thumbnails/normal/"))
-            + QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex())
-            + QStringLiteral(".png"));
-        ASSERT_FALSE(thumbnail.isNull());
-        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), 128);
-        EXPECT_EQ(thumbnail.text(QStringLiteral("Thumb::URI")), uri);
-        EXPECT_FALSE(thumbnail.text(QStringLiteral("Thumb::MTime")).isEmpty());
+        expectThumbnailOfPackage(f);
         // Read back, the package opens as before.
         OpenWindow again(f.package());
         EXPECT_TRUE(again.opened);
@@ -99,6 +106,7 @@ TEST(DocumentPreviews, ALargeOutlineGetsItsPreviewFromTheRowsOnScreen)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].width(), width);
     EXPECT_GT(pages[0].height(), 18);
+    expectThumbnailOfPackage(f);
     OpenWindow again(package);
     EXPECT_TRUE(again.opened);
 }
