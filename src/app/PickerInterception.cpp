@@ -29,6 +29,22 @@ private:
     Kind _kind;
 };
 
+// The date picker is watched before it is made: until then it shows nowhere.
+class DatePickerWatch : public PopUpPicker {
+public:
+    Kind pickerKind() const override { return Kind::DatePicker; }
+    bool isWindowVisible() const override
+    {
+        DatePickerPanel* panel = DatePickerPanel::madeInstance();
+        return panel && panel->isVisible();
+    }
+    QRect windowFrame() const override
+    {
+        DatePickerPanel* panel = DatePickerPanel::madeInstance();
+        return panel ? panel->window()->frameGeometry() : QRect();
+    }
+};
+
 // The colour and box-style menus: clicks inside reach their grids through the normal event path.
 class MenuPanelWatch : public PopUpPicker {
 public:
@@ -50,7 +66,7 @@ private:
 
 void registerPopUpPickers(Application& application)
 {
-    static PickerPanelWatch date(DatePickerPanel::sharedInstance(), PopUpPicker::Kind::DatePicker);
+    static DatePickerWatch date;
     static PickerPanelWatch duration(
         DurationPickerPanel::sharedInstance(), PopUpPicker::Kind::DurationPicker);
     static PickerPanelWatch labels(

@@ -143,26 +143,19 @@ void OutlinerDocument::restoreModelFromDictionary(
 {
     std::uint64_t counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Items")));
-    // The workers that read the package have made the items of a large one: what their
-    // dictionaries held goes back before the register grows.
-    if (takeOver)
-        releaseFreeMemoryToSystem();
     _document->itemsFromItemsDictionary(items, &counter, takeOver);
     // What was read is given up: its containers go now, before the caches below are made, so
-    // that the peak of an opening holds the outline once.
-    if (takeOver && items) {
+    // that the peak of an opening holds the outline once. Their pages stay with the allocator
+    // for the register and caches that follow: handed back to the system here, each would be
+    // faulted in again, which cost more than the whole of the restoring. The reader hands back
+    // what is left once the document is read.
+    if (takeOver && items)
         items->removeAllObjects();
-        // The items keep their fields in far less room than the dictionaries they were read as:
-        // what those held goes back now, before the caches below grow.
-        releaseFreeMemoryToSystem();
-    }
     counter = 0;
     _window->setProgressionMessage(guiString(QStringLiteral("Restoring Outlines")));
     _document->outlinesFromOutlineArray(outlineArray, &counter);
-    if (takeOver && outlineArray) {
+    if (takeOver && outlineArray)
         outlineArray->removeAllObjects();
-        releaseFreeMemoryToSystem();
-    }
     _document->outline().updateLevelTable();
 
     OutlineItem* top = _document->outline().topItem();

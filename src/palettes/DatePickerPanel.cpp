@@ -37,6 +37,11 @@ DatePickerPanel* DatePickerPanel::sharedInstance()
     return g_sharedDatePicker;
 }
 
+DatePickerPanel* DatePickerPanel::madeInstance()
+{
+    return g_sharedDatePicker;
+}
+
 DatePickerPanel* DatePickerPanel::allocInit()
 {
     if (g_sharedDatePicker)

@@ -25,6 +25,9 @@ public:
     };
 
     static DatePickerPanel* sharedInstance();
+    // The shared panel if it was made, without making it: its calendar takes a tenth of a
+    // second to build, which a launch need not spend before the panel is first shown.
+    static DatePickerPanel* madeInstance();
     // Logs and answers the existing panel when there is one.
     static DatePickerPanel* allocInit();
 

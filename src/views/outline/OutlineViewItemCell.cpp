@@ -21,24 +21,15 @@ namespace {
 
 const QString KeyVisible = QStringLiteral("visible");
 
-// A rule of the compiled stylesheet: field -> format -> {"value", "origin", ...}.
-Ref<Dictionary> ruleOf(const ControllerItem* item, const QString& field, const QString& format)
-{
-    const Ref<Dictionary>& cache = item ? item->stylesheetArrayCache() : Ref<Dictionary>();
-    if (!cache)
-        return nullptr;
-    Ref<Dictionary> formats = cache->dictionaryForKey(field);
-    return formats ? formats->dictionaryForKey(format) : nullptr;
-}
-
-// A length rule, and its origin when the rule exists.
-void readMargin(const ControllerItem* item, const QString& field, const char* format, float fallback,
-    float& length, int* mode, int fallbackMode)
+// A length rule of one field's formats (the compiled stylesheet is field -> format ->
+// {"value", "origin", ...}), and its origin when the rule exists.
+void readMargin(const Dictionary* formats, const QString& format, float fallback, float& length, int* mode,
+    int fallbackMode)
 {
     length = fallback;
     if (mode)
         *mode = fallbackMode;
-    if (Ref<Dictionary> rule = ruleOf(item, field, QString::fromLatin1(format))) {
+    if (Ref<Dictionary> rule = formats ? formats->dictionaryForKey(format) : nullptr) {
         length = std::max(0.0f, rule->floatForKey(KeyValue));
         if (mode)
             *mode = rule->integerForKey(QStringLiteral("origin"));
@@ -229,18 +220,27 @@ QRectF OutlineViewItemCell::filterIndicatorFrame() const
 
 void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 {
-    const ControllerItem* item = _theItem;
+    // Every item of a document comes here when it opens: the keys are made once, and each
+    // field's formats are looked up once for all its margins.
+    static const QString handleHeight = QStringLiteral("handle-height");
+    static const QString marginLeft = QStringLiteral("margin-left");
+    static const QString marginRight = QStringLiteral("margin-right");
+    static const QString marginBottom = QStringLiteral("margin-bottom");
+    static const QString marginTop = QStringLiteral("margin-top");
+    const Ref<Dictionary>& cache = _theItem ? _theItem->stylesheetArrayCache() : Ref<Dictionary>();
+    const Ref<Dictionary> item = cache ? cache->dictionaryForKey(FieldItem) : nullptr;
+    const Ref<Dictionary> comment = cache ? cache->dictionaryForKey(FieldComment) : nullptr;
     _tabSize = 16;
-    if (Ref<Dictionary> rule = ruleOf(item, FieldItem, QStringLiteral("handle-height")))
+    if (Ref<Dictionary> rule = item ? item->dictionaryForKey(handleHeight) : nullptr)
         _tabSize = rule->floatForKey(KeyValue);
-    readMargin(item, FieldItem, "margin-left", 16, _leftIndent, &_leftIndentModeForItem, 0);
-    readMargin(item, FieldItem, "margin-right", 0, _rightInset, &_rightInsetModeForItem, 0);
-    readMargin(item, FieldItem, "margin-bottom", 0, _spaceAfter, nullptr, 0);
-    readMargin(item, FieldItem, "margin-top", 0, _spaceBefore, nullptr, 0);
-    readMargin(item, FieldComment, "margin-left", 0, _leftIndentForComment, &_leftIndentModeForComment, 0);
-    readMargin(item, FieldComment, "margin-right", 0, _rightInsetForComment, &_rightInsetModeForComment, 0);
-    readMargin(item, FieldComment, "margin-bottom", 0, _spaceAfterForComment, nullptr, 0);
-    readMargin(item, FieldComment, "margin-top", 0, _spaceBeforeForComment, nullptr, 0);
+    readMargin(item.get(), marginLeft, 16, _leftIndent, &_leftIndentModeForItem, 0);
+    readMargin(item.get(), marginRight, 0, _rightInset, &_rightInsetModeForItem, 0);
+    readMargin(item.get(), marginBottom, 0, _spaceAfter, nullptr, 0);
+    readMargin(item.get(), marginTop, 0, _spaceBefore, nullptr, 0);
+    readMargin(comment.get(), marginLeft, 0, _leftIndentForComment, &_leftIndentModeForComment, 0);
+    readMargin(comment.get(), marginRight, 0, _rightInsetForComment, &_rightInsetModeForComment, 0);
+    readMargin(comment.get(), marginBottom, 0, _spaceAfterForComment, nullptr, 0);
+    readMargin(comment.get(), marginTop, 0, _spaceBeforeForComment, nullptr, 0);
 }
 
 void OutlineViewItemCell::setHasCheckbox(bool value)
