@@ -223,6 +223,17 @@ void DocumentWindow::validatePanelButtonsForEditingItems()
     _toolbar->validateToolbarItem(nullptr);
 }
 
+bool DocumentWindow::isDocumentEdited() const
+{
+    return _outlinerDocument->isDocumentEdited();
+}
+
+void DocumentWindow::updateChangeCount()
+{
+    _outlinerDocument->updateChangeCount(DocumentChange::Done);
+    updateEditedMark();
+}
+
 Value DocumentWindow::notificationObject() const
 {
     return _outlinerDocument->notificationObject();

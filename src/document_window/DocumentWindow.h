@@ -399,6 +399,10 @@ public:
     WindowToolbar& windowToolbar() const { return *_toolbar; }
     WindowValidation& windowValidation() const { return *_validation; }
     void validatePanelButtonsForEditingItems() override;
+    // Typing marks the document changed at once, before the field is stored, so Save, the
+    // title's mark and the close question follow the first keystroke.
+    bool isDocumentEdited() const override;
+    void updateChangeCount() override;
     // Per-document notifications carry the document, whoever posts them.
     Value notificationObject() const override;
     // The print manager, the page set-up and the print commands (WindowPrinting.cpp).

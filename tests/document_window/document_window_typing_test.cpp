@@ -200,6 +200,33 @@ TEST(DocumentWindowTyping, ACommentIsTypedInTheCommentPane)
     EXPECT_EQ(window.commentView()->toPlainText(), QStringLiteral("a note"));
 }
 
+// Typing into an item is an edit at once, before the field is stored: Save is offered and saves
+// what was typed.
+TEST(DocumentWindowTyping, TypingIntoAnItemMarksTheDocumentEditedAndSaveStoresIt)
+{
+    QTemporaryDir dir;
+    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}});
+    ASSERT_FALSE(path.isEmpty());
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    ControllerItem* item = itemNamed(window, QStringLiteral("alpha"));
+    ASSERT_NE(item, nullptr);
+    window.documentController().setCursoredField(FieldText);
+    QTest::mouseClick(window.viewController().focusedBaseView(), Qt::LeftButton, {}, fieldCenterOnPane(window, item));
+    QApplication::processEvents();
+    ASSERT_EQ(window.fieldEditor()->editingItem(), item);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("zz"));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.outlinerDocument().isDocumentEdited());
+    ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.outlinerDocument().isDocumentEdited(), 30000);
+    OpenWindow again(path);
+    ASSERT_TRUE(again.opened);
+    EXPECT_NE(itemNamed(*again.window, QStringLiteral("alphazz")), nullptr);
+}
+
 } // namespace
 } // namespace ziv::test
 
