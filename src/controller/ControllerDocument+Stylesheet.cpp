@@ -57,8 +57,11 @@ std::vector<ControllerItem*> stylesheetSharingClones(ControllerItem* item)
     return members;
 }
 
-// Records one field of one item as it is now, once per operation: the state before.
-void storeFieldValueToDictionary(OutlineItem* item, const QString& key, const QString& field, Dictionary& record)
+// Records one field of one item as it is now, once per operation: the state before. A copy
+// unless the caller replaces the item's field dictionary before anything changes it in place,
+// when the record can keep the dictionary itself.
+void storeFieldValueToDictionary(
+    OutlineItem* item, const QString& key, const QString& field, Dictionary& record, bool copy = true)
 {
     Ref<Dictionary> entry = record.dictionaryForKey(key);
     if (!entry) {
@@ -71,7 +74,8 @@ void storeFieldValueToDictionary(OutlineItem* item, const QString& key, const QS
     if (fields->containsKey(field))
         return;
     Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
-    fields->setObject(current && !current->isEmpty() ? Value(current).deepCopy() : Value::null(), field);
+    fields->setObject(
+        current && !current->isEmpty() ? (copy ? Value(current).deepCopy() : Value(current)) : Value::null(), field);
 }
 
 // The entry of a stylesheet set for one field of the item: a copy of its own rules.
@@ -541,8 +545,10 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         ControllerItem* item = entry ? resolve(entry) : nullptr;
         if (!item)
             continue;
+        // Each of these fields is replaced below, not changed in place: the redo keeps the
+        // dictionaries the item has now.
         for (const QString& field : entry->dictionaryForKey(kFields)->allKeys())
-            storeFieldValueToDictionary(item, key, field, *redo);
+            storeFieldValueToDictionary(item, key, field, *redo, false);
     }
     registerUndo([this, redo] { restorePreviousFieldValues(redo); });
 
@@ -582,6 +588,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         if (!item)
             continue;
         entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value& value) {
+            // A copy: a step rolled back puts this record back on its stack.
             if (value.isDictionary())
                 item->itemRawDictionary()->setObject(value.deepCopy(), field);
             else

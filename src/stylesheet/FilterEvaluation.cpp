@@ -12,6 +12,7 @@
 #include "stylesheet/ItemStylesheets.h"
 #include "toolbox/Numbers.h"
 
+#include <limits>
 #include <optional>
 
 namespace ziv {
@@ -21,6 +22,47 @@ namespace {
 const QString KeyCheckboxFlag = QStringLiteral("checkbox");
 const QString AttributeDocumentColumns = QStringLiteral("document.columns");
 const QString AttributeConnections = QStringLiteral("document.connection_description");
+
+// The local clock reading and a rule's date operand in local time, kept for the millisecond
+// they were read in: each conversion to local time looks at the time zone (a system call), and a
+// filter applied to every item asks both for each of them within a few milliseconds.
+struct LocalTimes {
+    qint64 clockMSecs = std::numeric_limits<qint64>::min();
+    QDateTime now;
+    qint64 operandMSecs = std::numeric_limits<qint64>::min();
+    QDateTime operand;
+};
+
+LocalTimes& localTimes()
+{
+    thread_local LocalTimes times;
+    return times;
+}
+
+QDateTime currentLocalDateTime()
+{
+    LocalTimes& times = localTimes();
+    const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
+    if (msecs != times.clockMSecs) {
+        times.clockMSecs = msecs;
+        times.now = QDateTime::fromMSecsSinceEpoch(msecs);
+        times.operandMSecs = std::numeric_limits<qint64>::min();
+    }
+    return times.now;
+}
+
+// A date in local time, through the kept operand while the clock reads the same millisecond.
+QDateTime operandInLocalTime(const QDateTime& date)
+{
+    LocalTimes& times = localTimes();
+    currentLocalDateTime();
+    const qint64 msecs = date.toMSecsSinceEpoch();
+    if (msecs != times.operandMSecs || !times.operand.isValid()) {
+        times.operand = date.toLocalTime();
+        times.operandMSecs = msecs;
+    }
+    return times.operand;
+}
 
 struct Evaluation {
     OutlineItem* item;
@@ -32,7 +74,7 @@ struct Evaluation {
     const QDateTime& now() const
     {
         if (!givenNow)
-            givenNow = QDateTime::currentDateTime();
+            givenNow = currentLocalDateTime();
         return *givenNow;
     }
 };
@@ -104,7 +146,7 @@ bool textMatches(const QString& text, const QString& find, const QString& condit
 std::optional<QDateTime> ruleDate(const Value& value, const QDateTime& now)
 {
     if (value.type() == Value::Type::Date)
-        return value.toDateTime().toLocalTime();
+        return operandInLocalTime(value.toDateTime());
     if (value.isString())
         return dateWithNaturalLanguageString(value.toString(), now);
     if (Ref<AttributedString> text = value.as<AttributedString>())
