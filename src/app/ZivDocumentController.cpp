@@ -51,6 +51,15 @@ public:
         return paths;
     }
 
+    // A link into another of our documents: the open one with that file, else that file opened
+    // (and shown) by this controller, so the link's item is found in the document's own register.
+    ControllerDocument* controllerForDocumentFile(const QString& path, bool openIfNeeded) override
+    {
+        DocumentWindow* window = openIfNeeded ? _controller.openDocumentWithContentsOfFile(path, true)
+                                              : _controller.documentForPath(path);
+        return window ? &window->documentController() : nullptr;
+    }
+
 protected:
     void changeEvent(QEvent* event) override
     {

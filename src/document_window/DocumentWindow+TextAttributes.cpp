@@ -44,6 +44,44 @@ QStringList DocumentWindow::chooseFilesToLink()
     return QFileDialog::getOpenFileNames(this, tr("Link Files"));
 }
 
+BrokenLinkChoice DocumentWindow::runBrokenLinkAlert(const QString& message, const QString& text)
+{
+    const auto gui
+        = [](const char* key) { return localizedString(QStringLiteral("GUIStrings"), QLatin1String(key)); };
+    QMessageBox alert(QMessageBox::Warning, message, message, QMessageBox::NoButton, this);
+    // The path is shown as it is, never read as markup.
+    alert.setTextFormat(Qt::PlainText);
+    alert.setInformativeText(text);
+    alert.setWindowModality(Qt::WindowModal);
+    QPushButton* leave = alert.addButton(gui("Leave alone link"), QMessageBox::RejectRole);
+    QPushButton* remove = alert.addButton(gui("Remove link"), QMessageBox::DestructiveRole);
+    QPushButton* locate = alert.addButton(gui("Locate file..."), QMessageBox::ActionRole);
+    alert.setDefaultButton(leave);
+    alert.setEscapeButton(leave);
+    alert.exec();
+    raise();
+    activateWindow();
+    if (alert.clickedButton() == remove)
+        return BrokenLinkChoice::RemoveLink;
+    if (alert.clickedButton() == locate)
+        return BrokenLinkChoice::LocateFile;
+    return BrokenLinkChoice::LeaveAlone;
+}
+
+QString DocumentWindow::chooseLinkedFile(const QStringList& extensions)
+{
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns.append(QStringLiteral("*.") + extension);
+    return QFileDialog::getOpenFileName(this, tr("Locate File"), QString(),
+        tr("Documents (%1)").arg(patterns.join(QLatin1Char(' '))));
+}
+
+void DocumentWindow::markDocumentChanged()
+{
+    updateChangeCount();
+}
+
 AttachmentSaveChoice DocumentWindow::runAttachmentSaveDialog(const QString& fileName)
 {
     const auto gui

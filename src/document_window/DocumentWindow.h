@@ -335,6 +335,11 @@ public:
     FontConfigurer* fontConfigurer() const override;
     TextResponderKind textResponderKind() const override;
     QStringList chooseFilesToLink() override;
+    // A link whose document cannot be opened: the alert offering to leave it, remove it or
+    // locate its file; the open panel for that file; the document marked changed by the new link.
+    BrokenLinkChoice runBrokenLinkAlert(const QString& message, const QString& text) override;
+    QString chooseLinkedFile(const QStringList& extensions) override;
+    void markDocumentChanged() override;
     AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName) override;
     // The picture-resizing overlay, made on first use, and the size panel
     // (DocumentWindow+ImageResize.cpp).

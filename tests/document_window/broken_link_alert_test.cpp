@@ -1,0 +1,103 @@
+// Following a link whose document cannot be reached asks the user, in the window's own alert,
+// whether to leave the link, remove it or locate the file.
+#include "window_test_support.h"
+
+#include "controller/ConnectionSupport.h"
+#include "controller/ControllerDocument.h"
+#include "platform/services/UserEvent.h"
+#include "toolbox/Files.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+
+namespace ziv::test {
+namespace {
+
+// Clicks the button titled `title` of the next alert, once it shows, and keeps what it showed.
+struct AlertAnswer {
+    explicit AlertAnswer(const QString& title)
+    {
+        QTimer::singleShot(0, &context, [this, title] { answer(title); });
+    }
+    void answer(const QString& title)
+    {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert) {
+            // No alert within ten seconds: the test fails on what was not shown.
+            if (++waits < 1000)
+                QTimer::singleShot(10, &context, [this, title] { answer(title); });
+            return;
+        }
+        shownTitle = alert->text();
+        shownText = alert->informativeText();
+        plain = alert->textFormat() == Qt::PlainText;
+        for (QAbstractButton* button : alert->buttons())
+            buttons.append(button->text());
+        if (alert->defaultButton())
+            defaultButton = alert->defaultButton()->text();
+        for (QAbstractButton* button : alert->buttons())
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        alert->reject();
+    }
+    QString shownTitle, shownText, defaultButton;
+    QStringList buttons;
+    bool plain = false;
+    int waits = 0;
+    QObject context; // ends the polling with the answer's scope
+};
+
+TEST(BrokenLinkAlert, LeavesOrRemovesTheLinkAsTheUserAnswers)
+{
+    QTemporaryDir dir;
+    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_FALSE(path.isEmpty());
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    ControllerDocument& controller = window.documentController();
+    ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
+    ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
+    ASSERT_TRUE(alpha && beta);
+    // A link to an item of a document that cannot be opened, and a connection ending there.
+    const QString missing = dir.filePath(QStringLiteral("gone <b>.ziv2"));
+    QFile damaged(missing);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a package");
+    damaged.close();
+    Ref<Dictionary> link = beta->pointerDictionary()->mutableCopy();
+    link->setObject(resourceLocationDictionaryWithURLAndBasePath(QUrl::fromLocalFile(missing), path), PointerFileInfo);
+    const Ref<Array>& connections = controller.connectionDescriptionArray();
+    connections->addObject(Dictionary::create({{QStringLiteral("source"), Value(alpha->pointerDictionary())},
+        {QStringLiteral("destination"), Value(link).deepCopy()}}));
+
+    {
+        AlertAnswer leave(QStringLiteral("Leave alone link"));
+        EXPECT_FALSE(controller.focusSelectedConnection(link));
+        EXPECT_EQ(leave.shownTitle, QStringLiteral("Can't open file:"));
+        EXPECT_TRUE(leave.plain) << "the path is shown as it is";
+        EXPECT_TRUE(leave.shownText.contains(QStringLiteral("gone <b>.ziv2")));
+        EXPECT_EQ(leave.buttons.size(), 3);
+        EXPECT_EQ(leave.defaultButton, QStringLiteral("Leave alone link"));
+        EXPECT_EQ(connections->count(), 1);
+        EXPECT_FALSE(window.outlinerDocument().isDocumentEdited());
+    }
+    {
+        AlertAnswer remove(QStringLiteral("Remove link"));
+        UserEventScope event {EventState {}};
+        EXPECT_FALSE(controller.focusSelectedConnection(link));
+    }
+    EXPECT_EQ(connections->count(), 0);
+    EXPECT_TRUE(window.outlinerDocument().isDocumentEdited());
+}
+
+} // namespace
+} // namespace ziv::test
