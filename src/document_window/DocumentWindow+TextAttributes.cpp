@@ -11,8 +11,13 @@
 #include "toolbox/TextAttributes.h"
 #include "views/editor/YX_fontAttrConfTextView.h"
 #include "views/editor/YX_textView.h"
+#include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/YX_baseView.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -80,6 +85,27 @@ QString DocumentWindow::chooseLinkedFile(const QStringList& extensions)
 void DocumentWindow::markDocumentChanged()
 {
     updateChangeCount();
+}
+
+void DocumentWindow::clickField(
+    ControllerItem* item, const QString& field, QPointF pointInCell, const Ref<Dictionary>& column, QPointF)
+{
+    if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item))
+        cell->clickField(field, pointInCell, column, Qt::NoModifier);
+}
+
+void DocumentWindow::optionClickInFocusedView(QPointF pointInView)
+{
+    YX_baseView* pane = _view ? _view->focusedBaseView() : nullptr;
+    if (!pane)
+        return;
+    // The pane's own press and release, so the click goes where a real one would.
+    const QPointF at = pane->widgetPointOf(pointInView);
+    const QPointF global = pane->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(pane, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    QCoreApplication::sendEvent(pane, &release);
 }
 
 AttachmentSaveChoice DocumentWindow::runAttachmentSaveDialog(const QString& fileName)

@@ -340,6 +340,11 @@ public:
     BrokenLinkChoice runBrokenLinkAlert(const QString& message, const QString& text) override;
     QString chooseLinkedFile(const QStringList& extensions) override;
     void markDocumentChanged() override;
+    // Clicks made by the keyboard: on the cursored field's cell, and an Option-click in the
+    // focused pane (the date and duration pickers).
+    void clickField(ControllerItem* item, const QString& field, QPointF pointInCell, const Ref<Dictionary>& column,
+        QPointF pointInView) override;
+    void optionClickInFocusedView(QPointF pointInView) override;
     AttachmentSaveChoice runAttachmentSaveDialog(const QString& fileName) override;
     // The picture-resizing overlay, made on first use, and the size panel
     // (DocumentWindow+ImageResize.cpp).

@@ -227,6 +227,26 @@ TEST(DocumentWindowTyping, TypingIntoAnItemMarksTheDocumentEditedAndSaveStoresIt
     EXPECT_NE(itemNamed(*again.window, QStringLiteral("alphazz")), nullptr);
 }
 
+// The keyboard's click on the cursored field acts as a click there: a text field starts editing.
+TEST(DocumentWindowTyping, TheKeyboardsClickOnTheCursoredFieldStartsEditingIt)
+{
+    QTemporaryDir dir;
+    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_FALSE(path.isEmpty());
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
+    ASSERT_NE(beta, nullptr);
+    ControllerDocument& controller = window.documentController();
+    controller.setCursoredItemPointer(beta->pointerDictionary(), false);
+    controller.setCursoredField(FieldText);
+    ASSERT_NE(window.fieldEditor()->editingItem(), beta);
+    ASSERT_TRUE(window.performAction(QStringLiteral("doSingleClickActionViaShortcut:")));
+    QApplication::processEvents();
+    EXPECT_EQ(window.fieldEditor()->editingItem(), beta);
+}
+
 } // namespace
 } // namespace ziv::test
 

@@ -133,6 +133,15 @@ void YX_baseView::setFrameSize(QSizeF size)
         scroll->updateScrollRanges();
 }
 
+QPointF YX_baseView::widgetPointOf(QPointF viewPoint) const
+{
+    const QUR_docScrollView* scroll = scrollView();
+    const double h = scroll ? scroll->horizontalScrollBar()->value() : 0;
+    const double v = scroll ? scroll->verticalScrollBar()->value() : 0;
+    const double s = scale();
+    return QPointF(viewPoint.x() * s - h, viewPoint.y() * s - v);
+}
+
 QPointF YX_baseView::convertPoint(QPointF widgetPoint) const
 {
     const QUR_docScrollView* scroll = scrollView();

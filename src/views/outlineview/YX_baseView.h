@@ -37,6 +37,8 @@ public:
     double scale() const;
     // Widget point to view (unzoomed document) coordinates.
     QPointF convertPoint(QPointF widgetPoint) const;
+    // The widget point showing a point of the view (convertPoint's inverse).
+    QPointF widgetPointOf(QPointF viewPoint) const;
 
     // DrawingView
     QRectF visibleRect() const override;
