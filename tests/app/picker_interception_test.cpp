@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <QTimer>
 #include <QWidget>
 

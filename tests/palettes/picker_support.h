@@ -4,6 +4,7 @@
 #include "platform/values/Value.h"
 
 #include <QObject>
+#include <gtest/gtest.h>
 
 #include <vector>
 
