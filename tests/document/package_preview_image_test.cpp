@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QRegularExpression>
 
 #include <map>
@@ -272,6 +273,15 @@ TEST(PackagePreviewImage, PagesAreAtMostOnePointTwentyEightTimesAsTallAsWide)
         EXPECT_EQ(pages.size(), firstPageOnly ? 1u : 2u);
         for (const QSizeF& size : pages)
             EXPECT_EQ(size, QSizeF(400, 512));
+        // A PDF reader opens it and draws its first page: the header band on a white ground.
+        QPdfDocument reader;
+        ASSERT_EQ(reader.load(p.previewPath()), QPdfDocument::Error::None);
+        EXPECT_EQ(reader.pageCount(), firstPageOnly ? 1 : 2);
+        EXPECT_EQ(reader.pagePointSize(0), QSizeF(400, 512));
+        const QImage page = reader.render(0, QSize(400, 512));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_LT(qGray(page.pixel(200, 4)), 245) << "the column header";
+        EXPECT_GT(qGray(page.pixel(200, 500)), 245) << "the ground below the rows";
     }
     // A short document: one page as tall as the image.
     PreviewPackage p;
