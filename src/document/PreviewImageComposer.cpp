@@ -297,7 +297,8 @@ QByteArray PreviewImageComposer::createPreviewWithPath(
 
     double width = 0;
     const Ref<Dictionary> columns = attributes->dictionaryForKey(kColumnsKey);
-    for (const Value& identifier : *visibleColumns())
+    const Ref<Array> shownColumns = visibleColumns();
+    for (const Value& identifier : *shownColumns)
         if (const Ref<Dictionary> column
             = columns ? columns->dictionaryForKey(identifier.toString()) : nullptr)
             width += column->doubleForKey(QStringLiteral("width"));
@@ -383,7 +384,8 @@ void PreviewImageComposer::drawPreview(QPainter& painter, const QRectF& band)
     };
     std::vector<Column> shown;
     double x = 0;
-    for (const Value& identifier : *visibleColumns()) {
+    const Ref<Array> visible = visibleColumns();
+    for (const Value& identifier : *visible) {
         const Ref<Dictionary> column = columns ? columns->dictionaryForKey(identifier.toString()) : nullptr;
         if (!column)
             continue;

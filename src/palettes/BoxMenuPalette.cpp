@@ -118,8 +118,10 @@ void BoxMenuPalette::setDefaultStyles()
     const QString styleWord = localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Style"));
     for (int i = 1; i <= presets->count() / 2; ++i)
         addGroup(_boxStyles, presets->objectAtIndex(i - 1).toDictionary(), QStringLiteral("%1 %2").arg(styleWord).arg(i));
-    for (const Value& saved : *PaletteServices::arrayOf(PaletteServices::shared().customBoxStyles))
-        _boxStyles->addObject(saved);
+    // Held here: a range over a temporary handle's array would outlive the array.
+    const Ref<Array> saved = PaletteServices::arrayOf(PaletteServices::shared().customBoxStyles);
+    for (const Value& style : *saved)
+        _boxStyles->addObject(style);
 
     for (QToolButton* cell : _cells)
         delete cell;

@@ -539,7 +539,8 @@ bool FolderPane::acceptDrop(const QMimeData* data, const Value& parent, int chil
         const Ref<Array> indexes = unarchiveObjectWithData(dataOfType(data, FolderItemIndexesPBoardType)).toArray();
         const Ref<Array> source = _parentForDraggedItems;
         std::vector<Value> taken;
-        for (const Value& number : indexes ? *indexes : *Array::create()) {
+        const Ref<Array> numbers = indexes ? indexes : Array::create();
+        for (const Value& number : *numbers) {
             const int at = int(number.toInt());
             if (at < 0 || at >= source->count())
                 continue;

@@ -60,11 +60,12 @@ protected:
     FakeLibraries libraries;
     ColorMenuPalette* menu = nullptr;
     QWidget view;
+    // Outlives the test body: TearDown closes a menu still open, which ends its client.
+    Client client;
 };
 
 TEST_F(ColorMenu, APickGoesToTheClientWithItsViewAndBecomesTheLastColour)
 {
-    Client client;
     menu->showPanelWithClient(&client, &view, false);
     ASSERT_TRUE(menu->isVisible());
     // Its top-left corner is at the view's bottom-left corner.
@@ -131,7 +132,6 @@ TEST_F(ColorMenu, ASecondShowIsIgnoredAndAClientStillRecordedIsToldFirst)
 
 TEST_F(ColorMenu, PointerMovementOverTheMenuIsNotedAndTheHoverReadOutShowsTheColour)
 {
-    Client client;
     menu->showPanelWithClient(&client, &view, false);
     EXPECT_FALSE(menu->wasInside());
     const QPoint inside = menu->window()->frameGeometry().center();
@@ -144,7 +144,6 @@ TEST_F(ColorMenu, PointerMovementOverTheMenuIsNotedAndTheHoverReadOutShowsTheCol
 
 TEST_F(ColorMenu, AModalMenuHoldsItsCallerUntilAPickWhoseAnswerArrivesFirst)
 {
-    Client client;
     bool tookKeys = false;
     QTimer::singleShot(50, menu, [this, &tookKeys] {
         tookKeys = menu->window()->canBecomeKeyWindow();
