@@ -57,24 +57,22 @@ struct AlertAnswer {
 
 TEST(BrokenLinkAlert, LeavesOrRemovesTheLinkAsTheUserAnswers)
 {
-    QTemporaryDir dir;
-    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
-    ASSERT_FALSE(path.isEmpty());
-    OpenWindow open(path);
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_FALSE(tree.path.isEmpty());
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
     ControllerDocument& controller = window.documentController();
     ControllerItem* alpha = itemNamed(window, QStringLiteral("alpha"));
     ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
     ASSERT_TRUE(alpha && beta);
     // A link to an item of a document that cannot be opened, and a connection ending there.
-    const QString missing = dir.filePath(QStringLiteral("gone <b>.ziv2"));
+    const QString missing = tree.dir.filePath(QStringLiteral("gone <b>.ziv2"));
     QFile damaged(missing);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("not a package");
     damaged.close();
     Ref<Dictionary> link = beta->pointerDictionary()->mutableCopy();
-    link->setObject(resourceLocationDictionaryWithURLAndBasePath(QUrl::fromLocalFile(missing), path), PointerFileInfo);
+    link->setObject(resourceLocationDictionaryWithURLAndBasePath(QUrl::fromLocalFile(missing), tree.path), PointerFileInfo);
     const Ref<Array>& connections = controller.connectionDescriptionArray();
     connections->addObject(Dictionary::create({{QStringLiteral("source"), Value(alpha->pointerDictionary())},
         {QStringLiteral("destination"), Value(link).deepCopy()}}));

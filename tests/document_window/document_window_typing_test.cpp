@@ -204,12 +204,10 @@ TEST(DocumentWindowTyping, ACommentIsTypedInTheCommentPane)
 // what was typed.
 TEST(DocumentWindowTyping, TypingIntoAnItemMarksTheDocumentEditedAndSaveStoresIt)
 {
-    QTemporaryDir dir;
-    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}});
-    ASSERT_FALSE(path.isEmpty());
-    OpenWindow open(path);
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    TreeWindow tree({{QStringLiteral("alpha"), 1}});
+    ASSERT_FALSE(tree.path.isEmpty());
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
     ControllerItem* item = itemNamed(window, QStringLiteral("alpha"));
     ASSERT_NE(item, nullptr);
     window.documentController().setCursoredField(FieldText);
@@ -222,7 +220,7 @@ TEST(DocumentWindowTyping, TypingIntoAnItemMarksTheDocumentEditedAndSaveStoresIt
     EXPECT_TRUE(window.outlinerDocument().isDocumentEdited());
     ASSERT_TRUE(window.performAction(QStringLiteral("saveDocument:")));
     QTRY_VERIFY_WITH_TIMEOUT(!window.outlinerDocument().isDocumentEdited(), 30000);
-    OpenWindow again(path);
+    OpenWindow again(tree.path);
     ASSERT_TRUE(again.opened);
     EXPECT_NE(itemNamed(*again.window, QStringLiteral("alphazz")), nullptr);
 }
@@ -230,12 +228,10 @@ TEST(DocumentWindowTyping, TypingIntoAnItemMarksTheDocumentEditedAndSaveStoresIt
 // The keyboard's click on the cursored field acts as a click there: a text field starts editing.
 TEST(DocumentWindowTyping, TheKeyboardsClickOnTheCursoredFieldStartsEditingIt)
 {
-    QTemporaryDir dir;
-    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
-    ASSERT_FALSE(path.isEmpty());
-    OpenWindow open(path);
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_FALSE(tree.path.isEmpty());
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
     ControllerItem* beta = itemNamed(window, QStringLiteral("beta"));
     ASSERT_NE(beta, nullptr);
     ControllerDocument& controller = window.documentController();
@@ -318,12 +314,10 @@ TEST(DocumentWindowTyping, AReopenedDocumentLaysItsRowsOutAsTheSessionThatTypedT
 // document the user only looked at.
 TEST(DocumentWindowTyping, ClickingIntoAnItemAndLeavingItUntypedLeavesTheDocumentUnedited)
 {
-    QTemporaryDir dir;
-    const QString path = writeTree(dir.path(), {{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
-    ASSERT_FALSE(path.isEmpty());
-    OpenWindow open(path);
-    ASSERT_TRUE(open.opened);
-    DocumentWindow& window = showActive(open);
+    TreeWindow tree({{QStringLiteral("alpha"), 1}, {QStringLiteral("beta"), 1}});
+    ASSERT_FALSE(tree.path.isEmpty());
+    ASSERT_TRUE(tree.open.opened);
+    DocumentWindow& window = showActive(tree.open);
     ASSERT_FALSE(window.outlinerDocument().isDocumentEdited());
     YX_baseView* pane = window.viewController().focusedBaseView();
     for (const QString& name : {QStringLiteral("alpha"), QStringLiteral("beta")}) {

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,14 @@ inline DocumentWindow& showActive(OpenWindow& open)
     activate(*open.window);
     return *open.window;
 }
+
+// A window on a tree of the rows given (see writeTree), written into a folder of its own.
+struct TreeWindow {
+    explicit TreeWindow(const std::vector<std::pair<QString, int>>& rows) : path(writeTree(dir.path(), rows)), open(path) { }
+    QTemporaryDir dir;
+    QString path; // empty when the tree could not be written
+    OpenWindow open;
+};
 
 // The first item under the top item.
 inline ControllerItem* firstItem(DocumentWindow& window)
