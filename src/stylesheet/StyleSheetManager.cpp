@@ -260,7 +260,9 @@ void addRuleForIdentifierToStylesheet(
         if (isRemoval) {
             rules->removeObjectAtIndex(found);
         } else if (isBorder) {
-            Ref<Dictionary> copy = MakePlistMutable(rules->objectAtIndex(found)).toDictionary();
+            // A private copy of the stored rule; an archive round trip here cost most of a border
+            // change on many items.
+            Ref<Dictionary> copy = rules->objectAtIndex(found).deepCopy().toDictionary();
             Ref<Dictionary> storedSides = copy ? copy->dictionaryForKey(RuleValue) : Ref<Dictionary>();
             Ref<Dictionary> merged = storedSides ? storedSides->mutableCopy() : Dictionary::create();
             if (Ref<Dictionary> newSides = rule->dictionaryForKey(RuleValue))
