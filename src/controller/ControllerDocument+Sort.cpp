@@ -139,12 +139,26 @@ void appendOnce(
 namespace {
 
 // What a rule compares of one item's field, read once per item when a sibling group is sorted.
+enum class FieldKind { Other, Number, Date, Bool, Duration, Button };
+
 struct FieldKey {
     Value value;
     QString string;
     QString folded;
     QString type;
+    FieldKind kind = FieldKind::Other; // of type, compared without reading the text each time
 };
+
+FieldKind kindOfType(const QString& type)
+{
+    static const std::pair<QString, FieldKind> kinds[] = {{QStringLiteral("number"), FieldKind::Number},
+        {QStringLiteral("date"), FieldKind::Date}, {QStringLiteral("bool"), FieldKind::Bool},
+        {QStringLiteral("duration"), FieldKind::Duration}, {QStringLiteral("button"), FieldKind::Button}};
+    for (const auto& [name, kind] : kinds)
+        if (type == name)
+            return kind;
+    return FieldKind::Other;
+}
 
 FieldKey fieldKey(OutlineItem* item, const QString& field)
 {
@@ -154,6 +168,7 @@ FieldKey fieldKey(OutlineItem* item, const QString& field)
     key.string = sortString(key.value);
     key.folded = key.string.toCaseFolded();
     key.type = fieldTypeForItem(item, field);
+    key.kind = kindOfType(key.type);
     return key;
 }
 
@@ -208,12 +223,12 @@ int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, Key
             const QString& xs = xk.string;
             const QString& ys = yk.string;
             int result = 0;
-            if (xk.type != yk.type) {
+            if (xk.kind != yk.kind || (xk.kind == FieldKind::Other && xk.type != yk.type)) {
                 result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
                                                  : compareKeyTexts(xk, yk);
-            } else if (xk.type == QStringLiteral("number")) {
+            } else if (xk.kind == FieldKind::Number) {
                 result = sign(sortNumber(xv, xs), sortNumber(yv, ys));
-            } else if (xk.type == QStringLiteral("date")) {
+            } else if (xk.kind == FieldKind::Date) {
                 const auto xd = sortDate(xv, xs);
                 const auto yd = sortDate(yv, ys);
                 // A text that reads as no date sorts before every date.
@@ -221,11 +236,11 @@ int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, Key
                     result = *xd < *yd ? -1 : *yd < *xd ? 1 : 0;
                 else if (xd || yd)
                     result = xd ? 1 : -1;
-            } else if (xk.type == QStringLiteral("bool")) {
+            } else if (xk.kind == FieldKind::Bool) {
                 result = compareFlags(xs == QStringLiteral("true"), ys == QStringLiteral("true"));
-            } else if (xk.type == QStringLiteral("duration")) {
+            } else if (xk.kind == FieldKind::Duration) {
                 result = sign(durationFromString(xs), durationFromString(ys));
-            } else if (xk.type == QStringLiteral("button")) {
+            } else if (xk.kind == FieldKind::Button) {
                 result = sign(positionInPopUpList(x, field, xs), positionInPopUpList(y, field, ys));
                 if (!result)
                     result = compareKeyTexts(xk, yk);
@@ -238,6 +253,96 @@ int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, Key
         }
     }
     return a->compareSerialNumber(b);
+}
+
+// Links the children of owner (its attribute items with attributes) in the given order, which holds
+// every item of that chain once, each link set once. The moved items are recorded as changed.
+void relinkChain(Outline& register_, OutlineItem* owner, bool attributes, const std::vector<OutlineItem*>& order)
+{
+    std::vector<OutlineItem*> moved;
+    OutlineItem* before = attributes ? owner->attribute() : owner->child();
+    const size_t last = order.size() - 1;
+    for (size_t k = 0; k <= last; ++k) {
+        OutlineItem* item = order[k];
+        if (item != before)
+            moved.push_back(item);
+        before = before ? before->lower() : nullptr;
+    }
+    if (moved.empty())
+        return;
+    for (size_t k = 0; k <= last; ++k) {
+        OutlineItem* item = order[k];
+        if (attributes)
+            item->setAttributeParent(k == 0 ? owner : nullptr);
+        else
+            item->setParent(k == 0 ? owner : nullptr);
+        item->setUpper(k > 0 ? order[k - 1] : nullptr);
+        item->setLower(k < last ? order[k + 1] : nullptr);
+    }
+    if (attributes) {
+        owner->setAttribute(order.front());
+        owner->setBottomAttribute(order.back());
+    } else {
+        owner->setChild(order.front());
+        owner->setBottomChild(order.back());
+    }
+    register_.addChangedItems(moved);
+}
+
+bool reorderChainsAtOnce(
+    Outline& register_, const std::vector<ControllerItem*>& from, const std::vector<ControllerItem*>& to)
+{
+    // The exchanges of orderItemsFrom leave the item of `to` where the item of `from` at the same
+    // index stood. When the pairs come in runs, one per chain, each run a reordering of its own
+    // chain outside any cloned branch, every chain is linked in its new order in one pass instead.
+    auto ownerOf = [](const OutlineItem* item) {
+        return item->parentStored() ? item->parentStored() : item->attributeParentStored();
+    };
+    struct Run {
+        OutlineItem* owner;
+        size_t begin;
+        size_t end;
+    };
+    std::vector<Run> runs;
+    std::unordered_set<OutlineItem*> owners;
+    for (size_t i = 0; i < from.size();) {
+        OutlineItem* owner = ownerOf(from[i]);
+        if (!owner || !owners.insert(owner).second)
+            return false;
+        if (auto* clone = dynamic_cast<CloneItem*>(owner); clone && clone->isClone())
+            return false;
+        size_t end = i;
+        std::unordered_set<OutlineItem*> run;
+        while (end < from.size() && ownerOf(from[end]) == owner && run.insert(from[end]).second)
+            ++end;
+        for (size_t k = i; k < end; ++k)
+            if (!run.erase(to[k]))
+                return false;
+        runs.push_back({owner, i, end});
+        i = end;
+    }
+    std::vector<std::vector<OutlineItem*>> orders;
+    orders.reserve(runs.size());
+    for (const Run& run : runs) {
+        std::unordered_map<OutlineItem*, OutlineItem*> replacement;
+        for (size_t k = run.begin; k < run.end; ++k)
+            replacement[from[k]] = to[k];
+        std::vector<OutlineItem*> order;
+        size_t replaced = 0;
+        const bool attributes = !from[run.begin]->parentStored();
+        for (OutlineItem* item = attributes ? run.owner->attribute() : run.owner->child(); item; item = item->lower()) {
+            const auto found = replacement.find(item);
+            replaced += found != replacement.end() ? 1 : 0;
+            order.push_back(found == replacement.end() ? item : found->second);
+        }
+        // An item of the run that is not on its owner's chain: the outline is not as the pairs say.
+        if (replaced != run.end - run.begin)
+            return false;
+        orders.push_back(std::move(order));
+    }
+    for (size_t r = 0; r < runs.size(); ++r)
+        relinkChain(register_, runs[r].owner, !from[runs[r].begin]->parentStored(), orders[r]);
+    return true;
 }
 
 } // namespace
@@ -268,21 +373,27 @@ bool ControllerDocument::sortChildrenOfItems(
         std::vector<OutlineItem*> children = childrenOf(parent);
         if (children.empty())
             continue;
-        // Keys read once per child and rule; the order of serial numbers once per group.
-        std::unordered_map<OutlineItem*, std::vector<std::optional<FieldKey>>> keys;
-        auto keyOf
-            = [&keys, &used](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
-            auto& perRule = keys[item];
-            if (perRule.empty())
-                perRule.resize(size_t(used->count()));
-            std::optional<FieldKey>& slot = perRule[size_t(index)];
-            if (!slot)
-                slot = fieldKey(item, field);
-            return *slot;
-        };
-        std::vector<OutlineItem*> sorted = children;
-        std::stable_sort(sorted.begin(), sorted.end(),
-            [&](OutlineItem* a, OutlineItem* b) { return compareWithKeys(a, b, used, keyOf) < 0; });
+        // Keys read once per child and rule, kept by the child's place in the group: the sort
+        // moves places, so a comparison finds its keys without a search.
+        const size_t ruleCount = size_t(used->count());
+        std::vector<std::optional<FieldKey>> keys(children.size() * ruleCount);
+        std::vector<size_t> places(children.size());
+        for (size_t i = 0; i < places.size(); ++i)
+            places[i] = i;
+        std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) {
+            auto keyOf = [&](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
+                const size_t place = item == children[a] ? a : b;
+                std::optional<FieldKey>& slot = keys[place * ruleCount + size_t(index)];
+                if (!slot)
+                    slot = fieldKey(item, field);
+                return *slot;
+            };
+            return compareWithKeys(children[a], children[b], used, keyOf) < 0;
+        });
+        std::vector<OutlineItem*> sorted;
+        sorted.reserve(places.size());
+        for (size_t place : places)
+            sorted.push_back(children[place]);
         if (sorted == children)
             continue;
         for (OutlineItem* child : children)
@@ -311,9 +422,8 @@ bool ControllerDocument::sortChildrenOfItems(
 
 void ControllerDocument::orderMultipleItemsFrom(const Ref<Array>& from, const Ref<Array>& to)
 {
-    const Ref<Array> undoFrom = Value(to).deepCopy().toArray();
-    const Ref<Array> undoTo = Value(from).deepCopy().toArray();
-    registerUndo([this, undoFrom, undoTo] { orderMultipleItemsFrom(undoFrom, undoTo); });
+    // The lists are only read, here and by the steps that undo and redo this one: shared.
+    registerUndo([this, from, to] { orderMultipleItemsFrom(to, from); });
     orderItemsFrom(from, to);
     if (_outliner_document)
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, true);
@@ -337,11 +447,16 @@ void ControllerDocument::orderItemsFrom(const Ref<Array>& from, const Ref<Array>
         f.push_back(x);
         t.push_back(y);
     }
+    Outline& register_ = outline();
+    if (reorderChainsAtOnce(register_, f, t)) {
+        register_.reconstructSerializedItemsIDs();
+        updateLayoutForChangedItems(t);
+        return;
+    }
     // Where each item of F now stands, so that the exchange below costs no search.
     std::unordered_map<ControllerItem*, size_t> position;
     for (size_t i = 0; i < f.size(); ++i)
         position[f[i]] = i;
-    Outline& register_ = outline();
     for (size_t i = 0; i < f.size(); ++i) {
         ControllerItem* x = f[i];
         ControllerItem* y = t[i];

@@ -537,3 +537,78 @@ TEST(SortChildren, DisplayedChainEndsAtTheNewLastChild)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+// Several sibling groups sorted in one step, with and without a cloned family among them: each
+// group and every copy of a cloned one takes its new order, the links stored in the items follow
+// it, and undo and redo give back each order exactly.
+TEST(SortChildren, SeveralGroupsAndClonedFamiliesInOneStepWithExactUndo)
+{
+    for (const bool cloned : {false, true}) {
+        SCOPED_TRACE(cloned ? "p cloned" : "no clones");
+        StylingFixture f;
+        f.child("root", "p");
+        f.children("p", "c", 4);
+        f.child("root", "q");
+        f.children("q", "d", 3);
+        const std::pair<const char*, const char*> texts[] = {
+            {"c1", "d"}, {"c2", "b"}, {"c3", "a"}, {"c4", "c"}, {"d1", "z"}, {"d2", "x"}, {"d3", "y"}};
+        for (const auto& [name, text] : texts)
+            f[name]->setObject(AttributedString::create(QString::fromLatin1(text)), KeyValue, FieldText);
+        f.settle();
+        OutlineItem* copy = nullptr;
+        if (cloned) {
+            f.controller->setCursoredItemPointer(f["p"]->pointerDictionary(), false);
+            f.userEvent([&] { f.controller->cloneSelectedItems(); });
+            copy = f["p"]->lower();
+            ASSERT_TRUE(static_cast<CloneItem*>(copy)->isCloneOf(f["p"]));
+            f.settle();
+        }
+        f.owner.undo.removeAllActions();
+        f.select({"p", "q"});
+        // The copy's children, named by the child of p each is a clone of.
+        auto copyNames = [&] {
+            std::string names;
+            for (OutlineItem* child = copy->child(); child; child = child->lower())
+                for (const char* name : {"c1", "c2", "c3", "c4"})
+                    if (static_cast<CloneItem*>(child)->isCloneOf(f[name]))
+                        names += (names.empty() ? "" : " ") + std::string(name);
+            return names;
+        };
+        auto expectOrder = [&](const char* p, const char* q) {
+            EXPECT_EQ(childNames(f, "p"), p);
+            EXPECT_EQ(childNames(f, "q"), q);
+            if (copy)
+                EXPECT_EQ(copyNames(), p);
+            for (OutlineItem* parent : {static_cast<OutlineItem*>(f["p"]), static_cast<OutlineItem*>(f["q"]), copy}) {
+                if (!parent)
+                    continue;
+                OutlineItem* last = nullptr;
+                for (OutlineItem* child = parent->child(); child; child = child->lower()) {
+                    EXPECT_EQ(child->upper(), last);
+                    const Value upperId = child->objectForKeyDirectly(KeyUpperID, FieldItem);
+                    const Value parentId = child->objectForKeyDirectly(KeyParentID, FieldItem);
+                    EXPECT_EQ(upperId, last ? last->uniqueId() : Value()) << "the stored upper link";
+                    EXPECT_EQ(parentId, last ? Value() : parent->uniqueId()) << "the stored parent link";
+                    EXPECT_EQ(child->parent(), last ? nullptr : parent);
+                    last = child;
+                }
+                EXPECT_EQ(parent->bottomChild(), last);
+            }
+        };
+        bool sorted = false;
+        f.userEvent([&] {
+            sorted = f.controller->sortChildrenOfSelectedItems(
+                2, rulesOf(sortRule(FieldText, QStringLiteral("text"), false)), false);
+        });
+        ASSERT_TRUE(sorted);
+        expectOrder("c3 c2 c4 c1", "d2 d3 d1");
+        f.userEvent([&] { f.owner.undo.undo(); });
+        expectOrder("c1 c2 c3 c4", "d1 d2 d3");
+        f.userEvent([&] { f.owner.undo.redo(); });
+        expectOrder("c3 c2 c4 c1", "d2 d3 d1");
+    }
+}
+
+} // namespace ziv::test

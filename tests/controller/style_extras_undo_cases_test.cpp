@@ -237,6 +237,33 @@ std::vector<UndoCase> styleExtrasCases()
                     1, oneSortRule(FieldText, "text", "ascending"), false);
                 f.relayout();
             }},
+        {"SortTwoGroupsAtOnce",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                f.child("q", "d2");
+                f["d1"]->setObject(AttributedString::create(QStringLiteral("zebra")), KeyValue, FieldText);
+                f["d2"]->setObject(AttributedString::create(QStringLiteral("ant")), KeyValue, FieldText);
+                settle(f);
+                selectItems(f, {"p", "q"});
+                f.owner.undo.removeAllActions();
+            },
+            [](ControllerFixture& f) {
+                f.controller->sortChildrenOfSelectedItems(2, oneSortRule(FieldText, "text", "ascending"), false);
+                f.relayout();
+            }},
+        {"SortTheChildrenOfAClonedFamily",
+            [](ControllerFixture& f) {
+                buildOutline(f);
+                f.controller->setCursoredItemPointer(f["p"]->pointerDictionary(), false);
+                f.controller->cloneSelectedItems();
+                settle(f);
+                selectItems(f, {"c1"});
+                f.owner.undo.removeAllActions();
+            },
+            [](ControllerFixture& f) {
+                f.controller->sortChildrenOfSelectedItems(1, oneSortRule(FieldText, "text", "ascending"), false);
+                f.relayout();
+            }},
         {"AutomaticSortRule", selecting({"p"}),
             [column](ControllerFixture& f) {
                 f.controller->sortChildrenOfSelectedItems(
