@@ -13,6 +13,7 @@
 #include "model/Outline.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserEvent.h"
+#include "platform/text/AttributedString.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/SharedCompiledStylesheets.h"
@@ -22,6 +23,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace ziv {
@@ -37,6 +39,8 @@ const QString kRuleForAttribute = QStringLiteral("rule for attribute");
 const QString kStylesheetKey = QStringLiteral("stylesheet");
 const QString kItemValue = QStringLiteral("value");
 const QString kListStyleType = QStringLiteral("list-style-type");
+// field -> entry name -> the value before (null: the entry was not there).
+const QString kChangedEntries = QStringLiteral("changed entries");
 
 QString keyOf(const OutlineItem* item)
 {
@@ -57,11 +61,12 @@ std::vector<ControllerItem*> stylesheetSharingClones(ControllerItem* item)
     return members;
 }
 
-// Records one field of one item as it is now, once per operation: the state before. A copy
+// Records one field of one item as it is now, once per operation: the state before. A snapshot
+// of the field's entries (keepOnlyChangedEntries later keeps only those the operation replaced)
 // unless the caller replaces the item's field dictionary before anything changes it in place,
 // when the record can keep the dictionary itself.
 void storeFieldValueToDictionary(
-    OutlineItem* item, const QString& key, const QString& field, Dictionary& record, bool copy = true)
+    OutlineItem* item, const QString& key, const QString& field, Dictionary& record, bool snapshot = true)
 {
     Ref<Dictionary> entry = record.dictionaryForKey(key);
     if (!entry) {
@@ -73,20 +78,105 @@ void storeFieldValueToDictionary(
     Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
     if (fields->containsKey(field))
         return;
+    if (Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries); changed && changed->containsKey(field))
+        return;
     Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
-    fields->setObject(
-        current && !current->isEmpty() ? (copy ? Value(current).deepCopy() : Value(current)) : Value::null(), field);
+    if (!current || current->isEmpty()) {
+        fields->setObject(Value::null(), field);
+        return;
+    }
+    if (!snapshot) {
+        fields->setObject(current, field);
+        return;
+    }
+    // Texts are the one value that reading them changes in place (the restored-font marks), so
+    // the snapshot holds a copy of each as it is now; the copy shares the characters and runs.
+    Ref<Dictionary> copy = current->mutableCopy();
+    std::vector<std::pair<QString, Ref<AttributedString>>> texts;
+    copy->forEach([&texts](const QString& name, const Value& value) {
+        if (Ref<AttributedString> text = value.as<AttributedString>())
+            texts.emplace_back(name, text->isMutable() ? text->mutableCopy() : text->copy());
+    });
+    for (const auto& [name, text] : texts)
+        copy->setObject(Value(text), name);
+    fields->setObject(copy, field);
 }
 
-// The entry of a stylesheet set for one field of the item: a copy of its own rules.
+// Turns the snapshots of a finished operation into the entries it replaced, field by field, each
+// with the value it had before (null where the entry was added). An operation on a field's looks
+// replaces entries and changes no value in place but the texts the snapshot copied, so the
+// replaced values are no longer the item's and the record keeps them as they are: a copy of every
+// field dictionary cost most of a style change on many items. A field added or removed whole
+// stays recorded whole.
+void keepOnlyChangedEntries(Dictionary& record, const std::function<OutlineItem*(const Ref<Dictionary>&)>& resolve)
+{
+    record.forEach([&](const QString&, const Value& entryValue) {
+        Ref<Dictionary> entry = entryValue.toDictionary();
+        OutlineItem* item = entry ? resolve(entry) : nullptr;
+        if (!item)
+            return;
+        Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
+        Ref<Dictionary> whole = Dictionary::create();
+        Ref<Dictionary> changed = Dictionary::create();
+        fields->forEach([&](const QString& field, const Value& before) {
+            Ref<Dictionary> now = item->itemRawDictionary()->dictionaryForKey(field);
+            Ref<Dictionary> old = before.toDictionary();
+            if (!old || !now || now->isEmpty()) {
+                whole->setObject(before, field);
+                return;
+            }
+            Ref<Dictionary> replaced = Dictionary::create();
+            old->forEach([&](const QString& name, const Value& value) {
+                if (!value.isIdenticalTo(now->objectForKey(name)))
+                    replaced->setObject(value, name);
+            });
+            now->forEach([&](const QString& name, const Value&) {
+                if (!old->containsKey(name))
+                    replaced->setObject(Value::null(), name);
+            });
+            changed->setObject(replaced, field);
+        });
+        entry->setObject(whole, kFields);
+        entry->setObject(changed, kChangedEntries);
+    });
+}
+
+// Records the entries of one field that a restore is about to replace, as they are now.
+void storeChangedEntries(OutlineItem* item, const QString& key, const QString& field,
+    const Ref<Dictionary>& replacing, Dictionary& record)
+{
+    Ref<Dictionary> entry = record.dictionaryForKey(key);
+    if (!entry) {
+        entry = Dictionary::create();
+        entry->setObject(item->uniqueId(), PointerID);
+        entry->setObject(Dictionary::create(), kFields);
+        record.setObject(entry, key);
+    }
+    Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries);
+    if (!changed) {
+        changed = Dictionary::create();
+        entry->setObject(changed, kChangedEntries);
+    }
+    Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
+    Ref<Dictionary> now = Dictionary::create();
+    replacing->forEach([&](const QString& name, const Value&) {
+        const Value value = current ? current->objectForKey(name) : Value();
+        now->setObject(value.isNil() ? Value::null() : value, name);
+    });
+    changed->setObject(now, field);
+}
+
+// The entry of a stylesheet set for one field of the item: a list of its own rules that the
+// merge may change. The rules themselves are shared: merging replaces a rule in the list, never
+// changes one in place, and copying every rule of every item cost a large part of a style change.
 Ref<Dictionary> ownStylesheetEntry(OutlineItem* item, const QString& field)
 {
     Ref<Dictionary> entry = Dictionary::create();
     entry->setObject(field, PointerField);
     Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field);
-    const Value rules = fieldDictionary ? fieldDictionary->objectForKey(kStylesheetKey) : Value();
-    if (rules.isArray() && !rules.toArray()->isEmpty())
-        entry->setObject(rules.deepCopy(), kStylesheetKey);
+    const Ref<Array> rules = fieldDictionary ? fieldDictionary->arrayForKey(kStylesheetKey) : Ref<Array>();
+    if (rules && !rules->isEmpty())
+        entry->setObject(rules->mutableCopy(), kStylesheetKey);
     return entry;
 }
 
@@ -461,8 +551,12 @@ bool ControllerDocument::changeStyleSheetRules(
         layoutChanged = true;
     }
 
-    if (!record->isEmpty())
+    if (!record->isEmpty()) {
+        keepOnlyChangedEntries(*record, [&register_](const Ref<Dictionary>& entry) {
+            return register_.itemWithUniqueID(entry->objectForKey(PointerID).toUInt64());
+        });
         registerUndo([this, record] { restorePreviousFieldValues(record); });
+    }
     if (layoutChanged || displayedChanged) {
         refreshChangedItems(applied, displayedChanged);
     } else if (!applied.empty()) {
@@ -549,6 +643,12 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         // dictionaries the item has now.
         for (const QString& field : entry->dictionaryForKey(kFields)->allKeys())
             storeFieldValueToDictionary(item, key, field, *redo, false);
+        // Likewise the entries replaced one by one.
+        if (Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries))
+            changed->forEach([&](const QString& field, const Value& entries) {
+                if (Ref<Dictionary> replacing = entries.toDictionary())
+                    storeChangedEntries(item, key, field, replacing, *redo);
+            });
     }
     registerUndo([this, redo] { restorePreviousFieldValues(redo); });
 
@@ -588,13 +688,34 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         if (!item)
             continue;
         entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value& value) {
-            // A copy: a step rolled back puts this record back on its stack.
+            // A dictionary of its own, so that a step rolled back, which puts this record back on
+            // its stack, finds the record as it was. The values inside are shared: the field's
+            // rules and looks are replaced when they change, never changed in place, and a deep
+            // copy of every item's rules cost most of an undo.
             if (value.isDictionary())
-                item->itemRawDictionary()->setObject(value.deepCopy(), field);
+                item->itemRawDictionary()->setObject(value.toDictionary()->mutableCopy(), field);
             else
                 item->itemRawDictionary()->removeObjectForKey(field);
             labelsChanged |= field == FieldLabel;
         });
+        if (Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries))
+            changed->forEach([&](const QString& field, const Value& entries) {
+                Ref<Dictionary> replacing = entries.toDictionary();
+                if (!replacing || replacing->isEmpty())
+                    return;
+                Ref<Dictionary> fieldDictionary = item->itemRawDictionary()->dictionaryForKey(field);
+                if (!fieldDictionary) {
+                    fieldDictionary = Dictionary::create();
+                    item->itemRawDictionary()->setObject(fieldDictionary, field);
+                }
+                replacing->forEach([&](const QString& name, const Value& value) {
+                    if (value.isNull())
+                        fieldDictionary->removeObjectForKey(name);
+                    else
+                        fieldDictionary->setObject(value, name);
+                });
+                labelsChanged |= field == FieldLabel;
+            });
         if (item->boolForKey(KeyBookmark, FieldItem))
             bookmarked.push_back(item);
         else

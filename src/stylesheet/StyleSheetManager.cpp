@@ -260,9 +260,11 @@ void addRuleForIdentifierToStylesheet(
         if (isRemoval) {
             rules->removeObjectAtIndex(found);
         } else if (isBorder) {
-            // A private copy of the stored rule; an archive round trip here cost most of a border
-            // change on many items.
-            Ref<Dictionary> copy = rules->objectAtIndex(found).deepCopy().toDictionary();
+            // The stored rule is replaced, not changed: a copy of its own entries, sharing their
+            // values as rules in a set always do (a deep copy, or an archive round trip before it,
+            // cost most of a border change on many items).
+            Ref<Dictionary> stored = rules->objectAtIndex(found).toDictionary();
+            Ref<Dictionary> copy = stored ? stored->mutableCopy() : Ref<Dictionary>();
             Ref<Dictionary> storedSides = copy ? copy->dictionaryForKey(RuleValue) : Ref<Dictionary>();
             Ref<Dictionary> merged = storedSides ? storedSides->mutableCopy() : Dictionary::create();
             if (Ref<Dictionary> newSides = rule->dictionaryForKey(RuleValue))
