@@ -11,6 +11,7 @@
 #include "platform/services/UserEvent.h"
 #include "stylesheet/DefaultStylesheets.h"
 #include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/StyleSheetManager.h"
 
 #include <map>
@@ -500,8 +501,9 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     const std::vector<OutlineItem*>& all = items();
     const bool everyRow = !_selectedRows.empty() && int(_selectedRows.size()) == int(all.size());
     const bool columnsSelected = _selectedColumnIdentifiers && !_selectedColumnIdentifiers->isEmpty();
+    // Only read: the rules found are copied before they change.
     auto own = [&columnsDictionary](
-                   ControllerItem* item) { return stylesheetsForItem(item, columnsDictionary, false); };
+                   ControllerItem* item) { return stylesheetsForItemSharingRules(item, columnsDictionary, false); };
     auto add = [&pointers](ControllerItem* item, const QString& field, bool column) {
         Ref<Dictionary> pointer = item->pointerDictionaryWithField(field);
         if (column)
@@ -582,13 +584,16 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
             rule = compiledBorder(item, field);
         if (!rule || rule->isEmpty())
             continue;
-        Ref<Dictionary> copy = Value(rule).deepCopy().toDictionary();
+        // A new rule with a new box; the sides are replaced, never changed, so the rest is shared.
+        Ref<Dictionary> copy = rule->mutableCopy();
         if (!column) {
             copy->setObject(0, kLevelFrom);
             copy->setObject(0, kLevelTo);
         }
         Ref<Dictionary> box = copy->dictionaryForKey(kValue);
         if (box) {
+            box = box->mutableCopy();
+            copy->setObject(box, kValue);
             for (const QString& side : box->allKeys()) {
                 if (attribute.isNull()) {
                     box->setObject(value.deepCopy(), side);

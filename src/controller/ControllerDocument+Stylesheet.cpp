@@ -16,6 +16,7 @@
 #include "platform/text/AttributedString.h"
 #include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/SharedCompiledStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 #include "toolbox/Utilities.h"
@@ -449,7 +450,8 @@ bool ControllerDocument::changeStyleSheetRules(
             continue;
         written.insert(target.key);
         const Ref<Dictionary> set = newSets.value(target.key);
-        const Ref<Dictionary> before = wholeSet ? nullptr : stylesheetsForItem(target.item, columnsDictionary, false);
+        const Ref<Dictionary> before
+            = wholeSet ? nullptr : stylesheetsForItemSharingRules(target.item, columnsDictionary, false);
         if (wholeSet) {
             for (const QString& field : set->allKeys())
                 storeFieldValueToDictionary(target.item, target.key, field, *record);
@@ -461,7 +463,7 @@ bool ControllerDocument::changeStyleSheetRules(
         // The family below is compiled from these rules too, unless every rule that came or went
         // is one for the item's own level.
         if (wholeSet || target.item == top
-            || rulesDifferBelowOwnLevel(before, stylesheetsForItem(target.item, columnsDictionary, false)))
+            || rulesDifferBelowOwnLevel(before, stylesheetsForItemSharingRules(target.item, columnsDictionary, false)))
             collectFamily(target.item);
         else
             collectItem(target.item);

@@ -5,6 +5,7 @@
 #include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/CompiledStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/SharedCompiledStylesheets.h"
 
 namespace ziv {
@@ -16,7 +17,8 @@ public:
     Ref<Dictionary> stylesheetsForItem(
         OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields) override
     {
-        return ziv::stylesheetsForItem(item, columnsDictionary, allFields);
+        // Compiling only reads the set, and the cascades below keep it as compiled.
+        return stylesheetsForItemSharingRules(item, columnsDictionary, allFields);
     }
     bool doesItemHaveStylesheets(OutlineItem* item, const Ref<Dictionary>& columnsDictionary) override
     {

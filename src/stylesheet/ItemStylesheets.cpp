@@ -5,6 +5,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
+#include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/Utilities.h"
 
@@ -85,10 +86,27 @@ Ref<Dictionary> compiledRule(OutlineItem* item, const QString& field, const QStr
     return formats ? formats->dictionaryForKey(format) : nullptr;
 }
 
+Ref<Dictionary> stylesheetSet(
+    OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields, bool copyRules);
+
 } // namespace
 
 Ref<Dictionary> stylesheetsForItem(
     OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields)
+{
+    return stylesheetSet(item, columnsDictionary, allFields, true);
+}
+
+Ref<Dictionary> stylesheetsForItemSharingRules(
+    OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields)
+{
+    return stylesheetSet(item, columnsDictionary, allFields, false);
+}
+
+namespace {
+
+Ref<Dictionary> stylesheetSet(
+    OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields, bool copyRules)
 {
     if (!item)
         return {};
@@ -103,10 +121,10 @@ Ref<Dictionary> stylesheetsForItem(
                 kind = builtin.type;
         Ref<Dictionary> entry = Dictionary::create(
             {{EntryField, field}, {EntryName, localizedString(EditorStrings, kind)}, {EntryType, kind}});
-        // A copy the set owns: compiling asks this of every item with rules of its own, where a
-        // round trip through the archiver cost most of the compile.
+        // A copy the set owns, unless the caller only reads it: compiling asks this of every item
+        // with rules of its own, where a copy cost most of the compile.
         if (!rules.isNil())
-            entry->setObject(rules.deepCopy(), EntryStylesheet);
+            entry->setObject(copyRules ? rules.deepCopy() : rules, EntryStylesheet);
         set->setObject(entry, field);
     }
     if (columnsDictionary)
@@ -131,11 +149,13 @@ Ref<Dictionary> stylesheetsForItem(
                     entry->setObject(cell, EntryType);
             }
             if (!rules.isNil())
-                entry->setObject(rules.deepCopy(), EntryStylesheet);
+                entry->setObject(copyRules ? rules.deepCopy() : rules, EntryStylesheet);
             set->setObject(entry, identifier);
         });
     return set->isEmpty() ? nullptr : set;
 }
+
+} // namespace
 
 void setStylesheets(const Ref<Dictionary>& stylesheets, OutlineItem* item)
 {
