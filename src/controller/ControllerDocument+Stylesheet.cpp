@@ -62,6 +62,37 @@ std::vector<ControllerItem*> stylesheetSharingClones(ControllerItem* item)
     return members;
 }
 
+// A copy of a field dictionary's entries as they are now. Entries are replaced when they change,
+// never changed in place, but for texts, which reading them marks (the restored fonts): each
+// text is copied too, sharing its characters and runs. A deep copy of every field cost most of a
+// style change or filter on many items.
+Ref<Dictionary> copyOfFieldEntries(const Dictionary& field)
+{
+    Ref<Dictionary> copy = field.mutableCopy();
+    std::vector<std::pair<QString, Ref<AttributedString>>> texts;
+    copy->forEach([&texts](const QString& name, const Value& value) {
+        if (Ref<AttributedString> text = value.as<AttributedString>())
+            texts.emplace_back(name, text->isMutable() ? text->mutableCopy() : text->copy());
+    });
+    for (const auto& [name, text] : texts)
+        copy->setObject(Value(text), name);
+    return copy;
+}
+
+// The same for a whole item dictionary, field by field.
+Ref<Dictionary> copyOfItemEntries(const Dictionary& item)
+{
+    Ref<Dictionary> copy = item.mutableCopy();
+    std::vector<std::pair<QString, Ref<Dictionary>>> fields;
+    copy->forEach([&fields](const QString& name, const Value& value) {
+        if (Ref<Dictionary> field = value.toDictionary())
+            fields.emplace_back(name, copyOfFieldEntries(*field));
+    });
+    for (const auto& [name, field] : fields)
+        copy->setObject(Value(field), name);
+    return copy;
+}
+
 // Records one field of one item as it is now, once per operation: the state before. A snapshot
 // of the field's entries (keepOnlyChangedEntries later keeps only those the operation replaced)
 // unless the caller replaces the item's field dictionary before anything changes it in place,
@@ -90,17 +121,7 @@ void storeFieldValueToDictionary(
         fields->setObject(current, field);
         return;
     }
-    // Texts are the one value that reading them changes in place (the restored-font marks), so
-    // the snapshot holds a copy of each as it is now; the copy shares the characters and runs.
-    Ref<Dictionary> copy = current->mutableCopy();
-    std::vector<std::pair<QString, Ref<AttributedString>>> texts;
-    copy->forEach([&texts](const QString& name, const Value& value) {
-        if (Ref<AttributedString> text = value.as<AttributedString>())
-            texts.emplace_back(name, text->isMutable() ? text->mutableCopy() : text->copy());
-    });
-    for (const auto& [name, text] : texts)
-        copy->setObject(Value(text), name);
-    fields->setObject(copy, field);
+    fields->setObject(copyOfFieldEntries(*current), field);
 }
 
 // Turns the snapshots of a finished operation into the entries it replaced, field by field, each
@@ -799,7 +820,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     std::vector<Value> before;
     before.reserve(affected.size());
     for (ControllerItem* item : affected)
-        before.push_back(Value(item->itemRawDictionary()).deepCopy());
+        before.push_back(Value(copyOfItemEntries(*item->itemRawDictionary())));
 
     EditingPause pause;
     pause.flushDisabledHere = flushDisabledHere;
@@ -841,7 +862,8 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         outline().addModifiedItem(item);
     // The record keeps the dictionaries the change rewrote, and the roots whose families undo and
     // redo compile again: a set on the top item leaves most items' dictionaries as they were.
-    // The after-record shares nothing with the items: a later edit in place must not reach it.
+    // The after-record shares no dictionary or text with the items: a later edit in place must not
+    // reach it.
     Ref<Array> undoRecord = Array::create();
     Ref<Array> redoRecord = Array::create();
     for (const Value& value : *pointers)
@@ -865,7 +887,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         undoEntry->setObject(before[i], kItemValue);
         undoRecord->addObject(undoEntry);
         Ref<Dictionary> redoEntry = affected[i]->pointerDictionary();
-        redoEntry->setObject(now.deepCopy(), kItemValue);
+        redoEntry->setObject(copyOfItemEntries(*now.toDictionary()), kItemValue);
         redoRecord->addObject(redoEntry);
     }
     registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });
@@ -901,7 +923,7 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
             continue;
         Ref<Dictionary> raw = item->itemRawDictionary();
         raw->removeAllObjects();
-        Value(dictionary).deepCopy().toDictionary()->forEach(
+        copyOfItemEntries(*dictionary)->forEach(
             [&raw](const QString& key, const Value& field) { raw->setObject(field, key); });
         register_.addModifiedItem(item);
         register_.addValueChangedItem(item);
