@@ -93,12 +93,8 @@ Ref<Dictionary> copyOfItemEntries(const Dictionary& item)
     return copy;
 }
 
-// Records one field of one item as it is now, once per operation: the state before. A snapshot
-// of the field's entries (keepOnlyChangedEntries later keeps only those the operation replaced)
-// unless the caller replaces the item's field dictionary before anything changes it in place,
-// when the record can keep the dictionary itself.
-void storeFieldValueToDictionary(
-    OutlineItem* item, const QString& key, const QString& field, Dictionary& record, bool snapshot = true)
+// The item's entry of a record, made empty the first time.
+Ref<Dictionary> recordEntry(OutlineItem* item, const QString& key, Dictionary& record)
 {
     Ref<Dictionary> entry = record.dictionaryForKey(key);
     if (!entry) {
@@ -107,6 +103,17 @@ void storeFieldValueToDictionary(
         entry->setObject(Dictionary::create(), kFields);
         record.setObject(entry, key);
     }
+    return entry;
+}
+
+// Records one field of one item as it is now, once per operation: the state before. A snapshot
+// of the field's entries (keepOnlyChangedEntries later keeps only those the operation replaced)
+// unless the caller replaces the item's field dictionary before anything changes it in place,
+// when the record can keep the dictionary itself.
+void storeFieldValueToDictionary(
+    OutlineItem* item, const QString& key, const QString& field, Dictionary& record, bool snapshot = true)
+{
+    Ref<Dictionary> entry = recordEntry(item, key, record);
     Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
     if (fields->containsKey(field))
         return;
@@ -167,13 +174,7 @@ void keepOnlyChangedEntries(Dictionary& record, const std::function<OutlineItem*
 void storeChangedEntries(OutlineItem* item, const QString& key, const QString& field,
     const Ref<Dictionary>& replacing, Dictionary& record)
 {
-    Ref<Dictionary> entry = record.dictionaryForKey(key);
-    if (!entry) {
-        entry = Dictionary::create();
-        entry->setObject(item->uniqueId(), PointerID);
-        entry->setObject(Dictionary::create(), kFields);
-        record.setObject(entry, key);
-    }
+    Ref<Dictionary> entry = recordEntry(item, key, record);
     Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries);
     if (!changed) {
         changed = Dictionary::create();
