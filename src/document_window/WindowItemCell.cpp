@@ -39,7 +39,8 @@ void installWindowItemCells(std::function<OutlineCellHost*(OutlineViewItemOwner*
     OutlineViewItemCell::cellLookup() = [previous](const OutlineItem* item) -> OutlineViewItemCell* {
         if (auto* viewItem = dynamic_cast<const OutlineViewItem*>(item)) {
             const int mode = viewItem->document() ? viewItem->document()->viewMode() : 0;
-            return outlineCellIn(viewItem->viewCell(mode));
+            // Made on first need (rows shown, printed, exported, found...).
+            return outlineCellIn(const_cast<OutlineViewItem*>(viewItem)->ensureViewCell(mode));
         }
         return previous ? previous(item) : nullptr;
     };

@@ -25,6 +25,7 @@ public:
     Cell& viewCell() { return *_cell; }
 
     void updateStylesheetArrayCacheWithColumns() override { _cell->updateStylesheetArrayCacheWithColumns(); }
+    void prepareMadeOnDemand() override { _cell->prepareMadeOnDemand(); }
     void setHasCheckbox(bool value) override { _cell->setHasCheckbox(value); }
     void updateCheckboxSize() override { _cell->updateCheckboxSize(); }
     void updateMinOffsetsToCalculateLayoutOfChildren() override

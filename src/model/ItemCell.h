@@ -67,6 +67,9 @@ public:
     virtual void updateLabelSizeWithNumber(int /*number*/, const QString& /*prefix*/) { }
     // The item's stylesheet cache was rebuilt: take the layout metrics from it.
     virtual void updateStylesheetArrayCacheWithColumns() { }
+    // The cell was made on demand, after the item: take the state the passes over the outline
+    // give every cell.
+    virtual void prepareMadeOnDemand() { }
     virtual void setHasCheckbox(bool /*value*/) { }
 
     // Layout metrics.

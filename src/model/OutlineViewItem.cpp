@@ -45,10 +45,6 @@ Ref<OutlineViewItem> OutlineViewItem::make(OutlineViewItemOwner* owner, bool sto
     item->_theDocument = owner;
     if (owner && owner->outline())
         item->setOutline(owner->outline());
-    for (int mode = 0; mode < 2; ++mode) {
-        const CellFactory& factory = cellFactory();
-        item->_viewCell[size_t(mode)] = factory ? factory(owner, item.get(), mode) : nullptr;
-    }
     return item;
 }
 
@@ -57,8 +53,12 @@ ItemCell* OutlineViewItem::ensureViewCell(int mode)
     if (mode < 0 || mode >= 2)
         return nullptr;
     std::unique_ptr<ItemCell>& cell = _viewCell[size_t(mode)];
-    if (!cell && cellFactory())
+    if (!cell && cellFactory()) {
         cell = cellFactory()(_theDocument, this, mode);
+        // Kept first: preparing may look the cell up through the item's relatives.
+        if (cell)
+            cell->prepareMadeOnDemand();
+    }
     return cell.get();
 }
 
@@ -79,20 +79,22 @@ ItemCell& OutlineViewItem::currentCell()
 {
     static NoCell noCell;
     const int mode = _theDocument ? _theDocument->viewMode() : 0;
-    ItemCell* cell = viewCell(mode);
+    ItemCell* cell = ensureViewCell(mode);
     return cell ? *cell : noCell;
 }
 
 void OutlineViewItem::setHasCheckbox(bool value)
 {
     ControllerItem::setHasCheckbox(value);
-    currentCell().setHasCheckbox(value);
+    if (ItemCell* cell = viewCell(_theDocument ? _theDocument->viewMode() : 0))
+        cell->setHasCheckbox(value);
 }
 
 void OutlineViewItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
 {
     ControllerItem::updateStylesheetArrayCacheWithColumns(columns);
-    currentCell().updateStylesheetArrayCacheWithColumns();
+    if (ItemCell* cell = viewCell(_theDocument ? _theDocument->viewMode() : 0))
+        cell->updateStylesheetArrayCacheWithColumns();
 }
 
 void OutlineViewItem::setObject(const Value& value, const QString& key, const QString& field)

@@ -52,22 +52,36 @@ public:
     static Ref<OutlineViewItem> initForStoredDictionary(OutlineViewItemOwner* owner);
 
     OutlineViewItemOwner* document() const { return _theDocument; }
-    // The cell of the document's current view mode; never null.
+    // The cell of the document's current view mode, made when first asked for; never null.
     ItemCell& currentCell();
+    // The cell of a view mode if it has been made.
     ItemCell* viewCell(int mode) const
     {
         return mode >= 0 && mode < 2 ? _viewCell[size_t(mode)].get() : nullptr;
     }
-    // The cell of a view mode, made now when the item has none yet: an item made while its
-    // document was in the other mode gets the cell when the mode is first used.
+    // The cell of a view mode, made now when the item has none yet. Cells are made on first
+    // need, not with the item: a million items read from a package mostly lie in collapsed
+    // families whose rows are never laid out, and a cell is several times the item's size.
     ItemCell* ensureViewCell(int mode);
+
+    // The horizontal minima of the item's family (its own row's and its descendants' leftmost
+    // outline and content origins) as the views' last full pass over it found them, kept here
+    // for an item that has no cell so that a cell made later starts from them.
+    float storedMinOutlineOrigin() const { return _storedMinOutlineOrigin; }
+    float storedMinContentOrigin() const { return _storedMinContentOrigin; }
+    void setStoredMinima(float outlineOrigin, float contentOrigin)
+    {
+        _storedMinOutlineOrigin = outlineOrigin;
+        _storedMinContentOrigin = contentOrigin;
+    }
 
     bool needUpdatingLinks() const { return _needUpdatingLinks; }
     void setNeedUpdatingLinks(bool value) { _needUpdatingLinks = value; }
     bool isUpdatingLinks() const { return _isUpdatingLinks; }
     void setIsUpdatingLinks(bool value) { _isUpdatingLinks = value; }
 
-    // Extended, then forwarded to the current cell.
+    // Extended, then forwarded to the current cell where it has been made (a cell made later
+    // reads both from the item).
     void setHasCheckbox(bool value) override;
     void updateStylesheetArrayCacheWithColumns(Columns* columns) override;
     void setObject(const Value& value, const QString& key, const QString& field) override;
@@ -112,6 +126,8 @@ private:
     // The flags first: they fill the room the class below leaves after its own.
     bool _needUpdatingLinks = true;
     bool _isUpdatingLinks = false;
+    float _storedMinOutlineOrigin = 0;
+    float _storedMinContentOrigin = 0;
     OutlineViewItemOwner* _theDocument = nullptr; // not owned
     std::array<std::unique_ptr<ItemCell>, 2> _viewCell;
 };

@@ -109,10 +109,12 @@ TEST(TreeViewMode, TheItemsGetTheirTreeCellsOnlyWhenTheTreeModeIsShown)
     EXPECT_FALSE(outlineView->drawingBaseViews().front()->isVisible());
     EXPECT_EQ(window.outlineLayout(), &window.viewController());
 
-    // An item made while the window shows the tree mode has its tree cell at once.
+    // An item made while the window shows the tree mode gets a tree cell when first asked for one.
     Ref<OutlineViewItem> made = OutlineViewItem::initWithDocument(&window.outlinerDocument());
-    ASSERT_NE(made->viewCell(1), nullptr);
+    EXPECT_EQ(made->viewCell(1), nullptr);
     EXPECT_TRUE(OutlineViewItemCell::cellOf(made.get())->isTreeCell());
+    EXPECT_NE(made->viewCell(1), nullptr);
+    EXPECT_EQ(made->viewCell(0), nullptr);
 
     window.setViewMode(0);
     EXPECT_EQ(&window.viewController(), outlineView);

@@ -79,9 +79,9 @@ inline QString writePackage(const QString& folder, int count, const Ref<Dictiona
 }
 
 // A package of items named by the entries, each at its level (1 under the top item); every
-// parent is expanded unless its name is in `collapsed`.
+// parent is expanded unless its name is in `collapsed`; the items named in `checkboxes` have one.
 inline QString writeTree(const QString& folder, const std::vector<std::pair<QString, int>>& rows,
-    const QStringList& collapsed = {})
+    const QStringList& collapsed = {}, const QStringList& checkboxes = {})
 {
     OutlinerDocument owner;
     owner.setCopiedDefaults(Dictionary::create());
@@ -102,9 +102,12 @@ inline QString writeTree(const QString& folder, const std::vector<std::pair<QStr
         outline.addItem(item.get(), false, true);
         lastAt[size_t(level)] = item.get();
     }
-    for (OutlineItem* item : outline.items())
+    for (OutlineItem* item : outline.items()) {
         if (item->child() && !collapsed.contains(textOf(item)))
             item->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+        if (checkboxes.contains(textOf(item)))
+            item->setObject(Value(true), QStringLiteral("checkbox"), FieldItem);
+    }
     const QString path = folder + QStringLiteral("/tree.ziv2");
     DocumentError error;
     return owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error) ? path

@@ -37,6 +37,8 @@ struct CountingCell : ItemCell {
     std::vector<int>* labelled;
     OutlineViewItem* item;
     int draws = 0;
+    int prepared = 0;
+    void prepareMadeOnDemand() override { ++prepared; }
     void updateLabelSizeWithNumber(int number, const QString& prefix) override
     {
         labelled->push_back(item->serialNumber());
@@ -78,7 +80,7 @@ struct FactoryScope {
 
 } // namespace
 
-TEST(OutlineViewItem, IsMadeWithDatesACellPerViewModeAndItsLinksToCheck)
+TEST(OutlineViewItem, IsMadeWithDatesItsLinksToCheckAndACellPerViewModeOnDemand)
 {
     Owner owner;
     std::vector<int> labelled;
@@ -96,8 +98,14 @@ TEST(OutlineViewItem, IsMadeWithDatesACellPerViewModeAndItsLinksToCheck)
     EXPECT_FALSE(item->objectForKeyDirectly(KeyValue, ColumnCreationDate).isNil());
     EXPECT_FALSE(item->objectForKeyDirectly(KeyValue, ColumnModificationDate).isNil());
     EXPECT_TRUE(item->needUpdatingLinks());
-    ASSERT_TRUE(item->viewCell(0) && item->viewCell(1));
+    EXPECT_FALSE(item->viewCell(0) || item->viewCell(1)) << "no cell before one is needed";
+    item->setHasCheckbox(true);
+    item->updateStylesheetArrayCacheWithColumns(&owner.document.columns());
+    EXPECT_FALSE(item->viewCell(0)) << "what a cell reads from its item makes none";
+    ASSERT_TRUE(item->ensureViewCell(0) && item->ensureViewCell(1));
+    EXPECT_EQ(item->ensureViewCell(1), item->viewCell(1)) << "made once";
     EXPECT_EQ(static_cast<CountingCell*>(item->viewCell(1))->mode, 1);
+    EXPECT_EQ(static_cast<CountingCell*>(item->viewCell(1))->prepared, 1);
 
     owner.mode = 1;
     item->drawField(FieldText, {}, false);
@@ -163,6 +171,8 @@ TEST(OutlineViewItem, AStopItemBoundsTheLabelWalk)
         return cell;
     });
     auto items = tree(owner, 4);
+    for (OutlineViewItem* item : items)
+        item->ensureViewCell(0);
     items[2]->recursiveUpdateLabelSizeWithNumber(0, QString(), items[2], true);
     EXPECT_EQ(labelled, (std::vector<int> {items[2]->serialNumber()}))
         << "its lower siblings are not visited";

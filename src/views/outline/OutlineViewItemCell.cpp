@@ -6,6 +6,7 @@
 #include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
 #include "model/OutlineLifetime.h"
+#include "model/OutlineViewItem.h"
 #include "platform/text/AttributedString.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
 
 namespace ziv {
@@ -83,10 +85,17 @@ bool OutlineCellHost::showsControlCharacters() const
 
 // --- construction and lookup
 
+namespace {
+std::atomic<int> liveCells {0};
+// The stand-in cells of the pass of the minima running on this thread, by item, innermost last.
+thread_local std::vector<std::pair<const OutlineItem*, OutlineViewItemCell*>>* standInCells = nullptr;
+} // namespace
+
 OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item)
     : _theDocument(document)
     , _theItem(item)
 {
+    ++liveCells;
     // Every pass looks up the cell of every row and of its ancestors: the item keeps a pointer.
     if (_theItem)
         _theItem->setOutlineViewCell(this);
@@ -97,12 +106,28 @@ OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerIt
     , _theItem(item)
     , _treeMode(true)
 {
+    ++liveCells;
+}
+
+OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, StandIn standIn)
+    : _theDocument(document)
+    , _theItem(item)
+    , _treeMode(standIn.treeMode)
+    , _standIn(true)
+{
 }
 
 OutlineViewItemCell::~OutlineViewItemCell()
 {
+    if (!_standIn)
+        --liveCells;
     if (_theItem && _theItem->outlineViewCell() == this)
         _theItem->setOutlineViewCell(nullptr);
+}
+
+int OutlineViewItemCell::liveCellCount()
+{
+    return liveCells;
 }
 
 std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::cellLookup()
@@ -116,7 +141,32 @@ std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::ce
 
 OutlineViewItemCell* OutlineViewItemCell::lookUpCellOf(const OutlineItem* item)
 {
+    if (standInCells)
+        for (auto it = standInCells->rbegin(); it != standInCells->rend(); ++it)
+            if (it->first == item)
+                return it->second;
     return cellLookup()(item);
+}
+
+OutlineViewItemCell* OutlineViewItemCell::existingCellOf(const OutlineItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (OutlineViewItemCell* cell = item->outlineViewCell())
+        return cell;
+    // A document's item points at its cell from the cell's making on: without one it has none.
+    if (const_cast<OutlineItem*>(item)->asOutlineViewItem())
+        return nullptr;
+    return lookUpCellOf(item);
+}
+
+std::pair<float, float> OutlineViewItemCell::familyMinimaOf(const OutlineItem* item)
+{
+    if (OutlineViewItemCell* cell = existingCellOf(item))
+        return {cell->_minOutlineOrigin, cell->_minContentOrigin};
+    if (OutlineViewItem* viewItem = item ? const_cast<OutlineItem*>(item)->asOutlineViewItem() : nullptr)
+        return {viewItem->storedMinOutlineOrigin(), viewItem->storedMinContentOrigin()};
+    return {0, 0};
 }
 
 OutlineItem* OutlineViewItemCell::owner() const
@@ -218,6 +268,36 @@ QRectF OutlineViewItemCell::filterIndicatorFrame() const
 
 // --- metrics
 
+namespace {
+
+const QString handleHeightKey = QStringLiteral("handle-height");
+
+float tabSizeOf(const ControllerItem* item)
+{
+    const Ref<Dictionary>& cache = item ? item->stylesheetArrayCache() : Ref<Dictionary>();
+    const Ref<Dictionary> formats = cache ? cache->dictionaryForKey(FieldItem) : nullptr;
+    if (Ref<Dictionary> rule = formats ? formats->dictionaryForKey(handleHeightKey) : nullptr)
+        return rule->floatForKey(KeyValue);
+    return 16;
+}
+
+bool showsOwnCheckboxIn(const ControllerItem* item, const OutlineCellHost* host)
+{
+    if (!item || !item->hasCheckbox())
+        return false;
+    if (!host)
+        return true;
+    if (!host->isOutlinerDocument())
+        return false;
+    // With the checkbox column shown, the box is drawn there instead.
+    Columns* columns = host->columnManager();
+    Ref<Dictionary> column
+        = columns ? columns->columnsDictionary()->dictionaryForKey(ColumnCheckbox) : nullptr;
+    return !(column && column->boolForKey(KeyVisible));
+}
+
+} // namespace
+
 void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 {
     // Every item of a document comes here when it opens: the keys are made once, and each
@@ -251,17 +331,28 @@ void OutlineViewItemCell::setHasCheckbox(bool value)
 
 bool OutlineViewItemCell::showsOwnCheckbox() const
 {
-    if (!_theItem || !_theItem->hasCheckbox())
-        return false;
-    if (!_theDocument)
-        return true;
-    if (!_theDocument->isOutlinerDocument())
-        return false;
-    // With the checkbox column shown, the box is drawn there instead.
-    Columns* columns = _theDocument->columnManager();
-    Ref<Dictionary> column
-        = columns ? columns->columnsDictionary()->dictionaryForKey(ColumnCheckbox) : nullptr;
-    return !(column && column->boolForKey(KeyVisible));
+    return showsOwnCheckboxIn(_theItem, _theDocument);
+}
+
+float OutlineViewItemCell::ownCheckboxWidthOf(const OutlineItem* item) const
+{
+    if (OutlineViewItemCell* cell = existingCellOf(item))
+        return cell->showsOwnCheckbox() ? cell->_tabSize : 0;
+    // The items of a tree are the controller's.
+    const auto* controller = static_cast<const ControllerItem*>(item);
+    return showsOwnCheckboxIn(controller, _theDocument) ? tabSizeOf(controller) : 0;
+}
+
+void OutlineViewItemCell::readMetricsAndChildCheckboxes()
+{
+    updateStylesheetArrayCacheWithColumns();
+    setHasCheckbox(_theItem->hasCheckbox());
+    _maxCheckboxWidth = 0;
+    _maxCheckboxWidthForAttributes = 0;
+    for (OutlineItem* child = _theItem->child(); child; child = child->lower())
+        updateMaxCheckboxWidth(ownCheckboxWidthOf(child));
+    for (OutlineItem* attribute = _theItem->attribute(); attribute; attribute = attribute->lower())
+        updateMaxCheckboxWidthForAttributes(ownCheckboxWidthOf(attribute));
 }
 
 void OutlineViewItemCell::updateCheckboxSize()
@@ -282,11 +373,17 @@ void OutlineViewItemCell::updateCheckboxSize()
 
 void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopItem)
 {
-    _theItem->walkFamilies(stopItem, true, [](OutlineItem* item, bool) {
-        if (OutlineViewItemCell* cell = cellOf(item)) {
+    _theItem->walkFamilies(stopItem, true, [this](OutlineItem* item, bool) {
+        if (OutlineViewItemCell* cell = existingCellOf(item)) {
             cell->_maxCheckboxWidth = 0;
             cell->_maxCheckboxWidthForAttributes = 0;
             cell->updateCheckboxSize();
+        } else if (const float width = ownCheckboxWidthOf(item); width > 0) {
+            // A parent without a cell gathers its children's widths when its cell is made.
+            if (OutlineViewItemCell* parent = existingCellOf(item->parentStored()))
+                parent->updateMaxCheckboxWidth(width);
+            else if (OutlineViewItemCell* owner = existingCellOf(item->attributeParentStored()))
+                owner->updateMaxCheckboxWidthForAttributes(width);
         }
         return OutlineItem::WalkStep::Continue;
     });
@@ -369,6 +466,35 @@ void OutlineViewItemCell::invalidateAllLabels()
         labelGeneration = 1;
 }
 
+void OutlineViewItemCell::prepareMadeOnDemand()
+{
+    if (!_theItem)
+        return;
+    // The minima first: each later step may reach this cell again through the item's relatives.
+    if (OutlineViewItem* viewItem = _theItem->asOutlineViewItem()) {
+        _minOutlineOrigin = viewItem->storedMinOutlineOrigin();
+        _minContentOrigin = viewItem->storedMinContentOrigin();
+    }
+    gatherMinimaOfChildren();
+    readMetricsAndChildCheckboxes();
+    const float own = showsOwnCheckbox() ? _tabSize : 0;
+    _checkboxFrame.setSize(QSizeF(own, own));
+    if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
+        _checkboxFrame.setWidth(std::max(own, parent->maxCheckboxWidth()));
+    else if (OutlineViewItemCell* owner = cellOf(_theItem->attributeParentStored()))
+        _checkboxFrame.setWidth(std::max(own, owner->maxCheckboxWidthForAttributes()));
+    // A new item among siblings already labelled takes its label at once, numbered on from the
+    // sibling above it; among stale siblings it is labelled with them.
+    if (OutlineViewItemCell* parent = existingCellOf(_theItem->parentStored());
+        parent && parent->_childLabelsGeneration == labelGeneration) {
+        const ModificationRecordingPause measuringOnly;
+        const auto* upper = dynamic_cast<const StyledItem*>(_theItem->upper());
+        updateLabelSizeWithNumber(upper ? upper->headingNumber() : 0,
+            static_cast<StyledItem*>(parent->_theItem)->labelString());
+    }
+    updateLayoutOfCellWithoutBias();
+}
+
 void OutlineViewItemCell::updateLabelsOfChildren()
 {
     // Making a label that was already due changes no item that a save would write.
@@ -445,57 +571,120 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
 
 void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem)
 {
-    // Pre-order to lay out and reset, post-order to gather the minima up the tree.
-    std::vector<OutlineItem*> order;
-    _theItem->walkFamilies(stopItem, true, [&](OutlineItem* item, bool) {
-        if (OutlineViewItemCell* cell = cellOf(item)) {
-            cell->updateLayoutOfCellWithoutBias();
-            cell->_minOutlineOrigin = float(cell->_statusIndicatorFrameNoBias.x());
-            cell->_minContentOrigin
-                = float(cell->_leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x()
-                                                           : cell->_checkboxFrameNoBias.x());
-            if (cell->_leftIndentModeForComment == -1
-                && cell->_commentFrameNoBias.x() < cell->_minContentOrigin)
-                cell->_minContentOrigin = float(cell->_commentFrameNoBias.x());
-            cell->_minOutlineOriginForDescendants = 10000000;
-            cell->_minContentOriginForDescendants = 10000000;
+    // Over the item, its families and following siblings up to the stop item: each row laid out
+    // without bias on the way down, its family's minima gathered on the way up. An item without
+    // a cell is laid out by a stand-in cell that lives while its family is walked (its children
+    // place themselves from it) and keeps the minima in the item.
+    struct Step {
+        OutlineItem* item;
+        OutlineViewItemCell* cell;
+        bool standIn;
+        float minOutline, minContent, minOutlineBelow, minContentBelow;
+        OutlineItem* next; // the next member of the family to walk
+        bool inChildren;
+    };
+    std::vector<Step> path;
+    std::vector<std::unique_ptr<OutlineViewItemCell>> standIns; // by depth
+    std::vector<std::pair<const OutlineItem*, OutlineViewItemCell*>> registry;
+    struct Registration {
+        decltype(standInCells) previous;
+        explicit Registration(decltype(standInCells) mine)
+            : previous(std::exchange(standInCells, mine))
+        {
         }
-        order.push_back(item);
-        return OutlineItem::WalkStep::Continue;
-    });
-    // Children come after their owner in the walk, so walking backwards finishes every subtree
-    // before its owner reads it.
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        OutlineViewItemCell* cell = cellOf(*it);
-        if (!cell)
-            continue;
-        cell->_minOutlineOrigin = std::min(cell->_minOutlineOrigin, cell->_minOutlineOriginForDescendants);
-        cell->_minContentOrigin = std::min(cell->_minContentOrigin, cell->_minContentOriginForDescendants);
-        if (OutlineViewItemCell* up = cell->ownerCell()) {
-            if (cell->_minOutlineOrigin < up->minOutlineOriginForDescendants())
-                up->setMinOutlineOriginForDescendants(cell->_minOutlineOrigin);
-            if (cell->_minContentOrigin < up->minContentOriginForDescendants())
-                up->setMinContentOriginForDescendants(cell->_minContentOrigin);
+        ~Registration() { standInCells = previous; }
+    } registration(&registry);
+
+    auto enter = [&](OutlineItem* item) {
+        OutlineViewItemCell* cell = existingCellOf(item);
+        const bool standIn = !cell;
+        if (standIn) {
+            const size_t depth = path.size();
+            if (standIns.size() <= depth)
+                standIns.resize(depth + 1);
+            // The one before at this depth has finished its family.
+            standIns[depth].reset(
+                new OutlineViewItemCell(_theDocument, static_cast<ControllerItem*>(item), StandIn {_treeMode}));
+            cell = standIns[depth].get();
+            cell->readMetricsAndChildCheckboxes();
+            registry.emplace_back(item, cell);
         }
+        cell->updateLayoutOfCellWithoutBias();
+        const float minOutline = float(cell->_statusIndicatorFrameNoBias.x());
+        float minContent = float(
+            cell->_leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x() : cell->_checkboxFrameNoBias.x());
+        if (cell->_leftIndentModeForComment == -1 && cell->_commentFrameNoBias.x() < minContent)
+            minContent = float(cell->_commentFrameNoBias.x());
+        path.push_back({item, cell, standIn, minOutline, minContent, 10000000, 10000000, item->attribute(), false});
+    };
+
+    OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
+    for (OutlineItem* start = _theItem; start;) {
+        enter(start);
+        while (!path.empty()) {
+            Step& step = path.back();
+            if (OutlineItem* next = step.next) {
+                step.next = next->lower();
+                enter(next);
+                continue;
+            }
+            if (!step.inChildren) {
+                step.inChildren = true;
+                step.next = step.item->child();
+                continue;
+            }
+            const Step done = step;
+            path.pop_back();
+            const float minOutline = std::min(done.minOutline, done.minOutlineBelow);
+            const float minContent = std::min(done.minContent, done.minContentBelow);
+            if (done.standIn) {
+                registry.pop_back();
+                if (OutlineViewItem* viewItem = done.item->asOutlineViewItem())
+                    viewItem->setStoredMinima(minOutline, minContent);
+            } else {
+                done.cell->_minOutlineOrigin = minOutline;
+                done.cell->_minContentOrigin = minContent;
+                done.cell->_minOutlineOriginForDescendants = done.minOutlineBelow;
+                done.cell->_minContentOriginForDescendants = done.minContentBelow;
+            }
+            if (!path.empty()) {
+                Step& up = path.back();
+                up.minOutlineBelow = std::min(up.minOutlineBelow, minOutline);
+                up.minContentBelow = std::min(up.minContentBelow, minContent);
+            } else if (OutlineViewItemCell* up = done.cell->ownerCell()) {
+                // An owner outside the walk hears of its lowered minima.
+                if (minOutline < up->minOutlineOriginForDescendants())
+                    up->setMinOutlineOriginForDescendants(minOutline);
+                if (minContent < up->minContentOriginForDescendants())
+                    up->setMinContentOriginForDescendants(minContent);
+            }
+        }
+        OutlineItem* next = start->lower();
+        if (next == stopNext)
+            break;
+        start = next;
     }
+}
+
+void OutlineViewItemCell::gatherMinimaOfChildren()
+{
+    _minOutlineOriginForDescendants = 10000000;
+    _minContentOriginForDescendants = 10000000;
+    // Each child enters with its full minimum (its own origin lowered by its descendants'), the
+    // same value the full pass feeds its owner, so a partial pass agrees with a full one.
+    for (OutlineItem* first : {_theItem->child(), _theItem->attribute()})
+        for (OutlineItem* item = first; item; item = item->lower()) {
+            const auto [outline, content] = familyMinimaOf(item);
+            _minOutlineOriginForDescendants = std::min(_minOutlineOriginForDescendants, outline);
+            _minContentOriginForDescendants = std::min(_minContentOriginForDescendants, content);
+        }
 }
 
 void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
 {
     if (!_theItem || (!_theItem->child() && !_theItem->attribute()))
         return;
-    _minOutlineOriginForDescendants = 10000000;
-    _minContentOriginForDescendants = 10000000;
-    // Each child enters with its full minimum (its own origin lowered by its descendants'), the
-    // same value the full pass feeds its owner, so a partial pass agrees with a full one.
-    for (OutlineItem* first : {_theItem->child(), _theItem->attribute()})
-        for (OutlineItem* item = first; item; item = item->lower())
-            if (OutlineViewItemCell* cell = cellOf(item)) {
-                _minOutlineOriginForDescendants
-                    = std::min(_minOutlineOriginForDescendants, cell->minOutlineOrigin());
-                _minContentOriginForDescendants
-                    = std::min(_minContentOriginForDescendants, cell->minContentOrigin());
-            }
+    gatherMinimaOfChildren();
     _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
     _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
 }
@@ -554,8 +743,10 @@ bool OutlineViewItemCell::gatherDescendantsFrameFromChildren()
     QRectF frame(1000000, _itemFrame.bottom(), -1000000, 0);
     for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
         auto* shown = static_cast<ControllerItem*>(child);
+        if (!shown->isShown())
+            return false;
         OutlineViewItemCell* cell = cellOf(child);
-        if (!cell || !shown->isShown())
+        if (!cell)
             return false;
         frame = unitedDescendantsFrame(frame, cell->descendantsExtent());
         frame = unitedDescendantsFrame(frame, cell->_descendantsFrame);

@@ -111,6 +111,18 @@ public:
     }
     static OutlineViewItemCell* lookUpCellOf(const OutlineItem* item);
     static std::function<OutlineViewItemCell*(const OutlineItem*)>& cellLookup();
+    // The cell of an item where one has been made; null for a document item whose cell would be
+    // made on demand. The passes over whole families use it, so that the rows of collapsed
+    // families get no cell until something asks for one.
+    static OutlineViewItemCell* existingCellOf(const OutlineItem* item);
+    // How many outline cells (of either view mode) exist, for tests and benchmarks.
+    static int liveCellCount();
+
+    // A cell made on demand for an item of a document that is already laid out takes what the
+    // passes over the whole outline would have given it: the stylesheet's metrics, its checkbox
+    // and the widest checkboxes of its children, the minima stored in its item, its list label
+    // where its siblings are labelled, and its frames without bias.
+    void prepareMadeOnDemand();
 
     OutlineCellHost* document() const { return _theDocument; }
     // Whether this is the cell of the tree mode (TreeViewItemCell), which lays its rows out with
@@ -314,6 +326,21 @@ protected:
     OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, TreeMode);
 
 private:
+    // A cell that stands in, during one pass of the minima, for an item that has no cell: it is
+    // never the item's own.
+    struct StandIn {
+        bool treeMode;
+    };
+    OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, StandIn standIn);
+    // Metrics and the widest checkboxes of the children, for a new cell or a stand-in.
+    void readMetricsAndChildCheckboxes();
+    // The width of an item's own checkbox in the outline column (0 without one), with or without
+    // a cell.
+    float ownCheckboxWidthOf(const OutlineItem* item) const;
+    // The minima of an item's family: from its cell, or stored in the item.
+    static std::pair<float, float> familyMinimaOf(const OutlineItem* item);
+    // The minima of the item's descendants from its children's and attribute items' families.
+    void gatherMinimaOfChildren();
     // Labels the item's children (and the item itself when it has no parent) in order.
     void updateLabelsOfChildren();
     OutlineViewItemCell* ownerCell() const;
@@ -329,6 +356,7 @@ private:
     int _draggedCount = 0;
     bool _isExpandedByDragged = false;
     bool _treeMode = false; // in the padding after the flag above: outline cells keep their size
+    bool _standIn = false;
     float _tabSize = 0;
     float _leftIndent = 0;
     int _leftIndentModeForItem = 0;

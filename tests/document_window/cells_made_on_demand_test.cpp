@@ -1,0 +1,99 @@
+// The rows of collapsed families get their cells when something first needs them, and a cell made
+// then lays its row out as one made when the document opened would.
+#include "document_window/window_test_support.h"
+
+#include "views/outline/OutlineViewItemCell.h"
+
+using namespace ziv;
+using namespace ziv::test;
+
+namespace {
+
+const std::vector<std::pair<QString, int>> kRows {{"a", 1}, {"a1", 2}, {"a1x", 3}, {"a1y", 3}, {"a2", 2},
+    {"b", 1}, {"b1", 2}, {"c", 1}, {"c1", 2}, {"c1x", 3}, {"c1y", 3}};
+
+struct Row {
+    QString name;
+    QRectF item, cell, text, label, checkbox, handle, textNoBias, checkboxNoBias;
+    float minOutline, minContent, maxCheckbox;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    auto r = [](const QRectF& f) {
+        return QStringLiteral("(%1 %2 %3 %4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString();
+    };
+    *out << row.name.toStdString() << " item " << r(row.item) << " text " << r(row.text) << " label "
+         << r(row.label) << " checkbox " << r(row.checkbox) << " handle " << r(row.handle) << " min "
+         << row.minOutline << "/" << row.minContent << " maxCheckbox " << row.maxCheckbox;
+}
+
+// The shown rows as their cells lay them out, and the top item's minima.
+std::vector<Row> shownRows(DocumentWindow& window)
+{
+    std::vector<Row> rows;
+    Outline& outline = window.outlinerDocument().document().outline();
+    OutlineViewItemCell* top = OutlineViewItemCell::cellOf(outline.topItem());
+    rows.push_back({QStringLiteral("(top)"), {}, {}, {}, {}, {}, {}, {}, {}, top->minOutlineOrigin(),
+        top->minContentOrigin(), top->maxCheckboxWidth()});
+    for (ControllerItem* item : window.documentController().displayedItemsArray()) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
+        rows.push_back({textOf(item), cell->itemFrame(), cell->cellFrame(), cell->textFrame(), cell->labelFrame(),
+            cell->checkboxFrame(), cell->handleFrame(), cell->textFrameNoBias(), cell->checkboxFrameNoBias(),
+            cell->minOutlineOrigin(), cell->minContentOrigin(), cell->maxCheckboxWidth()});
+    }
+    return rows;
+}
+
+void expand(DocumentWindow& window, const QStringList& names)
+{
+    std::vector<ControllerItem*> items;
+    for (const QString& name : names)
+        items.push_back(itemNamed(window, name));
+    window.documentController().setExpansionState(true, items);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST(CellsMadeOnDemand, CollapsedFamiliesGetCellsWhenShownLaidOutAsCellsMadeAtOpening)
+{
+    QTemporaryDir dir;
+    // Checkboxes inside the collapsed families widen their siblings' checkbox column.
+    const QString path = writeTree(dir.path(), kRows, {"a", "a1", "c", "c1"}, {"a1y", "c1", "b1"});
+    ASSERT_FALSE(path.isEmpty());
+
+    OpenWindow lazy(path);
+    ASSERT_TRUE(lazy.opened);
+    lazy.show();
+    DocumentWindow& window = *lazy.window;
+    for (const char* hidden : {"a1", "a1x", "a1y", "a2", "c1", "c1x", "c1y"})
+        EXPECT_EQ(OutlineViewItemCell::existingCellOf(itemNamed(window, QString::fromLatin1(hidden))), nullptr)
+            << hidden << " lies in a collapsed family";
+    for (const char* shown : {"a", "b", "b1", "c"})
+        EXPECT_NE(OutlineViewItemCell::existingCellOf(itemNamed(window, QString::fromLatin1(shown))), nullptr)
+            << shown;
+
+    // The same package with a cell for every item before the window's first layout, as every
+    // item had one when it was read.
+    OpenWindow eager(path);
+    ASSERT_TRUE(eager.opened);
+    for (OutlineItem* item : eager.window->outlinerDocument().document().outline().items())
+        ASSERT_NE(OutlineViewItemCell::cellOf(item), nullptr);
+    eager.show();
+    DocumentWindow& reference = *eager.window;
+    EXPECT_EQ(shownRows(window), shownRows(reference));
+
+    expand(window, {"a", "a1", "c"});
+    expand(reference, {"a", "a1", "c"});
+    EXPECT_EQ(shownRows(window).size(), 10u);
+    EXPECT_EQ(shownRows(window), shownRows(reference));
+    EXPECT_EQ(OutlineViewItemCell::existingCellOf(itemNamed(window, QStringLiteral("c1x"))), nullptr)
+        << "c1 stays collapsed";
+
+    // Rows under a row given its cell on demand.
+    expand(window, {"c1"});
+    expand(reference, {"c1"});
+    EXPECT_EQ(shownRows(window), shownRows(reference));
+}
