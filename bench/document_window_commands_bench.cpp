@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 using namespace ziv;
@@ -119,15 +120,28 @@ struct Bench {
             pane->repaint();
     }
 
+    // The processor time of the last timed work, every thread of the program together: on a
+    // machine shared with other work it varies far less than the time on the clock.
+    double lastCpuMs = 0.0;
+
+    static double processCpuMs()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+
     double timed(const std::function<void()>& work)
     {
         QElapsedTimer timer;
+        const double cpuStart = processCpuMs();
         timer.start();
         {
             UserEventScope event {EventState {}};
             work();
         }
         settle();
+        lastCpuMs = processCpuMs() - cpuStart;
         return double(timer.nsecsElapsed()) / 1e6;
     }
 
@@ -216,9 +230,12 @@ void runCommand(benchmark::State& state, const char* label, const std::function<
         },
         [&](Bench& b) {
             const double doMs = b.timed([&] { command(b); });
+            const double doCpu = b.lastCpuMs;
             const QString name = b.window->undoManager()->undoActionName();
             const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
+            const double undoCpu = b.lastCpuMs;
             const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); });
+            const double redoCpu = b.lastCpuMs;
             state.PauseTiming();
             b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
             b.window->undoManager()->removeAllActions();
@@ -228,6 +245,8 @@ void runCommand(benchmark::State& state, const char* label, const std::function<
             std::printf("%-34s do %7.0f ms  undo %7.0f ms  redo %7.0f ms  (\"%s\", %d items, %lld selected)\n",
                 label, doMs, undoMs, redoMs, qPrintable(name), b.window->documentController().outline().count(),
                 static_cast<long long>(selected));
+            std::printf("%-34s do %7.0f ms  undo %7.0f ms  redo %7.0f ms  of processor time\n", "", doCpu, undoCpu,
+                redoCpu);
             state.ResumeTiming();
         });
 }
@@ -357,7 +376,7 @@ void BM_Copy(benchmark::State& state)
         [&state](Bench& b) {
             const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
             state.counters["do_ms"] = copyMs;
-            std::printf("%-34s do %7.0f ms\n", "copy", copyMs);
+            std::printf("%-34s do %7.0f ms  (%.0f ms of processor time)\n", "copy", copyMs, b.lastCpuMs);
             // ZIV_BENCH_DUMP names a folder for every format the copy wrote: two builds' copies
             // compare byte for byte (the items' own data differs only by the copy's time).
             if (const QByteArray dump = qgetenv("ZIV_BENCH_DUMP"); !dump.isEmpty())

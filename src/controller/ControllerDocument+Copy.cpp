@@ -71,6 +71,17 @@ Ref<AttributedString> withoutAttachments(const Ref<AttributedString>& text)
     return stripped ? stripped->mutableCopy() : AttributedString::create();
 }
 
+// The plain text of a field without its attachments. Only the attachment character is ever
+// taken out, so a text without one is answered as it is, with no copy made.
+QString stringWithoutAttachments(const Ref<AttributedString>& text)
+{
+    if (!text)
+        return {};
+    if (!text->string().contains(QChar(AttachmentCharacter)))
+        return text->string();
+    return withoutAttachments(text)->string();
+}
+
 bool isInvisible(OutlineItem* item)
 {
     return item->boolForKey(KeyInvisible, FieldItem);
@@ -405,9 +416,9 @@ QString ControllerDocument::stringForCopyWithItem(ControllerItem* item, Controll
     const QString tabs(std::max(0, n), QLatin1Char('\t'));
     QString out = tabs;
     out += plainText(item->objectForKey(KeyValue, FieldLabel));
-    const QString text = withoutAttachments(item->attributedStringForIdentifier(FieldText))->string();
+    const QString text = stringWithoutAttachments(item->attributedStringForIdentifier(FieldText));
     out += text;
-    const QString comment = withoutAttachments(item->attributedStringForIdentifier(FieldComment))->string();
+    const QString comment = stringWithoutAttachments(item->attributedStringForIdentifier(FieldComment));
     if (!comment.isEmpty()) {
         if (!text.isEmpty())
             out += QLatin1Char('\n');

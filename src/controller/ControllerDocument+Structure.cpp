@@ -13,6 +13,7 @@
 #include "model/Outline.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
+#include "platform/text/SharedTextRuns.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 #include "toolbox/AdvancedLog.h"
@@ -246,7 +247,11 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     SiblingIndexes siblingIndexes;
     auto recordFor = [&](ControllerItem* item) {
         Ref<Array> copy = Array::create();
-        item->recursiveItemArrayForCopy(*copy, item, true, true, true);
+        {
+            // Kept in memory for the undo: the texts' runs are shared with the deleted items.
+            SharedTextRunsScope sharedRuns;
+            item->recursiveItemArrayForCopy(*copy, item, true, true, true);
+        }
         Ref<Dictionary> record = Dictionary::create({{kRecordItem, copy}});
         if (byLower) {
             if (OutlineItem* lower = item->lower())
@@ -653,7 +658,10 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
                 data = data->mutableCopy();
                 data->removeObjectForKey(KeyStyleSheetArrayCache);
             }
-            data = MakePlistMutableByCopying(Value(data)).toDictionary();
+            {
+                SharedTextRunsScope sharedRuns;
+                data = MakePlistMutableByCopying(Value(data)).toDictionary();
+            }
             if (!cache.isNil())
                 data->setObject(cache, KeyStyleSheetArrayCache);
         }

@@ -4,6 +4,7 @@
 #include "undo_harness.h"
 
 #include "model/ModelDefaults.h"
+#include "platform/text/Color.h"
 #include "platform/services/UserDefaults.h"
 
 #include <QTemporaryDir>
@@ -228,6 +229,41 @@ TEST(StructureChange, DeletingWithClonesTakesTheCounterparts)
     EXPECT_EQ(f.controller->deleteItems({f["x"]}), (std::vector<ControllerItem*> {f["x"], f["y"]}));
     EXPECT_EQ(f.controller->deleteItems({f["Q"]}), (std::vector<ControllerItem*> {f["Q"]}))
         << "a cloned root under a plain parent goes alone";
+}
+
+// The undo of a deletion makes the items again from records that share the texts' runs with the
+// deleted items: the texts come back equal, attributes and all, and the clone groups whole, each
+// time the deletion is redone and undone.
+TEST(StructureChange, UndoingADeletionRestoresStyledTextsAndCloneGroupsEveryTime)
+{
+    ControllerFixture f;
+    clonedParents(f);
+    Ref<AttributedString> styled = AttributedString::create(QStringLiteral("r1 styled"));
+    styled->addAttribute(UnderlineStyleAttributeName, Value(1), {0, 2});
+    styled->addAttribute(ForegroundColorAttributeName, Value(Color::colorWithCalibratedRed(1.0, 0.0, 0.0, 1.0)), {3, 6});
+    f["r1"]->setObjectDirectly(styled->mutableCopy(), KeyValue, FieldText);
+    const std::string before = "P[x] Q[y] R[r1 styled]";
+    ASSERT_EQ(outlineText(f), before);
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(false, true);
+        f.controller->deleteMultipleItems(Array::create({f.pointer("P"), f.pointer("R")}));
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(outlineText(f), "Q[y]");
+        f.userEvent([&] { f.owner.undo.undo(); });
+        ASSERT_EQ(outlineText(f), before);
+        auto* p = static_cast<ControllerItem*>(f.root->child());
+        auto* q = static_cast<ControllerItem*>(p->lower());
+        auto* r1 = p->lower()->lower()->child();
+        EXPECT_TRUE(sameGroup(p, q));
+        EXPECT_TRUE(sameGroup(static_cast<ControllerItem*>(p->child()), static_cast<ControllerItem*>(q->child())));
+        const Ref<AttributedString> restored = r1->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+        ASSERT_TRUE(restored);
+        EXPECT_TRUE(restored->isEqual(*styled)) << restored->description().toStdString();
+        f.userEvent([&] { f.owner.undo.redo(); });
+    }
 }
 
 // A reordering among siblings drops only what the move itself put on the value-changed list:

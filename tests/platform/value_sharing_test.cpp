@@ -1,4 +1,6 @@
 // Values: sharing of handles against deep copies, equality against identity, numeric readings.
+#include "platform/text/AttributedString.h"
+#include "platform/text/SharedTextRuns.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 #include "support/qt_printers.h"
@@ -236,4 +238,39 @@ TEST(DictionaryLookup, AddingAFewEntriesToManyKeepsPlacesAndOrder)
         EXPECT_EQ(many->count(), 201);
         EXPECT_EQ(many->stringForKey(QStringLiteral("id 900")), QStringLiteral("added"));
     }
+}
+
+// A copy that stays in memory takes the texts' runs as they are; one made outside the scope (to
+// be archived beside others) copies them. Either way a change to the copy leaves the original.
+TEST(ValueSharing, DeepCopiesShareTextRunsOnlyInsideTheScope)
+{
+    Ref<AttributedString> text = AttributedString::create(QStringLiteral("bold and plain"));
+    text->addAttribute(UnderlineStyleAttributeName, Value(1), {0, 4});
+    const Ref<Dictionary> original = Dictionary::create({{"value", text}});
+    auto runsOf = [](const Value& copy) {
+        return copy.toDictionary()->objectForKey("value").as<AttributedString>();
+    };
+
+    const Ref<AttributedString> archived = runsOf(Value(original).deepCopy());
+    Ref<AttributedString> kept;
+    {
+        SharedTextRunsScope shared;
+        kept = runsOf(Value(original).deepCopy());
+    }
+    ASSERT_TRUE(archived && kept);
+    ASSERT_EQ(kept->runCount(), text->runCount());
+    for (qsizetype i = 0; i < text->runCount(); ++i) {
+        EXPECT_EQ(kept->runAttributes(i).get(), text->runAttributes(i).get()) << i;
+        EXPECT_NE(archived->runAttributes(i).get(), text->runAttributes(i).get()) << i;
+    }
+    EXPECT_NE(kept.get(), text.get());
+    EXPECT_TRUE(kept->isEqual(*text));
+    EXPECT_TRUE(archived->isEqual(*text));
+    EXPECT_FALSE(SharedTextRunsScope::active());
+
+    kept->addAttribute(UnderlineStyleAttributeName, Value(2), {0, kept->length()});
+    kept->replaceCharactersInRange({0, 4}, QStringLiteral("BOLD"));
+    EXPECT_EQ(text->string(), QStringLiteral("bold and plain"));
+    EXPECT_EQ(text->attributeAtIndex(UnderlineStyleAttributeName, 0, nullptr).toInt(), 1);
+    EXPECT_TRUE(text->attributeAtIndex(UnderlineStyleAttributeName, 6, nullptr).isNil());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/values/Archiver.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/SharedTextRuns.h"
 #include "platform/text/TextAttachment.h"
 
 #include <atomic>
@@ -605,6 +606,10 @@ Ref<Object> AttributedString::deepCopy(CopyMemo& memo) const
     copy->_string = _string;
     copy->_runs.reserve(_runs.size());
     for (const Run& r : _runs) {
+        if (SharedTextRunsScope::active() && !r.attributes->isMutable()) {
+            copy->_runs.push_back(r);
+            continue;
+        }
         Ref<Dictionary> d = Value(r.attributes).deepCopy(memo).toDictionary();
         copy->_runs.push_back({r.location, d ? frozen(d) : emptyAttributes()});
     }
@@ -693,6 +698,25 @@ QString AttributedString::description() const
         text += _string.mid(_runs[i].location, runEnd(qsizetype(i)) - _runs[i].location)
             + _runs[i].attributes->description();
     return text;
+}
+
+namespace {
+thread_local int sharedTextRunsDepth = 0;
+} // namespace
+
+SharedTextRunsScope::SharedTextRunsScope()
+{
+    ++sharedTextRunsDepth;
+}
+
+SharedTextRunsScope::~SharedTextRunsScope()
+{
+    --sharedTextRunsDepth;
+}
+
+bool SharedTextRunsScope::active()
+{
+    return sharedTextRunsDepth > 0;
 }
 
 } // namespace ziv
