@@ -312,15 +312,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     _rowsAtOutlineMinWidth = 0;
     for (ControllerItem* item : displayed) {
         cells.push_back(cellOf(item));
-        if (!cells.back())
-            continue;
-        const float rowWidth = cells.back()->minWidthOfOutline();
-        if (rowWidth > _outlineMinWidth) {
-            _outlineMinWidth = rowWidth;
-            _rowsAtOutlineMinWidth = 1;
-        } else if (rowWidth == _outlineMinWidth) {
-            ++_rowsAtOutlineMinWidth;
-        }
+        if (cells.back())
+            countRowWidth(cells.back()->minWidthOfOutline());
     }
     _documentMinWidth
         = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
@@ -595,7 +588,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     const double documentBottom = bottomOfLastRow();
     // Only the widest rows bound the document's width: when the last of them went or a wider
     // one came, the width and the panes are worked out again by a pass.
-    if (widerRow || (_rowsAtOutlineMinWidth == 0 && !removed.empty())) {
+    if ((widerRow || (_rowsAtOutlineMinWidth == 0 && !removed.empty())) && !refitDocumentWidthToRows()) {
         resumeEditingAfterLayout(editingItem, false);
         recalculateOutlineLayoutOnlyForChangedItems(false, false);
         return;
@@ -705,13 +698,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
 
     const float rowWidth = cell->minWidthOfOutline();
     if (rowWidth > _outlineMinWidth) {
-        // A wider outline: the width and the panes are worked out again by a pass.
-        resumeEditingAfterLayout(editingItem, false);
-        recalculateOutlineLayoutOnlyForChangedItems(false, false);
-        return;
-    }
-    if (rowWidth == _outlineMinWidth)
+        // A wider outline: a pass works out the width when the panes' widths follow it.
+        if (!refitDocumentWidthToRows()) {
+            resumeEditingAfterLayout(editingItem, false);
+            recalculateOutlineLayoutOnlyForChangedItems(false, false);
+            return;
+        }
+    } else if (rowWidth == _outlineMinWidth) {
         ++_rowsAtOutlineMinWidth;
+    }
     finishRowSplice(index, onlyChanged, editingItem);
     ++_splicedInsertions;
 }
@@ -794,13 +789,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
     for (OutlineViewItemCell* ancestor : ancestors)
         ancestor->gatherDescendantsFrameFromChildren();
     if (cell->minWidthOfOutline() == _outlineMinWidth) {
-        if (_rowsAtOutlineMinWidth <= 1) {
-            // The last of the widest rows went: the width and the panes are worked out again.
+        if (_rowsAtOutlineMinWidth > 1) {
+            --_rowsAtOutlineMinWidth;
+        } else if (!refitDocumentWidthToRows()) {
+            // The last of the widest rows went, and the panes' widths follow the outline's.
             resumeEditingAfterLayout(editingItem, false);
             recalculateOutlineLayoutOnlyForChangedItems(false, false);
             return;
         }
-        --_rowsAtOutlineMinWidth;
     }
     finishRowSplice(index, onlyChanged, editingItem);
     ++_splicedRemovals;
@@ -941,6 +937,44 @@ void ControllerOutlinerView::moveRowsFrom(size_t from, double top)
             if (OutlineViewItemCell* below = cellOf(displayed[i]))
                 below->moveRowBy(delta);
     }
+}
+
+void ControllerOutlinerView::countRowWidth(float width)
+{
+    if (width > _outlineMinWidth) {
+        _outlineMinWidth = width;
+        _rowsAtOutlineMinWidth = 1;
+    } else if (width == _outlineMinWidth) {
+        ++_rowsAtOutlineMinWidth;
+    }
+}
+
+bool ControllerOutlinerView::refitDocumentWidthToRows()
+{
+    // A page's width brings in the origins of the outline, which a pass works out.
+    if (_document->attributes()->boolForKey(FitToPageWidth))
+        return false;
+    const float previousWidest = _outlineMinWidth;
+    const size_t previousCount = _rowsAtOutlineMinWidth;
+    _outlineMinWidth = 0;
+    _rowsAtOutlineMinWidth = 0;
+    for (ControllerItem* row : _document_controller->displayedItemsArray())
+        if (OutlineViewItemCell* cell = cellOf(row))
+            countRowWidth(cell->minWidthOfOutline());
+    OutlineViewColumns* columns = columnManager();
+    const float documentMinWidth
+        = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
+    const double width = documentMinWidth * scalingFactor();
+    // Each pane is as wide as its clip, or as the document where that is wider (as the pass sets it).
+    for (YX_baseView* view : _drawingBaseViews)
+        if (view->frameSize().width() != std::max(width, double(view->width()))) {
+            _outlineMinWidth = previousWidest;
+            _rowsAtOutlineMinWidth = previousCount;
+            return false;
+        }
+    _documentMinWidth = documentMinWidth;
+    _documentWidth = float(width);
+    return true;
 }
 
 double ControllerOutlinerView::bottomOfLastRow() const

@@ -199,6 +199,12 @@ private:
         const ControllerItem* except, const std::function<bool(const ControllerItem*)>& isRow);
     // The width rows are laid out to: the focused pane's, unscaled.
     float paneLayoutWidth() const;
+    // A row of `width` counted against the widest rows.
+    void countRowWidth(float width);
+    // After rows came or went without a pass: the widest row found again among the rows, and
+    // the document's width from it. False when the panes would change width with it, or the
+    // page's width sets the document's: only a pass lays that out.
+    bool refitDocumentWidthToRows();
     // A document and a window whose frame is in place: before that no layout is kept.
     bool readyForSplices() const;
     // Whether the parent's children have rows: a row's by its expansion, the top item's while
