@@ -82,14 +82,15 @@ public:
 
     void print() const
     {
-        std::printf("%-44s %7s %9s %9s %s\n", "event", "count", "median", "worst", "");
+        std::printf("%-48s %5s %10s %10s\n", "event", "count", "median", "worst");
         for (const std::string& name : _order) {
             std::vector<double> ms = _kinds.at(name).ms;
+            const size_t worstAt = size_t(std::max_element(ms.begin(), ms.end()) - ms.begin());
             std::sort(ms.begin(), ms.end());
             const double median = ms[ms.size() / 2];
             const double worst = ms.back();
-            std::printf("%-44s %7zu %7.2f ms %7.2f ms%s%s\n", name.c_str(), ms.size(), median, worst,
-                worst > 16.0 ? "  over 16 ms" : "",
+            std::printf("%-48s %5zu %7.2f ms %7.2f ms (event %zu)%s%s\n", name.c_str(), ms.size(), median, worst,
+                worstAt + 1, worst > 16.0 ? "  over 16 ms" : "",
                 _kinds.at(name).unpainted ? "  (some painted nothing)" : "");
         }
     }
