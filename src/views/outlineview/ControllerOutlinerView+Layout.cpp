@@ -926,7 +926,17 @@ void ControllerOutlinerView::moveRowsFrom(size_t from, double top)
             delta = top - below->itemFrame().y();
             break;
         }
-    for (size_t i = from; i < displayed.size(); ++i) {
+    // The rows lie anywhere in memory: each item is fetched some rows ahead of its move, and its
+    // cell a few rows later, so that a walk over a long outline does not wait at every row.
+    constexpr size_t ItemsAhead = 16;
+    constexpr size_t CellsAhead = 8;
+    const size_t n = displayed.size();
+    for (size_t i = from; i < n; ++i) {
+        if (i + ItemsAhead < n)
+            __builtin_prefetch(displayed[i + ItemsAhead], 1);
+        if (delta != 0 && i + CellsAhead < n)
+            if (const OutlineViewItemCell* ahead = displayed[i + CellsAhead]->outlineViewCell())
+                ahead->prefetchRow();
         displayed[i]->setVisibleSerialNumber(int(i));
         if (delta != 0)
             if (OutlineViewItemCell* below = cellOf(displayed[i]))
