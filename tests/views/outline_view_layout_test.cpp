@@ -164,6 +164,11 @@ struct LayoutState {
     std::vector<bool> shown;
     float documentHeight = 0;
     std::vector<double> paneHeights;
+    // The widest row and the widths that follow it.
+    float outlineMinWidth = 0;
+    float documentMinWidth = 0;
+    float documentWidth = 0;
+    std::vector<double> paneWidths;
     bool operator==(const LayoutState&) const = default;
 };
 
@@ -179,8 +184,13 @@ LayoutState layoutStateOf(ViewFixture& f)
     for (const Ref<OutlineCellItem>& item : f.held)
         state.shown.push_back(item->isShown());
     state.documentHeight = f.view->documentHeight();
-    for (YX_baseView* pane : f.view->drawingBaseViews())
+    for (YX_baseView* pane : f.view->drawingBaseViews()) {
         state.paneHeights.push_back(pane->frameSize().height());
+        state.paneWidths.push_back(pane->frameSize().width());
+    }
+    state.outlineMinWidth = f.view->outlineMinWidth();
+    state.documentMinWidth = f.view->documentMinWidth();
+    state.documentWidth = f.view->documentWidth();
     return state;
 }
 
@@ -195,6 +205,10 @@ void expectSameLayout(const LayoutState& spliced, const LayoutState& full)
     EXPECT_EQ(spliced.shown, full.shown);
     EXPECT_EQ(spliced.documentHeight, full.documentHeight);
     EXPECT_EQ(spliced.paneHeights, full.paneHeights);
+    EXPECT_EQ(spliced.outlineMinWidth, full.outlineMinWidth);
+    EXPECT_EQ(spliced.documentMinWidth, full.documentMinWidth);
+    EXPECT_EQ(spliced.documentWidth, full.documentWidth);
+    EXPECT_EQ(spliced.paneWidths, full.paneWidths);
 }
 
 // After one splice (or the pass it fell back to): the same rows, frames and displayed links as a
@@ -355,13 +369,23 @@ TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
                 QApplication::processEvents();
             },
             handle({"1"}, false), true, nothing},
+        // The widest rows come and go without a pass while the panes keep their widths.
         {"expand rows wider than any shown", [](ViewFixture& f) { setExpanded(f, {"1.a", "1.b", "6"}, false); },
-            handle({"1.a"}, true), false, nothing},
+            handle({"1.a"}, true), true,
+            [](ViewFixture& f) {
+                EXPECT_EQ(f.view->outlineMinWidth(), OutlineViewItemCell::cellOf(f["1.a.x"])->minWidthOfOutline());
+            }},
+        {"collapse the only parent of the widest rows", [](ViewFixture& f) { setExpanded(f, {"1.b", "6"}, false); },
+            handle({"1.a"}, false), true,
+            [](ViewFixture& f) {
+                EXPECT_LT(f.view->outlineMinWidth(), OutlineViewItemCell::cellOf(f["1.a.x"])->minWidthOfOutline());
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ViewFixture f(QSize(600, 2000));
-        buildFamilies(f, std::string(c.name) != "expand rows wider than any shown");
+        // The cases of the widest rows start without the deeper rows.
+        buildFamilies(f, std::string(c.name).find("wide") == std::string::npos);
         f.show();
         c.setUp(f);
         f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
@@ -374,6 +398,30 @@ TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
         f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
         expectSameLayout(spliced, layoutStateOf(f));
     }
+}
+
+// A row wider than the pane can show widens the panes, which only a pass lays out.
+TEST(OutlineViewLayout, ExpandingRowsWiderThanThePaneWidensItByAPass)
+{
+    ViewFixture f(QSize(600, 2000));
+    buildFamilies(f, false);
+    f.show();
+    setExpanded(f, {"1.a", "1.b", "6"}, false);
+    f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    const float wider = OutlineViewItemCell::cellOf(f["1.a.x"])->minWidthOfOutline();
+    const double narrow = f.view->documentMinWidth();
+    const double wide = narrow - f.view->outlineMinWidth() + wider;
+    ASSERT_GT(wide, narrow + 2);
+    const int margin = f.split()->width() - f.pane()->width();
+    f.split()->resize(int((narrow + wide) / 2) + margin, f.split()->height());
+    QApplication::processEvents();
+    f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    ASSERT_EQ(f.pane()->frameSize().width(), f.pane()->width());
+    const std::uint64_t splicedBefore = f.view->splicedExpansions();
+    f.window.setExpansionState(true, {f["1.a"]});
+    EXPECT_EQ(f.view->splicedExpansions(), splicedBefore);
+    EXPECT_EQ(f.view->outlineMinWidth(), wider);
+    EXPECT_EQ(f.pane()->frameSize().width(), float(wide));
 }
 
 TEST(OutlineViewLayout, InsertionSplicesGiveTheLayoutOfAFullPass)
@@ -395,6 +443,7 @@ TEST(OutlineViewLayout, InsertionSplicesGiveTheLayoutOfAFullPass)
         {"as the last child", nothing, "9.b", &ControllerDocument::addLower, true},
         {"as the only child", nothing, "5", &ControllerDocument::addChild, true},
         {"as a child of an expanded parent", nothing, "1.b", &ControllerDocument::addChild, true},
+        {"a row wider than any shown", nothing, "1.a.x", &ControllerDocument::addChild, true},
         {"after a parent showing its attribute items",
             [](ViewFixture& f) { f["4"]->setObject(Value(true), QStringLiteral("show attributes"), FieldItem); }, "4",
             &ControllerDocument::addLower, true},

@@ -232,6 +232,12 @@ public:
     // as stacking every row below it would leave it; false (nothing changed) when a child is
     // not shown, whose frame only a pass over the rows renews.
     bool gatherDescendantsFrameFromChildren();
+    // Asks the processor for what moving the row touches, ahead of a walk that moves many rows.
+    void prefetchRow() const
+    {
+        __builtin_prefetch(&_itemFrame, 1);
+        __builtin_prefetch(&_descendantsFrame, 1);
+    }
     // The row and its descendants frame moved down (up for a negative distance).
     void moveRowBy(double dy)
     {

@@ -309,19 +309,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     std::vector<OutlineViewItemCell*> cells;
     cells.reserve(displayed.size());
     _outlineMinWidth = 0;
-    _rowsAtOutlineMinWidth = 0;
+    _rowWidths.clear();
     for (ControllerItem* item : displayed) {
         cells.push_back(cellOf(item));
-        if (!cells.back())
-            continue;
-        const float rowWidth = cells.back()->minWidthOfOutline();
-        if (rowWidth > _outlineMinWidth) {
-            _outlineMinWidth = rowWidth;
-            _rowsAtOutlineMinWidth = 1;
-        } else if (rowWidth == _outlineMinWidth) {
-            ++_rowsAtOutlineMinWidth;
-        }
+        if (cells.back())
+            countRowWidth(cells.back()->minWidthOfOutline());
     }
+    if (!_rowWidths.empty())
+        _outlineMinWidth = _rowWidths.rbegin()->first;
     _documentMinWidth
         = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + _outlineMinWidth;
     const double s = scalingFactor();
@@ -497,18 +492,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
 
     const bool showInvisible = _document->attributes()->boolForKey(ShowInvisibleItems);
     std::vector<ControllerItem*> removed;
-    bool widerRow = false;
     // The rows a splice brought: measured again when they come into view (they may have
     // changed while hidden), and counted against the widest rows.
     auto noteInsertedRows = [&](const ControllerItem::DisplayedSplice& splice) {
         for (size_t i = splice.start; i < splice.start + splice.inserted; ++i) {
             _measuredLayout.erase(displayed[i]);
             if (OutlineViewItemCell* cell = cellOf(displayed[i])) {
-                const float rowWidth = cell->minWidthOfOutline();
-                if (rowWidth > _outlineMinWidth)
-                    widerRow = true;
-                else if (rowWidth == _outlineMinWidth)
-                    ++_rowsAtOutlineMinWidth;
+                countRowWidth(cell->minWidthOfOutline());
             }
         }
     };
@@ -589,13 +579,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             y += stackRow(displayed[i], y);
         }
     }
+    bool recount = false;
     for (ControllerItem* item : removed)
-        if (OutlineViewItemCell* cell = cellOf(item); cell && cell->minWidthOfOutline() == _outlineMinWidth)
-            --_rowsAtOutlineMinWidth;
+        if (OutlineViewItemCell* cell = cellOf(item); cell && !uncountRowWidth(cell->minWidthOfOutline()))
+            recount = true;
     const double documentBottom = bottomOfLastRow();
     // Only the widest rows bound the document's width: when the last of them went or a wider
-    // one came, the width and the panes are worked out again by a pass.
-    if (widerRow || (_rowsAtOutlineMinWidth == 0 && !removed.empty())) {
+    // one came, the document's width follows, and a pass lays out the panes if theirs change.
+    const bool widestChanged = _rowWidths.empty() || _rowWidths.rbegin()->first != _outlineMinWidth;
+    if ((recount || widestChanged) && !refitDocumentWidthToRows(recount)) {
         resumeEditingAfterLayout(editingItem, false);
         recalculateOutlineLayoutOnlyForChangedItems(false, false);
         return;
@@ -704,14 +696,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
         ancestor->gatherDescendantsFrameFromChildren();
 
     const float rowWidth = cell->minWidthOfOutline();
-    if (rowWidth > _outlineMinWidth) {
-        // A wider outline: the width and the panes are worked out again by a pass.
+    countRowWidth(rowWidth);
+    // A wider outline: a pass works out the width when the panes' widths follow it.
+    if (rowWidth > _outlineMinWidth && !refitDocumentWidthToRows(false)) {
         resumeEditingAfterLayout(editingItem, false);
         recalculateOutlineLayoutOnlyForChangedItems(false, false);
         return;
     }
-    if (rowWidth == _outlineMinWidth)
-        ++_rowsAtOutlineMinWidth;
     finishRowSplice(index, onlyChanged, editingItem);
     ++_splicedInsertions;
 }
@@ -793,14 +784,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
     moveRowsFrom(index, cell->itemFrame().y());
     for (OutlineViewItemCell* ancestor : ancestors)
         ancestor->gatherDescendantsFrameFromChildren();
-    if (cell->minWidthOfOutline() == _outlineMinWidth) {
-        if (_rowsAtOutlineMinWidth <= 1) {
-            // The last of the widest rows went: the width and the panes are worked out again.
-            resumeEditingAfterLayout(editingItem, false);
-            recalculateOutlineLayoutOnlyForChangedItems(false, false);
-            return;
-        }
-        --_rowsAtOutlineMinWidth;
+    // When the last of the widest rows went, the document's width follows, and a pass lays out
+    // the panes if theirs change.
+    const bool recount = !uncountRowWidth(cell->minWidthOfOutline());
+    if ((recount || _rowWidths.empty() || _rowWidths.rbegin()->first != _outlineMinWidth)
+        && !refitDocumentWidthToRows(recount)) {
+        resumeEditingAfterLayout(editingItem, false);
+        recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        return;
     }
     finishRowSplice(index, onlyChanged, editingItem);
     ++_splicedRemovals;
@@ -935,12 +926,63 @@ void ControllerOutlinerView::moveRowsFrom(size_t from, double top)
             delta = top - below->itemFrame().y();
             break;
         }
-    for (size_t i = from; i < displayed.size(); ++i) {
+    // The rows lie anywhere in memory: each item is fetched some rows ahead of its move, and its
+    // cell a few rows later, so that a walk over a long outline does not wait at every row.
+    constexpr size_t ItemsAhead = 16;
+    constexpr size_t CellsAhead = 8;
+    const size_t n = displayed.size();
+    for (size_t i = from; i < n; ++i) {
+        if (i + ItemsAhead < n)
+            __builtin_prefetch(displayed[i + ItemsAhead], 1);
+        if (delta != 0 && i + CellsAhead < n)
+            if (const OutlineViewItemCell* ahead = displayed[i + CellsAhead]->outlineViewCell())
+                ahead->prefetchRow();
         displayed[i]->setVisibleSerialNumber(int(i));
         if (delta != 0)
             if (OutlineViewItemCell* below = cellOf(displayed[i]))
                 below->moveRowBy(delta);
     }
+}
+
+void ControllerOutlinerView::countRowWidth(float width)
+{
+    ++_rowWidths[width];
+}
+
+bool ControllerOutlinerView::uncountRowWidth(float width)
+{
+    const auto counted = _rowWidths.find(width);
+    if (counted == _rowWidths.end())
+        return false;
+    if (--counted->second == 0)
+        _rowWidths.erase(counted);
+    return true;
+}
+
+bool ControllerOutlinerView::refitDocumentWidthToRows(bool recount)
+{
+    // A page's width brings in the origins of the outline, which a pass works out.
+    if (_document->attributes()->boolForKey(FitToPageWidth))
+        return false;
+    if (recount) {
+        _rowWidths.clear();
+        for (ControllerItem* row : _document_controller->displayedItemsArray())
+            if (OutlineViewItemCell* cell = cellOf(row))
+                ++_rowWidths[cell->minWidthOfOutline()];
+    }
+    const float widest = _rowWidths.empty() ? 0 : _rowWidths.rbegin()->first;
+    OutlineViewColumns* columns = columnManager();
+    const float documentMinWidth
+        = (columns ? columns->frontColumnsWidth() + columns->backColumnsWidth() : 0) + widest;
+    const double width = documentMinWidth * scalingFactor();
+    // Each pane is as wide as its clip, or as the document where that is wider (as the pass sets it).
+    for (YX_baseView* view : _drawingBaseViews)
+        if (view->frameSize().width() != std::max(width, double(view->width())))
+            return false;
+    _outlineMinWidth = widest;
+    _documentMinWidth = documentMinWidth;
+    _documentWidth = float(width);
+    return true;
 }
 
 double ControllerOutlinerView::bottomOfLastRow() const

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -199,6 +200,14 @@ private:
         const ControllerItem* except, const std::function<bool(const ControllerItem*)>& isRow);
     // The width rows are laid out to: the focused pane's, unscaled.
     float paneLayoutWidth() const;
+    // The rows' outline widths counted as rows come and go; false when a row going was not
+    // counted at its width (its width changed since), which only counting every row again mends.
+    void countRowWidth(float width);
+    bool uncountRowWidth(float width);
+    // After rows came or went without a pass: the widest counted row (every row counted again
+    // first when `recount`) sets the document's width. False when the panes would change width
+    // with it, or the page's width sets the document's: only a pass lays that out.
+    bool refitDocumentWidthToRows(bool recount);
     // A document and a window whose frame is in place: before that no layout is kept.
     bool readyForSplices() const;
     // Whether the parent's children have rows: a row's by its expansion, the top item's while
@@ -225,7 +234,7 @@ private:
     float _documentMinWidth = 0;
     float _minOutlineOrigin = 0;
     float _outlineMinWidth = 0;
-    size_t _rowsAtOutlineMinWidth = 0; // displayed rows as wide as _outlineMinWidth
+    std::map<float, size_t> _rowWidths; // displayed rows by their outline widths
     float _documentHeight = 0;
     float _documentWidth = 0;
     bool _disableDrawing = false;
