@@ -239,7 +239,16 @@ TEST(PackageStreamedArchives, ItemPartsWrittenSideBySideAreThePartsInOrder)
     }
     expected.end();
     ASSERT_TRUE(expected.ok());
-    EXPECT_EQ(archivedItemsDictionary(items), expected.takeData());
+    const QByteArray archive = expected.takeData();
+    EXPECT_EQ(archivedItemsDictionary(items), archive);
+
+    // A whole save in the clear writes the file as it archives it: the same bytes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    QFile file(QDir(path).filePath(QStringLiteral("items")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), archivedItemsDictionary(owner.document().outline().registeredItems()));
 }
 
 namespace {
