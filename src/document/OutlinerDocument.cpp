@@ -408,6 +408,7 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
     Outline& outline = _document->outline();
     QString name;
     QByteArray data;
+    Ref<FileWrapper> made;
     DataFileStep failed = DataFileStep::None;
     if (differential) {
         name = QStringLiteral("items_") + freshTimeStamp(QStringLiteral("items_")) + suffix;
@@ -437,6 +438,19 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
                 [&](const ArchiveChunkSink& sink) { return archivedItemsDictionary(collected, nullptr, sink); },
                 qsizetype(collected.size()) * kExpectedItemBytes, compress, encrypt, keyText, &failed);
         }
+    } else if (!compress && !encrypt) {
+        // Written to the disk as it is archived, so that the file of a large outline never stands
+        // whole in memory. The wrapper is written before anything changes the items.
+        name = kItemsFileName + suffix;
+        made = FileWrapper::regularFileMadeBy(
+            [items = outline.registeredItems()](const std::function<bool(const QByteArray&)>& put) {
+                bool taken = true;
+                const QByteArray rest = archivedItemsDictionary(
+                    items, nullptr, [&](const QByteArray& piece) { taken = taken && put(piece); });
+                if (rest.isEmpty())
+                    ADVANCED_LOG("*** failed to create data");
+                return taken && !rest.isEmpty() && put(rest);
+            });
     } else {
         name = kItemsFileName + suffix;
         const std::vector<OutlineItem*> items = outline.registeredItems();
@@ -451,9 +465,14 @@ bool OutlinerDocument::buildItemFile(const Ref<FileWrapper>& wrapper, const QStr
         ADVANCED_LOG("*** failed to encrypt data");
     else if (failed == DataFileStep::Compression)
         ADVANCED_LOG("*** failed to compress data");
-    if (data.isEmpty())
+    if (made) {
+        made->setPreferredFilename(name);
+        wrapper->addFileWrapper(made);
+    } else if (data.isEmpty()) {
         return false;
-    wrapper->addRegularFileWithContents(data, name);
+    } else {
+        wrapper->addRegularFileWithContents(data, name);
+    }
     const Ref<Dictionary>& attributes = _document->attributes();
     attributes->setObject(Value(qint64(attributes->integerForKey(kSavedTimesKey)) + 1), kSavedTimesKey);
     return true;

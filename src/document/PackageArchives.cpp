@@ -2,8 +2,11 @@
 
 #include "model/ModelKeys.h"
 #include "model/OutlineItem.h"
+#include "platform/services/ParallelWork.h"
 #include "platform/values/Archiver.h"
 #include "toolbox/Gzip.h"
+
+#include <thread>
 
 namespace ziv {
 
@@ -164,12 +167,28 @@ QByteArray archivedItems(const Entries& items, IdText idText, QString* error, co
         writeEntries(writer, 0, items.size());
     } else {
         writer.beginDictionaryParts(qsizetype(parts));
-        for (size_t from = 0; from < items.size() && writer.ok(); from += kItemsPerPart) {
-            const size_t end = std::min(items.size(), from + kItemsPerPart);
-            ArchiveWriter part = ArchiveWriter::partWriter();
-            part.reserve(qsizetype(end - from) * kItemBytesPerItem);
-            writeEntries(part, from, end);
-            writer.encodePart(part);
+        // Parts are written side by side, a batch at a time, and handed on in order: each reads
+        // only its own items, and the batch bounds the bytes held ahead of the file.
+        const size_t batch = 2 * std::max<size_t>(1, std::thread::hardware_concurrency());
+        std::vector<QByteArray> bytes(batch);
+        std::vector<QString> errors(batch);
+        for (size_t first = 0; first < parts && writer.ok(); first += batch) {
+            const size_t count = std::min(batch, parts - first);
+            runPiecesInParallel(count, [&](size_t at) {
+                const size_t from = (first + at) * kItemsPerPart;
+                const size_t end = std::min(items.size(), from + kItemsPerPart);
+                ArchiveWriter part = ArchiveWriter::partWriter();
+                part.reserve(qsizetype(end - from) * kItemBytesPerItem);
+                writeEntries(part, from, end);
+                errors[at] = part.error();
+                bytes[at] = part.ok() ? part.takeData() : QByteArray();
+            });
+            for (size_t at = 0; at < count; ++at) {
+                if (!errors[at].isEmpty())
+                    writer.fail(errors[at]);
+                writer.encodePartData(bytes[at]);
+                bytes[at] = QByteArray();
+            }
         }
         writer.end();
     }

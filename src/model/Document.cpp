@@ -1,7 +1,6 @@
 #include "model/Document.h"
 
 #include "model/ControllerItem.h"
-#include "model/IdTable.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/StoredOutlineNodes.h"
@@ -18,15 +17,21 @@
 namespace ziv {
 
 struct Document::TreeReading {
-    std::vector<OutlineItem*> list;
-    // Items already linked by this reading: a damaged file may name one item in two nodes. Kept
-    // by address in a flat table: a node per entry cost an allocation for every item read.
-    IdTable linked;
+    // Items already linked by this reading: a damaged file may name one item in two nodes. An
+    // item linked below another knows its parent or owner, so only the outermost item needs
+    // remembering; a table of every item read cost 32 MB at a million items.
+    const OutlineItem* linkedTop = nullptr;
+    std::size_t linkedCount = 0;
     bool isLinked(const OutlineItem* item) const
     {
-        return linked.contains(std::uint64_t(std::uintptr_t(item)));
+        return item->parentStored() || item->attributeParentStored() || item == linkedTop;
     }
-    void link(const OutlineItem* item) { linked.emplace(std::uint64_t(std::uintptr_t(item)), 0); }
+    void link(const OutlineItem* item)
+    {
+        if (!item->parentStored() && !item->attributeParentStored())
+            linkedTop = item;
+        ++linkedCount;
+    }
     std::uint64_t* counter = nullptr;
 };
 
@@ -170,7 +175,9 @@ void Document::readNodes(
                 "*** outline node [%@] names an item that is already in the outline; the node is skipped.",
                 id);
             readNodes(reading, attributes, nullptr, item);
-            readNodes(reading, descendants, item, nullptr);
+            // An attribute item has no children: those its second node gives join its owner's.
+            OutlineItem* owner = item->attributeParentStored();
+            readNodes(reading, descendants, owner ? owner : item, nullptr);
             return true;
         }
         if (sibling) {
@@ -204,7 +211,6 @@ void Document::readNodes(
                 top->insertChildItem(item);
         }
         reading.link(item);
-        reading.list.push_back(item);
         readNodes(reading, attributes, nullptr, item);
         readNodes(reading, descendants, item, nullptr);
         if (!parent && !owner && !sibling && item == _outline->topItem())
@@ -218,11 +224,9 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
 {
     TreeReading reading;
     reading.counter = progressionCount;
-    reading.linked.reserve(std::size_t(_outline->registeredCount()));
-    reading.list.reserve(std::size_t(_outline->registeredCount()));
     readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
     _outline->reconstructSerializedItemsIDs();
-    if (!reading.list.empty())
+    if (reading.linkedCount > 0)
         return;
     if (ModelHooks::beep())
         ModelHooks::beep()();

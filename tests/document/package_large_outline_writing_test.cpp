@@ -216,6 +216,41 @@ TEST(PackageStreamedArchives, ItemFilesCompressedWhileArchivedHoldTheArchive)
     }
 }
 
+// The parts of a large item file are written side by side: the file is the parts, each written
+// alone, in the order of the items, whatever the batches and workers.
+TEST(PackageStreamedArchives, ItemPartsWrittenSideBySideAreThePartsInOrder)
+{
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    const std::vector<OutlineItem*> items = fillDocument(owner, 70000);
+    const size_t perPart = 4096;
+    ArchiveWriter expected;
+    expected.beginDictionaryParts(qsizetype((items.size() + perPart - 1) / perPart));
+    for (size_t from = 0; from < items.size(); from += perPart) {
+        const size_t end = std::min(items.size(), from + perPart);
+        ArchiveWriter part = ArchiveWriter::partWriter();
+        part.beginDictionary(qsizetype(end - from));
+        for (size_t i = from; i < end; ++i) {
+            part.encodeKey(QString::number(items[i]->uniqueIdValue()), false);
+            items[i]->encodeItemDictionary(part);
+        }
+        part.end();
+        expected.encodePart(part);
+    }
+    expected.end();
+    ASSERT_TRUE(expected.ok());
+    const QByteArray archive = expected.takeData();
+    EXPECT_EQ(archivedItemsDictionary(items), archive);
+
+    // A whole save in the clear writes the file as it archives it: the same bytes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    QFile file(QDir(path).filePath(QStringLiteral("items")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), archivedItemsDictionary(owner.document().outline().registeredItems()));
+}
+
 namespace {
 
 std::uint64_t inodeOf(const QString& path)

@@ -75,6 +75,15 @@ TEST(DocumentTreeReading, DamagedOutlinesLoseNoItemAndLinkNoneTwice)
         {"an item named as its own descendant",
             Array::create({node(1, Array::create({node(2, Array::create({node(1), node(3)}))}))}), {1, 2, 3},
             "names an item that is already in the outline"},
+        // An attribute item has no children: those of its second node join its owner's (the tree
+        // was left broken).
+        {"an attribute item named again as a child",
+            Array::create({node(1, Array::create({node(2), node(3, Array::create({node(4)}))}),
+                Array::create({node(3)}))}),
+            {1, 3, 2, 4}, "*** outline node [3] names an item that is already in the outline"},
+        {"the top item named again below an attribute item",
+            Array::create({node(1, Array::create({node(2)}), Array::create({node(3, {}, Array::create({node(1)}))}))}),
+            {1, 3, 2}, "*** outline node [1] names an item that is already in the outline"},
         {"a missing item dictionary", Array::create({node(1, Array::create({node(9)}))}), {1, 9},
             "*** item dictionary [9] is missing."},
         {"a second outermost node", Array::create({node(1), node(2)}), {1, 2}, "stands beside the top item"},

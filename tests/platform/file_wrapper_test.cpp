@@ -137,3 +137,31 @@ TEST(FileWrapper, ASharedFileIsASecondNameOfItAndNeverAnEmptyCopy)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("lost")));
 }
+
+// A file made as it is written: its pieces in order, in memory when asked for; a maker that gives
+// up leaves the file that stood there and no partial file beside it.
+TEST(FileWrapper, AFileMadeAsItIsWrittenHoldsItsPiecesOrLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("made");
+    auto maker = [](bool complete) {
+        return [complete](const std::function<bool(const QByteArray&)>& put) {
+            return put("first ") && put(QByteArray(3 << 20, 'x')) && complete && put(" last");
+        };
+    };
+    const QByteArray whole = "first " + QByteArray(3 << 20, 'x') + " last";
+    QString error;
+    ASSERT_TRUE(FileWrapper::regularFileMadeBy(maker(true))->writeToPath(path, &error)) << error.toStdString();
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), whole);
+    EXPECT_EQ(FileWrapper::regularFileMadeBy(maker(true))->regularFileContents(), whole);
+
+    EXPECT_FALSE(FileWrapper::regularFileMadeBy(maker(false))->writeToPath(path, &error));
+    EXPECT_TRUE(error.contains("could not be made")) << error.toStdString();
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), whole);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"made"});
+    EXPECT_TRUE(FileWrapper::regularFileMadeBy(maker(false))->regularFileContents().isEmpty());
+}

@@ -103,6 +103,31 @@ bool writeFileDurably(const QString& path, const QByteArray& data, QString* erro
     return finish(fd, temporary, path, error);
 }
 
+bool writeFileDurablyBy(
+    const QString& path, const std::function<bool(const DurablePieceWriter& write)>& produce, QString* error)
+{
+    QByteArray temporary;
+    const int fd = openBeside(path, &temporary);
+    if (fd < 0) {
+        setError(error, QStringLiteral("cannot write %1: %2").arg(path, systemError(errno)));
+        return false;
+    }
+    bool written = true;
+    const bool made = produce([&](const QByteArray& piece) {
+        written = written && writeAll(fd, piece.constData(), piece.size());
+        return written;
+    });
+    if (!written)
+        return fail(fd, temporary, path, error);
+    if (!made) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        setError(error, QStringLiteral("cannot write %1: its contents could not be made").arg(path));
+        return false;
+    }
+    return finish(fd, temporary, path, error);
+}
+
 bool copyFileDurably(const QString& source, const QString& destination, QString* error)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);

@@ -7,11 +7,20 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace ziv {
 
 // Writes data as the file at path, replacing what stood there only on success; on failure the
 // error holds the system's reason and the path is as it was.
 bool writeFileDurably(const QString& path, const QByteArray& data, QString* error = nullptr);
+// Hands a piece of the file to be written; answers false once the file cannot take it.
+using DurablePieceWriter = std::function<bool(const QByteArray& piece)>;
+// As writeFileDurably, with the bytes made while they are written: `produce` hands them on in
+// order and answers whether it made them all. A file it gives up on is not written, and the error
+// names no system reason.
+bool writeFileDurablyBy(const QString& path, const std::function<bool(const DurablePieceWriter& write)>& produce,
+    QString* error = nullptr);
 // Copies the regular file at source to destination in the same way, a piece at a time.
 bool copyFileDurably(const QString& source, const QString& destination, QString* error = nullptr);
 

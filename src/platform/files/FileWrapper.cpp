@@ -133,8 +133,27 @@ Ref<FileWrapper> FileWrapper::regularFileSharingFile(const QString& path)
     return wrapper;
 }
 
+Ref<FileWrapper> FileWrapper::regularFileMadeBy(ContentsMaker maker)
+{
+    Ref<FileWrapper> w = makeRef<FileWrapper>();
+    w->_kind = Kind::RegularFile;
+    w->_maker = std::move(maker);
+    return w;
+}
+
 const QByteArray& FileWrapper::regularFileContents() const
 {
+    if (_maker) {
+        QByteArray made;
+        const bool complete = _maker([&made](const QByteArray& piece) {
+            made.append(piece);
+            return true;
+        });
+        _maker = nullptr;
+        _contents = complete ? made : QByteArray();
+        if (!complete)
+            platformLog(QStringLiteral("*** the contents of %1 could not be made").arg(_preferredFilename));
+    }
     if (!_pendingPath.isEmpty()) {
         QFile file(_pendingPath);
         if (file.open(QIODevice::ReadOnly))
@@ -150,7 +169,7 @@ QByteArray FileWrapper::regularFileContentsForOneReader(bool* only) const
 {
     *only = false;
     if (_pendingPath.isEmpty())
-        return _contents;
+        return regularFileContents();
     QFile file(_pendingPath);
     if (!file.open(QIODevice::ReadOnly))
         return regularFileContents(); // logs, as any read
@@ -229,6 +248,13 @@ bool FileWrapper::writeToPath(const QString& path, QString* error) const
             return true;
         }
         QString failure;
+        if (_maker) {
+            if (!writeFileDurablyBy(path, _maker, &failure)) {
+                setError(error, failure);
+                return false;
+            }
+            return true;
+        }
         if (!writeFileDurably(path, regularFileContents(), &failure)) {
             setError(error, failure);
             return false;

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     // file (a hard link) where the file system allows, else as a copy; for files that are never
     // changed in place. Writing fails when the file can no longer be read.
     static Ref<FileWrapper> regularFileSharingFile(const QString& path);
+    // Hands each piece of a file's contents on, in order; answers whether it made them all.
+    using ContentsMaker = std::function<bool(const std::function<bool(const QByteArray& piece)>& put)>;
+    // A file whose contents are made as it is written, so that a large file never stands whole in
+    // memory; asked for its contents, it makes them and keeps them. The maker must answer the same
+    // bytes until the wrapper is written.
+    static Ref<FileWrapper> regularFileMadeBy(ContentsMaker maker);
 
     Kind kind() const { return _kind; }
     bool isRegularFile() const { return _kind == Kind::RegularFile; }
@@ -93,6 +100,7 @@ private:
     // Where the contents are read from on first use; empty once read.
     mutable QString _pendingPath;
     bool _sharesPendingFile = false;
+    mutable ContentsMaker _maker; // cleared once the contents are made in memory
     QString _destination;
     Children _children;
     QImage _icon;

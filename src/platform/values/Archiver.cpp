@@ -640,9 +640,14 @@ void ArchiveWriter::encodePart(ArchiveWriter& part)
 {
     if (!part.ok())
         fail(part.error());
+    if (ok())
+        encodePartData(part.takeData());
+}
+
+void ArchiveWriter::encodePartData(const QByteArray& bytes)
+{
     if (!ok())
         return;
-    const QByteArray bytes = part.takeData();
     putVarint(std::uint64_t(bytes.size()));
     // In pieces no longer than the chunks handed on, so that a part never makes a chunk of its
     // own size.

@@ -97,6 +97,9 @@ public:
     void beginDictionaryParts(qsizetype count, bool isMutable = true);
     void beginArrayParts(qsizetype count, bool isMutable = true);
     void encodePart(ArchiveWriter& part);
+    // As encodePart, with the bytes a sound part writer gave up (takeData()): for parts written
+    // side by side and handed on in order.
+    void encodePartData(const QByteArray& bytes);
     static ArchiveWriter partWriter() { return ArchiveWriter(false); }
 
 private:
