@@ -10,6 +10,7 @@
 #include "platform/text/ParagraphStyle.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Numbers.h"
+#include "model/ModelFileKeys.h"
 
 #include <vector>
 
@@ -26,8 +27,6 @@ namespace {
 const QString KeyListStyleType = QStringLiteral("list-style-type");
 const QString KeyListStyle = QStringLiteral("list-style");
 const QString KeyHandleHeight = QStringLiteral("handle-height");
-const QString KeyColorLabel = QStringLiteral("color-label");
-const QString KeyExpand = QStringLiteral("expand");
 
 // Texts are kept as copies when non-empty, else none.
 QString copyOrNone(const QString& text)

@@ -21,7 +21,6 @@ namespace {
 
 StylesheetService* g_service = nullptr;
 
-const QString KeyStyleSheetArrayCache = QStringLiteral("style sheet array cache");
 const QString KeyCheckbox = QStringLiteral("checkbox");
 const QString KeyFont = QStringLiteral("font");
 const QString KeyBias = QStringLiteral("bias");
