@@ -1,6 +1,7 @@
 // List labels: the numbering system and labelling style from the label field's list-style rule,
 // and the label each item stores in its label field.
 #include "model/ModelDefaults.h"
+#include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "model/StyledItem.h"

@@ -1,5 +1,6 @@
 #include "model/StyledItem.h"
 
+#include "model/ControllerItem.h"
 #include "model/Document.h"
 
 #include "model/Columns.h"
