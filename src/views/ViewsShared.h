@@ -2,6 +2,7 @@
 
 // Keys and small helpers the views library sources share; not part of its interface.
 
+#include "model/ControllerItem.h"
 #include "platform/text/Color.h"
 #include "platform/values/Dictionary.h"
 #include "views/outline/OutlineViewItemCell.h"
