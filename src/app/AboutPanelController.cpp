@@ -2,6 +2,7 @@
 
 #include "app/UpdateChecker.h"
 #include "platform/services/StringTables.h"
+#include "app/AppStrings.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,11 +17,6 @@
 namespace ziv {
 
 namespace {
-
-QString defaultText(const QString& key)
-{
-    return localizedString(QStringLiteral("Localizable"), key);
-}
 
 // The acknowledgements: the libraries the program is built on and their licences.
 const char* const kCredits = R"(<h3>Acknowledgements</h3>

@@ -5,6 +5,7 @@
 #include "platform/services/UserDefaults.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
+#include "app/AppStrings.h"
 
 #include <QCollator>
 #include <QDesktopServices>
@@ -26,11 +27,6 @@ namespace {
 
 // Mail programs are handed the link on a command line: a longer one would not arrive at all.
 constexpr qsizetype kLongestMailLink = 100000;
-
-QString defaultText(const QString& key)
-{
-    return localizedString(QStringLiteral("Localizable"), key);
-}
 
 } // namespace
 

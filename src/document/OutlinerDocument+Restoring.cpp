@@ -19,6 +19,7 @@
 #include "toolbox/Numbers.h"
 #include "toolbox/TextAttributes.h"
 #include "toolbox/Utilities.h"
+#include "document/DocumentStrings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,11 +30,6 @@
 namespace ziv {
 
 namespace {
-
-QString guiString(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 
 const QString kPostProcessKey = QStringLiteral("ziv text attributes for post process");
 const QString kTextLinkKey = QStringLiteral("ziv text link");

@@ -11,6 +11,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Strings.h"
+#include "document/DocumentStrings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,10 +20,6 @@ namespace ziv {
 
 namespace {
 const QString kLastSavedPathKey = QStringLiteral("document.last_saved_path");
-QString guiString(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 } // namespace
 
 int OutlinerDocument::compactionInterval() const

@@ -19,6 +19,7 @@
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
 #include "views/outlineview/ConnectionLines.h"
+#include "document_window/WindowStrings.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -38,11 +39,6 @@ namespace ziv {
 using namespace connection_keys;
 
 namespace {
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
 
 // The table of a pane: takes drops of dragged items and asks the pane before each.
 class DraggableTableView : public QTableWidget {

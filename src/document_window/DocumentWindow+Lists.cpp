@@ -4,6 +4,7 @@
 
 #include "controller/LibraryManager.h"
 #include "document_window/LinkPointerMenus.h"
+#include "document_window/WindowStrings.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -19,11 +20,6 @@
 namespace ziv {
 
 namespace {
-
-QString guiText(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
 
 Ref<Array> clonePointersOf(ControllerItem* item)
 {

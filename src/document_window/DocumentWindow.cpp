@@ -1,5 +1,6 @@
 #include "document_window/DocumentWindow.h"
 #include "document_window/SelectionInfoWindow.h"
+#include "document_window/WindowStrings.h"
 
 #include "document_window/WindowPasswordPrompt.h"
 #include "document_window/ExportPanel.h"
@@ -66,7 +67,6 @@ namespace {
 const QString kWindowFrame = QStringLiteral("window.frame");
 const QString kDocumentPaneFrame = QStringLiteral("window.frame_document_pane");
 const QString kCommentPaneFrame = QStringLiteral("window.frame_comment_pane");
-const QString kDisplayMode = QStringLiteral("comment.display_mode");
 const QString kOpenPane = QStringLiteral("comment.open_pane");
 const QString kVerticalPane = QStringLiteral("comment.vertical_pane");
 const QString kOpacity = QStringLiteral("window.opacity");

@@ -9,6 +9,7 @@
 #include "platform/services/StringTables.h"
 #include "toolbox/Files.h"
 #include "toolbox_widgets/MenuBuilding.h"
+#include "document_window/WindowStrings.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -21,11 +22,6 @@ MenuPopUpHook& popUpHook()
 {
     static MenuPopUpHook hook;
     return hook;
-}
-
-QString guiText(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/services/StringTables.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/MouseCursor.h"
+#include "document_window/WindowStrings.h"
 
 #include <QEvent>
 #include <QFontDatabase>
@@ -20,11 +21,6 @@ namespace ziv {
 namespace {
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
 
 QFont messageFont()
 {

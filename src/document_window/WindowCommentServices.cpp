@@ -10,6 +10,7 @@
 #include "views/editor/YX_textView.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/text/TextSystem.h"
+#include "document_window/WindowStrings.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QChildEvent>
@@ -27,7 +28,6 @@
 namespace ziv {
 
 namespace {
-const QString kDisplayMode = QStringLiteral("comment.display_mode");
 const QString kVisibleRects = QStringLiteral("visible rects");
 const QString kPaneKey = QStringLiteral("0");
 const QString kSpeakersNoteFrame = QStringLiteral("speakers_note.frame");

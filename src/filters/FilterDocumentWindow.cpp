@@ -5,6 +5,7 @@
 #include "platform/services/UndoManager.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
+#include "filters/FiltersShared.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,11 +26,6 @@
 namespace ziv {
 
 namespace {
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/values/Value.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
+#include "filters/FiltersShared.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,11 +35,6 @@
 namespace ziv {
 
 namespace {
-
-QString filterString(const QString& key)
-{
-    return localizedString(QStringLiteral("FilterStrings"), key);
-}
 
 bool isOneOf(const QString& type, std::initializer_list<const QString*> types)
 {

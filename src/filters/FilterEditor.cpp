@@ -12,6 +12,7 @@
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
 #include "toolbox_widgets/MenuBuilding.h"
+#include "filters/FiltersShared.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -45,11 +46,6 @@ const Dictionary* ruleOfIndex(const QModelIndex& index)
     return reinterpret_cast<const Dictionary*>(index.siblingAtColumn(0).data(RuleRole).value<quintptr>());
 }
 
-QString filterString(const QString& key)
-{
-    return localizedString(QStringLiteral("FilterStrings"), key);
-}
-
 QString plainTitle(const Value& title)
 {
     if (const Ref<AttributedString> attributed = title.as<AttributedString>())
@@ -65,11 +61,6 @@ bool isGroup(const Ref<Dictionary>& rule)
 Ref<Array> childrenOf(const Ref<Dictionary>& rule)
 {
     return isGroup(rule) ? rule->objectForKey(FilterRuleValue).toArray() : nullptr;
-}
-
-Ref<Array> deepCopyOf(const Ref<Array>& rules)
-{
-    return rules ? Value(rules).deepCopy().toArray() : Array::create();
 }
 
 // Whether `inner` lies in the branch of `outer` (outer itself included).

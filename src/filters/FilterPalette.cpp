@@ -19,6 +19,7 @@
 #include "stylesheet/FilterManager.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
+#include "filters/FiltersShared.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -48,16 +49,6 @@ FilterPalette* g_filterPalette = nullptr;
 
 const QString kIsShown = QStringLiteral("global.isFilterPaletteShown");
 const QString kAspectRatio = QStringLiteral("global.filterPaletteAspectRatio");
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
-
-Ref<Array> deepCopyOf(const Ref<Array>& array)
-{
-    return array ? Value(array).deepCopy().toArray() : Array::create();
-}
 
 // The list: reordering by drag goes to the palette, which writes the new order itself.
 class FilterListTable : public QTableWidget {

@@ -15,6 +15,7 @@
 #include "stylesheet/FilterManager.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
+#include "filters/FiltersShared.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -29,21 +30,7 @@ namespace ziv {
 
 namespace {
 
-const QString kFilterType = QStringLiteral("window.link_sidebar_filter_type");
-const QString kCurrentFilter = QStringLiteral("window.link_sidebar_filter_current_filter");
-constexpr int TagRole = Qt::UserRole;
-constexpr int ListRole = Qt::UserRole + 1;
 constexpr int kFixedKinds = 10;
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
-
-Ref<Array> deepCopyOf(const Ref<Array>& array)
-{
-    return array ? Value(array).deepCopy().toArray() : Array::create();
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "filters/FilterPane.h"
 #include "filters/MultiFileSearch.h"
+#include "filters/FiltersShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "filters/FilterDocumentHost.h"
@@ -44,21 +45,12 @@ namespace ziv {
 
 namespace {
 
-const QString kFilterType = QStringLiteral("window.link_sidebar_filter_type");
-const QString kCurrentFilter = QStringLiteral("window.link_sidebar_filter_current_filter");
 const QString kUnfilteredFields = QStringLiteral("window.link_sidebar_filter_unfiltered_fields.%1");
 const QString kCheckboxType = QStringLiteral("sidebar.filter.checkbox.type");
 const QString kColorLabelMask = QStringLiteral("sidebar.filter.color_label.mask");
 const QString kDateFrom = QStringLiteral("sidebar.filter.date.from");
 const QString kDateTo = QStringLiteral("sidebar.filter.date.to");
 const QString kDateThisDay = QStringLiteral("sidebar.filter.date.this_day");
-constexpr int TagRole = Qt::UserRole;
-constexpr int ListRole = Qt::UserRole + 1;
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 
 Ref<Dictionary> rule(const QString& type, const QString& condition, const Value& value = Value())
 {

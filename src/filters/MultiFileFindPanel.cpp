@@ -14,6 +14,7 @@
 #include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
+#include "filters/FiltersShared.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -38,17 +39,16 @@ namespace {
 
 MultiFileFindPanel* gPanel = nullptr;
 
-const QString kFindString = QStringLiteral("multiFileFindPanel.findString");
+const QString kMultiFindString = QStringLiteral("multiFileFindPanel.findString");
 const QString kFindType = QStringLiteral("multiFileFindPanel.findType");
-const QString kIsShown = QStringLiteral("multiFileFindPanel.isMultiFindPanelShown");
+const QString kMultiFindIsShown = QStringLiteral("multiFileFindPanel.isMultiFindPanelShown");
 const QString kFileList = QStringLiteral("multiFileFindPanel.multiFileFindList");
 const QString kFilter = QStringLiteral("multiFileFindPanel.filter");
-const QString kAspectRatio = QStringLiteral("multiFileFindPanel.aspectRatio");
+const QString kMultiFindAspectRatio = QStringLiteral("multiFileFindPanel.aspectRatio");
 const QString kFilename = QStringLiteral("filename");
 const QString kItems = QStringLiteral("items");
 const QString kPassword = QStringLiteral("password");
 const QString kProblem = QStringLiteral("problem");
-const QString kFieldItem = QStringLiteral("_field_item");
 
 constexpr int kStringPaneHeight = 62;
 constexpr int kMinimumPaneHeight = 120;
@@ -58,11 +58,6 @@ constexpr int kIndexRole = Qt::UserRole + 2;
 QString findString(const char* key)
 {
     return localizedString(QStringLiteral("FindStrings"), QString::fromLatin1(key));
-}
-
-QString filterString(const char* key)
-{
-    return localizedString(QStringLiteral("FilterStrings"), QString::fromLatin1(key));
 }
 
 const char* const kColumns[][2] = {{"filename", "Document"}, {"created", "Created"}, {"modified", "Modified"},
@@ -221,9 +216,9 @@ void MultiFileFindPanel::buildPanel()
         UserDefaults& defaults = model_defaults::userDefaults();
         const int total = SPLTV_window->height() - SPLTV_window->handleWidth();
         if (findType() == KindString || total <= 0)
-            defaults.removeObjectForKey(kAspectRatio);
+            defaults.removeObjectForKey(kMultiFindAspectRatio);
         else
-            defaults.setDouble(double(BOX_conditions_pane->height()) / total, kAspectRatio);
+            defaults.setDouble(double(BOX_conditions_pane->height()) / total, kMultiFindAspectRatio);
     });
 }
 
@@ -231,7 +226,7 @@ void MultiFileFindPanel::doInitialization()
 {
     UserDefaults& defaults = model_defaults::userDefaults();
     Ref<Dictionary> registered = Dictionary::create();
-    registered->setObject(QString(), kFindString);
+    registered->setObject(QString(), kMultiFindString);
     registered->setObject(int(KindRules), kFindType);
     defaults.registerDefaults(*registered);
 
@@ -264,7 +259,7 @@ void MultiFileFindPanel::doInitialization()
     safelyAddObserverToNotificationCenter(
         this, [this](const Notification&) { updateFilterList(); }, QStringLiteral("ZiV filter list change"), Value());
 
-    TEXT_multi_find->setText(defaults.stringForKey(kFindString));
+    TEXT_multi_find->setText(defaults.stringForKey(kMultiFindString));
     updateFilterList();
     const int type = int(defaults.integerForKey(kFindType));
     const int index = PUB_filters->findData(type == KindString ? int(KindString) : int(KindRules));
@@ -280,7 +275,7 @@ void MultiFileFindPanel::doInitialization()
     validateFindButton();
     reloadResults();
     BTN_remove->setEnabled(false);
-    if (defaults.boolForKey(kIsShown))
+    if (defaults.boolForKey(kMultiFindIsShown))
         openPanel();
 }
 
@@ -314,7 +309,7 @@ void MultiFileFindPanel::layOutPanesForKind()
     } else {
         BOX_conditions_pane->setMaximumHeight(QWIDGETSIZE_MAX);
         BOX_conditions_pane->setMinimumHeight(kMinimumPaneHeight);
-        const double ratio = model_defaults::userDefaults().doubleForKey(kAspectRatio);
+        const double ratio = model_defaults::userDefaults().doubleForKey(kMultiFindAspectRatio);
         const int top = ratio > 0.0 ? int(total * ratio) : kMinimumPaneHeight;
         SPLTV_window->setSizes({top, std::max(0, total - top)});
         BOX_conditions->show();
@@ -696,8 +691,8 @@ void MultiFileFindPanel::doTermination(UserDefaults& defaults)
 {
     _needToExit = true;
     _needToStop = true;
-    defaults.setBool(isVisible(), kIsShown);
-    defaults.setObject(TEXT_multi_find->text(), kFindString);
+    defaults.setBool(isVisible(), kMultiFindIsShown);
+    defaults.setObject(TEXT_multi_find->text(), kMultiFindString);
     defaults.setInteger(findType() == KindString ? int(KindString) : int(KindRules), kFindType);
     if (!_multiFindFileList->isEmpty()) {
         Ref<Array> paths = Array::create();
@@ -711,7 +706,7 @@ void MultiFileFindPanel::doTermination(UserDefaults& defaults)
     else
         defaults.setObject(Value::data(archivedDataWithRootObject(rules)), kFilter);
     if (findType() == KindString)
-        defaults.removeObjectForKey(kAspectRatio);
+        defaults.removeObjectForKey(kMultiFindAspectRatio);
 }
 
 } // namespace ziv

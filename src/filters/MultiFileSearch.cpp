@@ -11,6 +11,7 @@
 #include "stylesheet/FilterEvaluation.h"
 #include "stylesheet/FilterKeys.h"
 #include "toolbox/AdvancedLog.h"
+#include "filters/FiltersShared.h"
 
 #include <QFileInfo>
 
@@ -24,8 +25,6 @@ public:
     std::optional<QString> runOpenPasswordPanel(const QString&) override { return std::nullopt; }
     std::optional<SaveEntries> runSavePasswordSheet() override { return std::nullopt; }
 };
-
-const QString kFieldItem = QStringLiteral("_field_item");
 
 // The ids of the items at either end of a connection, with the field named there.
 struct ConnectionEnds {

@@ -5,6 +5,7 @@
 #include "platform/formats/Format.h"
 #include "platform/services/StringTables.h"
 #include "toolbox/Utilities.h"
+#include "model/ModelFileKeys.h"
 
 #include <cmath>
 
@@ -15,10 +16,8 @@ namespace {
 const QString KeyIdentifier = QStringLiteral("identifier");
 const QString KeyTitle = QStringLiteral("title");
 const QString KeyCell = QStringLiteral("cell");
-const QString KeyWidth = QStringLiteral("width");
 const QString KeyLocation = QStringLiteral("location");
 const QString KeyEditable = QStringLiteral("editable");
-const QString KeyVisible = QStringLiteral("visible");
 const QString KeyPrintable = QStringLiteral("printable");
 const QString KeyPreferredRight = QStringLiteral("preferred right column");
 const QString KeyPreferredLeft = QStringLiteral("preferred left column");

@@ -17,6 +17,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
 #include "toolbox/Images.h"
+#include "model/ModelFileKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +29,6 @@
 namespace ziv {
 
 namespace {
-
-const QString KeySelectedRange = QStringLiteral("selected range");
 
 struct Run {
     Range range;

@@ -7,13 +7,12 @@
 #include "model/StylesheetService.h"
 #include "platform/text/Color.h"
 #include "platform/formats/Format.h"
+#include "model/ModelFileKeys.h"
 
 namespace ziv {
 
 namespace {
 
-const QString KeyWidth = QStringLiteral("width");
-const QString KeyVisible = QStringLiteral("visible");
 const QString KeyRulesForSortChildren = QStringLiteral("rules for sort children");
 
 QString cssColor(const Value& value)

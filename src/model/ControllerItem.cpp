@@ -5,6 +5,7 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "toolbox/Utilities.h"
+#include "model/ModelFileKeys.h"
 
 #include <QDateTime>
 
@@ -14,10 +15,8 @@ namespace ziv {
 
 namespace {
 
-const QString KeyExpand = QStringLiteral("expand");
 const QString KeyShowAttributes = QStringLiteral("show attributes");
 const QString FormatFilter = QStringLiteral("filter");
-const QString KeySelectedRange = QStringLiteral("selected range");
 
 ControllerItem* asController(OutlineItem* item)
 {

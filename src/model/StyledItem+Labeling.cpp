@@ -1,6 +1,7 @@
 // List labels: the numbering system and labelling style from the label field's list-style rule,
 // and the label each item stores in its label field.
 #include "model/ModelDefaults.h"
+#include "model/AttributedItem.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "model/StyledItem.h"
@@ -10,6 +11,7 @@
 #include "platform/text/ParagraphStyle.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Numbers.h"
+#include "model/ModelFileKeys.h"
 
 #include <vector>
 
@@ -26,8 +28,6 @@ namespace {
 const QString KeyListStyleType = QStringLiteral("list-style-type");
 const QString KeyListStyle = QStringLiteral("list-style");
 const QString KeyHandleHeight = QStringLiteral("handle-height");
-const QString KeyColorLabel = QStringLiteral("color-label");
-const QString KeyExpand = QStringLiteral("expand");
 
 // Texts are kept as copies when non-empty, else none.
 QString copyOrNone(const QString& text)

@@ -1,5 +1,6 @@
 #include "model/StyledItem.h"
 
+#include "model/ControllerItem.h"
 #include "model/Document.h"
 
 #include "model/Columns.h"
@@ -21,7 +22,6 @@ namespace {
 
 StylesheetService* g_service = nullptr;
 
-const QString KeyStyleSheetArrayCache = QStringLiteral("style sheet array cache");
 const QString KeyCheckbox = QStringLiteral("checkbox");
 const QString KeyFont = QStringLiteral("font");
 const QString KeyBias = QStringLiteral("bias");

@@ -7,6 +7,7 @@
 #include "toolbox/Drawing.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/ColorWell.h"
+#include "palettes/PaletteKeys.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -28,8 +29,6 @@ namespace ziv {
 
 namespace {
 
-const QString kStyle = QStringLiteral("style");
-const QString kDescription = QStringLiteral("description");
 const QString ideographicSpace = QString(QChar(0x3000));
 
 QImage boxLibraryImage(const Ref<Dictionary>& style)

@@ -7,6 +7,7 @@
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
 #include "toolbox_widgets/ColorWell.h"
+#include "palettes/PaletteKeys.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -24,7 +25,6 @@ namespace ziv {
 
 namespace {
 
-const QString kStyle = QStringLiteral("style");
 const QString kThickness = QStringLiteral("thickness");
 const QString kColor = QStringLiteral("color");
 const QString kDashPattern = QStringLiteral("dash pattern");

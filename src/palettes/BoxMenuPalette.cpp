@@ -7,6 +7,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Drawing.h"
 #include "toolbox/NotificationBus.h"
+#include "palettes/PaletteKeys.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -17,9 +18,6 @@ namespace ziv {
 namespace {
 
 BoxMenuPalette* g_boxMenuPalette = nullptr;
-
-const QString kStyle = QStringLiteral("style");
-const QString kDescription = QStringLiteral("description");
 
 // The ten edge combinations of a group, each with the line style on those edges.
 void addGroup(const Ref<Array>& list, const Ref<Dictionary>& line, const QString& description)

@@ -3,6 +3,7 @@
 #include "panes/FolderPane.h"
 
 #include "panes/FolderListView.h"
+#include "panes/PaneShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "controller/PasteboardDecoders.h"
@@ -44,11 +45,6 @@ using namespace folder_keys;
 namespace {
 
 const QString kRules = QStringLiteral("rules");
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
 
 Ref<Array> deepCopy(const Ref<Array>& array)
 {

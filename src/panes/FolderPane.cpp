@@ -2,6 +2,7 @@
 #include "panes/FolderPane.h"
 
 #include "panes/FolderListView.h"
+#include "panes/PaneShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -41,16 +42,6 @@ namespace {
 
 const QString kItemFolder = QStringLiteral("document.item_folder");
 const QString kItemFolderExpanded = QStringLiteral("document.item_folder_expanded");
-
-QString undoString(const char* key)
-{
-    return localizedString(QStringLiteral("UndoStrings"), QString::fromLatin1(key));
-}
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
 
 } // namespace
 

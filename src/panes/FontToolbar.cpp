@@ -1,6 +1,7 @@
 #include "panes/FontToolbar.h"
 
 #include "palettes/MenuPanelOpeners.h"
+#include "panes/PaneShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "document_window/DocumentWindow.h"
@@ -29,11 +30,6 @@
 namespace ziv {
 
 namespace {
-
-QString toolbarString(const char* key)
-{
-    return localizedString(QStringLiteral("ToolbarStrings"), QString::fromLatin1(key));
-}
 
 struct FormatButton {
     const char* name;

@@ -7,6 +7,7 @@
 #include "model/Columns.h"
 #include "platform/services/StringTables.h"
 #include "toolbox_widgets/ColorWell.h"
+#include "panes/PaneShared.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,7 +21,6 @@ namespace ziv {
 
 namespace {
 
-const QString KeyIsLocked = QStringLiteral("document.is_locked");
 const QString KeyDisplayMode = QStringLiteral("document.column_display_mode");
 const QString KeyHeaderBackground = QStringLiteral("document.column_header_background_color");
 const QString KeyColumnHeaderBackground = QStringLiteral("header background color");
@@ -41,20 +41,9 @@ GridKeys gridKeys(bool header, bool horizontal)
         QStringLiteral("document.%1_grid_on_%2_style").arg(direction, place)};
 }
 
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromUtf8(key));
-}
-
 Ref<Color> lightGray()
 {
     return Color::colorWithCalibratedWhite(2.0 / 3.0, 1.0);
-}
-
-Ref<Color> colorOr(const Value& value, const Ref<Color>& fallback)
-{
-    Ref<Color> color = value.as<Color>();
-    return color ? color : fallback;
 }
 
 QComboBox* stylePopUp(QWidget* parent, const char* name)
@@ -69,13 +58,6 @@ QComboBox* stylePopUp(QWidget* parent, const char* name)
 void selectTag(QComboBox* popUp, int tag)
 {
     popUp->setCurrentIndex(popUp->findData(tag));
-}
-
-Ref<Color> wellColor(ColorWell* well)
-{
-    if (well->tag() != 0 || !well->color())
-        return nullptr;
-    return well->color()->colorUsingCalibratedRGB();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "model/ModelKeys.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UserDefaults.h"
+#include "panes/PaneShared.h"
 
 #include <QCheckBox>
 #include <QTableWidget>
@@ -21,9 +22,6 @@ namespace ziv {
 Value statisticsCellValue(DocumentWindow* document, const QStringList& fields, const QString& column, int row);
 
 namespace {
-
-const QString KeyShowAllTextExport = QStringLiteral("global.documentPropertiesPalette.isShowAllTextExportWidth");
-const QString KeyShowAllRtfExport = QStringLiteral("global.documentPropertiesPalette.isShowAllRtfExportWidth");
 
 struct ExportKeys {
     QString available;

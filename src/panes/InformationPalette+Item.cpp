@@ -13,6 +13,7 @@
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet_editors/QUR_stylesheetBrowser.h"
 #include "toolbox/Utilities.h"
+#include "panes/PaneShared.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -23,14 +24,6 @@
 namespace ziv {
 
 namespace {
-
-const QString KeyShowAllStatistics = QStringLiteral("global.documentPropertiesPalette.isShowAllFieldsForStatistics");
-const QString KeyShowAllStyleSheets = QStringLiteral("global.documentPropertiesPalette.isShowAllStyleSheets");
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromUtf8(key));
-}
 
 QString shortDate(const Value& value)
 {

@@ -13,6 +13,7 @@
 #include "platform/values/Archiver.h"
 #include "toolbox/Files.h"
 #include "toolbox_widgets/ColorWell.h"
+#include "panes/PaneShared.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -30,7 +31,6 @@ bool isTopItemListed(ControllerDocument& controller);
 namespace {
 
 const QString KeyProperties = QStringLiteral("document.properties");
-const QString KeyIsLocked = QStringLiteral("document.is_locked");
 const QString KeyDoNotAutosave = QStringLiteral("document.do_not_autosave");
 const QString KeyUseCompression = QStringLiteral("document.use_compression");
 const QString KeyUseEncryption = QStringLiteral("document.use_encryption");
@@ -41,22 +41,6 @@ const QString KeyAlternatingColor2 = QStringLiteral("document.alternating_row_co
 const QString KeyDefaultFiles = QStringLiteral("global.defaultFiles");
 const QString KeyFilename = QStringLiteral("filename");
 
-QString undoString(const char* key)
-{
-    return localizedString(QStringLiteral("UndoStrings"), QString::fromUtf8(key));
-}
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromUtf8(key));
-}
-
-Ref<Color> colorOr(const Value& value, const Ref<Color>& fallback)
-{
-    Ref<Color> color = value.as<Color>();
-    return color ? color : fallback;
-}
-
 // The launch list as stored: archived data (or, from older settings, the array itself).
 Ref<Array> defaultFilesOf(const UserDefaults& defaults)
 {
@@ -64,14 +48,6 @@ Ref<Array> defaultFilesOf(const UserDefaults& defaults)
     if (stored.type() == Value::Type::Data)
         return unarchiveObjectWithData(stored.toData()).toArray();
     return stored.toArray();
-}
-
-// The colour a well stands for: none while its tag is non-zero, else its colour in calibrated RGB.
-Ref<Color> wellColor(ColorWell* well)
-{
-    if (well->tag() != 0 || !well->color())
-        return nullptr;
-    return well->color()->colorUsingCalibratedRGB();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // own fields are in InformationPalette+<Pane>.cpp.
 #include "panes/InformationPalette.h"
 #include "panes/PaletteColorMenu.h"
+#include "panes/PaneShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
@@ -34,16 +35,7 @@ namespace {
 InformationPalette* g_sharedPalette = nullptr;
 
 const QString KeySelectedPane = QStringLiteral("global.documentPropertiesPalette.selectedPane");
-const QString KeyShowAllStatistics = QStringLiteral("global.documentPropertiesPalette.isShowAllFieldsForStatistics");
-const QString KeyShowAllStyleSheets = QStringLiteral("global.documentPropertiesPalette.isShowAllStyleSheets");
-const QString KeyShowAllTextExport = QStringLiteral("global.documentPropertiesPalette.isShowAllTextExportWidth");
-const QString KeyShowAllRtfExport = QStringLiteral("global.documentPropertiesPalette.isShowAllRtfExportWidth");
 const QString KeyPanelShown = QStringLiteral("global.isDocumentPropertiesPanelShown");
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromUtf8(key));
-}
 
 // The open outline document whose notifications carry this object.
 DocumentWindow* documentForObject(const Value& object)

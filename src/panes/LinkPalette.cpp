@@ -6,6 +6,7 @@
 #include "model/ControllerItem.h"
 #include "platform/services/StringTables.h"
 #include "toolbox/NotificationBus.h"
+#include "panes/PaneShared.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -13,14 +14,6 @@
 namespace ziv {
 
 namespace {
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
-QString toolbarString(const char* key)
-{
-    return localizedString(QStringLiteral("ToolbarStrings"), QString::fromLatin1(key));
-}
 } // namespace
 
 LinkPalette::LinkPalette(DocumentWindow* document)

@@ -9,6 +9,7 @@
 #include "model/ModelKeys.h"
 #include "platform/services/StringTables.h"
 #include "toolbox/NotificationBus.h"
+#include "panes/PaneShared.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -21,11 +22,6 @@
 namespace ziv {
 
 namespace {
-
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
 
 QString counted(const char* key, qsizetype n)
 {

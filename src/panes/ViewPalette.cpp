@@ -4,20 +4,13 @@
 #include "document_window/DocumentWindow.h"
 #include "platform/services/StringTables.h"
 #include "toolbox/NotificationBus.h"
+#include "panes/PaneShared.h"
 
 #include <QToolButton>
 
 namespace ziv {
 
 namespace {
-QString toolbarString(const char* key)
-{
-    return localizedString(QStringLiteral("ToolbarStrings"), QString::fromLatin1(key));
-}
-QString guiString(const char* key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), QString::fromLatin1(key));
-}
 } // namespace
 
 ViewPalette::ViewPalette(DocumentWindow* document)

@@ -8,6 +8,7 @@
 #include "stylesheet/FontAttributes.h"
 #include "stylesheet/StyleSheetManager.h"
 #include "stylesheet/StylesheetHooks.h"
+#include "stylesheet/StylesheetInternal.h"
 
 #include <algorithm>
 #include <vector>
@@ -29,17 +30,6 @@ Ref<Dictionary> startingAttributes(const Ref<Dictionary>& defaultFontDict)
 Ref<ParagraphStyle> paragraphStyleOf(const Dictionary& attributes)
 {
     return attributes.objectForKey(ParagraphStyleAttributeName).as<ParagraphStyle>();
-}
-
-Value ruleValue(const Dictionary& fieldRules, const QString& format)
-{
-    Ref<Dictionary> rule = fieldRules.dictionaryForKey(format);
-    return rule ? rule->objectForKey(RuleValue) : Value();
-}
-
-bool isAlignmentCode(int code)
-{
-    return code >= int(TextAlignment::Left) && code <= int(TextAlignment::Natural);
 }
 
 // The paragraph rules of a text-bearing field, in their fixed order, on one new style.

@@ -4,6 +4,7 @@
 #include "platform/text/Color.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/TextAttributes.h"
+#include "stylesheet/StylesheetInternal.h"
 
 #include <QFontInfo>
 
@@ -12,12 +13,6 @@
 namespace ziv {
 
 namespace {
-
-Value ruleValue(const Dictionary& fieldRules, const QString& format)
-{
-    Ref<Dictionary> rule = fieldRules.dictionaryForKey(format);
-    return rule ? rule->objectForKey(RuleValue) : Value();
-}
 
 // The font of a descriptor when the rule has a usable one: null when the platform has no font
 // for it; `usable` tells whether the descriptor counted at all.

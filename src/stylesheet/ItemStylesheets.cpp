@@ -8,12 +8,12 @@
 #include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/StylesheetKeys.h"
 #include "toolbox/Utilities.h"
+#include "stylesheet/StylesheetInternal.h"
 
 namespace ziv {
 
 namespace {
 
-const QString EditorStrings = QStringLiteral("StylesheetEditorStrings");
 const QString GuiStrings = QStringLiteral("GUIStrings");
 
 struct BuiltinField {

@@ -13,6 +13,8 @@
 #include "toolbox/Drawing.h"
 #include "toolbox/Numbers.h"
 #include "toolbox/Strings.h"
+#include "stylesheet/StylesheetInternal.h"
+#include "model/ModelKeys.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -25,9 +27,7 @@ namespace ziv {
 
 namespace {
 
-const QString EditorStrings = QStringLiteral("StylesheetEditorStrings");
 const QString KeyFormat = QStringLiteral("format");
-const QString KeyValue = QStringLiteral("value");
 const QString KeyColor = QStringLiteral("color");
 
 QString tr(const QString& key)

@@ -9,6 +9,7 @@
 #include "toolbox/Drawing.h"
 #include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
+#include "stylesheet/StylesheetInternal.h"
 
 #include <algorithm>
 
@@ -161,11 +162,6 @@ void changeColors(AttributedString& text, const QString& attribute, const Ref<Co
         else
             text.addAttribute(attribute, Value(newColor), run);
     });
-}
-
-bool isAlignmentCode(int code)
-{
-    return code >= int(TextAlignment::Left) && code <= int(TextAlignment::Natural);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "stylesheet_editors/NamedStylesEditor.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,16 +22,6 @@
 namespace ziv {
 
 namespace {
-
-const QString kName = QStringLiteral("name");
-const QString kTags = QStringLiteral("tags");
-const QString kWindowFrame = QStringLiteral("window frame");
-const QString kVersion = QStringLiteral("version");
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "stylesheet_editors/StyleSheetEditor.h"
 #include "toolbox/Files.h"
 #include "toolbox/Utilities.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,23 +31,8 @@ namespace ziv {
 
 namespace {
 
-const QString kName = QStringLiteral("name");
-const QString kTags = QStringLiteral("tags");
-const QString kStylesheet = QStringLiteral("stylesheet");
-const QString kStylesheetDocument = QStringLiteral("stylesheet document");
-const QString kFileInfo = QStringLiteral("YX file info");
 const QString kPath = QStringLiteral("path");
 const QString kObject = QStringLiteral("object");
-
-QString editorString(const QString& key)
-{
-    return localizedString(QStringLiteral("StylesheetEditorStrings"), key);
-}
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 
 bool writeAtomically(const QString& path, const QByteArray& data)
 {

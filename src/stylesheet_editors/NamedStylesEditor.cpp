@@ -8,6 +8,7 @@
 #include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox/Utilities.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QApplication>
 #include <QColor>
@@ -32,24 +33,9 @@ namespace ziv {
 
 namespace {
 
-const QString kName = QStringLiteral("name");
-const QString kStylesheet = QStringLiteral("stylesheet");
-const QString kStylesheetDocument = QStringLiteral("stylesheet document");
-const QString kTitle = QStringLiteral("title");
-const QString kFileInfo = QStringLiteral("YX file info");
 const QString kHash = QStringLiteral("hash");
 constexpr int kTagRole = Qt::UserRole;
 constexpr int kEntryRole = Qt::UserRole + 1;
-
-QString editorString(const QString& key)
-{
-    return localizedString(QStringLiteral("StylesheetEditorStrings"), key);
-}
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 
 QString entryTitle(const Value& entry)
 {

@@ -37,7 +37,7 @@ double componentFromHexadecimal(const QString& text)
     return double(value) / 255.0;
 }
 
-QLineEdit* makeField(const char* name, QWidget* parent)
+QLineEdit* makeNarrowField(const char* name, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(QString::fromLatin1(name));
@@ -69,14 +69,14 @@ QUR_colorConfiguratorView::QUR_colorConfiguratorView(QWidget* parent)
     grid->addLayout(top, 0, 0, 1, 4);
 
     const char* names[4] = {"R", "G", "B", "A"};
-    TEXT_color_r = makeField("TEXT_color_r", this);
-    TEXT_color_g = makeField("TEXT_color_g", this);
-    TEXT_color_b = makeField("TEXT_color_b", this);
-    TEXT_color_a = makeField("TEXT_color_a", this);
-    TEXT_color_hex_r = makeField("TEXT_color_hex_r", this);
-    TEXT_color_hex_g = makeField("TEXT_color_hex_g", this);
-    TEXT_color_hex_b = makeField("TEXT_color_hex_b", this);
-    TEXT_color_hex_a = makeField("TEXT_color_hex_a", this);
+    TEXT_color_r = makeNarrowField("TEXT_color_r", this);
+    TEXT_color_g = makeNarrowField("TEXT_color_g", this);
+    TEXT_color_b = makeNarrowField("TEXT_color_b", this);
+    TEXT_color_a = makeNarrowField("TEXT_color_a", this);
+    TEXT_color_hex_r = makeNarrowField("TEXT_color_hex_r", this);
+    TEXT_color_hex_g = makeNarrowField("TEXT_color_hex_g", this);
+    TEXT_color_hex_b = makeNarrowField("TEXT_color_hex_b", this);
+    TEXT_color_hex_a = makeNarrowField("TEXT_color_hex_a", this);
     QLineEdit* decimal[4] = {TEXT_color_r, TEXT_color_g, TEXT_color_b, TEXT_color_a};
     QLineEdit* hexadecimal[4] = {TEXT_color_hex_r, TEXT_color_hex_g, TEXT_color_hex_b, TEXT_color_hex_a};
     const char* sliderNames[4] = {"SLDR_color_r", "SLDR_color_g", "SLDR_color_b", "SLDR_color_a"};

@@ -2,6 +2,7 @@
 
 #include "platform/formats/CalendarFormat.h"
 #include "platform/services/StringTables.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -12,7 +13,6 @@ namespace ziv {
 
 namespace {
 const QString DefaultFormat = QStringLiteral("%c");
-const QString Strings = QStringLiteral("StylesheetEditorStrings");
 } // namespace
 
 const QStringList& QUR_dateFormatView::presets()

@@ -11,6 +11,7 @@
 #include "toolbox/NotificationBus.h"
 #include "toolbox/TextAttributes.h"
 #include "toolbox_widgets/ColorWell.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,13 +33,6 @@ namespace {
 
 const QString SampleTextKey = QStringLiteral("global.sample_text");
 const QString Pangram = QStringLiteral("A quick brown fox jumps over the lazy dog.");
-
-QStringList sortedCaseInsensitively(QStringList names)
-{
-    std::sort(names.begin(), names.end(),
-        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-    return names;
-}
 
 Ref<Font> fontOf(const Ref<Dictionary>& attributes)
 {

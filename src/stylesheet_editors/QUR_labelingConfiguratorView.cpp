@@ -1,6 +1,7 @@
 #include "stylesheet_editors/QUR_labelingConfiguratorView.h"
 
 #include "platform/services/StringTables.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,8 +12,6 @@
 namespace ziv {
 
 namespace {
-
-const QString Strings = QStringLiteral("StylesheetEditorStrings");
 
 struct Named {
     int code;
@@ -32,13 +31,6 @@ constexpr Named LabelStyles[] = {{1, "decimal"}, {2, "lower-roman"}, {3, "upper-
 // How many levels a custom label numbers; 0 numbers every level.
 constexpr std::pair<const char*, int> Digits[]
     = {{"All Levels", 0}, {"This Level Only", 1}, {"Two Levels", 2}, {"Three Levels", 3}, {"Four Levels", 4}};
-
-QLineEdit* makeField(const char* name, QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    return field;
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "toolbox/Colors.h"
 #include "toolbox/Numbers.h"
 #include "toolbox_widgets/ColorWell.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -19,8 +20,6 @@
 namespace ziv {
 
 namespace {
-
-const QString Strings = QStringLiteral("StylesheetEditorStrings");
 
 struct Preset {
     const char* shownPositive;
@@ -45,13 +44,6 @@ constexpr Preset Presets[QUR_numberFormatView::PresetCount] = {
 
 const char* const SignKeys[3] = {"positive", "negative", "zero"};
 const char* const StyleKeys[3] = {"positive text styles", "negative text styles", "zero text styles"};
-
-QLineEdit* makeField(const char* name, QWidget* parent)
-{
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    return field;
-}
 
 // Text that does not read as a decimal number is kept as "not a number" rather than dropped.
 Value decimalNumber(const QString& text)

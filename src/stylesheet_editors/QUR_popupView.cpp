@@ -8,6 +8,7 @@
 #include "platform/values/Archiver.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/ColorWell.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -33,8 +34,6 @@
 namespace ziv {
 
 namespace {
-
-const QString Strings = QStringLiteral("StylesheetEditorStrings");
 
 Ref<AttributedString> attributedOf(const Value& entry)
 {

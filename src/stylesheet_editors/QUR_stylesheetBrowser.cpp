@@ -12,6 +12,7 @@
 #include "platform/text/TextDocumentBridge.h"
 #include "stylesheet/RuleDescriptions.h"
 #include "toolbox/Utilities.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHeaderView>
@@ -27,7 +28,6 @@ namespace ziv {
 
 namespace {
 
-const QString EditorStrings = QStringLiteral("StylesheetEditorStrings");
 const QString KeyFormat = QStringLiteral("format");
 const QString KeyRuleValue = QStringLiteral("value");
 constexpr int RowHeight = 15;

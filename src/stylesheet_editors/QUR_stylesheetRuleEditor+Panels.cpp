@@ -3,6 +3,7 @@
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
 
 #include "palettes/BorderConfigurator.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include "model/ModelDefaults.h"
 #include "platform/services/FontPasteboard.h"
@@ -42,13 +43,7 @@ namespace ziv {
 
 namespace {
 
-const QString Strings = QStringLiteral("StylesheetEditorStrings");
 const QString TabStopSample = QStringLiteral("1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13");
-
-QString text(const char* key)
-{
-    return localizedString(Strings, QString::fromUtf8(key));
-}
 
 QStringList fontSizePresets()
 {

@@ -17,6 +17,7 @@
 #include "stylesheet_editors/TabStopRuler.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Drawing.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,23 +48,9 @@ QUR_stylesheetRuleEditor::Answer& answerForTesting()
     return answer;
 }
 
-const QString Strings = QStringLiteral("StylesheetEditorStrings");
-
-QString text(const char* key)
-{
-    return localizedString(Strings, QString::fromUtf8(key));
-}
-
 bool isFontFormat(const QString& format)
 {
     return format == FormatFontFamily || format == FormatFontFamilyName;
-}
-
-QStringList sortedCaseInsensitively(QStringList names)
-{
-    std::sort(names.begin(), names.end(),
-        [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-    return names;
 }
 
 // The font the font pasteboard holds: the font of the first character of its rich text.

@@ -15,6 +15,7 @@
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/text/TextDrawingManager.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,14 +30,8 @@ namespace ziv {
 
 namespace {
 
-const QString kStylesheet = QStringLiteral("stylesheet");
 constexpr double kHeaderHeight = 16.0;
 constexpr double kOutlineRoom = 320.0;
-
-QString editorString(const QString& key)
-{
-    return localizedString(QStringLiteral("StylesheetEditorStrings"), key);
-}
 
 Ref<Dictionary> sampleTextAttributes()
 {

@@ -1,6 +1,7 @@
 #include "stylesheet_editors/QUR_stylesheetSetEditor.h"
 
 #include "stylesheet_editors/QUR_stylesheetSetEditorSurrogate.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "controller/StyleFileDecoders.h"
@@ -35,14 +36,7 @@ namespace ziv {
 
 namespace {
 
-const QString kStylesheet = QStringLiteral("stylesheet");
-const QString kTitle = QStringLiteral("title");
 const QString kComment = QStringLiteral("comment");
-
-QString editorString(const QString& key)
-{
-    return localizedString(QStringLiteral("StylesheetEditorStrings"), key);
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "toolbox/DocumentBackups.h"
 #include "toolbox/Files.h"
 #include "toolbox/NotificationBus.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -24,11 +25,6 @@
 namespace ziv {
 
 namespace {
-
-QString gui(const QString& key)
-{
-    return localizedString(QStringLiteral("GUIStrings"), key);
-}
 
 // The questions as window-modal dialogs of the document's window.
 class StyleFileQuestions : public DocumentQuestions {

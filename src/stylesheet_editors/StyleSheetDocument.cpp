@@ -6,6 +6,7 @@
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet_editors/QUR_stylesheetSetEditor.h"
 #include "toolbox/AdvancedLog.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>
@@ -14,11 +15,7 @@ namespace ziv {
 
 namespace {
 
-const QString kStylesheet = QStringLiteral("stylesheet");
-const QString kTitle = QStringLiteral("title");
-const QString kWindowFrame = QStringLiteral("window frame");
 const QString kPanelLayout = QStringLiteral("panel layout");
-const QString kVersion = QStringLiteral("version");
 
 Ref<Dictionary> emptyDocument()
 {

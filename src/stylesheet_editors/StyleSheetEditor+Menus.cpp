@@ -9,6 +9,7 @@
 #include "toolbox/Colors.h"
 #include "toolbox/Drawing.h"
 #include "toolbox_widgets/MenuBuilding.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QFontDatabase>
 #include <QMenu>
@@ -19,11 +20,6 @@
 namespace ziv {
 
 namespace {
-
-QString editorString(const QString& key)
-{
-    return localizedString(QStringLiteral("StylesheetEditorStrings"), key);
-}
 
 void addSeparator(QMenu* menu, StyleSheetEditor* editor)
 {

@@ -11,6 +11,7 @@
 #include "stylesheet/StylesheetKeys.h"
 #include "stylesheet_editors/StyleSheetEditorViews.h"
 #include "toolbox_widgets/MenuBuilding.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -28,11 +29,6 @@
 namespace ziv {
 
 namespace {
-
-QString editorString(const QString& key)
-{
-    return localizedString(QStringLiteral("StylesheetEditorStrings"), key);
-}
 
 enum Column { RuleColumn, LevelColumn, ValueColumn, PopupColumn, RemoveColumn };
 

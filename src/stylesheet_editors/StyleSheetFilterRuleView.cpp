@@ -9,6 +9,7 @@
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserDefaults.h"
 #include "stylesheet/FilterManager.h"
+#include "stylesheet_editors/EditorsShared.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,8 +22,6 @@
 namespace ziv {
 
 namespace {
-
-const QString Strings = QStringLiteral("StylesheetEditorStrings");
 
 QString untitled()
 {

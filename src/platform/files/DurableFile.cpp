@@ -1,4 +1,5 @@
 #include "platform/files/DurableFile.h"
+#include "platform/files/ErrorOut.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,12 +18,6 @@ namespace {
 QString systemError(int number)
 {
     return QString::fromLocal8Bit(std::strerror(number));
-}
-
-void setError(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
 }
 
 bool writeAll(int fd, const char* data, qint64 size)

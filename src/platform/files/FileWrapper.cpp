@@ -1,6 +1,7 @@
 #include "platform/files/FileWrapper.h"
 
 #include "platform/files/DurableFile.h"
+#include "platform/files/ErrorOut.h"
 
 #include "platform/services/PlatformLog.h"
 #include "platform/values/Archiver.h"
@@ -22,12 +23,6 @@ Ref<FileWrapper> readFileWrapperLazily(const QString& path)
 }
 
 namespace {
-
-void setError(QString* error, const QString& message)
-{
-    if (error)
-        *error = message;
-}
 
 Ref<FileWrapper> readPath(const QString& path, int depth, QString* error)
 {

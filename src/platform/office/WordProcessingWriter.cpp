@@ -264,7 +264,7 @@ Page pageOf(const Dictionary* attributes)
     return page;
 }
 
-QString twips(double points)
+QString twipsText(double points)
 {
     return QString::number(std::lround(points * 20.0));
 }
@@ -353,14 +353,14 @@ void writeParagraphProperties(QXmlStreamWriter& xml, const Paragraph& paragraph)
                     : tab.type == TextTabType::Center ? QStringLiteral("center")
                     : tab.type == TextTabType::Decimal ? QStringLiteral("decimal")
                                                        : QStringLiteral("left"));
-            xml.writeAttribute(QStringLiteral("w:pos"), twips(tab.location));
+            xml.writeAttribute(QStringLiteral("w:pos"), twipsText(tab.location));
         }
         xml.writeEndElement();
     }
     if (paragraph.lineHeightMultiple > 0 || paragraph.spacingBefore > 0 || paragraph.spacingAfter > 0) {
         xml.writeEmptyElement(QStringLiteral("w:spacing"));
-        xml.writeAttribute(QStringLiteral("w:before"), twips(paragraph.spacingBefore));
-        xml.writeAttribute(QStringLiteral("w:after"), twips(paragraph.spacingAfter));
+        xml.writeAttribute(QStringLiteral("w:before"), twipsText(paragraph.spacingBefore));
+        xml.writeAttribute(QStringLiteral("w:after"), twipsText(paragraph.spacingAfter));
         if (paragraph.lineHeightMultiple > 0) {
             xml.writeAttribute(QStringLiteral("w:line"), QString::number(std::lround(paragraph.lineHeightMultiple * 240.0)));
             xml.writeAttribute(QStringLiteral("w:lineRule"), QStringLiteral("auto"));
@@ -370,14 +370,14 @@ void writeParagraphProperties(QXmlStreamWriter& xml, const Paragraph& paragraph)
     // indent is measured from the right margin (a positive one from the left edge, which only
     // a text width could turn into a right indent).
     xml.writeEmptyElement(QStringLiteral("w:ind"));
-    xml.writeAttribute(QStringLiteral("w:left"), twips(paragraph.headIndent));
+    xml.writeAttribute(QStringLiteral("w:left"), twipsText(paragraph.headIndent));
     if (paragraph.tailIndent < 0)
-        xml.writeAttribute(QStringLiteral("w:right"), twips(-paragraph.tailIndent));
+        xml.writeAttribute(QStringLiteral("w:right"), twipsText(-paragraph.tailIndent));
     const double first = paragraph.firstLineHeadIndent - paragraph.headIndent;
     if (first >= 0)
-        xml.writeAttribute(QStringLiteral("w:firstLine"), twips(first));
+        xml.writeAttribute(QStringLiteral("w:firstLine"), twipsText(first));
     else
-        xml.writeAttribute(QStringLiteral("w:hanging"), twips(-first));
+        xml.writeAttribute(QStringLiteral("w:hanging"), twipsText(-first));
     if (paragraph.alignment && *paragraph.alignment != TextAlignment::Natural) {
         xml.writeEmptyElement(QStringLiteral("w:jc"));
         const TextAlignment a = *paragraph.alignment;
@@ -504,14 +504,14 @@ void writeSection(QXmlStreamWriter& xml, const Page& page)
     xml.writeStartElement(QStringLiteral("w:sectPr"));
     if (page.paperSize) {
         xml.writeEmptyElement(QStringLiteral("w:pgSz"));
-        xml.writeAttribute(QStringLiteral("w:w"), twips(page.paperSize->width()));
-        xml.writeAttribute(QStringLiteral("w:h"), twips(page.paperSize->height()));
+        xml.writeAttribute(QStringLiteral("w:w"), twipsText(page.paperSize->width()));
+        xml.writeAttribute(QStringLiteral("w:h"), twipsText(page.paperSize->height()));
     }
     if (page.margins[0] || page.margins[1] || page.margins[2] || page.margins[3]) {
         xml.writeEmptyElement(QStringLiteral("w:pgMar"));
         const char* names[] = {"w:top", "w:right", "w:bottom", "w:left"};
         for (int i = 0; i < 4; ++i)
-            xml.writeAttribute(QString::fromLatin1(names[i]), twips(page.margins[i].value_or(72.0)));
+            xml.writeAttribute(QString::fromLatin1(names[i]), twipsText(page.margins[i].value_or(72.0)));
         xml.writeAttribute(QStringLiteral("w:header"), QStringLiteral("720"));
         xml.writeAttribute(QStringLiteral("w:footer"), QStringLiteral("720"));
         xml.writeAttribute(QStringLiteral("w:gutter"), QStringLiteral("0"));

@@ -1,4 +1,5 @@
 #include "platform/textformats/CompoundFile.h"
+#include "platform/files/ErrorOut.h"
 
 #include <QtEndian>
 
@@ -22,13 +23,6 @@ std::uint16_t u16(const QByteArray& data, qsizetype at)
 std::uint32_t u32(const QByteArray& data, qsizetype at)
 {
     return qFromLittleEndian<std::uint32_t>(data.constData() + at);
-}
-
-bool fail(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
-    return false;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/textformats/CompoundFile.h"
+#include "platform/files/ErrorOut.h"
 
 #include <QColor>
 #include <QtEndian>
@@ -716,13 +717,6 @@ QString linkOfFieldInstruction(const QString& instruction)
         return trimmed.mid(open + 1, close - open - 1);
     const QStringList words = trimmed.split(u' ', Qt::SkipEmptyParts);
     return words.size() > 1 ? words.last() : QString();
-}
-
-bool fail(QString* error, const QString& reason)
-{
-    if (error)
-        *error = reason;
-    return false;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "views/editor/FieldEditorHost.h"
 #include "views/outline/FieldValues.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/ViewsShared.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -26,9 +27,6 @@
 namespace ziv {
 
 namespace {
-
-const QString KeyFold = QStringLiteral("fold");
-const QString KeyShow = QStringLiteral("show");
 
 bool isTypedField(const QString& type)
 {

@@ -3,6 +3,7 @@
 #include "views/editor/YX_textView.h"
 #include "views/editor/TextReplacements.h"
 #include "views/text/TextMarkFormats.h"
+#include "views/ViewsShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "platform/files/FileWrapper.h"
@@ -42,7 +43,6 @@ namespace ziv {
 
 namespace {
 
-const QString KeyTypingAttributes = QStringLiteral("typing attributes");
 const QString KeyVisibleRects = QStringLiteral("visible rects");
 const QString KeyCommentDisplayMode = QStringLiteral("comment.display_mode");
 const QString KeyCommentScaling = QStringLiteral("comment.scaling_factor");

@@ -8,6 +8,7 @@
 #include "platform/text/Color.h"
 #include "toolbox/Drawing.h"
 #include "views/outline/OutlineCellHost.h"
+#include "views/ViewsShared.h"
 
 #include <QPainter>
 
@@ -16,7 +17,6 @@ namespace ziv {
 namespace {
 
 const QString KeyColorLabelStyle = QStringLiteral("color-label");
-const QString KeyBackgroundColor = QStringLiteral("background-color");
 
 bool hasArea(const QRectF& r)
 {

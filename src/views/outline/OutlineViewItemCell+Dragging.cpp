@@ -5,11 +5,11 @@
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
 #include "views/outline/OutlineCellHost.h"
+#include "views/ViewsShared.h"
 
 namespace ziv {
 
 namespace {
-const QString KeyExpand = QStringLiteral("expand");
 }
 
 QRectF OutlineViewItemCell::dragFrame() const

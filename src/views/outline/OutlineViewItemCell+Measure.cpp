@@ -14,6 +14,7 @@
 #include "views/outline/FieldValues.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
+#include "views/ViewsShared.h"
 
 #include <cmath>
 
@@ -22,8 +23,6 @@ namespace ziv {
 namespace {
 
 int g_measurementCount = 0;
-
-const QString KeyTypingAttributes = QStringLiteral("typing attributes");
 
 // A copy in which no paragraph's tail indent reaches the width, or the text itself when none
 // does. Clamping the stored text would change the user's formatting each time a column is

@@ -3,6 +3,7 @@
 #include "controller/ConnectionSupport.h"
 #include "platform/text/Color.h"
 #include "platform/values/Array.h"
+#include "views/ViewsShared.h"
 
 #include <QPainter>
 
@@ -19,12 +20,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 
-QColor colorOf(const Ref<Dictionary>& style, const QString& key, const QColor& fallback)
-{
-    if (Ref<Color> color = style ? style->objectForKey(key).as<Color>() : nullptr)
-        return color->toQColor();
-    return fallback;
-}
 } // namespace
 
 ConnectionStroke connectionBezierPathWIthProperties(

@@ -11,6 +11,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/OutlineViewColumns.h"
+#include "views/ViewsShared.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -23,12 +24,6 @@ namespace ziv {
 using namespace connection_keys;
 
 namespace {
-QColor colorOf(const Ref<Dictionary>& connection, const QString& key, const QColor& fallback)
-{
-    if (Ref<Color> color = connection->objectForKey(key).as<Color>())
-        return color->toQColor();
-    return fallback;
-}
 
 // The item itself when it has a row, else its nearest ancestor with one (an attribute item
 // through its owner); null when none shows.

@@ -18,6 +18,7 @@
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/YX_baseView.h"
+#include "views/ViewsShared.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -30,7 +31,6 @@
 namespace ziv {
 
 namespace {
-const QString KeyShow = QStringLiteral("show");
 
 // Vertical overlap; touching counts.
 bool meetsVertically(const QRectF& frame, const QRectF& rect)
@@ -43,13 +43,6 @@ bool meetsVertically(const QRectF& frame, const QRectF& rect)
 bool containsOrIntersects(const QRectF& rect, const QRectF& other)
 {
     return rect.contains(other) || rect.intersects(other);
-}
-
-QColor colorOfValue(const Value& value)
-{
-    if (Ref<Color> color = value.as<Color>())
-        return color->toQColor();
-    return {};
 }
 
 // The selected-text background colour darkened by a level, with an alpha.

@@ -10,6 +10,7 @@
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/QUR_columnView.h"
 #include "views/text/TextDrawingManager.h"
+#include "views/ViewsShared.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -23,12 +24,6 @@
 namespace ziv {
 
 namespace {
-QColor colorOfValue(const Value& value)
-{
-    if (Ref<Color> color = value.as<Color>())
-        return color->toQColor();
-    return {};
-}
 } // namespace
 
 QUR_columnHeaderView::QUR_columnHeaderView(QWidget* parent)

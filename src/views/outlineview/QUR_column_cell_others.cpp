@@ -15,6 +15,7 @@
 #include "views/outlineview/OutlineViewDocument.h"
 #include "views/text/TextDrawingManager.h"
 #include "views/text/TextGeometryManager.h"
+#include "views/ViewsShared.h"
 
 #include <QPainter>
 
@@ -24,13 +25,7 @@ ViewCursor viewCursorForCellCursor(CellCursor cursor);
 
 namespace {
 const QString KeyColorLabel = QStringLiteral("color-label");
-const QString KeyBackgroundColor = QStringLiteral("background-color");
 const QString KeyBorder = QStringLiteral("border");
-
-OutlineViewItemCell* cellOf(ControllerItem* item)
-{
-    return OutlineViewItemCell::cellOf(item);
-}
 
 QString fieldOf(const Ref<Dictionary>& column)
 {

@@ -2,6 +2,7 @@
 // decided by the part of the row it lands on.
 #include "views/outlineview/ColumnCells.h"
 #include "views/outlineview/OutlineViewColumns.h"
+#include "views/ViewsShared.h"
 
 #include "controller/ControllerDocument.h"
 #include "model/ControllerItem.h"
@@ -13,13 +14,6 @@
 namespace ziv {
 
 namespace {
-const QString KeyExpand = QStringLiteral("expand");
-const QString KeyFold = QStringLiteral("fold");
-
-OutlineViewItemCell* cellOf(ControllerItem* item)
-{
-    return OutlineViewItemCell::cellOf(item);
-}
 
 ViewCursor viewCursorOf(CellCursor cursor)
 {
