@@ -109,11 +109,15 @@ void applyPostProcessEntry(AttributedString& text, const Ref<Dictionary>& entry,
         else
             changed = font->isItalic() ? fonts.convertFontToNotHaveTrait(font, ItalicFontMask)
                                        : fonts.convertFontToHaveTrait(font, ItalicFontMask);
-        if (changed && run.length > 0)
-            text.addAttribute(FontAttributeName, Value(changed), run);
         if (run.length <= 0)
             break;
-        index = run.location + run.length;
+        // The run of one font can reach past the entry's range (a text without fonts is one
+        // run): only the range changes.
+        const qsizetype runEnd = std::min(run.location + run.length, end);
+        const Range changedRange {std::max(run.location, range.location), runEnd - std::max(run.location, range.location)};
+        if (changed && changedRange.length > 0)
+            text.addAttribute(FontAttributeName, Value(changed), changedRange);
+        index = runEnd;
     } while (index < end && index < text.length());
 }
 

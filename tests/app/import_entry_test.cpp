@@ -353,7 +353,7 @@ TEST_F(ImportEntryTest, ActaAndMoreOutlinesFromTheImportMenuBecomeDocumentsAndBr
     EXPECT_TRUE(boldFont->isEqual(*FontManager::sharedFontManager().convertFontToHaveTrait(fieldFont, BoldFontMask)))
         << boldFont->fontName().toStdString() << " over " << fieldFont->fontName().toStdString();
     const Ref<Font> plainFont = alphaText->attributeAtIndex(FontAttributeName, 0).as<Font>();
-    EXPECT_TRUE(!plainFont || plainFont->isEqual(*fieldFont)) << "the rest keeps the stylesheet's font";
+    EXPECT_TRUE(!plainFont || plainFont->isEqual(*fieldFont)) << "the rest keeps the stylesheet's font: " << (plainFont ? plainFont->description().toStdString() : "") << " / " << fieldFont->description().toStdString();
     EXPECT_TRUE(alphaText->attributeAtIndex(QStringLiteral("ziv text attributes for post process"), 0).isNil());
     ASSERT_TRUE(alpha->child());
     EXPECT_EQ(alpha->child()->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>()->string(), QStringLiteral("remember"));

@@ -74,3 +74,30 @@ TEST(Font, DescriptorAndDefaults)
     EXPECT_TRUE(missing->isBold() && missing->isItalic());
     EXPECT_EQ(missing->fontName(), QStringLiteral("GoneSans-BoldItalic"));
 }
+
+// The desktop's generic names ("Sans Serif" is the usual default font) are listed by the font
+// database with faces of their own that include no bold, so the traits must come from the
+// family each name draws with.
+TEST(Font, GenericFamiliesTakeTraits)
+{
+    FontManager& fm = FontManager::sharedFontManager();
+    for (const char* name : {"Sans Serif", "Serif", "Monospace"}) {
+        SCOPED_TRACE(name);
+        const QString family = QString::fromLatin1(name);
+        // Made the ways a document gets it: from the desktop's font, by name, and as stored.
+        const Ref<Font> fonts[] = {Font::fontWithQFont(QFont(family, 12)), Font::fontWithName(family, 12),
+            Font::fontWithFamilyFace(family, QStringLiteral("Normal"), 12)};
+        for (const Ref<Font>& font : fonts) {
+            ASSERT_TRUE(font);
+            EXPECT_FALSE(font->isBold());
+            auto bold = fm.convertFontToHaveTrait(font, BoldFontMask);
+            EXPECT_TRUE(bold->isBold()) << qPrintable(font->displayName());
+            EXPECT_FALSE(fm.convertFontToHaveTrait(bold, UnboldFontMask)->isBold());
+            EXPECT_TRUE(fm.convertFontToHaveTrait(font, ItalicFontMask)->isItalic());
+            EXPECT_TRUE(fm.convertWeight(true, font)->isBold());
+        }
+    }
+    auto missing = Font::fontWithFamilyFace(QStringLiteral("Gone Sans"), QStringLiteral("Regular"), 10);
+    EXPECT_FALSE(fm.convertFontToHaveTrait(missing, BoldFontMask)->isBold());
+    EXPECT_FALSE(fm.availableFontFamilies().contains(QStringLiteral("Sans Serif")));
+}

@@ -92,7 +92,10 @@ public:
     {
         QMutexLocker lock(&_mutex);
         load();
-        auto it = _families.find(name.toLower());
+        QString key = name.toLower();
+        if (auto alias = _aliases.find(key); alias != _aliases.end())
+            key = alias->second;
+        auto it = _families.find(key);
         return it == _families.end() ? nullptr : &it->second;
     }
 
@@ -149,12 +152,43 @@ private:
                 _names.emplace(compact + style, std::make_pair(family, face.style));
             }
         }
+        resolveGenericFamilies();
         // The family name alone names the regular face; added last so that a face name that
         // happens to equal another family's name does not hide it.
         for (const auto& [key, info] : _families)
             if (const Face* regular = regularFace(info))
                 _names.insert_or_assign(
                     normalisedName(info.family), std::make_pair(info.family, regular->style));
+        for (const auto& [generic, key] : _aliases) {
+            const FamilyInfo& info = _families.at(key);
+            if (const Face* regular = regularFace(info))
+                _names.insert_or_assign(normalisedName(generic), std::make_pair(info.family, regular->style));
+        }
+    }
+
+    // The desktop's generic names are listed as families whose few faces (no bold among them)
+    // only stand for whatever family the name draws with, so no trait could be changed in
+    // them. Each is taken as the family it draws with.
+    void resolveGenericFamilies()
+    {
+        static const char* const generics[]
+            = {"Sans Serif", "Serif", "Monospace", "Sans", "Mono", "sans-serif", "System-ui"};
+        for (const char* generic : generics) {
+            QString name = QString::fromLatin1(generic);
+            QString key = name.toLower();
+            if (!_families.contains(key))
+                continue;
+            QString drawn = QFontInfo(QFont(name)).family().toLower();
+            if (drawn == key || !_families.contains(drawn))
+                continue;
+            for (const Face& face : _families.at(key).faces) {
+                QString style = normalisedName(face.style);
+                _names.erase(normalisedName(name) + u'-' + style);
+                _names.erase(normalisedName(name) + style);
+            }
+            _families.erase(key);
+            _aliases.emplace(key, drawn);
+        }
     }
 
 public:
@@ -177,6 +211,7 @@ private:
     bool _loaded = false;
     std::map<QString, FamilyInfo> _families;
     std::map<QString, std::pair<QString, QString>> _names;
+    std::map<QString, QString> _aliases; // generic name -> the family it draws with, lower case
 };
 
 std::uint32_t traitsOf(const Face& face)
@@ -224,6 +259,15 @@ const Face* bestFace(const FamilyInfo& info, bool italic, const QString& width, 
         }
     }
     return best;
+}
+
+// The face a font stands for in a family: its own by name, else (a face the family does not
+// have, as a generic name's "Normal") the one nearest to its traits.
+const Face* faceOfFont(const FamilyInfo& info, const Font& font)
+{
+    if (const Face* face = findFace(info, font.faceName()))
+        return face;
+    return bestFace(info, font.isItalic(), widthOfStyle(font.faceName()), qtWeightFromFontWeight(font.weight()));
 }
 
 struct UserFonts {
@@ -604,7 +648,7 @@ Ref<Font> FontManager::convertFontToHaveTrait(const Ref<Font>& font, std::uint32
     if (!font)
         return font;
     const FamilyInfo* info = FontCatalogue::shared().family(font->familyName());
-    const Face* current = info ? findFace(*info, font->faceName()) : nullptr;
+    const Face* current = info ? faceOfFont(*info, *font) : nullptr;
     if (!current)
         return font;
     bool italic = current->italic;
@@ -653,7 +697,7 @@ Ref<Font> FontManager::convertWeight(bool upFlag, const Ref<Font>& font) const
     if (!font)
         return font;
     const FamilyInfo* info = FontCatalogue::shared().family(font->familyName());
-    const Face* current = info ? findFace(*info, font->faceName()) : nullptr;
+    const Face* current = info ? faceOfFont(*info, *font) : nullptr;
     if (!current)
         return font;
     const Face* next = nullptr;
