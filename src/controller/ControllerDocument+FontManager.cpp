@@ -1,12 +1,12 @@
 // The font manager's commands: bold and italic, a point bigger or smaller, underline. They act on
 // the window's first responder as the other text attribute commands do.
 #include "controller/ControllerDocument.h"
+#include "model/ControllerItem.h"
+#include "controller/FieldEditor.h"
 
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
-
-#include <QFontInfo>
 
 #include <algorithm>
 
@@ -24,33 +24,23 @@ bool fontHasTrait(const Font& font, std::uint32_t trait)
     return trait == BoldFontMask ? font.isBold() : trait == ItalicFontMask ? font.isItalic() : false;
 }
 
-// The font with the trait put on or taken off. A family known to the font database by an alias
-// only ("Sans Serif") has no faces to convert between: the family the alias stands for has.
+// The font with the trait put on or taken off.
 Ref<Font> convertTrait(const Ref<Font>& font, std::uint32_t trait, bool remove)
 {
     const FontManager& manager = FontManager::sharedFontManager();
-    const auto convert = [&](const Ref<Font>& from) {
-        return remove ? manager.convertFontToNotHaveTrait(from, trait) : manager.convertFontToHaveTrait(from, trait);
-    };
-    Ref<Font> converted = convert(font);
-    if (!converted || fontHasTrait(*converted, trait) != remove)
-        return converted;
-    const QString resolved = QFontInfo(font->toQFont()).family();
-    if (resolved.isEmpty() || resolved == font->familyName())
-        return converted;
-    const std::uint32_t kept = font->traits() & (BoldFontMask | ItalicFontMask);
-    const Ref<Font> real = manager.fontWithFamily(resolved, kept, font->weight(), font->pointSize());
-    const Ref<Font> again = real ? convert(real) : nullptr;
-    return again && fontHasTrait(*again, trait) != remove ? again : converted;
+    return remove ? manager.convertFontToNotHaveTrait(font, trait) : manager.convertFontToHaveTrait(font, trait);
 }
 
-// Every run with a font gets the one the function makes of it; runs without one keep none.
-template<class F> void changeFonts(AttributedString& text, F&& make)
+// Every run gets the font the function makes of its own; a run without one is drawn in the
+// field's font, so it gets what the function makes of that.
+template<class F> void changeFonts(AttributedString& text, const Ref<Font>& baseFont, F&& make)
 {
     std::vector<std::pair<Range, Ref<Font>>> changes;
     text.enumerateAttribute(FontAttributeName, {0, text.length()}, [&](const Value& value, Range range, bool*) {
         if (const Ref<Font> font = value.as<Font>())
             changes.emplace_back(range, make(font));
+        else if (baseFont)
+            changes.emplace_back(range, make(baseFont));
     });
     for (const auto& [range, font] : changes)
         if (font)
@@ -66,6 +56,19 @@ template<class F> void changeTypingFont(Dictionary& typing, F&& make)
 
 } // namespace
 
+Ref<Font> ControllerDocument::fontOfRunsWithoutFont(TextResponder* responder) const
+{
+    if (!responder)
+        return nullptr;
+    FieldEditor* editor = textview();
+    ControllerItem* item = responder == editor ? editor->editingItem() : nullptr;
+    if (item)
+        if (const Ref<Dictionary> attributes = item->textAttributesForField(_cursoredField))
+            if (Ref<Font> font = attributes->objectForKey(FontAttributeName).as<Font>())
+                return font;
+    return Font::userFontOfSize(0);
+}
+
 int ControllerDocument::fontTraitState(int tag) const
 {
     const std::uint32_t trait = traitForTag(tag);
@@ -77,7 +80,9 @@ int ControllerDocument::fontTraitState(int tag) const
     const Ref<AttributedString> text = responder->textStorage();
     for (Range range : responder->selectedRanges())
         if (text && range.length > 0 && range.end() <= text->length()) {
-            const Ref<Font> font = text->attributeAtIndex(FontAttributeName, range.location).as<Font>();
+            Ref<Font> font = text->attributeAtIndex(FontAttributeName, range.location).as<Font>();
+            if (!font)
+                font = fontOfRunsWithoutFont(responder);
             return font && fontHasTrait(*font, trait) ? 1 : 0;
         }
     const Ref<Dictionary> typing = responder->typingAttributes();
@@ -93,7 +98,8 @@ void ControllerDocument::addFontTrait(int tag)
     // The first font decides for the whole selection, so one click makes it all alike.
     const bool remove = fontTraitState(tag) == 1;
     const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
-    if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, make); },
+    const Ref<Font> base = fontOfRunsWithoutFont(firstResponderText());
+    if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
             [&](Dictionary& typing) { changeTypingFont(typing, make); }))
         nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));
 }
@@ -107,7 +113,8 @@ void ControllerDocument::modifyFont(int tag)
     const auto make = [&](const Ref<Font>& font) {
         return manager.convertFontToSize(font, std::max(1.0, font->pointSize() + step));
     };
-    if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, make); },
+    const Ref<Font> base = fontOfRunsWithoutFont(firstResponderText());
+    if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
             [&](Dictionary& typing) { changeTypingFont(typing, make); }))
         nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));
 }

@@ -34,6 +34,7 @@ class CloneItem;
 class Color;
 class Columns;
 class ControllerItem;
+class Font;
 class Pasteboard;
 class AttributedString;
 class Document;
@@ -909,6 +910,8 @@ public:
     int textAlignmentColumn() const;
     // 1 when the selection's first font (the typing font without a selection) has the trait.
     int fontTraitState(int tag) const;
+    // The font a run of the responder's text without a font of its own is drawn in.
+    Ref<Font> fontOfRunsWithoutFont(TextResponder* responder) const;
     // Null removes the colour.
     void setTextForegroundColorWithColor(const Ref<Color>& color);
     void setTextBackgroundColorWithColor(const Ref<Color>& color);

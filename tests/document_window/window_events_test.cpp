@@ -5,6 +5,7 @@
 #include "document_window/SharedProgressPanel.h"
 #include "model/ModelDefaults.h"
 #include "model/Outline.h"
+#include "platform/text/Font.h"
 #include "views/editor/YX_textView.h"
 #include "platform/services/NotificationCenter.h"
 #include "platform/services/UserDefaults.h"
@@ -198,17 +199,41 @@ TEST(WindowEvents, TheStandardTextKeysWorkInAField)
     window.validateMenu(window.menuNamed(QStringLiteral("Format")));
     EXPECT_FALSE(bold->isEnabled()); // nothing to change yet
 
-    ControllerItem* item = itemNamed(window, QStringLiteral("item 2"));
     ControllerDocument& controller = window.documentController();
-    controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
-    controller.setCursoredField(FieldText);
-    controller.setEditingWoUndo(true, item, true);
     YX_textView* editor = window.fieldEditor();
-    editor->setFocus();
-    editor->selectAll();
+    const auto editAll = [&](ControllerItem* item) {
+        controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
+        controller.setCursoredField(FieldText);
+        controller.setEditingWoUndo(true, item, true);
+        editor->setFocus();
+        editor->selectAll();
+    };
+    editAll(itemNamed(window, QStringLiteral("item 2")));
     QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_TRUE(editor->textCursor().charFormat().font().bold() || editor->currentCharFormat().fontWeight() > QFont::Normal);
+
+    // A text whose runs carry no font (as other programs and the library write it) is drawn in
+    // the field's font: the keys make that bold and plain again, and the menu shows it.
+    controller.setEditingWoUndo(false, nullptr, true);
+    ControllerItem* plain = itemNamed(window, QStringLiteral("item 1"));
+    plain->setString(AttributedString::create(QStringLiteral("item 1")), FieldText);
+    editAll(plain);
+    const auto fontAtStart = [&] { return editor->textStorage()->attributeAtIndex(FontAttributeName, 0).as<Font>(); };
+    ASSERT_FALSE(fontAtStart());
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(fontAtStart());
+    EXPECT_TRUE(fontAtStart()->isBold());
+    window.validateMenu(window.menuNamed(QStringLiteral("Format")));
+    EXPECT_TRUE(bold->isChecked());
+    QTest::keyClick(editor, Qt::Key_B, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(fontAtStart()->isBold());
+    controller.setEditingWoUndo(false, nullptr, true);
+    const Ref<AttributedString> stored = plain->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->string(), QStringLiteral("item 1"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/text/Font.h"
 
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -84,6 +86,10 @@ TEST(Font, GenericFamiliesTakeTraits)
     for (const char* name : {"Sans Serif", "Serif", "Monospace"}) {
         SCOPED_TRACE(name);
         const QString family = QString::fromLatin1(name);
+        // Which traits there are to take depends on the faces installed for the family drawn.
+        const QStringList drawnFaces = fm.availableMembersOfFontFamily(QFontInfo(QFont(family)).family());
+        const bool hasItalic = drawnFaces.filter(QStringLiteral("Italic")).size() + drawnFaces.filter(QStringLiteral("Oblique")).size() > 0;
+        ASSERT_FALSE(drawnFaces.filter(QStringLiteral("Bold")).isEmpty()) << "the font database has faces for it";
         // Made the ways a document gets it: from the desktop's font, by name, and as stored.
         const Ref<Font> fonts[] = {Font::fontWithQFont(QFont(family, 12)), Font::fontWithName(family, 12),
             Font::fontWithFamilyFace(family, QStringLiteral("Normal"), 12)};
@@ -93,7 +99,7 @@ TEST(Font, GenericFamiliesTakeTraits)
             auto bold = fm.convertFontToHaveTrait(font, BoldFontMask);
             EXPECT_TRUE(bold->isBold()) << qPrintable(font->displayName());
             EXPECT_FALSE(fm.convertFontToHaveTrait(bold, UnboldFontMask)->isBold());
-            EXPECT_TRUE(fm.convertFontToHaveTrait(font, ItalicFontMask)->isItalic());
+            EXPECT_EQ(fm.convertFontToHaveTrait(font, ItalicFontMask)->isItalic(), hasItalic);
             EXPECT_TRUE(fm.convertWeight(true, font)->isBold());
         }
     }
