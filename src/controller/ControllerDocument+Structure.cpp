@@ -331,6 +331,9 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         _singleRemovedRow = {};
         _singleRemovedKeep = nullptr;
     }
+    // Rows that lag behind a splice find their places through the list as it is.
+    if (!shownGone.empty())
+        ControllerItem::settleLaggingRows();
     if (shownGone.size() <= 16) {
         for (ControllerItem* item : shownGone)
             if (auto found = std::find(_displayedItemsArray.begin(), _displayedItemsArray.end(), item);

@@ -63,6 +63,7 @@ ControllerDocument::ControllerDocument(Document* document, ControllerOwner* owne
 
 ControllerDocument::~ControllerDocument()
 {
+    ControllerItem::forgetLaggingRowsOf(&_displayedItemsArray);
     NotificationCenter::defaultCenter().removeObserver(this);
     if (UndoManager* manager = undoManager())
         manager->removeAllActionsWithTarget(this);

@@ -21,6 +21,7 @@ void DocumentWindow::prepareForRevert()
     _controller->unselectAll();
     // The selection's lists of items and the rows shown name items the read frees.
     _controller->deselectAllObjects();
+    ControllerItem::settleLaggingRows();
     _controller->displayedItemsArray().clear();
     _controller->flushOnScreenItems();
     setDestItem(nullptr);

@@ -74,9 +74,65 @@ int ControllerItem::compareVisibleSerialNumber(const ControllerItem* other) cons
 {
     if (!other)
         return 1;
-    if (_visibleSerialNumber < other->_visibleSerialNumber)
+    const int mine = visibleSerialNumber();
+    const int theirs = other->visibleSerialNumber();
+    if (mine < theirs)
         return -1;
-    return _visibleSerialNumber > other->_visibleSerialNumber ? 1 : 0;
+    return mine > theirs ? 1 : 0;
+}
+
+bool ControllerItem::rowLags(size_t* place) const
+{
+    // A row above the lag holds its own number; a lagging row is found where its stored number
+    // plus the lag points. Each item is in the list once, so the two never both match (with no
+    // lag in numbers, the stored number of a lagging row is not above the lag's start).
+    const LaggingRows& lag = *s_laggingRows;
+    const std::vector<ControllerItem*>& rows = *lag.rows;
+    const int stored = _visibleSerialNumber;
+    if (stored < 0)
+        return false;
+    if (size_t(stored) < lag.from && size_t(stored) < rows.size() && rows[size_t(stored)] == this)
+        return false;
+    const long long truly = (long long)stored + lag.numbers;
+    if (truly < (long long)lag.from || truly >= (long long)rows.size() || rows[size_t(truly)] != this)
+        return false;
+    *place = size_t(truly);
+    return true;
+}
+
+int ControllerItem::laggingSerialNumber() const
+{
+    size_t place = 0;
+    return rowLags(&place) ? int(place) : _visibleSerialNumber;
+}
+
+double ControllerItem::laggingFrameOffset() const
+{
+    size_t place = 0;
+    return rowLags(&place) ? s_laggingRows->offset : 0;
+}
+
+void ControllerItem::setLaggingRows(const LaggingRows* lag)
+{
+    if (s_laggingRows && lag && s_laggingRows->rows != lag->rows)
+        settleLaggingRows();
+    s_laggingRows = lag;
+}
+
+void ControllerItem::settleLaggingRows()
+{
+    const LaggingRows* lag = s_laggingRows;
+    if (!lag)
+        return;
+    s_laggingRows = nullptr;
+    if (lag->settle)
+        lag->settle();
+}
+
+void ControllerItem::forgetLaggingRowsOf(const std::vector<ControllerItem*>* rows)
+{
+    if (s_laggingRows && s_laggingRows->rows == rows)
+        s_laggingRows = nullptr;
 }
 
 bool ControllerItem::shouldBeHiddenByFilter() const
@@ -246,12 +302,12 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     std::vector<ControllerItem*>& array, bool showInvisibleItems, std::vector<ControllerItem*>* removedRows)
 {
     DisplayedSplice splice;
-    if (!_isShown || _visibleSerialNumber < 0 || size_t(_visibleSerialNumber) >= array.size()
-        || array[size_t(_visibleSerialNumber)] != this)
+    const int place = visibleSerialNumber();
+    if (!_isShown || place < 0 || size_t(place) >= array.size() || array[size_t(place)] != this)
         return splice;
     // Below the item come the rows of its attribute chain, then those of its children: each
     // family is one run of rows, so only the rows that go and the row after them are looked at.
-    size_t start = size_t(_visibleSerialNumber) + 1;
+    size_t start = size_t(place) + 1;
     while (start < array.size() && underItem(array[start], this) == Under::AttributeChain)
         ++start;
     size_t end = start;

@@ -16,6 +16,9 @@
 #include <QImage>
 #include <QRectF>
 
+#include <functional>
+#include <vector>
+
 namespace ziv {
 
 class Color;
@@ -31,6 +34,22 @@ inline const QString KeyStyleSheetArrayCache = QStringLiteral("style sheet array
 inline const QString TextSelectionIdAttributeName = QStringLiteral("ziv text selection id");
 inline const QString TextConnectionAttributeName = QStringLiteral("ziv text connection");
 
+class ControllerItem;
+
+// Rows below a splice may keep the serial numbers and frames they had before it: the view that
+// spliced them notes here how far they lag, and reading a row's number or frame adds the lag, so
+// that no splice walks every row below it. The rows of one displayed list at a time may lag: the
+// rows from `from` on (by their place in the list now) hold serial numbers `numbers` too small
+// and frames `offset` too high; the rows above hold their own.
+struct LaggingRows {
+    const std::vector<ControllerItem*>* rows = nullptr;
+    size_t from = 0;
+    int numbers = 0;
+    double offset = 0;
+    // Brings every lagging row up to date; the lag is withdrawn before it is called.
+    std::function<void()> settle;
+};
+
 class ControllerItem : public AttributedItem {
 public:
     ControllerItem() = default;
@@ -43,8 +62,20 @@ public:
     bool isDeleted() const override { return _isDeleted; }
     bool isShown() const { return _isShown; }
     void setShow(bool value) { _isShown = value; }
-    int visibleSerialNumber() const { return _visibleSerialNumber; }
+    int visibleSerialNumber() const { return s_laggingRows ? laggingSerialNumber() : _visibleSerialNumber; }
+    // Sets the number as stored: the caller keeps the row out of any lag (see LaggingRows).
     void setVisibleSerialNumber(int value) { _visibleSerialNumber = value; }
+    // How far the stored frames of the item's row lag behind (0 unless its row lags).
+    double rowFrameLag() const { return s_laggingRows ? laggingFrameOffset() : 0; }
+    // The lag of one displayed list (null: none), set by the view that spliced it; setting a
+    // lag of another list first settles the one noted.
+    static const LaggingRows* laggingRows() { return s_laggingRows; }
+    static void setLaggingRows(const LaggingRows* lag);
+    // Every lagging row brought up to date, before the displayed list is changed or rows are
+    // written by anyone but the view that noted the lag.
+    static void settleLaggingRows();
+    // Forgets the lag of the list without touching its rows, which are going away.
+    static void forgetLaggingRowsOf(const std::vector<ControllerItem*>* rows);
     int compareVisibleSerialNumber(const ControllerItem* other) const;
     bool shouldBeHiddenByFilter() const;
 
@@ -111,6 +142,12 @@ public:
     bool entersChildren(bool showInvisibleItems) const;
 
 private:
+    int laggingSerialNumber() const;
+    double laggingFrameOffset() const;
+    // Whether the item's row is among the lagging rows (the place it truly holds when it is).
+    bool rowLags(size_t* place) const;
+    static inline const LaggingRows* s_laggingRows = nullptr;
+
     // The number before the flags, so that the flags leave room for those of the class above.
     int _visibleSerialNumber = -1;
     bool _isDeleted = false;

@@ -53,6 +53,8 @@ void QUR_documentPrintManager::calculateLayout()
     OutlineViewColumns* columns = columnManager();
     if (!controller || !columns)
         return;
+    // Pages set the rows' frames themselves.
+    ControllerItem::settleLaggingRows();
     Dictionary& o = *_printOptions;
 
     // 1. Page.

@@ -136,7 +136,7 @@ std::vector<CellFill> OutlineViewItemCell::familyBandFills(QPointF p, bool inPri
     const double m = _theDocument ? _theDocument->minOffsetToOutline() : 0;
     const double R = _cellFrame.x() + _cellFrame.width();
     const double itemHeight = _itemFrame.height();
-    const QRectF& D = _descendantsFrame;
+    const QRectF D = descendantsFrame();
     const bool hasDescendants = D.height() > 0;
     const double px = p.x(), py = p.y();
     auto color = [&](const QString& key, const QString& field) {
@@ -196,7 +196,7 @@ std::vector<CellBorder> OutlineViewItemCell::familyBorders(QPointF p, bool inPri
     const double m = _theDocument ? _theDocument->minOffsetToOutline() : 0;
     const double R = _cellFrame.x() + _cellFrame.width();
     const double itemHeight = _itemFrame.height();
-    const QRectF& D = _descendantsFrame;
+    const QRectF D = descendantsFrame();
     const bool hasDescendants = D.height() > 0;
     const double px = p.x(), py = p.y();
     const bool descendantsShown

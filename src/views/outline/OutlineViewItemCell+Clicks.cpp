@@ -127,7 +127,7 @@ void OutlineViewItemCell::clickField(
             if (t == QLatin1String("text")) {
                 const QRectF editor = controller->fieldEditorFrame();
                 const double location = c ? c->doubleForKey(KeyLocation) : 0;
-                const QPointF inEditor(p.x() + location - editor.x(), p.y() + _itemFrame.y() - editor.y());
+                const QPointF inEditor(p.x() + location - editor.x(), p.y() + itemFrame().y() - editor.y());
                 index = std::clamp(
                     controller->fieldEditorIndexAtPoint(inEditor), 0, controller->fieldEditorTextLength());
             }

@@ -53,7 +53,7 @@ bool OutlineViewItemCell::draggingOn(QPointF point)
         return false;
     const QRectF d = dragFrame();
     const double front = _theDocument ? _theDocument->frontColumnsWidth() : 0;
-    const QPointF local(point.x() - front, point.y() - _itemFrame.y());
+    const QPointF local(point.x() - front, point.y() - itemFrame().y());
     const QRectF zone(d.x() + 0.75 * d.width(), d.y(), d.width(), d.height());
     if (!_theItem->child() || !zone.contains(local) || _theItem->boolForKey(KeyExpand, FieldItem))
         return false;

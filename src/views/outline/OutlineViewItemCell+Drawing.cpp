@@ -141,7 +141,7 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
                 } else {
                     const double width = host->rectForIdentifier(ColumnOutline).width();
                     dashedFrame(
-                        painter, QRectF(P.x() + _itemFrame.x(), _itemFrame.y(), width, _itemFrame.height()));
+                        painter, QRectF(P.x() + _itemFrame.x(), itemFrame().y(), width, _itemFrame.height()));
                 }
             }
         }
@@ -332,7 +332,7 @@ void OutlineViewItemCell::drawField(QPainter& painter, const QString& field, con
         = type == QLatin1String("button") || (type == QLatin1String("text") && field == ColumnTag);
     if (popup && !inPrinting && host && host->isOutlinerDocument()) {
         const bool ownField = field == FieldText || field == FieldComment;
-        const QRectF hoverRect = ownField ? r : QRectF(r.x(), _itemFrame.y(), r.width(), _itemFrame.height());
+        const QRectF hoverRect = ownField ? r : QRectF(r.x(), itemFrame().y(), r.width(), _itemFrame.height());
         if (hoverRect.contains(host->onMousePoint())) {
             const double x = r.x() + r.width() - 3, y = hoverRect.y(), h = hoverRect.height();
             QPainterPath arrows;

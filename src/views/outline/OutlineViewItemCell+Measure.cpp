@@ -209,12 +209,12 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
 QRectF OutlineViewItemCell::rectOfField(const QString& field, Range range)
 {
     if (field.isNull() || field == FieldItem || !_theItem)
-        return _itemFrame;
+        return itemFrame();
     const double front = _theDocument ? _theDocument->frontColumnsWidth() : 0;
     QRectF rect;
     if (field == FieldText || field == FieldComment) {
         const QRectF& frame = field == FieldText ? _textFrame : _commentFrame;
-        rect = QRectF(frame.x() + front, _itemFrame.y() + frame.y(), frame.width(), frame.height());
+        rect = QRectF(frame.x() + front, itemFrame().y() + frame.y(), frame.width(), frame.height());
     } else {
         QRectF column;
         if (_theDocument)
@@ -222,7 +222,7 @@ QRectF OutlineViewItemCell::rectOfField(const QString& field, Range range)
                 if (Ref<Dictionary> dictionary = columns->columnsDictionaryForField(field))
                     column = _theDocument->rectForIdentifier(
                         dictionary->stringForKey(QStringLiteral("identifier")));
-        rect = QRectF(column.x(), _itemFrame.y(), column.width(), _itemFrame.height());
+        rect = QRectF(column.x(), itemFrame().y(), column.width(), _itemFrame.height());
     }
     if (range.location != Range::NotFound) {
         Ref<AttributedString> string = _theItem->attributedStringForIdentifier(field);

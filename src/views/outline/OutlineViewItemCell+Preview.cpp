@@ -41,7 +41,7 @@ Ref<Dictionary> OutlineViewItemCell::dictionaryForPreview()
         if (field == FieldItem) {
             if (const Ref<Dictionary>& cache = _theItem->stylesheetArrayCache(); cache && !cache->isEmpty())
                 entries->setObject(Value(cache), QStringLiteral("style sheets cache"));
-            entries->setObject(Value::rect(_itemFrame), QStringLiteral("item frame"));
+            entries->setObject(Value::rect(itemFrame()), QStringLiteral("item frame"));
             entries->setObject(Value::rect(_handleFrameNoBias), QStringLiteral("handle frame"));
             const Ref<Array> labels = _theDocument ? _theDocument->labelArray() : nullptr;
             const int label = _theItem->labelNumber();

@@ -702,10 +702,18 @@ void OutlineViewItemCell::setItemFrame(const QRectF& r)
     }
 }
 
+QRectF OutlineViewItemCell::laggingFrame(const FrameF& stored) const
+{
+    const double lag = _theItem ? _theItem->rowFrameLag() : 0;
+    if (lag == 0)
+        return stored;
+    return QRectF(stored.x(), double(float(stored.y() + lag)), stored.width(), stored.height());
+}
+
 QRectF OutlineViewItemCell::descendantsExtent() const
 {
     const double left = _checkboxFrame.x();
-    return QRectF(left, _itemFrame.y(), (_cellFrame.x() + _cellFrame.width()) - left, _itemFrame.height());
+    return QRectF(left, itemFrame().y(), (_cellFrame.x() + _cellFrame.width()) - left, _itemFrame.height());
 }
 
 QRectF OutlineViewItemCell::unitedDescendantsFrame(const QRectF& d, const QRectF& grow)
@@ -740,7 +748,7 @@ bool OutlineViewItemCell::gatherDescendantsFrameFromChildren()
         return false;
     // Stacking resets the frame at the row and grows it by every row below that descends from
     // it: by each child's row and, through the child, by the child's own descendants frame.
-    QRectF frame(1000000, _itemFrame.bottom(), -1000000, 0);
+    QRectF frame(1000000, itemFrame().bottom(), -1000000, 0);
     for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
         auto* shown = static_cast<ControllerItem*>(child);
         if (!shown->isShown())
@@ -749,7 +757,7 @@ bool OutlineViewItemCell::gatherDescendantsFrameFromChildren()
         if (!cell)
             return false;
         frame = unitedDescendantsFrame(frame, cell->descendantsExtent());
-        frame = unitedDescendantsFrame(frame, cell->_descendantsFrame);
+        frame = unitedDescendantsFrame(frame, cell->descendantsFrame());
     }
     _descendantsFrame = frame;
     return true;

@@ -8,6 +8,7 @@
 // OutlineViewItemCell+Layout.cpp, +Measure.cpp, +Dragging.cpp, +Preview.cpp.
 #pragma once
 
+#include "model/ControllerItem.h"
 #include "model/OutlineItem.h"
 #include "platform/values/Dictionary.h"
 #include "views/outline/FrameF.h"
@@ -146,8 +147,12 @@ public:
     float spaceBeforeForComment() const { return _spaceBeforeForComment; }
     float spaceAfterForComment() const { return _spaceAfterForComment; }
 
-    QRectF itemFrame() const { return _itemFrame; }
-    QRectF descendantsFrame() const { return _descendantsFrame; }
+    // The frames of the row, with the lag of a row below a splice added (see LaggingRows).
+    QRectF itemFrame() const { return ControllerItem::laggingRows() ? laggingFrame(_itemFrame) : QRectF(_itemFrame); }
+    QRectF descendantsFrame() const
+    {
+        return ControllerItem::laggingRows() ? laggingFrame(_descendantsFrame) : QRectF(_descendantsFrame);
+    }
     QRectF cellFrame() const { return _cellFrame; }
     QRectF statusIndicatorFrame() const { return _statusIndicatorFrame; }
     QRectF handleFrame() const { return _handleFrame; }
@@ -238,7 +243,8 @@ public:
         __builtin_prefetch(&_itemFrame, 1);
         __builtin_prefetch(&_descendantsFrame, 1);
     }
-    // The row and its descendants frame moved down (up for a negative distance).
+    // The row and its descendants frame moved down (up for a negative distance), as stored:
+    // the view uses it to bring lagging rows up to date.
     void moveRowBy(double dy)
     {
         _itemFrame.moveTop(_itemFrame.y() + dy);
@@ -376,6 +382,9 @@ private:
     int _rightInsetModeForComment = 0;
     float _spaceBeforeForComment = 0;
     float _spaceAfterForComment = 0;
+    // A stored frame moved by the lag of the row, rounded as moving the row would store it.
+    QRectF laggingFrame(const FrameF& stored) const;
+
     FrameF _itemFrame {0, -5000, 512, 16};
     FrameF _descendantsFrame;
     FrameF _cellFrame {0, -5000, 512, 16};

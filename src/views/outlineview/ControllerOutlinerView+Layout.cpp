@@ -65,6 +65,11 @@ double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
     OutlineViewColumns* columns = columnManager();
     if (!cell)
         return 0;
+    if (rowsLag()) {
+        const int place = item->visibleSerialNumber();
+        if (place >= 0 && size_t(place) >= _lag.from)
+            settleRowsBefore(size_t(place) + 1);
+    }
     double cellHeight = 0;
     if (columns) {
         const Ref<Array>& visible = columns->columns();
@@ -90,6 +95,7 @@ double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
 
 void ControllerOutlinerView::restackFrom(size_t index)
 {
+    ControllerItem::settleLaggingRows();
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
     double y = 0;
     if (index > 0 && index <= displayed.size()) {
@@ -143,6 +149,7 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
     size_t i = index + 1;
     const size_t window = std::min(displayed.size(), index + 1 + MaxRowsToAbsorbAcross);
     for (; i < window && remaining != 0; ++i) {
+        settleRowAt(i);
         OutlineViewItemCell* cell = cellOf(displayed[i]);
         if (!cell)
             continue;
@@ -159,6 +166,7 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
         // The rows set again had their descendants frames reset: the rows after them that
         // descend from them extend those frames again.
         for (; i < displayed.size() && i < window + MaxRowsToAbsorbAcross; ++i) {
+            settleRowAt(i);
             OutlineViewItemCell* next = cellOf(displayed[i]);
             if (!next || displayed[i]->indentLevel() <= shallowest)
                 break;
@@ -166,6 +174,8 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
         }
         return;
     }
+    // Setting each frame regrows the descendants frames of the rows above, as stacking does.
+    settleRowsBefore(displayed.size());
     for (; i < displayed.size(); ++i)
         if (OutlineViewItemCell* below = cellOf(displayed[i]))
             below->setItemFrame(below->itemFrame().translated(0, remaining));
@@ -261,6 +271,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         return;
     const Ref<Dictionary>& attributes = _document->attributes();
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    ControllerItem::settleLaggingRows();
     _reportedProgress.clear();
     ControllerItem* const editingItem = suspendEditingForLayout();
 
@@ -544,17 +555,30 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     if (quick) {
         ControllerItem* item = shown.front();
         const size_t index = size_t(item->visibleSerialNumber());
+        WithdrawnLag lag = withdrawLag(index + 1);
         const ControllerItem::DisplayedSplice splice = item->spliceDisplayedChildren(displayed, showInvisible, &removed);
+        // Rows that went while they lagged keep what they held when they went, as if settled.
+        for (size_t k = 0; k < removed.size(); ++k)
+            if (splice.start + k >= lag.from) {
+                removed[k]->setVisibleSerialNumber(int(splice.start + k));
+                if (OutlineViewItemCell* cell = cellOf(removed[k]))
+                    cell->moveRowBy(lag.offset);
+            }
+        lag.from = std::max(lag.from, splice.start + splice.removed);
         noteInsertedRows(splice);
         const size_t after = splice.start + splice.inserted;
         double y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
-        for (size_t i = index; i < after; ++i)
+        // The rows between the item and its children's (its attribute rows) may have lagged.
+        for (size_t i = index; i < after; ++i) {
+            displayed[i]->setVisibleSerialNumber(int(i));
             y += stackRow(displayed[i], y);
-        moveRowsFrom(after, y);
+        }
+        moveRowsFrom(after, y, lag, int(splice.inserted) - int(splice.removed));
         for (OutlineViewItemCell* ancestor : ancestors)
             ancestor->gatherDescendantsFrameFromChildren();
         restackStart = index;
     } else {
+        ControllerItem::settleLaggingRows();
         // Rows are stacked again from the outermost shown ancestor of a changed item on: a
         // row's descendants frame gathers the rows below it, and every ancestor of a spliced
         // row starts again from its own row.
@@ -680,6 +704,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
         item->setLowerDisplayed(lower);
         lower->setUpperDisplayed(item);
     }
+    const WithdrawnLag lag = withdrawLag(index);
     displayed.insert(displayed.begin() + std::ptrdiff_t(index), item);
     item->setVisibleSerialNumber(int(index));
     _measuredLayout.erase(item);
@@ -691,7 +716,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterInsertionOf(Controller
     OutlineViewItemCell* cell = cellOf(item);
     const double height = measureRow(item, _layoutWidth);
     cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
-    moveRowsFrom(index + 1, y + height);
+    moveRowsFrom(index + 1, y + height, lag, 1);
     for (OutlineViewItemCell* ancestor : ancestors)
         ancestor->gatherDescendantsFrameFromChildren();
 
@@ -781,7 +806,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterRemovalOf(const Remove
         parent->setBottomChildDisplayed(upper);
     _measuredLayout.erase(item);
 
-    moveRowsFrom(index, cell->itemFrame().y());
+    // The controller settled the rows before it took the row out of the list: none lags.
+    moveRowsFrom(index, cell->itemFrame().y(), WithdrawnLag {displayed.size() + 1, 0, 0}, -1);
     for (OutlineViewItemCell* ancestor : ancestors)
         ancestor->gatherDescendantsFrameFromChildren();
     // When the last of the widest rows went, the document's width follows, and a pass lays out
@@ -917,31 +943,85 @@ void ControllerOutlinerView::resumeEditingAfterLayout(ControllerItem* editingIte
     _disableDrawing = false;
 }
 
-void ControllerOutlinerView::moveRowsFrom(size_t from, double top)
+void ControllerOutlinerView::walkRows(size_t from, size_t end, int numbersFromPlace, double offset)
 {
     std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
-    double delta = 0;
-    for (size_t i = from; i < displayed.size(); ++i)
-        if (OutlineViewItemCell* below = cellOf(displayed[i])) {
-            delta = top - below->itemFrame().y();
-            break;
-        }
     // The rows lie anywhere in memory: each item is fetched some rows ahead of its move, and its
     // cell a few rows later, so that a walk over a long outline does not wait at every row.
     constexpr size_t ItemsAhead = 16;
     constexpr size_t CellsAhead = 8;
-    const size_t n = displayed.size();
-    for (size_t i = from; i < n; ++i) {
-        if (i + ItemsAhead < n)
+    end = std::min(end, displayed.size());
+    for (size_t i = from; i < end; ++i) {
+        if (i + ItemsAhead < end)
             __builtin_prefetch(displayed[i + ItemsAhead], 1);
-        if (delta != 0 && i + CellsAhead < n)
+        if (offset != 0 && i + CellsAhead < end)
             if (const OutlineViewItemCell* ahead = displayed[i + CellsAhead]->outlineViewCell())
                 ahead->prefetchRow();
-        displayed[i]->setVisibleSerialNumber(int(i));
-        if (delta != 0)
-            if (OutlineViewItemCell* below = cellOf(displayed[i]))
-                below->moveRowBy(delta);
+        displayed[i]->setVisibleSerialNumber(int(i) - numbersFromPlace);
+        if (offset != 0)
+            if (OutlineViewItemCell* row = cellOf(displayed[i]))
+                row->moveRowBy(offset);
     }
+}
+
+void ControllerOutlinerView::settleRowsBefore(size_t end)
+{
+    if (!rowsLag())
+        return;
+    const size_t n = _document_controller->displayedItemsArray().size();
+    end = std::min(end, n);
+    if (end <= _lag.from)
+        return;
+    walkRows(_lag.from, end, 0, _lag.offset);
+    _lag.from = end;
+    if (end >= n)
+        ControllerItem::setLaggingRows(nullptr);
+}
+
+ControllerOutlinerView::WithdrawnLag ControllerOutlinerView::withdrawLag(size_t settledBefore)
+{
+    settleRowsBefore(settledBefore);
+    WithdrawnLag lag {_document_controller->displayedItemsArray().size(), 0, 0};
+    if (rowsLag()) {
+        lag = {_lag.from, _lag.numbers, _lag.offset};
+        ControllerItem::setLaggingRows(nullptr);
+    }
+    return lag;
+}
+
+void ControllerOutlinerView::moveRowsFrom(size_t from, double top, const WithdrawnLag& before, int added)
+{
+    std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    const size_t n = displayed.size();
+    // Where the rows that lagged before the splice start now (the end of the list when none did).
+    const size_t lagEnd = size_t(std::clamp<long long>((long long)before.from + added, (long long)from, (long long)n));
+    double delta = 0;
+    for (size_t i = from; i < n; ++i)
+        if (OutlineViewItemCell* below = cellOf(displayed[i])) {
+            const double stored = below->itemFrame().y();
+            delta = top - (i >= lagEnd ? double(float(stored + before.offset)) : stored);
+            break;
+        }
+    // The rows that did not lag, or those that did, are walked, whichever are fewer; the rest
+    // lag by one amount from then on.
+    if (lagEnd - from <= n - lagEnd) {
+        walkRows(from, lagEnd, 0, delta);
+        _lag.from = lagEnd;
+        _lag.numbers = added + before.numbers;
+        _lag.offset = delta + before.offset;
+    } else {
+        walkRows(lagEnd, n, added, before.offset);
+        _lag.from = from;
+        _lag.numbers = added;
+        _lag.offset = delta;
+    }
+    if (_lag.from >= n || (_lag.numbers == 0 && _lag.offset == 0))
+        return;
+    _lag.rows = &displayed;
+    _lag.settle = [this] {
+        walkRows(_lag.from, _document_controller->displayedItemsArray().size(), 0, _lag.offset);
+    };
+    ControllerItem::setLaggingRows(&_lag);
 }
 
 void ControllerOutlinerView::countRowWidth(float width)

@@ -41,6 +41,8 @@ ControllerOutlinerView::ControllerOutlinerView(
 
 ControllerOutlinerView::~ControllerOutlinerView()
 {
+    if (rowsLag())
+        ControllerItem::setLaggingRows(nullptr);
     LinkManager::sharedInstance().forgetDocument(this);
     if (OutlineViewColumns* columns = columnManager())
         if (columns->viewController() == this)

@@ -215,9 +215,31 @@ private:
     bool childrenShownUnder(ControllerItem* parent, bool parentRow, ControllerItem* topItem) const;
     ControllerItem* suspendEditingForLayout();
     void resumeEditingAfterLayout(ControllerItem* editingItem, bool redraw);
-    // From `from` on: the rows renumbered and moved, keeping their heights, so that the first
-    // of them starts at `top`.
-    void moveRowsFrom(size_t from, double top);
+    // Rows below a splice lag (see LaggingRows) rather than being walked: a splice withdraws
+    // the lag noted before it (settling the rows above `settledBefore`, which it reads and
+    // writes), changes the list, then notes the lag of the rows below it again.
+    struct WithdrawnLag {
+        size_t from = 0; // in the list before the splice; its size when no row lagged
+        int numbers = 0;
+        double offset = 0;
+    };
+    WithdrawnLag withdrawLag(size_t settledBefore);
+    // From `from` on: the rows that followed the splice, `added` places further down the list
+    // than before it (fewer when rows went), moved so that the first of them starts at `top`.
+    // Only the shorter of the rows that did not lag and those that lagged is walked; the others
+    // lag from then on.
+    void moveRowsFrom(size_t from, double top, const WithdrawnLag& before, int added);
+    bool rowsLag() const { return ControllerItem::laggingRows() == &_lag; }
+    // The lagging rows before `end` brought up to date.
+    void settleRowsBefore(size_t end);
+    // Before a row at `index` is written: it and some rows after it settled.
+    void settleRowAt(size_t index)
+    {
+        if (rowsLag() && index >= _lag.from)
+            settleRowsBefore(index + 256);
+    }
+    // Rows [from, end) given their places as numbers and moved by `offset`, as stored.
+    void walkRows(size_t from, size_t end, int numbersFromPlace, double offset);
     double bottomOfLastRow() const;
     void shiftRowsAfter(size_t index, double delta);
     static constexpr size_t MaxRowsToAbsorbAcross = 4096;
@@ -261,6 +283,8 @@ private:
     YX_baseView* _drawingBaseView = nullptr;
     bool _isNoteBeingCollapsed = false;
     std::unique_ptr<QTimer> _queuedJobsTimer;
+    // The lag of the displayed rows below the last splice, noted in ControllerItem.
+    LaggingRows _lag;
 };
 
 } // namespace ziv
