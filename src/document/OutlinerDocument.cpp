@@ -816,9 +816,11 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
     doUpdateLinksAndConnections();
     if (type == kZivDocumentType)
         rememberOpenedOutlineFile(resolvedDocumentPath(path), report.outlineFileName);
-    // Reading held the package's bytes and every item's dictionaries at once, which the items
-    // have given up by now.
-    releaseFreeMemoryToSystem();
+    // What reading held (the package's bytes, every item's dictionaries) stays with the
+    // allocator: the window's cells and labels made next take those pages again. Handed back
+    // here, the free runs split the heap's 2 MB pages, and every later touch of the items cost
+    // more than the opening (at a million items it doubled the time to the first rows, for the
+    // same resident size once the window shows).
     return true;
 }
 

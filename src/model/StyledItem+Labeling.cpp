@@ -101,8 +101,11 @@ void StyledItem::setNumberingSystem(int system)
     auto set = [&](int type, int digit, bool withSuffix) {
         _labelType = type;
         _headingDigit = digit;
-        memo()._headingPrefix = memo()._headingHyphen = memo()._headingChar = QString();
-        memo()._headingSuffix = withSuffix ? QStringLiteral(".") : QString();
+        // A part not made yet holds these empty texts already.
+        if (!withSuffix && !hasNumberingMemo())
+            return;
+        numbering()._headingPrefix = numbering()._headingHyphen = numbering()._headingChar = QString();
+        numbering()._headingSuffix = withSuffix ? QStringLiteral(".") : QString();
     };
     switch (system) {
     case -1000:
@@ -157,10 +160,10 @@ void StyledItem::setLabelingStyleWithDict(const Ref<Dictionary>& labeling)
         return;
     _labelType = labeling->integerForKey(QStringLiteral("style"));
     _headingDigit = labeling->integerForKey(QStringLiteral("digit"));
-    memo()._headingPrefix = labeling->objectForKey(QStringLiteral("prefix")).toString();
-    memo()._headingHyphen = labeling->objectForKey(QStringLiteral("hyphen")).toString();
-    memo()._headingSuffix = labeling->objectForKey(QStringLiteral("suffix")).toString();
-    memo()._headingChar = labeling->objectForKey(QStringLiteral("string")).toString();
+    numbering()._headingPrefix = labeling->objectForKey(QStringLiteral("prefix")).toString();
+    numbering()._headingHyphen = labeling->objectForKey(QStringLiteral("hyphen")).toString();
+    numbering()._headingSuffix = labeling->objectForKey(QStringLiteral("suffix")).toString();
+    numbering()._headingChar = labeling->objectForKey(QStringLiteral("string")).toString();
     _numberingSystem = labeling->integerForKey(QStringLiteral("system"));
 }
 
@@ -232,16 +235,16 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
         // Shift the inputs of the last computation to the previous ones.
         memo()._prevHeadingMode = memo()._savedHeadingMode;
         memo()._prevHeadingDigit = memo()._savedHeadingDigit;
-        memo()._prevHeadingFontDict = memo()._savedHeadingFontDict;
-        memo()._prevHeadingFontHolder = memo()._savedHeadingFontHolder;
-        memo()._prevNumberingPrefix = copyOrNone(memo()._savedNumberingPrefix);
-        memo()._prevNumberingHyphen = copyOrNone(memo()._savedNumberingHyphen);
-        memo()._prevNumberingSuffix = copyOrNone(memo()._savedNumberingSuffix);
-        memo()._prevNumberingChar = copyOrNone(memo()._savedNumberingChar);
+        numbering()._prevHeadingFontDict = numbering()._savedHeadingFontDict;
+        numbering()._prevHeadingFontHolder = numbering()._savedHeadingFontHolder;
+        numbering()._prevNumberingPrefix = copyOrNone(numbering()._savedNumberingPrefix);
+        numbering()._prevNumberingHyphen = copyOrNone(numbering()._savedNumberingHyphen);
+        numbering()._prevNumberingSuffix = copyOrNone(numbering()._savedNumberingSuffix);
+        numbering()._prevNumberingChar = copyOrNone(numbering()._savedNumberingChar);
 
         int style = _labelType, digit = _headingDigit;
-        QString labelPrefix = memo()._headingPrefix, hyphen = memo()._headingHyphen, suffix = memo()._headingSuffix,
-                custom = memo()._headingChar;
+        QString labelPrefix = numbering()._headingPrefix, hyphen = numbering()._headingHyphen, suffix = numbering()._headingSuffix,
+                custom = numbering()._headingChar;
         if (_numberingSystem == -1) {
             const Ref<Dictionary> labeling = rule ? rule->dictionaryForKey(KeyListStyle) : nullptr;
             if (labeling && !labeling->isEmpty()) {
@@ -266,21 +269,21 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
         const Ref<Dictionary> attributes = textAttributesForLabeling();
         memo()._savedHeadingMode = style;
         memo()._savedHeadingDigit = digit;
-        memo()._savedHeadingFontDict = attributes.get();
-        memo()._savedHeadingFontHolder = attributes;
-        memo()._savedNumberingPrefix = copyOrNone(labelPrefix);
-        memo()._savedNumberingHyphen = copyOrNone(hyphen);
-        memo()._savedNumberingSuffix = copyOrNone(suffix);
-        memo()._savedNumberingChar = copyOrNone(custom);
+        numbering()._savedHeadingFontDict = attributes.get();
+        numbering()._savedHeadingFontHolder = attributes;
+        numbering()._savedNumberingPrefix = copyOrNone(labelPrefix);
+        numbering()._savedNumberingHyphen = copyOrNone(hyphen);
+        numbering()._savedNumberingSuffix = copyOrNone(suffix);
+        numbering()._savedNumberingChar = copyOrNone(custom);
 
         if (style != 0) {
             bool unchanged = memo()._savedHeadingMode == memo()._prevHeadingMode && memo()._savedHeadingDigit == memo()._prevHeadingDigit
-                && memo()._savedHeadingFontDict == memo()._prevHeadingFontDict && memo()._savedHeadingNumber == memo()._prevHeadingNumber
-                && sameText(memo()._savedNumberingPrefix, memo()._prevNumberingPrefix)
-                && sameText(memo()._savedNumberingHyphen, memo()._prevNumberingHyphen)
-                && sameText(memo()._savedNumberingSuffix, memo()._prevNumberingSuffix)
-                && sameText(memo()._savedNumberingChar, memo()._prevNumberingChar)
-                && sameText(copyOrNone(prefix), memo()._prevPrefixString) && memo()._prevChild == child();
+                && numbering()._savedHeadingFontDict == numbering()._prevHeadingFontDict && memo()._savedHeadingNumber == memo()._prevHeadingNumber
+                && sameText(numbering()._savedNumberingPrefix, numbering()._prevNumberingPrefix)
+                && sameText(numbering()._savedNumberingHyphen, numbering()._prevNumberingHyphen)
+                && sameText(numbering()._savedNumberingSuffix, numbering()._prevNumberingSuffix)
+                && sameText(numbering()._savedNumberingChar, numbering()._prevNumberingChar)
+                && sameText(copyOrNone(prefix), numbering()._prevPrefixString) && memo()._prevChild == child();
             if (unchanged && (style == 6 || digit == 0 || digit > 1)
                 && memo()._prevRelativeLevel != memo()._savedRelativeLevel)
                 unchanged = false;
@@ -288,7 +291,7 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
                 Ref<Dictionary> labelAttributes
                     = attributes ? attributes->mutableCopy() : Dictionary::create();
                 memo()._prevChild = child();
-                memo()._prevPrefixString = copyOrNone(prefix);
+                numbering()._prevPrefixString = copyOrNone(prefix);
                 QString text;
                 bool customText = false;
                 switch (style) {
