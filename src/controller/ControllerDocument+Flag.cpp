@@ -3,6 +3,7 @@
 // its inverse; check marks spread to families and clones and are recomputed up the ancestors.
 #include "controller/ControllerDocument.h"
 
+#include "controller/FamilyStatistics.h"
 #include "controller/PasteboardDecoders.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -530,13 +531,15 @@ void ControllerDocument::setCheckedPointers(bool value, const Ref<Array>& pointe
             if (_outliner_document && list.size() > 999 && i % step == 0)
                 _outliner_document->setProgressRate(double(i + 1) / double(list.size()));
         }
+        std::vector<ControllerItem*> recounted;
         for (ControllerItem* item : changedItems) {
             if (!item->isClone())
-                item->recursiveUpdateStatisticsFromItem(item);
+                recounted.push_back(item);
             else
                 for (CloneItem* member : item->cloneItems())
-                    static_cast<ControllerItem*>(member)->recursiveUpdateStatisticsFromItem(member);
+                    recounted.push_back(static_cast<ControllerItem*>(member));
         }
+        recountFamiliesInOnePass(recounted);
     }
     if (!parents.empty()) {
         std::stable_sort(parents.begin(), parents.end(), [](OutlineItem* a, OutlineItem* b) {

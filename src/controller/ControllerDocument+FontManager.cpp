@@ -4,6 +4,7 @@
 #include "model/ControllerItem.h"
 #include "controller/FieldEditor.h"
 
+#include "controller/FontConfigurerContents.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
@@ -74,6 +75,10 @@ int ControllerDocument::fontTraitState(int tag) const
     const std::uint32_t trait = traitForTag(tag);
     if (!trait || !canChangeTextAttributes())
         return 0;
+    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed)) {
+        const Ref<Font> font = placed.front().text->attributeAtIndex(FontAttributeName, 0).as<Font>();
+        return font && fontHasTrait(*font, trait) ? 1 : 0;
+    }
     TextResponder* responder = firstResponderText();
     if (!responder)
         return 0;
@@ -193,6 +198,9 @@ int ControllerDocument::textAlignmentColumn() const
 {
     if (!canChangeTextAttributes())
         return 0;
+    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed))
+        return columnOfAlignment(
+            placed.front().text->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>());
     TextResponder* responder = firstResponderText();
     if (!responder)
         return 0;

@@ -1,6 +1,7 @@
 // Statistics, parent check states and the neighbour-dependent layout data of the items a
 // structure change touched: only those items, their subtrees and their ancestors are visited.
 #include "controller/ControllerDocument.h"
+#include "controller/FamilyStatistics.h"
 #include "controller/ProgressSteps.h"
 
 #include "model/ControllerItem.h"
@@ -42,16 +43,16 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
     Outline& register_ = outline();
     const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
     std::vector<OutlineItem*> parents;
-    const ProgressSteps subtreeProgress(_outliner_document, topmost.size(), 0.3, 0.4);
-    for (size_t i = 0; i < topmost.size(); ++i) {
-        ControllerItem* item = topmost[i];
+    std::vector<ControllerItem*> recounted;
+    for (ControllerItem* item : topmost)
         if (register_.itemWithUniqueID(item->uniqueIdValue()) == item) {
-            item->recursiveUpdateStatisticsFromItem(item);
+            recounted.push_back(item);
             if (OutlineItem* parent = item->parentStored())
                 parents.push_back(parent);
         }
-        subtreeProgress.at(i);
-    }
+    recountFamiliesInOnePass(recounted);
+    if (_outliner_document && topmost.size() > 999)
+        _outliner_document->setProgressRate(0.7);
     for (OutlineItem* parent : register_.removedItemsParents())
         if (parent != top && parent->serialNumber() != 0)
             parents.push_back(parent);

@@ -4,6 +4,7 @@
 // configurer's, which holds the texts of the selected fields and writes them back.
 #include "controller/ControllerDocument.h"
 
+#include "controller/FontConfigurerContents.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelKeys.h"
@@ -169,6 +170,48 @@ bool ControllerDocument::replaceAttributedStringsInRanges(const std::vector<Attr
     return true;
 }
 
+// --- Whole fields in place ---
+
+bool ControllerDocument::wholeSelectedFieldTexts(std::vector<PlacedFieldText>& placed) const
+{
+    if (!_wholeFieldsChangedInPlace || textResponderKind() != TextResponderKind::FontConfigurer)
+        return false;
+    FontConfigurer* configurer = _outliner_document->fontConfigurer();
+    if (!configurer || !configurer->needsReloadText())
+        return false;
+    // The same places the refill gives, so the selected text fields read as after a refill.
+    FontConfigurerContents contents = fillFontConfigurerContents(const_cast<ControllerDocument&>(*this), false);
+    if (contents.fromColumnTitles || contents.placed.empty())
+        return false;
+    placed = std::move(contents.placed);
+    return true;
+}
+
+// What the configurer's route gives each whole field, without joining 100,000 texts into one
+// text view and reading them back: each field's text changed as its part of the joined text
+// would be, written back as one undo step.
+void ControllerDocument::changeWholeSelectedFields(
+    const std::vector<PlacedFieldText>& placed, const std::function<void(AttributedString&)>& change)
+{
+    const bool flushDisabled = disableFlushWindowIfNeeded();
+    Ref<Array> records = Array::create();
+    for (const PlacedFieldText& field : placed) {
+        Ref<AttributedString> copy = field.text->mutableCopy();
+        change(*copy);
+        saveTypographyTextAttributes(*copy);
+        records->addObject(fieldChangeRecord(field.item, field.field, KeyValue, copy));
+    }
+    beginChangeOutlineStructureOnlyLayoutChangedItems(true, false);
+    setCellObjectWithPointersAndObjects(records);
+    endChangeOutlineStructureOnlyLayoutChangedItems(true, false);
+    nameTextUndoStep(kChangeTextAttributes);
+    if (FontConfigurer* configurer = _outliner_document->fontConfigurer())
+        configurer->setNeedsReloadText(true);
+    _outliner_document->enableKeyboardNavigationIfNeeded();
+    _outliner_document->validatePanelButtonsForEditingItems();
+    enableFlushWindowIf(flushDisabled);
+}
+
 // --- The attribute-setter route ---
 
 bool ControllerDocument::changeSelectedRanges(const std::function<void(AttributedString&)>& change,
@@ -176,6 +219,11 @@ bool ControllerDocument::changeSelectedRanges(const std::function<void(Attribute
 {
     if (!canChangeTextAttributes())
         return false;
+    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed)) {
+        changeWholeSelectedFields(placed, change);
+        nameTextUndoStep(kChangeTextAttributes);
+        return true;
+    }
     TextResponder* responder = firstResponderText();
     const Ref<AttributedString> text = responder ? responder->textStorage() : nullptr;
     if (!responder)
@@ -682,6 +730,13 @@ int ControllerDocument::textAttributeStateWithAttribute(const QString& name) con
 {
     if (!canChangeTextAttributes())
         return 0;
+    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed))
+        return std::any_of(placed.begin(), placed.end(),
+                   [&name](const PlacedFieldText& field) {
+                       return anyRunCarries(*field.text, {0, field.text->length()}, name);
+                   })
+            ? 1
+            : 0;
     TextResponder* responder = firstResponderText();
     const Ref<AttributedString> text = responder ? responder->textStorage() : nullptr;
     if (!text || text->length() == 0)
@@ -699,10 +754,47 @@ int ControllerDocument::textAttributeStateWithAttribute(const QString& name) con
     return 0;
 }
 
+namespace {
+
+// The first paragraph style the configurer's text would show for a field followed by its line
+// feed: a paragraph's characters read back with the style of its first character, the
+// characters that end paragraphs (and the line feed after the field) with their own.
+Ref<ParagraphStyle> firstStyleReadBack(const AttributedString& text)
+{
+    const QString& string = text.string();
+    const auto styleAt = [&text](qsizetype index) {
+        return text.attributeAtIndex(ParagraphStyleAttributeName, index).as<ParagraphStyle>();
+    };
+    for (qsizetype at = 0; at < string.size();) {
+        const Range paragraph = paragraphRangeForRange(string, {at, 0});
+        qsizetype contentEnd = paragraph.end();
+        while (contentEnd > paragraph.location
+            && (string[contentEnd - 1] == u'\n' || string[contentEnd - 1] == u'\r'
+                || string[contentEnd - 1] == QChar(0x2029)))
+            --contentEnd;
+        if (contentEnd > paragraph.location)
+            if (Ref<ParagraphStyle> style = styleAt(paragraph.location))
+                return style;
+        for (qsizetype end = contentEnd; end < paragraph.end(); ++end)
+            if (Ref<ParagraphStyle> style = styleAt(end))
+                return style;
+        at = std::max(paragraph.end(), at + 1);
+    }
+    return string.isEmpty() ? nullptr : styleAt(string.size() - 1);
+}
+
+} // namespace
+
 int ControllerDocument::lineBreakModeOfCurrentText() const
 {
     if (!canChangeTextAttributes())
         return 0;
+    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed)) {
+        for (const PlacedFieldText& field : placed)
+            if (const Ref<ParagraphStyle> style = firstStyleReadBack(*field.text))
+                return int(style->lineBreakMode());
+        return 0;
+    }
     TextResponder* responder = firstResponderText();
     if (!responder)
         return 0;

@@ -41,6 +41,7 @@ class Document;
 class FileWrapper;
 class Outline;
 class OutlineItem;
+struct PlacedFieldText;
 class UndoManager;
 
 class ControllerDocument {
@@ -945,6 +946,9 @@ public:
     // its range's attributes, as one undo step; or the selected column titles take them.
     void fontConfigurerTextDidChange();
     TextResponderKind textResponderKind() const;
+    // Whole selected fields take a text command in their own texts, as the configurer would
+    // change and write back its joined copy of them. Tests turn it off to compare the two.
+    void setWholeFieldsChangedInPlace(bool value) { _wholeFieldsChangedInPlace = value; }
 
     // Stamps and the soft return (ControllerDocument+Stamps.cpp): typed into the edited field in
     // the typing attributes; nothing unless the field editor is the first responder. A stamp
@@ -1213,6 +1217,12 @@ protected:
     TextResponder* firstResponderText() const;
     bool changeSelectedRanges(
         const std::function<void(AttributedString&)>& change, const std::function<void(Dictionary&)>& typingChange);
+    // The selected fields' own texts, when the configurer is the target and stale, so that its
+    // refill would join just these texts and select all of it; false when it would hold nothing
+    // of them (no text, column titles, or a text of its own).
+    bool wholeSelectedFieldTexts(std::vector<PlacedFieldText>& placed) const;
+    void changeWholeSelectedFields(
+        const std::vector<PlacedFieldText>& placed, const std::function<void(AttributedString&)>& change);
     void setTypingAttributeOfResponderWithUndo(TextResponder* responder, const Ref<Dictionary>& attributes);
     Ref<Array> hyphenationTargets(bool includeCursor) const;
     // Names this event's undo step, when it has one.
@@ -1275,6 +1285,7 @@ protected:
     std::vector<ControllerItem*> _selectedItemFields;
     std::vector<ControllerItem*> _selectedRows;
     Ref<Array> _selectedTextFields;
+    bool _wholeFieldsChangedInPlace = true;
     bool _isMultiLevelItemsSelected = false;
     int _kindOfSelection = 0;
     bool _isMultiFieldsSelected = false;

@@ -35,6 +35,8 @@ public:
     virtual ~FontConfigurer() = default;
     // Refill from the selection the next time it is used.
     virtual void setNeedsReloadText(bool value) = 0;
+    // Stale: its next use refills it from the selection and selects all of its text.
+    virtual bool needsReloadText() const { return false; }
     // Reactivate the field editor after the next key, once a held key stops repeating.
     virtual void setNeedsReactivateTextView() = 0;
     virtual bool needsReactivateTextView() const { return false; }

@@ -37,7 +37,7 @@ Ref<AttributedString> placeholder(const Ref<Dictionary>& attributes)
 
 } // namespace
 
-FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller)
+FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller, bool makeText)
 {
     FontConfigurerContents contents;
     const Ref<Array>& list = controller.selectedTextFields();
@@ -77,6 +77,8 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
     }
 
     Ref<AttributedString> text = AttributedString::create();
+    // Where the next field goes: each placed text is followed by one line feed.
+    qsizetype placedLength = 0;
     if (list->count() > 0) {
         qsizetype removal = -1;
         bool cursorSeen = false;
@@ -102,15 +104,20 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
             if (value->length() > 0) {
                 // A copy: the entry may be the selection's own.
                 Ref<Dictionary> placed = entry->mutableCopy();
-                placed->setObject(Value::range({text->length(), value->length()}), kTextAttributesRange);
+                placed->setObject(Value::range({placedLength, value->length()}), kTextAttributesRange);
                 list->replaceObjectAtIndex(i, placed);
-                appendWithNewline(*text, *value);
+                contents.placed.push_back({item, field, value});
+                placedLength += value->length() + 1;
+                if (makeText)
+                    appendWithNewline(*text, *value);
             }
             if (cursorFieldFlag && isCursorField)
                 cursorSeen = true;
         }
         if (removal >= 0)
             list->removeObjectAtIndex(removal);
+        if (!makeText)
+            return contents;
         if (text->length() == 0)
             text = placeholder(model_defaults::defaultFontDict());
     } else if (const Ref<Dictionary>& selected = controller.selectedColumnIdentifiers();

@@ -6,6 +6,8 @@
 #include "platform/services/StringTables.h"
 #include "platform/values/Archiver.h"
 
+#include <algorithm>
+
 namespace ziv::test {
 
 namespace {
@@ -51,6 +53,33 @@ TEST_F(ItemFlags, CheckingSpreadsDownAndRecomputesTheAncestors)
     EXPECT_TRUE(checked("g"));
     EXPECT_TRUE(checked("c1"));
     EXPECT_TRUE(checked("p"));
+}
+
+// Several families checked in one step are recounted in one pass: each check is counted once in
+// every family it belongs to, for siblings, cousins and a family with its own children.
+TEST_F(ItemFlags, CheckingSeveralFamiliesCountsEachCheckOnceUpTheTree)
+{
+    const auto familyChecks = [&](const std::string& name) {
+        std::vector<OutlineItem*> family;
+        f[name]->recursiveCollectFamilyIDsInArrayWithoutAttributes(family, f[name]);
+        return int(std::count_if(family.begin(), family.end(), [](OutlineItem* item) {
+            return static_cast<ControllerItem*>(item)->hasCheckbox() && item->boolForKey(KeyCheck, FieldItem);
+        }));
+    };
+    const std::vector<std::string> all {"root", "p", "c1", "c2", "g", "q"};
+    for (const std::vector<std::string>& selection :
+        std::vector<std::vector<std::string>> {{"c1", "q"}, {"c1", "c2"}, {"g", "q"}, {"p", "q"}}) {
+        f.select(selection);
+        f.userEvent([&] { f.controller->checkSelectedItems(); });
+        for (const std::string& name : all)
+            EXPECT_EQ(f[name]->statistic(StatCheckCount, FieldItem), familyChecks(name))
+                << name << " after checking " << selection.front() << " and " << selection.back();
+        f.userEvent([&] { f.owner.undo.undo(); });
+        for (const std::string& name : all) {
+            EXPECT_FALSE(checked(name)) << name;
+            EXPECT_EQ(f[name]->statistic(StatCheckCount, FieldItem), 0) << name << " after undo";
+        }
+    }
 }
 
 TEST_F(ItemFlags, CheckingTheTopItemMarksEveryChangedItemForSaving)

@@ -23,6 +23,7 @@ public:
     int refills = 0;
 
     void setNeedsReloadText(bool value) override { stale = stale || value; }
+    bool needsReloadText() const override { return stale; }
     void setNeedsReactivateTextView() override { }
     TextResponder* textResponder() override
     {

@@ -46,7 +46,7 @@ public:
 
     // --- FontConfigurer
     void setNeedsReloadText(bool value) override { _needsReloadText = value; }
-    bool needsReloadText() const { return _needsReloadText; }
+    bool needsReloadText() const override { return _needsReloadText; }
     void setNeedsReactivateTextView() override { _needsReactivateTextView = true; }
     bool needsReactivateTextView() const override { return _needsReactivateTextView; }
     // The text commands' view of it; refilled first when stale.

@@ -1,0 +1,194 @@
+// Text commands on whole selected fields change each field's own text in place, instead of
+// joining every selected text in the font configurer and reading it back. Both routes must give
+// the same stored texts, menu states, undo and redo: each case runs through both and compares.
+#include "window_test_support.h"
+
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/actions/MenuItem.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
+#include "toolbox/TextAttributes.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace ziv::test {
+namespace {
+
+Ref<Font> font(const QString& family, bool bold = false, bool italic = false)
+{
+    QFont qfont(family, 13);
+    qfont.setBold(bold);
+    qfont.setItalic(italic);
+    return Font::fontWithQFont(qfont);
+}
+
+// The fields' texts: plain, bold, partly bold, another family partly underlined, two centred
+// paragraphs truncated at the tail, empty, without any font, italic with a colour.
+std::vector<Ref<AttributedString>> mixedTexts()
+{
+    std::vector<Ref<AttributedString>> texts;
+    const auto styled = [](const QString& string, const Ref<Font>& f) {
+        Ref<AttributedString> text = AttributedString::create(string);
+        if (f)
+            text->addAttribute(FontAttributeName, f, {0, text->length()});
+        return text;
+    };
+    texts.push_back(styled(QStringLiteral("plain sans"), font(QStringLiteral("DejaVu Sans"))));
+    texts.push_back(styled(QStringLiteral("all bold"), font(QStringLiteral("DejaVu Sans"), true)));
+    Ref<AttributedString> partly = styled(QStringLiteral("partly bold"), font(QStringLiteral("DejaVu Sans")));
+    partly->addAttribute(FontAttributeName, font(QStringLiteral("DejaVu Sans"), true), {0, 6});
+    texts.push_back(partly);
+    Ref<AttributedString> serif = styled(QStringLiteral("serif underlined"), font(QStringLiteral("DejaVu Serif")));
+    serif->addAttribute(UnderlineStyleAttributeName, Value(int(UnderlineStyleSingle)), {6, 10});
+    texts.push_back(serif);
+    Ref<AttributedString> centred = styled(QStringLiteral("first line\nsecond line"), font(QStringLiteral("Liberation Serif")));
+    Ref<ParagraphStyle> centre = ParagraphStyle::create();
+    centre->setAlignment(TextAlignment::Center);
+    centre->setLineBreakMode(LineBreakMode::ByTruncatingTail);
+    centred->addAttribute(ParagraphStyleAttributeName, centre, {0, centred->length()});
+    texts.push_back(centred);
+    texts.push_back(AttributedString::create(QString()));
+    texts.push_back(AttributedString::create(QStringLiteral("no font at all")));
+    Ref<AttributedString> italic = styled(QStringLiteral("italic red"), font(QStringLiteral("DejaVu Serif"), false, true));
+    italic->addAttribute(ForegroundColorAttributeName, Color::colorWithQColor(Qt::red), {7, 3});
+    texts.push_back(italic);
+    return texts;
+}
+
+struct Command {
+    const char* action;
+    int tag;
+};
+
+// What one route gave: every item's text (runs and attributes written out) after the command,
+// after its undo and after its redo, and the states the Format menu showed before it. Archives
+// are not compared: they number shared objects as they are met, so equal texts made apart can
+// archive differently; and the marks of restored attributes are left out.
+struct Outcome {
+    std::vector<int> statesBefore;
+    std::vector<std::string> initial, done, undone, redone;
+    QString undoName;
+};
+
+class WholeFieldsWindow {
+public:
+    WholeFieldsWindow() : open(writePackage(dir.path(), int(mixedTexts().size())))
+    {
+        window = &showActive(open);
+        for (OutlineItem* item = window->documentController().outline().topItem()->child(); item; item = item->lower())
+            items.push_back(static_cast<ControllerItem*>(item));
+    }
+
+    std::vector<std::string> writtenTexts() const
+    {
+        std::vector<std::string> written;
+        for (ControllerItem* item : items) {
+            const Ref<AttributedString> stored = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+            if (!stored) {
+                written.push_back("(none)");
+                continue;
+            }
+            // The restore marks count displays, which differ from run to run by nature.
+            Ref<AttributedString> text = stored->mutableCopy();
+            for (const QString& mark : {RestoredFontDescriptorMarkerAttributeName, RestoredTableAndListMarkerAttributeName})
+                text->removeAttribute(mark, {0, text->length()});
+            written.push_back(text->description().toStdString());
+        }
+        return written;
+    }
+
+    Outcome run(bool inPlace, const std::vector<int>& selected, const Command& command)
+    {
+        ControllerDocument& controller = window->documentController();
+        controller.setWholeFieldsChangedInPlace(inPlace);
+        const std::vector<Ref<AttributedString>> texts = mixedTexts();
+        for (size_t i = 0; i < items.size(); ++i)
+            items[i]->setObject(texts[i]->mutableCopy(), KeyValue, FieldText);
+        Ref<Array> selection = Array::create();
+        for (int index : selected)
+            selection->addObject(items[size_t(index)]->pointerDictionaryWithField(FieldText));
+        {
+            UserEventScope event {EventState {}};
+            controller.setSelectedObjectsWithUndo(selection);
+        }
+        QApplication::processEvents();
+        window->undoManager()->removeAllActions();
+
+        Outcome outcome;
+        outcome.initial = writtenTexts();
+        window->validateMenu(window->menuNamed(QStringLiteral("Format")));
+        for (const Command& state : {Command {"addFontTrait:", 2}, Command {"addFontTrait:", 1}, Command {"underline:", 0},
+                 Command {"setTextLineBreak:", 0}, Command {"setTextLineBreak:", 4}})
+            outcome.statesBefore.push_back(menuItemState(window->menuItemWithAction(QString::fromLatin1(state.action), state.tag)));
+        // The menu's states were read without joining the texts: the command finds the
+        // configurer still stale and takes the route in place.
+        if (inPlace)
+            EXPECT_TRUE(window->fontConfigurer() && window->fontConfigurer()->needsReloadText());
+        QAction* item = window->menuItemWithAction(QString::fromLatin1(command.action), command.tag);
+        EXPECT_TRUE(item && item->isEnabled()) << command.action;
+        if (!item || !item->isEnabled())
+            return outcome;
+        {
+            UserEventScope event {EventState {}};
+            item->trigger();
+        }
+        QApplication::processEvents();
+        outcome.done = writtenTexts();
+        outcome.undoName = window->undoManager()->undoActionName();
+        window->performAction(QStringLiteral("undo:"));
+        QApplication::processEvents();
+        outcome.undone = writtenTexts();
+        window->performAction(QStringLiteral("redo:"));
+        QApplication::processEvents();
+        outcome.redone = writtenTexts();
+        controller.setWholeFieldsChangedInPlace(true);
+        return outcome;
+    }
+
+    QTemporaryDir dir;
+    OpenWindow open;
+    DocumentWindow* window = nullptr;
+    std::vector<ControllerItem*> items;
+};
+
+TEST(WholeFieldsInPlace, TextCommandsGiveWhatTheConfigurersJoinedTextGave)
+{
+    WholeFieldsWindow f;
+    ASSERT_EQ(f.items.size(), mixedTexts().size());
+    const std::vector<std::vector<int>> selections {
+        {0, 1, 2, 3, 4, 5, 6, 7}, // every kind, starting plain
+        {1, 2}, // starting bold: bold comes off
+        {5, 2, 0}, // an empty field first
+        {3, 6}, // partly underlined first
+        {4}, // two centred paragraphs
+        {7, 1}, // italic first
+    };
+    const std::vector<Command> commands {{"addFontTrait:", 2}, {"addFontTrait:", 1}, {"underline:", 0}};
+    for (const std::vector<int>& selection : selections)
+        for (const Command& command : commands) {
+            SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
+                                            << " fields starting at " << selection.front());
+            const Outcome joined = f.run(false, selection, command);
+            const Outcome inPlace = f.run(true, selection, command);
+            EXPECT_EQ(inPlace.statesBefore, joined.statesBefore);
+            EXPECT_EQ(inPlace.undoName, joined.undoName);
+            ASSERT_EQ(inPlace.done.size(), joined.done.size());
+            for (size_t i = 0; i < joined.done.size(); ++i) {
+                EXPECT_EQ(inPlace.done[i], joined.done[i]) << "field " << i << " after the command";
+                EXPECT_EQ(inPlace.undone[i], joined.undone[i]) << "field " << i << " after undo";
+                EXPECT_EQ(inPlace.redone[i], joined.redone[i]) << "field " << i << " after redo";
+                EXPECT_EQ(inPlace.redone[i], inPlace.done[i]) << "field " << i << ": redo is the command again";
+            }
+            EXPECT_EQ(inPlace.undone, inPlace.initial) << "undo gives back every text as it was";
+            const bool changedAny = inPlace.done != inPlace.undone;
+            EXPECT_TRUE(changedAny || selection == std::vector<int> {5}) << "the command changed no field";
+        }
+}
+
+} // namespace
+} // namespace ziv::test
