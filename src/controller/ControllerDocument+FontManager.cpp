@@ -33,15 +33,15 @@ Ref<Font> convertTrait(const Ref<Font>& font, std::uint32_t trait, bool remove)
 }
 
 // Every run gets the font the function makes of its own; a run without one is drawn in the
-// field's font, so it gets what the function makes of that.
-template<class F> void changeFonts(AttributedString& text, const Ref<Font>& baseFont, F&& make)
+// field's font (asked for only when such a run is met), so it gets what the function makes of that.
+template<class B, class F> void changeFonts(AttributedString& text, B&& baseFont, F&& make)
 {
     std::vector<std::pair<Range, Ref<Font>>> changes;
     text.enumerateAttribute(FontAttributeName, {0, text.length()}, [&](const Value& value, Range range, bool*) {
         if (const Ref<Font> font = value.as<Font>())
             changes.emplace_back(range, make(font));
-        else if (baseFont)
-            changes.emplace_back(range, make(baseFont));
+        else if (const Ref<Font> base = baseFont())
+            changes.emplace_back(range, make(base));
     });
     for (const auto& [range, font] : changes)
         if (font)
@@ -59,12 +59,19 @@ template<class F> void changeTypingFont(Dictionary& typing, F&& make)
 
 Ref<Font> ControllerDocument::fontOfRunsWithoutFont(TextResponder* responder) const
 {
-    if (!responder)
-        return nullptr;
     FieldEditor* editor = textview();
-    ControllerItem* item = responder == editor ? editor->editingItem() : nullptr;
+    ControllerItem* item = nullptr;
+    QString field = _cursoredField;
+    if (_fieldChangedInPlace) {
+        item = _fieldChangedInPlace->item;
+        field = _fieldChangedInPlace->field;
+    } else if (!responder) {
+        return nullptr;
+    } else if (responder == editor) {
+        item = editor->editingItem();
+    }
     if (item)
-        if (const Ref<Dictionary> attributes = item->textAttributesForField(_cursoredField))
+        if (const Ref<Dictionary> attributes = item->textAttributesForField(field))
             if (Ref<Font> font = attributes->objectForKey(FontAttributeName).as<Font>())
                 return font;
     return Font::userFontOfSize(0);
@@ -76,7 +83,12 @@ int ControllerDocument::fontTraitState(int tag) const
     if (!trait || !canChangeTextAttributes())
         return 0;
     if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed)) {
-        const Ref<Font> font = placed.front().text->attributeAtIndex(FontAttributeName, 0).as<Font>();
+        Ref<Font> font = placed.front().text->attributeAtIndex(FontAttributeName, 0).as<Font>();
+        if (!font) {
+            const PlacedFieldText* before = std::exchange(_fieldChangedInPlace, &placed.front());
+            font = fontOfRunsWithoutFont(nullptr);
+            _fieldChangedInPlace = before;
+        }
         return font && fontHasTrait(*font, trait) ? 1 : 0;
     }
     TextResponder* responder = firstResponderText();
@@ -103,7 +115,8 @@ void ControllerDocument::addFontTrait(int tag)
     // The first font decides for the whole selection, so one click makes it all alike.
     const bool remove = fontTraitState(tag) == 1;
     const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
-    const Ref<Font> base = fontOfRunsWithoutFont(firstResponderText());
+    TextResponder* responder = firstResponderText();
+    const auto base = [&] { return fontOfRunsWithoutFont(responder); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
             [&](Dictionary& typing) { changeTypingFont(typing, make); }))
         nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));
@@ -118,7 +131,8 @@ void ControllerDocument::modifyFont(int tag)
     const auto make = [&](const Ref<Font>& font) {
         return manager.convertFontToSize(font, std::max(1.0, font->pointSize() + step));
     };
-    const Ref<Font> base = fontOfRunsWithoutFont(firstResponderText());
+    TextResponder* responder = firstResponderText();
+    const auto base = [&] { return fontOfRunsWithoutFont(responder); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
             [&](Dictionary& typing) { changeTypingFont(typing, make); }))
         nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));

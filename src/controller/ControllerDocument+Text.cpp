@@ -197,7 +197,9 @@ void ControllerDocument::changeWholeSelectedFields(
     Ref<Array> records = Array::create();
     for (const PlacedFieldText& field : placed) {
         Ref<AttributedString> copy = field.text->mutableCopy();
+        _fieldChangedInPlace = &field;
         change(*copy);
+        _fieldChangedInPlace = nullptr;
         saveTypographyTextAttributes(*copy);
         records->addObject(fieldChangeRecord(field.item, field.field, KeyValue, copy));
     }

@@ -1286,6 +1286,8 @@ protected:
     std::vector<ControllerItem*> _selectedRows;
     Ref<Array> _selectedTextFields;
     bool _wholeFieldsChangedInPlace = true;
+    // The whole field whose text a command is changing in place, while it does.
+    mutable const PlacedFieldText* _fieldChangedInPlace = nullptr;
     bool _isMultiLevelItemsSelected = false;
     int _kindOfSelection = 0;
     bool _isMultiFieldsSelected = false;
