@@ -11,6 +11,28 @@ namespace ziv {
 
 class Columns;
 
+// The label string, and what the last labelling computed from, to tell whether the label must
+// be made again. Only items that have been labelled need it, so it is made on first use.
+struct StyledItemLabelingMemo {
+    QString _headingTitle; // the label string
+    QString _headingPrefix, _headingHyphen, _headingSuffix, _headingChar;
+    float _prevHandleSize = 0.0f;
+    int _prevHandleLabel = -1;
+    int _prevNumberingSystem = -5963; // no system has it: the first rule value always applies
+    int _savedRelativeLevel = -1, _savedHeadingMode = 0, _savedHeadingDigit = 0;
+    const Dictionary* _savedHeadingFontDict = nullptr; // compared by identity only
+    QString _savedNumberingPrefix, _savedNumberingHyphen, _savedNumberingSuffix, _savedNumberingChar;
+    int _savedHeadingNumber = 0;
+    int _prevRelativeLevel = -2, _prevHeadingMode = -1, _prevHeadingDigit = -1;
+    const Dictionary* _prevHeadingFontDict = nullptr;
+    QString _prevNumberingPrefix, _prevNumberingHyphen, _prevNumberingSuffix, _prevNumberingChar;
+    QString _prevPrefixString;
+    int _prevHeadingNumber = -1;
+    OutlineItem* _prevChild = nullptr; // compared by identity only
+    // Keeps the attributes compared by identity alive, so a new dictionary never reuses the address.
+    Ref<Dictionary> _savedHeadingFontHolder, _prevHeadingFontHolder;
+};
+
 class StyledItem : public OutlineItem {
 public:
     StyledItem();
@@ -104,34 +126,14 @@ private:
     Ref<Dictionary> _prevStylesheetArrayCache;
     Ref<Dictionary> _stylesheetArrayCacheForFamily;
     Ref<Array> _familyStyleSheets;
-    // The label string, and what the last labelling computed from, to tell whether the label must
-    // be made again. Only items that have been labelled need it, so it is made on first use.
-    struct LabelingMemo {
-        QString _headingTitle; // the label string
-        QString _headingPrefix, _headingHyphen, _headingSuffix, _headingChar;
-        float _prevHandleSize = 0.0f;
-        int _prevHandleLabel = -1;
-        int _prevNumberingSystem = -5963; // no system has it: the first rule value always applies
-        int _savedRelativeLevel = -1, _savedHeadingMode = 0, _savedHeadingDigit = 0;
-        const Dictionary* _savedHeadingFontDict = nullptr; // compared by identity only
-        QString _savedNumberingPrefix, _savedNumberingHyphen, _savedNumberingSuffix, _savedNumberingChar;
-        int _savedHeadingNumber = 0;
-        int _prevRelativeLevel = -2, _prevHeadingMode = -1, _prevHeadingDigit = -1;
-        const Dictionary* _prevHeadingFontDict = nullptr;
-        QString _prevNumberingPrefix, _prevNumberingHyphen, _prevNumberingSuffix, _prevNumberingChar;
-        QString _prevPrefixString;
-        int _prevHeadingNumber = -1;
-        OutlineItem* _prevChild = nullptr; // compared by identity only
-        // Keeps the attributes compared by identity alive, so a new dictionary never reuses the address.
-        Ref<Dictionary> _savedHeadingFontHolder, _prevHeadingFontHolder;
-    };
+    using LabelingMemo = StyledItemLabelingMemo;
     LabelingMemo& memo()
     {
-        if (!_labelingMemo)
-            _labelingMemo = std::make_unique<LabelingMemo>();
-        return *_labelingMemo;
+        RareMembers& rare = rareMembers();
+        if (!rare.labelingMemo)
+            rare.labelingMemo = std::make_unique<LabelingMemo>();
+        return *rare.labelingMemo;
     }
-    std::unique_ptr<LabelingMemo> _labelingMemo;
     int _effectiveEndLevelOfStyleSheet = 0;
 
     // Labelling.
