@@ -361,8 +361,10 @@ void AttributedItem::StatisticsCells::shrinkToFit()
 void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
 {
     const size_t used = size();
+    // Room for the usual counts of a text field and the item at once (the block is then as large
+    // as after growing from four cells), so that a table is not copied cell by cell as it fills.
     if (!_block || used == size_t(_block[1]))
-        reserve(std::max<size_t>(4, used + used / 2 + 1));
+        reserve(std::max<size_t>(11, used + used / 2 + 1));
     std::copy_backward(_block + 2 + at, _block + 2 + used, _block + 3 + used);
     _block[2 + at] = value;
     _block[0] = std::int32_t(used + 1);
