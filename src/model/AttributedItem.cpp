@@ -341,11 +341,30 @@ void AttributedItem::StatisticsCells::reserve(size_t n)
     _block = block;
 }
 
+void AttributedItem::StatisticsCells::shrinkToFit()
+{
+    const size_t used = size();
+    if (!_block || size_t(_block[1]) == used)
+        return;
+    if (used == 0) {
+        delete[] _block;
+        _block = nullptr;
+        return;
+    }
+    auto* block = new std::int32_t[2 + used];
+    block[0] = block[1] = std::int32_t(used);
+    std::copy(_block + 2, _block + 2 + used, block + 2);
+    delete[] _block;
+    _block = block;
+}
+
 void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
 {
     const size_t used = size();
+    // Room for the usual counts of a text field and the item at once (the block is then as large
+    // as after growing from four cells), so that a table is not copied cell by cell as it fills.
     if (!_block || used == size_t(_block[1]))
-        reserve(std::max<size_t>(4, used + used / 2 + 1));
+        reserve(std::max<size_t>(11, used + used / 2 + 1));
     std::copy_backward(_block + 2 + at, _block + 2 + used, _block + 3 + used);
     _block[2 + at] = value;
     _block[0] = std::int32_t(used + 1);
@@ -372,9 +391,9 @@ AttributedItem::StatisticsRecord AttributedItem::findStatisticsRecord(int fieldN
 
 Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const QString& field) const
 {
-    if (key.isNull() || field.isNull() || !_statisticsDictionary)
+    if (key.isNull() || field.isNull() || !statisticsDictionary())
         return {};
-    const Value entry = _statisticsDictionary->objectForKey(field);
+    const Value entry = statisticsDictionary()->objectForKey(field);
     if (entry.isNil())
         return {};
     if (!entry.isDictionary()) {
@@ -438,7 +457,7 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
                 _statistics.insert(record.header + 1 + size_t(keysBefore(present, index)), value);
                 _statistics[record.header] |= std::int32_t(1 << index);
             }
-            if (!_statisticsDictionary)
+            if (!statisticsDictionary())
                 return;
         } else if (record.found) {
             const int present = presentMask(_statistics[record.header]);
@@ -450,11 +469,11 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
                     _statistics.erase(record.header);
             }
         }
-        if (!_statisticsDictionary && number.isNil())
+        if (!statisticsDictionary() && number.isNil())
             return; // nothing else is kept for the key
     }
 
-    const Value entry = _statisticsDictionary ? _statisticsDictionary->objectForKey(field) : Value();
+    const Value entry = statisticsDictionary() ? statisticsDictionary()->objectForKey(field) : Value();
     Ref<Dictionary> statistics;
     if (entry.isNil()) {
         if (number.isNil() || (index >= 0 && isTableNumber(number)))
@@ -466,15 +485,16 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
     }
     if (!statistics) {
         statistics = Dictionary::create();
-        if (!_statisticsDictionary)
-            _statisticsDictionary = Dictionary::create();
-        _statisticsDictionary->setObject(statistics, field);
+        Ref<Dictionary>& all = rareMembers().statisticsDictionary;
+        if (!all)
+            all = Dictionary::create();
+        all->setObject(statistics, field);
     }
     // A key kept in the table has no entry here; other values are stored as given.
     if (number.isNil() || (index >= 0 && isTableNumber(number))) {
         statistics->removeObjectForKey(key);
         if (statistics->isEmpty())
-            _statisticsDictionary->removeObjectForKey(field);
+            statisticsDictionary()->removeObjectForKey(field);
     } else {
         statistics->setObject(number, key);
     }
@@ -576,7 +596,7 @@ void AttributedItem::setTableValue(int fieldNumber, int index, int value)
 void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces)
 {
     const int itemNumber = statisticsFieldNumber(FieldItem, true);
-    if (!_statisticsDictionary && itemNumber >= 0) {
+    if (!statisticsDictionary() && itemNumber >= 0) {
         // Every count is a whole number kept in the table: read and written there directly,
         // with the same outcome as the general path below (which a field without room for its
         // number in the table takes).
@@ -674,7 +694,7 @@ void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QSt
 {
     if (!item)
         return;
-    if (!_statisticsDictionary && !item->_statisticsDictionary && item != this) {
+    if (!statisticsDictionary() && !item->statisticsDictionary() && item != this) {
         // Both keep only table numbers: the sums are made in the tables directly.
         // Only when every field has its number in the table, so that nothing is added twice.
         bool direct = statisticsFieldNumber(FieldItem, true) >= 0;
@@ -761,6 +781,15 @@ void AttributedItem::StatisticsPass::finish()
     for (auto it = _met.rbegin(); it != _met.rend(); ++it)
         if (AttributedItem* parent = asAttributed((*it)->parentStored()))
             (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));
+    // The tables grew a cell at a time; a whole outline's pass leaves each at its final size.
+    if (_met.size() > 4096) {
+        constexpr size_t piece = 4096;
+        runPiecesInParallel((_met.size() + piece - 1) / piece, [&](size_t at) {
+            const size_t end = std::min(_met.size(), (at + 1) * piece);
+            for (size_t i = at * piece; i < end; ++i)
+                _met[i]->_statistics.shrinkToFit();
+        });
+    }
     _met.clear();
 }
 

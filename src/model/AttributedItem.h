@@ -104,6 +104,8 @@ private:
         std::int32_t& operator[](size_t i) { return _block[2 + i]; }
         std::int32_t operator[](size_t i) const { return _block[2 + i]; }
         void reserve(size_t n);
+        // Gives back the room beyond the cells in use.
+        void shrinkToFit();
         void insert(size_t at, std::int32_t value);
         void erase(size_t at);
 
@@ -114,7 +116,12 @@ private:
     int _prevCharCount = 0;
     int _prevWordCount = 0;
     StatisticsCells _statistics;
-    Ref<Dictionary> _statisticsDictionary;
+    // The dictionary of the statistics the table cannot hold, in the rare members.
+    const Ref<Dictionary>& statisticsDictionary() const
+    {
+        static const Ref<Dictionary> none;
+        return rare() ? rare()->statisticsDictionary : none;
+    }
 };
 
 // Keys of the item attributes and statistics.

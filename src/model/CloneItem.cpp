@@ -319,8 +319,8 @@ void CloneItem::reconstructClonesWithPreviousIds(const Dictionary& previousIds, 
         if (translated->count() > 1) {
             item->setObject(translated, KeyClones, FieldItem);
             item->setClonedState(item->cloneDescendantInfo()->boolForKey(KeyClone));
-            if (item->_pasted)
-                item->_pasted->originalItemDict = nullptr;
+            if (PastedCloneInfo* info = item->pastedIfAny())
+                info->originalItemDict = nullptr;
             item->setObject(Value(), KeyCloneOriginalItem, FieldItem);
         } else {
             item->setObject(Value(), KeyClones, FieldItem);
@@ -343,8 +343,8 @@ void CloneItem::recursiveMakeCloneWithLevelFromItem(OutlineItem* stopItem)
         }
         Ref<Array> pointers = item->cloneItemPointers();
         item->_isClone = pointers && !pointers->isEmpty();
-        if (item->_pasted)
-            item->_pasted->originalItemDict = nullptr;
+        if (PastedCloneInfo* info = item->pastedIfAny())
+            info->originalItemDict = nullptr;
         return WalkStep::Continue;
     });
 }

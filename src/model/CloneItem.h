@@ -8,6 +8,14 @@
 
 namespace ziv {
 
+// What a pasted copy brings to rebuild its clone group. Only pasted items have it, so it is
+// made when first set.
+struct PastedCloneInfo {
+    CloneItem* originalItem = nullptr; // not owned
+    Ref<Dictionary> originalItemDict;
+    Ref<Dictionary> descendantInfo;
+};
+
 class CloneItem : public StyledItem {
 public:
     CloneItem() = default;
@@ -33,9 +41,9 @@ public:
     CloneItem* siblingInClonesOf(CloneItem* item);
     void configureWithDictionary(const Ref<Dictionary>& dictionary) override;
 
-    CloneItem* cloneOriginalItem() const { return _pasted ? _pasted->originalItem : nullptr; }
-    const Ref<Dictionary>& cloneOriginalItemDict() const { return _pasted ? _pasted->originalItemDict : none(); }
-    const Ref<Dictionary>& cloneDescendantInfo() const { return _pasted ? _pasted->descendantInfo : none(); }
+    CloneItem* cloneOriginalItem() const { return pastedIfAny() ? pastedIfAny()->originalItem : nullptr; }
+    const Ref<Dictionary>& cloneOriginalItemDict() const { return pastedIfAny() ? pastedIfAny()->originalItemDict : none(); }
+    const Ref<Dictionary>& cloneDescendantInfo() const { return pastedIfAny() ? pastedIfAny()->descendantInfo : none(); }
 
     // Walks with a stop item.
     void recursiveCollectCloneInfoTo(Array& records, OutlineItem* stopItem);
@@ -54,19 +62,14 @@ protected:
     CloneItem* resolve(const Value& pointer) const;
 
 private:
-    // What a pasted copy brings to rebuild its clone group. Only pasted items have it, so it is
-    // made when first set.
-    struct PastedCloneInfo {
-        CloneItem* originalItem = nullptr; // not owned
-        Ref<Dictionary> originalItemDict;
-        Ref<Dictionary> descendantInfo;
-    };
     PastedCloneInfo& pasted()
     {
-        if (!_pasted)
-            _pasted = std::make_unique<PastedCloneInfo>();
-        return *_pasted;
+        RareMembers& rare = rareMembers();
+        if (!rare.pasted)
+            rare.pasted = std::make_unique<PastedCloneInfo>();
+        return *rare.pasted;
     }
+    PastedCloneInfo* pastedIfAny() const { return rare() ? rare()->pasted.get() : nullptr; }
     static const Ref<Dictionary>& none()
     {
         static const Ref<Dictionary> nothing;
@@ -75,7 +78,6 @@ private:
     // The flags first: they fill the room the class below leaves after its own.
     bool _isClone = false;
     bool _isCloned = false;
-    std::unique_ptr<PastedCloneInfo> _pasted;
 };
 
 // Keys of the clone information.

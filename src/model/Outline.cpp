@@ -348,7 +348,8 @@ void Outline::rebuildOrderedLists()
             item->_listState = OutlineItem::ListState::None;
     for (OutlineItem* item : _pendingItems)
         item->_listState = OutlineItem::ListState::None;
-    _pendingItems.clear();
+    // Its room goes too: an opening notes every item read here, a word each.
+    std::vector<OutlineItem*>().swap(_pendingItems);
     if (_topItem) {
         walked.reserve(_items.size());
         _topItem->walkFamilies(_topItem.get(), true, [&](OutlineItem* item, bool) {
@@ -606,8 +607,22 @@ void Outline::updateLevelTable()
         bucket.clear();
     }
     // Attribute items stay out, as when they are registered and moved, so that a level's count
-    // does not depend on whether the table was rebuilt.
-    for (OutlineItem* item : items())
+    // does not depend on whether the table was rebuilt. Each level gets its room at once, not
+    // twice what it needs as it grows.
+    const std::vector<OutlineItem*>& all = items();
+    std::vector<size_t> counts;
+    for (OutlineItem* item : all)
+        if (!item->isAttributeItem() && item->indentLevel() >= 0) {
+            const size_t level = size_t(item->indentLevel());
+            if (counts.size() <= level)
+                counts.resize(level + 1);
+            ++counts[level];
+        }
+    if (_itemListsInLevels.size() < counts.size())
+        _itemListsInLevels.resize(counts.size());
+    for (size_t level = 0; level < counts.size(); ++level)
+        _itemListsInLevels[level].reserve(counts[level]);
+    for (OutlineItem* item : all)
         if (!item->isAttributeItem())
             AddItemToLevelTable(item);
 }

@@ -1,18 +1,25 @@
 #include "model/OutlineItem.h"
 
+#include "model/CloneItem.h"
+#include "model/ItemCell.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "model/Outline.h"
+#include "model/StyledItem.h"
 #include "toolbox/AdvancedLog.h"
 
 namespace ziv {
+
+// Out of line, where every kind the block owns is complete.
+OutlineItem::RareMembers::RareMembers() = default;
+OutlineItem::RareMembers::~RareMembers() = default;
 
 template<class F> void OutlineItem::forEachLink(F&& f)
 {
     for (OutlineItem** link : {&_theParent, &_theChild, &_theUpper, &_theLower, &_theParentStored, &_theBottomChild,
              &_theAttribute, &_theBottomAttribute, &_theAttributeParent, &_theAttributeParentStored})
         f(*link);
-    if (DisplayedLinks* d = _displayed.get())
+    if (DisplayedLinks* d = _rare ? &_rare->displayed : nullptr)
         for (OutlineItem** link : {&d->child, &d->upper, &d->lower, &d->parentStored, &d->bottomChild, &d->attribute,
                  &d->attributeParentStored, &d->bottomAttribute})
             f(*link);

@@ -7,6 +7,7 @@
 #include "model/Item.h"
 #include "platform/values/Array.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +20,9 @@ class StyledItem;
 class CloneItem;
 class AttributedItem;
 class OutlineViewItem;
+class ItemCell;
+struct StyledItemLabelingMemo;
+struct PastedCloneInfo;
 
 class OutlineItem : public Item {
 public:
@@ -58,52 +62,52 @@ public:
     void setAttributeParentStored(OutlineItem* item) { _theAttributeParentStored = item; }
     OutlineItem* bottomAttribute() const { return _theBottomAttribute; }
     void setBottomAttribute(OutlineItem* item) { _theBottomAttribute = item; }
-    OutlineItem* childDisplayed() const { return _displayed ? _displayed->child : nullptr; }
+    OutlineItem* childDisplayed() const { return _rare ? _rare->displayed.child : nullptr; }
     void setChildDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().child = item;
     }
-    OutlineItem* upperDisplayed() const { return _displayed ? _displayed->upper : nullptr; }
+    OutlineItem* upperDisplayed() const { return _rare ? _rare->displayed.upper : nullptr; }
     void setUpperDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().upper = item;
     }
-    OutlineItem* lowerDisplayed() const { return _displayed ? _displayed->lower : nullptr; }
+    OutlineItem* lowerDisplayed() const { return _rare ? _rare->displayed.lower : nullptr; }
     void setLowerDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().lower = item;
     }
-    OutlineItem* parentStoredDisplayed() const { return _displayed ? _displayed->parentStored : nullptr; }
+    OutlineItem* parentStoredDisplayed() const { return _rare ? _rare->displayed.parentStored : nullptr; }
     void setParentStoredDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().parentStored = item;
     }
-    OutlineItem* bottomChildDisplayed() const { return _displayed ? _displayed->bottomChild : nullptr; }
+    OutlineItem* bottomChildDisplayed() const { return _rare ? _rare->displayed.bottomChild : nullptr; }
     void setBottomChildDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().bottomChild = item;
     }
-    OutlineItem* attributeDisplayed() const { return _displayed ? _displayed->attribute : nullptr; }
+    OutlineItem* attributeDisplayed() const { return _rare ? _rare->displayed.attribute : nullptr; }
     void setAttributeDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().attribute = item;
     }
-    OutlineItem* attributeParentStoredDisplayed() const { return _displayed ? _displayed->attributeParentStored : nullptr; }
+    OutlineItem* attributeParentStoredDisplayed() const { return _rare ? _rare->displayed.attributeParentStored : nullptr; }
     void setAttributeParentStoredDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().attributeParentStored = item;
     }
-    OutlineItem* bottomAttributeDisplayed() const { return _displayed ? _displayed->bottomAttribute : nullptr; }
+    OutlineItem* bottomAttributeDisplayed() const { return _rare ? _rare->displayed.bottomAttribute : nullptr; }
     void setBottomAttributeDisplayed(OutlineItem* item)
     {
-        if (item || _displayed)
+        if (item || _rare)
             displayedLinks().bottomAttribute = item;
     }
     int indentLevel() const { return _indentLevel; }
@@ -168,10 +172,48 @@ public:
 
     // The cell that lays the item out in outline mode, set by the cell itself so that the
     // views find it without a type test on every row (the model never looks inside it).
-    OutlineViewItemCell* outlineViewCell() const { return _outlineViewCell; }
-    void setOutlineViewCell(OutlineViewItemCell* cell) { _outlineViewCell = cell; }
+    OutlineViewItemCell* outlineViewCell() const { return _rare ? _rare->outlineViewCell : nullptr; }
+    void setOutlineViewCell(OutlineViewItemCell* cell)
+    {
+        if (cell || _rare)
+            rareMembers().outlineViewCell = cell;
+    }
 
 protected:
+    // The links of the displayed tree, which only a view's displayed items need.
+    struct DisplayedLinks {
+        OutlineItem* child = nullptr;
+        OutlineItem* upper = nullptr;
+        OutlineItem* lower = nullptr;
+        OutlineItem* parentStored = nullptr;
+        OutlineItem* bottomChild = nullptr;
+        OutlineItem* attribute = nullptr;
+        OutlineItem* attributeParentStored = nullptr;
+        OutlineItem* bottomAttribute = nullptr;
+    };
+    // What few items ever hold, for this class and the classes above it: the displayed links and
+    // cells of the items a view shows, a labelled item's memo, a pasted clone's information and
+    // statistics beyond the packed table. They live in one block made on the first store, so
+    // that the million items of a large package carry one pointer for all of it. Readers test
+    // rare() first and answer what an absent member would.
+    struct RareMembers {
+        RareMembers();
+        ~RareMembers();
+        DisplayedLinks displayed;
+        OutlineViewItemCell* outlineViewCell = nullptr; // owned by the item's view-mode cell
+        std::array<std::unique_ptr<ItemCell>, 2> viewCells; // per view mode, see OutlineViewItem
+        std::unique_ptr<StyledItemLabelingMemo> labelingMemo;
+        std::unique_ptr<PastedCloneInfo> pasted;
+        Ref<Dictionary> statisticsDictionary;
+    };
+    RareMembers* rare() const { return _rare.get(); }
+    RareMembers& rareMembers()
+    {
+        if (!_rare)
+            _rare = std::make_unique<RareMembers>();
+        return *_rare;
+    }
+
     // The serial number last rendered into the serial-number column.
     int _prevSerialNumber = -1;
 
@@ -198,27 +240,10 @@ private:
     OutlineItem* _theBottomAttribute = nullptr;
     OutlineItem* _theAttributeParent = nullptr;
     OutlineItem* _theAttributeParentStored = nullptr;
-    // The links of the displayed tree, which only a view's displayed items need: made on the
-    // first link set.
-    struct DisplayedLinks {
-        OutlineItem* child = nullptr;
-        OutlineItem* upper = nullptr;
-        OutlineItem* lower = nullptr;
-        OutlineItem* parentStored = nullptr;
-        OutlineItem* bottomChild = nullptr;
-        OutlineItem* attribute = nullptr;
-        OutlineItem* attributeParentStored = nullptr;
-        OutlineItem* bottomAttribute = nullptr;
-    };
-    DisplayedLinks& displayedLinks()
-    {
-        if (!_displayed)
-            _displayed = std::make_unique<DisplayedLinks>();
-        return *_displayed;
-    }
+    DisplayedLinks& displayedLinks() { return rareMembers().displayed; }
     // Calls f(link) for every link of this item, stored and displayed, as a reference.
     template<class F> void forEachLink(F&& f);
-    std::unique_ptr<DisplayedLinks> _displayed;
+    std::unique_ptr<RareMembers> _rare;
     int _serialNumber = 0;
     int _lastTimeToGetSerialNumber = -1;
     int _childNo = 0;
@@ -230,7 +255,6 @@ private:
     int _levelTableLevel = -1;
     int _levelTableIndex = -1;
     Outline* _registeredIn = nullptr; // not owned
-    OutlineViewItemCell* _outlineViewCell = nullptr; // owned by the item's view-mode cell
     bool _keptAfterRemoval = false;
     enum class ListState : std::uint8_t { None, Pending, Listed };
     ListState _listState = ListState::None;

@@ -19,7 +19,13 @@ OutlineViewItem::CellFactory& OutlineViewItem::cellFactory()
     return factory;
 }
 
-OutlineViewItem::~OutlineViewItem() = default;
+OutlineViewItem::~OutlineViewItem()
+{
+    // A cell may still reach its item as it goes, so it goes before the classes below do.
+    if (RareMembers* members = rare())
+        for (size_t mode = members->viewCells.size(); mode-- > 0;)
+            members->viewCells[mode].reset();
+}
 
 Ref<OutlineViewItem> OutlineViewItem::initWithDocument(OutlineViewItemOwner* owner)
 {
@@ -52,8 +58,12 @@ ItemCell* OutlineViewItem::ensureViewCell(int mode)
 {
     if (mode < 0 || mode >= 2)
         return nullptr;
-    std::unique_ptr<ItemCell>& cell = _viewCell[size_t(mode)];
-    if (!cell && cellFactory()) {
+    if (ItemCell* made = viewCell(mode))
+        return made;
+    if (!cellFactory())
+        return nullptr;
+    std::unique_ptr<ItemCell>& cell = rareMembers().viewCells[size_t(mode)];
+    if (!cell) {
         cell = cellFactory()(_theDocument, this, mode);
         // Kept first: preparing may look the cell up through the item's relatives.
         if (cell)

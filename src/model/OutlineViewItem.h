@@ -57,7 +57,7 @@ public:
     // The cell of a view mode if it has been made.
     ItemCell* viewCell(int mode) const
     {
-        return mode >= 0 && mode < 2 ? _viewCell[size_t(mode)].get() : nullptr;
+        return mode >= 0 && mode < 2 && rare() ? rare()->viewCells[size_t(mode)].get() : nullptr;
     }
     // The cell of a view mode, made now when the item has none yet. Cells are made on first
     // need, not with the item: a million items read from a package mostly lie in collapsed
@@ -129,7 +129,8 @@ private:
     float _storedMinOutlineOrigin = 0;
     float _storedMinContentOrigin = 0;
     OutlineViewItemOwner* _theDocument = nullptr; // not owned
-    std::array<std::unique_ptr<ItemCell>, 2> _viewCell;
+    // The cells live in the rare members (few items are ever shown); the item's destructor
+    // ends them while the whole item still exists.
 };
 
 } // namespace ziv

@@ -20,7 +20,7 @@ namespace ziv {
 const QString& StyledItem::labelString() const
 {
     static const QString none;
-    return _labelingMemo ? _labelingMemo->_headingTitle : none;
+    return rare() && rare()->labelingMemo ? rare()->labelingMemo->_headingTitle : none;
 }
 
 namespace {

@@ -11,6 +11,35 @@ namespace ziv {
 
 class Columns;
 
+// What the last labelling of an item computed from, to tell whether the label must be made
+// again. The texts and attributes of a numbered label have a part of their own: a handle label
+// (the common case, and every shown row of a large outline has one) needs only the numbers.
+struct StyledItemNumberingMemo {
+    QString _headingPrefix, _headingHyphen, _headingSuffix, _headingChar;
+    const Dictionary* _savedHeadingFontDict = nullptr; // compared by identity only
+    QString _savedNumberingPrefix, _savedNumberingHyphen, _savedNumberingSuffix, _savedNumberingChar;
+    const Dictionary* _prevHeadingFontDict = nullptr;
+    QString _prevNumberingPrefix, _prevNumberingHyphen, _prevNumberingSuffix, _prevNumberingChar;
+    QString _prevPrefixString;
+    // Keeps the attributes compared by identity alive, so a new dictionary never reuses the address.
+    Ref<Dictionary> _savedHeadingFontHolder, _prevHeadingFontHolder;
+};
+
+// The label string and the numbers of the last labelling. Only items that have been labelled
+// need it, so it is made on first use.
+struct StyledItemLabelingMemo {
+    QString _headingTitle; // the label string
+    float _prevHandleSize = 0.0f;
+    int _prevHandleLabel = -1;
+    int _prevNumberingSystem = -5963; // no system has it: the first rule value always applies
+    int _savedRelativeLevel = -1, _savedHeadingMode = 0, _savedHeadingDigit = 0;
+    int _savedHeadingNumber = 0;
+    int _prevRelativeLevel = -2, _prevHeadingMode = -1, _prevHeadingDigit = -1;
+    int _prevHeadingNumber = -1;
+    OutlineItem* _prevChild = nullptr; // compared by identity only
+    std::unique_ptr<StyledItemNumberingMemo> _numbering;
+};
+
 class StyledItem : public OutlineItem {
 public:
     StyledItem();
@@ -104,37 +133,14 @@ private:
     Ref<Dictionary> _prevStylesheetArrayCache;
     Ref<Dictionary> _stylesheetArrayCacheForFamily;
     Ref<Array> _familyStyleSheets;
-    // The label string, and what the last labelling computed from, to tell whether the label must
-    // be made again. Only items that have been labelled need it, so it is made on first use. The
-    // texts and attributes of a numbered label have a part of their own: a handle label (the
-    // common case, and every shown row of a large outline has one) needs only the numbers.
-    struct NumberingMemo {
-        QString _headingPrefix, _headingHyphen, _headingSuffix, _headingChar;
-        const Dictionary* _savedHeadingFontDict = nullptr; // compared by identity only
-        QString _savedNumberingPrefix, _savedNumberingHyphen, _savedNumberingSuffix, _savedNumberingChar;
-        const Dictionary* _prevHeadingFontDict = nullptr;
-        QString _prevNumberingPrefix, _prevNumberingHyphen, _prevNumberingSuffix, _prevNumberingChar;
-        QString _prevPrefixString;
-        // Keeps the attributes compared by identity alive, so a new dictionary never reuses the address.
-        Ref<Dictionary> _savedHeadingFontHolder, _prevHeadingFontHolder;
-    };
-    struct LabelingMemo {
-        QString _headingTitle; // the label string
-        float _prevHandleSize = 0.0f;
-        int _prevHandleLabel = -1;
-        int _prevNumberingSystem = -5963; // no system has it: the first rule value always applies
-        int _savedRelativeLevel = -1, _savedHeadingMode = 0, _savedHeadingDigit = 0;
-        int _savedHeadingNumber = 0;
-        int _prevRelativeLevel = -2, _prevHeadingMode = -1, _prevHeadingDigit = -1;
-        int _prevHeadingNumber = -1;
-        OutlineItem* _prevChild = nullptr; // compared by identity only
-        std::unique_ptr<NumberingMemo> _numbering;
-    };
+    using LabelingMemo = StyledItemLabelingMemo;
+    using NumberingMemo = StyledItemNumberingMemo;
     LabelingMemo& memo()
     {
-        if (!_labelingMemo)
-            _labelingMemo = std::make_unique<LabelingMemo>();
-        return *_labelingMemo;
+        RareMembers& rare = rareMembers();
+        if (!rare.labelingMemo)
+            rare.labelingMemo = std::make_unique<LabelingMemo>();
+        return *rare.labelingMemo;
     }
     NumberingMemo& numbering()
     {
@@ -143,8 +149,7 @@ private:
             labeling._numbering = std::make_unique<NumberingMemo>();
         return *labeling._numbering;
     }
-    bool hasNumberingMemo() const { return _labelingMemo && _labelingMemo->_numbering; }
-    std::unique_ptr<LabelingMemo> _labelingMemo;
+    bool hasNumberingMemo() const { return rare() && rare()->labelingMemo && rare()->labelingMemo->_numbering; }
     int _effectiveEndLevelOfStyleSheet = 0;
 
     // Labelling.

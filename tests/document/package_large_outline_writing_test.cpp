@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 
 #include <functional>
@@ -123,6 +124,42 @@ TEST(PackageStreamedArchives, PackagesWrittenBeforeStillOpenAndSave)
         EXPECT_EQ(read->objectForKey(KeyValue, FieldText).as<AttributedString>()->string(),
             QStringLiteral("edited after opening"));
         EXPECT_EQ(Value(again.document().outline().outlineArray()), Value(outline.outlineArray()));
+    }
+}
+
+// A whole save of a package that was opened writes the same bytes whatever the shape of the
+// items in memory (their rarely set members, packed tables and runs): the files below are what
+// the save wrote before those were made smaller, for the packages kept under tests/data.
+TEST(PackageStreamedArchives, AWholeSaveOfAnOpenedPackageWritesTheBytesItAlwaysWrote)
+{
+    struct Expected {
+        const char* package;
+        const char* file;
+        const char* sha256;
+    };
+    const Expected expected[] = {
+        {"plain.ziv2", "items", "36b46e4129266436b1b0a61d18828f819ad37f531ef69e5e5c0034a365f21a04"},
+        {"plain.ziv2", "outline", "28371d6ebc364669b602183419d0acc8c6729ea0dec524187b8f9d4b4a742503"},
+        {"compressed.ziv2", "items.cmp", "bd61d301eafd2f76d73b3706c25a8f5b45abe78f433744fa2ac21a2fa1b4f3e7"},
+        {"compressed.ziv2", "outline.cmp", "b2e6081403474d6b50c40288caea0df63af8c635fef38312876f644a0f06d87a"},
+    };
+    QTemporaryDir dir;
+    for (const char* name : {"plain.ziv2", "compressed.ziv2"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(copyPackage(QStringLiteral(ZIV_TEST_DATA "/older_packages/") + QString::fromLatin1(name), path));
+        OutlinerDocument owner;
+        owner.setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        owner.document().outline().markAllItemsAsModified();
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    }
+    for (const Expected& file : expected) {
+        SCOPED_TRACE(std::string(file.package) + "/" + file.file);
+        QFile written(QDir(dir.filePath(QString::fromLatin1(file.package))).filePath(QString::fromLatin1(file.file)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QCryptographicHash::hash(written.readAll(), QCryptographicHash::Sha256).toHex().toStdString(),
+            std::string(file.sha256));
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace ziv;
 
 namespace {
@@ -280,4 +282,95 @@ TEST(AttributedStringChanges, EveryRealChangeRaisesTheCountAndEqualRewritesDoNot
     dictionary->removeObjectForKey(QStringLiteral("a"));
     dictionary->removeObjectForKey(QStringLiteral("absent"));
     EXPECT_EQ(dictionary->changeCount(), before + 2);
+}
+
+// Runs kept in place for one run and in a block beyond: random edits (attributes over ranges,
+// replacements by styled texts including the text itself, deletions down to one run and to none,
+// copies) always leave runs that cover the text, join equal neighbours and give each character
+// the attribute a plain per-character model gives it.
+TEST(AttributedString, RandomEditsKeepRunsAsAPerCharacterModel)
+{
+    std::mt19937 random(4242);
+    const QString key = QStringLiteral("ziv test mark");
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n)(random); };
+    auto check = [&](const AttributedString& text, const QString& chars, const std::vector<int>& marks) {
+        ASSERT_EQ(text.string(), chars);
+        ASSERT_EQ(qsizetype(marks.size()), text.length());
+        ASSERT_EQ(text.runCount() == 0, chars.isEmpty());
+        for (qsizetype i = 0; i < text.runCount(); ++i) {
+            ASSERT_LT(text.runStart(i), text.runEnd(i));
+            if (i > 0)
+                ASSERT_EQ(text.runStart(i), text.runEnd(i - 1));
+            if (i > 0)
+                EXPECT_FALSE(text.runAttributes(i)->isEqual(*text.runAttributes(i - 1)));
+        }
+        for (qsizetype i = 0; i < text.length(); ++i)
+            ASSERT_EQ(text.attributeAtIndex(key, i).toInt(), marks[size_t(i)]) << "at " << i;
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Ref<AttributedString> text = AttributedString::create(QStringLiteral("abcdefghij"));
+        QString chars = text->string();
+        std::vector<int> marks(size_t(chars.size()), 0);
+        for (int step = 0; step < 60; ++step) {
+            const int length = int(chars.size());
+            const int at = pick(length);
+            const int span = pick(length - at);
+            switch (pick(4)) {
+            case 0: {
+                const int mark = pick(3);
+                if (mark == 0)
+                    text->removeAttribute(key, {at, span});
+                else
+                    text->addAttribute(key, Value(mark), {at, span});
+                std::fill(marks.begin() + at, marks.begin() + at + span, mark);
+                break;
+            }
+            case 1: {
+                // A styled text of one or several runs.
+                Ref<AttributedString> piece = AttributedString::create(QStringLiteral("XYZW").left(1 + pick(3)));
+                std::vector<int> pieceMarks(size_t(piece->length()), 0);
+                for (qsizetype i = 0; i < piece->length(); ++i)
+                    if (const int mark = pick(2)) {
+                        piece->addAttribute(key, Value(mark), {i, 1});
+                        pieceMarks[size_t(i)] = mark;
+                    }
+                text->replaceCharactersInRange({at, span}, *piece);
+                chars.replace(at, span, piece->string());
+                marks.erase(marks.begin() + at, marks.begin() + at + span);
+                marks.insert(marks.begin() + at, pieceMarks.begin(), pieceMarks.end());
+                break;
+            }
+            case 2: {
+                // The text itself, inserted into itself, when it stays short.
+                if (length > 40)
+                    break;
+                const Ref<AttributedString> same = text;
+                const QString before = chars;
+                const std::vector<int> beforeMarks = marks;
+                text->insertAttributedString(*same, at);
+                chars.insert(at, before);
+                marks.insert(marks.begin() + at, beforeMarks.begin(), beforeMarks.end());
+                break;
+            }
+            case 3:
+                text->deleteCharactersInRange({at, span});
+                chars.remove(at, span);
+                marks.erase(marks.begin() + at, marks.begin() + at + span);
+                break;
+            default: {
+                const Ref<AttributedString> copy = text->mutableCopy();
+                check(*copy, chars, marks);
+                text = copy;
+                break;
+            }
+            }
+            check(*text, chars, marks);
+            if (chars.isEmpty()) {
+                text->replaceCharactersInRange({0, 0}, QStringLiteral("ab"));
+                chars = QStringLiteral("ab");
+                marks.assign(2, 0);
+            }
+        }
+    }
 }

@@ -5,7 +5,9 @@
 #include "platform/text/SharedTextRuns.h"
 #include "platform/text/TextAttachment.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace ziv {
 
@@ -115,6 +117,83 @@ const Ref<Dictionary>& emptyAttributes()
 {
     static const Ref<Dictionary> empty = frozen(Dictionary::create());
     return empty;
+}
+
+// --- the run list
+
+AttributedString::RunList::~RunList()
+{
+    clear();
+    if (!inPlace())
+        ::operator delete(_block);
+}
+
+void AttributedString::RunList::clear()
+{
+    std::destroy(begin(), end());
+    _size = 0;
+}
+
+AttributedString::RunList& AttributedString::RunList::operator=(const RunList& other)
+{
+    if (this == &other)
+        return *this;
+    clear();
+    reserve(other.size());
+    std::uninitialized_copy(other.begin(), other.end(), begin());
+    _size = other._size;
+    return *this;
+}
+
+void AttributedString::RunList::reserve(size_t n)
+{
+    if (n <= _capacity)
+        return;
+    Run* block = static_cast<Run*>(::operator new(sizeof(Run) * n));
+    std::uninitialized_move(begin(), end(), block);
+    std::destroy(begin(), end());
+    if (!inPlace())
+        ::operator delete(_block);
+    _block = block;
+    _capacity = std::uint32_t(n);
+}
+
+void AttributedString::RunList::push_back(Run run)
+{
+    if (_size == _capacity)
+        reserve(std::max<size_t>(4, size_t(_capacity) * 2));
+    new (end()) Run(std::move(run));
+    ++_size;
+}
+
+AttributedString::Run* AttributedString::RunList::insert(Run* at, const Run* first, const Run* last)
+{
+    const size_t index = size_t(at - begin());
+    const size_t count = size_t(last - first);
+    if (count == 0)
+        return begin() + index;
+    // The runs inserted may lie in this list: they are copied out before anything moves.
+    std::vector<Run> added(first, last);
+    if (_size + count > _capacity)
+        reserve(std::max(_size + count, size_t(_capacity) * 2));
+    const size_t oldSize = _size;
+    for (size_t k = 0; k < count; ++k)
+        new (begin() + oldSize + k) Run();
+    _size = std::uint32_t(oldSize + count);
+    std::move_backward(begin() + index, begin() + oldSize, begin() + oldSize + count);
+    std::move(added.begin(), added.end(), begin() + index);
+    return begin() + index;
+}
+
+AttributedString::Run* AttributedString::RunList::erase(Run* first, Run* last)
+{
+    if (first == last)
+        return first;
+    const size_t index = size_t(first - begin());
+    Run* tail = std::move(last, end(), first);
+    std::destroy(tail, end());
+    _size = std::uint32_t(tail - begin());
+    return begin() + index;
 }
 
 // --- construction
@@ -426,7 +505,7 @@ void AttributedString::replaceCharactersInRange(Range range, const AttributedStr
     added.reserve(string._runs.size());
     for (const Run& r : string._runs)
         added.push_back({r.location + range.location, r.attributes});
-    _runs.insert(_runs.begin() + i, added.begin(), added.end());
+    _runs.insert(_runs.begin() + i, added.data(), added.data() + added.size());
     _string.replace(range.location, range.length, string._string);
     joinRuns(i - 1, i + qsizetype(added.size()));
 }
@@ -679,10 +758,16 @@ Ref<Object> AttributedString::decode(ArchiveReader& reader)
             break;
         }
         location += qsizetype(step);
+        // Plain text is the most common run of all: every one shares the one empty set.
+        auto frozenRun = [&] { return d->isEmpty() ? emptyAttributes() : d->isMutable() ? frozen(d->mutableCopy()) : d; };
+        if (count == 1) {
+            // Nothing to share with: no table.
+            s->_runs.push_back({location, frozenRun()});
+            continue;
+        }
         Ref<Dictionary>& run = frozenCopies[d.get()];
         if (!run)
-            // Plain text is the most common run of all: every one shares the one empty set.
-            run = d->isEmpty() ? emptyAttributes() : d->isMutable() ? frozen(d->mutableCopy()) : d;
+            run = frozenRun();
         s->_runs.push_back({location, run});
     }
     if (!reader.ok())

@@ -179,8 +179,44 @@ public:
 
 private:
     struct Run {
-        qsizetype location;
+        qsizetype location = 0;
         Ref<Dictionary> attributes; // immutable, never null
+    };
+    // The runs, as a vector of them, but the one run of a text that has a single one (nearly
+    // every text: an outline holds one per item) is kept in place of the block's pointer, which
+    // saves a block per text. The size is that of a vector.
+    class RunList {
+    public:
+        RunList() { }
+        RunList(const RunList& other) { *this = other; }
+        RunList& operator=(const RunList& other);
+        ~RunList();
+        size_t size() const { return _size; }
+        bool empty() const { return _size == 0; }
+        Run* begin() { return data(); }
+        Run* end() { return data() + _size; }
+        const Run* begin() const { return data(); }
+        const Run* end() const { return data() + _size; }
+        Run& operator[](size_t i) { return data()[i]; }
+        const Run& operator[](size_t i) const { return data()[i]; }
+        void reserve(size_t n);
+        void push_back(Run run);
+        // Inserts copies of [first, last) before at; answers the first inserted.
+        Run* insert(Run* at, const Run* first, const Run* last);
+        Run* insert(Run* at, Run run) { return insert(at, &run, &run + 1); }
+        Run* erase(Run* first, Run* last);
+
+    private:
+        bool inPlace() const { return _capacity <= 1; }
+        Run* data() { return inPlace() ? reinterpret_cast<Run*>(_one) : _block; }
+        const Run* data() const { return inPlace() ? reinterpret_cast<const Run*>(_one) : _block; }
+        void clear();
+        union {
+            Run* _block;
+            alignas(Run) unsigned char _one[sizeof(Run)];
+        };
+        std::uint32_t _size = 0;
+        std::uint32_t _capacity = 1; // 1: the room in place
     };
 
     qsizetype runIndexAt(qsizetype index) const;
@@ -192,7 +228,7 @@ private:
     Range paragraphsOf(qsizetype index, const std::function<bool(const ParagraphStyle*)>& holds) const;
 
     QString _string;
-    std::vector<Run> _runs; // empty only for an empty text
+    RunList _runs; // empty only for an empty text
     std::uint64_t _identity;
     // Four bytes each, so that a string with its text and runs fits a smaller allocation: an
     // outline holds one per item.
