@@ -57,7 +57,7 @@ template<class F> void changeFonts(AttributedString& text, F&& make)
             text.addAttribute(FontAttributeName, font, range);
 }
 
-template<class F> void changeTypingFont(Dictionary& typing, F&& make)
+template<class F> void changeTypingFontObject(Dictionary& typing, F&& make)
 {
     if (const Ref<Font> font = typing.objectForKey(FontAttributeName).as<Font>())
         if (const Ref<Font> changed = make(font))
@@ -94,7 +94,7 @@ void ControllerDocument::addFontTrait(int tag)
     const bool remove = fontTraitState(tag) == 1;
     const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, make); },
-            [&](Dictionary& typing) { changeTypingFont(typing, make); }))
+            [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
         nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));
 }
 
@@ -108,7 +108,7 @@ void ControllerDocument::modifyFont(int tag)
         return manager.convertFontToSize(font, std::max(1.0, font->pointSize() + step));
     };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, make); },
-            [&](Dictionary& typing) { changeTypingFont(typing, make); }))
+            [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
         nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));
 }
 
