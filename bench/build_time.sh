@@ -45,7 +45,7 @@ phase() {
 echo "commit $(git -C "$work/src" rev-parse --short HEAD), $cores processors ($cpus), no ccache"
 total_start=$(date +%s.%N)
 phase configure cmake -S "$work/src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
 phase build cmake --build "$work/build" -j "$cores"
 if [ "$tests" = 1 ]; then
     phase ctest env QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/build" -j "$cores" --timeout 300

@@ -1,5 +1,6 @@
 #include "Plugins_non_bundled/toolbox_import_export.h"
 
+#include "Plugins_non_bundled/PluginsShared.h"
 #include "model/ModelDefaults.h"
 #include "platform/formats/NaturalLanguageDate.h"
 #include "platform/text/AttributedString.h"
@@ -480,8 +481,6 @@ Ref<AttributedString> html_attributedStringConvertingTablesAndListsToHtml(const 
 
 namespace {
 
-const QString kImageFileAttributeName = QStringLiteral("QUR image file attribute name");
-
 bool writeFile(const QString& path, const QByteArray& contents)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -511,12 +510,6 @@ QImage iconForFile(const QString& name)
         painter.drawRect(5, 1, 22, 30);
     }
     return image;
-}
-
-QString withoutExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.left(dot) : name;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // re-applying every compiled stylesheet after a column's rules came or went.
 #pragma once
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "platform/text/AttributedString.h"
@@ -16,10 +17,16 @@
 
 namespace ziv::column_support {
 
-inline const QString kIdentifier = QStringLiteral("identifier");
-inline const QString kTitle = QStringLiteral("title");
-inline const QString kWidth = QStringLiteral("width");
-inline const QString kLocation = QStringLiteral("location");
+// The keys the column groups share with the rest of the controller.
+using ziv::kFormat;
+using ziv::kIdentifier;
+using ziv::kLocation;
+using ziv::kObject;
+using ziv::kRule;
+using ziv::kTitle;
+using ziv::kValue;
+using ziv::kWidth;
+
 inline const QString kVisible = QStringLiteral("visible");
 inline const QString kPreferredLeft = QStringLiteral("preferred left column");
 inline const QString kPreferredRight = QStringLiteral("preferred right column");
@@ -28,13 +35,9 @@ inline const QString kColumnsKey = QStringLiteral("columns");
 inline const QString kSerializedIdentifiers = QStringLiteral("serialized identifiers");
 inline const QString kDisplayMode = QStringLiteral("document.column_display_mode");
 inline const QString kLineNumberMode = QStringLiteral("editor.line_number_mode");
-inline const QString kObject = QStringLiteral("object");
 inline const QString kColumnRecord = QStringLiteral("column");
 inline const QString kCellData = QStringLiteral("cell data");
 inline const QString kSourceDocument = QStringLiteral("source document");
-inline const QString kRule = QStringLiteral("rule");
-inline const QString kFormat = QStringLiteral("format");
-inline const QString kValue = QStringLiteral("value");
 
 inline QString plainTitle(const Value& title)
 {

@@ -2,6 +2,7 @@
 // user typing in it at once; and the two Services that put outside text into the outline.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "controller/StructureSupport.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -13,13 +14,6 @@
 namespace ziv {
 
 using namespace structure_support;
-
-namespace {
-bool preference(const char* key)
-{
-    return model_defaults::copiedDefaults()->boolForKey(QLatin1String(key));
-}
-} // namespace
 
 void ControllerDocument::addItemInMode(int mode, const QString& undoKey)
 {

@@ -3,6 +3,7 @@
 // borders that exist; and the queries of the menus and the border palette.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -25,15 +26,8 @@ const QString kBorder = QStringLiteral("border");
 const QString kBorderRow = QStringLiteral("border-row");
 const QString kBorderFamily = QStringLiteral("border-family");
 const QString kBorderDescendants = QStringLiteral("border-descendants");
-const QString kFormat = QStringLiteral("format");
-const QString kLevelFrom = QStringLiteral("level from");
-const QString kLevelTo = QStringLiteral("level to");
-const QString kValue = QStringLiteral("value");
-const QString kRule = QStringLiteral("rule");
 const QString kColumnMark = QStringLiteral("column");
 const QString kStyle = QStringLiteral("style");
-const QString kIdentifier = QStringLiteral("identifier");
-const QString kStylesheet = QStringLiteral("stylesheet");
 const QString kTop = QStringLiteral("top");
 const QString kBottom = QStringLiteral("bottom");
 const QString kLeft = QStringLiteral("left");

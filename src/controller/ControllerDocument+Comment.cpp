@@ -3,6 +3,7 @@
 // and its comment, and the comment the pane shows.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelDefaults.h"
@@ -17,9 +18,7 @@ namespace ziv {
 
 namespace {
 
-const QString kDisplayMode = QStringLiteral("comment.display_mode");
 const QString kVerticalPane = QStringLiteral("comment.vertical_pane");
-const QString kShow = QStringLiteral("show");
 const QString kRanges = QStringLiteral("ranges");
 const QString kOpen = QStringLiteral("open");
 const QString kVisibleRects = QStringLiteral("visible rects");
@@ -62,20 +61,20 @@ bool hasText(const Value& value)
 
 void ControllerDocument::toggleNoteDisplayMode()
 {
-    setNoteDisplayMode(documentAttributes()->integerForKey(kDisplayMode) == 0 ? 1 : 0);
+    setNoteDisplayMode(documentAttributes()->integerForKey(kCommentDisplayMode) == 0 ? 1 : 0);
 }
 
 void ControllerDocument::setNoteDisplayMode(int mode)
 {
     ControllerItem* edited = editingItem();
     const QString field = _cursoredField;
-    const int current = int(documentAttributes()->integerForKey(kDisplayMode));
+    const int current = int(documentAttributes()->integerForKey(kCommentDisplayMode));
     registerUndo([this, current] { setNoteDisplayMode(current); });
     const bool flushDisabled = disableFlushWindowIfNeeded();
     const Ref<Dictionary> editedPointer = edited ? edited->pointerDictionary() : nullptr;
     if (edited)
         setEditing(false, editedPointer);
-    documentAttributes()->setObject(Value(mode), kDisplayMode);
+    documentAttributes()->setObject(Value(mode), kCommentDisplayMode);
 
     CommentServices* pane = commentServices();
     if (mode == 1) {
@@ -109,7 +108,7 @@ void ControllerDocument::toggleNoteEditorOrientation()
 
 void ControllerDocument::openNoteEditor()
 {
-    const int mode = int(documentAttributes()->integerForKey(kDisplayMode));
+    const int mode = int(documentAttributes()->integerForKey(kCommentDisplayMode));
     if (mode == 0) {
         CommentServices* pane = commentServices();
         if (pane && !pane->isCommentPaneOpened())
@@ -123,7 +122,7 @@ void ControllerDocument::openNoteEditor()
 
 void ControllerDocument::closeNoteEditor()
 {
-    const int mode = int(documentAttributes()->integerForKey(kDisplayMode));
+    const int mode = int(documentAttributes()->integerForKey(kCommentDisplayMode));
     if (mode == 0) {
         CommentServices* pane = commentServices();
         if (pane && pane->isCommentPaneOpened())
@@ -155,7 +154,7 @@ void ControllerDocument::setNoteVisibleState(bool visible)
 
 void ControllerDocument::toggleNoteStatus()
 {
-    const int mode = int(documentAttributes()->integerForKey(kDisplayMode));
+    const int mode = int(documentAttributes()->integerForKey(kCommentDisplayMode));
     if (mode == 1) {
         showNoteSelectedItems();
     } else if (mode == 0) {
@@ -310,7 +309,7 @@ void ControllerDocument::toggleEditTextOrNote()
     ControllerItem* edited = editingItem();
     const bool backToText
         = !textBool && ((edited == item && field == FieldComment) || (!edited && field != FieldComment));
-    const int mode = int(documentAttributes()->integerForKey(kDisplayMode));
+    const int mode = int(documentAttributes()->integerForKey(kCommentDisplayMode));
 
     if (backToText) {
         if (edited == item && field == FieldComment && editor)
@@ -483,7 +482,7 @@ void ControllerDocument::focusNoteOfItem(ControllerItem* item, Range range)
 {
     if (!item)
         return;
-    const int mode = int(documentAttributes()->integerForKey(kDisplayMode));
+    const int mode = int(documentAttributes()->integerForKey(kCommentDisplayMode));
     const bool locked = item->boolForKey(KeyLock, FieldItem);
     FieldEditor* editor = textview();
     auto selectInEditor = [&] {

@@ -5,6 +5,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ConnectionSupport.h"
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -42,11 +43,6 @@ bool isTextEnd(const Ref<Dictionary>& end)
 bool hasDirectionOrDescription(const Ref<Dictionary>& request)
 {
     return request->containsKey(Direction) || request->containsKey(Description);
-}
-
-Ref<Dictionary> deepMutableCopy(const Ref<Dictionary>& dictionary)
-{
-    return MakePlistMutable(Value(dictionary)).toDictionary();
 }
 
 // The connection as a removal request.

@@ -5,6 +5,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ConnectionSupport.h"
+#include "controller/ControllerInternal.h"
 #include "controller/PasteboardDecoders.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
@@ -18,11 +19,6 @@ namespace ziv {
 using namespace connection_keys;
 
 namespace {
-Ref<Dictionary> deepMutableCopy(const Ref<Dictionary>& dictionary)
-{
-    return MakePlistMutable(Value(dictionary)).toDictionary();
-}
-
 // A selected row is entered with the line-number column as its field: as a connection end it is
 // the whole item.
 Ref<Dictionary> endOfSelectionEntry(const Ref<Dictionary>& entry)

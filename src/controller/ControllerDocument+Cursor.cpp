@@ -2,6 +2,7 @@
 // editing in the single field editor, and the memory of the field edited last.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -16,7 +17,6 @@
 namespace ziv {
 
 namespace {
-const QString kFold = QStringLiteral("fold");
 const QString kEditable = QStringLiteral("editable");
 
 bool sameField(const QString& a, const QString& b)

@@ -4,6 +4,7 @@
 // step.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "controller/SelectionEntries.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -23,7 +24,6 @@ namespace ziv {
 using namespace selection_entries;
 
 namespace {
-
 
 // A field that names one text of one item.
 bool isTextLikeField(const QString& field)
@@ -55,11 +55,6 @@ bool selectsWholeItems(const Ref<Array>& entries)
         if (Ref<Dictionary> entry = value.toDictionary(); entry && !isTextLikeField(fieldOrItem(*entry)))
             return true;
     return false;
-}
-
-bool preference(const char* key)
-{
-    return model_defaults::copiedDefaults()->boolForKey(QLatin1String(key));
 }
 
 } // namespace

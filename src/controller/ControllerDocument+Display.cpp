@@ -21,7 +21,7 @@ const QString kWindowOpacity = QStringLiteral("window.opacity");
 const QString kUseAlternatingRowColors = QStringLiteral("document.use_alternating_row_colors");
 const QString kAlternatingRowColor1 = QStringLiteral("document.alternating_row_color_1");
 const QString kAlternatingRowColor2 = QStringLiteral("document.alternating_row_color_2");
-const QString kBackgroundColor = QStringLiteral("document.background_color");
+const QString kDocumentBackgroundColor = QStringLiteral("document.background_color");
 
 bool isTranslucent(const Value& value)
 {
@@ -88,7 +88,7 @@ bool ControllerDocument::isTranslucentBackgroundColor() const
             return isTranslucent(colors->objectAtIndex(1));
         return false;
     }
-    return isTranslucent(attributes->objectForKey(kBackgroundColor));
+    return isTranslucent(attributes->objectForKey(kDocumentBackgroundColor));
 }
 
 void ControllerDocument::toggleRootItemShown()

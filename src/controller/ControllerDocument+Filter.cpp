@@ -2,6 +2,7 @@
 // queued jobs that keep the "filtered" flags and the no-children state following the values.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -23,15 +24,10 @@ namespace ziv {
 
 namespace {
 
-const QString kFormat = QStringLiteral("format");
 const QString kFilter = QStringLiteral("filter");
 const QString kNoChildren = QStringLiteral("no-children");
 const QString kMode = QStringLiteral("mode");
-const QString kLevelFrom = QStringLiteral("level from");
-const QString kLevelTo = QStringLiteral("level to");
-const QString kValue = QStringLiteral("value");
 const QString kRules = QStringLiteral("rules");
-const QString kObject = QStringLiteral("object");
 
 Ref<Dictionary> compiledRule(ControllerItem* item, const QString& format)
 {

@@ -52,7 +52,7 @@ FindOptions readOptions(const Ref<Dictionary>& options)
     return read;
 }
 
-QString plainText(ControllerItem* item, const QString& field)
+QString plainTextOfField(ControllerItem* item, const QString& field)
 {
     if (!item || field.isNull())
         return {};
@@ -223,7 +223,7 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
         if (edited && isRegistered(edited) && !_cursoredField.isNull()) {
             item = edited;
             field = _cursoredField;
-            const qsizetype length = plainText(item, field).size();
+            const qsizetype length = plainTextOfField(item, field).size();
             const Range selected = clampedRange(editor->selectedRange(), length);
             range = forward ? Range {selected.location, length - selected.location}
                             : Range {0, selected.location};
@@ -236,7 +236,7 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
                     _outliner_document->beep();
                 return;
             }
-            range = {0, plainText(item, field).size()};
+            range = {0, plainTextOfField(item, field).size()};
         }
         _searchForwardMode = direction;
         _currentFindItem = item;
@@ -271,7 +271,7 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
         && _displayedItemsArray[size_t(top->visibleSerialNumber())] == top;
     for (qsizetype step = 0; step <= limit; ++step) {
         if ((family.empty() || family.contains(item)) && (item != top || topShown)) {
-            const QString text = plainText(item, field);
+            const QString text = plainTextOfField(item, field);
             const Range match
                 = findInRange(text, options.find, clampedRange(range, text.size()), options, forward);
             if (match.location != Range::NotFound) {
@@ -324,13 +324,13 @@ void ControllerDocument::findStringInDirection(const Ref<Dictionary>& optionsGiv
             next = firstField(item);
         }
         field = next;
-        range = {0, plainText(item, field).size()};
+        range = {0, plainTextOfField(item, field).size()};
         _currentFindItem = item;
         _currentFindItemHeld = Ref<OutlineItem>(item);
         _currentFindField = field;
         _currentFindRange = range;
         if (item == _findOriginItem && field == _findOriginField) {
-            const QString text = plainText(item, field);
+            const QString text = plainTextOfField(item, field);
             if (!text.isEmpty() && text.contains(options.find, options.sensitivity) && isRegistered(item))
                 return;
             reportFindMessage(QStringLiteral("Not found."));

@@ -3,6 +3,7 @@
 // its inverse; check marks spread to families and clones and are recomputed up the ancestors.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "controller/FamilyStatistics.h"
 #include "controller/PasteboardDecoders.h"
 #include "model/ControllerItem.h"
@@ -21,19 +22,6 @@
 namespace ziv {
 
 namespace {
-
-const QString kShowAttributes = QStringLiteral("show attributes");
-const QString kFold = QStringLiteral("fold");
-const QString kFlag = QStringLiteral("flag");
-const QString kShowInvisibleItems = QStringLiteral("document.show_invisible_items");
-
-int stateOf(const std::vector<ControllerItem*>& items, const std::function<bool(ControllerItem*)>& has)
-{
-    if (items.empty())
-        return 0;
-    const auto count = std::count_if(items.begin(), items.end(), has);
-    return count == 0 ? 0 : (size_t(count) == items.size() ? 1 : -1);
-}
 
 std::vector<ControllerItem*> familyOf(ControllerItem* item)
 {

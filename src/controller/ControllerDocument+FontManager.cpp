@@ -48,7 +48,7 @@ template<class B, class F> void changeFonts(AttributedString& text, B&& baseFont
             text.addAttribute(FontAttributeName, font, range);
 }
 
-template<class F> void changeTypingFont(Dictionary& typing, F&& make)
+template<class F> void changeTypingFontObject(Dictionary& typing, F&& make)
 {
     if (const Ref<Font> font = typing.objectForKey(FontAttributeName).as<Font>())
         if (const Ref<Font> changed = make(font))
@@ -118,7 +118,7 @@ void ControllerDocument::addFontTrait(int tag)
     TextResponder* responder = firstResponderText();
     const auto base = [&] { return fontOfRunsWithoutFont(responder); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
-            [&](Dictionary& typing) { changeTypingFont(typing, make); }))
+            [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
         nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));
 }
 
@@ -134,7 +134,7 @@ void ControllerDocument::modifyFont(int tag)
     TextResponder* responder = firstResponderText();
     const auto base = [&] { return fontOfRunsWithoutFont(responder); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
-            [&](Dictionary& typing) { changeTypingFont(typing, make); }))
+            [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
         nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));
 }
 

@@ -2,6 +2,7 @@
 // after it, or before it), from the Gather sheet and from drops; and grouping the selected items
 // under a new parent made in their place.
 #include "controller/ControllerDocument.h"
+#include "controller/ControllerInternal.h"
 #include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
@@ -14,10 +15,6 @@
 #include <unordered_set>
 
 namespace ziv {
-
-namespace {
-const QString kExpand = QStringLiteral("expand");
-} // namespace
 
 // --- The Gather sheet ---
 

@@ -2,6 +2,7 @@
 // undo), and redisplaying fields, rows and rectangles in every pane.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -12,9 +13,6 @@
 namespace ziv {
 
 namespace {
-const QString kIdentifier = QStringLiteral("identifier");
-const QString kLocation = QStringLiteral("location");
-const QString kShow = QStringLiteral("show");
 
 QRectF shifted(const QRectF& rect, qreal dx, qreal dy)
 {

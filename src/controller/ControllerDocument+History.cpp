@@ -4,6 +4,7 @@
 // targets visited, and spell checking onward across fields and items.
 #include "controller/ControllerDocument.h"
 #include "controller/ConnectionSupport.h"
+#include "controller/ControllerInternal.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -30,13 +31,7 @@ const QString kHistory = QStringLiteral("document.object_access_history");
 const QString kHistoryIndex = QStringLiteral("document.object_access_index");
 const QString kHistoryLimit = QStringLiteral("global.number_of_object_access_history");
 const QString kHoistAfterJump = QStringLiteral("global.hoistAfterJumpWhenClickingLinkToolbar");
-const QString kShowInvisibleItems = QStringLiteral("document.show_invisible_items");
-const QString kShowAttributes = QStringLiteral("show attributes");
-const QString kExpand = QStringLiteral("expand");
-const QString kFold = QStringLiteral("fold");
 const QString kSelectedRange = QStringLiteral("selected range");
-const QString kSource = QStringLiteral("source");
-const QString kDestination = QStringLiteral("destination");
 const QString kTextLink = QStringLiteral("ziv text link");
 const QString kGUIStrings = QStringLiteral("GUIStrings");
 

@@ -2,6 +2,7 @@
 // is in force, and the whole history is saved with the document.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
@@ -11,7 +12,6 @@
 namespace ziv {
 
 namespace {
-const QString kExpand = QStringLiteral("expand");
 const QString kShowMap = QStringLiteral("window.show_map");
 
 // Removes every entry equal to the pointer (entries are compared as dictionaries).

@@ -4,6 +4,7 @@
 // the same way, so no size is ever made from an earlier resized copy.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
@@ -14,13 +15,6 @@
 #include <cmath>
 
 namespace ziv {
-
-namespace {
-
-const QString kDisplayMode = QStringLiteral("comment.display_mode");
-const QString kIdentifier = QStringLiteral("identifier");
-const QString kLocation = QStringLiteral("location");
-} // namespace
 
 QSizeF ControllerDocument::getImageSizeWithPanel(QSizeF proposal)
 {
@@ -37,7 +31,7 @@ void ControllerDocument::activateImageResizeViewIn(
     // changes the stored text, which a later end of the edit would otherwise write over.
     if (FieldEditor* editor = textview(); editor && editor->editingItem())
         setEditing(false, pointerDictionaryWithItem(editor->editingItem()));
-    const bool inNoteView = field == FieldComment && documentAttributes()->integerForKey(kDisplayMode) == 0;
+    const bool inNoteView = field == FieldComment && documentAttributes()->integerForKey(kCommentDisplayMode) == 0;
     overlay->hide();
     _outliner_document->placeImageResizeView(inNoteView);
     overlay->activateIn(rect, range, pointer, field);
@@ -63,7 +57,7 @@ QRectF ControllerDocument::imageResizeRectIn(Range range, ControllerItem* item, 
     const Ref<AttributedString> text = item ? item->attributedStringForIdentifier(field) : nullptr;
     if (!layout || !text || range.location < 0 || range.location >= text->length())
         return {};
-    const bool inNoteView = field == FieldComment && documentAttributes()->integerForKey(kDisplayMode) == 0;
+    const bool inNoteView = field == FieldComment && documentAttributes()->integerForKey(kCommentDisplayMode) == 0;
     QRectF container;
     double columnX = 0;
     double itemY = 0;
@@ -121,7 +115,7 @@ bool ControllerDocument::resizeImageInRangePointerField(
     if (const Ref<Array> entries = item->setString(changed, field); entries && !entries->isEmpty())
         registerUndo([this, entries] { setFieldValueWithPointers(entries); });
 
-    const bool inNoteView = field == FieldComment && documentAttributes()->integerForKey(kDisplayMode) == 0;
+    const bool inNoteView = field == FieldComment && documentAttributes()->integerForKey(kCommentDisplayMode) == 0;
     if (inNoteView) {
         setNoteEditorTextWithItem(item);
     } else if (_outliner_document) {

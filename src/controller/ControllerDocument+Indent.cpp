@@ -18,7 +18,7 @@ using namespace structure_support;
 
 namespace {
 
-std::vector<ControllerItem*> childrenOf(OutlineItem* item)
+std::vector<ControllerItem*> childControllersOf(OutlineItem* item)
 {
     std::vector<ControllerItem*> children;
     for (OutlineItem* child = item->child(); child; child = child->lower())
@@ -51,7 +51,7 @@ void ControllerDocument::promote()
             ControllerItem* item = itemWithPointer(pointer);
             if (!item)
                 continue;
-            std::vector<ControllerItem*> children = childrenOf(item);
+            std::vector<ControllerItem*> children = childControllersOf(item);
             if (children.empty())
                 continue;
             if (!isExpanded(item))
@@ -201,7 +201,7 @@ void ControllerDocument::indentItems()
                 continue;
             ControllerItem* last = run.back();
             if (last->child()) {
-                std::vector<ControllerItem*> children = childrenOf(last);
+                std::vector<ControllerItem*> children = childControllersOf(last);
                 moveMultipleItems(children, last, 1);
                 for (ControllerItem* child : children)
                     if (ControllerItem* moved = itemWithPointer(child->pointerDictionary()))

@@ -3,6 +3,7 @@
 // stylesheet on the top item, and rules merged into the stylesheets of the selection.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "controller/PasteboardDecoders.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -24,12 +25,6 @@ namespace ziv {
 
 namespace {
 
-const QString kStylesheet = QStringLiteral("stylesheet");
-const QString kStylesheetDocument = QStringLiteral("stylesheet document");
-const QString kTitle = QStringLiteral("title");
-const QString kLevelFrom = QStringLiteral("level from");
-const QString kLevelTo = QStringLiteral("level to");
-const QString kRule = QStringLiteral("rule");
 // Stylesheet files larger than this are not ours: the reader refuses them before decoding.
 constexpr qint64 MaximumStylesheetFileSize = 64 * 1024 * 1024;
 

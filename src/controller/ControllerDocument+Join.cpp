@@ -2,6 +2,8 @@
 // below, inside or after the parent; with the two undo primitives that change part of a text.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
+#include "controller/StructureSupport.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -18,8 +20,6 @@
 namespace ziv {
 
 namespace {
-const QString kSource = QStringLiteral("source");
-const QString kDestination = QStringLiteral("destination");
 
 QString padStringFor(int mode)
 {
@@ -33,14 +33,6 @@ QString padStringFor(int mode)
 Ref<AttributedString> textIn(ControllerItem* item, const QString& field)
 {
     return item->objectForKeyDirectly(KeyValue, field).as<AttributedString>();
-}
-
-void applyStylesheetsToFamily(ControllerItem* item, Columns* columns)
-{
-    item->walkFamilies(item, true, [columns](OutlineItem* member, bool) {
-        static_cast<StyledItem*>(member)->applyStylesheetArrayWithColumns(columns);
-        return OutlineItem::WalkStep::Continue;
-    });
 }
 } // namespace
 
@@ -241,7 +233,7 @@ void ControllerDocument::divideTextInto(int mode, const QString& undoKey)
     if (mode == 1 || mode == 3) {
         if (Ref<Dictionary> own = stylesheetsForItem(edited, columnManager().columnsDictionary(), false))
             setStylesheets(Value(own).deepCopy().toDictionary(), made);
-        applyStylesheetsToFamily(made, &columnManager());
+        structure_support::applyStylesheetsToFamily(made, &columnManager());
     } else {
         made->setPrevStylesheetArrayCache(made->stylesheetArrayCache());
         applyCompiledStylesheet(made);

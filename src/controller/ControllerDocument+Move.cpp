@@ -25,7 +25,7 @@ std::vector<Ref<Dictionary>> pointersOf(const std::vector<ControllerItem*>& item
     return pointers;
 }
 
-bool isLocked(ControllerOwner* owner)
+bool isDocumentLocked(ControllerOwner* owner)
 {
     return owner && owner->isDocumentLocked();
 }
@@ -81,7 +81,7 @@ void ControllerDocument::moveItemToLeft()
 
 bool ControllerDocument::canMoveItemToLeft() const
 {
-    if (isLocked(_outliner_document))
+    if (isDocumentLocked(_outliner_document))
         return false;
     for (ControllerItem* item : movableItems()) {
         if (item->isAttributeItem())
@@ -141,7 +141,7 @@ void ControllerDocument::moveToEndOfChildren(const std::vector<ControllerItem*>&
 
 bool ControllerDocument::canMoveItemToRight() const
 {
-    if (isLocked(_outliner_document))
+    if (isDocumentLocked(_outliner_document))
         return false;
     std::vector<ControllerItem*> items = movableItems();
     if (std::any_of(items.begin(), items.end(), [](ControllerItem* item) { return item->isAttributeItem(); }))
@@ -218,7 +218,7 @@ void ControllerDocument::moveItemToAbove()
 
 bool ControllerDocument::canMoveItemToAbove() const
 {
-    if (isLocked(_outliner_document))
+    if (isDocumentLocked(_outliner_document))
         return false;
     for (ControllerItem* item : movableItems()) {
         if (OutlineItem* upper = item->upperDisplayed();
@@ -280,7 +280,7 @@ void ControllerDocument::moveItemToBelow()
 
 bool ControllerDocument::canMoveItemToBelow() const
 {
-    if (isLocked(_outliner_document))
+    if (isDocumentLocked(_outliner_document))
         return false;
     const int rows = int(_displayedItemsArray.size());
     for (ControllerItem* item : movableItems()) {

@@ -3,6 +3,7 @@
 // a rule of the item, and the reloading of the stylesheet files named styles link to.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -29,15 +30,12 @@ namespace {
 
 const QString kTags = QStringLiteral("document.tags");
 const QString kName = QStringLiteral("name");
-const QString kStylesheet = QStringLiteral("stylesheet");
-const QString kStylesheetDocument = QStringLiteral("stylesheet document");
 const QString kHash = QStringLiteral("hash");
 const QString kFileInfo = QStringLiteral("YX file info");
 // Set on a linked entry while its file cannot be read; the cached copy stays in use.
 const QString kLinkBroken = QStringLiteral("link broken");
-const QString kObject = QStringLiteral("object");
 
-QString plainText(const Value& value)
+QString plainStringOf(const Value& value)
 {
     if (value.isString())
         return value.toString();
@@ -149,7 +147,7 @@ void ControllerDocument::setTag(
             multiple = properties && properties->boolForKey(QStringLiteral("allow multiple selection"));
         }
         const Value currentValue = object->objectForKey(KeyValue);
-        const QString currentText = plainText(currentValue);
+        const QString currentText = plainStringOf(currentValue);
         if (!multiple) {
             if (chosen && currentText == chosen->string() && !currentValue.isNil())
                 object->removeObjectForKey(KeyValue);
@@ -305,7 +303,7 @@ std::vector<MenuEntry> ControllerDocument::namedStyleMenuEntries() const
     QStringList titles;
     for (qsizetype i = 0; i < tags->count(); ++i) {
         Ref<Dictionary> tag = tags->objectAtIndex(i).toDictionary();
-        QString title = tag ? plainText(tag->objectForKey(kName)) : QString();
+        QString title = tag ? plainStringOf(tag->objectForKey(kName)) : QString();
         if (title.isEmpty())
             title = localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Untitled"));
         while (titles.contains(title))

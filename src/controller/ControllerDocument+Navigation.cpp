@@ -4,6 +4,7 @@
 // keyboard forms of a click, an Option-click and a context-menu click.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -18,12 +19,6 @@
 namespace ziv {
 
 namespace {
-const QString kLocation = QStringLiteral("location");
-const QString kWidth = QStringLiteral("width");
-const QString kIdentifier = QStringLiteral("identifier");
-const QString kShow = QStringLiteral("show");
-const QString kFold = QStringLiteral("fold");
-const QString kCommentDisplayMode = QStringLiteral("comment.display_mode");
 
 QString identifierAt(const Ref<Array>& columns, qsizetype index)
 {

@@ -1,6 +1,7 @@
 // Statistics, parent check states and the neighbour-dependent layout data of the items a
 // structure change touched: only those items, their subtrees and their ancestors are visited.
 #include "controller/ControllerDocument.h"
+#include "controller/ControllerInternal.h"
 #include "controller/FamilyStatistics.h"
 #include "controller/ProgressSteps.h"
 
@@ -17,8 +18,6 @@
 namespace ziv {
 
 namespace {
-
-const QString kFlag = QStringLiteral("flag");
 
 // The parent rule: an item with children is checked exactly when all of them are; one whose
 // children are gone is unchecked. Answers the state the item should have.

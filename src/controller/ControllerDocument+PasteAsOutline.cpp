@@ -24,7 +24,7 @@ namespace ziv {
 namespace {
 
 constexpr int kLevelSlots = 1024;
-constexpr int kMaxLevel = kLevelSlots - 1;
+constexpr int kMaxPastedLevel = kLevelSlots - 1;
 
 bool isLineTerminator(QChar c)
 {
@@ -152,7 +152,7 @@ void ControllerDocument::pasteAsOutline()
         if (skipEmpty && count == line.length)
             continue;
         LineRecord record;
-        record.level = int(std::min<qsizetype>(count, kMaxLevel));
+        record.level = int(std::min<qsizetype>(count, kMaxPastedLevel));
         const Range contents {line.location + count, line.length - count};
         if (rich) {
             record.rich = text->attributedSubstringFromRange(contents)->mutableCopy();
@@ -161,7 +161,7 @@ void ControllerDocument::pasteAsOutline()
                 auto place = std::lower_bound(indents.begin(), indents.end(), indent);
                 if (place == indents.end() || *place != indent)
                     place = indents.insert(place, indent);
-                record.level = int(std::min<qsizetype>(place - indents.begin(), kMaxLevel));
+                record.level = int(std::min<qsizetype>(place - indents.begin(), kMaxPastedLevel));
             }
         } else {
             record.plain = string.mid(contents.location, contents.length);
@@ -177,7 +177,7 @@ void ControllerDocument::pasteAsOutline()
     Outline& register_ = outline();
     Columns* columns = &columnManager();
     for (const LineRecord& record : records) {
-        int level = std::min(record.level + (atTop ? 1 : 0), kMaxLevel);
+        int level = std::min(record.level + (atTop ? 1 : 0), kMaxPastedLevel);
         Ref<ControllerItem> item = ControllerItem::initWithDocument(_document);
         item->setCreatedDate(now);
         item->setModifiedDate(now);

@@ -3,6 +3,7 @@
 // keeps automatically sorted children in order.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -35,7 +36,6 @@ const QString kNumericalValue = QStringLiteral("numerical value");
 const QString kRulesForSortChildren = QStringLiteral("rules for sort children");
 const QString kSortChildren = QStringLiteral("sort-children");
 const QString kSortChildrenItem = QStringLiteral("sort-children-item");
-const QString kStylesheet = QStringLiteral("stylesheet");
 
 int sign(double a, double b)
 {

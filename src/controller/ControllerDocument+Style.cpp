@@ -2,6 +2,7 @@
 // colours, page breaks, bookmarks, checkboxes, spacing and margins, numbering and colour labels.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -23,12 +24,6 @@ namespace ziv {
 
 namespace {
 
-const QString kRule = QStringLiteral("rule");
-const QString kFormat = QStringLiteral("format");
-const QString kValue = QStringLiteral("value");
-const QString kLevelFrom = QStringLiteral("level from");
-const QString kLevelTo = QStringLiteral("level to");
-const QString kColorLabelAttribute = QStringLiteral("QUR Color Label");
 const QString kDocumentBackground = QStringLiteral("document.background_color");
 
 Ref<Dictionary> rule(const QString& format, int from, int to, const Value& value = Value())
@@ -69,15 +64,6 @@ Ref<Array> rowPointers(const std::vector<ControllerItem*>& items)
     for (ControllerItem* item : items)
         pointers->addObject(item->pointerDictionaryWithField(FieldItem));
     return pointers;
-}
-
-// 0 none, 1 all, -1 some; 0 for no items.
-int stateOf(const std::vector<ControllerItem*>& items, const std::function<bool(ControllerItem*)>& has)
-{
-    if (items.empty())
-        return 0;
-    const auto count = std::count_if(items.begin(), items.end(), has);
-    return count == 0 ? 0 : (size_t(count) == items.size() ? 1 : -1);
 }
 
 QString marginFormatForSide(int side)

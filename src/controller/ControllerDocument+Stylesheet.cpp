@@ -1,6 +1,7 @@
 // Rules into items' own stylesheets: merging single rules, replacing whole sets, re-applying the
 // formats the rules reach, and the undo steps that put the field dictionaries back.
 #include "controller/ControllerDocument.h"
+#include "controller/ControllerInternal.h"
 #include "controller/ProgressSteps.h"
 #include "controller/StructureSupport.h"
 
@@ -31,11 +32,7 @@ namespace ziv {
 
 namespace {
 
-const QString kRule = QStringLiteral("rule");
 const QString kFields = QStringLiteral("fields");
-const QString kFormat = QStringLiteral("format");
-const QString kLevelFrom = QStringLiteral("level from");
-const QString kLevelTo = QStringLiteral("level to");
 const QString kRuleForAttribute = QStringLiteral("rule for attribute");
 const QString kStylesheetKey = QStringLiteral("stylesheet");
 const QString kItemValue = QStringLiteral("value");
@@ -244,7 +241,7 @@ bool rulesDifferBelowOwnLevel(const Ref<Dictionary>& before, const Ref<Dictionar
     return false;
 }
 
-void sortBySerialNumber(std::vector<ControllerItem*>& items)
+void stableSortBySerialNumber(std::vector<ControllerItem*>& items)
 {
     std::stable_sort(items.begin(), items.end(),
         [](ControllerItem* a, ControllerItem* b) { return a->serialNumber() < b->serialNumber(); });
@@ -509,7 +506,7 @@ bool ControllerDocument::changeStyleSheetRules(
             if (seen.insert(item).second)
                 recompiled.push_back(static_cast<ControllerItem*>(item));
     }
-    sortBySerialNumber(recompiled);
+    stableSortBySerialNumber(recompiled);
     const ProgressSteps recompiling(_outliner_document, recompiled.size());
     for (size_t i = 0; i < recompiled.size(); ++i) {
         recompiled[i]->updateStylesheetArrayCacheWithColumns(columns);
@@ -747,7 +744,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         register_.addModifiedItem(item);
         restored.push_back(item);
     }
-    sortBySerialNumber(restored);
+    stableSortBySerialNumber(restored);
 
     // Only what the restored rules change is applied again: the rest of each item's looks
     // already follow its compiled stylesheet.
@@ -939,7 +936,7 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
                 register_.addModifiedItem(member);
             }
     }
-    sortBySerialNumber(restored);
+    stableSortBySerialNumber(restored);
     for (ControllerItem* item : restored)
         item->updateStylesheetArrayCacheWithColumns(columns);
     // The compiled caches and the applied looks must agree with the restored dictionaries; the

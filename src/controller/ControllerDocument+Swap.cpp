@@ -3,6 +3,7 @@
 // their field: every affected item is restyled afterwards.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -19,8 +20,6 @@
 namespace ziv {
 
 namespace {
-const QString kObject = QStringLiteral("object");
-const QString kTitle = QStringLiteral("title");
 const QChar kIdeographicSpace(0x3000);
 
 bool isEmptyValue(const Value& value)

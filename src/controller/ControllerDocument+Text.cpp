@@ -4,6 +4,7 @@
 // configurer's, which holds the texts of the selected fields and writes them back.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "controller/FontConfigurerContents.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
@@ -29,7 +30,6 @@ namespace ziv {
 namespace {
 
 const QString kChangeTextAttributes = QStringLiteral("Change Text Attributes");
-const QString kTextAttributesRange = QStringLiteral("text attributes range");
 const QString kHyphenation = QStringLiteral("hyphenation");
 
 bool anyRunCarries(const AttributedString& text, Range range, const QString& name)

@@ -3,6 +3,7 @@
 // editing may begin.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
@@ -28,7 +29,6 @@ namespace {
 const QString kModificationDateColumn = QStringLiteral("_column_modification_date");
 const QString kLineNumberColumn = QStringLiteral("_column_line_number");
 const QString kTextLinkAttribute = QStringLiteral("ziv text link");
-const QString kColorLabelAttribute = QStringLiteral("QUR Color Label");
 
 // Attributes that belong to the run they mark: text typed next to such a run must not take them.
 const QStringList& caretSensitiveAttributes()

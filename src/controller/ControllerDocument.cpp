@@ -1,5 +1,6 @@
 #include "controller/ControllerDocument.h"
 
+#include "controller/ControllerInternal.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelDefaults.h"
@@ -18,7 +19,6 @@
 namespace ziv {
 
 namespace {
-const QString kStylesheet = QStringLiteral("stylesheet");
 const QString kVisibleColumns = QStringLiteral("document.visible_columns");
 const QString kHoistingItems = QStringLiteral("document.hoisting_items");
 const QString kConnectionDescription = QStringLiteral("document.connection_description");
@@ -29,12 +29,11 @@ const QString kFieldAtCursor = QStringLiteral("editor.field_at_cursor");
 const QString kSelectedObjects = QStringLiteral("editor.selected_objects");
 const QString kTypingAttributes = QStringLiteral("editor.typing_attributes");
 const QString kSelectedRanges = QStringLiteral("editor.selected_ranges");
-const QString kObject = QStringLiteral("object");
 
 // Compiles the item and its family again and applies what changed: their stored looks follow the
 // stylesheets compiled before, so only the formats whose rules differ are written (a column added
 // to the top item leaves most formats of its many items as they were).
-void applyStylesheetsToFamily(ControllerItem* item, Columns* columns)
+void applyChangedStylesheetFormatsToFamily(ControllerItem* item, Columns* columns)
 {
     ChangedFormatsCache changes;
     item->walkFamilies(item, true, [columns, &changes](OutlineItem* member, bool) {
@@ -311,14 +310,14 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
             register_.addModifiedItem(item);
             register_.addValueChangedItem(item);
             if (field == ColumnTag || rulesChange) {
-                applyStylesheetsToFamily(item, columns);
+                applyChangedStylesheetFormatsToFamily(item, columns);
                 item->recursiveCollectFamilyIDsInArray(collected, item);
                 if (item->cloneStylesheets())
                     for (CloneItem* clone : item->cloneItems()) {
                         auto* member = static_cast<ControllerItem*>(clone);
                         if (member == item || !member->cloneStylesheets())
                             continue;
-                        applyStylesheetsToFamily(member, columns);
+                        applyChangedStylesheetFormatsToFamily(member, columns);
                         member->recursiveCollectFamilyIDsInArray(collected, member);
                     }
             }
@@ -327,7 +326,7 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
             register_.addModifiedItem(item);
             // Named styles that go with the field stop applying: the items must show that too.
             if (rulesChange || field == ColumnTag) {
-                applyStylesheetsToFamily(item, columns);
+                applyChangedStylesheetFormatsToFamily(item, columns);
                 item->recursiveCollectFamilyIDsInArray(collected, item);
             }
         }

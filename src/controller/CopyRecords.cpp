@@ -18,7 +18,7 @@ namespace {
 // enter each array and dictionary once: the work stays within the size of the data.
 constexpr qsizetype kMaxRecords = 50'000'000;
 constexpr int kMaxValueDepth = 64;
-constexpr qsizetype kMaxStringLength = 16 * 1024 * 1024;
+constexpr qsizetype kMaxRecordStringLength = 16 * 1024 * 1024;
 // Pasting copies each record's data whole, so a value shared by many records costs once per
 // record: this bounds that expanded size (values, plus characters and bytes of strings, texts
 // and data), as the other pasteboard decoders bound theirs.
@@ -107,7 +107,7 @@ private:
             return false;
         case Value::Type::String:
             _expandedSize += value.toString().size();
-            return value.toString().size() <= kMaxStringLength;
+            return value.toString().size() <= kMaxRecordStringLength;
         case Value::Type::Data:
             _expandedSize += value.toData().size();
             return true;
@@ -143,7 +143,7 @@ private:
         case Value::Type::Object:
             if (const Ref<AttributedString> text = value.as<AttributedString>()) {
                 _expandedSize += text->length();
-                return text->length() <= kMaxStringLength;
+                return text->length() <= kMaxRecordStringLength;
             }
             return true;
         default:

@@ -1,6 +1,7 @@
 #include "controller/FontConfigurerContents.h"
 
 #include "controller/ControllerDocument.h"
+#include "controller/ControllerInternal.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
@@ -11,9 +12,6 @@
 namespace ziv {
 
 namespace {
-
-const QString kTextAttributesRange = QStringLiteral("text attributes range");
-const QString kTitle = QStringLiteral("title");
 
 Ref<Dictionary> entryFor(ControllerItem* item, const QString& field)
 {

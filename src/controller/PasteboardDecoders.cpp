@@ -16,9 +16,9 @@ namespace {
 // Bounds far above what a real copy holds, so that hostile data cannot make the paste slow.
 constexpr int kMaxDepth = 16;
 constexpr qsizetype kMaxElements = 2'000'000;
-constexpr qsizetype kMaxStringLength = 1'000'000;
+constexpr qsizetype kMaxDecodedStringLength = 1'000'000;
 constexpr qsizetype kMaxDataLength = 64 * 1024 * 1024;
-constexpr std::int64_t kMaxLevel = 999;
+constexpr std::int64_t kMaxDecodedLevel = 999;
 
 // What may sit anywhere inside a property list we store into items: plain leaves, the text
 // objects of rules and fields, arrays and dictionaries, within the bounds above.
@@ -33,7 +33,7 @@ public:
         case Value::Type::Pointer:
             return false;
         case Value::Type::String:
-            return value.toString().size() <= kMaxStringLength;
+            return value.toString().size() <= kMaxDecodedStringLength;
         case Value::Type::Data:
             return value.toData().size() <= kMaxDataLength;
         case Value::Type::Array: {
@@ -46,14 +46,14 @@ public:
         case Value::Type::Dictionary: {
             bool ok = true;
             value.toDictionary()->forEach([&](const QString& key, const Value& element) {
-                if (ok && (key.size() > kMaxStringLength || !plain(element, depth + 1)))
+                if (ok && (key.size() > kMaxDecodedStringLength || !plain(element, depth + 1)))
                     ok = false;
             });
             return ok;
         }
         case Value::Type::Object:
             return value.as<Color>() || value.as<Font>() || value.as<ParagraphStyle>()
-                || (value.as<AttributedString>() && value.as<AttributedString>()->length() <= kMaxStringLength);
+                || (value.as<AttributedString>() && value.as<AttributedString>()->length() <= kMaxDecodedStringLength);
         default:
             return true;
         }
@@ -95,7 +95,7 @@ bool isLevel(const Value& value)
     if (!isIntegerNumber(value) && value.type() != Value::Type::Real)
         return false;
     const double level = value.toDouble();
-    return level >= 0 && level <= kMaxLevel;
+    return level >= 0 && level <= kMaxDecodedLevel;
 }
 
 bool ruleShape(const Value& value, Walker& walker)
@@ -157,7 +157,7 @@ bool stylesheetSetShape(const Value& value, Walker& walker)
     return ok;
 }
 
-Value unarchive(const QByteArray& data)
+Value unarchivePasteboardData(const QByteArray& data)
 {
     if (data.isEmpty() || !isArchiveData(data))
         return {};
@@ -244,7 +244,7 @@ bool isValidStylesheetSet(const Value& value)
 
 Ref<Dictionary> decodeStylesheetPasteboardData(const QByteArray& data)
 {
-    const Value root = unarchive(data);
+    const Value root = unarchivePasteboardData(data);
     Ref<Dictionary> top = root.toDictionary();
     if (!top || !onlyKeys(top, {QStringLiteral("stylesheet document")}))
         return nullptr;
@@ -263,7 +263,7 @@ Ref<Dictionary> decodeStylesheetPasteboardData(const QByteArray& data)
 
 Ref<Array> decodeColumnsPasteboardData(const QByteArray& data)
 {
-    const Value root = unarchive(data);
+    const Value root = unarchivePasteboardData(data);
     Ref<Array> records = root.toArray();
     if (!records || records->isEmpty())
         return nullptr;
@@ -312,7 +312,7 @@ Ref<Array> decodeColumnsPasteboardData(const QByteArray& data)
 
 Ref<Array> decodeItemIdentifierPasteboardData(const QByteArray& data)
 {
-    const Value root = unarchive(data);
+    const Value root = unarchivePasteboardData(data);
     Ref<Array> pointers = root.toArray();
     if (!pointers || pointers->isEmpty())
         return nullptr;

@@ -2,6 +2,7 @@
 // (absent: the row field "_field_item") and an optional "text ID". Shared by the groups.
 #pragma once
 
+#include "controller/ConnectionSupport.h"
 #include "model/ModelKeys.h"
 #include "platform/values/Dictionary.h"
 
@@ -12,7 +13,8 @@
 namespace ziv::selection_entries {
 
 inline const QString TextRange = QStringLiteral("text range");
-inline const QString SelectedRange = QStringLiteral("selected range");
+// The same key as in connection requests.
+using connection_keys::SelectedRange;
 
 inline std::uint64_t idOf(const Dictionary& entry)
 {

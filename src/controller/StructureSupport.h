@@ -2,6 +2,7 @@
 // structure groups of the controller.
 #pragma once
 
+#include "controller/ControllerInternal.h"
 #include "model/CloneItem.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
@@ -29,8 +30,10 @@ inline const QString kRecordPositionIndex = QStringLiteral("position index");
 inline const QString kRecordPositionAttribute = QStringLiteral("position attribute");
 inline const QString kRecordDestination = QStringLiteral("destination");
 inline const QString kRecordMode = QStringLiteral("mode");
-inline const QString kExpand = QStringLiteral("expand");
-inline const QString kShowAttributes = QStringLiteral("show attributes");
+
+// Item flags the structure groups share with the rest of the controller.
+using ziv::kExpand;
+using ziv::kShowAttributes;
 
 // Applies the compiled stylesheets to every member of the item's family.
 inline void applyStylesheetsToFamily(ControllerItem* item, Columns* columns)

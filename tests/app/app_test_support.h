@@ -1,13 +1,20 @@
 // Helpers shared by the application-shell tests: a responder that records what it performed.
 #pragma once
 
+#include "platform/actions/KeyCodes.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/actions/Responder.h"
 
 #include <QAction>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace ziv::test {
+
+// Modifier masks written short in key tables.
+inline constexpr std::uint32_t Ctl = ControlKeyMask;
+inline constexpr std::uint32_t Cmd = CommandKeyMask;
 
 class RecordingResponder : public Responder {
 public:

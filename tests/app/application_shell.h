@@ -9,7 +9,11 @@
 #include "document_window/DocumentWindow.h"
 #include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/values/Archiver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -70,5 +74,14 @@ public:
     ApplicationDelegate* delegate = nullptr;
     QStringList problems;
 };
+
+// Writes the archive of the value as the whole file, making its folder first.
+inline void writeArchive(const QString& path, const Value& root)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archivedDataWithRootObject(root));
+}
 
 } // namespace ziv::test

@@ -18,14 +18,6 @@ namespace {
 
 using Shell = ApplicationShell;
 
-void writeArchive(const QString& path, const Value& root)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(archivedDataWithRootObject(root));
-}
-
 // What a user sees of a menu, submenus included: titles, actions, tags and whether they have an
 // image, one line per item.
 QStringList shapeOf(const QMenu* menu, const QString& indent = {})

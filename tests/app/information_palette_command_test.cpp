@@ -17,9 +17,9 @@
 namespace ziv::test {
 namespace {
 
-struct Shell : ApplicationShell {
+struct PaletteShell : ApplicationShell {
     using ApplicationShell::ApplicationShell;
-    ~Shell()
+    ~PaletteShell()
     {
         // The shared palette was made with these defaults: it goes with them.
         if (InformationPalette::exists())
@@ -35,7 +35,7 @@ TEST(InformationPaletteCommand, TheWindowMenuItemOpensThePaletteOnTheFrontDocume
     Ref<Dictionary> attributes = Dictionary::create({{QStringLiteral("document.properties"), Value(properties)}});
     const QString path = writePackage(home.path(), 3, attributes);
     ASSERT_FALSE(path.isEmpty());
-    Shell shell(defaults);
+    PaletteShell shell(defaults);
     DocumentWindow* window = shell.controller.openDocumentWithContentsOfFile(path, true);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -68,7 +68,7 @@ TEST(InformationPaletteCommand, APaletteOpenAtQuitComesBackAtLaunch)
     QTemporaryDir home;
     UserDefaults defaults(home.filePath(QStringLiteral("test.defaults")));
     defaults.setBool(true, QStringLiteral("global.isDocumentPropertiesPanelShown"));
-    Shell shell(defaults);
+    PaletteShell shell(defaults);
     shell.delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(InformationPalette::exists());
     EXPECT_TRUE(InformationPalette::sharedInstance()->isVisible());

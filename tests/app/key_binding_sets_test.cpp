@@ -16,12 +16,11 @@
 #include <gtest/gtest.h>
 
 using namespace ziv;
+using ziv::test::Cmd;
+using ziv::test::Ctl;
 using ziv::test::RecordingResponder;
 
 namespace {
-
-constexpr std::uint32_t Ctl = ControlKeyMask;
-constexpr std::uint32_t Cmd = CommandKeyMask;
 
 Ref<Dictionary> modifiers(std::uint32_t flags)
 {

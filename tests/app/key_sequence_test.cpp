@@ -1,5 +1,7 @@
 // Key sequences: keystrokes logged and matched prefix by prefix against the editor and menu
 // tables, context entries first, failed sequences cleared, bindings of several keys pending.
+#include "app_test_support.h"
+
 #include "app/KeySequenceMachine.h"
 #include "app/ShortcutManager.h"
 #include "platform/actions/KeyCodes.h"
@@ -11,12 +13,12 @@
 #include <gtest/gtest.h>
 
 using namespace ziv;
+using ziv::test::Cmd;
+using ziv::test::Ctl;
 
 namespace {
 
-constexpr std::uint32_t Ctl = ControlKeyMask;
 constexpr std::uint32_t Opt = AlternateKeyMask;
-constexpr std::uint32_t Cmd = CommandKeyMask;
 
 class FakeHost : public KeySequenceHost {
 public:

@@ -9,13 +9,13 @@ namespace ziv::test {
 
 namespace {
 
-QString textOf(OutlineItem* item)
+QString plainTextOf(OutlineItem* item)
 {
     Ref<AttributedString> text = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
     return text ? text->string() : QString();
 }
 
-void select(ControllerFixture& f, std::initializer_list<const char*> names)
+void selectNamed(ControllerFixture& f, std::initializer_list<const char*> names)
 {
     selectWithUndo(f, names);
     f.controller->setCursoredItemPointer(f[*names.begin()]->pointerDictionary(), false);
@@ -48,13 +48,13 @@ ZIV_UNDO_CASES(clones)
         {"CloneAFamily",
             [](ControllerFixture& f) {
                 f.buildSmallOutline();
-                select(f, {"a"});
+                selectNamed(f, {"a"});
             },
             [](ControllerFixture& f) { f.controller->cloneSelectedItems(); }},
         {"CloneInsideAClonedFamily",
             [](ControllerFixture& f) {
                 f.buildSmallOutline();
-                select(f, {"a"});
+                selectNamed(f, {"a"});
                 f.controller->cloneSelectedItems();
                 f.controller->deselectAllObjects();
                 f.controller->setCursoredItemPointer(f["a1"]->pointerDictionary(), false);
@@ -65,7 +65,7 @@ ZIV_UNDO_CASES(clones)
                 f.buildSmallOutline();
                 f.controller->changeActiveTextTo(f["a"]);
                 f.controller->hoist();
-                select(f, {"a1", "a2"});
+                selectNamed(f, {"a1", "a2"});
             },
             [](ControllerFixture& f) { f.controller->cloneSelectedItems(); }},
         {"UncloneOneOfThree", [](ControllerFixture& f) { threeClonesOfB(f); },
@@ -102,12 +102,12 @@ TEST(Clones, CloneMakesOneCopyOfTheFamilyBelowTheSourceAndUndoClearsTheMarks)
 {
     ControllerFixture f;
     f.buildSmallOutline();
-    select(f, {"a", "a1"}); // a parent with one of its children: the parent's family once
+    selectNamed(f, {"a", "a1"}); // a parent with one of its children: the parent's family once
     f.userEvent([&] { f.controller->cloneSelectedItems(); });
     auto* copy = static_cast<ControllerItem*>(f["a"]->lower());
     ASSERT_NE(copy, f["b"]);
     EXPECT_EQ(copy->lower(), f["b"]);
-    EXPECT_EQ(textOf(copy), "a");
+    EXPECT_EQ(plainTextOf(copy), "a");
     EXPECT_TRUE(copy->isCloneOf(f["a"]));
     EXPECT_TRUE(static_cast<CloneItem*>(copy->child())->isCloneOf(f["a1"]));
     EXPECT_TRUE(static_cast<CloneItem*>(copy->child()->lower())->isCloneOf(f["a2"]));
@@ -127,16 +127,16 @@ TEST(Clones, CloneInsideAClonedFamilyAddsACopyInEveryCopyOfTheFamily)
 {
     ControllerFixture f;
     f.buildSmallOutline();
-    select(f, {"a"});
+    selectNamed(f, {"a"});
     f.controller->cloneSelectedItems();
     auto* copyOfA = static_cast<ControllerItem*>(f["a"]->lower());
     f.controller->deselectAllObjects();
     f.controller->setCursoredItemPointer(f["a1"]->pointerDictionary(), false);
     f.controller->cloneSelectedItems();
     // a: a1, a1', a2 — and the copy of a alike, the four a1 in one group.
-    EXPECT_EQ(textOf(f["a1"]->lower()), "a1");
-    EXPECT_EQ(textOf(copyOfA->child()->lower()), "a1");
-    EXPECT_EQ(textOf(copyOfA->child()->lower()->lower()), "a2");
+    EXPECT_EQ(plainTextOf(f["a1"]->lower()), "a1");
+    EXPECT_EQ(plainTextOf(copyOfA->child()->lower()), "a1");
+    EXPECT_EQ(plainTextOf(copyOfA->child()->lower()->lower()), "a2");
     EXPECT_EQ(f["a1"]->cloneItems().size(), 4u);
 }
 
@@ -174,7 +174,7 @@ TEST(Clones, SetClonedAttributeForTheCheckState)
     f["b"]->setObjectDirectly(false, KeyCloneCheck, FieldItem);
     f["b"]->setObjectDirectly(true, KeyCheck, FieldItem);
     second->setObjectDirectly(false, KeyCheck, FieldItem);
-    select(f, {"b"});
+    selectNamed(f, {"b"});
     f.controller->selectObjectsWithPointers(
         Array::create({Value(second->pointerDictionaryWithField(ColumnSerialNumber))}));
     EXPECT_FALSE(f.controller->getValidateConditionForClonedAttribute(102, nullptr).allShare);
@@ -236,25 +236,25 @@ TEST(Clones, FieldValueRecordsAreCopiesBothWays)
     entry->setObject(fresh, KeyValue);
     f.userEvent([&] { f.controller->setFieldValueWithPointers(Array::create({Value(entry)})); });
     fresh->replaceCharactersInRange({0, 3}, QStringLiteral("changed in the entry"));
-    EXPECT_EQ(textOf(f["a"]), "new");
+    EXPECT_EQ(plainTextOf(f["a"]), "new");
     f["a"]
         ->objectForKeyDirectly(KeyValue, FieldText)
         .as<AttributedString>()
         ->replaceCharactersInRange({0, 3}, QStringLiteral("typed"));
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_EQ(textOf(f["a"]), "a");
+    EXPECT_EQ(plainTextOf(f["a"]), "a");
     f["a"]
         ->objectForKeyDirectly(KeyValue, FieldText)
         .as<AttributedString>()
         ->replaceCharactersInRange({0, 1}, QStringLiteral("edited"));
     f.userEvent([&] { f.owner.undo.redo(); });
-    EXPECT_EQ(textOf(f["a"]), "typed");
+    EXPECT_EQ(plainTextOf(f["a"]), "typed");
     f["a"]
         ->objectForKeyDirectly(KeyValue, FieldText)
         .as<AttributedString>()
         ->replaceCharactersInRange({0, 5}, QStringLiteral("later"));
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_EQ(textOf(f["a"]), "edited")
+    EXPECT_EQ(plainTextOf(f["a"]), "edited")
         << "the text as it was when redo recorded it, not as it was changed since";
 
     // Without a value: the field's value goes and its counts are zero.
@@ -264,7 +264,7 @@ TEST(Clones, FieldValueRecordsAreCopiesBothWays)
     EXPECT_TRUE(f["b"]->objectForKeyDirectly(KeyValue, FieldText).isNil());
     EXPECT_EQ(f["b"]->statistic(StatCharacterCount, FieldText), 0);
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_EQ(textOf(f["b"]), "b");
+    EXPECT_EQ(plainTextOf(f["b"]), "b");
 }
 
 } // namespace ziv::test

@@ -17,11 +17,6 @@ namespace {
 const QString kShow = QStringLiteral("show");
 const QString kMode = QStringLiteral("comment.display_mode");
 
-Ref<AttributedString> text(const char* string)
-{
-    return AttributedString::create(QString::fromUtf8(string))->mutableCopy();
-}
-
 QString commentOf(ControllerItem* item)
 {
     const Ref<AttributedString> value

@@ -14,7 +14,7 @@
 namespace ziv::test {
 namespace {
 
-const QString kCorpus = QStringLiteral(ZIV_SOURCE_DIR "/fuzz/corpus/pasteboard_copied_text");
+const QString kCopiedTextCorpus = QStringLiteral(ZIV_SOURCE_DIR "/fuzz/corpus/pasteboard_copied_text");
 
 Ref<AttributedString> sample()
 {
@@ -49,12 +49,12 @@ TEST(CopiedTextPasteboard, OtherArchivesAndDamagedBytesAreRefused)
 TEST(CopiedTextPasteboard, EverySeedAndEveryCutOfItIsReadOrRefused)
 {
     if (qEnvironmentVariableIsSet("ZIV_WRITE_PASTEBOARD_SEEDS")) {
-        QDir().mkpath(kCorpus);
-        QFile file(kCorpus + QStringLiteral("/two_ranges"));
+        QDir().mkpath(kCopiedTextCorpus);
+        QFile file(kCopiedTextCorpus + QStringLiteral("/two_ranges"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(copiedTextPasteboardData(*sample(), {{6, 6}, {0, 5}}));
     }
-    QDir folder(kCorpus);
+    QDir folder(kCopiedTextCorpus);
     const QStringList names = folder.entryList(QDir::Files);
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {

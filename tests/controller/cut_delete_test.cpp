@@ -8,7 +8,7 @@ namespace ziv::test {
 namespace {
 
 // root: a (a1, a2), b (b1), c.
-void buildOutline(ControllerFixture& f)
+void buildCutDeleteOutline(ControllerFixture& f)
 {
     f.child("root", "a");
     f.children("a", "a", 2);
@@ -21,7 +21,7 @@ void buildOutline(ControllerFixture& f)
 TEST(CutFields, TextsGoToThePasteboardAndOneUndoBringsThemBack)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     selectFields(f, {{"a1", FieldText}, {"c", FieldText}});
     ASSERT_TRUE(f.controller->canCutDelete());
     f.userEvent([&] { f.controller->doCut(); });
@@ -38,7 +38,7 @@ TEST(CutFields, TextsGoToThePasteboardAndOneUndoBringsThemBack)
 TEST(CutItems, ItemsGoWithTheirSubtreesAndComeBackOnPaste)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     selectFields(f, {{"b", FieldItem}});
     f.userEvent([&] { f.controller->doCut(); });
     f.relayout();
@@ -63,7 +63,7 @@ TEST(DeleteItems, TheTextCursorGoesAboveOrToTheNextItemOutsideTheSubtree)
     };
     for (const Case& c : cases) {
         PasteboardFixture f;
-        buildOutline(f);
+        buildCutDeleteOutline(f);
         selectFields(f, c.selected);
         f.userEvent([&] { f.controller->deleteItem(); });
         ASSERT_TRUE(f.controller->itemAtCursor()) << c.name;
@@ -75,7 +75,7 @@ TEST(DeleteItems, TheTextCursorGoesAboveOrToTheNextItemOutsideTheSubtree)
 TEST(DeleteItems, TheTopAndTheHoistedItemAreNeverDeleted)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     selectFields(f, {{"root", FieldItem}});
     EXPECT_FALSE(f.controller->canCutDelete());
     f.controller->doCut();
@@ -115,7 +115,7 @@ TEST(DeleteItems, TheAlertIsAskedAsThePreferencesSay)
         ScopedDefaults defaults({{"global.warnBeforeDeleteItem", Value(c.warn)},
             {"global.onlyWarnWhenItemHasDescendants", Value(c.onlyWithDescendants)}});
         PasteboardFixture f;
-        buildOutline(f);
+        buildCutDeleteOutline(f);
         f.clipboard.answer = c.answer;
         selectFields(f, {{c.item, FieldItem}});
         f.controller->deleteItem();
@@ -127,7 +127,7 @@ TEST(DeleteItems, TheAlertIsAskedAsThePreferencesSay)
 TEST(DeleteComment, OnlyTheTopSelectedItemsLoseTheirComments)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     setText(f["b"], FieldComment, QStringLiteral("parent"));
     setText(f["b1"], FieldComment, QStringLiteral("child"));
     selectFields(f, {{"b", FieldItem}, {"b1", FieldItem}});
@@ -140,7 +140,7 @@ TEST(DeleteComment, OnlyTheTopSelectedItemsLoseTheirComments)
 TEST(DeleteKey, AColumnIsEmptiedInEveryItemButLockedOnes)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     const QString note = QStringLiteral("_column_note");
     for (const char* name : {"a", "a1", "b1", "c"})
         setText(f[name], note, QStringLiteral("v"));
@@ -162,7 +162,7 @@ TEST(DeleteKey, AColumnIsEmptiedInEveryItemButLockedOnes)
 TEST(DeleteKey, SelectedCellsAreEmptiedAndWholeItemsDeleted)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     selectFields(f, {{"b", FieldText}});
     f.userEvent([&] { f.controller->deleteWithKey(); });
     EXPECT_EQ(treeOf(f.root), (QStringList {"a", "  a1", "  a2", "", "  b1", "c"}));
@@ -180,7 +180,7 @@ TEST(DeleteKey, SelectedCellsAreEmptiedAndWholeItemsDeleted)
 TEST(ReplaceTexts, LockedItemsAreSkippedAndTheEditedCaretStays)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     f["a1"]->setObjectDirectly(true, KeyLock, FieldItem);
     selectFields(f, {{"a1", FieldText}, {"a2", QStringLiteral("_column_note")}});
     putCursor(f, "c", FieldText);
@@ -199,7 +199,7 @@ TEST(ReplaceTexts, LockedItemsAreSkippedAndTheEditedCaretStays)
 TEST(CutDeleteValidation, ALockedDocumentRefusesEverything)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildCutDeleteOutline(f);
     selectFields(f, {{"b", FieldItem}});
     f.owner.locked = true;
     EXPECT_FALSE(f.controller->canCutDelete());

@@ -63,7 +63,7 @@ std::string displayedNames(StylingFixture& f)
 }
 
 // A user column of the kind; for pop-up columns, the list "high", "medium", "low".
-QString addColumn(StylingFixture& f, ColumnKind kind)
+QString addColumnOfKind(StylingFixture& f, ColumnKind kind)
 {
     const QStringList before = f.controller->customColumnIdentifiers();
     f.controller->addColumn(kind);
@@ -134,7 +134,7 @@ TEST(CompareFieldValue, ByColumnKindWithNilAndTieRules)
         StylingFixture f;
         f.child("root", "a");
         f.child("root", "b");
-        const QString column = addColumn(f, c.kind);
+        const QString column = addColumnOfKind(f, c.kind);
         f.settle();
         if (Value v = cellValue(c.kind, c.a); !v.isNil())
             f["a"]->setObject(v, KeyValue, column);
@@ -204,7 +204,7 @@ TEST(SortChildren, EachColumnKindBothWaysStableWithUndo)
             StylingFixture f;
             f.child("root", "p");
             f.children("p", "c", 5);
-            const QString column = addColumn(f, c.kind);
+            const QString column = addColumnOfKind(f, c.kind);
             for (int i = 0; i < 5; ++i)
                 if (Value v = cellValue(c.kind, c.values[size_t(i)]); !v.isNil())
                     f["c" + std::to_string(i + 1)]->setObject(v, KeyValue, column);
@@ -232,7 +232,7 @@ TEST(SortChildren, AlreadyInOrderIsNoStep)
     StylingFixture f;
     f.child("root", "p");
     f.children("p", "c", 3);
-    const QString column = addColumn(f, Number);
+    const QString column = addColumnOfKind(f, Number);
     f.settle();
     f.select({"c1"});
     EXPECT_FALSE(f.controller->sortChildrenOfSelectedItems(
@@ -263,7 +263,7 @@ TEST(SortChildren, AutomaticRuleKeepsChildrenSortedThroughTheQueuedJobs)
     StylingFixture f;
     f.child("root", "p");
     f.children("p", "c", 3);
-    const QString column = addColumn(f, Number);
+    const QString column = addColumnOfKind(f, Number);
     f["c1"]->setObject(AttributedString::create(QStringLiteral("3")), KeyValue, column);
     f["c2"]->setObject(AttributedString::create(QStringLiteral("1")), KeyValue, column);
     f["c3"]->setObject(AttributedString::create(QStringLiteral("2")), KeyValue, column);
@@ -296,8 +296,8 @@ TEST(SortChildren, AutomaticRuleKeepsChildrenSortedThroughTheQueuedJobs)
 TEST(SortChildren, FieldsForSortListUserColumnsSortedAndTitlesUnique)
 {
     StylingFixture f;
-    addColumn(f, Text);
-    addColumn(f, Text);
+    addColumnOfKind(f, Text);
+    addColumnOfKind(f, Text);
     const QStringList fields = f.controller->fieldsForSort();
     ASSERT_EQ(fields.size(), 12);
     EXPECT_EQ(fields.first(), FieldItem);

@@ -16,12 +16,12 @@ namespace {
 const QString FieldFront = QStringLiteral("_column_front");
 const QString FieldNote = QStringLiteral("_column_note");
 
-void setText(ControllerItem* item, const QString& field, const QString& text)
+void setFieldText(ControllerItem* item, const QString& field, const QString& text)
 {
     item->setObjectDirectly(AttributedString::create(text), KeyValue, field);
 }
 
-QString textOf(ControllerItem* item, const QString& field = FieldText)
+QString editedTextOf(ControllerItem* item, const QString& field = FieldText)
 {
     Ref<AttributedString> text = item->attributedStringForIdentifier(field);
     return text ? text->string() : QString();
@@ -34,13 +34,13 @@ struct FindFixture : ControllerFixture {
     FindFixture()
     {
         owner.find = &services;
-        setText(root, FieldComment, QString());
-        setText(root, FieldFront, QString());
-        setText(root, FieldNote, QString());
-        setText(child("root", "a"), FieldText, QStringLiteral("apple pie"));
-        setText(child("root", "b"), FieldText, QStringLiteral("banana"));
-        setText((*this)["b"], FieldComment, QStringLiteral("apple tart"));
-        setText(child("root", "c"), FieldText, QStringLiteral("crab apple"));
+        setFieldText(root, FieldComment, QString());
+        setFieldText(root, FieldFront, QString());
+        setFieldText(root, FieldNote, QString());
+        setFieldText(child("root", "a"), FieldText, QStringLiteral("apple pie"));
+        setFieldText(child("root", "b"), FieldText, QStringLiteral("banana"));
+        setFieldText((*this)["b"], FieldComment, QStringLiteral("apple tart"));
+        setFieldText(child("root", "c"), FieldText, QStringLiteral("crab apple"));
         relayout();
     }
     void editAt(const std::string& name, const QString& field, Range selection)
@@ -175,7 +175,7 @@ TEST(FindNext, AnEmptyFindStringOnlyRedraws)
 TEST(FindNext, CaseOptionDecides)
 {
     FindFixture f;
-    setText(f["b"], FieldText, QStringLiteral("Crab APPLE"));
+    setFieldText(f["b"], FieldText, QStringLiteral("Crab APPLE"));
     f.editAt("a", FieldText, {1, 0});
     f.next({.find = QStringLiteral("APPLE"), .caseInsensitive = false});
     expectShown(f, f["b"], FieldText, {5, 5});
@@ -189,7 +189,7 @@ TEST(FindNext, CaseOptionDecides)
 TEST(FindNext, CollapsedChildrenAreFoundAndRevealedUnlessOnlyDisplayedItemsAreSearched)
 {
     FindFixture f;
-    setText(f.child("a", "hidden"), FieldText, QStringLiteral("kiwi"));
+    setFieldText(f.child("a", "hidden"), FieldText, QStringLiteral("kiwi"));
     f["a"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
     f.relayout();
     f.editAt("c", FieldText, {0, 0});
@@ -206,7 +206,7 @@ TEST(FindNext, CollapsedChildrenAreFoundAndRevealedUnlessOnlyDisplayedItemsAreSe
 TEST(FindNext, OnlyTheHoistedFamilyWhenAsked)
 {
     FindFixture f;
-    setText(f.child("b", "b1"), FieldText, QStringLiteral("apple core"));
+    setFieldText(f.child("b", "b1"), FieldText, QStringLiteral("apple core"));
     f.relayout();
     f.userEvent([&] { f.controller->changeActiveTextTo(f["b"]); });
     f.userEvent([&] { f.controller->hoist(); });
@@ -237,14 +237,14 @@ TEST(FindNext, LockedItemsAreSearched)
 TEST(FindNext, ARunSurvivesItsFieldShrinkingAndItsItemBeingDeleted)
 {
     FindFixture f;
-    setText(f["a"], FieldText, QStringLiteral("pear pear pear pear"));
+    setFieldText(f["a"], FieldText, QStringLiteral("pear pear pear pear"));
     f.editAt("a", FieldText, {0, 0});
     f.next({.find = QStringLiteral("pear")});
     f.next({.find = QStringLiteral("pear")});
     expectShown(f, f["a"], FieldText, {5, 4});
     // Replace All changes the text outside the field editor: the kept range now reaches past it.
     f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("pear ")})); });
-    ASSERT_EQ(textOf(f["a"]), QStringLiteral("pear"));
+    ASSERT_EQ(editedTextOf(f["a"]), QStringLiteral("pear"));
     f.next({.find = QStringLiteral("apple")});
     expectShown(f, f["b"], FieldComment, {0, 5});
 
@@ -279,31 +279,31 @@ TEST(ReplaceAll, WordModesAndCase)
     };
     for (const Case& c : cases) {
         FindFixture f;
-        setText(f["a"], FieldText, QStringLiteral("cat. cat concat cats"));
+        setFieldText(f["a"], FieldText, QStringLiteral("cat. cat concat cats"));
         f.userEvent([&] {
             f.controller->replaceAll(findOptions({.find = c.find,
                 .replace = QStringLiteral("X"),
                 .caseInsensitive = c.caseInsensitive,
                 .word = c.word}));
         });
-        EXPECT_EQ(textOf(f["a"]), c.expected) << c.word << " " << c.find.toStdString();
+        EXPECT_EQ(editedTextOf(f["a"]), c.expected) << c.word << " " << c.find.toStdString();
     }
 }
 
 TEST(ReplaceAll, CountsChangedFieldsAndGrowsWithoutRescanningTheInsertedText)
 {
     FindFixture f;
-    setText(f["a"], FieldText, QStringLiteral("aaa"));
-    setText(f["b"], FieldText, QStringLiteral("b"));
-    setText(f["b"], FieldComment, QStringLiteral("a"));
-    setText(f["c"], FieldText, QStringLiteral("c"));
-    setText(f["c"], FieldNote, QStringLiteral("xa"));
+    setFieldText(f["a"], FieldText, QStringLiteral("aaa"));
+    setFieldText(f["b"], FieldText, QStringLiteral("b"));
+    setFieldText(f["b"], FieldComment, QStringLiteral("a"));
+    setFieldText(f["c"], FieldText, QStringLiteral("c"));
+    setFieldText(f["c"], FieldNote, QStringLiteral("xa"));
     f.userEvent([&] {
         f.controller->replaceAll(findOptions({.find = QStringLiteral("a"), .replace = QStringLiteral("aa")}));
     });
-    EXPECT_EQ(textOf(f["a"]), QStringLiteral("aaaaaa"));
-    EXPECT_EQ(textOf(f["b"], FieldComment), QStringLiteral("aa"));
-    EXPECT_EQ(textOf(f["c"], FieldNote), QStringLiteral("xaa"));
+    EXPECT_EQ(editedTextOf(f["a"]), QStringLiteral("aaaaaa"));
+    EXPECT_EQ(editedTextOf(f["b"], FieldComment), QStringLiteral("aa"));
+    EXPECT_EQ(editedTextOf(f["c"], FieldNote), QStringLiteral("xaa"));
     EXPECT_EQ(f.services.flashed, QStringList {QStringLiteral("3 items replaced.")});
     EXPECT_EQ(f.owner.undo.undoActionName(), QStringLiteral("Replace All"));
 }
@@ -311,9 +311,9 @@ TEST(ReplaceAll, CountsChangedFieldsAndGrowsWithoutRescanningTheInsertedText)
 TEST(ReplaceAll, WithoutAReplaceStringDeletesAndRescansAtTheMatch)
 {
     FindFixture f;
-    setText(f["a"], FieldText, QStringLiteral("aaab"));
+    setFieldText(f["a"], FieldText, QStringLiteral("aaab"));
     f.userEvent([&] { f.controller->replaceAll(findOptions({.find = QStringLiteral("aa")})); });
-    EXPECT_EQ(textOf(f["a"]), QStringLiteral("ab"));
+    EXPECT_EQ(editedTextOf(f["a"]), QStringLiteral("ab"));
 }
 
 TEST(ReplaceAll, SkipsLockedItemsAndFieldsThatAreNotText)
@@ -327,17 +327,17 @@ TEST(ReplaceAll, SkipsLockedItemsAndFieldsThatAreNotText)
     };
     f.document->columns().addColumnWithIdentifier(QStringLiteral("_column_number"), 60.0f,
         QStringLiteral("number"), true, true, QString(), FieldNote, Value());
-    setText(f.root, QStringLiteral("_column_number"), QString());
-    setText(f["b"], QStringLiteral("_column_number"), QStringLiteral("apple"));
+    setFieldText(f.root, QStringLiteral("_column_number"), QString());
+    setFieldText(f["b"], QStringLiteral("_column_number"), QStringLiteral("apple"));
     f["c"]->setObjectDirectly(true, KeyLock, FieldItem);
     f.userEvent([&] {
         f.controller->replaceAll(
             findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("plum")}));
     });
-    EXPECT_EQ(textOf(f["a"]), QStringLiteral("plum pie"));
-    EXPECT_EQ(textOf(f["b"], FieldComment), QStringLiteral("plum tart"));
-    EXPECT_EQ(textOf(f["b"], QStringLiteral("_column_number")), QStringLiteral("apple"));
-    EXPECT_EQ(textOf(f["c"]), QStringLiteral("crab apple"));
+    EXPECT_EQ(editedTextOf(f["a"]), QStringLiteral("plum pie"));
+    EXPECT_EQ(editedTextOf(f["b"], FieldComment), QStringLiteral("plum tart"));
+    EXPECT_EQ(editedTextOf(f["b"], QStringLiteral("_column_number")), QStringLiteral("apple"));
+    EXPECT_EQ(editedTextOf(f["c"]), QStringLiteral("crab apple"));
     fieldType = previous;
 }
 
@@ -360,13 +360,13 @@ TEST(ReplaceAll, NothingToReplaceBeepsReportsZeroAndRegistersNothing)
 TEST(ReplaceAll, ResumesEditingWithTheSelectionClampedToTheNewText)
 {
     FindFixture f;
-    setText(f["a"], FieldText, QStringLiteral("apple apple apple"));
+    setFieldText(f["a"], FieldText, QStringLiteral("apple apple apple"));
     f.editAt("a", FieldText, {12, 5});
     f.userEvent([&] {
         f.controller->replaceAll(
             findOptions({.find = QStringLiteral("apple"), .replace = QStringLiteral("fig")}));
     });
-    EXPECT_EQ(textOf(f["a"]), QStringLiteral("fig fig fig"));
+    EXPECT_EQ(editedTextOf(f["a"]), QStringLiteral("fig fig fig"));
     EXPECT_EQ(f.owner.editor.editing, f["a"]);
     EXPECT_EQ(f.owner.editor.selectedRange(), (Range {11, 0}));
     EXPECT_FALSE(f.owner.flushDisabled);
@@ -430,20 +430,20 @@ TEST(ReplaceAll, ClonesAllShowTheReplacedText)
             findOptions({.find = QStringLiteral("crab"), .replace = QStringLiteral("fig")}));
     });
     for (ControllerItem* clone : clones)
-        EXPECT_EQ(textOf(clone), QStringLiteral("fig apple"));
+        EXPECT_EQ(editedTextOf(clone), QStringLiteral("fig apple"));
     f.userEvent([&] { f.owner.undo.undo(); });
     for (ControllerItem* clone : clones)
-        EXPECT_EQ(textOf(clone), QStringLiteral("crab apple"));
+        EXPECT_EQ(editedTextOf(clone), QStringLiteral("crab apple"));
 }
 
 ZIV_UNDO_CASES(findReplace)
 {
     auto build = [](ControllerFixture& f) {
         f.make("unused");
-        setText(f.root, FieldComment, QString());
-        setText(f.child("root", "x"), FieldText, QStringLiteral("one two one"));
-        setText(f["x"], FieldComment, QStringLiteral("one"));
-        setText(f.child("x", "y"), FieldText, QStringLiteral("none"));
+        setFieldText(f.root, FieldComment, QString());
+        setFieldText(f.child("root", "x"), FieldText, QStringLiteral("one two one"));
+        setFieldText(f["x"], FieldComment, QStringLiteral("one"));
+        setFieldText(f.child("x", "y"), FieldText, QStringLiteral("none"));
         f.relayout();
     };
     return {

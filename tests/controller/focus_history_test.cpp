@@ -32,7 +32,7 @@ public:
 };
 
 // root: a (a1 (a1x)), b collapsed (b1 (b1x collapsed (b1y))), c.
-void buildOutline(ControllerFixture& f)
+void buildFocusHistoryOutline(ControllerFixture& f)
 {
     f.child("root", "a");
     f.child("a", "a1");
@@ -54,7 +54,7 @@ ZIV_UNDO_CASES(focus)
     return {
         {"FocusALinkTargetWithHoistingInALockedDocument",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildFocusHistoryOutline(f);
                 f.owner.locked = true;
                 f["b1"]->setObjectDirectly(true, QStringLiteral("fold"), FieldItem);
             },
@@ -65,11 +65,11 @@ ZIV_UNDO_CASES(focus)
                 f.controller->focusItemFieldRange(f["b1"], FieldText, {0, 1});
                 CurrentEvent::clear();
             }},
-        {"FocusIntoCollapsedBranches", [](ControllerFixture& f) { buildOutline(f); },
+        {"FocusIntoCollapsedBranches", [](ControllerFixture& f) { buildFocusHistoryOutline(f); },
             [](ControllerFixture& f) { f.controller->focusItem(f["b1y"]); }},
         {"FocusOutsideTheHoistOfAnInvisibleItem",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildFocusHistoryOutline(f);
                 f["c"]->setObjectDirectly(true, KeyInvisible, FieldItem);
                 f.controller->changeActiveTextTo(f["a"]);
                 f.controller->hoist();
@@ -77,7 +77,7 @@ ZIV_UNDO_CASES(focus)
             [](ControllerFixture& f) { f.controller->focusItem(f["c"]); }},
         {"RemoveLinkFromTheBrokenLinkAlert",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildFocusHistoryOutline(f);
                 Ref<Dictionary> link = f.pointer("c");
                 link->setObject(
                     Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}),
@@ -104,7 +104,7 @@ ZIV_UNDO_CASES(focus)
 TEST(Focus, FocusingExpandsEachCollapsedAncestorAndUndoFoldsThemBack)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     f.userEvent([&] { f.controller->focusItem(f["b1y"]); });
     EXPECT_EQ(f.controller->itemAtCursor(), f["b1y"]);
     EXPECT_TRUE(f["b1y"]->isShown());
@@ -119,7 +119,7 @@ TEST(Focus, FocusingExpandsEachCollapsedAncestorAndUndoFoldsThemBack)
 TEST(Focus, FocusingOutsideTheHoistedBranchUnhoistsFirst)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     f.controller->changeActiveTextTo(f["a"]);
     f.controller->hoist();
     f.controller->focusItem(f["a1x"]); // inside: stays hoisted
@@ -132,7 +132,7 @@ TEST(Focus, FocusingOutsideTheHoistedBranchUnhoistsFirst)
 TEST(Focus, ALinkTargetRangeWithoutLocationPutsTheCaretAtTheStart)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     f.controller->focusItemFieldRange(f["c"], FieldText, {Range::NotFound, 0});
     EXPECT_EQ(f.owner.editor.editingItem(), f["c"]);
     EXPECT_EQ(f.owner.editor.selectedRange(), (Range {0, 0}));
@@ -145,7 +145,7 @@ TEST(Focus, OptionTogglesHoistingAfterAJumpForTargetsWithChildren)
 {
     HistoryDefaults defaults;
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     EventState option;
     option.modifierFlags = ModifierFlag::Option;
     f.userEvent([&] { f.controller->focusItemFieldRange(f["a1"], FieldText, {0, 0}); }, option);
@@ -160,7 +160,7 @@ TEST(Focus, OptionTogglesHoistingAfterAJumpForTargetsWithChildren)
 TEST(Focus, FollowingALinkInThisDocument)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     Ref<Dictionary> pointer = f.pointer("b1x", FieldText);
     pointer->setObject(Value::range({0, 2}), QStringLiteral("selected range"));
     EXPECT_TRUE(f.controller->focusSelectedConnection(pointer));
@@ -185,7 +185,7 @@ TEST(Focus, LinksIntoOtherFilesOpenOnlyOurOwnDocuments)
         file.write("x");
     }
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     f.owner.fileName = folder.filePath(QStringLiteral("this.ziv2"));
     ControllerFixture other;
     other.child("root", "t");
@@ -218,7 +218,7 @@ TEST(Focus, LinksIntoOtherFilesOpenOnlyOurOwnDocuments)
 TEST(Focus, LocateFileRewritesTheLinkAndMarksTheDocumentChanged)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     f.owner.fileName = QStringLiteral("/tmp/this.ziv2");
     f.owner.linkChoice = BrokenLinkChoice::LocateFile;
     f.owner.chosenFile = QStringLiteral("/tmp/found.ziv2");
@@ -237,7 +237,7 @@ TEST(Focus, LocateFileRewritesTheLinkAndMarksTheDocumentChanged)
 TEST(Focus, RemoveLinkDropsTheConnectionsWithThatEndAndUndoPutsThemBack)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     Ref<Dictionary> link = f.pointer("c");
     link->setObject(
         Dictionary::create({{QStringLiteral("path"), QStringLiteral("/nowhere/x.ziv2")}}), PointerFileInfo);
@@ -274,7 +274,7 @@ TEST(AccessHistory, TheLimitKeepsTheLatestEntries)
 {
     HistoryDefaults defaults;
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     ControllerDocument& c = *f.controller;
     for (int i = 0; i < 55; ++i)
         c.saveObjectAccessToHistory(f.pointer(i % 2 ? "a" : "c"));
@@ -301,7 +301,7 @@ TEST(AccessHistory, StepsBackAndForwardToEntriesThatCanBeFollowed)
 {
     HistoryDefaults defaults;
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     ControllerDocument& c = *f.controller;
     Ref<Dictionary> deleted = Dictionary::create({{PointerID, Value::unsignedInteger(777777)}});
     c.saveObjectAccessToHistory(deleted);
@@ -342,7 +342,7 @@ TEST(AccessHistory, StepsBackAndForwardToEntriesThatCanBeFollowed)
 TEST(SpellCheck, MovesToTheNextFieldWithAMisspelledWordOrBeeps)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     f["c"]->setObjectDirectly(AttributedString::create(QStringLiteral("a wrnog word")), KeyValue, FieldText);
     f.owner.spelling
         = [](const QString& text) { return text.contains("wrnog") ? qsizetype(2) : Range::NotFound; };
@@ -379,7 +379,7 @@ TEST(Focus, ALinkToThisDocumentsOwnFileOpensNothing)
 {
     QTemporaryDir folder;
     ControllerFixture f;
-    buildOutline(f);
+    buildFocusHistoryOutline(f);
     f.owner.fileName = folder.filePath(QStringLiteral("this.ziv2"));
     QFile file(f.owner.fileName);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

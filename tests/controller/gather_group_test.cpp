@@ -7,7 +7,7 @@ namespace ziv::test {
 namespace {
 
 // root: a (a1, a2), b (b1, b2), c collapsed (c1), d.
-void buildOutline(ControllerFixture& f)
+void buildGatherGroupOutline(ControllerFixture& f)
 {
     f.child("root", "a");
     f.children("a", "a", 2);
@@ -25,7 +25,7 @@ void cursorAt(ControllerFixture& f, const char* name)
     f.controller->setCursoredItemPointer(f[name]->pointerDictionary(), false);
 }
 
-QString textOf(OutlineItem* item)
+QString textOrNoneOf(OutlineItem* item)
 {
     Ref<AttributedString> text
         = item ? item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>() : nullptr;
@@ -36,7 +36,7 @@ QStringList childTexts(OutlineItem* parent)
 {
     QStringList texts;
     for (OutlineItem* child = parent->child(); child; child = child->lower())
-        texts.append(textOf(child));
+        texts.append(textOrNoneOf(child));
     return texts;
 }
 
@@ -53,41 +53,41 @@ ZIV_UNDO_CASES(gather)
     return {
         {"DropGatherCloneIntoAClonedFamily",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildGatherGroupOutline(f);
                 selectWithUndo(f, {"b"});
                 cursorAt(f, "b");
                 f.controller->cloneSelectedItems();
                 f.controller->deselectAllObjects();
             },
             [](ControllerFixture& f) { f.controller->gatherItemsToModeDest({f["d"]}, f["b1"], 2, 0); }},
-        {"CopyItemsFromAnotherDocument", [](ControllerFixture& f) { buildOutline(f); },
+        {"CopyItemsFromAnotherDocument", [](ControllerFixture& f) { buildGatherGroupOutline(f); },
             [](ControllerFixture& f) {
                 f.controller->copyItemsTo({f["a1"], f["b"]}, f["c"], 3);
             }},
         {"GatherMoveIntoACollapsedItemFromDifferentParents",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildGatherGroupOutline(f);
                 selectWithUndo(f, {"a1", "b2"});
                 cursorAt(f, "c");
             },
             [](ControllerFixture& f) { gather(f, 1, 1); }},
         {"GatherCopyIntoANewItem",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildGatherGroupOutline(f);
                 selectWithUndo(f, {"a1", "b"});
                 cursorAt(f, "d");
             },
             [](ControllerFixture& f) { gather(f, 0, 2); }},
         {"GatherCloneBeforeAnItem",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildGatherGroupOutline(f);
                 selectWithUndo(f, {"a2", "b1"});
                 cursorAt(f, "d");
             },
             [](ControllerFixture& f) { gather(f, 2, 3); }},
         {"GatherInAHoistedOutline",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildGatherGroupOutline(f);
                 f.controller->changeActiveTextTo(f["a"]);
                 f.controller->hoist();
                 selectWithUndo(f, {"a2"});
@@ -96,7 +96,7 @@ ZIV_UNDO_CASES(gather)
             [](ControllerFixture& f) { gather(f, 1, 1); }},
         {"GroupItemsUnderDifferentParents",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildGatherGroupOutline(f);
                 selectWithUndo(f, {"a2", "b1"});
             },
             [](ControllerFixture& f) { f.controller->groupSelectedItems(); }},
@@ -106,7 +106,7 @@ ZIV_UNDO_CASES(gather)
 TEST(Gather, IntoTheCursorItemSkipsItsChildrenAppendsTheOthersAndExpandsIt)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildGatherGroupOutline(f);
     selectWithUndo(f, {"c1", "a1", "b2"}); // c1 already is a child of c
     cursorAt(f, "c");
     f.userEvent([&] { gather(f, 1, 1); });
@@ -123,7 +123,7 @@ TEST(Gather, IntoTheCursorItemSkipsItsChildrenAppendsTheOthersAndExpandsIt)
 TEST(Gather, IntoANewItemMakesAnExpandedEmptyItemAndEditsIt)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildGatherGroupOutline(f);
     selectWithUndo(f, {"a1", "b2"});
     cursorAt(f, "d");
     f.controller->changeActiveTextTo(f["d"], FieldText);
@@ -132,7 +132,7 @@ TEST(Gather, IntoANewItemMakesAnExpandedEmptyItemAndEditsIt)
     gather(f, 1, 2);
     OutlineItem* made = f["d"]->lower();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(textOf(made), "<none>");
+    EXPECT_EQ(textOrNoneOf(made), "<none>");
     EXPECT_EQ(childTexts(made), (QStringList {"a1", "b2"}));
     EXPECT_TRUE(made->boolForKey(QStringLiteral("expand"), FieldItem));
     EXPECT_EQ(f.controller->itemAtCursor(), made);
@@ -156,7 +156,7 @@ TEST(Gather, ModesAndPlaces)
     };
     for (const Case& c : cases) {
         ControllerFixture f;
-        buildOutline(f);
+        buildGatherGroupOutline(f);
         const std::uint64_t a2 = f["a2"]->uniqueIdValue();
         selectWithUndo(f, {"a2", "b1"});
         cursorAt(f, "d");
@@ -177,7 +177,7 @@ TEST(Gather, ModesAndPlaces)
 TEST(Gather, Refusals)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildGatherGroupOutline(f);
     selectWithUndo(f, {"a"});
     cursorAt(f, "a1"); // its own ancestor would become its descendant
     f.owner.undo.removeAllActions();
@@ -201,7 +201,7 @@ TEST(Gather, Refusals)
     };
     for (const Case& c : cases) {
         ControllerFixture g;
-        buildOutline(g);
+        buildGatherGroupOutline(g);
         g.owner.locked = c.locked;
         Ref<Array> selection = Array::create();
         for (const char* name : c.selection)
@@ -217,7 +217,7 @@ TEST(Gather, Refusals)
 TEST(Group, ItemsOfOneLevelUnderDifferentParentsGoUnderANewParent)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildGatherGroupOutline(f);
     selectWithUndo(f, {"b1", "a2"});
     f.controller->setCursoredField(FieldText);
     EXPECT_TRUE(f.controller->canGroupSelectedItems());
@@ -247,7 +247,7 @@ TEST(Group, TwoLevelsOrALockedDocumentDoNothing)
     };
     for (const Case& c : cases) {
         ControllerFixture f;
-        buildOutline(f);
+        buildGatherGroupOutline(f);
         f.owner.locked = c.locked;
         Ref<Array> selection = Array::create();
         for (const char* name : c.selection)
@@ -270,7 +270,7 @@ TEST(Gather, DropsUnselectCopiedItemsAndKeepMovedOnesSelected)
 {
     for (int mode : {0, 1, 2}) {
         ControllerFixture f;
-        buildOutline(f);
+        buildGatherGroupOutline(f);
         // Whole items (the fixture shows no serial-number column, whose row entries a
         // structure change would drop as not displayed).
         f.controller->setSelectedObjectsWithUndo(
@@ -289,7 +289,7 @@ namespace ziv::test {
 TEST(Gather, UndoOfACloneGatherTakesTheClonedMarkOffTheSources)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildGatherGroupOutline(f);
     selectWithUndo(f, {"a2", "b1"});
     cursorAt(f, "d");
     f.userEvent([&] { gather(f, 2, 0); });

@@ -7,7 +7,7 @@ namespace ziv::test {
 namespace {
 
 // root: a (a1, a2 (a2x, a2y), a3), b (b1).
-void buildOutline(ControllerFixture& f)
+void buildHoistingOutline(ControllerFixture& f)
 {
     f.child("root", "a");
     f.children("a", "a", 3);
@@ -36,7 +36,7 @@ ZIV_UNDO_CASES(hoist)
     return {
         {"HoistCollapsedItem",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildHoistingOutline(f);
                 f["b"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
                 f.relayout();
                 f.controller->changeActiveTextTo(f["b"]);
@@ -44,7 +44,7 @@ ZIV_UNDO_CASES(hoist)
             [](ControllerFixture& f) { f.controller->hoist(); }},
         {"UnhoistAllOfANestedHoist",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildHoistingOutline(f);
                 hoistAt(f, "a");
                 hoistAt(f, "a2");
                 f["a2x"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
@@ -52,7 +52,7 @@ ZIV_UNDO_CASES(hoist)
             [](ControllerFixture& f) { f.controller->unhoistAll(); }},
         {"UnhoistTheInnermost",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildHoistingOutline(f);
                 hoistAt(f, "a");
                 hoistAt(f, "a2");
             },
@@ -63,7 +63,7 @@ ZIV_UNDO_CASES(hoist)
 TEST(Hoisting, HoistAndUnhoistWithUndoAndRedo)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildHoistingOutline(f);
     ControllerDocument& c = *f.controller;
     hoistAt(f, "a");
     ASSERT_EQ(c.hoistHistoryArray()->count(), 1);
@@ -94,7 +94,7 @@ TEST(Hoisting, HoistAndUnhoistWithUndoAndRedo)
 TEST(Hoisting, RedoHoistsTheSameItemWhereverTheCursorIs)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildHoistingOutline(f);
     ControllerDocument& c = *f.controller;
     hoistAt(f, "a2");
     f.userEvent([&] { f.owner.undo.undo(); });
@@ -125,7 +125,7 @@ TEST(Hoisting, CanHoist)
     };
     for (const Case& each : cases) {
         ControllerFixture f;
-        buildOutline(f);
+        buildHoistingOutline(f);
         if (*each.hoisted)
             hoistAt(f, each.hoisted);
         if (std::string(each.cursor) == "root")
@@ -141,7 +141,7 @@ TEST(Hoisting, CanHoist)
 TEST(Hoisting, HoistingACollapsedItemExpandsItAndUndoCollapsesItAfterUnhoisting)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildHoistingOutline(f);
     f["a2"]->setObjectDirectly(false, QStringLiteral("expand"), FieldItem);
     f.relayout();
     hoistAt(f, "a2");
@@ -155,7 +155,7 @@ TEST(Hoisting, HoistingACollapsedItemExpandsItAndUndoCollapsesItAfterUnhoisting)
 TEST(Hoisting, EditingContinuesOnTheSameItemWithoutAnUndoStepForIt)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildHoistingOutline(f);
     f.controller->changeActiveTextTo(f["a"], FieldText);
     ASSERT_EQ(f.owner.editor.editingItem(), f["a"]);
     f.owner.undo.removeAllActions();
@@ -169,7 +169,7 @@ TEST(Hoisting, EditingContinuesOnTheSameItemWithoutAnUndoStepForIt)
 TEST(Hoisting, SelectedFieldsOutsideTheHoistedBranchLeaveTheSelectionUndoably)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildHoistingOutline(f);
     ControllerDocument& c = *f.controller;
     c.setSelectedObjectsWithUndo(
         Array::create({Value(f.pointer("a1", FieldText)), Value(f.pointer("b1", FieldText))}));
@@ -188,13 +188,13 @@ TEST(Hoisting, ADocumentSavedWhileHoistedOpensHoisted)
     std::uint64_t id = 0;
     {
         ControllerFixture f;
-        buildOutline(f);
+        buildHoistingOutline(f);
         hoistAt(f, "a2");
         saved = Value(f.controller->hoistHistoryArray()).deepCopy().toArray();
         id = f["a2"]->uniqueIdValue();
     }
     ControllerFixture g;
-    buildOutline(g);
+    buildHoistingOutline(g);
     g["a2"]->setObjectDirectly(Value::unsignedInteger(id), KeyUniqueId, FieldItem);
     g.document->outline().removeItem(g["a2"], false, true);
     g.document->outline().addItem(g["a2"], false, true);

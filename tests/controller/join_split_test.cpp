@@ -7,19 +7,19 @@ namespace ziv::test {
 
 namespace {
 
-QString textOf(OutlineItem* item, const QString& field = FieldText)
+QString fieldTextOrNoneOf(OutlineItem* item, const QString& field = FieldText)
 {
     Ref<AttributedString> text = item->objectForKeyDirectly(KeyValue, field).as<AttributedString>();
     return text ? text->string() : QStringLiteral("<none>");
 }
 
-void setText(ControllerItem* item, const QString& text)
+void setItemText(ControllerItem* item, const QString& text)
 {
     item->setObjectDirectly(AttributedString::create(text)->mutableCopy(), KeyValue, FieldText);
 }
 
 // root: p (p1, p2), q (q1), r, s; p1 and s are clones; connections r -> q1 and r -> q.
-void buildOutline(ControllerFixture& f)
+void buildJoinSplitOutline(ControllerFixture& f)
 {
     f.child("root", "p");
     f.children("p", "p", 2);
@@ -52,51 +52,51 @@ ZIV_UNDO_CASES(joinSplit)
     return {
         {"SplitToUpperSiblingOfAClone",
             [](ControllerFixture& f) {
-                buildOutline(f);
-                setText(f["p1"], QStringLiteral("top bottom"));
-                setText(f["s"], QStringLiteral("top bottom"));
+                buildJoinSplitOutline(f);
+                setItemText(f["p1"], QStringLiteral("top bottom"));
+                setItemText(f["s"], QStringLiteral("top bottom"));
                 editAt(f, "p1", {3, 0});
             },
             [](ControllerFixture& f) { f.controller->divideIntoUpper(); }},
         {"JoinInALockedDocumentByTheDeleteKey",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildJoinSplitOutline(f);
                 editAt(f, "s", {0, 0});
                 f.owner.locked = true;
             },
             [](ControllerFixture& f) { f.controller->combine(1); }},
         {"JoinItemsWithChildrenAndClones",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildJoinSplitOutline(f);
                 selectWithUndo(f, {"p", "q"});
             },
             [](ControllerFixture& f) { f.controller->combine(3); }},
         {"JoinByTheDeleteKey",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildJoinSplitOutline(f);
                 editAt(f, "q", {0, 0});
             },
             [](ControllerFixture& f) { f.controller->combine(2); }},
         {"SplitToLowerSibling",
             [](ControllerFixture& f) {
-                buildOutline(f);
-                setText(f["r"], QStringLiteral("hello world"));
+                buildJoinSplitOutline(f);
+                setItemText(f["r"], QStringLiteral("hello world"));
                 editAt(f, "r", {6, 0});
             },
             [](ControllerFixture& f) { f.controller->divideIntoLower(); }},
         {"SplitACloneToItsChildInAHoistedOutline",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildJoinSplitOutline(f);
                 f.controller->changeActiveTextTo(f["p"]);
                 f.controller->hoist();
-                setText(f["p1"], QStringLiteral("left|right"));
+                setItemText(f["p1"], QStringLiteral("left|right"));
                 editAt(f, "p1", {4, 1});
             },
             [](ControllerFixture& f) { f.controller->divideIntoChild(); }},
         {"SplitToParentsSibling",
             [](ControllerFixture& f) {
-                buildOutline(f);
-                setText(f["q1"], QStringLiteral("one two\n"));
+                buildJoinSplitOutline(f);
+                setItemText(f["q1"], QStringLiteral("one two\n"));
                 editAt(f, "q1", {3, 0});
             },
             [](ControllerFixture& f) { f.controller->divideIntoParent(); }},
@@ -121,14 +121,14 @@ TEST(Join, TextsArePaddedAndEmptyTextsAddNothing)
         Ref<Array> selection = Array::create();
         for (size_t i = 0; i < c.texts.size(); ++i) {
             const std::string name = "i" + std::to_string(i);
-            setText(f.child("root", name), QString::fromUtf8(c.texts[i]));
+            setItemText(f.child("root", name), QString::fromUtf8(c.texts[i]));
             selection->addObject(f.pointer(name, ColumnSerialNumber));
         }
         f.relayout();
         f.controller->setSelectedObjectsWithUndo(selection);
         f.userEvent([&] { f.controller->combine(c.pad); });
         ASSERT_EQ(f.document->outline().items().size(), 2u) << c.expected;
-        EXPECT_EQ(textOf(f.root->child()), c.expected);
+        EXPECT_EQ(fieldTextOrNoneOf(f.root->child()), c.expected);
         EXPECT_EQ(f.controller->itemAtCursor(), f.root->child());
         EXPECT_TRUE(f.controller->selectedObjects()->isEmpty());
     }
@@ -139,13 +139,13 @@ TEST(Join, TextsArePaddedAndEmptyTextsAddNothing)
 TEST(Join, ChildrenKeepTheirIdsCloneGroupsAndConnections)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildJoinSplitOutline(f);
     const std::uint64_t ids[]
         = {f["p1"]->uniqueIdValue(), f["p2"]->uniqueIdValue(), f["q1"]->uniqueIdValue()};
     selectWithUndo(f, {"p", "q"});
     f.userEvent([&] { f.controller->combine(3); });
     OutlineItem* joined = f.root->child();
-    EXPECT_EQ(textOf(joined), "p q");
+    EXPECT_EQ(fieldTextOrNoneOf(joined), "p q");
     std::vector<std::uint64_t> childIds;
     for (OutlineItem* child = joined->child(); child; child = child->lower())
         childIds.push_back(child->uniqueIdValue());
@@ -186,14 +186,14 @@ TEST(Join, ChildrenKeepTheirIdsCloneGroupsAndConnections)
 TEST(Join, TheDeleteKeyJoinLeavesTheCaretBetweenTheTexts)
 {
     ControllerFixture f;
-    buildOutline(f);
-    setText(f["q"], QStringLiteral("abc"));
-    setText(f["r"], QStringLiteral("def"));
+    buildJoinSplitOutline(f);
+    setItemText(f["q"], QStringLiteral("abc"));
+    setItemText(f["r"], QStringLiteral("def"));
     editAt(f, "r", {0, 0});
     f.userEvent([&] { f.controller->combine(2); });
     ControllerItem* joined = f.owner.editor.editingItem();
     ASSERT_NE(joined, nullptr);
-    EXPECT_EQ(textOf(joined), "abcdef");
+    EXPECT_EQ(fieldTextOrNoneOf(joined), "abcdef");
     EXPECT_EQ(f.owner.editor.selectedRange(), (Range {3, 0}));
     EXPECT_EQ(joined->child(), f["q1"]);
 }
@@ -201,7 +201,7 @@ TEST(Join, TheDeleteKeyJoinLeavesTheCaretBetweenTheTexts)
 TEST(Join, AParentWithItsOwnChildJoinsNothing)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildJoinSplitOutline(f);
     selectWithUndo(f, {"p", "p1"});
     EXPECT_FALSE(f.controller->canCombine());
     f.owner.undo.removeAllActions();
@@ -232,15 +232,15 @@ TEST(Split, TextsAndPlaces)
     };
     for (const Case& c : cases) {
         ControllerFixture f;
-        buildOutline(f);
-        setText(f["q1"], QString::fromUtf8(c.text));
+        buildJoinSplitOutline(f);
+        setItemText(f["q1"], QString::fromUtf8(c.text));
         const std::uint64_t id = f["q1"]->uniqueIdValue();
         editAt(f, "q1", c.selection);
         f.userEvent([&] { (f.controller.get()->*c.command)(); });
         ControllerItem* made = f.owner.editor.editingItem();
         ASSERT_TRUE(made && made != f["q1"]) << c.name;
-        EXPECT_EQ(textOf(f["q1"]), c.kept) << c.name;
-        EXPECT_EQ(textOf(made), c.moved) << c.name;
+        EXPECT_EQ(fieldTextOrNoneOf(f["q1"]), c.kept) << c.name;
+        EXPECT_EQ(fieldTextOrNoneOf(made), c.moved) << c.name;
         EXPECT_EQ(f["q1"]->uniqueIdValue(), id) << c.name;
         EXPECT_EQ(f.owner.editor.selectedRange(), (Range {0, 0})) << c.name;
         OutlineItem* expectedPlace = c.where == 1 ? f["q1"]->lower()
@@ -249,7 +249,7 @@ TEST(Split, TextsAndPlaces)
                                                   : f["q"]->lower();
         EXPECT_EQ(expectedPlace, made) << c.name;
         f.userEvent([&] { f.owner.undo.undo(); });
-        EXPECT_EQ(textOf(f["q1"]), c.text) << c.name;
+        EXPECT_EQ(fieldTextOrNoneOf(f["q1"]), c.text) << c.name;
         EXPECT_EQ(f["q"]->lower(), f["r"]) << c.name;
     }
 }
@@ -257,20 +257,20 @@ TEST(Split, TextsAndPlaces)
 TEST(Split, TheTextOfAClonePartsInEveryMember)
 {
     ControllerFixture f;
-    buildOutline(f);
-    setText(f["p1"], QStringLiteral("left right"));
-    setText(f["s"], QStringLiteral("left right"));
+    buildJoinSplitOutline(f);
+    setItemText(f["p1"], QStringLiteral("left right"));
+    setItemText(f["s"], QStringLiteral("left right"));
     editAt(f, "p1", {4, 1});
     f.userEvent([&] { f.controller->divideIntoLower(); });
-    EXPECT_EQ(textOf(f["p1"]), "left");
-    EXPECT_EQ(textOf(f["s"]), "left");
+    EXPECT_EQ(fieldTextOrNoneOf(f["p1"]), "left");
+    EXPECT_EQ(fieldTextOrNoneOf(f["s"]), "left");
     EXPECT_TRUE(f["p1"]->isCloneOf(f["s"]));
 }
 
 TEST(Split, Validators)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildJoinSplitOutline(f);
     editAt(f, "q1", {0, 0});
     EXPECT_TRUE(f.controller->canDivideIntoItem());
     EXPECT_TRUE(f.controller->canDivideIntoParent());

@@ -11,7 +11,7 @@ namespace ziv::test {
 namespace {
 
 // root: a (a1, a2 (a2x), a3), b collapsed (b1, b2), c invisible, d.
-void buildOutline(ControllerFixture& f)
+void buildKeyboardNavigationOutline(ControllerFixture& f)
 {
     f.child("root", "a");
     f.children("a", "a", 3);
@@ -48,14 +48,14 @@ ZIV_UNDO_CASES(navigation)
     return {
         {"MoveToChildInAHoistedOutline",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildKeyboardNavigationOutline(f);
                 f.controller->changeActiveTextTo(f["a2"]);
                 f.controller->hoist();
             },
             [](ControllerFixture& f) { f.controller->moveToChild(); }},
         {"CheckByTheKeyboardInALockedDocument",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildKeyboardNavigationOutline(f);
                 f["a1"]->setHasCheckbox(true);
                 // Unchecked as stored (undo puts back NO, not an absent key).
                 f["a1"]->setObjectDirectly(false, KeyCheck, FieldItem);
@@ -63,7 +63,7 @@ ZIV_UNDO_CASES(navigation)
                 f.owner.locked = true;
             },
             [](ControllerFixture& f) { f.controller->doSingleClickActionViaShortcut(); }},
-        {"ColumnSelectionByTheKeyboard", [](ControllerFixture& f) { buildOutline(f); },
+        {"ColumnSelectionByTheKeyboard", [](ControllerFixture& f) { buildKeyboardNavigationOutline(f); },
             [](ControllerFixture& f) {
                 f.controller->moveForward();
                 f.controller->moveForwardAndModifySelection();
@@ -105,7 +105,7 @@ TEST(KeyboardNavigation, RowMovesSkipCollapsedHiddenAndOutOfHoistRows)
     };
     for (const MoveCase& c : cases) {
         ControllerFixture f;
-        buildOutline(f);
+        buildKeyboardNavigationOutline(f);
         if (*c.hoist) {
             f.controller->changeActiveTextTo(f[c.hoist]);
             f.controller->hoist();
@@ -124,7 +124,7 @@ TEST(KeyboardNavigation, RowMovesSkipCollapsedHiddenAndOutOfHoistRows)
 TEST(KeyboardNavigation, FieldMovesRunThroughTheRowAndWrapWithoutEditing)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     ControllerDocument& c = *f.controller;
     // Columns: _column_front, _column_outline (text, comment), _column_note.
     c.changeActiveTextTo(f["a1"], FieldText);
@@ -163,7 +163,7 @@ TEST(KeyboardNavigation, FieldMovesRunThroughTheRowAndWrapWithoutEditing)
 TEST(KeyboardNavigation, ForwardAtTheLastRowAndBackwardAtTheFirstDoNothing)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     ControllerDocument& c = *f.controller;
     c.changeActiveTextTo(f["d"], QStringLiteral("_column_note"));
     c.moveForward();
@@ -178,7 +178,7 @@ TEST(KeyboardNavigation, ForwardAtTheLastRowAndBackwardAtTheFirstDoNothing)
 TEST(KeyboardNavigation, BackwardIntoAFoldedItemPutsTheCaretAtTheEndOfItsFirstLine)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     ControllerDocument& c = *f.controller;
     f["a1"]->setObjectDirectly(
         AttributedString::create(QStringLiteral("first line\nsecond")), KeyValue, FieldText);
@@ -197,7 +197,7 @@ TEST(KeyboardNavigation, BackwardIntoAFoldedItemPutsTheCaretAtTheEndOfItsFirstLi
 TEST(KeyboardNavigation, WithoutACursorLinesScrollTwoLinesWithinTheDocument)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     FakeDrawingView& pane = f.owner.pane;
     pane.visible = QRectF(0.0, 5.0, RowWidth, 200.0);
     f.controller->moveUp();
@@ -234,7 +234,7 @@ TEST(KeyboardNavigation, PageDownPutsTheCursorOnTheRowAtTheNewTopOrTheLastRow)
 TEST(KeyboardNavigation, ExtendingTheSelectionByRows)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     ControllerDocument& c = *f.controller;
     c.changeActiveTextTo(f["a1"]);
     c.moveDownAndModifySelection();
@@ -248,7 +248,7 @@ TEST(KeyboardNavigation, ExtendingTheSelectionByRows)
 TEST(KeyboardNavigation, ColumnSelectionMovesAndExtends)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     ControllerDocument& c = *f.controller;
     c.moveForward(); // no cursor: the first column
     EXPECT_TRUE(c.selectedColumnIdentifiers()->containsKey(QStringLiteral("_column_front")));
@@ -272,7 +272,7 @@ TEST(KeyboardNavigation, ColumnSelectionMovesAndExtends)
 TEST(KeyboardNavigation, SelectColumnBeepsWhileTheHeaderIsHidden)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     f.controller->selectColumn();
     EXPECT_EQ(f.owner.beeps, 1);
     EXPECT_TRUE(f.controller->selectedColumnIdentifiers()->isEmpty());
@@ -281,7 +281,7 @@ TEST(KeyboardNavigation, SelectColumnBeepsWhileTheHeaderIsHidden)
 TEST(KeyboardNavigation, NextEditorAlternatesPanesAndLandsOnTheFirstFullyVisibleRow)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     FakeDrawingView second;
     second.visible = QRectF(0.0, 30.0, RowWidth, 100.0); // rows 2.. fully inside from y 40
     f.controller->changeActiveTextTo(f["a"], FieldText);
@@ -299,7 +299,7 @@ TEST(KeyboardNavigation, NextEditorAlternatesPanesAndLandsOnTheFirstFullyVisible
 TEST(KeyboardNavigation, ClickShortcuts)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     ControllerDocument& c = *f.controller;
     // No cursor: the first on-screen row.
     f.owner.pane.onScreen = {f["a1"], f["a2"]};
@@ -334,7 +334,7 @@ TEST(KeyboardNavigation, ClickShortcuts)
 TEST(KeyboardNavigation, SingleClickOnARowWithACheckboxTogglesTheCheckAsOneStep)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     f["a1"]->setHasCheckbox(true);
     f.controller->changeActiveTextTo(f["a1"], QString());
     f.owner.undo.removeAllActions();
@@ -355,7 +355,7 @@ TEST(KeyboardNavigation, SingleClickOnARowWithACheckboxTogglesTheCheckAsOneStep)
 TEST(KeyboardNavigation, MovesToRelativesNameTheirStep)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildKeyboardNavigationOutline(f);
     f.controller->changeActiveTextTo(f["a"]);
     f.owner.undo.removeAllActions();
     f.userEvent([&] { f.controller->moveToChild(); });

@@ -9,7 +9,7 @@ namespace ziv::test {
 namespace {
 
 // root: d, e.
-void buildOutline(ControllerFixture& f)
+void buildOutlineToPasteInto(ControllerFixture& f)
 {
     f.child("root", "d");
     f.child("root", "e");
@@ -49,7 +49,7 @@ TEST(PasteAsOutline, IndentationGivesTheLevels)
         ScopedDefaults defaults({{"global.pasteAsOutlineMode", Value(c.mode)},
             {"global.skipEmptyItemWhenPasteAsOutline", Value(c.skip)}});
         PasteboardFixture f;
-        buildOutline(f);
+        buildOutlineToPasteInto(f);
         putCursor(f, "d");
         putPlain(f, c.text);
         f.controller->pasteAsOutline();
@@ -61,7 +61,7 @@ TEST(PasteAsOutline, Mode1RanksTheParagraphIndentsOfRichText)
 {
     ScopedDefaults defaults({{"global.pasteAsOutlineMode", Value(1)}});
     PasteboardFixture f;
-    buildOutline(f);
+    buildOutlineToPasteInto(f);
     putCursor(f, "d");
     Ref<AttributedString> text = AttributedString::create(QStringLiteral("x\ny\nz"));
     auto indent = [&](Range range, double points) {
@@ -81,7 +81,7 @@ TEST(PasteAsOutline, Mode1RanksTheParagraphIndentsOfRichText)
 TEST(PasteAsOutline, WithoutCursorTheLinesBecomeTheFirstTopLevelItems)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildOutlineToPasteInto(f);
     f.controller->hideObjectCursor();
     putPlain(f, QStringLiteral("p\n\tq"));
     f.controller->pasteAsOutline();
@@ -92,7 +92,7 @@ TEST(PasteAsOutline, WithoutCursorTheLinesBecomeTheFirstTopLevelItems)
 TEST(PasteAsOutline, UndoRemovesExactlyTheNewItems)
 {
     PasteboardFixture f;
-    buildOutline(f);
+    buildOutlineToPasteInto(f);
     putCursor(f, "d");
     f.owner.undo.removeAllActions();
     putPlain(f, QStringLiteral("one\n\ttwo\nthree"));

@@ -13,7 +13,7 @@
 namespace ziv::test {
 namespace {
 
-const QString kCorpus = QStringLiteral(ZIV_SOURCE_DIR "/fuzz/corpus/pasteboard_items");
+const QString kPasteboardItemsCorpus = QStringLiteral(ZIV_SOURCE_DIR "/fuzz/corpus/pasteboard_items");
 
 std::vector<std::pair<QString, QByteArray>> seeds()
 {
@@ -37,14 +37,14 @@ std::vector<std::pair<QString, QByteArray>> seeds()
 TEST(PasteboardItemsFuzzSeeds, EverySeedReadsAndTheWellFormedOnesDecode)
 {
     if (qEnvironmentVariableIsSet("ZIV_WRITE_PASTEBOARD_SEEDS")) {
-        QDir().mkpath(kCorpus);
+        QDir().mkpath(kPasteboardItemsCorpus);
         for (const auto& [name, bytes] : seeds()) {
-            QFile file(kCorpus + QLatin1Char('/') + name);
+            QFile file(kPasteboardItemsCorpus + QLatin1Char('/') + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         }
     }
-    QDir folder(kCorpus);
+    QDir folder(kPasteboardItemsCorpus);
     const QStringList names = folder.entryList(QDir::Files);
     ASSERT_FALSE(names.isEmpty());
     for (const QString& name : names) {

@@ -18,7 +18,7 @@ Ref<Dictionary> textRun(ControllerFixture& f, const std::string& name, qsizetype
     return entry;
 }
 
-Ref<AttributedString> textOf(ControllerFixture& f, const std::string& name)
+Ref<AttributedString> attributedTextOf(ControllerFixture& f, const std::string& name)
 {
     return f[name]->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
 }
@@ -116,7 +116,7 @@ TEST(SelectionModel, TextMarksLeaveTheTextsAsTheyWere)
     f.child("root", "abcdefghij");
     f.relayout();
     auto& c = *f.controller;
-    const Ref<AttributedString> original = textOf(f, "abcdefghij")->mutableCopy();
+    const Ref<AttributedString> original = attributedTextOf(f, "abcdefghij")->mutableCopy();
 
     struct Case {
         qsizetype location, length;
@@ -130,7 +130,7 @@ TEST(SelectionModel, TextMarksLeaveTheTextsAsTheyWere)
         EXPECT_FALSE(entry->containsKey(TextRange));
         EXPECT_EQ(entry->containsKey(PointerTextID), run.accepted);
         c.deselectAllObjects();
-        EXPECT_TRUE(textOf(f, "abcdefghij")->isEqual(*original));
+        EXPECT_TRUE(attributedTextOf(f, "abcdefghij")->isEqual(*original));
     }
 
     Ref<Dictionary> first = textRun(f, "abcdefghij", 2, 3);
@@ -147,14 +147,14 @@ TEST(SelectionModel, TextMarksLeaveTheTextsAsTheyWere)
     // Undo puts the earlier runs back by range, and clearing leaves the text untouched.
     f.owner.undo.removeAllActions();
     f.userEvent([&] { c.deselectAllObjects(); });
-    EXPECT_TRUE(textOf(f, "abcdefghij")->isEqual(*original));
+    EXPECT_TRUE(attributedTextOf(f, "abcdefghij")->isEqual(*original));
     f.owner.undo.undo();
     ASSERT_EQ(c.selectedTexts()->count(), 1);
     const Value restored = c.selectedTexts()->firstObject().toDictionary()->objectForKey(PointerTextID);
     EXPECT_EQ(maxRangeForTextIdOfAttribute(f["abcdefghij"], FieldText, restored, TextSelectionIdAttributeName),
         (Range {2, 3}));
     f.owner.undo.redo();
-    EXPECT_TRUE(textOf(f, "abcdefghij")->isEqual(*original));
+    EXPECT_TRUE(attributedTextOf(f, "abcdefghij")->isEqual(*original));
 }
 
 // The kinds by the table: three items of level 2, two under P and one under Q, where level 2

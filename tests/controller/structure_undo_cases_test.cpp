@@ -20,7 +20,7 @@ void select(ControllerFixture& f, const std::vector<std::string>& names)
     f.controller->selectObjectsWithPointers(pointers);
 }
 
-Ref<Array> copyOf(ControllerFixture& f, const std::vector<std::string>& names)
+Ref<Array> copyWithoutIdsOf(ControllerFixture& f, const std::vector<std::string>& names)
 {
     Ref<Array> nodes = Array::create();
     for (const std::string& name : names)
@@ -100,17 +100,17 @@ ZIV_UNDO_CASES(structure)
             }},
         {"PasteIntoClonedParent", clonedParents,
             [](ControllerFixture& f) {
-                Ref<Array> nodes = copyOf(f, {"r1"});
+                Ref<Array> nodes = copyWithoutIdsOf(f, {"r1"});
                 inBracket(f, [&] { f.controller->pasteItemsFromArray(nodes, f["P"], 2); });
             }},
         {"PasteAsAttributeOfCloneMember", clonedParents,
             [](ControllerFixture& f) {
-                Ref<Array> nodes = copyOf(f, {"r1"});
+                Ref<Array> nodes = copyWithoutIdsOf(f, {"r1"});
                 inBracket(f, [&] { f.controller->pasteItemsFromArray(nodes, f["x"], 5); });
             }},
         {"PasteWithoutDestination", basicOutline,
             [](ControllerFixture& f) {
-                Ref<Array> nodes = copyOf(f, {"B"});
+                Ref<Array> nodes = copyWithoutIdsOf(f, {"B"});
                 inBracket(f, [&] { f.controller->pasteItemsFromArray(nodes, nullptr, 1); });
             }},
         {"MoveOutOfClonedParent", clonedParents,

@@ -13,7 +13,7 @@ namespace {
 
 // root: p (c1 "pear" 3, c2 "apple" 1, c3 "fig" 2, checkboxes, c2 checked), q (d1), with the
 // number column of addColumn; compiled and applied.
-void buildOutline(ControllerFixture& f)
+void buildStyleExtrasOutline(ControllerFixture& f)
 {
     installStylingServices(f);
     installStyleExtrasServices(f);
@@ -45,7 +45,7 @@ void buildOutline(ControllerFixture& f)
 std::function<void(ControllerFixture&)> selecting(std::vector<std::string> names, QString field = QString())
 {
     return [names, field](ControllerFixture& f) {
-        buildOutline(f);
+        buildStyleExtrasOutline(f);
         selectItems(f, names, field);
         f.owner.undo.removeAllActions();
     };
@@ -86,7 +86,7 @@ std::vector<UndoCase> styleExtrasCases()
     return {
         {"PasteStylesheet",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"c1"});
                 f.controller->selectLabel(2, true);
                 f.controller->copyStylesheet();
@@ -97,7 +97,7 @@ std::vector<UndoCase> styleExtrasCases()
             [](ControllerFixture& f) { f.controller->pasteStylesheet(); }},
         {"CutStylesheet",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"c1"});
                 f.controller->selectLabel(2, true);
                 settle(f);
@@ -107,7 +107,7 @@ std::vector<UndoCase> styleExtrasCases()
             [](ControllerFixture& f) { f.controller->cutStylesheet(); }},
         {"DeleteStylesheet",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"c3"});
                 f.controller->selectLabel(4, true);
                 settle(f);
@@ -117,7 +117,7 @@ std::vector<UndoCase> styleExtrasCases()
             [](ControllerFixture& f) { f.controller->deleteStylesheet(); }},
         {"PasteFromTheLibrary",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 Ref<Dictionary> set = defaultEmptyStylesheets();
                 addRuleForIdentifierToStylesheet(
                     makeRule(QStringLiteral("bookmark"), 0, 0, true), FieldItem, set);
@@ -130,7 +130,7 @@ std::vector<UndoCase> styleExtrasCases()
                 f.owner.undo.removeAllActions();
             },
             [](ControllerFixture& f) { f.controller->pasteStyleSheetsFromLibrary(0); }},
-        {"RulesOnTheRootItem", [](ControllerFixture& f) { buildOutline(f); },
+        {"RulesOnTheRootItem", [](ControllerFixture& f) { buildStyleExtrasOutline(f); },
             [](ControllerFixture& f) {
                 Ref<Array> rules = Array::create();
                 rules->addObject(makeRule(QStringLiteral("color-label"), 1, 999, 4));
@@ -142,18 +142,18 @@ std::vector<UndoCase> styleExtrasCases()
                 rules->addObject(makeRule(QStringLiteral("color-label"), 0, 0, 5));
                 f.controller->applyRulesToAvailableStylesheet(rules, false);
             }},
-        {"EditNamedStyles", [](ControllerFixture& f) { buildOutline(f); },
+        {"EditNamedStyles", [](ControllerFixture& f) { buildStyleExtrasOutline(f); },
             [](ControllerFixture& f) { f.controller->setDocumentTags(namedStyle("Red", 1)); }},
         {"ChooseNamedStyle",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 f.controller->setDocumentTags(namedStyle("Red", 1));
                 settle(f);
                 selectItems(f, {"c1", "d1"});
                 f.owner.undo.removeAllActions();
             },
             [](ControllerFixture& f) { f.controller->setNamedStyleToItem(0); }},
-        {"TypedNamedStyles", [](ControllerFixture& f) { buildOutline(f); },
+        {"TypedNamedStyles", [](ControllerFixture& f) { buildStyleExtrasOutline(f); },
             [](ControllerFixture& f) { f.controller->setTagString(QStringLiteral("Red"), f["c3"]); }},
         {"BoxOnFields", selecting({"c1", "c2"}, FieldText),
             [](ControllerFixture& f) {
@@ -174,7 +174,7 @@ std::vector<UndoCase> styleExtrasCases()
             }},
         {"BoxOnColumns",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"c1"}, QStringLiteral("_column_note"));
                 f.controller->setBoxStyle(box({{"top", "solid"}}), 0);
                 settle(f);
@@ -187,7 +187,7 @@ std::vector<UndoCase> styleExtrasCases()
             }},
         {"BorderColour",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"c1", "c2"}, FieldText);
                 f.controller->setBoxStyle(box({{"top", "solid"}}), 0);
                 settle(f);
@@ -197,11 +197,11 @@ std::vector<UndoCase> styleExtrasCases()
             [](ControllerFixture& f) { f.controller->setBorderColorFromMenu(1); }},
         {"FilterOnItems", selecting({"p"}),
             [](ControllerFixture& f) { f.controller->selectDefaultFilterForItem(-2); }},
-        {"FilterOnTheDocument", [](ControllerFixture& f) { buildOutline(f); },
+        {"FilterOnTheDocument", [](ControllerFixture& f) { buildStyleExtrasOutline(f); },
             [](ControllerFixture& f) { f.controller->selectDefaultFilterForDocument(-3); }},
         {"CancelFilters",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"p"});
                 f.controller->selectDefaultFilterForItem(-3);
                 f.controller->selectDefaultFilterForDocument(-3);
@@ -212,7 +212,7 @@ std::vector<UndoCase> styleExtrasCases()
             [](ControllerFixture& f) { f.controller->cancelFilterItems(); }},
         {"FilterJob",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"p"});
                 f.controller->selectDefaultFilterForItem(-2);
                 settle(f);
@@ -239,7 +239,7 @@ std::vector<UndoCase> styleExtrasCases()
             }},
         {"SortTwoGroupsAtOnce",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 f.child("q", "d2");
                 f["d1"]->setObject(AttributedString::create(QStringLiteral("zebra")), KeyValue, FieldText);
                 f["d2"]->setObject(AttributedString::create(QStringLiteral("ant")), KeyValue, FieldText);
@@ -253,7 +253,7 @@ std::vector<UndoCase> styleExtrasCases()
             }},
         {"SortTheChildrenOfAClonedFamily",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 f.controller->setCursoredItemPointer(f["p"]->pointerDictionary(), false);
                 f.controller->cloneSelectedItems();
                 settle(f);
@@ -271,7 +271,7 @@ std::vector<UndoCase> styleExtrasCases()
             }},
         {"CancelAutomaticSort",
             [column](ControllerFixture& f) {
-                buildOutline(f);
+                buildStyleExtrasOutline(f);
                 selectItems(f, {"p"});
                 f.controller->sortChildrenOfSelectedItems(
                     0, oneSortRule(column(f), "text", "descending"), true);

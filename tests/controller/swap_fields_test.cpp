@@ -9,11 +9,6 @@ namespace ziv::test {
 
 namespace {
 
-Ref<AttributedString> text(const char* string)
-{
-    return AttributedString::create(QString::fromUtf8(string))->mutableCopy();
-}
-
 QString valueOf(ControllerItem* item, const QString& field)
 {
     Ref<AttributedString> value = item->objectForKeyDirectly(KeyValue, field).as<AttributedString>();
@@ -28,7 +23,7 @@ void addUserColumn(ControllerFixture& f, const QString& identifier, const QStrin
 }
 
 // root: a, b, c; a and c clones of each other; comments on a and b.
-void buildOutline(ControllerFixture& f)
+void buildSwapFieldsOutline(ControllerFixture& f)
 {
     for (const char* name : {"a", "b", "c"})
         f.child("root", name);
@@ -46,21 +41,21 @@ ZIV_UNDO_CASES(swap)
     return {
         {"SwapSelectedFieldsOfAClone",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildSwapFieldsOutline(f);
                 f.controller->setSelectedObjectsWithUndo(
                     Array::create({Value(f.pointer("a", FieldText)), Value(f.pointer("b", FieldComment))}));
             },
             [](ControllerFixture& f) { f.controller->swapSelectedFields(); }},
         {"SwapSheetCopiesIntoAColumnNoItemHad",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildSwapFieldsOutline(f);
                 addUserColumn(f, QStringLiteral("column_x"), QStringLiteral("X"));
                 f.owner.swapChoice = {true, 1, 2, 1, false, false};
             },
             [](ControllerFixture& f) { f.controller->swapTwoFields(0); }},
         {"SwapSheetMovesInTheSelectionOfALockedDocument",
             [](ControllerFixture& f) {
-                buildOutline(f);
+                buildSwapFieldsOutline(f);
                 f.owner.locked = true;
                 f.controller->setCursoredItemPointer(f["a"]->pointerDictionary(), false);
                 f.owner.swapChoice = {true, 0, 1, 2, false, false};
@@ -72,7 +67,7 @@ ZIV_UNDO_CASES(swap)
 TEST(SwapFields, TheSheetOffersTextCommentAndAddedColumnsWithDistinctTitles)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildSwapFieldsOutline(f);
     addUserColumn(f, QStringLiteral("column_b"), QStringLiteral("Due"));
     addUserColumn(f, QStringLiteral("column_A"), QStringLiteral("Due"));
     addUserColumn(f, QStringLiteral("column_c"), QString());
@@ -117,7 +112,7 @@ TEST(SwapFields, ActionsOverManyItems)
     };
     for (const Case& c : cases) {
         ControllerFixture f;
-        buildOutline(f);
+        buildSwapFieldsOutline(f);
         f.userEvent([&] {
             f.controller->swapFieldForField(
                 FieldText, FieldComment, c.action, {f["a"], f["b"]}, c.dontSwapEmpty);
@@ -136,7 +131,7 @@ TEST(SwapFields, ActionsOverManyItems)
 TEST(SwapFields, UndoOfACopyIntoAMissingFieldRemovesTheField)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildSwapFieldsOutline(f);
     addUserColumn(f, QStringLiteral("column_x"), QStringLiteral("X"));
     f.userEvent([&] {
         f.controller->swapFieldForField(FieldComment, QStringLiteral("column_x"), 1, {f["a"]}, false);
@@ -150,7 +145,7 @@ TEST(SwapFields, UndoOfACopyIntoAMissingFieldRemovesTheField)
 TEST(SwapFields, TwoFieldsOfOneItemAndOfAClone)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildSwapFieldsOutline(f);
     ControllerDocument& c = *f.controller;
     c.setSelectedObjectsWithUndo(
         Array::create({Value(f.pointer("b", FieldText)), Value(f.pointer("b", FieldComment))}));
@@ -187,7 +182,7 @@ TEST(SwapFields, CanSwapSelectedFields)
     };
     for (const Case& c : cases) {
         ControllerFixture f;
-        buildOutline(f);
+        buildSwapFieldsOutline(f);
         f.owner.locked = c.locked;
         Ref<Array> selection = Array::create();
         for (const auto& [name, field] : c.selection)
@@ -205,7 +200,7 @@ namespace ziv::test {
 TEST(SwapFields, ConnectionEndsFollowTheirText)
 {
     ControllerFixture f;
-    buildOutline(f);
+    buildSwapFieldsOutline(f);
     const Ref<Array>& connections = f.controller->connectionDescriptionArray();
     // A text end: ends on the whole field stay where they are.
     Ref<Dictionary> anchored = f.pointer("b", FieldComment);

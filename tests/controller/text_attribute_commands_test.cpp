@@ -36,7 +36,7 @@ Ref<Font> fontAt(const Ref<AttributedString>& text, qsizetype index)
     return text->attributeAtIndex(FontAttributeName, index).as<Font>();
 }
 
-Ref<AttributedString> textOf(ControllerFixture& f, const std::string& name, const QString& field = FieldText)
+Ref<AttributedString> attributedFieldTextOf(ControllerFixture& f, const std::string& name, const QString& field = FieldText)
 {
     return f[name]->objectForKeyDirectly(KeyValue, field).as<AttributedString>();
 }
@@ -123,7 +123,7 @@ TEST(TextAttributeCommands, FontAndSizeKeepTheOtherHalfOfEachRun)
         f["a"]->setObjectDirectly(twoRunText(), KeyValue, FieldText);
         editText(f, "a", {0, 11});
         f.userEvent([&] { test.command(*f.controller); });
-        const Ref<AttributedString> text = textOf(f, "a");
+        const Ref<AttributedString> text = attributedFieldTextOf(f, "a");
         ASSERT_EQ(text->string(), QStringLiteral("hello world"));
         EXPECT_EQ(fontAt(text, 0)->familyName(), test.family0);
         EXPECT_EQ(fontAt(text, 0)->pointSize(), test.size0);
@@ -133,7 +133,7 @@ TEST(TextAttributeCommands, FontAndSizeKeepTheOtherHalfOfEachRun)
         // The selection is where it was.
         EXPECT_EQ(f.owner.editor.ranges.front(), (Range {0, 11}));
         f.userEvent([&] { f.owner.undo.undo(); });
-        EXPECT_TRUE(textOf(f, "a")->isEqual(*twoRunText()));
+        EXPECT_TRUE(attributedFieldTextOf(f, "a")->isEqual(*twoRunText()));
     }
 }
 
@@ -146,18 +146,18 @@ TEST(TextAttributeCommands, ColourIsSetOverTheSelectionAndNilRemovesIt)
     f.userEvent([&] { f.controller->setTextForegroundColorWithColor(red); });
     Range run;
     EXPECT_TRUE(
-        textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 2, &run).as<Color>()->isEqual(*red));
+        attributedFieldTextOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 2, &run).as<Color>()->isEqual(*red));
     EXPECT_EQ(run, (Range {2, 4}));
-    EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    EXPECT_TRUE(attributedFieldTextOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
 
     f.userEvent([&] { f.controller->setTextBackgroundColorWithColor(red); });
-    EXPECT_FALSE(textOf(f, "a")->attributeAtIndex(BackgroundColorAttributeName, 3).isNil());
+    EXPECT_FALSE(attributedFieldTextOf(f, "a")->attributeAtIndex(BackgroundColorAttributeName, 3).isNil());
     editText(f, "a", {0, 6});
     f.userEvent([&] { f.controller->setTextForegroundColorWithColor(nullptr); });
     f.userEvent([&] { f.controller->setTextBackgroundColorWithColor(nullptr); });
     for (qsizetype i = 0; i < 6; ++i) {
-        EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, i).isNil()) << i;
-        EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(BackgroundColorAttributeName, i).isNil()) << i;
+        EXPECT_TRUE(attributedFieldTextOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, i).isNil()) << i;
+        EXPECT_TRUE(attributedFieldTextOf(f, "a")->attributeAtIndex(BackgroundColorAttributeName, i).isNil()) << i;
     }
 }
 
@@ -169,9 +169,9 @@ TEST(TextAttributeCommands, UndoNeverReplacesCharactersThatChangedSinceTheComman
     f.userEvent(
         [&] { f.controller->setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1)); });
     // Typing (the editor's own undo) changed the characters under the recorded range.
-    textOf(f, "a")->replaceCharactersInRange({0, 0}, QStringLiteral("XX"));
+    attributedFieldTextOf(f, "a")->replaceCharactersInRange({0, 0}, QStringLiteral("XX"));
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_EQ(textOf(f, "a")->string(), QStringLiteral("XXa text"));
+    EXPECT_EQ(attributedFieldTextOf(f, "a")->string(), QStringLiteral("XXa text"));
 }
 
 TEST(TextAttributeCommands, UndoOfAnEditorChangeWaitsForItsOwnField)
@@ -181,15 +181,15 @@ TEST(TextAttributeCommands, UndoOfAnEditorChangeWaitsForItsOwnField)
     editText(f, "a", {0, 6});
     f.userEvent(
         [&] { f.controller->setTextForegroundColorWithColor(Color::colorWithCalibratedRed(1, 0, 0, 1)); });
-    const Ref<AttributedString> coloured = textOf(f, "a")->copy();
+    const Ref<AttributedString> coloured = attributedFieldTextOf(f, "a")->copy();
     // The editor moved on to b, whose text has the same characters in that range.
     f["b"]->setObjectDirectly(AttributedString::create(QStringLiteral("a text")), KeyValue, FieldText);
-    const Ref<AttributedString> plain = textOf(f, "b")->copy();
+    const Ref<AttributedString> plain = attributedFieldTextOf(f, "b")->copy();
     editText(f, "b", {0, 0});
     f.userEvent([&] { f.owner.undo.undo(); });
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_TRUE(textOf(f, "b")->isEqual(*plain));
-    EXPECT_TRUE(textOf(f, "a")->isEqual(*coloured));
+    EXPECT_TRUE(attributedFieldTextOf(f, "b")->isEqual(*plain));
+    EXPECT_TRUE(attributedFieldTextOf(f, "a")->isEqual(*coloured));
 }
 
 // --- The field editor: the transformers ---
@@ -326,10 +326,10 @@ TEST(TextAttributeCommands, WithACaretOnlyTheTypingAttributesChange)
         Ref<Dictionary> typing = fontAttributes("DejaVu Sans", 12)->mutableCopy();
         typing->setObject(ParagraphStyle::create(), ParagraphStyleAttributeName);
         f.owner.editor.typing = typing;
-        const Ref<AttributedString> before = textOf(f, "a")->copy();
+        const Ref<AttributedString> before = attributedFieldTextOf(f, "a")->copy();
         f.userEvent([&] { test.command(*f.controller); });
         EXPECT_TRUE(test.changed(*f.owner.editor.typing));
-        EXPECT_TRUE(textOf(f, "a")->isEqual(*before));
+        EXPECT_TRUE(attributedFieldTextOf(f, "a")->isEqual(*before));
         EXPECT_TRUE(f.owner.editor.inserted.empty());
         f.userEvent([&] { f.owner.undo.undo(); });
         EXPECT_FALSE(test.changed(*f.owner.editor.typing));
@@ -346,20 +346,20 @@ TEST(TextAttributeCommands, TwoWholeFieldsChangeInOneUndoStep)
     selectWholeFields(f, {"a", "c"});
     f.owner.undo.removeAllActions();
     f.userEvent([&] { f.controller->setTextSizeWithSize(16); });
-    EXPECT_EQ(fontAt(textOf(f, "a"), 0)->pointSize(), 16);
-    EXPECT_EQ(fontAt(textOf(f, "c"), 0)->pointSize(), 16);
-    EXPECT_EQ(fontAt(textOf(f, "b"), 0)->pointSize(), 12);
-    EXPECT_EQ(textOf(f, "a")->string(), QStringLiteral("a text"));
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "a"), 0)->pointSize(), 16);
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "c"), 0)->pointSize(), 16);
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "b"), 0)->pointSize(), 12);
+    EXPECT_EQ(attributedFieldTextOf(f, "a")->string(), QStringLiteral("a text"));
     EXPECT_EQ(undoName(f), QStringLiteral("Change Text Attributes"));
     EXPECT_TRUE(configurer.stale) << "the configurer is refilled after the write-back";
 
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_EQ(fontAt(textOf(f, "a"), 0)->pointSize(), 12);
-    EXPECT_EQ(fontAt(textOf(f, "c"), 0)->pointSize(), 12);
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "a"), 0)->pointSize(), 12);
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "c"), 0)->pointSize(), 12);
     EXPECT_FALSE(f.owner.undo.canUndo()) << "one command, one step";
     f.userEvent([&] { f.owner.undo.redo(); });
-    EXPECT_EQ(fontAt(textOf(f, "a"), 0)->pointSize(), 16);
-    EXPECT_EQ(fontAt(textOf(f, "c"), 0)->pointSize(), 16);
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "a"), 0)->pointSize(), 16);
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "c"), 0)->pointSize(), 16);
 }
 
 TEST(TextAttributeCommands, AFieldWhoseTextChangedSinceTheRefillIsSkippedAndLogged)
@@ -369,13 +369,13 @@ TEST(TextAttributeCommands, AFieldWhoseTextChangedSinceTheRefillIsSkippedAndLogg
     TextConfigurer& configurer = installConfigurer(f);
     selectWholeFields(f, {"a", "b"});
     configurer.textResponder();
-    textOf(f, "a")->replaceCharactersInRange({0, 1}, QStringLiteral("A"));
+    attributedFieldTextOf(f, "a")->replaceCharactersInRange({0, 1}, QStringLiteral("A"));
     QStringList lines;
     AdvancedLog::setSink([&lines](const QString& line) { lines << line; });
     f.userEvent([&] { f.controller->setFontFaceWithName(QStringLiteral("DejaVu Serif")); });
     AdvancedLog::setSink(nullptr);
-    EXPECT_EQ(fontAt(textOf(f, "a"), 0)->familyName(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(fontAt(textOf(f, "b"), 0)->familyName(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "a"), 0)->familyName(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(fontAt(attributedFieldTextOf(f, "b"), 0)->familyName(), QStringLiteral("DejaVu Serif"));
     EXPECT_TRUE(lines.join('\n').contains(QStringLiteral("Original text has been changed")));
 }
 
@@ -386,12 +386,12 @@ TEST(TextAttributeCommands, TransformersOnWholeFieldsWriteBackAndNeedNoEditor)
     installConfigurer(f);
     selectWholeFields(f, {"a", "b"});
     f.userEvent([&] { f.controller->strikethrough(); });
-    EXPECT_EQ(textOf(f, "a")->attributeAtIndex(StrikethroughStyleAttributeName, 0).toInt(), 1);
-    EXPECT_EQ(textOf(f, "b")->attributeAtIndex(StrikethroughStyleAttributeName, 5).toInt(), 1);
+    EXPECT_EQ(attributedFieldTextOf(f, "a")->attributeAtIndex(StrikethroughStyleAttributeName, 0).toInt(), 1);
+    EXPECT_EQ(attributedFieldTextOf(f, "b")->attributeAtIndex(StrikethroughStyleAttributeName, 5).toInt(), 1);
     EXPECT_TRUE(f.owner.editor.inserted.empty());
     EXPECT_EQ(f.controller->textAttributeStateWithAttribute(StrikethroughStyleAttributeName), 1);
     f.userEvent([&] { f.controller->strikethrough(); });
-    EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(StrikethroughStyleAttributeName, 0).isNil());
+    EXPECT_TRUE(attributedFieldTextOf(f, "a")->attributeAtIndex(StrikethroughStyleAttributeName, 0).isNil());
     EXPECT_EQ(f.controller->textAttributeStateWithAttribute(StrikethroughStyleAttributeName), 0);
 }
 
@@ -418,7 +418,7 @@ TEST(TextAttributeCommands, ResetOfWholeFieldsLeavesLockedItemsAndCheckboxFields
     ControllerFixture f;
     buildThree(f);
     for (const char* name : {"a", "b"}) {
-        Ref<AttributedString> text = textOf(f, name)->mutableCopy();
+        Ref<AttributedString> text = attributedFieldTextOf(f, name)->mutableCopy();
         text->addAttribute(
             ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1), {0, text->length()});
         f[name]->setObjectDirectly(text, KeyValue, FieldText);
@@ -427,9 +427,9 @@ TEST(TextAttributeCommands, ResetOfWholeFieldsLeavesLockedItemsAndCheckboxFields
     installConfigurer(f);
     selectWholeFields(f, {"a", "b"});
     f.userEvent([&] { f.controller->resetTextAttributes(); });
-    EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
-    EXPECT_FALSE(textOf(f, "b")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
-    EXPECT_EQ(textOf(f, "a")->string(), QStringLiteral("a text"));
+    EXPECT_TRUE(attributedFieldTextOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    EXPECT_FALSE(attributedFieldTextOf(f, "b")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    EXPECT_EQ(attributedFieldTextOf(f, "a")->string(), QStringLiteral("a text"));
     EXPECT_EQ(undoName(f), QStringLiteral("Change Text Attributes"));
 }
 
@@ -457,10 +457,10 @@ TEST(TextAttributeCommands, FavouriteAttributesGoOnWholeFieldsAndAnIndexOutsideD
     f.userEvent([&] { f.controller->setFavoriteFont(-1); });
     EXPECT_FALSE(f.owner.undo.canUndo());
     f.userEvent([&] { f.controller->setFavoriteFont(0); });
-    EXPECT_FALSE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
-    EXPECT_TRUE(textOf(f, "b")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    EXPECT_FALSE(attributedFieldTextOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    EXPECT_TRUE(attributedFieldTextOf(f, "b")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
     f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_TRUE(textOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    EXPECT_TRUE(attributedFieldTextOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
     model_defaults::setUserDefaults(nullptr);
 }
 

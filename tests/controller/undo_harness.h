@@ -62,4 +62,10 @@ struct UndoCaseRegistration {
     static const ::ziv::test::UndoCaseRegistration zivUndoCaseRegistration_##group(zivUndoCases_##group());   \
     static std::vector<::ziv::test::UndoCase> zivUndoCases_##group()
 
+// A changeable styled text of the UTF-8 string.
+inline Ref<AttributedString> text(const char* string)
+{
+    return AttributedString::create(QString::fromUtf8(string))->mutableCopy();
+}
+
 } // namespace ziv::test

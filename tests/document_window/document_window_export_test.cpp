@@ -26,12 +26,6 @@ using namespace ziv::test;
 
 namespace {
 
-QByteArray fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Stands for the file dialog: remembers what the window set and ends when the test says so.
 class FakeExportPanel : public ExportPanel {
 public:

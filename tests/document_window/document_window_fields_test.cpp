@@ -16,11 +16,6 @@
 namespace ziv::test {
 namespace {
 
-YX_baseView* paneOf(DocumentWindow& window)
-{
-    return window.viewController().drawingBaseViews().at(0);
-}
-
 // A point of a column's cell in the item's row, in the pane's widget coordinates.
 QPoint cellPoint(DocumentWindow& window, OutlineItem* item, const QString& column)
 {
@@ -32,14 +27,6 @@ QPoint cellPoint(DocumentWindow& window, OutlineItem* item, const QString& colum
     const QRectF visible = paneOf(window)->visibleRect();
     const double s = view.scalingFactor();
     return QPointF((p.x() - visible.x()) * s, (p.y() - visible.y()) * s).toPoint();
-}
-
-QString plain(OutlineItem* item, const QString& field)
-{
-    const Value value = item->objectForKeyDirectly(KeyValue, field);
-    if (const Ref<AttributedString> text = value.as<AttributedString>())
-        return text->string();
-    return value.toString();
 }
 
 struct FieldWindow {

@@ -10,13 +10,6 @@
 namespace ziv::test {
 namespace {
 
-void putCursorOn(DocumentWindow& window, ControllerItem* item)
-{
-    ControllerDocument& controller = window.documentController();
-    controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
-    controller.setCursoredField(FieldText);
-}
-
 enum Verdict { On, Off, Chain }; // enabled, disabled, left to the responder chain
 
 TEST(DocumentWindowMenus, ValidationFollowsTheDocumentsState)

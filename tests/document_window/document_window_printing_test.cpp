@@ -65,7 +65,7 @@ int pdfPageCount(const QString& path)
 }
 
 // Through the File menu's item, as a user chooses it.
-void choose(DocumentWindow& window, const char* action)
+void choosePrintCommand(DocumentWindow& window, const char* action)
 {
     QAction* item = window.menuItemWithAction(QString::fromLatin1(action));
     ASSERT_TRUE(item);
@@ -96,7 +96,7 @@ TEST(DocumentWindowPrinting, PrintingWritesEveryPageThroughTheMenu)
     ControllerItem* first = itemNamed(window, QStringLiteral("item 1"));
     const double screenY = OutlineViewItemCell::cellOf(first)->itemFrame().y();
 
-    choose(window, "printDocument:");
+    choosePrintCommand(window, "printDocument:");
     EXPECT_EQ(f.panels.printPanels, 1);
     const int pages = window.printing().documentPrintManager().numberOfPages();
     ASSERT_GE(pages, 3);
@@ -110,11 +110,11 @@ TEST(DocumentWindowPrinting, PrintingWritesEveryPageThroughTheMenu)
     QFile::remove(f.panels.pdf);
     f.panels.from = 2;
     f.panels.to = 3;
-    choose(window, "printDocument:");
+    choosePrintCommand(window, "printDocument:");
     EXPECT_EQ(pdfPageCount(f.panels.pdf), 2);
     QFile::remove(f.panels.pdf);
     f.panels.answer = false;
-    choose(window, "printDocument:");
+    choosePrintCommand(window, "printDocument:");
     EXPECT_FALSE(QFile::exists(f.panels.pdf));
 }
 
@@ -142,7 +142,7 @@ TEST(DocumentWindowPrinting, PrintingWhileEditingPrintsTheTypedText)
         printed = item->attributedStringForIdentifier(FieldText)->string();
         panesPainted = window.editorBaseSplitView()->updatesEnabled();
     };
-    choose(window, "printDocument:");
+    choosePrintCommand(window, "printDocument:");
     EXPECT_EQ(printed, QStringLiteral("item 2xyz"));
     // The panes did not paint the print layout behind the panel, and paint again after.
     EXPECT_FALSE(panesPainted);
@@ -158,7 +158,7 @@ TEST(DocumentWindowPrinting, ThePreviewSheetOpensFromTheMenuAndShowsThePages)
     PrintingWindow f;
     DocumentWindow& window = f.window();
     WindowPrinting& printing = window.printing();
-    choose(window, "showPrintOptionsSheet:");
+    choosePrintCommand(window, "showPrintOptionsSheet:");
     QUR_printOptionsSheet* sheet = printing.attachedSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -222,13 +222,13 @@ TEST(DocumentWindowPrinting, AcceptingStoresACopyAndCancellingRestoresIt)
     };
 
     // Cancelled while nothing is stored: the defaults come back.
-    choose(window, "showPrintOptionsSheet:");
+    choosePrintCommand(window, "showPrintOptionsSheet:");
     changeFooters(false);
     QTest::mouseClick(printing.attachedSheet()->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(manager.options()->boolForKey(PrintFooters));
     EXPECT_FALSE(printing.storedOptions());
 
-    choose(window, "showPrintOptionsSheet:");
+    choosePrintCommand(window, "showPrintOptionsSheet:");
     changeFooters(false);
     QTest::mouseClick(printing.attachedSheet()->okButton(), Qt::LeftButton);
     ASSERT_TRUE(printing.storedOptions());
@@ -237,7 +237,7 @@ TEST(DocumentWindowPrinting, AcceptingStoresACopyAndCancellingRestoresIt)
     EXPECT_EQ(window.printOptions().get(), printing.storedOptions().get());
 
     // Changed again and cancelled: the accepted value comes back into the manager.
-    choose(window, "showPrintOptionsSheet:");
+    choosePrintCommand(window, "showPrintOptionsSheet:");
     changeFooters(true);
     EXPECT_FALSE(printing.storedOptions()->boolForKey(PrintFooters));
     QTest::mouseClick(printing.attachedSheet()->cancelButton(), Qt::LeftButton);
@@ -247,7 +247,7 @@ TEST(DocumentWindowPrinting, AcceptingStoresACopyAndCancellingRestoresIt)
     // A job prints with the options it paginated with; the stored copy keeps no page's edges.
     const bool hadEdge = printing.storedOptions()->containsKey(BottomEdge);
     const double edge = printing.storedOptions()->doubleForKey(BottomEdge);
-    choose(window, "printDocument:");
+    choosePrintCommand(window, "printDocument:");
     EXPECT_TRUE(manager.options()->containsKey(BottomEdge));
     EXPECT_EQ(printing.storedOptions()->containsKey(BottomEdge), hadEdge);
     EXPECT_DOUBLE_EQ(printing.storedOptions()->doubleForKey(BottomEdge), edge);
@@ -265,7 +265,7 @@ TEST(DocumentWindowPrinting, PageSetupKeepsThePaperWithTheDocument)
     PrintingWindow f(3);
     DocumentWindow& window = f.window();
     const QSizeF portrait = window.printing().printInfo().paperSize;
-    choose(window, "runPageLayout:");
+    choosePrintCommand(window, "runPageLayout:");
     const PrintInfo& info = window.printing().printInfo();
     EXPECT_TRUE(info.landscape);
     EXPECT_DOUBLE_EQ(info.paperSize.width(), portrait.height());

@@ -21,14 +21,6 @@
 namespace ziv::test {
 namespace {
 
-QString plain(OutlineItem* item, const QString& field)
-{
-    const Value value = item->objectForKeyDirectly(KeyValue, field);
-    if (const Ref<AttributedString> text = value.as<AttributedString>())
-        return text->string();
-    return value.toString();
-}
-
 QStringList childrenTexts(OutlineItem* parent)
 {
     QStringList texts;
@@ -61,7 +53,7 @@ void chooseAndAnswer(DocumentWindow& window, const char* action, int tag, std::f
     EXPECT_FALSE(window.windowSheet());
 }
 
-void cursorAndSelection(DocumentWindow& window, const QString& cursor, const QStringList& selected)
+void sheetCursorAndSelection(DocumentWindow& window, const QString& cursor, const QStringList& selected)
 {
     ControllerDocument& c = window.documentController();
     c.setCursoredItemPointer(itemNamed(window, cursor)->pointerDictionary(), false);
@@ -92,7 +84,7 @@ TEST(WindowSheets, GatherMovesTheSelectionIntoTheItemAtTheCursorAndCancelChanges
 {
     SheetWindow t;
     const QStringList before = childrenTexts(t.top());
-    cursorAndSelection(t.window(), QStringLiteral("item 0"), {QStringLiteral("item 2"), QStringLiteral("item 4")});
+    sheetCursorAndSelection(t.window(), QStringLiteral("item 0"), {QStringLiteral("item 2"), QStringLiteral("item 4")});
     t.window().undoManager()->removeAllActions();
     // Cancel, with other cells chosen: nothing moves, but the matrices keep the choice.
     chooseAndAnswer<GatherSheet>(t.window(), "gatherSelectedItems:", 0, [](GatherSheet& sheet) {
@@ -124,7 +116,7 @@ TEST(WindowSheets, GatherMovesTheSelectionIntoTheItemAtTheCursorAndCancelChanges
 TEST(WindowSheets, GatherCopiesBeforeTheItemAtTheCursor)
 {
     SheetWindow t;
-    cursorAndSelection(t.window(), QStringLiteral("item 1"), {QStringLiteral("item 4")});
+    sheetCursorAndSelection(t.window(), QStringLiteral("item 1"), {QStringLiteral("item 4")});
     chooseAndAnswer<GatherSheet>(t.window(), "gatherSelectedItems:", 0, [](GatherSheet& sheet) {
         sheet.modeMatrix()->button(0)->click();
         sheet.destinationMatrix()->button(3)->click();
@@ -140,7 +132,7 @@ TEST(WindowSheets, SwapFieldsExchangesTextAndCommentLeavingEmptyValuesAlone)
     SheetWindow t;
     t["item 0"]->setObject(Value(QStringLiteral("note 0")), KeyValue, FieldComment);
     t["item 1"]->setObject(Value(QStringLiteral("note 1")), KeyValue, FieldComment);
-    cursorAndSelection(t.window(), QStringLiteral("item 0"), {});
+    sheetCursorAndSelection(t.window(), QStringLiteral("item 0"), {});
     // Cancel after choosing: nothing changes.
     chooseAndAnswer<SwapFieldsSheet>(t.window(), "swapTwoFields:", 0, [](SwapFieldsSheet& sheet) {
         EXPECT_EQ(sheet.firstField()->currentIndex(), 0);
@@ -176,7 +168,7 @@ TEST(WindowSheets, SwapFieldsExchangesTextAndCommentLeavingEmptyValuesAlone)
 TEST(WindowSheets, SwapFieldsOfTheSelectionCopiesIntoTheSecondFieldOfTheSelectedItemsOnly)
 {
     SheetWindow t;
-    cursorAndSelection(t.window(), QStringLiteral("item 3"), {QStringLiteral("item 3")});
+    sheetCursorAndSelection(t.window(), QStringLiteral("item 3"), {QStringLiteral("item 3")});
     chooseAndAnswer<SwapFieldsSheet>(t.window(), "swapTwoFields:", 1, [](SwapFieldsSheet& sheet) {
         sheet.actionPopUp()->setCurrentIndex(1); // copy
         sheet.okButton()->click();
@@ -221,7 +213,7 @@ TEST(WindowSheets, SortWithOptionsSortsTheSiblingsByTheChosenRuleAndCancelChange
 TEST(WindowSheets, OneSheetAtATimeAndNoneWhileTheDocumentIsLocked)
 {
     SheetWindow t;
-    cursorAndSelection(t.window(), QStringLiteral("item 0"), {QStringLiteral("item 2")});
+    sheetCursorAndSelection(t.window(), QStringLiteral("item 0"), {QStringLiteral("item 2")});
     auto enabled = [&](const char* action, int tag) {
         QAction* item = t.window().menuItemWithAction(QString::fromLatin1(action), tag);
         t.window().validateMenu(qobject_cast<QMenu*>(item->parent()));

@@ -30,7 +30,7 @@ bool struckThrough(ControllerItem* item)
 }
 
 // Chooses a menu item as a user does: validated as the menu opens, then triggered.
-bool choose(DocumentWindow& window, const QString& menu, const QString& action, int tag = 0)
+bool chooseFormatCommand(DocumentWindow& window, const QString& menu, const QString& action, int tag = 0)
 {
     window.validateMenu(window.menuNamed(menu));
     QAction* item = window.menuItemWithAction(action, tag);
@@ -60,13 +60,13 @@ TEST(DocumentWindowTextAttributes, StrikethroughOfASelectedFieldIsStoredAndUndon
 
     controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(second), false);
     controller.setCursoredField(FieldText);
-    ASSERT_TRUE(choose(window, QStringLiteral("Edit"), QStringLiteral("selectFieldAtCursor:")));
+    ASSERT_TRUE(chooseFormatCommand(window, QStringLiteral("Edit"), QStringLiteral("selectFieldAtCursor:")));
     ASSERT_EQ(controller.selectedFields()->count(), 1);
     QAction* strike = window.menuItemWithAction(QStringLiteral("strikethrough:"));
     window.validateMenu(window.menuNamed(QStringLiteral("Format")));
     EXPECT_EQ(menuItemState(strike), 0);
 
-    ASSERT_TRUE(choose(window, QStringLiteral("Format"), QStringLiteral("strikethrough:")));
+    ASSERT_TRUE(chooseFormatCommand(window, QStringLiteral("Format"), QStringLiteral("strikethrough:")));
     EXPECT_TRUE(struckThrough(second));
     EXPECT_FALSE(struckThrough(first));
     EXPECT_EQ(storedText(second)->string(), QStringLiteral("item 2"));
@@ -74,11 +74,11 @@ TEST(DocumentWindowTextAttributes, StrikethroughOfASelectedFieldIsStoredAndUndon
     EXPECT_EQ(menuItemState(strike), 1);
     EXPECT_EQ(window.undoManager()->undoActionName(), QStringLiteral("Strikethrough"));
 
-    ASSERT_TRUE(choose(window, QStringLiteral("Edit"), QStringLiteral("undo:")));
+    ASSERT_TRUE(chooseFormatCommand(window, QStringLiteral("Edit"), QStringLiteral("undo:")));
     EXPECT_FALSE(struckThrough(second));
     window.validateMenu(window.menuNamed(QStringLiteral("Format")));
     EXPECT_EQ(menuItemState(strike), 0);
-    ASSERT_TRUE(choose(window, QStringLiteral("Edit"), QStringLiteral("redo:")));
+    ASSERT_TRUE(chooseFormatCommand(window, QStringLiteral("Edit"), QStringLiteral("redo:")));
     EXPECT_TRUE(struckThrough(second));
 
     // The line-break items mark the mode of the selection; a locked document offers none.
@@ -131,7 +131,7 @@ TEST(DocumentWindowTextAttributes, AColourInTheFieldEditorKeepsCharactersAndSele
     editor->setSelectedRange({1, 0});
     window.validateMenu(window.menuNamed(QStringLiteral("Format")));
     EXPECT_FALSE(window.menuItemWithAction(QStringLiteral("makeSelectedTextURL:"))->isEnabled());
-    ASSERT_TRUE(choose(window, QStringLiteral("Edit"), QStringLiteral("insertCurrentTime:")));
+    ASSERT_TRUE(chooseFormatCommand(window, QStringLiteral("Edit"), QStringLiteral("insertCurrentTime:")));
     EXPECT_GT(editor->textStorage()->length(), 6);
     controller.setEditingWoUndo(false, first, true);
     window.validateMenu(window.menuNamed(QStringLiteral("Edit")));
@@ -152,7 +152,7 @@ TEST(DocumentWindowTextAttributes, TypedTextSelectedWithKeysIsStruckThroughAndSt
     QApplication::processEvents();
     ASSERT_EQ(editor->selectedRange(), (Range {0, 6}));
 
-    ASSERT_TRUE(choose(window, QStringLiteral("Format"), QStringLiteral("strikethrough:")));
+    ASSERT_TRUE(chooseFormatCommand(window, QStringLiteral("Format"), QStringLiteral("strikethrough:")));
     EXPECT_EQ(editor->textStorage()->string(), QStringLiteral("struck"));
     EXPECT_EQ(editor->textStorage()->attributeAtIndex(StrikethroughStyleAttributeName, 3).toInt(), 1);
     EXPECT_EQ(editor->selectedRange(), (Range {0, 6}));

@@ -27,12 +27,6 @@ using namespace ziv::test;
 
 namespace {
 
-QByteArray fileContents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class RecordingExportPanel : public ExportPanel {
 public:
     void setRequiredFileType(const QString& extension) override { required = extension; }

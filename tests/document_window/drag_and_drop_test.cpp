@@ -79,11 +79,6 @@ struct DragScript {
 
 constexpr Qt::DropActions AllActions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
-YX_baseView* paneOf(DocumentWindow& window)
-{
-    return window.viewController().drawingBaseViews().at(0);
-}
-
 // A point of the item's row in the pane's widget coordinates: x from the row's text start.
 QPoint rowPoint(DocumentWindow& window, OutlineItem* item, double dx, double fractionOfHeight)
 {

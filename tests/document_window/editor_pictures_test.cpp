@@ -20,7 +20,7 @@ namespace ziv::test {
 namespace {
 
 // A picture file of the size in pixels, at 72 dots per inch so a pixel is a point.
-QString writePicture(const QString& folder, const QString& name, QSize size)
+QString writeBluePicture(const QString& folder, const QString& name, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(30, 90, 200));
@@ -31,12 +31,12 @@ QString writePicture(const QString& folder, const QString& name, QSize size)
     return path;
 }
 
-qsizetype pictureIndex(YX_textView* editor)
+qsizetype pictureIndexInEditor(YX_textView* editor)
 {
     return editor->toPlainText().indexOf(QChar(AttachmentCharacter));
 }
 
-void expectSize(const QSizeF& actual, const QSizeF& expected)
+void expectPictureSize(const QSizeF& actual, const QSizeF& expected)
 {
     EXPECT_NEAR(actual.width(), expected.width(), 0.6);
     EXPECT_NEAR(actual.height(), expected.height(), 0.6);
@@ -60,11 +60,11 @@ struct PictureFixture {
 TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSize)
 {
     PictureFixture f;
-    const QString path = writePicture(f.dir.path(), QStringLiteral("photo.png"), {80, 40});
+    const QString path = writeBluePicture(f.dir.path(), QStringLiteral("photo.png"), {80, 40});
     dropFiles(f.editor, {path}, f.editor->cursorRect().center());
-    const qsizetype index = pictureIndex(f.editor);
+    const qsizetype index = pictureIndexInEditor(f.editor);
     ASSERT_GE(index, 0) << f.editor->toPlainText().toStdString();
-    expectSize(f.editor->isImageClickedAt(index), {80, 40});
+    expectPictureSize(f.editor->isImageClickedAt(index), {80, 40});
     // The original file is kept beside the picture.
     const Ref<FileWrapper> original
         = f.editor->textStorage()->attributeAtIndex(QURImageFileAttributeName, index).as<FileWrapper>();
@@ -78,7 +78,7 @@ TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSiz
     ControllerItem* item = f.editor->editingItem();
     f.editor->setSelectedRange({f.editor->toPlainText().size(), 0});
     const QRectF picture = f.editor->pictureRectInViewport(index);
-    expectSize(picture.size(), {80, 40});
+    expectPictureSize(picture.size(), {80, 40});
     QTest::mouseClick(f.editor->viewport(), Qt::LeftButton, Qt::NoModifier, picture.center().toPoint());
     QApplication::processEvents();
     ImageResizeView* overlay = f.window.imageResizeOverlay();
@@ -102,7 +102,7 @@ TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSiz
         const auto attachment = stored->attributeAtIndex(AttachmentAttributeName, index).as<TextAttachment>();
         return attachment ? pictureSizeOfFileWrapper(attachment->fileWrapper()) : QSizeF();
     };
-    expectSize(storedSize(), {110, 55});
+    expectPictureSize(storedSize(), {110, 55});
     // Only the display size changed: the original file stays, the text around it too.
     EXPECT_EQ(item->attributedStringForIdentifier(FieldText)->attributeAtIndex(QURImageFileAttributeName, index)
                   .as<FileWrapper>(),
@@ -113,7 +113,7 @@ TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSiz
 
     // Undo gives the picture its size back.
     f.window.undoManager()->undo();
-    expectSize(storedSize(), {80, 40});
+    expectPictureSize(storedSize(), {80, 40});
 
     // A drag below the smallest size stops at 8 points.
     EXPECT_EQ(ImageResizeView::draggedFrame(ImageResizeView::TopLeft, QRectF(10, 10, 100, 50), QPointF(2, 2),
@@ -144,9 +144,9 @@ TEST(EditorPictures, ADroppedPictureIsResizedWithTheOverlayAndUndoRestoresItsSiz
 TEST(EditorPictures, ThePictureMenuFitsToTheFieldAndGoesBackToTheOriginalSize)
 {
     PictureFixture f;
-    const QString path = writePicture(f.dir.path(), QStringLiteral("small.png"), {20, 10});
+    const QString path = writeBluePicture(f.dir.path(), QStringLiteral("small.png"), {20, 10});
     dropFiles(f.editor, {path}, f.editor->cursorRect().center());
-    const qsizetype index = pictureIndex(f.editor);
+    const qsizetype index = pictureIndexInEditor(f.editor);
     ASSERT_GE(index, 0);
     // With an empty selection the platform's menu stands, even on a picture.
     f.editor->setSelectedRange({index, 0});
@@ -169,7 +169,7 @@ TEST(EditorPictures, ThePictureMenuFitsToTheFieldAndGoesBackToTheOriginalSize)
     EXPECT_NEAR(fitted.height(), width / 2, width * 0.01);
     withContextMenu(f.editor, QPoint(1, 1),
         [](QMenu* menu) { menuEntryTitled(menu, QStringLiteral("Original Size"))->trigger(); });
-    expectSize(f.editor->isImageClickedAt(index), {20, 10});
+    expectPictureSize(f.editor->isImageClickedAt(index), {20, 10});
 
     // The size panel: a size typed in points.
     auto& asker = QUR_imageResizePanel::sizeAsker();
@@ -181,8 +181,8 @@ TEST(EditorPictures, ThePictureMenuFitsToTheFieldAndGoesBackToTheOriginalSize)
     };
     f.editor->specifyImageSize({index, 1});
     asker = ask;
-    expectSize(proposed, {20, 10});
-    expectSize(f.editor->isImageClickedAt(index), {60, 30});
+    expectPictureSize(proposed, {20, 10});
+    expectPictureSize(f.editor->isImageClickedAt(index), {60, 30});
 }
 
 TEST(EditorPictures, ADamagedOrHugePictureIsRefusedWithAMessageAndNothingIsInserted)

@@ -27,10 +27,10 @@ public:
 };
 
 // The panel as a fresh launch with no saved defaults has it.
-struct PanelFixture {
+struct FindPanelFixture {
     FindPanel& panel = *FindPanel::sharedInstance();
     RecordingClient client;
-    PanelFixture()
+    FindPanelFixture()
     {
         panel.findField()->clear();
         panel.replaceField()->clear();
@@ -45,13 +45,13 @@ struct PanelFixture {
             panel.toggleFindForHoistedFamily();
         panel.addClient(&client);
     }
-    ~PanelFixture() { panel.removeClient(&client); }
+    ~FindPanelFixture() { panel.removeClient(&client); }
     bool enabled(const char* action) { return panel.button(QString::fromLatin1(action))->isEnabled(); }
 };
 
 TEST(FindPanel, OptionsCarryTheStringsOnlyWhenNotEmpty)
 {
-    PanelFixture f;
+    FindPanelFixture f;
     Ref<Dictionary> options = f.panel.getFindOptions();
     EXPECT_TRUE(options->boolForKey(QStringLiteral("case insensitive")));
     EXPECT_EQ(options->objectForKey(QStringLiteral("word")).toInt64(), 0);
@@ -75,7 +75,7 @@ TEST(FindPanel, OptionsCarryTheStringsOnlyWhenNotEmpty)
 
 TEST(FindPanel, TypingEnablesEveryButtonAndReachesTheWindowsSettingFromOutsideOnlyTheReplaceButtons)
 {
-    PanelFixture f;
+    FindPanelFixture f;
     f.panel.setFindStringToPanel(QStringLiteral(""));
     for (const char* action : {"replaceFromPanel:", "replaceAllFromPanel:", "replaceAndFindFromPanel:"})
         EXPECT_FALSE(f.enabled(action)) << action;
@@ -104,7 +104,7 @@ TEST(FindPanel, TypingEnablesEveryButtonAndReachesTheWindowsSettingFromOutsideOn
 
 TEST(FindPanel, StringsAndOptionsAreKeptInTheDefaultsAtQuit)
 {
-    PanelFixture f;
+    FindPanelFixture f;
     QTemporaryDir home;
     UserDefaults defaults(home.filePath(QStringLiteral("test.defaults")));
     f.panel.setFindStringToPanel(QStringLiteral("kept"));

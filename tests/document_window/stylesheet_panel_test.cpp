@@ -27,13 +27,13 @@ using namespace ziv::test;
 
 namespace {
 
-struct PanelFixture {
+struct StylesheetPanelFixture {
     QTemporaryDir folder;
     OpenWindow open {writePackage(folder.path(), 3)};
     UserDefaults defaults {folder.filePath(QStringLiteral("test.defaults"))};
     StyleSheetPanel* panel = nullptr;
 
-    PanelFixture()
+    StylesheetPanelFixture()
     {
         showActive(open);
         OpenDocuments::sharedDocuments().addDocument(open.window.get());
@@ -41,7 +41,7 @@ struct PanelFixture {
         panel = StyleSheetPanel::sharedInstance();
         QUR_stylesheetRuleEditor::setAnswerForTesting([](const Ref<Dictionary>& r) { return r->mutableCopy(); });
     }
-    ~PanelFixture()
+    ~StylesheetPanelFixture()
     {
         QUR_stylesheetRuleEditor::setAnswerForTesting(nullptr);
         StyleSheetEditor::popUpHandlerForTesting() = nullptr;
@@ -119,7 +119,7 @@ struct PanelFixture {
 
 TEST(StyleSheetPanel, ShowsTheItemAtTheCursorThenTheDocument)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     ControllerItem* item = firstItem(*f.open.window);
     f.putCursorOn(item);
     f.panel->show();
@@ -149,7 +149,7 @@ TEST(StyleSheetPanel, ShowsTheItemAtTheCursorThenTheDocument)
 
 TEST(StyleSheetPanel, NamedStylesSegmentEditsTheDocumentsNamedStylesAndTheirRules)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     f.panel->show();
     QTest::mouseClick(f.panel->segments()->button(2), Qt::LeftButton);
     EXPECT_EQ(f.panel->selectedSegment(), 2);
@@ -202,7 +202,7 @@ TEST(StyleSheetPanel, NamedStylesSegmentEditsTheDocumentsNamedStylesAndTheirRule
 
 TEST(StyleSheetPanel, RuleAddedInTheListIsAnUndoableDocumentChange)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     ControllerItem* item = firstItem(*f.open.window);
     f.putCursorOn(item);
     f.panel->show();
@@ -223,7 +223,7 @@ TEST(StyleSheetPanel, RuleAddedInTheListIsAnUndoableDocumentChange)
 
 TEST(StyleSheetPanel, DocumentStylesheetChangesTheRootItem)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     f.putCursorOn(firstItem(*f.open.window));
     f.panel->show();
     f.panel->showDocumentStylesheet();
@@ -235,7 +235,7 @@ TEST(StyleSheetPanel, DocumentStylesheetChangesTheRootItem)
 
 TEST(StyleSheetPanel, LockedDocumentRefusesEveryChange)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     ControllerItem* item = firstItem(*f.open.window);
     f.putCursorOn(item);
     f.panel->show();
@@ -257,7 +257,7 @@ TEST(StyleSheetPanel, LockedDocumentRefusesEveryChange)
 
 TEST(StyleSheetPanel, LockedDocumentKeepsItsNamedStylesAndItsDocumentStylesheet)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     f.putCursorOn(firstItem(*f.open.window));
     f.panel->show();
     QTest::mouseClick(f.panel->segments()->button(2), Qt::LeftButton);
@@ -298,7 +298,7 @@ TEST(StyleSheetPanel, LockedDocumentKeepsItsNamedStylesAndItsDocumentStylesheet)
 
 TEST(StyleSheetPanel, SwitchShowsTheFieldsOfHiddenColumns)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     f.putCursorOn(firstItem(*f.open.window));
     // A "Value" column that is not shown.
     const QString hidden = QStringLiteral("_column_value");
@@ -314,7 +314,7 @@ TEST(StyleSheetPanel, SwitchShowsTheFieldsOfHiddenColumns)
 
 TEST(StyleSheetPanel, ClosingRemembersAndHidesMenuPanels)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     f.panel->show();
     f.defaults.setBool(true, QStringLiteral("global.isStyleSheetPanelShown"));
     int hideMenus = 0;
@@ -331,7 +331,7 @@ TEST(StyleSheetPanel, ClosingRemembersAndHidesMenuPanels)
 
 TEST(StyleSheetPanel, BurstOfNamedStyleResetsRefreshesOnce)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     const int before = f.panel->namedStyleRefreshCount();
     for (int i = 0; i < 3; ++i)
         postNotificationNameOnMainThread(ZiVValidatePanelResetNotification, Value());
@@ -341,7 +341,7 @@ TEST(StyleSheetPanel, BurstOfNamedStyleResetsRefreshesOnce)
 
 TEST(StyleSheetPanel, WithoutADocumentThePanelIsEmpty)
 {
-    PanelFixture f;
+    StylesheetPanelFixture f;
     OpenDocuments::sharedDocuments().removeDocument(f.open.window.get());
     auto front = StyleSheetPanel::frontDocument();
     StyleSheetPanel::frontDocument() = [] { return static_cast<StyleSheetPanelDocument*>(nullptr); };

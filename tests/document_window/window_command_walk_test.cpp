@@ -35,13 +35,6 @@ const char* stateName(State state)
     return state == State::Nothing ? "nothing selected" : state == State::ItemsSelected ? "items selected" : "editing";
 }
 
-void putCursorOn(DocumentWindow& window, ControllerItem* item)
-{
-    ControllerDocument& controller = window.documentController();
-    controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
-    controller.setCursoredField(FieldText);
-}
-
 // The item the states work on: "item 2" of a written package, or a new document's first item.
 ControllerItem* stateItem(DocumentWindow& window)
 {

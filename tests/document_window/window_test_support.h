@@ -11,11 +11,15 @@
 #include "model/Outline.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
+#include "platform/text/AttributedString.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/YX_baseView.h"
 
+#include "platform/text/AttributedString.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,6 +194,33 @@ inline ControllerItem* itemNamed(DocumentWindow& window, const QString& text)
         if (textOf(item) == text)
             return static_cast<ControllerItem*>(item);
     return nullptr;
+}
+
+// The whole file, empty when it cannot be read.
+inline QByteArray fileContents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline YX_baseView* paneOf(DocumentWindow& window)
+{
+    return window.viewController().drawingBaseViews().at(0);
+}
+
+inline QString plain(OutlineItem* item, const QString& field)
+{
+    const Value value = item->objectForKeyDirectly(KeyValue, field);
+    if (const Ref<AttributedString> text = value.as<AttributedString>())
+        return text->string();
+    return value.toString();
+}
+
+inline void putCursorOn(DocumentWindow& window, ControllerItem* item)
+{
+    ControllerDocument& controller = window.documentController();
+    controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
+    controller.setCursoredField(FieldText);
 }
 
 } // namespace ziv::test

@@ -21,7 +21,7 @@ namespace {
 using test::FakeLibraries;
 using test::TemporaryDefaults;
 
-struct Host : BorderConfiguratorTarget {
+struct LibraryHost : BorderConfiguratorTarget {
     std::vector<Ref<Dictionary>> boxes;
     void changeBoxStyle(BorderConfigurator& configurator) override { boxes.push_back(configurator.borderDictionary()); }
 };
@@ -61,7 +61,7 @@ protected:
 
     TemporaryDefaults defaults;
     FakeLibraries libraries;
-    Host host;
+    LibraryHost host;
     QWidget window;
     std::unique_ptr<BorderConfigurator> configurator;
 };

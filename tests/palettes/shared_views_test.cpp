@@ -15,7 +15,7 @@
 namespace ziv {
 namespace {
 
-QImage render(QWidget& widget, QColor under = Qt::transparent)
+QImage renderOver(QWidget& widget, QColor under = Qt::transparent)
 {
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(under);
@@ -27,24 +27,24 @@ TEST(SharedViews, BackgroundsAndCoversDrawWhatTheySay)
 {
     ColorView color;
     color.resize(10, 10);
-    EXPECT_EQ(render(color).pixel(5, 5), qRgb(255, 255, 255)) << "white without a colour";
+    EXPECT_EQ(renderOver(color).pixel(5, 5), qRgb(255, 255, 255)) << "white without a colour";
     color.setColor(Color::colorWithCalibratedRed(1, 0, 0, 1));
-    EXPECT_EQ(render(color).pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(renderOver(color).pixel(5, 5), qRgb(255, 0, 0));
 
     PaneBackgroundView pane;
     pane.resize(10, 10);
-    EXPECT_EQ(render(pane).pixel(5, 5), qRgb(232, 232, 232));
+    EXPECT_EQ(renderOver(pane).pixel(5, 5), qRgb(232, 232, 232));
     PreferencePaneView preference;
     preference.resize(10, 10);
-    EXPECT_EQ(render(preference).pixel(5, 5), qRgb(224, 224, 224));
+    EXPECT_EQ(renderOver(preference).pixel(5, 5), qRgb(224, 224, 224));
 
     // The covers leave what is beneath visible; the mask still takes the clicks.
     QUR_transparentView transparent;
     transparent.resize(10, 10);
-    EXPECT_EQ(render(transparent, Qt::blue).pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(renderOver(transparent, Qt::blue).pixel(5, 5), qRgb(0, 0, 255));
     GuiMaskView mask;
     mask.resize(10, 10);
-    EXPECT_EQ(render(mask, Qt::blue).pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(renderOver(mask, Qt::blue).pixel(5, 5), qRgb(0, 0, 255));
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     press.ignore();
     QApplication::sendEvent(&mask, &press);
@@ -52,7 +52,7 @@ TEST(SharedViews, BackgroundsAndCoversDrawWhatTheySay)
 
     PaletteToolbarBackgroundView bar;
     bar.resize(20, 20);
-    const QImage barImage = render(bar);
+    const QImage barImage = renderOver(bar);
     EXPECT_GT(qGray(barImage.pixel(10, 1)), qGray(barImage.pixel(10, 17))) << "lighter at the top";
     EXPECT_EQ(barImage.pixel(10, 19), qRgb(85, 85, 85)) << "the line along the bottom";
 

@@ -70,13 +70,6 @@ void refer(FolderWindow& f, const Ref<Dictionary>& folder, const char* name)
     f.pane().updatePanelForFolderChange();
 }
 
-void putCursorOn(DocumentWindow& window, ControllerItem* item)
-{
-    ControllerDocument& controller = window.documentController();
-    controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
-    controller.setCursoredField(FieldText);
-}
-
 QStringList titlesOf(const Ref<Array>& list)
 {
     QStringList titles;

@@ -1,7 +1,7 @@
 // The link and connection bars and the window's lists behind them: the bookmark shown, the clone
 // and connection counts, the lists they pop up and the entries' commands, and link pointers as
 // menu entries.
-#include "document_window/bars_test_support.h"
+#include "panes_test_support.h"
 
 #include "document_window/LinkPointerMenus.h"
 #include "model/CloneItem.h"
@@ -17,19 +17,6 @@
 
 namespace ziv::test {
 namespace {
-
-Ref<Dictionary> showing(std::initializer_list<const char*> keys)
-{
-    Ref<Dictionary> attributes = Dictionary::create();
-    for (const char* key : keys)
-        attributes->setObject(Value(true), QString::fromLatin1(key));
-    return attributes;
-}
-
-template<class Bar> Bar* barOf(DocumentWindow& window, WindowBar which)
-{
-    return dynamic_cast<Bar*>(WindowBars::barOf(window.barView(which)));
-}
 
 void putCursor(DocumentWindow& window, const QString& name, const QStringList& selected = {})
 {

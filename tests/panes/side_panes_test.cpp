@@ -24,7 +24,7 @@
 namespace ziv::test {
 namespace {
 
-Ref<Dictionary> showing(const char* key)
+Ref<Dictionary> showingKey(const char* key)
 {
     return Dictionary::create({{QString::fromLatin1(key), Value(true)}});
 }
@@ -46,13 +46,6 @@ SidePanes& panesOf(DocumentWindow& window)
     SidePanes* panes = SidePanes::of(window);
     EXPECT_NE(panes, nullptr);
     return *panes;
-}
-
-void putCursorOn(DocumentWindow& window, ControllerItem* item)
-{
-    ControllerDocument& controller = window.documentController();
-    controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
-    controller.setCursoredField(FieldText);
 }
 
 void bookmark(DocumentWindow& window, std::initializer_list<const char*> names)
@@ -141,7 +134,7 @@ TEST(SidebarTabView, AViewWithoutDocumentSelectsTabsButStoresAndRefreshesNothing
 
 TEST(BookmarkPane, TheHeaderCountsTheBookmarksAndTheRowsFollowThem)
 {
-    BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
+    BarsWindow w(4, showingKey("window.show_side_pane"), &WindowBars::shared());
     DocumentWindow& window = w.window();
     LinkPane& pane = *panesOf(window).linkPane();
     runDeferredPasses();
@@ -180,7 +173,7 @@ TEST(BookmarkPane, AClickJumpsAndOptionOrThePreferenceHoists)
         {true, Qt::AltModifier, false},
     };
     for (const Case& c : cases) {
-        BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
+        BarsWindow w(4, showingKey("window.show_side_pane"), &WindowBars::shared());
         DocumentWindow& window = w.window();
         Ref<Dictionary> preferences = Dictionary::create(
             {{QStringLiteral("global.GuiDelayTime"), Value(kTestGuiDelay)},
@@ -205,7 +198,7 @@ TEST(BookmarkPane, AClickJumpsAndOptionOrThePreferenceHoists)
 
 TEST(BookmarkPane, ALeafIsNeverHoistedAndTheHeaderLeavesEveryLevel)
 {
-    BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
+    BarsWindow w(4, showingKey("window.show_side_pane"), &WindowBars::shared());
     DocumentWindow& window = w.window();
     giveChild(window);
     bookmark(window, {"item 0", "item 1"});
@@ -225,7 +218,7 @@ TEST(BookmarkPane, ALeafIsNeverHoistedAndTheHeaderLeavesEveryLevel)
 
 TEST(BookmarkPane, DroppedItemsBecomeBookmarksUnlessTheDocumentIsLocked)
 {
-    BarsWindow w(4, showing("window.show_side_pane"), &WindowBars::shared());
+    BarsWindow w(4, showingKey("window.show_side_pane"), &WindowBars::shared());
     DocumentWindow& window = w.window();
     LinkPane& pane = *panesOf(window).linkPane();
     ControllerDocument& controller = window.documentController();
@@ -328,7 +321,7 @@ TEST(MapPane, TheMapToggleShowsTheMapAndAClickMovesTheCursor)
 
 TEST(MapPane, ALargeOutlineShowsItsProgressUntilTheImageArrives)
 {
-    BarsWindow w(600, showing("window.show_map"), &WindowBars::shared());
+    BarsWindow w(600, showingKey("window.show_map"), &WindowBars::shared());
     MapPane* map = panesOf(w.window()).mapPane();
     ASSERT_TRUE(map->isVisible());
     map->updateOutlineBitmapImage();

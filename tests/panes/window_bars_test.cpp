@@ -1,5 +1,5 @@
 // The bars of a document window, driven through their buttons.
-#include "document_window/bars_test_support.h"
+#include "panes_test_support.h"
 
 #include "model/ModelKeys.h"
 #include "platform/values/Array.h"
@@ -20,19 +20,6 @@
 
 namespace ziv::test {
 namespace {
-
-Ref<Dictionary> showing(std::initializer_list<const char*> keys)
-{
-    Ref<Dictionary> attributes = Dictionary::create();
-    for (const char* key : keys)
-        attributes->setObject(Value(true), QString::fromLatin1(key));
-    return attributes;
-}
-
-template<class Bar> Bar* barOf(DocumentWindow& window, WindowBar which)
-{
-    return dynamic_cast<Bar*>(WindowBars::barOf(window.barView(which)));
-}
 
 // A click on a shown, enabled button of a bar; the command it sends runs at once.
 void pressButton(QToolButton* button)

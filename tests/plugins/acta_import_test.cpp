@@ -17,7 +17,6 @@
 
 #include "support/classic_outliner_fixtures.h"
 
-
 using namespace ziv;
 using namespace ziv::test;
 
@@ -28,7 +27,7 @@ Ref<Dictionary> itemAt(const Ref<Dictionary>& result, int id)
     return result->dictionaryForKey(QStringLiteral("items"))->dictionaryForKey(QString::number(id));
 }
 
-Ref<AttributedString> textOf(const Ref<Dictionary>& item)
+Ref<AttributedString> actaTextOf(const Ref<Dictionary>& item)
 {
     return DocumentImportExportBase::objectForKey(KeyValue, FieldText, item).as<AttributedString>();
 }
@@ -120,7 +119,7 @@ TEST(ActaImport, FontsFacesLabelsAndPageBreaksBecomeRulesAndTheFirstRecordOfALev
             QStringLiteral("font-size=14 [1-1]"), QStringLiteral("font-size=14 [0-999]"),
             boldItalic[0] + QStringLiteral(" [2-2]"), QStringLiteral("font-size=12 [2-2]"), QStringLiteral("font-style=3 [2-2]")}));
 
-    const Ref<AttributedString> styled = textOf(itemAt(result, 2));
+    const Ref<AttributedString> styled = actaTextOf(itemAt(result, 2));
     const Ref<Font> font = styled->attributeAtIndex(FontAttributeName, 0).as<Font>();
     ASSERT_TRUE(font);
     EXPECT_EQ(font->pointSize(), 12.0);
@@ -135,7 +134,7 @@ TEST(ActaImport, StyleRunsCoverTheirBytesWithTheirOwnFontsAndColours)
     DocumentImportActa importer;
     const Ref<Dictionary> result = importer.importFromData(makeActaFile(file), QStringLiteral("f"));
     ASSERT_TRUE(result);
-    const Ref<AttributedString> styled = textOf(itemAt(result, 1));
+    const Ref<AttributedString> styled = actaTextOf(itemAt(result, 1));
     ASSERT_EQ(styled->string(), QStringLiteral("Hello world!"));
     Range first, second;
     const Ref<Font> bold = styled->attributeAtIndex(FontAttributeName, 0, &first).as<Font>();
@@ -164,7 +163,7 @@ TEST(ActaImport, PicturesBecomeAttachmentsAndOtherKindsEmptyItems)
     DocumentImportActa importer;
     const Ref<Dictionary> result = importer.importFromData(makeActaFile(file), QStringLiteral("f"));
     ASSERT_TRUE(result);
-    const Ref<AttributedString> attached = textOf(itemAt(result, 1));
+    const Ref<AttributedString> attached = actaTextOf(itemAt(result, 1));
     ASSERT_EQ(attached->string(), QString(QChar(AttachmentCharacter)));
     const Ref<TextAttachment> attachment = attached->attributeAtIndex(AttachmentAttributeName, 0).as<TextAttachment>();
     ASSERT_TRUE(attachment && attachment->fileWrapper());
@@ -174,8 +173,8 @@ TEST(ActaImport, PicturesBecomeAttachmentsAndOtherKindsEmptyItems)
     ASSERT_TRUE(source);
     EXPECT_EQ(source->filename(), QStringLiteral("00000001.bitmap"));
     EXPECT_EQ(source->regularFileContents(), picture.data);
-    EXPECT_EQ(textOf(itemAt(result, 2))->length(), 0);
-    EXPECT_EQ(textOf(itemAt(result, 3))->length(), 0);
+    EXPECT_EQ(actaTextOf(itemAt(result, 2))->length(), 0);
+    EXPECT_EQ(actaTextOf(itemAt(result, 3))->length(), 0);
     EXPECT_EQ(describeRules(rulesOf(itemAt(result, 3), FieldItem)), QStringList {QStringLiteral("color-label=2")});
 }
 
@@ -222,7 +221,7 @@ TEST(ActaImport, ASoundOfTheResourceForkIsAttachedFromTheAppleDoubleFile)
     DocumentImportActa importer;
     const Ref<Dictionary> result = importer.importFrom(path);
     ASSERT_TRUE(result);
-    const Ref<AttributedString> listen = textOf(itemAt(result, 1));
+    const Ref<AttributedString> listen = actaTextOf(itemAt(result, 1));
     ASSERT_EQ(listen->string(), QStringLiteral("Listen") + QChar(AttachmentCharacter));
     const Ref<TextAttachment> sound = listen->attributeAtIndex(AttachmentAttributeName, 6).as<TextAttachment>();
     ASSERT_TRUE(sound);
@@ -233,7 +232,7 @@ TEST(ActaImport, ASoundOfTheResourceForkIsAttachedFromTheAppleDoubleFile)
     // Without a fork the sound is left out and nothing else changes.
     const Ref<Dictionary> alone = importer.importFrom(writeFile(folder, QStringLiteral("Alone"), makeActaFile(file)));
     ASSERT_TRUE(alone);
-    EXPECT_EQ(textOf(itemAt(alone, 1))->string(), QStringLiteral("Listen"));
+    EXPECT_EQ(actaTextOf(itemAt(alone, 1))->string(), QStringLiteral("Listen"));
 }
 
 TEST(ActaImport, FilesThatBreakTheLayoutAreRefusedWithTheReason)

@@ -179,4 +179,14 @@ inline QString writeFile(const QTemporaryDir& folder, const QString& name, const
     return path;
 }
 
+// An item of a test tree with its children and note.
+inline TestItem item(const QString& text, std::vector<TestItem> children = {}, const QString& note = QString())
+{
+    TestItem made;
+    made.text = text;
+    made.note = note;
+    made.children = std::move(children);
+    return made;
+}
+
 } // namespace ziv::test

@@ -19,14 +19,14 @@ Ref<Dictionary> importRtf(DocumentImportRtf& importer, const QTemporaryDir& fold
     return importer.importFrom(writeFile(folder, name, rtf));
 }
 
-Ref<Dictionary> itemOf(const Ref<Dictionary>& result, int id)
+Ref<Dictionary> importedItemOf(const Ref<Dictionary>& result, int id)
 {
     return result->dictionaryForKey(QStringLiteral("items"))->dictionaryForKey(QString::number(id));
 }
 
-Ref<AttributedString> textOf(const Ref<Dictionary>& result, int id)
+Ref<AttributedString> importedTextOf(const Ref<Dictionary>& result, int id)
 {
-    return DocumentImportExportBase::objectForKey(KeyValue, FieldText, itemOf(result, id)).as<AttributedString>();
+    return DocumentImportExportBase::objectForKey(KeyValue, FieldText, importedItemOf(result, id)).as<AttributedString>();
 }
 
 } // namespace
@@ -77,7 +77,7 @@ TEST(RtfImport, IndentRanksFollowTheIndentsMetSoFarAndTheIndentIsTakenOff)
         "{\\rtf1 \\li1440\\tx2160 deep\\tab x\\par\n\\li720 mid\\par\n\\li0 top\\par\n\\li720 mid again}");
     ASSERT_TRUE(result);
     EXPECT_EQ(describe(treeOf(result), false), "[deep\tx]\n[mid]\n[top]\n  [mid again]\n");
-    const Ref<ParagraphStyle> style = textOf(result, 0)->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+    const Ref<ParagraphStyle> style = importedTextOf(result, 0)->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
     ASSERT_TRUE(style);
     EXPECT_EQ(style->headIndent(), 0.0);
     EXPECT_EQ(style->firstLineHeadIndent(), 0.0);
@@ -95,7 +95,7 @@ TEST(RtfImport, ItemsKeepTheirFormattingAndAreNumberedExpandedAndDated)
     EXPECT_FALSE(importer.needsApplyDefaultStylesheet());
     EXPECT_FALSE(importer.needsPostProcessingAfterApplyingStyleSheet());
     for (int id = 0; id < 3; ++id) {
-        const Ref<Dictionary> item = itemOf(result, id);
+        const Ref<Dictionary> item = importedItemOf(result, id);
         ASSERT_TRUE(item) << id;
         EXPECT_EQ(DocumentImportExportBase::objectForKey(KeyUniqueId, FieldItem, item).toUInt64(), std::uint64_t(id));
         EXPECT_TRUE(DocumentImportExportBase::objectForKey(QStringLiteral("expand"), FieldItem, item).toBool());
@@ -103,7 +103,7 @@ TEST(RtfImport, ItemsKeepTheirFormattingAndAreNumberedExpandedAndDated)
         EXPECT_GE(created, before);
         EXPECT_GE(DocumentImportExportBase::objectForKey(KeyValue, ColumnModificationDate, item).toDateTime(), before);
     }
-    const Ref<AttributedString> first = textOf(result, 0);
+    const Ref<AttributedString> first = importedTextOf(result, 0);
     EXPECT_EQ(first->string(), QStringLiteral("plain bold"));
     const Ref<Font> bold = first->attributeAtIndex(FontAttributeName, 7).as<Font>();
     ASSERT_TRUE(bold);

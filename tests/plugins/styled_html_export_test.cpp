@@ -15,7 +15,7 @@ using namespace ziv::test;
 
 namespace {
 
-void set(
+void setStyle(
     ExportRequest& request, std::uint64_t id, const QString& field, const QString& key, const Value& value)
 {
     DocumentImportExportBase::setObject(
@@ -26,12 +26,12 @@ void set(
 void setFrames(
     ExportRequest& request, std::uint64_t id, double handleX, double checkboxWidth = 0, double labelWidth = 0)
 {
-    set(request, id, FieldItem, QStringLiteral("handle frame"), Value::rect(QRectF(handleX, 0, 10, 10)));
-    set(request, id, FieldItem, QStringLiteral("checkbox frame"),
+    setStyle(request, id, FieldItem, QStringLiteral("handle frame"), Value::rect(QRectF(handleX, 0, 10, 10)));
+    setStyle(request, id, FieldItem, QStringLiteral("checkbox frame"),
         Value::rect(QRectF(handleX + 10, 0, checkboxWidth, 10)));
-    set(request, id, FieldItem, QStringLiteral("label frame"),
+    setStyle(request, id, FieldItem, QStringLiteral("label frame"),
         Value::rect(QRectF(handleX + 30, 0, labelWidth, 10)));
-    set(request, id, FieldItem, QStringLiteral("comment frame"),
+    setStyle(request, id, FieldItem, QStringLiteral("comment frame"),
         Value::rect(QRectF(handleX + 25, 12, 100, 10)));
 }
 
@@ -84,14 +84,14 @@ TEST(StyledHtmlExport, OneColumnOnePageWithOutlineCells)
     second.children = {TestItem {QString()}};
     ExportRequest request({first, second});
     setFrames(request, 2, 0, 14, 20);
-    set(request, 2, FieldLabel, QStringLiteral("description"), Value(rich(QStringLiteral("1."))));
-    set(request, 2, FieldItem, QStringLiteral("CSS"), QStringLiteral(".k1-_field_text { color: red; }\n"));
-    set(request, 2, FieldItem, QStringLiteral("CSS class name"), QStringLiteral("k1"));
+    setStyle(request, 2, FieldLabel, QStringLiteral("description"), Value(rich(QStringLiteral("1."))));
+    setStyle(request, 2, FieldItem, QStringLiteral("CSS"), QStringLiteral(".k1-_field_text { color: red; }\n"));
+    setStyle(request, 2, FieldItem, QStringLiteral("CSS class name"), QStringLiteral("k1"));
     setFrames(request, 4, 18);
     // An item without a text value writes "<br>".
     request.items->dictionaryForKey(QStringLiteral("4"))->removeObjectForKey(FieldText);
     // A page break changes nothing while pages are not split.
-    set(request, 3, FieldItem, KeyPageBreak, true);
+    setStyle(request, 3, FieldItem, KeyPageBreak, true);
     request.attributes->setObject(
         Array::create({Value(QString(ColumnOutline))}), QStringLiteral("document.visible_columns"));
     request.attributes->setObject(
@@ -163,9 +163,9 @@ TEST(StyledHtmlExport, SeveralColumnsShareOneTableUnderAHeader)
     ExportRequest request({a, TestItem {QStringLiteral("b")}},
         {{ColumnOutline, QStringLiteral("Topic")},
             {QStringLiteral("column_due"), QStringLiteral("Due <date>")}});
-    set(request, 2, QStringLiteral("column_due"), QStringLiteral("description"),
+    setStyle(request, 2, QStringLiteral("column_due"), QStringLiteral("description"),
         Value(rich(QStringLiteral("soon"))));
-    set(request, 3, FieldItem, QStringLiteral("CSS class name"), QStringLiteral("k3"));
+    setStyle(request, 3, FieldItem, QStringLiteral("CSS class name"), QStringLiteral("k3"));
     Ref<Dictionary> columns = request.attributes->dictionaryForKey(QStringLiteral("document.columns"));
     columns->dictionaryForKey(ColumnOutline)->setObject(Value(300.0), QStringLiteral("width"));
     columns->dictionaryForKey(QStringLiteral("column_due"))->setObject(Value(100.0), QStringLiteral("width"));
@@ -228,7 +228,7 @@ TEST(StyledHtmlExport, PageBreaksMakePagesWithContentsAndLinksBetweenThem)
     QTemporaryDir dir;
     ExportRequest request({TestItem {QStringLiteral("intro")}, TestItem {QStringLiteral("Chapter <2>")},
         TestItem {QStringLiteral("end")}});
-    set(request, 3, FieldItem, KeyPageBreak, true);
+    setStyle(request, 3, FieldItem, KeyPageBreak, true);
     // The first item links to the third (on page 2), which links back to the first.
     request.attributes->setObject(
         Array::create({Value(
@@ -299,8 +299,8 @@ TEST(StyledHtmlExport, APageBreakOnTheFirstItemLeavesAnEmptyFirstPage)
 {
     QTemporaryDir dir;
     ExportRequest request({TestItem {QStringLiteral("one")}, TestItem {QStringLiteral("two")}});
-    set(request, 2, FieldItem, KeyPageBreak, true);
-    set(request, 1, FieldItem, QStringLiteral("CSS"), QStringLiteral(".root { }\n"));
+    setStyle(request, 2, FieldItem, KeyPageBreak, true);
+    setStyle(request, 1, FieldItem, QStringLiteral("CSS"), QStringLiteral(".root { }\n"));
     request.attributes->setObject(
         Array::create({Value(QString(ColumnOutline))}), QStringLiteral("document.visible_columns"));
     DocumentExportHtmlStyled exporter;

@@ -13,15 +13,6 @@ using namespace ziv::test;
 
 namespace {
 
-TestItem item(const QString& text, std::vector<TestItem> children = {}, const QString& note = QString())
-{
-    TestItem made;
-    made.text = text;
-    made.note = note;
-    made.children = std::move(children);
-    return made;
-}
-
 class FakeSavePanel : public ExportSavePanel {
 public:
     void setRequiredFileType(const QString& extension) override { required = extension; }
@@ -34,7 +25,7 @@ void setItem(ExportRequest& request, std::uint64_t id, const QString& field, con
 }
 
 // The label at x with the given width after a checkbox 10 points wide.
-void place(ExportRequest& request, std::uint64_t id, double labelX, double labelWidth, const QString& label)
+void placeLabel(ExportRequest& request, std::uint64_t id, double labelX, double labelWidth, const QString& label)
 {
     setItem(request, id, FieldItem, QStringLiteral("label frame"), Value::rect(QRectF(labelX, 0, labelWidth, 12)));
     setItem(request, id, FieldItem, QStringLiteral("checkbox frame"), Value::rect(QRectF(0, 0, 10, 10)));
@@ -43,7 +34,7 @@ void place(ExportRequest& request, std::uint64_t id, double labelX, double label
         setItem(request, id, FieldLabel, KeyValue, Value(AttributedString::create(label)));
 }
 
-Ref<ParagraphStyle> styleAt(const AttributedString& text, qsizetype index)
+Ref<ParagraphStyle> paragraphStyleRefAt(const AttributedString& text, qsizetype index)
 {
     return text.attributeAtIndex(ParagraphStyleAttributeName, index).as<ParagraphStyle>();
 }
@@ -56,10 +47,10 @@ TEST(WordDocumentExport, ItemsBecomeIndentedParagraphsWithLabelsAndComments)
     // Root 1 holds: one 2 (child two 3), empty 4, note 5.
     ExportRequest request({item(QStringLiteral("one"), {item(QStringLiteral("two"))}),
         item(QString()), item(QStringLiteral("noted"))});
-    place(request, 2, 40, 15, QStringLiteral("1."));
-    place(request, 3, 60, 15, QStringLiteral("a."));
-    place(request, 4, 25, 15, QStringLiteral("2."));
-    place(request, 5, 40, 15, QString());
+    placeLabel(request, 2, 40, 15, QStringLiteral("1."));
+    placeLabel(request, 3, 60, 15, QStringLiteral("a."));
+    placeLabel(request, 4, 25, 15, QStringLiteral("2."));
+    placeLabel(request, 5, 40, 15, QString());
     setItem(request, 5, FieldComment, KeyValue, Value(AttributedString::create(QStringLiteral("remark"))));
     setItem(request, 5, FieldItem, QStringLiteral("comment frame"), Value::rect(QRectF(15, 14, 100, 12)));
     setItem(request, 5, FieldItem, QStringLiteral("comment frame left origin"), Value(-1));
@@ -76,7 +67,7 @@ TEST(WordDocumentExport, ItemsBecomeIndentedParagraphsWithLabelsAndComments)
     for (const Expected& e : {Expected {0, 10, 25}, Expected {6, 30, 45}, Expected {12, -5, 10}, Expected {15, 10, 10},
              Expected {21, 0, 0}}) {
         SCOPED_TRACE(e.index);
-        const Ref<ParagraphStyle> style = styleAt(*text, e.index);
+        const Ref<ParagraphStyle> style = paragraphStyleRefAt(*text, e.index);
         ASSERT_TRUE(style);
         EXPECT_EQ(style->firstLineHeadIndent(), e.firstLine);
         EXPECT_EQ(style->headIndent(), e.head);

@@ -21,15 +21,6 @@ using namespace ziv::test;
 
 namespace {
 
-TestItem item(const QString& text, std::vector<TestItem> children = {}, const QString& note = QString())
-{
-    TestItem made;
-    made.text = text;
-    made.note = note;
-    made.children = std::move(children);
-    return made;
-}
-
 QByteArray pngBytes(int width, int height)
 {
     QImage picture(width, height, QImage::Format_RGB32);

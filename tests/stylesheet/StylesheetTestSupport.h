@@ -6,7 +6,14 @@
 #include "platform/values/Dictionary.h"
 #include "stylesheet/StylesheetKeys.h"
 
+#include <QFile>
+
+#include <gtest/gtest.h>
+
 namespace ziv::test {
+
+// The family the font tests build their faces in.
+inline const QString Sans = QStringLiteral("DejaVu Sans");
 
 inline Ref<Dictionary> rule(
     const QString& format, const Value& value, int from = 0, int to = DeepestLevel, bool forAttribute = false)
@@ -72,6 +79,22 @@ inline Ref<Array> cascade(std::initializer_list<Ref<Dictionary>> entries)
     for (const auto& e : entries)
         array->addObject(Value(e));
     return array;
+}
+
+// Writes the bytes as the whole file.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+inline Ref<Dictionary> fieldRules(std::initializer_list<Ref<Dictionary>> rules)
+{
+    auto map = Dictionary::create();
+    for (const auto& r : rules)
+        map->setObject(Value(r), r->stringForKey(RuleFormat));
+    return map;
 }
 
 } // namespace ziv::test

@@ -25,12 +25,12 @@ const QString Done = QStringLiteral("_column_done");
 const QString Time = QStringLiteral("_column_time");
 const QString Notes = QStringLiteral("_column_notes");
 
-QDateTime at(int y, int mo, int d, int h = 0, int mi = 0)
+QDateTime minuteAt(int y, int mo, int d, int h = 0, int mi = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi));
 }
 
-const QDateTime Now = at(2024, 3, 13, 12);
+const QDateTime EvaluationNow = minuteAt(2024, 3, 13, 12);
 
 Ref<Dictionary> r(const QString& type, const QString& condition, const Value& value = Value())
 {
@@ -87,7 +87,7 @@ protected:
         set(b, Done, "false");
         set(b, Time, "2d");
         set(b, Notes, "fruit salad");
-        a1->setObject(Value::date(at(2024, 3, 20, 14, 30)), KeyValue, Due);
+        a1->setObject(Value::date(minuteAt(2024, 3, 20, 14, 30)), KeyValue, Due);
         b->setBool(true, KeyBookmark, FieldItem);
         b->setObject(2, QStringLiteral("color-label"), FieldItem);
         a1->setBool(true, KeyInvisible, FieldItem);
@@ -128,7 +128,7 @@ protected:
     {
         QStringList result;
         for (AttributedItem* item : {root, a, b, a1})
-            if (isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, anyMode, nullptr, nullptr, Now))
+            if (isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, anyMode, nullptr, nullptr, EvaluationNow))
                 result.append(QString::fromLatin1(names[item]));
         return result;
     }
@@ -202,10 +202,10 @@ TEST_F(FilterEvaluationTest, RuleTypesAgainstItems)
         {"unchecked", list({r(TypeBool, ConditionUnchecked)}), sel({"root", "b", "a1"})},
         {"number greater", list({r(TypeNumerical, ConditionGreater, 10)}), sel({"a"})},
         {"number less, absent is 0", list({r(TypeNumerical, ConditionLess, 10)}), sel({"root", "b"})},
-        {"moment after", list({r(TypeDateTime, ConditionGreater, Value::date(at(2024, 3, 15)))}),
+        {"moment after", list({r(TypeDateTime, ConditionGreater, Value::date(minuteAt(2024, 3, 15)))}),
             sel({"a1"})},
-        {"same day", list({r(TypeDate, ConditionEqual, Value::date(at(2024, 3, 12, 18)))}), sel({"a"})},
-        {"time after 14:00", list({r(TypeTime, ConditionGreater, Value::date(at(2001, 1, 1, 14)))}),
+        {"same day", list({r(TypeDate, ConditionEqual, Value::date(minuteAt(2024, 3, 12, 18)))}), sel({"a"})},
+        {"time after 14:00", list({r(TypeTime, ConditionGreater, Value::date(minuteAt(2001, 1, 1, 14)))}),
             sel({"a1"})},
         {"within a day past", list({r(TypeDayFromNow, ConditionPastDateWithin, 1)}), sel({"a"})},
         {"within a week ahead", list({r(TypeDayFromNow, ConditionFutureDateWithin, 7)}), sel({"a1"})},
@@ -263,7 +263,7 @@ TEST_F(FilterEvaluationTest, AnyModeAndEdges)
     // A caller's list of fields limits what rules see.
     const Ref<Array> onlyText = Array::create({FieldText});
     EXPECT_FALSE(isItemSatisfiedFilterRuleWithDocumentAttributes(
-        list({r(TypeText, ConditionContains, "fruit")}), a, false, onlyText, nullptr, Now));
+        list({r(TypeText, ConditionContains, "fruit")}), a, false, onlyText, nullptr, EvaluationNow));
 
     // Without a document, connections and column titles come from the attributes given.
     Ref<AttributedItem> loose = makeRef<AttributedItem>();
@@ -274,10 +274,10 @@ TEST_F(FilterEvaluationTest, AnyModeAndEdges)
             Dictionary::create({{PointerID, loose->uniqueId()}, {PointerField, FieldText}})}})})}});
     EXPECT_TRUE(isItemSatisfiedFilterRuleWithDocumentAttributes(
         list({r(TypeConnection, ConditionYes), r(TypeField, ConditionEqual, FieldText)}), loose.get(), false,
-        nullptr, attributes, Now));
+        nullptr, attributes, EvaluationNow));
     EXPECT_FALSE(isItemSatisfiedFilterRuleWithDocumentAttributes(
         list({r(TypeConnection, ConditionYes), r(TypeField, ConditionEqual, FieldText)}), loose.get(), false,
-        nullptr, nullptr, Now));
+        nullptr, nullptr, EvaluationNow));
 }
 
 TEST_F(FilterEvaluationTest, DeepNestingFromAFileDoesNotExhaustTheStack)

@@ -1,5 +1,7 @@
 // Filter files: the round trip through both file types, the library reading the older one,
 // damaged files, the filter document's record, backup and the fuzz seeds.
+#include "StylesheetTestSupport.h"
+
 #include "../../fuzz/filter_fuzz_check.h"
 #include "../toolbox/LogCapture.h"
 #include "platform/values/Archiver.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 using namespace ziv;
+using ziv::test::writeFile;
 
 namespace {
 
@@ -38,13 +41,6 @@ Ref<Array> sampleRules()
                 Array::create(
                     {Dictionary::create({{FilterRuleType, TypeItem}, {FilterRuleCondition, ConditionBookmark},
                         {FilterRuleValue, QStringLiteral("Yes")}})})}})});
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 TEST(FilterFiles, RoundTripThroughBothTypes)

@@ -1,5 +1,7 @@
 // The filter vocabulary, the library folder of filters, the global filters in the defaults and
 // the display texts of rule values.
+#include "StylesheetTestSupport.h"
+
 #include "../toolbox/LogCapture.h"
 #include "model/ModelDefaults.h"
 #include "platform/values/Archiver.h"
@@ -18,16 +20,10 @@
 #include <QTemporaryDir>
 
 using namespace ziv;
+using ziv::test::writeFile;
 using ziv::test::ScopedEnvironment;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 Ref<Dictionary> record(const QString& title)
 {

@@ -12,20 +12,11 @@ namespace {
 
 using namespace test;
 
-const QString Sans = QStringLiteral("DejaVu Sans");
 const QString Mono = QStringLiteral("DejaVu Sans Mono");
 
 Ref<Font> face(const QString& family, const QString& style, double size = 12)
 {
     return Font::fontWithFamilyFace(family, style, size);
-}
-
-Ref<Dictionary> fieldRules(std::initializer_list<Ref<Dictionary>> rules)
-{
-    auto map = Dictionary::create();
-    for (const auto& r : rules)
-        map->setObject(Value(r), r->stringForKey(RuleFormat));
-    return map;
 }
 
 Ref<Font> composedFont(const Ref<Dictionary>& rules, const Ref<Font>& start)

@@ -15,19 +15,9 @@ namespace {
 
 using namespace test;
 
-const QString Sans = QStringLiteral("DejaVu Sans");
-
-Ref<Font> face(const QString& style, double size = 12)
+Ref<Font> sansFace(const QString& style, double size = 12)
 {
     return Font::fontWithFamilyFace(Sans, style, size);
-}
-
-Ref<Dictionary> fieldRules(std::initializer_list<Ref<Dictionary>> rules)
-{
-    auto map = Dictionary::create();
-    for (const auto& r : rules)
-        map->setObject(Value(r), r->stringForKey(RuleFormat));
-    return map;
 }
 
 Ref<Dictionary> withKey(Ref<Dictionary> r, const QString& key, const Value& value)
@@ -169,9 +159,9 @@ TEST_F(TextRestyling, FontsFollowOnlyWhereTheyStillLookLikeThePreviousDefaults)
     // Sizes: runs of exactly the previous size change; 18 set by hand stays; the fontless run
     // counts as the new defaults' font.
     {
-        auto string = text(face("Book", 12), face("Book", 18), face("Bold", 12));
+        auto string = text(sansFace("Book", 12), sansFace("Book", 18), sansFace("Bold", 12));
         changeTextAttributesWithDiffDict(*string, fieldRules({rule(FormatFontSize, 14)}),
-            defaults(face("Book", 12)), defaults(face("Book", 12)));
+            defaults(sansFace("Book", 12)), defaults(sansFace("Book", 12)));
         EXPECT_EQ(fontAt(*string, 0)->pointSize(), 14);
         EXPECT_EQ(fontAt(*string, 2)->pointSize(), 14);
         EXPECT_EQ(fontAt(*string, 4)->pointSize(), 18);
@@ -180,16 +170,16 @@ TEST_F(TextRestyling, FontsFollowOnlyWhereTheyStillLookLikeThePreviousDefaults)
     }
     // A fractional size is kept; a size below one point becomes one point.
     for (const auto& [value, expected] : std::vector<std::pair<double, double>> {{10.5, 10.5}, {0.2, 1}}) {
-        auto string = text(face("Book", 12), face("Book", 12), face("Book", 12));
+        auto string = text(sansFace("Book", 12), sansFace("Book", 12), sansFace("Book", 12));
         changeTextAttributesWithDiffDict(
-            *string, fieldRules({rule(FormatFontSize, value)}), defaults(face("Book", 12)), nullptr);
+            *string, fieldRules({rule(FormatFontSize, value)}), defaults(sansFace("Book", 12)), nullptr);
         EXPECT_DOUBLE_EQ(fontAt(*string, 2)->pointSize(), expected);
     }
     // Bold to italic (mask 5): runs at least bold lose bold and gain italic; plain runs stay plain.
     {
-        auto string = text(face("Bold"), face("Book"), face("Bold Oblique"));
+        auto string = text(sansFace("Bold"), sansFace("Book"), sansFace("Bold Oblique"));
         changeTextAttributesWithDiffDict(*string, fieldRules({rule(FormatFontStyle, 5)}),
-            defaults(face("Oblique")), defaults(face("Bold")));
+            defaults(sansFace("Oblique")), defaults(sansFace("Bold")));
         EXPECT_FALSE(fontAt(*string, 2)->isBold());
         EXPECT_TRUE(fontAt(*string, 2)->isItalic());
         EXPECT_FALSE(fontAt(*string, 4)->isBold());
@@ -199,9 +189,9 @@ TEST_F(TextRestyling, FontsFollowOnlyWhereTheyStillLookLikeThePreviousDefaults)
     }
     // Bold to plain takes bold and italic off every run that is at least bold.
     {
-        auto string = text(face("Bold"), face("Oblique"), face("Bold Oblique"));
+        auto string = text(sansFace("Bold"), sansFace("Oblique"), sansFace("Bold Oblique"));
         changeTextAttributesWithDiffDict(*string, fieldRules({rule(FormatFontStyle, PlainFontStyle)}),
-            defaults(face("Book")), defaults(face("Bold")));
+            defaults(sansFace("Book")), defaults(sansFace("Bold")));
         EXPECT_EQ(fontAt(*string, 2)->faceName(), QStringLiteral("Book"));
         EXPECT_TRUE(fontAt(*string, 4)->isItalic()) << "not bold: left alone";
         EXPECT_FALSE(fontAt(*string, 6)->isBold());
@@ -209,18 +199,18 @@ TEST_F(TextRestyling, FontsFollowOnlyWhereTheyStillLookLikeThePreviousDefaults)
     }
     // Weight: runs of exactly the previous weight.
     {
-        auto string = text(face("Book"), face("Bold"), face("Book"));
+        auto string = text(sansFace("Book"), sansFace("Bold"), sansFace("Book"));
         changeTextAttributesWithDiffDict(
-            *string, fieldRules({rule(FormatFontWeight, 9)}), defaults(face("Bold")), defaults(face("Book")));
+            *string, fieldRules({rule(FormatFontWeight, 9)}), defaults(sansFace("Bold")), defaults(sansFace("Book")));
         EXPECT_TRUE(fontAt(*string, 2)->isBold());
         EXPECT_TRUE(fontAt(*string, 6)->isBold());
     }
     // A new face replaces runs in the previous face only, and skips the style step.
     {
-        auto string = text(face("Book"), face("Oblique"), face("Book"));
+        auto string = text(sansFace("Book"), sansFace("Oblique"), sansFace("Book"));
         changeTextAttributesWithDiffDict(*string,
             fieldRules({rule(FormatFontFamily, "DejaVuSans-Bold"), rule(FormatFontStyle, 1)}),
-            defaults(face("Bold")), defaults(face("Book")));
+            defaults(sansFace("Bold")), defaults(sansFace("Book")));
         EXPECT_EQ(fontAt(*string, 2)->faceName(), QStringLiteral("Bold"));
         EXPECT_FALSE(fontAt(*string, 2)->isItalic());
         EXPECT_EQ(fontAt(*string, 4)->faceName(), QStringLiteral("Oblique"));
@@ -244,22 +234,22 @@ TEST_F(TextRestyling, ColoursFollowTheirReferenceAndResetsRemoveThem)
     // Black to blue, previous defaults without a colour: uncoloured and black runs follow, red stays.
     auto string = colouredText();
     changeTextAttributesWithDiffDict(
-        *string, fieldRules({rule(FormatTextColor, blue)}), defaults(face("Book")), defaults(face("Book")));
+        *string, fieldRules({rule(FormatTextColor, blue)}), defaults(sansFace("Book")), defaults(sansFace("Book")));
     EXPECT_TRUE(isSameColor(colourAt(*string, 0), blue));
     EXPECT_TRUE(isSameColor(colourAt(*string, 5), red));
     EXPECT_TRUE(isSameColor(colourAt(*string, 8), blue));
     // Removing the rule: runs of the previous default colour lose the attribute.
     const Ref<Dictionary> reset
         = diffBetweenTwoTextAttributes(nullptr, fieldRules({rule(FormatTextColor, blue)}));
-    changeTextAttributesWithDiffDict(*string, reset, defaults(face("Book")),
-        defaults(face("Book"), {{ForegroundColorAttributeName, Value(blue)}}));
+    changeTextAttributesWithDiffDict(*string, reset, defaults(sansFace("Book")),
+        defaults(sansFace("Book"), {{ForegroundColorAttributeName, Value(blue)}}));
     EXPECT_FALSE(colourAt(*string, 0));
     EXPECT_TRUE(isSameColor(colourAt(*string, 5), red));
     EXPECT_FALSE(colourAt(*string, 8));
     // Background colours count a run without one as clear.
     auto background = AttributedString::create(QStringLiteral("abc"));
     changeTextAttributesWithDiffDict(
-        *background, fieldRules({rule(FormatTextBackgroundColor, red)}), defaults(face("Book")), nullptr);
+        *background, fieldRules({rule(FormatTextBackgroundColor, red)}), defaults(sansFace("Book")), nullptr);
     EXPECT_TRUE(isSameColor(background->attributeAtIndex(BackgroundColorAttributeName, 1).as<Color>(), red));
 }
 
@@ -288,7 +278,7 @@ TEST_F(TextRestyling, ParagraphSettings)
     {
         auto string = paragraphText();
         changeTextAttributesWithDiffDict(*string, fieldRules({rule(FormatTextIndent, 20.0)}),
-            defaults(face("Book")), defaults(face("Book")));
+            defaults(sansFace("Book")), defaults(sansFace("Book")));
         ASSERT_TRUE(styleAt(*string, 0));
         EXPECT_EQ(styleAt(*string, 0)->firstLineHeadIndent(), 20) << "no style counts as the default";
         EXPECT_EQ(styleAt(*string, 3)->firstLineHeadIndent(), 10);
@@ -299,7 +289,7 @@ TEST_F(TextRestyling, ParagraphSettings)
         // Alignment: the reference is the default's (natural), but a run without a style counts as left.
         auto string = paragraphText();
         changeTextAttributesWithDiffDict(
-            *string, fieldRules({rule(FormatTextAlign, 3)}), defaults(face("Book")), defaults(face("Book")));
+            *string, fieldRules({rule(FormatTextAlign, 3)}), defaults(sansFace("Book")), defaults(sansFace("Book")));
         EXPECT_FALSE(styleAt(*string, 0));
         EXPECT_EQ(styleAt(*string, 3)->alignment(), TextAlignment::Center);
         EXPECT_EQ(styleAt(*string, 6)->alignment(), TextAlignment::Justified);
@@ -308,7 +298,7 @@ TEST_F(TextRestyling, ParagraphSettings)
         auto string = paragraphText();
         changeTextAttributesWithDiffDict(*string,
             fieldRules({rule(FormatTabStops, tabs({50})), rule(FormatLineHeight, 1.5)}),
-            defaults(face("Book")), nullptr);
+            defaults(sansFace("Book")), nullptr);
         EXPECT_EQ(styleAt(*string, 0)->tabStops()->count(), 1);
         EXPECT_EQ(styleAt(*string, 3)->tabStops()->count(), 1);
         EXPECT_EQ(styleAt(*string, 6)->lineHeightMultiple(), 1.5);
@@ -322,8 +312,8 @@ TEST_F(TextRestyling, ParagraphSettings)
         ASSERT_TRUE(difference);
         Ref<ParagraphStyle> previous = ParagraphStyle::create();
         previous->setFirstLineHeadIndent(10);
-        changeTextAttributesWithDiffDict(*string, difference, defaults(face("Book")),
-            defaults(face("Book"), {{ParagraphStyleAttributeName, Value(previous)}}));
+        changeTextAttributesWithDiffDict(*string, difference, defaults(sansFace("Book")),
+            defaults(sansFace("Book"), {{ParagraphStyleAttributeName, Value(previous)}}));
         EXPECT_EQ(styleAt(*string, 3)->firstLineHeadIndent(), 10);
         EXPECT_FALSE(styleAt(*string, 0));
     }
@@ -331,11 +321,11 @@ TEST_F(TextRestyling, ParagraphSettings)
 
 TEST_F(TextRestyling, TextStyleReplacesRunsThatEqualThePreviousDefaults)
 {
-    const Ref<Dictionary> previous = defaults(face("Book"));
+    const Ref<Dictionary> previous = defaults(sansFace("Book"));
     auto string = AttributedString::create(QStringLiteral("defaultmine"), previous);
     string->addAttribute(UnderlineStyleAttributeName, Value(2), {7, 4});
     const Ref<Dictionary> style = Dictionary::create(
-        {{FontAttributeName, Value(face("Book"))}, {StrikethroughStyleAttributeName, Value(1)}});
+        {{FontAttributeName, Value(sansFace("Book"))}, {StrikethroughStyleAttributeName, Value(1)}});
     changeTextAttributesWithDiffDict(*string, fieldRules({rule(FormatTextStyle, style)}), previous, previous);
     EXPECT_EQ(string->attributeAtIndex(StrikethroughStyleAttributeName, 0).toInt(), 1);
     EXPECT_TRUE(string->attributeAtIndex(StrikethroughStyleAttributeName, 8).isNil());

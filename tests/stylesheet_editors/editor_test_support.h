@@ -10,6 +10,7 @@
 #include "stylesheet/FilterManager.h"
 #include "stylesheet_editors/QUR_stylesheetRuleEditor.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,6 +71,12 @@ inline Ref<Dictionary> makeRule(const QString& format, const Value& value, int f
     return Dictionary::create(
         {{QStringLiteral("format"), Value(format)}, {QStringLiteral("value"), value},
             {QStringLiteral("level from"), Value(from)}, {QStringLiteral("level to"), Value(to)}});
+}
+
+inline void choose(QComboBox* popUp, int index)
+{
+    popUp->setCurrentIndex(index);
+    emit popUp->activated(index);
 }
 
 } // namespace ziv::test

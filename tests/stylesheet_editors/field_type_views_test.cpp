@@ -21,15 +21,10 @@
 #include <QTest>
 
 using namespace ziv;
+using ziv::test::choose;
 using ziv::test::EditorTest;
 
 namespace {
-
-void choose(QComboBox* popUp, int index)
-{
-    popUp->setCurrentIndex(index);
-    emit popUp->activated(index);
-}
 
 QStringList titles(QUR_popupView& view)
 {

@@ -31,6 +31,7 @@
 #include <QTest>
 
 using namespace ziv;
+using ziv::test::choose;
 using ziv::test::editorString;
 using ziv::test::makeRule;
 using ziv::test::runRuleEditor;
@@ -38,12 +39,6 @@ using ziv::test::runRuleEditor;
 namespace {
 
 using RuleEditor = ziv::test::EditorTest;
-
-void choose(QComboBox* popUp, int index)
-{
-    popUp->setCurrentIndex(index);
-    emit popUp->activated(index);
-}
 
 void setLength(QUR_lengthInputView* view, const QString& text)
 {

@@ -14,7 +14,7 @@ using namespace ziv;
 
 namespace {
 
-Ref<Dictionary> rule(const char* format, const Value& value)
+Ref<Dictionary> defaultLevelRule(const char* format, const Value& value)
 {
     Ref<Dictionary> rule = defaultRuleWithTypeAndLevels(QString::fromLatin1(format), 0, 0);
     rule->setObject(value, QStringLiteral("value"));
@@ -25,7 +25,7 @@ Ref<Dictionary> fieldWith(std::initializer_list<std::pair<const char*, Value>> r
 {
     Ref<Dictionary> field = Dictionary::create();
     for (const auto& [format, value] : rules)
-        field->setObject(Value(rule(format, value)), QString::fromLatin1(format));
+        field->setObject(Value(defaultLevelRule(format, value)), QString::fromLatin1(format));
     return field;
 }
 

@@ -16,6 +16,7 @@
 #include <QTest>
 
 using namespace ziv;
+using ziv::test::choose;
 using ziv::test::EditorTest;
 
 namespace {
@@ -26,12 +27,6 @@ void typeInto(QLineEdit* field, const QString& text)
     field->selectAll();
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
-}
-
-void choose(QComboBox* popUp, int index)
-{
-    popUp->setCurrentIndex(index);
-    emit popUp->activated(index);
 }
 
 } // namespace

@@ -10,9 +10,9 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportHtml");
+const QString kHtmlExportClassName = QStringLiteral("DocumentExportHtml");
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> htmlExportControls()
 {
     PluginOptionControl notes;
     notes.key = kHtmlIncludesNotesKey;
@@ -51,13 +51,13 @@ QString stringForPlainHtmlFromAttributedString(
 
 DocumentExportHtml::DocumentExportHtml()
     : DocumentPluginWithOptions(
-        kClassName, Dictionary::create({{kHtmlIncludesNotesKey, true}}), exportControls())
+        kHtmlExportClassName, Dictionary::create({{kHtmlIncludesNotesKey, true}}), htmlExportControls())
 {
 }
 
 QString DocumentExportHtml::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("HTML"));
+    return localizedDisplayName(kHtmlExportClassName, QStringLiteral("HTML"));
 }
 
 QString DocumentExportHtml::pageText(const QString& folder, const QString& title,

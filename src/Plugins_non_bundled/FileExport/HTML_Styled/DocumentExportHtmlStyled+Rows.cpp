@@ -4,6 +4,7 @@
 // page breaks while pages are split.
 #include "Plugins_non_bundled/FileExport/HTML_Styled/DocumentExportHtmlStyled.h"
 
+#include "Plugins_non_bundled/PluginsShared.h"
 #include "Plugins_non_bundled/toolbox_import_export.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
@@ -25,15 +26,6 @@ void line(QString& text, int depth, const QString& content)
 QString escaped(const QString& text)
 {
     return stringByEncodingXmlStandardFive(text);
-}
-
-Ref<AttributedString> attributedOf(const Value& value)
-{
-    if (const auto text = value.as<AttributedString>())
-        return text;
-    if (value.isString())
-        return AttributedString::create(value.toString());
-    return nullptr;
 }
 
 QString pixels(double value)

@@ -4,6 +4,7 @@
 // becomes markup; the stylesheet's look reaches the page through the item's CSS.
 #include "Plugins_non_bundled/FileExport/HTML_Styled/DocumentExportHtmlStyled.h"
 
+#include "Plugins_non_bundled/PluginsShared.h"
 #include "Plugins_non_bundled/toolbox_import_export.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
@@ -49,11 +50,6 @@ QString fieldOfPointer(const Ref<Dictionary>& pointer)
     const QString field
         = pointer->objectForKey(kField).isString() ? pointer->stringForKey(kField) : QString();
     return field.isEmpty() ? FieldItem : field;
-}
-
-unsigned component(double value)
-{
-    return unsigned(std::clamp(value, 0.0, 1.0) * 255.0);
 }
 
 QString hexOfColor(const Ref<Color>& color)

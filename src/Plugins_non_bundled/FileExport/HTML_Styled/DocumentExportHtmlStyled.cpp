@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/FileExport/HTML_Styled/DocumentExportHtmlStyled.h"
 
 #include "Plugins_non_bundled/FileExport/HTML/HtmlExportFolder.h"
+#include "Plugins_non_bundled/PluginsShared.h"
 #include "Plugins_non_bundled/toolbox_import_export.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
@@ -14,7 +15,7 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportHtmlStyled");
+const QString kHtmlStyledExportClassName = QStringLiteral("DocumentExportHtmlStyled");
 const QString kDoctype
     = QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n");
 const QString kContentType
@@ -42,7 +43,7 @@ const char* const kMenuCss = "body {\n"
                              "\ttext-decoration: underline;\n"
                              "}\n";
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> htmlStyledExportControls()
 {
     auto boolean = [](const QString& key, const QString& title) {
         PluginOptionControl control;
@@ -55,11 +56,6 @@ std::vector<PluginOptionControl> exportControls()
     return {boolean(kStyledHtmlIncludesNotesKey, QStringLiteral("Include comments")),
         boolean(kStyledHtmlClickToSaveImageKey, QStringLiteral("Link pictures to their full-size files")),
         boolean(kStyledHtmlPageBreakKey, QStringLiteral("Start a new page at page breaks")), frames};
-}
-
-unsigned component(double value)
-{
-    return unsigned(std::clamp(value, 0.0, 1.0) * 255.0);
 }
 
 QString hexOf(const Ref<Color>& color, bool convert = true)
@@ -88,7 +84,7 @@ Grid gridOf(const Ref<Dictionary>& attributes, const QString& name)
     return grid;
 }
 
-void rule(QString& css, const QString& selector, const QStringList& declarations)
+void cssRule(QString& css, const QString& selector, const QStringList& declarations)
 {
     css += selector + QStringLiteral(" {\n");
     for (const QString& declaration : declarations)
@@ -103,28 +99,19 @@ QStringList border(const QString& side, const Grid& grid)
         QStringLiteral("border-%1-color: %2;").arg(side, grid.color)};
 }
 
-Ref<AttributedString> attributedOf(const Value& value)
-{
-    if (const auto text = value.as<AttributedString>())
-        return text;
-    if (value.isString())
-        return AttributedString::create(value.toString());
-    return nullptr;
-}
-
 } // namespace
 
 DocumentExportHtmlStyled::DocumentExportHtmlStyled()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kHtmlStyledExportClassName,
         Dictionary::create({{kStyledHtmlIncludesNotesKey, true}, {kStyledHtmlClickToSaveImageKey, false},
             {kStyledHtmlPageBreakKey, true}, {kStyledHtmlCreateFrameKey, true}}),
-        exportControls())
+        htmlStyledExportControls())
 {
 }
 
 QString DocumentExportHtmlStyled::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("HTML with Styles"));
+    return localizedDisplayName(kHtmlStyledExportClassName, QStringLiteral("HTML with Styles"));
 }
 
 QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attributes,
@@ -143,17 +130,17 @@ QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attrib
     if (const auto background
         = attributes->objectForKey(QStringLiteral("document.background_color")).as<Color>())
         body << QStringLiteral("background-color: %1;").arg(hexOf(background));
-    rule(css, QStringLiteral("body"), body);
-    rule(css, QStringLiteral(".text"),
+    cssRule(css, QStringLiteral("body"), body);
+    cssRule(css, QStringLiteral(".text"),
         {QStringLiteral("padding-left: 5px;"), QStringLiteral("padding-right: 5px;")});
-    rule(css, QStringLiteral(".checkbox"), {});
-    rule(css, QStringLiteral(".tab"),
+    cssRule(css, QStringLiteral(".checkbox"), {});
+    cssRule(css, QStringLiteral(".tab"),
         {QStringLiteral("letter-spacing: 2em;"), QStringLiteral("white-space: pre;")});
-    rule(css, QStringLiteral(".top_item"),
+    cssRule(css, QStringLiteral(".top_item"),
         columnHorizontal.shown ? border(QStringLiteral("top"), columnHorizontal) : QStringList());
-    rule(css, QStringLiteral(".leftmost_column_header"),
+    cssRule(css, QStringLiteral(".leftmost_column_header"),
         several && headerVertical.shown ? border(QStringLiteral("left"), headerVertical) : QStringList());
-    rule(css, QStringLiteral(".leftmost_column"),
+    cssRule(css, QStringLiteral(".leftmost_column"),
         verticalLines ? border(QStringLiteral("left"), columnVertical) : QStringList());
 
     double totalWidth = 0;
@@ -173,7 +160,7 @@ QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attrib
             const double width = column ? column->objectForKey(QStringLiteral("width")).toDouble() : 0;
             common << QString::asprintf("width: %.0f%%;", totalWidth > 0 ? width * 100.0 / totalWidth : 0.0);
         }
-        rule(css, QStringLiteral("col#c_%1").arg(identifier), common);
+        cssRule(css, QStringLiteral("col#c_%1").arg(identifier), common);
         css += QStringLiteral("/* header */\n");
         QStringList header {QStringLiteral("text-align: left;")};
         if (headerBackground)
@@ -186,19 +173,19 @@ QString DocumentExportHtmlStyled::sharedStyleSheet(const Ref<Dictionary>& attrib
                    << QStringLiteral("border-bottom-color: %1;").arg(headerHorizontal.color);
         if (several && headerVertical.shown)
             header << border(QStringLiteral("right"), headerVertical);
-        rule(css, QStringLiteral(".ch_%1").arg(identifier), header);
+        cssRule(css, QStringLiteral(".ch_%1").arg(identifier), header);
         css += QStringLiteral("/* body */\n");
         QStringList cell;
         if (columnHorizontal.shown)
             cell << border(QStringLiteral("bottom"), columnHorizontal);
         if (verticalLines)
             cell << border(QStringLiteral("right"), columnVertical);
-        rule(css, QStringLiteral(".c_%1").arg(identifier), cell);
+        cssRule(css, QStringLiteral(".c_%1").arg(identifier), cell);
     }
     if (attributes->boolForKey(QStringLiteral("document.use_alternating_row_colors"))) {
         css += QStringLiteral("/* alternating row colors --------------------------------------- */\n\n");
         for (int row : {0, 1})
-            rule(css, QStringLiteral(".alt_row_%1").arg(row + 1),
+            cssRule(css, QStringLiteral(".alt_row_%1").arg(row + 1),
                 {QStringLiteral("background: %1;")
                         .arg(hexOf(
                             attributes->objectForKey(QStringLiteral("_alternating row color %1").arg(row))

@@ -9,7 +9,7 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportOpml");
+const QString kOpmlExportClassName = QStringLiteral("DocumentExportOpml");
 
 std::vector<PluginOptionControl> opmlControls()
 {
@@ -45,7 +45,7 @@ QString opml_export_stringFromColor(const Ref<Color>& color)
 }
 
 DocumentExportOpml::DocumentExportOpml()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kOpmlExportClassName,
           Dictionary::create({{kOpmlIncludesItemPropertiesKey, true}, {kOpmlVisibleColumnsOnlyKey, false}}),
           opmlControls(), true)
     , _attributeNameTable(Dictionary::create())
@@ -54,7 +54,7 @@ DocumentExportOpml::DocumentExportOpml()
 
 QString DocumentExportOpml::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("OPML"));
+    return localizedDisplayName(kOpmlExportClassName, QStringLiteral("OPML"));
 }
 
 void DocumentExportOpml::createAttributeNameTable(const Ref<Array>& columns)

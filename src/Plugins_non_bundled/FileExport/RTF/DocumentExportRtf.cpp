@@ -23,7 +23,7 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportRtf");
+const QString kRtfExportClassName = QStringLiteral("DocumentExportRtf");
 
 // The keys of the document's page set-up, as it is saved with the document.
 const QString kPaperWidthKey = QStringLiteral("paper width");
@@ -34,7 +34,7 @@ const QString kRightMarginKey = QStringLiteral("right margin");
 const QString kTopMarginKey = QStringLiteral("top margin");
 const QString kBottomMarginKey = QStringLiteral("bottom margin");
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> rtfExportControls()
 {
     PluginOptionControl rtfd;
     rtfd.key = kRtfSaveAsRtfdKey;
@@ -259,16 +259,16 @@ bool rtf_writeExport(const QString& path, const AttributedString& text, const Re
 // The plug-in
 
 DocumentExportRtf::DocumentExportRtf()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kRtfExportClassName,
         Dictionary::create(
             {{kRtfSaveAsRtfdKey, true}, {kRtfIncludesLabelsKey, true}, {kRtfIncludesNotesKey, true}}),
-        exportControls())
+        rtfExportControls())
 {
 }
 
 QString DocumentExportRtf::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("RTF"));
+    return localizedDisplayName(kRtfExportClassName, QStringLiteral("RTF"));
 }
 
 QString DocumentExportRtf::extension() const

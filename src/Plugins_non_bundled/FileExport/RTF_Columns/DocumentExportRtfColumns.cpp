@@ -12,9 +12,9 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportRtfColumns");
+const QString kRtfColumnsExportClassName = QStringLiteral("DocumentExportRtfColumns");
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> rtfColumnsExportControls()
 {
     auto option = [](const QString& key, const QString& title) {
         PluginOptionControl control;
@@ -44,17 +44,17 @@ Ref<AttributedString> mutableTextOf(const Value& value)
 } // namespace
 
 DocumentExportRtfColumns::DocumentExportRtfColumns()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kRtfColumnsExportClassName,
         Dictionary::create({{kRtfColumnsIncludesLabelsKey, true}, {kRtfColumnsIncludesCommentsKey, true},
             {kRtfColumnsIncludesHeaderKey, true}, {kRtfColumnsUseColumnWidthsKey, false},
             {kRtfColumnsExportColumnsKey, false}}),
-        exportControls())
+        rtfColumnsExportControls())
 {
 }
 
 QString DocumentExportRtfColumns::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("RTF in Columns"));
+    return localizedDisplayName(kRtfColumnsExportClassName, QStringLiteral("RTF in Columns"));
 }
 
 QString DocumentExportRtfColumns::extension() const

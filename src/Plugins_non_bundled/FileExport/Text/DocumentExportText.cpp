@@ -9,9 +9,9 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportText");
+const QString kTextExportClassName = QStringLiteral("DocumentExportText");
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> textExportControls()
 {
     std::vector<PluginOptionControl> controls {textEncodingControl()};
     for (PluginOptionControl& control : textIndentationControls(kTextExportIndentKey,
@@ -73,18 +73,18 @@ std::vector<PluginOptionControl> textIndentationControls(
 }
 
 DocumentExportText::DocumentExportText()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kTextExportClassName,
         Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
             {kTextExportIndentKey, true}, {kTextTypeOfPrecedingStringKey, 0}, {kTextNumberOfSpacesKey, 4},
             {kTextIncludesNotesKey, true}, {kTextIncludesLabelsKey, true},
             {QStringLiteral("save as QUR text"), false}}),
-        exportControls())
+        textExportControls())
 {
 }
 
 QString DocumentExportText::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("Text"));
+    return localizedDisplayName(kTextExportClassName, QStringLiteral("Text"));
 }
 
 QString DocumentExportText::outlineText(

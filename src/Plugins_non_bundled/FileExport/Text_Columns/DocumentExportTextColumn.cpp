@@ -16,7 +16,7 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportTextColumn");
+const QString kTextColumnExportClassName = QStringLiteral("DocumentExportTextColumn");
 constexpr double kPointsPerCell = 7.0;
 constexpr int kMeasuringSize = 14;
 
@@ -26,7 +26,7 @@ QString userFixedPitchFontName()
     return font ? font->fontName() : QString();
 }
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> textColumnExportControls()
 {
     auto boolean = [](const QString& key, const QString& title) {
         PluginOptionControl control;
@@ -76,7 +76,7 @@ QString plainTextOf(const Value& value)
     return importExportPlainTextOfValue(value);
 }
 
-bool isLineBreak(char32_t c)
+bool isLineBreakCodePoint(char32_t c)
 {
     return c == 0x0A || c == 0x0D || c == 0x2028 || c == 0x2029;
 }
@@ -162,7 +162,7 @@ QStringList text_export_componentsSplittingStringInWidth(
     };
     for (qsizetype index = 0; index < expanded.size();) {
         const char32_t c = nextCodePoint(expanded, index);
-        if (isLineBreak(c)) {
+        if (isLineBreakCodePoint(c)) {
             store();
             lineOpen = true;
             continue;
@@ -198,20 +198,20 @@ struct DocumentExportTextColumn::Run {
 };
 
 DocumentExportTextColumn::DocumentExportTextColumn()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kTextColumnExportClassName,
         Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
             {kTextColumnFontKey, userFixedPitchFontName()}, {kTextColumnSpacesForTabKey, 4},
             {kTextColumnIndentKey, true}, {kTextColumnSpacesPerLevelKey, 4},
             {kTextColumnIncludesCommentsKey, true}, {kTextColumnIncludesLabelsKey, true},
             {kTextColumnIncludesHeadersKey, true}, {kTextColumnSeparatorKey, QStringLiteral("|")},
             {kTextColumnSpecifyWidthKey, false}, {kTextColumnSpecifyColumnsKey, false}}),
-        exportControls())
+        textColumnExportControls())
 {
 }
 
 QString DocumentExportTextColumn::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("Text in Fixed-Width Columns"));
+    return localizedDisplayName(kTextColumnExportClassName, QStringLiteral("Text in Fixed-Width Columns"));
 }
 
 QStringList DocumentExportTextColumn::fixedPitchFontNames()

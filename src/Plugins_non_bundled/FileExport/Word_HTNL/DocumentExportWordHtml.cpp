@@ -17,9 +17,9 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportWordHtml");
+const QString kWordHtmlExportClassName = QStringLiteral("DocumentExportWordHtml");
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> wordHtmlExportControls()
 {
     PluginOptionControl notes;
     notes.key = kWordHtmlIncludesNotesKey;
@@ -30,7 +30,7 @@ std::vector<PluginOptionControl> exportControls()
     return {notes, images};
 }
 
-QString hexOfColor(const Value& value)
+QString hexOfColorValue(const Value& value)
 {
     return word_hexStringFromColor(value.as<Color>());
 }
@@ -295,13 +295,13 @@ QString documentHead(const QString& base, const Ref<Dictionary>& attributes, con
 } // namespace
 
 DocumentExportWordHtml::DocumentExportWordHtml()
-    : DocumentPluginWithOptions(kClassName, Dictionary::create({{kWordHtmlIncludesNotesKey, true}}), exportControls())
+    : DocumentPluginWithOptions(kWordHtmlExportClassName, Dictionary::create({{kWordHtmlIncludesNotesKey, true}}), wordHtmlExportControls())
 {
 }
 
 QString DocumentExportWordHtml::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("Word HTML"));
+    return localizedDisplayName(kWordHtmlExportClassName, QStringLiteral("Word HTML"));
 }
 
 QString DocumentExportWordHtml::exportFolderForPath(const QString& path)
@@ -420,15 +420,15 @@ bool DocumentExportWordHtml::writeFolder(const QString& folder, const QString& f
     texts.css = QStringLiteral("body {\n\tpadding: 0px;\n\tmargin: 0px;\n");
     if (attributes && attributes->objectForKey(QStringLiteral("document.background_color")).as<Color>())
         texts.css += QStringLiteral("\tbackground-color: #")
-            + hexOfColor(attributes->objectForKey(QStringLiteral("document.background_color")));
+            + hexOfColorValue(attributes->objectForKey(QStringLiteral("document.background_color")));
     texts.css += QStringLiteral("}\n\n");
     ADVANCED_LOG("[Word HTML export] 4");
     if (attributes && attributes->boolForKey(QStringLiteral("document.use_alternating_row_colors"))) {
         texts.css += QStringLiteral("/* alternating row colors --------------------------------------- */\n\n");
         texts.css += QStringLiteral(".alt_row_1 {\n\tbackground: #%1;\n}\n\n")
-                         .arg(hexOfColor(attributes->objectForKey(QStringLiteral("_alternating row color 0"))));
+                         .arg(hexOfColorValue(attributes->objectForKey(QStringLiteral("_alternating row color 0"))));
         texts.css += QStringLiteral(".alt_row_2 {\n\tbackground: #%1;\n}\n\n")
-                         .arg(hexOfColor(attributes->objectForKey(QStringLiteral("_alternating row color 1"))));
+                         .arg(hexOfColorValue(attributes->objectForKey(QStringLiteral("_alternating row color 1"))));
     }
 
     ADVANCED_LOG("[Word HTML export] 5");

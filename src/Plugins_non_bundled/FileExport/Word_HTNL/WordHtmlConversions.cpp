@@ -1,5 +1,6 @@
 #include "Plugins_non_bundled/FileExport/Word_HTNL/WordHtmlConversions.h"
 
+#include "Plugins_non_bundled/PluginsShared.h"
 #include "Plugins_non_bundled/toolbox_import_export.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/text/AttributedString.h"
@@ -26,14 +27,6 @@
 namespace ziv {
 
 namespace {
-
-const QString kImageFileAttributeName = QStringLiteral("QUR image file attribute name");
-
-QString withoutExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.left(dot) : name;
-}
 
 // Not atomic: a rendering or copy that cannot be written is not reported, the markup names it
 // all the same.

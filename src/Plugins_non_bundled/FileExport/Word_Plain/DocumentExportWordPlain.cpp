@@ -14,10 +14,10 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportWordPlain");
+const QString kWordPlainExportClassName = QStringLiteral("DocumentExportWordPlain");
 const QString kFieldBackgroundColor = QStringLiteral("field background color");
 
-std::vector<PluginOptionControl> exportControls()
+std::vector<PluginOptionControl> wordPlainExportControls()
 {
     PluginOptionControl labels;
     labels.key = kWordPlainIncludesLabelsKey;
@@ -34,7 +34,7 @@ std::vector<PluginOptionControl> exportControls()
     return {labels, notes, format};
 }
 
-Ref<AttributedString> attributedValue(const Value& value)
+Ref<AttributedString> attributedTextOf(const Value& value)
 {
     if (const auto text = value.as<AttributedString>())
         return text;
@@ -59,16 +59,16 @@ QRectF rectOf(const Ref<Dictionary>& item, const QString& key)
 } // namespace
 
 DocumentExportWordPlain::DocumentExportWordPlain()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kWordPlainExportClassName,
         Dictionary::create({{kWordPlainIncludesLabelsKey, true}, {kWordPlainIncludesNotesKey, true},
             {kWordPlainFormatKey, 0}}),
-        exportControls())
+        wordPlainExportControls())
 {
 }
 
 QString DocumentExportWordPlain::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("Word Document"));
+    return localizedDisplayName(kWordPlainExportClassName, QStringLiteral("Word Document"));
 }
 
 WordProcessingFormat DocumentExportWordPlain::formatAtIndex(int index)
@@ -193,7 +193,7 @@ void DocumentExportWordPlain::recursiveCreateTextWithString(AttributedString& ou
 
         Ref<AttributedString> paragraph = AttributedString::create();
         if (labels) {
-            if (const Ref<AttributedString> label = attributedValue(ziv::objectForKey(KeyValue, FieldLabel, item))) {
+            if (const Ref<AttributedString> label = attributedTextOf(ziv::objectForKey(KeyValue, FieldLabel, item))) {
                 Ref<AttributedString> copy = label->mutableCopy();
                 Ref<ParagraphStyle> style = ParagraphStyle::create();
                 style->setAlignment(TextAlignment::Left);
@@ -204,7 +204,7 @@ void DocumentExportWordPlain::recursiveCreateTextWithString(AttributedString& ou
             }
         }
         Ref<AttributedString> text = AttributedString::create();
-        if (const Ref<AttributedString> value = attributedValue(ziv::objectForKey(KeyValue, FieldText, item));
+        if (const Ref<AttributedString> value = attributedTextOf(ziv::objectForKey(KeyValue, FieldText, item));
             value && value->length() > 0)
             text->appendAttributedString(*value);
         text->appendAttributedString(*AttributedString::create(QStringLiteral("\n")));
@@ -214,7 +214,7 @@ void DocumentExportWordPlain::recursiveCreateTextWithString(AttributedString& ou
         output.appendAttributedString(*paragraph);
 
         if (notes) {
-            const Ref<AttributedString> comment = attributedValue(ziv::objectForKey(KeyValue, FieldComment, item));
+            const Ref<AttributedString> comment = attributedTextOf(ziv::objectForKey(KeyValue, FieldComment, item));
             if (comment && comment->length() > 0) {
                 Ref<AttributedString> copy = comment->mutableCopy();
                 const QRectF commentFrame = rectOf(item, QStringLiteral("comment frame"));

@@ -9,7 +9,7 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentExportXml");
+const QString kXmlExportClassName = QStringLiteral("DocumentExportXml");
 
 Ref<Dictionary> itemOfNode(const Ref<Dictionary>& node, const Ref<Dictionary>& items)
 {
@@ -82,7 +82,7 @@ DocumentExportXml::DocumentExportXml()
 
 QString DocumentExportXml::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("Raw XML"));
+    return localizedDisplayName(kXmlExportClassName, QStringLiteral("Raw XML"));
 }
 
 QByteArray DocumentExportXml::xmlData(const Ref<Dictionary>& givenItems, const Ref<Array>& outline)

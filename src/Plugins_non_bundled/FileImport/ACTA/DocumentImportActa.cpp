@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/FileImport/ACTA/DocumentImportActa.h"
 
 #include "Plugins_non_bundled/FileImport/ACTA/ActaReaders.h"
+#include "Plugins_non_bundled/PluginsShared.h"
 #include "Plugins_non_bundled/toolbox_import_export.h"
 #include "model/ModelKeys.h"
 #include "platform/files/FileWrapper.h"
@@ -22,7 +23,6 @@ namespace ziv {
 namespace {
 
 const QString kStyleSheets = QStringLiteral("style sheets");
-const QString kLevel = QStringLiteral("level");
 const QString kString = QStringLiteral("string");
 const QString kExpand = QStringLiteral("expand");
 

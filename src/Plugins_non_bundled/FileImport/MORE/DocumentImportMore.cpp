@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/FileImport/MORE/DocumentImportMore.h"
 
 #include "Plugins_non_bundled/FileImport/MORE/MoreReaders.h"
+#include "Plugins_non_bundled/PluginsShared.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
@@ -20,7 +21,6 @@ const QString kClones = QStringLiteral("clones");
 const QString kClone = QStringLiteral("clone");
 const QString kCloneOriginal = QStringLiteral("clone original item");
 const QString kDictionary = QStringLiteral("dictionary");
-const QString kLevel = QStringLiteral("level");
 
 enum : std::uint16_t {
     TopicShown = 0x0001,

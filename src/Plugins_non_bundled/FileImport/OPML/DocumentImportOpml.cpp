@@ -14,9 +14,9 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentImportOpml");
+const QString kOpmlImportClassName = QStringLiteral("DocumentImportOpml");
 
-std::vector<PluginOptionControl> importControls()
+std::vector<PluginOptionControl> opmlImportControls()
 {
     return {applyStylesheetControl()};
 }
@@ -55,13 +55,13 @@ Ref<Color> opml_import_colorFromString(const QString& string)
 
 DocumentImportOpml::DocumentImportOpml()
     : DocumentPluginWithOptions(
-        kClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), importControls())
+        kOpmlImportClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), opmlImportControls())
 {
 }
 
 QString DocumentImportOpml::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("OPML"));
+    return localizedDisplayName(kOpmlImportClassName, QStringLiteral("OPML"));
 }
 
 Ref<Dictionary> DocumentImportOpml::importFrom(const QString& path)

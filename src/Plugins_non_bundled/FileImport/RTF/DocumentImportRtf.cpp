@@ -17,7 +17,7 @@ namespace ziv {
 
 namespace {
 
-std::vector<PluginOptionControl> importControls()
+std::vector<PluginOptionControl> rtfImportControls()
 {
     PluginOptionControl indent;
     indent.key = kRichTextImportIndentKey;
@@ -96,7 +96,7 @@ DocumentImportRichText::DocumentImportRichText(const QString& className)
     : DocumentPluginWithOptions(className,
         Dictionary::create({{kRichTextImportIndentKey, true},
             {kRichTextImportTypeKey, kRichTextIndentByParagraphIndent}, {kRichTextImportSpacesKey, 4}}),
-        importControls())
+        rtfImportControls())
 {
 }
 

@@ -16,9 +16,9 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentImportText");
+const QString kTextImportClassName = QStringLiteral("DocumentImportText");
 
-std::vector<PluginOptionControl> importControls()
+std::vector<PluginOptionControl> textImportControls()
 {
     std::vector<PluginOptionControl> controls {textEncodingControl()};
     for (PluginOptionControl& control : textIndentationControls(kTextImportIndentKey,
@@ -42,17 +42,17 @@ bool isLineBreak(QChar c)
 } // namespace
 
 DocumentImportText::DocumentImportText()
-    : DocumentPluginWithOptions(kClassName,
+    : DocumentPluginWithOptions(kTextImportClassName,
         Dictionary::create({{kTextStringEncodingKey, Value(int(defaultCStringEncoding()))},
             {kTextImportIndentKey, true}, {kTextTypeOfPrecedingStringKey, 0}, {kTextNumberOfSpacesKey, 4},
             {kImportApplyStylesheetKey, true}}),
-        importControls())
+        textImportControls())
 {
 }
 
 QString DocumentImportText::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("Text"));
+    return localizedDisplayName(kTextImportClassName, QStringLiteral("Text"));
 }
 
 bool DocumentImportText::needsApplyDefaultStylesheet() const

@@ -18,9 +18,9 @@ namespace ziv {
 
 namespace {
 
-const QString kClassName = QStringLiteral("DocumentImportXml");
+const QString kXmlImportClassName = QStringLiteral("DocumentImportXml");
 
-std::vector<PluginOptionControl> importControls()
+std::vector<PluginOptionControl> xmlImportControls()
 {
     return {applyStylesheetControl()};
 }
@@ -104,13 +104,13 @@ QString xml_removePrecedingAndSucceedingSpacesFromString(const QString& string)
 
 DocumentImportXml::DocumentImportXml()
     : DocumentPluginWithOptions(
-        kClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), importControls())
+        kXmlImportClassName, Dictionary::create({{kImportApplyStylesheetKey, true}}), xmlImportControls())
 {
 }
 
 QString DocumentImportXml::displayName() const
 {
-    return localizedDisplayName(kClassName, QStringLiteral("XML"));
+    return localizedDisplayName(kXmlImportClassName, QStringLiteral("XML"));
 }
 
 bool DocumentImportXml::needsApplyDefaultStylesheet() const

@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/PreferencePanes/Document/PreferencePaneDocument.h"
 
 #include "Plugins_non_bundled/PreferencePanes/PreferenceControls.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencePanesShared.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "app/ApplicationDefaults.h"
 #include "platform/files/ApplicationFolders.h"
@@ -34,11 +35,6 @@
 namespace ziv {
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 const char* const kWhiteText = "[1.0000] [1.0000] [1.0000] [1.0000]";
 const char* const kBlueText = "[0.784314] [0.854902] [1.0000] [1.0000]";

@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/PreferencePanes/DragAndDrop/PreferencePaneDragAndDrop.h"
 
 #include "Plugins_non_bundled/PreferencePanes/PreferenceControls.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencePanesShared.h"
 #include "platform/services/UserDefaults.h"
 #include "toolbox/Colors.h"
 
@@ -16,11 +17,6 @@
 namespace ziv {
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 const std::vector<SwitchEntry>& draggingSwitches()
 {

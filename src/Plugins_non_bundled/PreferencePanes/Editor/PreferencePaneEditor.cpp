@@ -2,6 +2,7 @@
 
 #include "Plugins_non_bundled/PreferencePanes/FontAttributesView.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferenceControls.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencePanesShared.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
@@ -25,11 +26,6 @@
 namespace ziv {
 
 namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 // The delay slider counts tenths of a second.
 constexpr int kDelayTenthsMax = 30;

@@ -1,6 +1,7 @@
 #include "Plugins_non_bundled/PreferencePanes/Fonts/PreferencePaneFonts.h"
 
 #include "Plugins_non_bundled/PreferencePanes/FontAttributesView.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencePanesShared.h"
 #include "platform/services/PlatformLog.h"
 #include "platform/services/UserDefaults.h"
 #include "platform/values/Archiver.h"
@@ -18,7 +19,6 @@ namespace {
 const QString kFavoritesKey = QStringLiteral("global.favorite_text_attributes");
 const QString kOldFavoritesKey = QStringLiteral("global.favorite_font");
 const QString kConvertedKey = QStringLiteral("global.favorite_font_converted");
-const QString kName = QStringLiteral("name");
 const QString kTextAttributes = QStringLiteral("text attributes");
 
 Value unarchived(const Value& stored)

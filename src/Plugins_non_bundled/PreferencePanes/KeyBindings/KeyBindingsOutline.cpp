@@ -1,5 +1,6 @@
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingsOutline.h"
 
+#include "Plugins_non_bundled/PreferencePanes/PreferencePanesShared.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/PlatformLog.h"
 #include "platform/services/StringTables.h"
@@ -13,14 +14,6 @@
 #include <functional>
 
 namespace ziv::key_bindings {
-
-namespace {
-const QString kMenu = QStringLiteral("menu");
-const QString kEditor = QStringLiteral("editor");
-const QString kTitle = QStringLiteral("title");
-const QString kItems = QStringLiteral("items");
-const QString kKeySequences = QStringLiteral("key sequences");
-} // namespace
 
 QString editorTitle(const QString& name)
 {

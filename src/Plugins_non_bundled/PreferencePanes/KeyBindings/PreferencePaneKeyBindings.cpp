@@ -3,6 +3,7 @@
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/EditorKeyBindingsTable.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingSetFile.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingsOutline.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencePanesShared.h"
 #include "Plugins_non_bundled/PreferencePanes/PreferencesPanel.h"
 #include "app/ShortcutManager.h"
 #include "platform/actions/MenuItem.h"
@@ -36,12 +37,6 @@ namespace ziv {
 
 namespace {
 
-const QString kName = QStringLiteral("name");
-const QString kMenu = QStringLiteral("menu");
-const QString kEditor = QStringLiteral("editor");
-const QString kTitle = QStringLiteral("title");
-const QString kItems = QStringLiteral("items");
-const QString kKeySequences = QStringLiteral("key sequences");
 const QString kContext = QStringLiteral("context");
 const QString kKey = QStringLiteral("key");
 const QString kModifiers = QStringLiteral("modifiers");

@@ -2,6 +2,7 @@
 
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/EditorKeyBindingsTable.h"
 #include "Plugins_non_bundled/PreferencePanes/KeyBindings/KeyBindingsOutline.h"
+#include "Plugins_non_bundled/PreferencePanes/PreferencePanesShared.h"
 #include "app/ApplicationDefaults.h"
 #include "app/ShortcutManager.h"
 #include "app/ZivDocumentController.h"
@@ -37,12 +38,6 @@ namespace ziv {
 namespace {
 
 KeyBindingsListPanel* gSharedList = nullptr;
-
-const QString kName = QStringLiteral("name");
-const QString kMenu = QStringLiteral("menu");
-const QString kEditor = QStringLiteral("editor");
-const QString kTitle = QStringLiteral("title");
-const QString kItems = QStringLiteral("items");
 
 } // namespace
 
