@@ -60,7 +60,7 @@ std::vector<Ref<AttributedString>> mixedTexts()
     return texts;
 }
 
-struct Command {
+struct TextCommand {
     const char* action;
     int tag;
 };
@@ -102,7 +102,7 @@ public:
         return written;
     }
 
-    Outcome run(bool inPlace, const std::vector<int>& selected, const Command& command)
+    Outcome run(bool inPlace, const std::vector<int>& selected, const TextCommand& command)
     {
         ControllerDocument& controller = window->documentController();
         controller.setWholeFieldsChangedInPlace(inPlace);
@@ -122,8 +122,8 @@ public:
         Outcome outcome;
         outcome.initial = writtenTexts();
         window->validateMenu(window->menuNamed(QStringLiteral("Format")));
-        for (const Command& state : {Command {"addFontTrait:", 2}, Command {"addFontTrait:", 1}, Command {"underline:", 0},
-                 Command {"setTextLineBreak:", 0}, Command {"setTextLineBreak:", 4}})
+        for (const TextCommand& state : {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1}, TextCommand {"underline:", 0},
+                 TextCommand {"setTextLineBreak:", 0}, TextCommand {"setTextLineBreak:", 4}})
             outcome.statesBefore.push_back(menuItemState(window->menuItemWithAction(QString::fromLatin1(state.action), state.tag)));
         // The menu's states were read without joining the texts: the command finds the
         // configurer still stale and takes the route in place.
@@ -168,9 +168,9 @@ TEST(WholeFieldsInPlace, TextCommandsGiveWhatTheConfigurersJoinedTextGave)
         {4}, // two centred paragraphs
         {7, 1}, // italic first
     };
-    const std::vector<Command> commands {{"addFontTrait:", 2}, {"addFontTrait:", 1}, {"underline:", 0}};
+    const std::vector<TextCommand> commands {{"addFontTrait:", 2}, {"addFontTrait:", 1}, {"underline:", 0}};
     for (const std::vector<int>& selection : selections)
-        for (const Command& command : commands) {
+        for (const TextCommand& command : commands) {
             SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
                                             << " fields starting at " << selection.front());
             const Outcome joined = f.run(false, selection, command);
