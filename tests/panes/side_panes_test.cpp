@@ -142,7 +142,9 @@ TEST(BookmarkPane, TheHeaderCountsTheBookmarksAndTheRowsFollowThem)
     EXPECT_EQ(pane.table()->model()->rowCount(), 0);
 
     bookmark(window, {"item 0", "item 2", "item 3"});
-    EXPECT_EQ(pane.headerTitle(), QStringLiteral("Bookmark (3)"));
+    // The pane hears of the bookmarks through a deferred notice, which a busy machine may not
+    // have delivered yet when the refresh is looked for.
+    QTRY_COMPARE(pane.headerTitle(), QStringLiteral("Bookmark (3)"));
     EXPECT_EQ(pane.table()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Bookmark (3)"));
     ASSERT_EQ(pane.table()->model()->rowCount(), 3);
     EXPECT_TRUE(pane.table()->model()->index(1, 0).data().toString().endsWith(QStringLiteral("item 2")));
