@@ -11,6 +11,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <vector>
+
 using namespace ziv;
 
 namespace {
@@ -83,6 +86,43 @@ TEST(FileWrapperLazyReading, FilesOfAFolderAreReadOnFirstUseAndOneUnreadableFile
     // A copy and an archive see the contents, not the pending path.
     ziv::Ref<ziv::FileWrapper> other = ziv::FileWrapper::fromPath(folder);
     EXPECT_TRUE(other->fileWrapperNamed(QStringLiteral("kept"))->isEqual(*kept));
+}
+
+// A package's large files are read by one reader in pieces side by side: every size, below and
+// above the size read in pieces and with a last piece of any length, gives the file's bytes.
+TEST(FileWrapperLazyReading, OneReaderGetsEveryByteOfFilesReadInPieces)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("package"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr qsizetype piece = qsizetype(8) << 20;
+    const std::vector<qsizetype> sizes {0, 1, 2 * piece - 1, 2 * piece, 3 * piece + 12345};
+    std::vector<QByteArray> written;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        QByteArray bytes(sizes[i], Qt::Uninitialized);
+        std::uint32_t state = 2463534242u + std::uint32_t(i);
+        for (char& byte : bytes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = char(state);
+        }
+        writeFile(folder + QStringLiteral("/file%1").arg(i), bytes);
+        written.push_back(bytes);
+    }
+    Ref<FileWrapper> read = FileWrapper::fromPath(folder);
+    ASSERT_TRUE(read);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const Ref<FileWrapper> file = read->fileWrapperNamed(QStringLiteral("file%1").arg(i));
+        ASSERT_TRUE(file && file->hasPendingContents());
+        bool only = false;
+        const QByteArray contents = file->regularFileContentsForOneReader(&only);
+        EXPECT_TRUE(only);
+        EXPECT_TRUE(contents == written[i]);
+        // The ordinary read, after it, sees the same bytes.
+        EXPECT_TRUE(file->regularFileContents() == written[i]);
+    }
 }
 
 // A pipe, socket or device in a folder would block the read for ever: it is skipped with a log

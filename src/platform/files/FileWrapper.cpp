@@ -3,6 +3,7 @@
 #include "platform/files/DurableFile.h"
 #include "platform/files/ErrorOut.h"
 
+#include "platform/services/ParallelWork.h"
 #include "platform/services/PlatformLog.h"
 #include "platform/values/Archiver.h"
 
@@ -12,6 +13,9 @@
 #include <QSaveFile>
 
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 namespace ziv {
 
@@ -160,6 +164,46 @@ const QByteArray& FileWrapper::regularFileContents() const
     return _contents;
 }
 
+namespace {
+
+constexpr qint64 kBytesPerReadPiece = qint64(8) << 20;
+
+// A large file read in pieces side by side: filling the pages that receive it (and faulting them
+// in) took one thread longer than decoding the file on all of them. Answers false, with nothing
+// read, when a piece falls short or the file is longer than it was when opened (it changed while
+// read): the caller then reads it the ordinary way.
+bool readFileInPieces(QFile& file, QByteArray& contents)
+{
+    const qint64 size = file.size();
+    const int descriptor = file.handle();
+    if (size < 2 * kBytesPerReadPiece || descriptor < 0)
+        return false;
+    QByteArray buffer(size, Qt::Uninitialized);
+    char* data = buffer.data();
+    std::atomic<bool> whole {true};
+    runPiecesInParallel(size_t((size + kBytesPerReadPiece - 1) / kBytesPerReadPiece), [&](size_t at) {
+        qint64 from = qint64(at) * kBytesPerReadPiece;
+        const qint64 end = std::min(size, from + kBytesPerReadPiece);
+        while (from < end && whole.load(std::memory_order_relaxed)) {
+            const ssize_t n = ::pread(descriptor, data + from, size_t(end - from), off_t(from));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                whole = false;
+                return;
+            }
+            from += n;
+        }
+    });
+    char beyond = 0;
+    if (!whole || ::pread(descriptor, &beyond, 1, off_t(size)) != 0)
+        return false;
+    contents = std::move(buffer);
+    return true;
+}
+
+} // namespace
+
 QByteArray FileWrapper::regularFileContentsForOneReader(bool* only) const
 {
     *only = false;
@@ -168,7 +212,9 @@ QByteArray FileWrapper::regularFileContentsForOneReader(bool* only) const
     QFile file(_pendingPath);
     if (!file.open(QIODevice::ReadOnly))
         return regularFileContents(); // logs, as any read
-    QByteArray contents = file.readAll();
+    QByteArray contents;
+    if (!readFileInPieces(file, contents))
+        contents = file.readAll();
     *only = true;
     return contents;
 }
