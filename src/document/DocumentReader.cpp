@@ -429,78 +429,121 @@ void recursiveCollectItemIdsWithEnumerator(const Ref<Array>& nodes, const Ref<Di
 
 namespace {
 
+// Entries of an item file checked against the tree by one worker at a time: a million of them
+// took the opening's thread longer than any other step between decoding and restoring.
+constexpr size_t kItemsCheckedPerPiece = 16384;
+
+// What the check of one run of entries found; runs are merged in order.
+struct CheckedItems {
+    std::vector<const QString*> outside;
+    int unlinked = 0;
+    int unlinkedClones = 0;
+};
+
 // The item dictionaries the tree does not name are dropped; in those kept, fields of columns the
-// document no longer has and clone pointers to items the tree does not name. One pass over the
-// items: a large document holds a million of them.
+// document no longer has and clone pointers to items the tree does not name. Each entry's check
+// touches only that entry, so runs of entries are checked side by side; the dictionary itself
+// loses its entries afterwards, on this thread.
 void removeItemsOutsideTree(
     const TreeIds& ids, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes)
 {
     const Ref<Dictionary> columns
         = attributes ? attributes->dictionaryForKey(kColumnsKey) : Ref<Dictionary>();
     const bool checkColumns = columns && !columns->isEmpty();
+    // A large column set builds its lookup index on the first lookup: built here, before the
+    // workers only read it.
+    if (checkColumns)
+        columns->containsKey(QString());
     const QString clonesKey = QStringLiteral("clones");
-    std::vector<QString> outside;
-    int unlinked = 0, unlinkedClones = 0;
-    std::vector<QString> staleFields;
-    items->forEach([&](const QString& key, const Value& value) {
-        if (!ids.contains(key)) {
-            outside.push_back(key);
-            return;
-        }
-        const Ref<Dictionary> fields = value.toDictionary();
-        if (!fields) {
-            // An item made while the package decoded: the same fields go, from the item.
-            if (const Ref<Item> item = value.as<Item>(); item && checkColumns) {
-                staleFields.clear();
-                item->forEachFieldEntry([&](const QString& field, const QString&, const Value&) {
-                    if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field)
-                        && std::find(staleFields.begin(), staleFields.end(), field) == staleFields.end())
-                        staleFields.push_back(field);
-                    return true;
-                });
-                if (!staleFields.empty()) {
-                    const Ref<Dictionary> raw = item->itemRawDictionary();
-                    for (const QString& field : staleFields)
-                        raw->removeObjectForKey(field);
-                }
-                unlinked += int(staleFields.size());
-            }
-            return;
-        }
-        if (checkColumns) {
-            staleFields.clear();
-            fields->forEach([&](const QString& field, const Value&) {
-                if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field))
-                    staleFields.push_back(field);
-            });
-            for (const QString& field : staleFields)
-                fields->removeObjectForKey(field);
-            unlinked += int(staleFields.size());
-        }
-        const Ref<Dictionary> itemField = fields->dictionaryForKey(FieldItem);
-        const Ref<Array> clones = itemField ? itemField->arrayForKey(clonesKey) : Ref<Array>();
-        if (!clones || clones->count() == 0)
-            return;
-        Ref<Array> kept = Array::create();
-        for (const Value& member : *clones) {
-            const Ref<Dictionary> pointer = member.toDictionary();
-            const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
-            if (id.isNil())
+    std::vector<std::pair<const QString*, Value*>> entries;
+    entries.reserve(size_t(items->count()));
+    items->replaceEachValue([&](const QString& key, Value& value) { entries.emplace_back(&key, &value); });
+
+    auto check = [&](size_t from, size_t end, CheckedItems& found) {
+        std::vector<QString> staleFields;
+        for (size_t i = from; i < end; ++i) {
+            const QString& key = *entries[i].first;
+            const Value& value = *entries[i].second;
+            if (!ids.contains(key)) {
+                found.outside.push_back(&key);
                 continue;
-            if (ids.contains(idTextForValue(id)))
-                kept->addObject(member);
+            }
+            const Ref<Dictionary> fields = value.toDictionary();
+            if (!fields) {
+                if (!checkColumns)
+                    continue;
+                // An item made while the package decoded: the same fields go, from the item.
+                if (const Ref<Item> item = value.as<Item>()) {
+                    staleFields.clear();
+                    item->forEachFieldEntry([&](const QString& field, const QString&, const Value&) {
+                        if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field)
+                            && std::find(staleFields.begin(), staleFields.end(), field) == staleFields.end())
+                            staleFields.push_back(field);
+                        return true;
+                    });
+                    if (!staleFields.empty()) {
+                        const Ref<Dictionary> raw = item->itemRawDictionary();
+                        for (const QString& field : staleFields)
+                            raw->removeObjectForKey(field);
+                    }
+                    found.unlinked += int(staleFields.size());
+                }
+                continue;
+            }
+            if (checkColumns) {
+                staleFields.clear();
+                fields->forEach([&](const QString& field, const Value&) {
+                    if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field))
+                        staleFields.push_back(field);
+                });
+                for (const QString& field : staleFields)
+                    fields->removeObjectForKey(field);
+                found.unlinked += int(staleFields.size());
+            }
+            const Ref<Dictionary> itemField = fields->dictionaryForKey(FieldItem);
+            const Ref<Array> clones = itemField ? itemField->arrayForKey(clonesKey) : Ref<Array>();
+            if (!clones || clones->count() == 0)
+                continue;
+            Ref<Array> kept = Array::create();
+            for (const Value& member : *clones) {
+                const Ref<Dictionary> pointer = member.toDictionary();
+                const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
+                if (id.isNil())
+                    continue;
+                if (ids.contains(idTextForValue(id)))
+                    kept->addObject(member);
+                else
+                    ++found.unlinkedClones;
+            }
+            if (kept->count() > 0)
+                itemField->setObject(kept, clonesKey);
             else
-                ++unlinkedClones;
+                itemField->removeObjectForKey(clonesKey);
         }
-        if (kept->count() > 0)
-            itemField->setObject(kept, clonesKey);
-        else
-            itemField->removeObjectForKey(clonesKey);
-    });
-    for (const QString& key : outside)
+    };
+    std::vector<CheckedItems> pieces((entries.size() + kItemsCheckedPerPiece - 1) / kItemsCheckedPerPiece);
+    auto checkPiece = [&](size_t at) {
+        check(at * kItemsCheckedPerPiece, std::min(entries.size(), (at + 1) * kItemsCheckedPerPiece), pieces[at]);
+    };
+    if (pieces.size() > 1)
+        runPiecesInParallel(pieces.size(), checkPiece);
+    else if (!pieces.empty())
+        checkPiece(0);
+
+    int unlinked = 0, unlinkedClones = 0;
+    std::vector<QString> outsideKeys;
+    for (const CheckedItems& piece : pieces) {
+        for (const QString* key : piece.outside)
+            outsideKeys.push_back(*key);
+        unlinked += piece.unlinked;
+        unlinkedClones += piece.unlinkedClones;
+    }
+    // Copied before the first removal, which may move the keys the pieces point at.
+    entries.clear();
+    for (const QString& key : outsideKeys)
         items->removeObjectForKey(key);
-    if (!outside.empty())
-        ADVANCED_LOG("*** remove unexisting item dictionary: %d", int(outside.size()));
+    if (!outsideKeys.empty())
+        ADVANCED_LOG("*** remove unexisting item dictionary: %d", int(outsideKeys.size()));
     if (unlinked > 0)
         ADVANCED_LOG("*** remove unlinked fields: %d", unlinked);
     if (unlinkedClones > 0)

@@ -330,3 +330,70 @@ TEST(PackageDamage, CleaningReachesItemsMadeWhileReading)
         EXPECT_EQ(item->objectForKey(KeyValue, "column_kept"), Value("a"));
     }
 }
+
+// A large item file is checked in runs of entries side by side: every run drops what the tree does
+// not name and mends what it keeps, dictionaries and items made while reading alike, and the
+// entries kept stay in their order.
+TEST(PackageDamage, CleaningALargeItemFileGivesWhatCleaningEachEntryGives)
+{
+    constexpr std::uint64_t count = 40000; // more than two runs
+    Ref<Array> children = Array::create();
+    for (std::uint64_t id = 3; id <= count; id += 2)
+        children->addObject(Dictionary::create({{"ID", Value::unsignedInteger(id)}}));
+    const Ref<Array> outline = Array::create(
+        {Dictionary::create({{"ID", Value::unsignedInteger(1)}, {"descendants", children}})});
+    Document document;
+    auto fields = [](std::uint64_t id) {
+        Ref<Dictionary> item = Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}});
+        if (id % 100 == 1) // one clone in the tree, one outside it
+            item->setObject(Array::create({Dictionary::create({{"ID", Value::unsignedInteger(id + 2)}}),
+                                Dictionary::create({{"ID", Value::unsignedInteger(id + 1)}})}),
+                "clones");
+        return Dictionary::create({{FieldItem, item}, {"column_kept", Dictionary::create({{KeyValue, "a"}})},
+            {"column_gone", Dictionary::create({{KeyValue, "b"}})}});
+    };
+    const Ref<Dictionary> items = Dictionary::create();
+    QStringList kept;
+    int clonesKept = 0;
+    for (std::uint64_t id = 1; id <= count; ++id) {
+        const QString key = QString::number(id);
+        // Every seventh entry is an item made while reading (those have no clones).
+        if (id % 7 == 0)
+            items->setObject(Ref<Object>(document.itemFromStoredDictionary(fields(id * 1000000))), key);
+        else
+            items->setObject(fields(id), key);
+        if (id % 2 == 1) {
+            kept.append(key);
+            clonesKept += id % 100 == 1 && id % 7 != 0;
+        }
+    }
+    const Ref<Dictionary> attributes
+        = Dictionary::create({{kColumnsKey, Dictionary::create({{"column_kept", Dictionary::create()}})}});
+    LogLines log;
+    removeUnexistingItemDictionary(outline, items, attributes);
+    EXPECT_EQ(items->allKeys(), kept);
+    EXPECT_TRUE(log.contains(QStringLiteral("*** remove unexisting item dictionary: %1").arg(count / 2)));
+    EXPECT_TRUE(log.contains(QStringLiteral("*** remove unlinked fields: %1").arg(kept.size())));
+    EXPECT_TRUE(log.contains(QStringLiteral("*** remove unlinked clones: %1").arg(clonesKept)));
+    int checkedClones = 0;
+    for (const QString& key : kept) {
+        const Value value = items->objectForKey(key);
+        if (const Ref<OutlineItem> item = value.as<OutlineItem>()) {
+            ASSERT_TRUE(item->hasField("column_kept")) << key.toStdString();
+            ASSERT_FALSE(item->hasField("column_gone")) << key.toStdString();
+            continue;
+        }
+        const Ref<Dictionary> entry = value.toDictionary();
+        ASSERT_TRUE(entry && entry->containsKey("column_kept")) << key.toStdString();
+        ASSERT_FALSE(entry->containsKey("column_gone")) << key.toStdString();
+        const Ref<Array> clones = entry->dictionaryForKey(FieldItem)->arrayForKey("clones");
+        if (key.toULongLong() % 100 == 1) {
+            ASSERT_TRUE(clones && clones->count() == 1) << key.toStdString();
+            EXPECT_EQ(clones->objectAtIndex(0).toDictionary()->objectForKey("ID").toUInt64(), key.toULongLong() + 2);
+            ++checkedClones;
+        } else {
+            EXPECT_FALSE(clones) << key.toStdString();
+        }
+    }
+    EXPECT_EQ(checkedClones, clonesKept);
+}
