@@ -192,10 +192,10 @@ TEST(DictionaryLookup, ValuesReadStayValidWhileTheDictionaryChanges)
 
 // Entries taken as read (an archive's dictionary, read without a lookup per entry) behave as if
 // stored one by one: a repeated key keeps its first place and takes the later value, small
-// dictionaries and indexed ones alike.
+// dictionaries, indexed ones and ones large enough to be checked side by side alike.
 TEST(DictionaryLookup, AdoptedEntriesWithRepeatedKeysAreStoredOnce)
 {
-    for (int size : {3, 40}) {
+    for (int size : {3, 40, 70000}) {
         SCOPED_TRACE(size);
         std::vector<Dictionary::Entry> entries;
         Ref<Dictionary> expected = Dictionary::create();

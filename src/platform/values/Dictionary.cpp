@@ -1,10 +1,12 @@
 #include "platform/values/Dictionary.h"
 
+#include "platform/services/ParallelWork.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 
 #include <QMutex>
 #include <atomic>
+#include <vector>
 
 namespace ziv {
 
@@ -347,6 +349,57 @@ void Dictionary::dropIndex()
     }
 }
 
+namespace {
+
+// The joined parts of a large item file hold a million keys: checking them for repeats took the
+// opening's thread longer than joining them. Above this many keys the check runs side by side.
+constexpr std::uint32_t kKeysCheckedSideBySide = 1u << 16;
+constexpr size_t kKeyCheckPartitions = 32;
+constexpr size_t kKeysHashedPerPiece = 1u << 16;
+
+// Whether two of the n keys (keyAt(i) the text of the i-th) are the same text. The keys are
+// hashed side by side, then each partition of the hashes is searched for repeats by one worker:
+// equal keys hash alike, so they always meet in the same partition.
+template<class KeyAt> bool hasRepeatedKeySideBySide(std::uint32_t n, const KeyAt& keyAt)
+{
+    std::vector<size_t> hashes(n);
+    runPiecesInParallel((size_t(n) + kKeysHashedPerPiece - 1) / kKeysHashedPerPiece, [&](size_t at) {
+        const size_t end = std::min(size_t(n), (at + 1) * kKeysHashedPerPiece);
+        for (size_t i = at * kKeysHashedPerPiece; i < end; ++i)
+            hashes[i] = qHash(QStringView(keyAt(i)));
+    });
+    std::atomic<bool> repeated {false};
+    runPiecesInParallel(kKeyCheckPartitions, [&](size_t partition) {
+        auto inPartition = [&](size_t hash) { return (hash ^ (hash >> 29)) % kKeyCheckPartitions == partition; };
+        size_t members = 0;
+        for (std::uint32_t i = 0; i < n; ++i)
+            members += inPartition(hashes[i]);
+        size_t capacity = 16;
+        while (capacity < 2 * members)
+            capacity *= 2;
+        std::vector<std::uint32_t> taken(capacity, 0); // position + 1; 0 is empty
+        for (std::uint32_t i = 0; i < n && !repeated.load(std::memory_order_relaxed); ++i) {
+            const size_t hash = hashes[i];
+            if (!inPartition(hash))
+                continue;
+            for (size_t s = (hash >> 7) & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
+                if (!taken[s]) {
+                    taken[s] = i + 1;
+                    break;
+                }
+                const std::uint32_t other = taken[s] - 1;
+                if (hashes[other] == hash && sameKey(keyAt(other), keyAt(i))) {
+                    repeated = true;
+                    return;
+                }
+            }
+        }
+    });
+    return repeated;
+}
+
+} // namespace
+
 void Dictionary::finishReadEntries()
 {
     removeHoles();
@@ -361,6 +414,8 @@ void Dictionary::finishReadEntries()
         for (std::uint32_t i = 1; i < n && !repeated; ++i)
             for (std::uint32_t j = 0; j < i && !repeated; ++j)
                 repeated = sameKey(all[i].keyText(), all[j].keyText());
+    } else if (n >= kKeysCheckedSideBySide) {
+        repeated = hasRepeatedKeySideBySide(n, [all](std::uint32_t i) -> const QString& { return all[i].keyText(); });
     } else {
         // Open addressing over entry positions: no allocation per key for a million keys.
         size_t capacity = 16;
