@@ -330,3 +330,40 @@ TEST(OutlineCellLayout, CellsReadingThroughTheMarginsMemoGetWhatEachReadsAlone)
     tree.cell("a1")->updateStylesheetArrayCacheWithColumns();
     EXPECT_EQ(metricsOf(tree.cell("a1")), alone.at("a1"));
 }
+
+TEST(OutlineCellLayout, RowsLaidOutThroughTheMarginsMemoTakeEachStylesheetsFontSizes)
+{
+    // A column too narrow for any text: every text and comment frame takes the width its own
+    // fonts give it (the stand-in pass of the minima always reads through a memo, so each row's
+    // narrowest outline width must follow its own text font too).
+    CellTree tree;
+    tree.child("root", "small", compiledStylesheet(nullptr, nullptr, 9));
+    tree.child("small", "large", compiledStylesheet(nullptr, nullptr, 30));
+    tree.child("root", "default");
+    tree.child("default", "small too", compiledStylesheet(nullptr, nullptr, 9));
+    struct Laid {
+        QRectF text, comment;
+        float minWidth;
+        bool operator==(const Laid&) const = default;
+    };
+    auto layOut = [&] {
+        std::map<std::string, Laid> rows;
+        tree.root->outlineCell()->recursiveUpdateMinOffsetsToCalculateLayout(tree.root);
+        for (const auto& [name, item] : tree.byName) {
+            if (item == tree.root)
+                continue;
+            OutlineViewItemCell* cell = item->outlineCell();
+            cell->layoutOutlineCellWithWidth(10, nullptr, false, tree.displayed().front(), tree.root);
+            rows[name] = {cell->textFrame(), cell->commentFrame(), cell->minWidthOfOutline()};
+        }
+        return rows;
+    };
+    layOut(); // children take their widths from their parents' rows laid out before
+    const std::map<std::string, Laid> alone = layOut();
+    EXPECT_EQ(alone.at("small").text.width(), 1.5 * 9);
+    EXPECT_EQ(alone.at("default").text.width(), 1.5 * 12);
+    EXPECT_NE(alone.at("small").minWidth - alone.at("small").text.x(),
+        alone.at("large").minWidth - alone.at("large").text.x());
+    const OutlineViewItemCell::MarginsMemo memo;
+    EXPECT_EQ(layOut(), alone);
+}

@@ -8,6 +8,7 @@
 #include "model/OutlineLifetime.h"
 #include "model/OutlineViewItem.h"
 #include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
 
@@ -309,7 +310,15 @@ struct StylesheetMargins {
     float leftIndentForComment = 0, rightInsetForComment = 0, spaceAfterForComment = 0,
           spaceBeforeForComment = 0;
     int leftIndentModeForComment = 0, rightInsetModeForComment = 0;
+    // The point sizes of the text's and the comment's fonts.
+    double textFontSize = 12, commentFontSize = 12;
 };
+
+double pointSizeIn(const Ref<Dictionary>& attributes)
+{
+    Ref<Font> font = attributes ? attributes->objectForKey(FontAttributeName).as<Font>() : nullptr;
+    return font ? font->pointSize() : 12.0;
+}
 
 StylesheetMargins readStylesheetMargins(const Dictionary* cache)
 {
@@ -344,7 +353,8 @@ struct StylesheetMarginsMemo {
     std::vector<std::pair<Ref<Dictionary>, StylesheetMargins>> read;
     size_t last = 0;
 
-    const StylesheetMargins& marginsOf(const Ref<Dictionary>& cache)
+    // An item's fonts come from its compiled stylesheet alone: any item holding it answers.
+    const StylesheetMargins& marginsOf(const Ref<Dictionary>& cache, const StyledItem& item)
     {
         if (last < read.size() && read[last].first.get() == cache.get())
             return read[last].second;
@@ -353,7 +363,10 @@ struct StylesheetMarginsMemo {
                 last = i;
                 return read[i].second;
             }
-        read.emplace_back(cache, readStylesheetMargins(cache.get()));
+        StylesheetMargins margins = readStylesheetMargins(cache.get());
+        margins.textFontSize = pointSizeIn(item.textAttributesForField(FieldText));
+        margins.commentFontSize = pointSizeIn(item.textAttributesForField(FieldComment));
+        read.emplace_back(cache, margins);
         last = read.size() - 1;
         return read.back().second;
     }
@@ -378,13 +391,22 @@ OutlineViewItemCell::MarginsMemo::~MarginsMemo()
     delete _memo;
 }
 
+double OutlineViewItemCell::fontSizeOfField(const QString& field) const
+{
+    if (liveMarginsMemo && _theItem && (field == FieldText || field == FieldComment)) {
+        const StylesheetMargins& m = liveMarginsMemo->marginsOf(_theItem->stylesheetArrayCache(), *_theItem);
+        return field == FieldText ? m.textFontSize : m.commentFontSize;
+    }
+    return pointSizeIn(_theItem ? _theItem->textAttributesForField(field) : nullptr);
+}
+
 void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 {
     const Ref<Dictionary>& cache = _theItem ? _theItem->stylesheetArrayCache() : Ref<Dictionary>();
     StylesheetMargins own;
-    if (!liveMarginsMemo)
+    if (!liveMarginsMemo || !_theItem)
         own = readStylesheetMargins(cache.get());
-    const StylesheetMargins& m = liveMarginsMemo ? liveMarginsMemo->marginsOf(cache) : own;
+    const StylesheetMargins& m = liveMarginsMemo && _theItem ? liveMarginsMemo->marginsOf(cache, *_theItem) : own;
     _tabSize = m.tabSize;
     _leftIndent = m.leftIndent;
     _leftIndentModeForItem = m.leftIndentMode;
