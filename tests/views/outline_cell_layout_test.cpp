@@ -270,3 +270,100 @@ TEST(OutlineCellLayout, TheControllersLayoutInterfaceReadsTheCells)
     EXPECT_EQ(frames.textFrame(plain.get()), QRectF());
     EXPECT_EQ(frames.maxLabelWidth(plain.get()), 0.0f);
 }
+
+namespace {
+
+struct CellMetrics {
+    float tab, left, right, before, after, commentLeft, commentRight, commentBefore, commentAfter;
+    int leftMode, rightMode, commentLeftMode, commentRightMode;
+    bool operator==(const CellMetrics&) const = default;
+};
+
+CellMetrics metricsOf(const OutlineViewItemCell* cell)
+{
+    return {cell->tabSize(), cell->leftIndent(), cell->rightInset(), cell->spaceBefore(), cell->spaceAfter(),
+        cell->leftIndentForComment(), cell->rightInsetForComment(), cell->spaceBeforeForComment(),
+        cell->spaceAfterForComment(), cell->leftIndentModeForItem(), cell->rightInsetModeForItem(),
+        cell->leftIndentModeForComment(), cell->rightInsetModeForComment()};
+}
+
+} // namespace
+
+TEST(OutlineCellLayout, CellsReadingThroughTheMarginsMemoGetWhatEachReadsAlone)
+{
+    const Ref<Dictionary> wide = compiledStylesheet(
+        formats({{QStringLiteral("handle-height"), rule(20.0)}, {QStringLiteral("margin-left"), rule(30.0, -1)},
+            {QStringLiteral("margin-right"), rule(5.0, 1)}, {QStringLiteral("margin-bottom"), rule(2.0)}}),
+        formats({{QStringLiteral("margin-left"), rule(7.0, -1)}, {QStringLiteral("margin-top"), rule(4.0)}}));
+    const Ref<Dictionary> narrow = compiledStylesheet(formats({{QStringLiteral("margin-top"), rule(3.0)}}),
+        formats({{QStringLiteral("margin-right"), rule(9.0, -1)}, {QStringLiteral("margin-bottom"), rule(1.0)}}));
+    CellTree tree;
+    // Items sharing one compiled stylesheet, others with their own or with none of the formats.
+    tree.child("root", "a", wide);
+    tree.child("a", "a1", wide);
+    tree.child("a", "a2", narrow);
+    tree.child("root", "b");
+    tree.child("b", "b1", narrow);
+    tree.child("root", "c", compiledStylesheet(formats({{QStringLiteral("margin-left"), rule(-3.0)}})));
+    std::map<std::string, CellMetrics> alone;
+    for (const auto& [name, item] : tree.byName)
+        alone[name] = metricsOf(item->outlineCell());
+    EXPECT_NE(alone.at("a1"), alone.at("a2"));
+    EXPECT_NE(alone.at("a2"), alone.at("b"));
+
+    {
+        const OutlineViewItemCell::MarginsMemo memo;
+        const OutlineViewItemCell::MarginsMemo inner; // nested passes share the outer memo
+        for (const char* name : {"b1", "a", "c", "a2", "root", "a1", "b", "a"}) {
+            tree.cell(name)->updateStylesheetArrayCacheWithColumns();
+            EXPECT_EQ(metricsOf(tree.cell(name)), alone.at(name)) << name;
+        }
+        // A stylesheet first met while the memo lives is read, not taken for another's.
+        OutlineViewItemCell* late = tree.child("c", "late", compiledStylesheet(formats(
+            {{QStringLiteral("handle-height"), rule(12.0)}, {QStringLiteral("margin-left"), rule(11.0, -1)}})))
+                                        ->outlineCell();
+        EXPECT_EQ(late->tabSize(), 12);
+        EXPECT_EQ(late->leftIndent(), 11);
+        EXPECT_EQ(late->leftIndentModeForItem(), -1);
+    }
+    // Without a memo, a cell reads its stylesheet again.
+    tree.cell("a1")->updateStylesheetArrayCacheWithColumns();
+    EXPECT_EQ(metricsOf(tree.cell("a1")), alone.at("a1"));
+}
+
+TEST(OutlineCellLayout, RowsLaidOutThroughTheMarginsMemoTakeEachStylesheetsFontSizes)
+{
+    // A column too narrow for any text: every text and comment frame takes the width its own
+    // fonts give it (the stand-in pass of the minima always reads through a memo, so each row's
+    // narrowest outline width must follow its own text font too).
+    CellTree tree;
+    tree.child("root", "small", compiledStylesheet(nullptr, nullptr, 9));
+    tree.child("small", "large", compiledStylesheet(nullptr, nullptr, 30));
+    tree.child("root", "default");
+    tree.child("default", "small too", compiledStylesheet(nullptr, nullptr, 9));
+    struct Laid {
+        QRectF text, comment;
+        float minWidth;
+        bool operator==(const Laid&) const = default;
+    };
+    auto layOut = [&] {
+        std::map<std::string, Laid> rows;
+        tree.root->outlineCell()->recursiveUpdateMinOffsetsToCalculateLayout(tree.root);
+        for (const auto& [name, item] : tree.byName) {
+            if (item == tree.root)
+                continue;
+            OutlineViewItemCell* cell = item->outlineCell();
+            cell->layoutOutlineCellWithWidth(10, nullptr, false, tree.displayed().front(), tree.root);
+            rows[name] = {cell->textFrame(), cell->commentFrame(), cell->minWidthOfOutline()};
+        }
+        return rows;
+    };
+    layOut(); // children take their widths from their parents' rows laid out before
+    const std::map<std::string, Laid> alone = layOut();
+    EXPECT_EQ(alone.at("small").text.width(), 1.5 * 9);
+    EXPECT_EQ(alone.at("default").text.width(), 1.5 * 12);
+    EXPECT_NE(alone.at("small").minWidth - alone.at("small").text.x(),
+        alone.at("large").minWidth - alone.at("large").text.x());
+    const OutlineViewItemCell::MarginsMemo memo;
+    EXPECT_EQ(layOut(), alone);
+}

@@ -35,13 +35,6 @@ bool textIsEmpty(const Value& value)
 
 } // namespace
 
-double OutlineViewItemCell::fontSizeOfField(const QString& field) const
-{
-    Ref<Dictionary> attributes = _theItem ? _theItem->textAttributesForField(field) : nullptr;
-    Ref<Font> font = attributes ? attributes->objectForKey(FontAttributeName).as<Font>() : nullptr;
-    return font ? font->pointSize() : 12.0;
-}
-
 bool OutlineViewItemCell::isLabelled() const
 {
     if (!_theItem)

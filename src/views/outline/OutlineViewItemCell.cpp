@@ -8,6 +8,7 @@
 #include "model/OutlineLifetime.h"
 #include "model/OutlineViewItem.h"
 #include "platform/text/AttributedString.h"
+#include "platform/text/Font.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
 
@@ -298,7 +299,28 @@ bool showsOwnCheckboxIn(const ControllerItem* item, const OutlineCellHost* host)
 
 } // namespace
 
-void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
+namespace {
+
+// What a cell reads from one compiled stylesheet: the handle size and the item's and comment's
+// margins with their origins.
+struct StylesheetMargins {
+    float tabSize = 16;
+    float leftIndent = 16, rightInset = 0, spaceAfter = 0, spaceBefore = 0;
+    int leftIndentMode = 0, rightInsetMode = 0;
+    float leftIndentForComment = 0, rightInsetForComment = 0, spaceAfterForComment = 0,
+          spaceBeforeForComment = 0;
+    int leftIndentModeForComment = 0, rightInsetModeForComment = 0;
+    // The point sizes of the text's and the comment's fonts.
+    double textFontSize = 12, commentFontSize = 12;
+};
+
+double pointSizeIn(const Ref<Dictionary>& attributes)
+{
+    Ref<Font> font = attributes ? attributes->objectForKey(FontAttributeName).as<Font>() : nullptr;
+    return font ? font->pointSize() : 12.0;
+}
+
+StylesheetMargins readStylesheetMargins(const Dictionary* cache)
 {
     // Every item of a document comes here when it opens: the keys are made once, and each
     // field's formats are looked up once for all its margins.
@@ -307,20 +329,97 @@ void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
     static const QString marginRight = QStringLiteral("margin-right");
     static const QString marginBottom = QStringLiteral("margin-bottom");
     static const QString marginTop = QStringLiteral("margin-top");
-    const Ref<Dictionary>& cache = _theItem ? _theItem->stylesheetArrayCache() : Ref<Dictionary>();
     const Ref<Dictionary> item = cache ? cache->dictionaryForKey(FieldItem) : nullptr;
     const Ref<Dictionary> comment = cache ? cache->dictionaryForKey(FieldComment) : nullptr;
-    _tabSize = 16;
+    StylesheetMargins m;
     if (Ref<Dictionary> rule = item ? item->dictionaryForKey(handleHeight) : nullptr)
-        _tabSize = rule->floatForKey(KeyValue);
-    readMargin(item.get(), marginLeft, 16, _leftIndent, &_leftIndentModeForItem, 0);
-    readMargin(item.get(), marginRight, 0, _rightInset, &_rightInsetModeForItem, 0);
-    readMargin(item.get(), marginBottom, 0, _spaceAfter, nullptr, 0);
-    readMargin(item.get(), marginTop, 0, _spaceBefore, nullptr, 0);
-    readMargin(comment.get(), marginLeft, 0, _leftIndentForComment, &_leftIndentModeForComment, 0);
-    readMargin(comment.get(), marginRight, 0, _rightInsetForComment, &_rightInsetModeForComment, 0);
-    readMargin(comment.get(), marginBottom, 0, _spaceAfterForComment, nullptr, 0);
-    readMargin(comment.get(), marginTop, 0, _spaceBeforeForComment, nullptr, 0);
+        m.tabSize = rule->floatForKey(KeyValue);
+    readMargin(item.get(), marginLeft, 16, m.leftIndent, &m.leftIndentMode, 0);
+    readMargin(item.get(), marginRight, 0, m.rightInset, &m.rightInsetMode, 0);
+    readMargin(item.get(), marginBottom, 0, m.spaceAfter, nullptr, 0);
+    readMargin(item.get(), marginTop, 0, m.spaceBefore, nullptr, 0);
+    readMargin(comment.get(), marginLeft, 0, m.leftIndentForComment, &m.leftIndentModeForComment, 0);
+    readMargin(comment.get(), marginRight, 0, m.rightInsetForComment, &m.rightInsetModeForComment, 0);
+    readMargin(comment.get(), marginBottom, 0, m.spaceAfterForComment, nullptr, 0);
+    readMargin(comment.get(), marginTop, 0, m.spaceBeforeForComment, nullptr, 0);
+    return m;
+}
+
+} // namespace
+
+// The margins read in the live memo of this thread, by compiled stylesheet. The stylesheets are
+// held, so none read here can be freed and its address reused by another while the memo lives.
+struct StylesheetMarginsMemo {
+    std::vector<std::pair<Ref<Dictionary>, StylesheetMargins>> read;
+    size_t last = 0;
+
+    // An item's fonts come from its compiled stylesheet alone: any item holding it answers.
+    const StylesheetMargins& marginsOf(const Ref<Dictionary>& cache, const StyledItem& item)
+    {
+        if (last < read.size() && read[last].first.get() == cache.get())
+            return read[last].second;
+        for (size_t i = 0; i < read.size(); ++i)
+            if (read[i].first.get() == cache.get()) {
+                last = i;
+                return read[i].second;
+            }
+        StylesheetMargins margins = readStylesheetMargins(cache.get());
+        margins.textFontSize = pointSizeIn(item.textAttributesForField(FieldText));
+        margins.commentFontSize = pointSizeIn(item.textAttributesForField(FieldComment));
+        read.emplace_back(cache, margins);
+        last = read.size() - 1;
+        return read.back().second;
+    }
+};
+
+namespace {
+thread_local StylesheetMarginsMemo* liveMarginsMemo = nullptr;
+} // namespace
+
+OutlineViewItemCell::MarginsMemo::MarginsMemo()
+    : _memo(liveMarginsMemo ? nullptr : new StylesheetMarginsMemo)
+{
+    if (_memo)
+        liveMarginsMemo = _memo;
+}
+
+OutlineViewItemCell::MarginsMemo::~MarginsMemo()
+{
+    if (!_memo)
+        return;
+    liveMarginsMemo = nullptr;
+    delete _memo;
+}
+
+double OutlineViewItemCell::fontSizeOfField(const QString& field) const
+{
+    if (liveMarginsMemo && _theItem && (field == FieldText || field == FieldComment)) {
+        const StylesheetMargins& m = liveMarginsMemo->marginsOf(_theItem->stylesheetArrayCache(), *_theItem);
+        return field == FieldText ? m.textFontSize : m.commentFontSize;
+    }
+    return pointSizeIn(_theItem ? _theItem->textAttributesForField(field) : nullptr);
+}
+
+void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
+{
+    const Ref<Dictionary>& cache = _theItem ? _theItem->stylesheetArrayCache() : Ref<Dictionary>();
+    StylesheetMargins own;
+    if (!liveMarginsMemo || !_theItem)
+        own = readStylesheetMargins(cache.get());
+    const StylesheetMargins& m = liveMarginsMemo && _theItem ? liveMarginsMemo->marginsOf(cache, *_theItem) : own;
+    _tabSize = m.tabSize;
+    _leftIndent = m.leftIndent;
+    _leftIndentModeForItem = m.leftIndentMode;
+    _rightInset = m.rightInset;
+    _rightInsetModeForItem = m.rightInsetMode;
+    _spaceAfter = m.spaceAfter;
+    _spaceBefore = m.spaceBefore;
+    _leftIndentForComment = m.leftIndentForComment;
+    _leftIndentModeForComment = m.leftIndentModeForComment;
+    _rightInsetForComment = m.rightInsetForComment;
+    _rightInsetModeForComment = m.rightInsetModeForComment;
+    _spaceAfterForComment = m.spaceAfterForComment;
+    _spaceBeforeForComment = m.spaceBeforeForComment;
 }
 
 void OutlineViewItemCell::setHasCheckbox(bool value)
@@ -575,6 +674,7 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
     // without bias on the way down, its family's minima gathered on the way up. An item without
     // a cell is laid out by a stand-in cell that lives while its family is walked (its children
     // place themselves from it) and keeps the minima in the item.
+    const MarginsMemo margins;
     struct Step {
         OutlineItem* item;
         OutlineViewItemCell* cell;

@@ -36,6 +36,7 @@ class ControllerItem;
 class OutlineCellHost;
 class OutlineItem;
 class OutlineViewItemCell;
+struct StylesheetMarginsMemo;
 
 // What answers repeated measurements of one field without measuring again.
 struct FieldMeasurement {
@@ -209,6 +210,20 @@ public:
 
     // Rereads the layout metrics from the item's compiled stylesheet (the argument is ignored).
     void updateStylesheetArrayCacheWithColumns(Columns* columns = nullptr);
+    // While one lives on this thread, cells read their metrics once per compiled stylesheet and
+    // take copies after: a pass over an opening document reads them for every item, and its items
+    // share a few compiled stylesheets. The outermost one alone keeps the memo; no stylesheet may
+    // change in place while it lives.
+    class MarginsMemo {
+    public:
+        MarginsMemo();
+        ~MarginsMemo();
+        MarginsMemo(const MarginsMemo&) = delete;
+        MarginsMemo& operator=(const MarginsMemo&) = delete;
+
+    private:
+        StylesheetMarginsMemo* _memo;
+    };
     void setHasCheckbox(bool value);
     // Whether the item shows a checkbox of its own in the outline column.
     bool showsOwnCheckbox() const;

@@ -274,6 +274,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     ControllerItem::settleLaggingRows();
     _reportedProgress.clear();
     ControllerItem* const editingItem = suspendEditingForLayout();
+    // The pass reads the metrics of every item it gives a cell or a stand-in.
+    const OutlineViewItemCell::MarginsMemo margins;
 
     OutlineViewColumns* columns = columnManager();
     if (columns)
