@@ -115,8 +115,10 @@ void ControllerDocument::addFontTrait(int tag)
     // The first font decides for the whole selection, so one click makes it all alike.
     const bool remove = fontTraitState(tag) == 1;
     const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
-    TextResponder* responder = firstResponderText();
-    const auto base = [&] { return fontOfRunsWithoutFont(responder); };
+    // The responder is asked for only outside a field changed in place: asking fills a stale
+    // configurer with every selected text, the very work the route in place leaves out, and the
+    // command would then find the configurer filled and join and split every text after all.
+    const auto base = [this] { return fontOfRunsWithoutFont(_fieldChangedInPlace ? nullptr : firstResponderText()); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
             [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
         nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));
@@ -131,8 +133,7 @@ void ControllerDocument::modifyFont(int tag)
     const auto make = [&](const Ref<Font>& font) {
         return manager.convertFontToSize(font, std::max(1.0, font->pointSize() + step));
     };
-    TextResponder* responder = firstResponderText();
-    const auto base = [&] { return fontOfRunsWithoutFont(responder); };
+    const auto base = [this] { return fontOfRunsWithoutFont(_fieldChangedInPlace ? nullptr : firstResponderText()); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
             [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
         nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));
