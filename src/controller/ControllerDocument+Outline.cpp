@@ -134,8 +134,12 @@ void ControllerDocument::setCheckedForUndoWithPointers(const Ref<Array>& entries
     if (!recorded->isEmpty())
         registerUndo([this, recorded] { setCheckedForUndoWithPointers(recorded); });
     // Only the changed families and their ancestors can count otherwise than before, as in the
-    // step itself; recounting the whole document took most of undoing a check of every item.
-    if (ControllerItem* top = rootItem(); top && !changed.empty()) {
+    // step itself; recounting the whole document took most of undoing a check of a few items.
+    // When most items changed, one walk over the document is cheaper than finding the families.
+    ControllerItem* top = rootItem();
+    if (top && changed.size() > 4096 && qsizetype(changed.size()) * 2 >= outline().count()) {
+        top->recursiveUpdateStatisticsFromItem(top);
+    } else if (top && !changed.empty()) {
         std::vector<ControllerItem*> recounted;
         std::vector<OutlineItem*> parents;
         for (ControllerItem* item : removeRedundantEntriesFrom(changed)) {
