@@ -25,6 +25,16 @@ bool fontHasTrait(const Font& font, std::uint32_t trait)
     return trait == BoldFontMask ? font.isBold() : trait == ItalicFontMask ? font.isItalic() : false;
 }
 
+// The trait's state in whole fields: the first field's first font decides, or the field's own
+// font (`fieldFont`) when that run has none.
+template<class F> int placedFieldsTraitState(const std::vector<PlacedFieldText>& placed, std::uint32_t trait, F&& fieldFont)
+{
+    Ref<Font> font = placed.front().text->attributeAtIndex(FontAttributeName, 0).as<Font>();
+    if (!font)
+        font = fieldFont();
+    return font && fontHasTrait(*font, trait) ? 1 : 0;
+}
+
 // The font with the trait put on or taken off.
 Ref<Font> convertTrait(const Ref<Font>& font, std::uint32_t trait, bool remove)
 {
@@ -83,13 +93,10 @@ int ControllerDocument::fontTraitState(int tag) const
     if (!trait || !canChangeTextAttributes())
         return 0;
     if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed)) {
-        Ref<Font> font = placed.front().text->attributeAtIndex(FontAttributeName, 0).as<Font>();
-        if (!font) {
-            const PlacedFieldText* before = std::exchange(_fieldChangedInPlace, &placed.front());
-            font = fontOfRunsWithoutFont(nullptr);
-            _fieldChangedInPlace = before;
-        }
-        return font && fontHasTrait(*font, trait) ? 1 : 0;
+        const PlacedFieldText* before = std::exchange(_fieldChangedInPlace, &placed.front());
+        const int state = placedFieldsTraitState(placed, trait, [this] { return fontOfRunsWithoutFont(nullptr); });
+        _fieldChangedInPlace = before;
+        return state;
     }
     TextResponder* responder = firstResponderText();
     if (!responder)
@@ -112,14 +119,29 @@ void ControllerDocument::addFontTrait(int tag)
     const std::uint32_t trait = traitForTag(tag);
     if (!trait)
         return;
+    const QString undoName = trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic");
     // The first font decides for the whole selection, so one click makes it all alike.
-    const bool remove = fontTraitState(tag) == 1;
+    bool remove = false;
     const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
-    TextResponder* responder = firstResponderText();
-    const auto base = [&] { return fontOfRunsWithoutFont(responder); };
-    if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
-            [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
-        nameTextUndoStep(trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic"));
+    // The responder is asked for only outside a field changed in place: asking fills a stale
+    // configurer with every selected text, the very work the route in place leaves out, and the
+    // command would then find the configurer filled and join and split every text after all.
+    const auto base = [this] { return fontOfRunsWithoutFont(_fieldChangedInPlace ? nullptr : firstResponderText()); };
+    const auto change = [&](AttributedString& copy) { changeFonts(copy, base, make); };
+    // Whole selected fields are found once for the state and the change, as the two would find
+    // them alike: finding them walks the whole selection.
+    if (std::vector<PlacedFieldText> placed; canChangeTextAttributes() && wholeSelectedFieldTexts(placed)) {
+        const PlacedFieldText* before = std::exchange(_fieldChangedInPlace, &placed.front());
+        remove = placedFieldsTraitState(placed, trait, base) == 1;
+        _fieldChangedInPlace = before;
+        changeWholeSelectedFields(placed, change);
+        nameTextUndoStep(QStringLiteral("Change Text Attributes"));
+        nameTextUndoStep(undoName);
+        return;
+    }
+    remove = fontTraitState(tag) == 1;
+    if (changeSelectedRanges(change, [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
+        nameTextUndoStep(undoName);
 }
 
 void ControllerDocument::modifyFont(int tag)
@@ -131,8 +153,7 @@ void ControllerDocument::modifyFont(int tag)
     const auto make = [&](const Ref<Font>& font) {
         return manager.convertFontToSize(font, std::max(1.0, font->pointSize() + step));
     };
-    TextResponder* responder = firstResponderText();
-    const auto base = [&] { return fontOfRunsWithoutFont(responder); };
+    const auto base = [this] { return fontOfRunsWithoutFont(_fieldChangedInPlace ? nullptr : firstResponderText()); };
     if (changeSelectedRanges([&](AttributedString& copy) { changeFonts(copy, base, make); },
             [&](Dictionary& typing) { changeTypingFontObject(typing, make); }))
         nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));

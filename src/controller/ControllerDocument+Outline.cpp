@@ -31,6 +31,24 @@ bool checkStateByChildren(const OutlineItem* item)
     return true;
 }
 
+// Every given parent and its ancestors below the top item, each once, deepest first: an item
+// is brought up to date only after all of its changed descendants.
+std::vector<OutlineItem*> ancestorsDeepestFirst(const std::vector<OutlineItem*>& parents)
+{
+    std::unordered_set<const OutlineItem*> seen;
+    std::vector<OutlineItem*> chain;
+    for (OutlineItem* parent : parents)
+        for (OutlineItem* item = parent; item && item->indentLevel() > 0 && seen.insert(item).second;
+             item = item->parentStored())
+            chain.push_back(item);
+    std::stable_sort(chain.begin(), chain.end(), [](OutlineItem* a, OutlineItem* b) {
+        if (a->indentLevel() != b->indentLevel())
+            return a->indentLevel() > b->indentLevel();
+        return a->serialNumber() > b->serialNumber();
+    });
+    return chain;
+}
+
 } // namespace
 
 void ControllerDocument::updateStatisticsForChangedItems(const std::vector<ControllerItem*>& items)
@@ -56,20 +74,7 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
         if (parent != top && parent->serialNumber() != 0)
             parents.push_back(parent);
 
-    // Every noted parent and its ancestors below the top item, each once, deepest first: an
-    // item is brought up to date only after all of its changed descendants.
-    std::unordered_set<const OutlineItem*> seen;
-    std::vector<OutlineItem*> chain;
-    for (OutlineItem* parent : parents)
-        for (OutlineItem* item = parent; item && item->indentLevel() > 0 && seen.insert(item).second;
-             item = item->parentStored())
-            chain.push_back(item);
-    std::stable_sort(chain.begin(), chain.end(), [](OutlineItem* a, OutlineItem* b) {
-        if (a->indentLevel() != b->indentLevel())
-            return a->indentLevel() > b->indentLevel();
-        return a->serialNumber() > b->serialNumber();
-    });
-
+    const std::vector<OutlineItem*> chain = ancestorsDeepestFirst(parents);
     Ref<Array> records = Array::create();
     auto applyParentRule = [&](ControllerItem* item) { applyParentCheckRule(item, now, records); };
     const ProgressSteps parentProgress(_outliner_document, chain.size(), 0.7, 0.3);
@@ -112,6 +117,7 @@ void ControllerDocument::setCheckedForUndoWithPointers(const Ref<Array>& entries
         return;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Ref<Array> recorded = Array::create();
+    std::vector<ControllerItem*> changed;
     for (const Value& value : *entries) {
         Ref<Dictionary> entry = value.toDictionary();
         ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
@@ -123,11 +129,36 @@ void ControllerDocument::setCheckedForUndoWithPointers(const Ref<Array>& entries
         Ref<Dictionary> record = item->pointerDictionary();
         record->setObject(!flag, kFlag);
         recorded->addObject(record);
+        changed.push_back(item);
     }
     if (!recorded->isEmpty())
         registerUndo([this, recorded] { setCheckedForUndoWithPointers(recorded); });
-    if (ControllerItem* top = rootItem())
+    // Only the changed families and their ancestors can count otherwise than before, as in the
+    // step itself; recounting the whole document took most of undoing a check of a few items.
+    // When most items changed, one walk over the document is cheaper than finding the families.
+    ControllerItem* top = rootItem();
+    if (top && changed.size() > 4096 && qsizetype(changed.size()) * 2 >= outline().count()) {
         top->recursiveUpdateStatisticsFromItem(top);
+    } else if (top && !changed.empty()) {
+        std::vector<ControllerItem*> recounted;
+        std::vector<OutlineItem*> parents;
+        for (ControllerItem* item : removeRedundantEntriesFrom(changed)) {
+            const auto note = [&](ControllerItem* member) {
+                recounted.push_back(member);
+                if (OutlineItem* parent = member->parentStored())
+                    parents.push_back(parent);
+            };
+            if (!item->isClone())
+                note(item);
+            else
+                for (CloneItem* member : item->cloneItems())
+                    note(static_cast<ControllerItem*>(member));
+        }
+        recountFamiliesInOnePass(recounted);
+        for (OutlineItem* ancestor : ancestorsDeepestFirst(parents))
+            static_cast<ControllerItem*>(ancestor)->updateStatisticsForFamily();
+        top->updateStatisticsForFamily();
+    }
     if (_outliner_document) {
         _outliner_document->validatePanelButtons();
         _outliner_document->setBaseSplitViewNeedsDisplay();

@@ -82,6 +82,39 @@ TEST_F(ItemFlags, CheckingSeveralFamiliesCountsEachCheckOnceUpTheTree)
     }
 }
 
+// Undo and redo recount only the changed families and their ancestors, as the command does: the
+// counts they leave are those a recount of the whole outline gives, for single items, families
+// inside families, the parent rule's own changes and the top item.
+TEST_F(ItemFlags, UndoingAndRedoingChecksCountAsAWholeRecount)
+{
+    const std::vector<std::string> all {"root", "p", "c1", "c2", "g", "q"};
+    const auto counts = [&] {
+        std::vector<int> read;
+        for (const std::string& name : all)
+            for (const QString& key : {StatCheckCount, StatCheckboxCount, StatFamilyItemCount, StatFamilyCharacterCount})
+                read.push_back(f[name]->statistic(key, FieldItem));
+        return read;
+    };
+    const auto expectWholeRecount = [&](const char* when) {
+        const std::vector<int> kept = counts();
+        f.root->recursiveUpdateStatisticsFromItem(f.root);
+        EXPECT_EQ(kept, counts()) << when;
+    };
+    for (const std::vector<std::string>& selection : std::vector<std::vector<std::string>> {
+             {"g"}, {"c1", "c2"}, {"p", "g", "q"}, {"c2"}, {"root"}}) {
+        SCOPED_TRACE(selection.front() + " and " + std::to_string(selection.size() - 1) + " more");
+        f.select(selection);
+        f.userEvent([&] { f.controller->checkSelectedItems(); });
+        expectWholeRecount("after the command");
+        f.userEvent([&] { f.owner.undo.undo(); });
+        expectWholeRecount("after undo");
+        f.userEvent([&] { f.owner.undo.redo(); });
+        expectWholeRecount("after redo");
+    }
+    // The checks stay as the last redo left them: every step above built on the one before.
+    EXPECT_TRUE(checked("root"));
+}
+
 TEST_F(ItemFlags, CheckingTheTopItemMarksEveryChangedItemForSaving)
 {
     f.document->outline().clearModifiedItemsList();

@@ -14,6 +14,8 @@
 #include "toolbox/TextAttributes.h"
 
 #include <QMenu>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTemporaryDir>
 
 namespace ziv::test {
@@ -73,7 +75,18 @@ struct Outcome {
     std::vector<int> statesBefore;
     std::vector<std::string> initial, done, undone, redone;
     QString undoName;
+    // Whether the command filled the configurer's text view (joined the selected texts).
+    bool configurerFilled = false;
 };
+
+// The configurer's text view as it stands: a refill or an edit changes the document or its
+// revision.
+std::pair<const QTextDocument*, int> configurerTextState(DocumentWindow& window)
+{
+    const auto* view = dynamic_cast<const QTextEdit*>(window.fontConfigurer());
+    const QTextDocument* document = view ? view->document() : nullptr;
+    return {document, document ? document->revision() : -1};
+}
 
 class WholeFieldsWindow {
 public:
@@ -133,10 +146,12 @@ public:
         EXPECT_TRUE(item && item->isEnabled()) << command.action;
         if (!item || !item->isEnabled())
             return outcome;
+        const auto configurerBefore = configurerTextState(*window);
         {
             UserEventScope event {EventState {}};
             item->trigger();
         }
+        outcome.configurerFilled = configurerTextState(*window) != configurerBefore;
         QApplication::processEvents();
         outcome.done = writtenTexts();
         outcome.undoName = window->undoManager()->undoActionName();
@@ -185,6 +200,7 @@ TEST(WholeFieldsInPlace, TextCommandsGiveWhatTheConfigurersJoinedTextGave)
                 EXPECT_EQ(inPlace.redone[i], inPlace.done[i]) << "field " << i << ": redo is the command again";
             }
             EXPECT_EQ(inPlace.undone, inPlace.initial) << "undo gives back every text as it was";
+            EXPECT_FALSE(inPlace.configurerFilled) << "the route in place joined the selected texts after all";
             const bool changedAny = inPlace.done != inPlace.undone;
             EXPECT_TRUE(changedAny || selection == std::vector<int> {5}) << "the command changed no field";
         }
