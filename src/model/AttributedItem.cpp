@@ -801,6 +801,80 @@ void AttributedItem::updateStatisticsForFamily()
                 this, userColumns.isEmpty() ? fixedTextualFieldNames() : childItem->textualFieldNamesAmong(userColumns));
 }
 
+namespace {
+
+// Where each number of FamilyCounts is kept: the item's family counts, then two per fixed field.
+constexpr StatisticPlace ItemFamilyPlaces[] = {FamilyCharacterCountAt, FamilyWordCountAt, FamilyItemCountAt,
+    InvisibleItemCountAt, PageBreakCountAt, CheckCountAt, CheckboxCountAt};
+constexpr size_t ItemFamilyCount = std::size(ItemFamilyPlaces);
+constexpr size_t FlagPlacesFrom = 3; // invisible, page break, check, checkbox
+
+} // namespace
+
+std::optional<AttributedItem::FamilyCounts> AttributedItem::tableFamilyCounts()
+{
+    if (statisticsDictionary() || !userColumnIdentifiers(documentColumnsOf(outline())).isEmpty())
+        return std::nullopt;
+    FamilyCounts counts {};
+    const int itemNumber = statisticsFieldNumber(FieldItem, true);
+    if (itemNumber < 0)
+        return std::nullopt;
+    for (size_t i = 0; i < ItemFamilyCount; ++i)
+        tableValue(itemNumber, ItemFamilyPlaces[i], counts[i]);
+    const QStringList& fields = fixedTextualFieldNames();
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        const int number = statisticsFieldNumber(fields[f], true);
+        if (number < 0)
+            return std::nullopt;
+        tableValue(number, FamilyCharacterCountAt, counts[ItemFamilyCount + 2 * size_t(f)]);
+        tableValue(number, FamilyWordCountAt, counts[ItemFamilyCount + 2 * size_t(f) + 1]);
+    }
+    return counts;
+}
+
+AttributedItem::FamilyCounts AttributedItem::ownFlagCounts() const
+{
+    FamilyCounts counts {};
+    const bool checkbox = hasCheckbox();
+    counts[FlagPlacesFrom] = boolForKey(KeyInvisible, FieldItem) ? 1 : 0;
+    counts[FlagPlacesFrom + 1] = boolForKey(KeyPageBreak, FieldItem) ? 1 : 0;
+    counts[FlagPlacesFrom + 2] = checkbox && boolForKey(KeyCheck, FieldItem) ? 1 : 0;
+    counts[FlagPlacesFrom + 3] = checkbox ? 1 : 0;
+    return counts;
+}
+
+std::optional<AttributedItem::FamilyCounts> AttributedItem::updateStatisticsForFamilyWithChange(
+    const FamilyCounts& familyBefore, const FamilyCounts& ownFlagsBefore, const FamilyCounts& childChange)
+{
+    if (!tableFamilyCounts())
+        return std::nullopt;
+    // The own counts are taken again; they leave the family places holding the own part alone.
+    // The texts' counts are the same before and after (only a child changed); the flags may have
+    // followed the children (the parent check rule).
+    updateStatisticsOfFields(fixedTextualFieldNames(), countsCharactersIgnoringSpaces());
+    const std::optional<FamilyCounts> own = tableFamilyCounts();
+    if (!own)
+        return std::nullopt;
+    FamilyCounts family {};
+    FamilyCounts change {};
+    for (size_t i = 0; i < family.size(); ++i) {
+        const bool flag = i >= FlagPlacesFrom && i < ItemFamilyCount;
+        const int ownBefore = flag ? ownFlagsBefore[i] : (*own)[i];
+        family[i] = (*own)[i] + (familyBefore[i] - ownBefore) + childChange[i];
+        change[i] = family[i] - familyBefore[i];
+    }
+    const int itemNumber = statisticsFieldNumber(FieldItem, false);
+    for (size_t i = 0; i < ItemFamilyCount; ++i)
+        setTableValue(itemNumber, ItemFamilyPlaces[i], family[i]);
+    const QStringList& fields = fixedTextualFieldNames();
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        const int number = statisticsFieldNumber(fields[f], false);
+        setTableValue(number, FamilyCharacterCountAt, family[ItemFamilyCount + 2 * size_t(f)]);
+        setTableValue(number, FamilyWordCountAt, family[ItemFamilyCount + 2 * size_t(f) + 1]);
+    }
+    return change;
+}
+
 AttributedItem::StatisticsPass::StatisticsPass(Outline* outline)
     : _userColumns(userColumnIdentifiers(documentColumnsOf(outline)))
     , _ignoringSpaces(countsCharactersIgnoringSpaces())
