@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
@@ -67,12 +68,17 @@ public:
     {
         settle();
         const int before = _counter.paints;
+        Kind& entry = _kinds[kind];
+        const bool profiled = profiling(kind, entry.ms.size() + 1);
+        if (profiled)
+            perfControl("enable\n");
         QElapsedTimer timer;
         timer.start();
         event();
         settle();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
-        Kind& entry = _kinds[kind];
+        if (profiled)
+            perfControl("disable\n");
         entry.ms.push_back(ms);
         if (_counter.paints == before)
             ++entry.unpainted;
@@ -96,6 +102,22 @@ public:
     }
 
 private:
+    // ZIV_BENCH_PROFILE="kind:n" profiles only the n-th event of that kind: run the bench under
+    // `perf record -D -1 --control fifo:<ctl>` with ZIV_BENCH_PERF_CTL=<ctl>, and perf records
+    // that event alone.
+    static bool profiling(const std::string& kind, size_t number)
+    {
+        static const QByteArray wanted = qgetenv("ZIV_BENCH_PROFILE");
+        const qsizetype colon = wanted.lastIndexOf(':');
+        return colon > 0 && kind == wanted.left(colon).toStdString() && number == wanted.mid(colon + 1).toULongLong();
+    }
+    static void perfControl(const char* command)
+    {
+        QFile control(QString::fromLocal8Bit(qgetenv("ZIV_BENCH_PERF_CTL")));
+        if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            control.write(command);
+    }
+
     static void settle()
     {
         for (int turn = 0; turn < 3; ++turn) {

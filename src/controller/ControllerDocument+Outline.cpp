@@ -92,6 +92,58 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
         registerUndo([this, records] { setCheckedForUndoWithPointers(records); });
 }
 
+void ControllerDocument::updateStatisticsForEditedItem(ControllerItem* item)
+{
+    ControllerItem* top = rootItem();
+    Outline& register_ = outline();
+    if (!item || item == top || register_.itemWithUniqueID(item->uniqueIdValue()) != item
+        || !register_.removedItemsParents().empty()) {
+        updateStatisticsForChangedItems({item});
+        return;
+    }
+    // The ancestors' family counts, read before anything changes: each still sums its children
+    // as they were. A parent of hundreds of thousands of children (the top item of a large
+    // outline) is then brought up to date without reading them.
+    std::vector<ControllerItem*> ancestors;
+    std::vector<AttributedItem::FamilyCounts> before;
+    const std::optional<AttributedItem::FamilyCounts> itemBefore = item->tableFamilyCounts();
+    for (OutlineItem* up = item->parentStored(); up; up = up->parentStored()) {
+        auto* ancestor = static_cast<ControllerItem*>(up);
+        const std::optional<AttributedItem::FamilyCounts> counts = ancestor->tableFamilyCounts();
+        if (!counts || !itemBefore || (up->indentLevel() <= 0 && up != top)) {
+            updateStatisticsForChangedItems({item});
+            return;
+        }
+        ancestors.push_back(ancestor);
+        before.push_back(*counts);
+    }
+    if (ancestors.empty() || ancestors.back() != top) {
+        updateStatisticsForChangedItems({item});
+        return;
+    }
+    recountFamiliesInOnePass({item});
+    std::optional<AttributedItem::FamilyCounts> change;
+    if (const std::optional<AttributedItem::FamilyCounts> after = item->tableFamilyCounts()) {
+        change.emplace();
+        for (size_t i = 0; i < change->size(); ++i)
+            (*change)[i] = (*after)[i] - (*itemBefore)[i];
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Ref<Array> records = Array::create();
+    for (size_t i = 0; i < ancestors.size(); ++i) {
+        ControllerItem* ancestor = ancestors[i];
+        const AttributedItem::FamilyCounts flagsBefore = ancestor->ownFlagCounts();
+        applyParentCheckRule(ancestor, now, records);
+        // Where a count cannot be passed on, this ancestor and those above sum their children.
+        if (change)
+            change = ancestor->updateStatisticsForFamilyWithChange(before[i], flagsBefore, *change);
+        if (!change)
+            ancestor->updateStatisticsForFamily();
+    }
+    if (!records->isEmpty())
+        registerUndo([this, records] { setCheckedForUndoWithPointers(records); });
+}
+
 bool ControllerDocument::applyParentCheckRule(ControllerItem* item, const QDateTime& date, const Ref<Array>& records)
 {
     // One rule everywhere: only an item that shows a checkbox follows its children's checks, so

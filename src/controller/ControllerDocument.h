@@ -140,6 +140,9 @@ public:
     // Statistics and layout of changed items (ControllerDocument+Outline.cpp).
     // ===================================================================================
     void updateStatisticsForChangedItems(const std::vector<ControllerItem*>& items);
+    // The same for one item whose texts changed and whose place in the tree did not (an edit):
+    // its ancestors take the difference of its counts instead of summing all their children.
+    void updateStatisticsForEditedItem(ControllerItem* item);
     // Entries: pointer dictionaries with "flag", the check state to set.
     void setCheckedForUndoWithPointers(const Ref<Array>& entries);
     // YES when the list is empty or when further displayed items had to be laid out again.

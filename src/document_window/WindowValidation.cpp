@@ -117,7 +117,7 @@ void WindowValidation::validatePanelButtonsForEditingItemsFired()
                     if (auto* shown = static_cast<ControllerItem*>(clone); shown != editing && shown->isShown())
                         c.displayInItem(shown, column);
             }
-            c.updateStatisticsForChangedItems({editing});
+            c.updateStatisticsForEditedItem(editing);
         }
     }
     postNotificationNameOnMainThread(

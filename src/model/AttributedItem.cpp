@@ -737,10 +737,142 @@ void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QSt
 
 void AttributedItem::updateStatisticsForFamily()
 {
-    updateStatistics();
+    // The document's columns are read once for the family, not once per child: a parent of tens
+    // of thousands of children is recounted whenever one of them changes.
+    const QStringList userColumns = userColumnIdentifiers(documentColumnsOf(outline()));
+    const QStringList fields = textualFieldNamesAmong(userColumns);
+    updateStatisticsOfFields(fields, countsCharactersIgnoringSpaces());
+    auto addChildrenTables = [this, &fields] {
+        // When the parent and every child keep their counts in tables only, each child's record is
+        // read once and the sums written once, with what adding child by child would leave.
+        constexpr qsizetype MaxSlots = 8;
+        if (statisticsDictionary() || fields.size() + 1 > MaxSlots)
+            return false;
+        int numbers[MaxSlots];
+        int wanted[MaxSlots];
+        const qsizetype slotCount = fields.size() + 1;
+        numbers[0] = statisticsFieldNumber(FieldItem, true);
+        wanted[0] = (1 << FamilyCharacterCountAt) | (1 << FamilyWordCountAt) | (1 << FamilyItemCountAt)
+            | (1 << InvisibleItemCountAt) | (1 << PageBreakCountAt) | (1 << CheckCountAt) | (1 << CheckboxCountAt);
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            numbers[i + 1] = statisticsFieldNumber(fields[i], true);
+            wanted[i + 1] = (1 << FamilyCharacterCountAt) | (1 << FamilyWordCountAt);
+        }
+        for (qsizetype i = 0; i < slotCount; ++i)
+            if (numbers[i] < 0 || std::find(numbers, numbers + i, numbers[i]) != numbers + i)
+                return false;
+        std::int64_t sums[MaxSlots][StatisticsPresentBits] = {};
+        for (OutlineItem* it = child(); it; it = it->lower()) {
+            AttributedItem* childItem = asAttributed(it);
+            if (!childItem)
+                continue;
+            if (childItem->statisticsDictionary())
+                return false;
+            const StatisticsCells& table = childItem->_statistics;
+            for (size_t at = 0; at < table.size();) {
+                const std::int32_t header = table[at];
+                const int present = presentMask(header);
+                const int number = fieldNumberOf(header);
+                for (qsizetype slot = 0; slot < slotCount; ++slot)
+                    if (numbers[slot] == number) {
+                        for (int bits = present & wanted[slot]; bits; bits &= bits - 1) {
+                            const int index = std::countr_zero(unsigned(bits));
+                            sums[slot][index] += table[at + 1 + size_t(keysBefore(present, index))];
+                        }
+                        break;
+                    }
+                at += 1 + size_t(keysIn(present));
+            }
+        }
+        for (qsizetype slot = 0; slot < slotCount; ++slot)
+            for (int bits = wanted[slot]; bits; bits &= bits - 1) {
+                const int index = std::countr_zero(unsigned(bits));
+                int mine = 0;
+                tableValue(numbers[slot], index, mine);
+                setTableValue(numbers[slot], index, int(mine + sums[slot][index]));
+            }
+        return true;
+    };
+    if (userColumns.isEmpty() && addChildrenTables())
+        return;
     for (OutlineItem* it = child(); it; it = it->lower())
         if (AttributedItem* childItem = asAttributed(it))
-            childItem->addStatisticsToItem(this);
+            childItem->addStatisticsOfFieldsToItem(
+                this, userColumns.isEmpty() ? fixedTextualFieldNames() : childItem->textualFieldNamesAmong(userColumns));
+}
+
+namespace {
+
+// Where each number of FamilyCounts is kept: the item's family counts, then two per fixed field.
+constexpr StatisticPlace ItemFamilyPlaces[] = {FamilyCharacterCountAt, FamilyWordCountAt, FamilyItemCountAt,
+    InvisibleItemCountAt, PageBreakCountAt, CheckCountAt, CheckboxCountAt};
+constexpr size_t ItemFamilyCount = std::size(ItemFamilyPlaces);
+constexpr size_t FlagPlacesFrom = 3; // invisible, page break, check, checkbox
+
+} // namespace
+
+std::optional<AttributedItem::FamilyCounts> AttributedItem::tableFamilyCounts()
+{
+    if (statisticsDictionary() || !userColumnIdentifiers(documentColumnsOf(outline())).isEmpty())
+        return std::nullopt;
+    FamilyCounts counts {};
+    const int itemNumber = statisticsFieldNumber(FieldItem, true);
+    if (itemNumber < 0)
+        return std::nullopt;
+    for (size_t i = 0; i < ItemFamilyCount; ++i)
+        tableValue(itemNumber, ItemFamilyPlaces[i], counts[i]);
+    const QStringList& fields = fixedTextualFieldNames();
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        const int number = statisticsFieldNumber(fields[f], true);
+        if (number < 0)
+            return std::nullopt;
+        tableValue(number, FamilyCharacterCountAt, counts[ItemFamilyCount + 2 * size_t(f)]);
+        tableValue(number, FamilyWordCountAt, counts[ItemFamilyCount + 2 * size_t(f) + 1]);
+    }
+    return counts;
+}
+
+AttributedItem::FamilyCounts AttributedItem::ownFlagCounts() const
+{
+    FamilyCounts counts {};
+    const bool checkbox = hasCheckbox();
+    counts[FlagPlacesFrom] = boolForKey(KeyInvisible, FieldItem) ? 1 : 0;
+    counts[FlagPlacesFrom + 1] = boolForKey(KeyPageBreak, FieldItem) ? 1 : 0;
+    counts[FlagPlacesFrom + 2] = checkbox && boolForKey(KeyCheck, FieldItem) ? 1 : 0;
+    counts[FlagPlacesFrom + 3] = checkbox ? 1 : 0;
+    return counts;
+}
+
+std::optional<AttributedItem::FamilyCounts> AttributedItem::updateStatisticsForFamilyWithChange(
+    const FamilyCounts& familyBefore, const FamilyCounts& ownFlagsBefore, const FamilyCounts& childChange)
+{
+    if (!tableFamilyCounts())
+        return std::nullopt;
+    // The own counts are taken again; they leave the family places holding the own part alone.
+    // The texts' counts are the same before and after (only a child changed); the flags may have
+    // followed the children (the parent check rule).
+    updateStatisticsOfFields(fixedTextualFieldNames(), countsCharactersIgnoringSpaces());
+    const std::optional<FamilyCounts> own = tableFamilyCounts();
+    if (!own)
+        return std::nullopt;
+    FamilyCounts family {};
+    FamilyCounts change {};
+    for (size_t i = 0; i < family.size(); ++i) {
+        const bool flag = i >= FlagPlacesFrom && i < ItemFamilyCount;
+        const int ownBefore = flag ? ownFlagsBefore[i] : (*own)[i];
+        family[i] = (*own)[i] + (familyBefore[i] - ownBefore) + childChange[i];
+        change[i] = family[i] - familyBefore[i];
+    }
+    const int itemNumber = statisticsFieldNumber(FieldItem, false);
+    for (size_t i = 0; i < ItemFamilyCount; ++i)
+        setTableValue(itemNumber, ItemFamilyPlaces[i], family[i]);
+    const QStringList& fields = fixedTextualFieldNames();
+    for (qsizetype f = 0; f < fields.size(); ++f) {
+        const int number = statisticsFieldNumber(fields[f], false);
+        setTableValue(number, FamilyCharacterCountAt, family[ItemFamilyCount + 2 * size_t(f)]);
+        setTableValue(number, FamilyWordCountAt, family[ItemFamilyCount + 2 * size_t(f) + 1]);
+    }
+    return change;
 }
 
 AttributedItem::StatisticsPass::StatisticsPass(Outline* outline)

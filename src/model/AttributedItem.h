@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 
+#include <array>
+#include <optional>
+
 namespace ziv {
 
 class AttributedItem : public CloneItem {
@@ -41,6 +44,20 @@ public:
     void addStatisticsToItem(AttributedItem* item);
     void updateStatisticsForFamily();
     void recursiveUpdateStatisticsFromItem(OutlineItem* stopItem);
+
+    // Family counts as plain numbers (the item's and its fixed text fields'), so that a change in
+    // one child can be passed up the tree without summing every sibling again. Empty where the
+    // document has user columns or a count is kept outside the table.
+    using FamilyCounts = std::array<int, 13>;
+    std::optional<FamilyCounts> tableFamilyCounts();
+    // The item's own flag counts (invisible, page break, checkbox, check) in their family places.
+    FamilyCounts ownFlagCounts() const;
+    // What updateStatisticsForFamily gives when, since the item's family counts were
+    // `familyBefore` and its own flags `ownFlagsBefore`, only one child's family counts changed,
+    // by `childChange`. Answers the change of the item's own family counts; empty, with nothing
+    // written, where the counts are not all in the table.
+    std::optional<FamilyCounts> updateStatisticsForFamilyWithChange(
+        const FamilyCounts& familyBefore, const FamilyCounts& ownFlagsBefore, const FamilyCounts& childChange);
 
     // The statistics of many items at once: each item's own counts as it is met (parents before
     // their children), then the family sums from the last item back. What every item would look

@@ -5,6 +5,8 @@
 
 #include "model/ModelKeys.h"
 
+#include <random>
+
 namespace ziv::test {
 
 namespace {
@@ -218,6 +220,81 @@ TEST(ChangedItemStatistics, NumberedSiblingsFollowAnItemAddedRemovedAndRestored)
             now = labels();
             EXPECT_EQ(now, relabelled()) << "after a move of " << name;
         }
+    }
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+// An edited item's ancestors take the difference of its counts instead of summing all their
+// children: after any run of edits (texts, notes, checks under parents that follow their
+// children, invisible items), every item holds what summing the children gives, with the same
+// check states and undo records.
+TEST(ChangedItemStatistics, AnEditPassesItsDifferenceUpAsSummingTheChildrenWould)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
+    ControllerFixture passed, summed;
+    std::vector<std::string> names;
+    std::mt19937 random(7);
+    // The same random outline in both: up to five levels, checkboxes on a third of the items.
+    for (int i = 0; i < 120; ++i) {
+        const std::string parent = names.empty() || random() % 4 == 0 ? "root" : names[random() % names.size()];
+        const std::string name = "n" + std::to_string(i);
+        const bool box = random() % 3 == 0, check = random() % 2 == 0, invisible = random() % 9 == 0;
+        for (ControllerFixture* f : {&passed, &summed}) {
+            ControllerItem* item = f->child(parent, name);
+            if (box) {
+                item->setHasCheckbox(true);
+                item->setObjectDirectly(check, KeyCheck, FieldItem);
+            }
+            if (invisible)
+                item->setInvisible(true);
+        }
+        names.push_back(name);
+    }
+    for (ControllerFixture* f : {&passed, &summed})
+        f->root->recursiveUpdateStatisticsFromItem(f->root);
+    const char* const words[] = {"", "one", "two words", "a few more words here", "x"};
+    for (int step = 0; step < 60; ++step) {
+        const std::string name = names[random() % names.size()];
+        const int kind = int(random() % 3);
+        const QString written = QString::fromLatin1(words[random() % 5]);
+        for (ControllerFixture* f : {&passed, &summed}) {
+            ControllerItem* item = (*f)[name];
+            if (kind == 2 && item->hasCheckbox()) {
+                item->setChecked(!item->boolForKey(KeyCheck, FieldItem));
+            } else {
+                const QString& field = kind == 1 ? FieldComment : FieldText;
+                item->setObject(text(written.toLatin1().constData()), KeyValue, field);
+                item->setStatisticsObject(Value(), StatCharacterCount, field);
+                item->setStatisticsObject(Value(), StatWordCount, field);
+            }
+            f->userEvent([&] {
+                if (f == &passed)
+                    f->controller->updateStatisticsForEditedItem(item);
+                else
+                    f->controller->updateStatisticsForChangedItems({item});
+            });
+        }
+        for (const std::string& each : names)
+            for (const QString& field : fields)
+                for (const QString& key : keys)
+                    ASSERT_EQ(passed[each]->statisticsObjectForKey(key, field), summed[each]->statisticsObjectForKey(key, field))
+                        << "step " << step << " item " << each << " " << qPrintable(key) << " " << qPrintable(field);
+        for (const std::string& each : names)
+            ASSERT_EQ(checked(passed, each.c_str()), checked(summed, each.c_str())) << "step " << step << " " << each;
+        for (const QString& key : keys)
+            ASSERT_EQ(passed.root->statisticsObjectForKey(key, FieldItem), summed.root->statisticsObjectForKey(key, FieldItem));
+    }
+    // Undo takes back the parents' checks the same way in both.
+    for (int i = 0; i < 20 && summed.owner.undo.canUndo(); ++i) {
+        passed.owner.undo.undo();
+        summed.owner.undo.undo();
+        for (const std::string& each : names)
+            ASSERT_EQ(checked(passed, each.c_str()), checked(summed, each.c_str())) << "undo " << i << " " << each;
     }
 }
 

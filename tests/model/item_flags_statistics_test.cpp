@@ -204,6 +204,66 @@ TEST(ItemStatistics, FamilySumsAfterChanges)
     EXPECT_EQ(tree["a"]->statistic(StatFamilyCharacterCount, FieldItem), 34);
 }
 
+// A parent's family counts come from its own and its children's current counts: summed from the
+// tables in one walk, or child by child where a count is kept outside them; both leave what adding
+// each child's counts in turn leaves.
+TEST(ItemStatistics, AFamilyUpdateSumsTheChildrenAsAddingEachInTurnDoes)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
+    auto counts = [&](AttributedItem* item) {
+        std::vector<Value> all;
+        for (const QString& field : fields)
+            for (const QString& key : keys)
+                all.push_back(item->statisticsObjectForKey(key, field));
+        return all;
+    };
+    enum class Outside { None, Child, Parent };
+    for (Outside outside : {Outside::None, Outside::Child, Outside::Parent}) {
+        ItemTree tree;
+        AttributedItem* parent = tree.child("root", "p");
+        parent->setObject(text(QStringLiteral("the parent")), KeyValue, FieldText);
+        const char* const words[] = {"", "a", "two words", "three more words", "x y"};
+        for (int i = 0; i < 40; ++i) {
+            AttributedItem* item = tree.child("p", "c" + std::to_string(i));
+            item->setObject(text(QString::fromLatin1(words[i % 5])), KeyValue, FieldText);
+            if (i % 3 == 0)
+                item->setObject(text(QString::fromLatin1(words[(i / 3) % 5])), KeyValue, FieldComment);
+            if (i % 4 == 1) {
+                item->setHasCheckbox(true);
+                item->setBool(i % 8 == 1, KeyCheck, FieldItem);
+            }
+            if (i % 7 == 2)
+                item->setInvisible(true);
+            if (i % 11 == 3)
+                item->setBool(true, KeyPageBreak, FieldItem);
+            if (i % 5 == 4)
+                tree.child("c" + std::to_string(i), "g" + std::to_string(i))
+                    ->setObject(text(QStringLiteral("grandchild")), KeyValue, FieldText);
+        }
+        tree.root->recursiveUpdateStatisticsFromItem(tree.root);
+        // A count that is not a whole number is kept outside the tables.
+        if (outside == Outside::Child)
+            tree["c7"]->setStatisticsObject(Value(2.5), StatCharacterCount, FieldSpeakersNote);
+        if (outside == Outside::Parent)
+            parent->setStatisticsObject(Value(2.5), StatCharacterCount, FieldSpeakersNote);
+        // A child's text changes after the last whole pass, as an edit leaves it.
+        tree["c12"]->setObject(text(QStringLiteral("an edited text of six words")), KeyValue, FieldText);
+        tree["c12"]->setStatisticsObject(Value(), StatCharacterCount, FieldText);
+        tree["c12"]->setStatisticsObject(Value(), StatWordCount, FieldText);
+        tree["c12"]->updateStatistics();
+
+        parent->updateStatistics();
+        for (OutlineItem* child = parent->child(); child; child = child->lower())
+            static_cast<AttributedItem*>(child)->addStatisticsToItem(parent);
+        const std::vector<Value> expected = counts(parent);
+        parent->updateStatisticsForFamily();
+        EXPECT_EQ(counts(parent), expected) << int(outside);
+        EXPECT_EQ(parent->statistic(StatFamilyItemCount, FieldItem), 49) << int(outside);
+    }
+}
+
 TEST(ItemStatistics, ComputedColumnsAndStatisticsStorage)
 {
     ItemTree tree;

@@ -156,7 +156,7 @@ void YX_textView::setEditingItem(ControllerItem* item)
         if (needsStoring(left, field)) {
             // One undo step gives the field back its text from before the edit.
             forceStoreCurrentEditingTextToItemWithUndo(true);
-            _controller->updateStatisticsForChangedItems({left});
+            _controller->updateStatisticsForEditedItem(left);
             UndoManager* undo = _controller->undoManager();
             if (field == ColumnTag && !(undo && (undo->isUndoing() || undo->isRedoing())))
                 tagText = textStorage()->string();
