@@ -68,25 +68,7 @@ QStringList writtenMimeTypesForPasteboardType(const QString& type)
     return formats;
 }
 
-void setMimeDataForType(QMimeData& mime, const QByteArray& data, const QString& type)
-{
-    if (type == StringPboardType) {
-        mime.setText(QString::fromUtf8(data));
-        return;
-    }
-    for (const QString& format : writtenMimeTypesForPasteboardType(type))
-        mime.setData(format, data);
-}
-
 } // namespace
-
-QMimeData* mimeDataWithPasteboard(const Pasteboard& pasteboard)
-{
-    auto* mime = new QMimeData;
-    for (const QString& type : pasteboard.types())
-        setMimeDataForType(*mime, pasteboard.dataForType(type), type);
-    return mime;
-}
 
 MemoryPasteboard MemoryPasteboard::fromMimeData(const QMimeData& mimeData, const QStringList& types)
 {
@@ -245,6 +227,14 @@ QByteArray ClipboardPasteboard::dataForType(const QString& type) const
     QClipboard* board = clipboard();
     const QMimeData* mime = board ? board->mimeData() : nullptr;
     return mime ? mimeDataForType(*mime, type) : QByteArray();
+}
+
+QMimeData* mimeDataWithPasteboard(const Pasteboard& pasteboard)
+{
+    auto* mime = new PromisingMimeData;
+    for (const QString& type : pasteboard.types())
+        putForType(*mime, pasteboard.dataForType(type), type);
+    return mime;
 }
 
 void ClipboardPasteboard::declareTypes(const QStringList& types)
