@@ -398,6 +398,9 @@ void BM_Paste(benchmark::State& state)
             b.selectChildren();
             b.choose(QStringLiteral("copy:"));
             ControllerDocument& c = b.window->documentController();
+            // A text cursor left in a field by an earlier command (the sort's) would make this a
+            // paste of the copied text into that field.
+            c.setCursoredItemPointer(nullptr, false);
             UserEventScope event {EventState {}};
             c.setSelectedObjectsWithUndo(Array::create({Value(c.outline().topItem()->bottomChild()->pointerDictionary())}));
         },

@@ -237,7 +237,9 @@ bool ControllerDocument::copyTextsOfSelectedObjects(const std::vector<Controller
         return false;
     if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes())
         convert(*texts.rich, _document ? _document->documentFileName() : QString());
-    writeTextsToPasteboard(*pasteboard, texts.plain, *texts.rich);
+    // Other programs read the text forms, and this one only when text is pasted into fields: RTF
+    // and RTFD are made when asked for, from the text made here, which nothing else holds.
+    promiseTextsToPasteboard(*pasteboard, texts.plain, texts.rich);
     return true;
 }
 

@@ -3,6 +3,9 @@
 #include "platform/files/FileWrapper.h"
 #include "platform/services/Pasteboard.h"
 #include "platform/services/PasteboardText.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
+#include "platform/text/ParagraphStyle.h"
 #include "platform/text/TextAttachment.h"
 #include "platform/values/Archiver.h"
 
@@ -11,6 +14,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+
+#include <utility>
+#include <vector>
 
 namespace ziv {
 
@@ -41,6 +47,91 @@ TEST(PasteboardText, TheTextTypesUseTheStandardMimeTypes)
     ASSERT_TRUE(text);
     EXPECT_EQ(text->string(), QStringLiteral("styled"));
     EXPECT_EQ(reader.stringForType(StringPboardType), QStringLiteral("from elsewhere"));
+}
+
+namespace {
+// Every MIME type on the clipboard and its bytes, in the order the clipboard lists them.
+std::vector<std::pair<QString, QByteArray>> clipboardContentsInOrder()
+{
+    std::vector<std::pair<QString, QByteArray>> contents;
+    if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData())
+        for (const QString& format : mime->formats())
+            contents.emplace_back(format, mime->data(format));
+    return contents;
+}
+} // namespace
+
+TEST(PasteboardText, PromisedTextFormatsHoldWhatTheyHeldWhenWrittenAtOnce)
+{
+    if (!QGuiApplication::clipboard())
+        GTEST_SKIP() << "no clipboard";
+    Ref<AttributedString> rich = AttributedString::create(QStringLiteral("red words\n\tindented \u00e9\n"));
+    rich->addAttribute(ForegroundColorAttributeName, Value(Color::colorWithCalibratedRed(1, 0, 0, 1)), {0, 3});
+    rich->addAttribute(FontAttributeName, Value(Font::fontWithName(QStringLiteral("Helvetica"), 15)), {4, 5});
+    Ref<ParagraphStyle> style = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+    style->setHeadIndent(24);
+    rich->addAttribute(ParagraphStyleAttributeName, Value(style), {10, rich->length() - 10});
+    const QString plain = QStringLiteral("red words\n\tindented \u00e9\n");
+    const QString ours = QStringLiteral("QUR Columns Data");
+
+    // A copy writes the text forms, then data of its own beside them.
+    ClipboardPasteboard writer;
+    writeTextsToPasteboard(writer, plain, *rich);
+    writer.setData(QByteArray("records"), ours);
+    const auto atOnce = clipboardContentsInOrder();
+    ASSERT_EQ(atOnce.size(), 5u);
+
+    promiseTextsToPasteboard(writer, plain, rich);
+    writer.setData(QByteArray("records"), ours);
+    EXPECT_EQ(clipboardContentsInOrder(), atOnce);
+    ClipboardPasteboard reader;
+    EXPECT_TRUE(reader.availableType(RTFDPboardType));
+    QString type;
+    const Ref<AttributedString> back = attributedStringFromPasteboard(reader, &type);
+    EXPECT_EQ(type, RTFDPboardType);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->string(), rich->string());
+
+    // A memory pasteboard cannot wait: it holds the same bytes at once.
+    MemoryPasteboard memory;
+    promiseTextsToPasteboard(memory, plain, rich);
+    MemoryPasteboard eager;
+    writeTextsToPasteboard(eager, plain, *rich);
+    EXPECT_EQ(memory.types(), eager.types());
+    for (const QString& each : eager.types())
+        EXPECT_EQ(memory.dataForType(each), eager.dataForType(each)) << qPrintable(each);
+}
+
+TEST(PasteboardText, PromisedDataIsMadeOnceWhenFirstReadAndOutlivesLaterWrites)
+{
+    if (!QGuiApplication::clipboard())
+        GTEST_SKIP() << "no clipboard";
+    int made = 0;
+    ClipboardPasteboard writer;
+    writer.declareTypes({RTFPboardType});
+    writer.setPromisedData(
+        [&made] {
+            ++made;
+            return QByteArray("{\\rtf1 late}");
+        },
+        RTFPboardType);
+    writer.setData(QByteArray("columns"), QStringLiteral("QUR Columns Data"));
+    writer.setPromisedData([] { return QByteArray("plain"); }, StringPboardType);
+    EXPECT_EQ(made, 0);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->formats(),
+        (QStringList {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
+            mimeTypeForPasteboardType(QStringLiteral("QUR Columns Data")), QStringLiteral("text/plain")}));
+    EXPECT_TRUE(mime->hasFormat(QStringLiteral("application/rtf")));
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(mime->data(QStringLiteral("application/rtf")), QByteArray("{\\rtf1 late}"));
+    EXPECT_EQ(mime->data(QStringLiteral("text/rtf")), QByteArray("{\\rtf1 late}"));
+    EXPECT_EQ(mime->text(), QStringLiteral("plain"));
+    EXPECT_EQ(made, 1);
+    // Declaring new contents drops the promise unmade.
+    writer.declareTypes({StringPboardType});
+    EXPECT_FALSE(ClipboardPasteboard().availableType(RTFPboardType));
 }
 
 TEST(PasteboardText, RtfdKeepsAttachmentsAndLeavesLinksOut)

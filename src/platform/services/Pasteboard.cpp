@@ -4,6 +4,11 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 namespace ziv {
 
 QString mimeTypeForPasteboardType(const QString& type)
@@ -53,28 +58,17 @@ QByteArray mimeDataForType(const QMimeData& mime, const QString& type)
     return QByteArray();
 }
 
-void setMimeDataForType(QMimeData& mime, const QByteArray& data, const QString& type)
+// The MIME types a type is written under: RTF goes out under the two names readers look for; the
+// third is only read.
+QStringList writtenMimeTypesForPasteboardType(const QString& type)
 {
-    if (type == StringPboardType) {
-        mime.setText(QString::fromUtf8(data));
-        return;
-    }
-    const QStringList formats = mimeTypesForPasteboardType(type);
-    // RTF goes out under the two names readers look for; the third is only read.
-    const qsizetype written = type == RTFPboardType ? 2 : formats.size();
-    for (qsizetype i = 0; i < written; ++i)
-        mime.setData(formats.at(i), data);
+    QStringList formats = mimeTypesForPasteboardType(type);
+    if (type == RTFPboardType)
+        formats.resize(2);
+    return formats;
 }
 
 } // namespace
-
-QMimeData* mimeDataWithPasteboard(const Pasteboard& pasteboard)
-{
-    auto* mime = new QMimeData;
-    for (const QString& type : pasteboard.types())
-        setMimeDataForType(*mime, pasteboard.dataForType(type), type);
-    return mime;
-}
 
 MemoryPasteboard MemoryPasteboard::fromMimeData(const QMimeData& mimeData, const QStringList& types)
 {
@@ -90,6 +84,122 @@ QClipboard* clipboard()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
 }
+
+// Bytes made the first time a reader asks, then kept for every later reader.
+class PromisedBytes {
+public:
+    explicit PromisedBytes(std::function<QByteArray()> make)
+        : _make(std::move(make))
+    {
+    }
+    const QByteArray& bytes()
+    {
+        if (!_made) {
+            _made = _make ? _make() : QByteArray();
+            _make = nullptr;
+        }
+        return *_made;
+    }
+
+private:
+    std::function<QByteArray()> _make;
+    std::optional<QByteArray> _made;
+};
+
+// The clipboard's contents with some formats promised: each is made when the clipboard is read
+// for it. Formats keep the order they were written in, promised or not.
+class PromisingMimeData : public QMimeData {
+public:
+    PromisingMimeData()
+    {
+        // What another program may still read once we are gone is made while we still run.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+                for (const auto& [format, promised] : _promised)
+                    promised->bytes();
+            });
+    }
+
+    void put(const QString& format, const QByteArray& data)
+    {
+        noteFormat(format);
+        std::erase_if(_promised, [&](const auto& entry) { return entry.first == format; });
+        setData(format, data);
+    }
+    void putText(const QString& text)
+    {
+        noteFormat(QStringLiteral("text/plain"));
+        setText(text);
+    }
+    void promise(const QString& format, std::shared_ptr<PromisedBytes> bytes)
+    {
+        noteFormat(format);
+        removeFormat(format);
+        std::erase_if(_promised, [&](const auto& entry) { return entry.first == format; });
+        _promised.emplace_back(format, std::move(bytes));
+    }
+    std::shared_ptr<PromisedBytes> promised(const QString& format) const
+    {
+        for (const auto& [name, bytes] : _promised)
+            if (name == format)
+                return bytes;
+        return nullptr;
+    }
+
+    QStringList formats() const override
+    {
+        QStringList all = _order;
+        for (const QString& format : QMimeData::formats())
+            if (!all.contains(format))
+                all.append(format);
+        return all;
+    }
+    bool hasFormat(const QString& format) const override { return formats().contains(format); }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        if (const std::shared_ptr<PromisedBytes> bytes = promised(format))
+            return bytes->bytes();
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    void noteFormat(const QString& format)
+    {
+        if (!_order.contains(format))
+            _order.append(format);
+    }
+    QStringList _order;
+    std::vector<std::pair<QString, std::shared_ptr<PromisedBytes>>> _promised;
+};
+
+// A new clipboard contents with everything the current one holds, promises still unmade.
+PromisingMimeData* copyOfClipboardContents(const QMimeData* current)
+{
+    auto* mime = new PromisingMimeData;
+    if (!current)
+        return mime;
+    const auto* promising = dynamic_cast<const PromisingMimeData*>(current);
+    for (const QString& format : current->formats()) {
+        if (std::shared_ptr<PromisedBytes> bytes = promising ? promising->promised(format) : nullptr)
+            mime->promise(format, std::move(bytes));
+        else
+            mime->put(format, current->data(format));
+    }
+    return mime;
+}
+
+void putForType(PromisingMimeData& mime, const QByteArray& data, const QString& type)
+{
+    if (type == StringPboardType) {
+        mime.putText(QString::fromUtf8(data));
+        return;
+    }
+    for (const QString& format : writtenMimeTypesForPasteboardType(type))
+        mime.put(format, data);
+}
+
 } // namespace
 
 QStringList ClipboardPasteboard::types() const
@@ -119,6 +229,14 @@ QByteArray ClipboardPasteboard::dataForType(const QString& type) const
     return mime ? mimeDataForType(*mime, type) : QByteArray();
 }
 
+QMimeData* mimeDataWithPasteboard(const Pasteboard& pasteboard)
+{
+    auto* mime = new PromisingMimeData;
+    for (const QString& type : pasteboard.types())
+        putForType(*mime, pasteboard.dataForType(type), type);
+    return mime;
+}
+
 void ClipboardPasteboard::declareTypes(const QStringList& types)
 {
     for (const QString& type : types)
@@ -135,11 +253,24 @@ void ClipboardPasteboard::setData(const QByteArray& data, const QString& type)
         return;
     if (!_declared.contains(type))
         _declared.append(type);
-    auto* mime = new QMimeData;
-    if (const QMimeData* current = board->mimeData())
-        for (const QString& format : current->formats())
-            mime->setData(format, current->data(format));
-    setMimeDataForType(*mime, data, type);
+    PromisingMimeData* mime = copyOfClipboardContents(board->mimeData());
+    putForType(*mime, data, type);
+    board->setMimeData(mime);
+}
+
+void ClipboardPasteboard::setPromisedData(const std::function<QByteArray()>& make, const QString& type)
+{
+    QClipboard* board = clipboard();
+    if (!board || type == StringPboardType) {
+        Pasteboard::setPromisedData(make, type);
+        return;
+    }
+    if (!_declared.contains(type))
+        _declared.append(type);
+    PromisingMimeData* mime = copyOfClipboardContents(board->mimeData());
+    const auto bytes = std::make_shared<PromisedBytes>(make);
+    for (const QString& format : writtenMimeTypesForPasteboardType(type))
+        mime->promise(format, bytes);
     board->setMimeData(mime);
 }
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QMimeData;
 
 namespace ziv {
@@ -29,6 +31,13 @@ public:
     // Replaces the contents with data of the given types.
     virtual void declareTypes(const QStringList& types) = 0;
     virtual void setData(const QByteArray& data, const QString& type) = 0;
+    // Data that is made only when a reader first asks for it (a paste, another program), then
+    // kept. `make` must read only what it owns, so that it gives the bytes it would give now.
+    // Pasteboards that cannot wait make it at once.
+    virtual void setPromisedData(const std::function<QByteArray()>& make, const QString& type)
+    {
+        setData(make(), type);
+    }
 
     // Text of a type as UTF-8; null when the type is absent.
     QString stringForType(const QString& type) const;
@@ -78,6 +87,8 @@ public:
     QByteArray dataForType(const QString& type) const override;
     void declareTypes(const QStringList& types) override;
     void setData(const QByteArray& data, const QString& type) override;
+    // The text type goes at once (the platform converts it); the others wait for a reader.
+    void setPromisedData(const std::function<QByteArray()>& make, const QString& type) override;
 
 private:
     QStringList _declared;

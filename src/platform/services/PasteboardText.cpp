@@ -6,6 +6,9 @@
 #include "platform/services/Pasteboard.h"
 #include "platform/values/Archiver.h"
 
+#include <memory>
+#include <optional>
+
 namespace ziv {
 
 namespace {
@@ -41,6 +44,14 @@ bool hasAttachments(const AttributedString& text)
     return found;
 }
 
+// The RTFD of a text without attachments: a folder with the RTF alone.
+QByteArray RTFDPasteboardDataWithRTF(const QByteArray& rtf)
+{
+    Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
+    folder->addRegularFileWithContents(rtf, QStringLiteral("TXT.rtf"));
+    return archivedDataWithRootObject(Value(Ref<Object>(folder)));
+}
+
 } // namespace
 
 void writeTextsToPasteboard(Pasteboard& pasteboard, const QString& plain, const AttributedString& rich)
@@ -54,10 +65,27 @@ void writeTextsToPasteboard(Pasteboard& pasteboard, const QString& plain, const 
     if (hasAttachments(rich)) {
         pasteboard.setData(RTFDPasteboardData(rich), RTFDPboardType);
     } else {
-        Ref<FileWrapper> folder = FileWrapper::directoryWithFileWrappers();
-        folder->addRegularFileWithContents(rtf, QStringLiteral("TXT.rtf"));
-        pasteboard.setData(archivedDataWithRootObject(Value(Ref<Object>(folder))), RTFDPboardType);
+        pasteboard.setData(RTFDPasteboardDataWithRTF(rtf), RTFDPboardType);
     }
+}
+
+void promiseTextsToPasteboard(Pasteboard& pasteboard, const QString& plain, const Ref<AttributedString>& rich)
+{
+    if (!rich || hasAttachments(*rich)) {
+        writeTextsToPasteboard(pasteboard, plain, rich ? *rich : *AttributedString::create());
+        return;
+    }
+    pasteboard.declareTypes({StringPboardType, RTFPboardType, RTFDPboardType});
+    pasteboard.setString(plain, StringPboardType);
+    // Both types are made from the one RTF, written once for whichever is asked for first.
+    auto rtf = std::make_shared<std::optional<QByteArray>>();
+    auto rtfBytes = [rich, rtf]() -> QByteArray {
+        if (!*rtf)
+            *rtf = RTFFromRange(*rich, {0, rich->length()});
+        return **rtf;
+    };
+    pasteboard.setPromisedData(rtfBytes, RTFPboardType);
+    pasteboard.setPromisedData([rtfBytes] { return RTFDPasteboardDataWithRTF(rtfBytes()); }, RTFDPboardType);
 }
 
 QByteArray RTFDPasteboardData(const AttributedString& string)

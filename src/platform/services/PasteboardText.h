@@ -15,6 +15,10 @@ class Pasteboard;
 // Declares the string, RTF and RTFD types in that order (emptying the pasteboard) and writes
 // the plain string and the attributed string (without document attributes) under them.
 void writeTextsToPasteboard(Pasteboard& pasteboard, const QString& plain, const AttributedString& rich);
+// The same types and bytes, with RTF and RTFD made only when a reader asks for them (see
+// Pasteboard::setPromisedData). The pasteboard keeps `rich`, which nothing may change afterwards.
+// A text with attachments is written at once: its folder reads the attached files.
+void promiseTextsToPasteboard(Pasteboard& pasteboard, const QString& plain, const Ref<AttributedString>& rich);
 
 QByteArray RTFDPasteboardData(const AttributedString& string);
 // Null for anything but the archive of a folder wrapper with "TXT.rtf". Links inside the folder
