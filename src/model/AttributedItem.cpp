@@ -16,6 +16,7 @@
 #include "toolbox/Utilities.h"
 
 #include <QMutex>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -697,24 +698,36 @@ void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QSt
     if (!statisticsDictionary() && !item->statisticsDictionary() && item != this) {
         // Both keep only table numbers: the sums are made in the tables directly.
         // Only when every field has its number in the table, so that nothing is added twice.
-        bool direct = statisticsFieldNumber(FieldItem, true) >= 0;
-        for (const QString& field : fields)
-            direct = direct && statisticsFieldNumber(field, true) >= 0;
+        const int itemNumber = statisticsFieldNumber(FieldItem, true);
+        bool direct = itemNumber >= 0;
+        QVarLengthArray<int, 8> fieldNumbers;
+        for (const QString& field : fields) {
+            fieldNumbers.push_back(statisticsFieldNumber(field, true));
+            direct = direct && fieldNumbers.back() >= 0;
+        }
         if (direct) {
-            auto addAt = [&](const QString& field, std::initializer_list<int> places) {
-                const int number = statisticsFieldNumber(field, false);
-                for (int index : places) {
-                    int mine = 0, theirs = 0;
-                    tableValue(number, index, mine);
+            // One walk over this item's records: each family count it holds is added where the
+            // parent keeps it; a count it lacks is 0 and changes nothing.
+            constexpr int fieldPlaces = (1 << FamilyCharacterCountAt) | (1 << FamilyWordCountAt);
+            constexpr int itemPlaces = fieldPlaces | (1 << FamilyItemCountAt) | (1 << InvisibleItemCountAt)
+                | (1 << PageBreakCountAt) | (1 << CheckCountAt) | (1 << CheckboxCountAt);
+            for (size_t at = 0; at < _statistics.size();) {
+                const std::int32_t header = _statistics[at];
+                const int present = presentMask(header);
+                const int number = fieldNumberOf(header);
+                int wanted = 0;
+                if (number == itemNumber)
+                    wanted = itemPlaces;
+                else if (std::find(fieldNumbers.begin(), fieldNumbers.end(), number) != fieldNumbers.end())
+                    wanted = fieldPlaces;
+                for (int bits = present & wanted; bits; bits &= bits - 1) {
+                    const int index = std::countr_zero(unsigned(bits));
+                    int theirs = 0;
                     item->tableValue(number, index, theirs);
-                    item->setTableValue(number, index, theirs + mine);
+                    item->setTableValue(number, index, theirs + _statistics[at + 1 + size_t(keysBefore(present, index))]);
                 }
-            };
-            for (const QString& field : fields)
-                addAt(field, {FamilyCharacterCountAt, FamilyWordCountAt});
-            addAt(FieldItem,
-                {FamilyCharacterCountAt, FamilyWordCountAt, FamilyItemCountAt, InvisibleItemCountAt,
-                    PageBreakCountAt, CheckCountAt, CheckboxCountAt});
+                at += 1 + size_t(keysIn(present));
+            }
             return;
         }
     }
