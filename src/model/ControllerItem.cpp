@@ -20,7 +20,26 @@ const QString FormatFilter = QStringLiteral("filter");
 
 ControllerItem* asController(OutlineItem* item)
 {
-    return dynamic_cast<ControllerItem*>(item);
+    if (!item)
+        return nullptr;
+    // A document's items are of one or two concrete types, and for a given type the controller
+    // part sits at one place: the answer for the last type met is reused instead of walking the
+    // class hierarchy (a quarter of expanding a family of hundreds of thousands of rows).
+    struct LastCast {
+        const std::type_info* type = nullptr;
+        bool isController = false;
+        std::ptrdiff_t offset = 0;
+    };
+    thread_local LastCast last;
+    const std::type_info& type = typeid(*item);
+    if (last.type != &type) {
+        ControllerItem* cast = dynamic_cast<ControllerItem*>(item);
+        last.type = &type;
+        last.isController = cast != nullptr;
+        last.offset = cast ? reinterpret_cast<char*>(cast) - reinterpret_cast<char*>(item) : 0;
+        return cast;
+    }
+    return last.isController ? reinterpret_cast<ControllerItem*>(reinterpret_cast<char*>(item) + last.offset) : nullptr;
 }
 
 bool compiledHasItemFormat(const StyledItem* item, const QString& format)
