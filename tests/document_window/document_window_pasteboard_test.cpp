@@ -102,6 +102,15 @@ TEST(DocumentWindowPasteboard, EditKeysOnSelectedItemsCopyAndPasteThem)
     editor->setTextCursor(cursor);
     ASSERT_TRUE(window.performAction(QStringLiteral("copy:")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("item"));
+
+    // Ctrl+V in the field with an empty clipboard inserts nothing (Qt's own insertion crashed on
+    // the empty list of formats).
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    QApplication::processEvents();
+    const QString before = editor->toPlainText();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(editor->toPlainText(), before);
     controller.setEditingWoUndo(false, itemNamed(window, QStringLiteral("item 0")), true);
 
     // A locked document refuses the paste in the menu.

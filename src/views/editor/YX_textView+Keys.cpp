@@ -580,6 +580,10 @@ bool YX_textView::canInsertFromMimeData(const QMimeData* source) const
 
 void YX_textView::insertFromMimeData(const QMimeData* source)
 {
+    // An empty clipboard (no owner on X11) has nothing to insert, and Qt's own insertion reads
+    // past an empty list of its formats and crashes.
+    if (!source || source->formats().isEmpty())
+        return;
     if (_controller && _editingItem)
         _controller->textShouldChangeInRange(selectedRange());
     if (insertOwnTextOrFiles(source))
