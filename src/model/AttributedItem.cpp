@@ -755,59 +755,6 @@ void AttributedItem::updateStatisticsForFamily()
     const QStringList userColumns = userColumnIdentifiers(documentColumnsOf(outline()));
     const QStringList fields = textualFieldNamesAmong(userColumns);
     updateStatisticsOfFields(fields, countsCharactersIgnoringSpaces());
-    auto addChildrenTables = [this, &fields] {
-        // When the parent and every child keep their counts in tables only, each child's record is
-        // read once and the sums written once, with what adding child by child would leave.
-        constexpr qsizetype MaxSlots = 8;
-        if (statisticsDictionary() || fields.size() + 1 > MaxSlots)
-            return false;
-        int numbers[MaxSlots];
-        int wanted[MaxSlots];
-        const qsizetype slotCount = fields.size() + 1;
-        numbers[0] = statisticsFieldNumber(FieldItem, true);
-        wanted[0] = (1 << FamilyCharacterCountAt) | (1 << FamilyWordCountAt) | (1 << FamilyItemCountAt)
-            | (1 << InvisibleItemCountAt) | (1 << PageBreakCountAt) | (1 << CheckCountAt) | (1 << CheckboxCountAt);
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            numbers[i + 1] = statisticsFieldNumber(fields[i], true);
-            wanted[i + 1] = (1 << FamilyCharacterCountAt) | (1 << FamilyWordCountAt);
-        }
-        for (qsizetype i = 0; i < slotCount; ++i)
-            if (numbers[i] < 0 || std::find(numbers, numbers + i, numbers[i]) != numbers + i)
-                return false;
-        std::int64_t sums[MaxSlots][StatisticsPresentBits] = {};
-        for (OutlineItem* it = child(); it; it = it->lower()) {
-            AttributedItem* childItem = asAttributed(it);
-            if (!childItem)
-                continue;
-            if (childItem->statisticsDictionary())
-                return false;
-            const StatisticsCells& table = childItem->_statistics;
-            for (size_t at = 0; at < table.size();) {
-                const std::int32_t header = table[at];
-                const int present = presentMask(header);
-                const int number = fieldNumberOf(header);
-                for (qsizetype slot = 0; slot < slotCount; ++slot)
-                    if (numbers[slot] == number) {
-                        for (int bits = present & wanted[slot]; bits; bits &= bits - 1) {
-                            const int index = std::countr_zero(unsigned(bits));
-                            sums[slot][index] += table[at + 1 + size_t(keysBefore(present, index))];
-                        }
-                        break;
-                    }
-                at += 1 + size_t(keysIn(present));
-            }
-        }
-        for (qsizetype slot = 0; slot < slotCount; ++slot)
-            for (int bits = wanted[slot]; bits; bits &= bits - 1) {
-                const int index = std::countr_zero(unsigned(bits));
-                int mine = 0;
-                tableValue(numbers[slot], index, mine);
-                setTableValue(numbers[slot], index, int(mine + sums[slot][index]));
-            }
-        return true;
-    };
-    if (userColumns.isEmpty() && addChildrenTables())
-        return;
     for (OutlineItem* it = child(); it; it = it->lower())
         if (AttributedItem* childItem = asAttributed(it))
             childItem->addStatisticsOfFieldsToItem(
