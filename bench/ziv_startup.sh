@@ -66,14 +66,17 @@ for count in "${counts[@]}"; do
         done
         [ -n "$shown" ] || shown=$painted
         rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
+        peak=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
         # Processor time (user and system, all threads) until then: steadier than the wall clock
         # on a busy machine.
         ticks=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
         cpu=$(awk "BEGIN { printf \"%.2f\", $ticks / $(getconf CLK_TCK) }")
+        mainTicks=$(awk '{ print $14 + $15 }' "/proc/$pid/task/$pid/stat"); mainSys=$(awk '{ printf "%.2f", $15 / 100 }' "/proc/$pid/task/$pid/stat")
+        mainCpu=$(awk "BEGIN { printf \"%.2f\", $mainTicks / $(getconf CLK_TCK) }")
         title=$(xdotool search --onlyvisible --name "items_$count" getwindowname 2>/dev/null | head -n 1 || true)
         echo "ziv with $count items: first visible window $(elapsed "$start" "$shown") s," \
             "first rows painted in \"${title:-?}\" $(elapsed "$start" "$painted") s," \
-            "processor $cpu s, resident $((rss / 1024)) MiB ($((rss * 1024 / count)) bytes per item)"
+            "processor $cpu s (main thread $mainCpu s, system $mainSys s), resident $((rss / 1024)) MiB ($((rss * 1024 / count)) bytes per item), peak $((peak / 1024)) MiB"
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         pid=

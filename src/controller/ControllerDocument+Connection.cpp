@@ -488,9 +488,24 @@ bool ControllerDocument::removeInvalidConnectionsFromTextsOfItem(OutlineItem* it
 {
     if (!item)
         return false;
+    // Every item of a document comes here when it opens, and few texts hold anchors: the fields
+    // are looked at as they are stored, and only those with anchors are gone through below.
+    QStringList anchored;
+    const bool entriesRead
+        = item->forEachFieldEntry([&anchored](const QString& field, const QString& key, const Value& value) {
+              if (key == KeyValue && !field.isEmpty())
+                  if (const auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+                      text && text->length() > 0 && hasAnchors(*text) && !anchored.contains(field))
+                      anchored.append(field);
+              return true;
+          });
+    if (!entriesRead)
+        anchored = item->namesOfAllFields();
+    if (anchored.isEmpty())
+        return false;
     bool removed = false;
     const Value id = item->uniqueId();
-    for (const QString& field : item->namesOfAllFields()) {
+    for (const QString& field : anchored) {
         // Runs every item read goes through: the anchors are looked for before the field type.
         AttributedString* text = anchorText(item, field);
         if (!text || !hasAnchors(*text) || fieldTypeForItem(item, field) != QLatin1String("text"))

@@ -484,6 +484,38 @@ TEST(ConnectionUpkeep, PastedAnchorsOfNoConnectionAreDropped)
     EXPECT_TRUE(f.connections()->isEmpty());
 }
 
+// Opening a document drops the anchors of no connection from every text field of each item and
+// keeps the connected ones, whether the item holds its fields as read from a package or as
+// dictionaries.
+TEST(ConnectionUpkeep, AnchorsOfNoConnectionAreDroppedFromEveryField)
+{
+    for (const bool asDictionaries : {false, true}) {
+        SCOPED_TRACE(asDictionaries ? "item dictionaries" : "flat fields");
+        ConnectionFixture f;
+        f.setText("a1", QStringLiteral("hello world"));
+        f.add(f.textEnd("a1", {6, 5}), f.pointer("b"), 1);
+        ASSERT_EQ(f.connections()->count(), 1);
+        f.text("a1")->addAttribute(TextConnectionAttributeName, Value::unsignedInteger(77), {0, 5});
+        Ref<AttributedString> note = AttributedString::create(QStringLiteral("a note"))->mutableCopy();
+        note->addAttribute(TextConnectionAttributeName, Value::unsignedInteger(78), {0, 1});
+        f["a1"]->setObjectDirectly(note, KeyValue, FieldComment);
+        if (asDictionaries)
+            (void)f["a1"]->itemRawDictionary();
+        ASSERT_EQ(f.anchorRuns("a1"), 2);
+
+        EXPECT_TRUE(f.controller->removeInvalidConnectionsFromTextsOfItem(f["a1"]));
+        EXPECT_EQ(f.anchorRuns("a1"), 1);
+        EXPECT_FALSE(f.text("a1")->attributeAtIndex(TextConnectionAttributeName, 6).isNil());
+        const Ref<AttributedString> cleared
+            = f["a1"]->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>();
+        EXPECT_TRUE(cleared->attributeAtIndex(TextConnectionAttributeName, 0).isNil());
+        EXPECT_EQ(f.connections()->count(), 1);
+        // Nothing left to drop: the item is not changed again.
+        EXPECT_FALSE(f.controller->removeInvalidConnectionsFromTextsOfItem(f["a1"]));
+        EXPECT_FALSE(f.controller->removeInvalidConnectionsFromTextsOfItem(f["c"]));
+    }
+}
+
 TEST(ConnectionUpkeep, EditingAwayAnAnchorDisconnects)
 {
     ConnectionFixture f;
