@@ -48,7 +48,7 @@ std::vector<Ref<AttributedString>> mixedTexts()
     Ref<AttributedString> serif = styled(QStringLiteral("serif underlined"), font(QStringLiteral("DejaVu Serif")));
     serif->addAttribute(UnderlineStyleAttributeName, Value(int(UnderlineStyleSingle)), {6, 10});
     texts.push_back(serif);
-    Ref<AttributedString> centred = styled(QStringLiteral("first line\nsecond line"), font(QStringLiteral("Liberation Serif")));
+    Ref<AttributedString> centred = styled(QStringLiteral("first line\nsecond line"), font(QStringLiteral("DejaVu Sans Mono")));
     Ref<ParagraphStyle> centre = ParagraphStyle::create();
     centre->setAlignment(TextAlignment::Center);
     centre->setLineBreakMode(LineBreakMode::ByTruncatingTail);
