@@ -227,6 +227,64 @@ TEST(SortChildren, EachColumnKindBothWaysStableWithUndo)
     }
 }
 
+// The sort reads each child's keys once and each rule once; the comparison of two items reads
+// them afresh. Over a chain of rules with ties, nils, case variants, item states and an entry
+// that is no rule, the sort must give the order a stable sort by that comparison gives.
+TEST(SortChildren, RuleChainOrdersAsThePairwiseComparison)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    constexpr int Count = 48;
+    f.children("p", "c", Count);
+    const QString column = addColumnOfKind(f, Number);
+    const char* const texts[] = {"apple", "Apple", "pear", "Pear", "fig", "b"};
+    const char* const numbers[] = {"", "1", "2", "10", "2.0", "-3"};
+    std::uint64_t seed = 7;
+    auto next = [&seed](int range) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % std::uint64_t(range));
+    };
+    std::vector<OutlineItem*> children;
+    for (int i = 1; i <= Count; ++i) {
+        OutlineItem* child = f["c" + std::to_string(i)];
+        children.push_back(child);
+        child->setObject(AttributedString::create(QString::fromLatin1(texts[next(6)])), KeyValue, FieldText);
+        if (const char* number = numbers[next(6)]; *number)
+            child->setObject(AttributedString::create(QString::fromLatin1(number)), KeyValue, column);
+        if (next(3) == 0)
+            child->setBool(true, KeyBookmark, FieldItem);
+    }
+    f.settle();
+    Ref<Array> rules = Array::create();
+    rules->addObject(QStringLiteral("not a rule"));
+    rules->addObject(sortRule(FieldItem, QStringLiteral("bookmark state"), true));
+    rules->addObject(sortRule(column, QStringLiteral("text"), false));
+    rules->addObject(sortRule(FieldText, QStringLiteral("text"), true));
+
+    std::vector<OutlineItem*> expected = children;
+    std::stable_sort(expected.begin(), expected.end(),
+        [&](OutlineItem* a, OutlineItem* b) { return compareFieldValue(a, b, rules) < 0; });
+    auto namesOf = [&](const std::vector<OutlineItem*>& items) {
+        std::string names;
+        for (OutlineItem* item : items)
+            for (const auto& [name, named] : f.byName)
+                if (named == item)
+                    names += (names.empty() ? "" : " ") + name;
+        return names;
+    };
+    ASSERT_NE(namesOf(expected), namesOf(children));
+
+    f.select({"c1"});
+    bool sorted = false;
+    f.userEvent([&] { sorted = f.controller->sortChildrenOfSelectedItems(1, rules, false); });
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(childNames(f, "p"), namesOf(expected));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(childNames(f, "p"), namesOf(children));
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_EQ(childNames(f, "p"), namesOf(expected));
+}
+
 TEST(SortChildren, AlreadyInOrderIsNoStep)
 {
     StylingFixture f;
