@@ -131,8 +131,22 @@ struct Bench {
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     }
 
-    double timed(const std::function<void()>& work)
+    // ZIV_BENCH_PROFILE names a step ("do", "undo" or "redo"): run the bench under
+    // `perf record -D -1 --control fifo:<ctl>` with ZIV_BENCH_PERF_CTL=<ctl>, and perf records that
+    // step of each command alone.
+    static void perfControl(const char* step, const char* command)
     {
+        static const QByteArray wanted = qgetenv("ZIV_BENCH_PROFILE");
+        if (!step || wanted != step)
+            return;
+        QFile control(QString::fromLocal8Bit(qgetenv("ZIV_BENCH_PERF_CTL")));
+        if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            control.write(command);
+    }
+
+    double timed(const std::function<void()>& work, const char* step = nullptr)
+    {
+        perfControl(step, "enable\n");
         QElapsedTimer timer;
         const double cpuStart = processCpuMs();
         timer.start();
@@ -142,7 +156,9 @@ struct Bench {
         }
         settle();
         lastCpuMs = processCpuMs() - cpuStart;
-        return double(timer.nsecsElapsed()) / 1e6;
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        perfControl(step, "disable\n");
+        return ms;
     }
 
     // Chooses a menu item as a user does: validated, then triggered.
@@ -229,12 +245,12 @@ void runCommand(benchmark::State& state, const char* label, const std::function<
             selected = b.window->documentController().selectedObjects()->count();
         },
         [&](Bench& b) {
-            const double doMs = b.timed([&] { command(b); });
+            const double doMs = b.timed([&] { command(b); }, "do");
             const double doCpu = b.lastCpuMs;
             const QString name = b.window->undoManager()->undoActionName();
-            const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
+            const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); }, "undo");
             const double undoCpu = b.lastCpuMs;
-            const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); });
+            const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); }, "redo");
             const double redoCpu = b.lastCpuMs;
             state.PauseTiming();
             b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });

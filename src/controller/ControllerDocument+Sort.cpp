@@ -181,83 +181,112 @@ int compareKeyTexts(const FieldKey& x, const FieldKey& y)
     return result < 0 ? -1 : result > 0 ? 1 : 0;
 }
 
+// One sort rule as the comparison uses it, read from its dictionary once per sort rather than at
+// every comparison: a sort of many children compares each of them many times.
+struct SortRule {
+    qsizetype index = 0; // in the rule list, which keys the children's FieldKeys
+    bool descending = false;
+    bool itemField = false;
+    QString type;
+    QString field;
+    QString flag; // the state compared when the field is the item
+    bool colorLabel = false;
+};
+
+std::vector<SortRule> parsedSortRules(const Ref<Array>& rules)
+{
+    std::vector<SortRule> parsed;
+    if (!rules)
+        return parsed;
+    for (qsizetype index = 0; index < rules->count(); ++index) {
+        Ref<Dictionary> rule = rules->objectAtIndex(index).toDictionary();
+        if (!rule)
+            continue;
+        SortRule entry;
+        entry.index = index;
+        entry.descending = rule->stringForKey(kOrder) == kDescending;
+        entry.type = rule->stringForKey(kType);
+        entry.field = rule->stringForKey(kField);
+        entry.itemField = entry.field == FieldItem;
+        entry.colorLabel = entry.type == QStringLiteral("color label");
+        entry.flag = entry.type == QStringLiteral("bookmark state") ? KeyBookmark
+            : entry.type == QStringLiteral("visible state")         ? KeyInvisible
+            : entry.type == QStringLiteral("lock state")            ? KeyLock
+                                                                    : KeyCheck;
+        parsed.push_back(std::move(entry));
+    }
+    return parsed;
+}
+
 // keyOf(item, rule index, field) answers the item's FieldKey for that rule.
 template<class KeyOf>
-int compareWithKeys(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules, KeyOf&& keyOf)
+int compareWithKeys(OutlineItem* a, OutlineItem* b, const std::vector<SortRule>& rules, KeyOf&& keyOf)
 {
     if (!a || !b)
         return !a && !b ? 0 : !a ? -1 : 1;
-    if (rules) {
-        for (qsizetype index = 0; index < rules->count(); ++index) {
-            Ref<Dictionary> rule = rules->objectAtIndex(index).toDictionary();
-            if (!rule)
-                continue;
-            const bool descending = rule->stringForKey(kOrder) == kDescending;
-            OutlineItem* x = descending ? b : a;
-            OutlineItem* y = descending ? a : b;
-            const QString type = rule->stringForKey(kType);
-            const QString field = rule->stringForKey(kField);
-            if (field == FieldItem) {
-                int result;
-                if (type == QStringLiteral("color label"))
-                    result = sign(asItem(x)->labelNumber(), asItem(y)->labelNumber());
-                else {
-                    const QString flag = type == QStringLiteral("bookmark state") ? KeyBookmark
-                        : type == QStringLiteral("visible state")                 ? KeyInvisible
-                        : type == QStringLiteral("lock state")                    ? KeyLock
-                                                                                  : KeyCheck;
-                    result = compareFlags(x->boolForKey(flag, FieldItem), y->boolForKey(flag, FieldItem));
-                }
-                if (result)
-                    return result;
-                continue;
-            }
-            const FieldKey& xk = keyOf(x, index, field);
-            const FieldKey& yk = keyOf(y, index, field);
-            const Value& xv = xk.value;
-            const Value& yv = yk.value;
-            if (xv.isNil() != yv.isNil())
-                return xv.isNil() ? -1 : 1;
-            if (xv.isNil())
-                return x->compareSerialNumber(y);
-            const QString& xs = xk.string;
-            const QString& ys = yk.string;
-            int result = 0;
-            if (xk.kind != yk.kind || (xk.kind == FieldKind::Other && xk.type != yk.type)) {
-                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
-                                                 : compareKeyTexts(xk, yk);
-            } else if (xk.kind == FieldKind::Number) {
-                result = sign(sortNumber(xv, xs), sortNumber(yv, ys));
-            } else if (xk.kind == FieldKind::Date) {
-                const auto xd = sortDate(xv, xs);
-                const auto yd = sortDate(yv, ys);
-                // A text that reads as no date sorts before every date.
-                if (xd && yd)
-                    result = *xd < *yd ? -1 : *yd < *xd ? 1 : 0;
-                else if (xd || yd)
-                    result = xd ? 1 : -1;
-            } else if (xk.kind == FieldKind::Bool) {
-                result = compareFlags(xs == QStringLiteral("true"), ys == QStringLiteral("true"));
-            } else if (xk.kind == FieldKind::Duration) {
-                result = sign(durationFromString(xs), durationFromString(ys));
-            } else if (xk.kind == FieldKind::Button) {
-                result = sign(positionInPopUpList(x, field, xs), positionInPopUpList(y, field, ys));
-                if (!result)
-                    result = compareKeyTexts(xk, yk);
-            } else {
-                result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
-                                                 : compareKeyTexts(xk, yk);
-            }
+    for (const SortRule& rule : rules) {
+        const qsizetype index = rule.index;
+        OutlineItem* x = rule.descending ? b : a;
+        OutlineItem* y = rule.descending ? a : b;
+        const QString& type = rule.type;
+        const QString& field = rule.field;
+        if (rule.itemField) {
+            int result;
+            if (rule.colorLabel)
+                result = sign(asItem(x)->labelNumber(), asItem(y)->labelNumber());
+            else
+                result
+                    = compareFlags(x->boolForKey(rule.flag, FieldItem), y->boolForKey(rule.flag, FieldItem));
             if (result)
                 return result;
+            continue;
         }
+        const FieldKey& xk = keyOf(x, index, field);
+        const FieldKey& yk = keyOf(y, index, field);
+        const Value& xv = xk.value;
+        const Value& yv = yk.value;
+        if (xv.isNil() != yv.isNil())
+            return xv.isNil() ? -1 : 1;
+        if (xv.isNil())
+            return x->compareSerialNumber(y);
+        const QString& xs = xk.string;
+        const QString& ys = yk.string;
+        int result = 0;
+        if (xk.kind != yk.kind || (xk.kind == FieldKind::Other && xk.type != yk.type)) {
+            result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
+                                             : compareKeyTexts(xk, yk);
+        } else if (xk.kind == FieldKind::Number) {
+            result = sign(sortNumber(xv, xs), sortNumber(yv, ys));
+        } else if (xk.kind == FieldKind::Date) {
+            const auto xd = sortDate(xv, xs);
+            const auto yd = sortDate(yv, ys);
+            // A text that reads as no date sorts before every date.
+            if (xd && yd)
+                result = *xd < *yd ? -1 : *yd < *xd ? 1 : 0;
+            else if (xd || yd)
+                result = xd ? 1 : -1;
+        } else if (xk.kind == FieldKind::Bool) {
+            result = compareFlags(xs == QStringLiteral("true"), ys == QStringLiteral("true"));
+        } else if (xk.kind == FieldKind::Duration) {
+            result = sign(durationFromString(xs), durationFromString(ys));
+        } else if (xk.kind == FieldKind::Button) {
+            result = sign(positionInPopUpList(x, field, xs), positionInPopUpList(y, field, ys));
+            if (!result)
+                result = compareKeyTexts(xk, yk);
+        } else {
+            result = type == kNumericalValue ? sign(sortNumber(xv, xs), sortNumber(yv, ys))
+                                             : compareKeyTexts(xk, yk);
+        }
+        if (result)
+            return result;
     }
     return a->compareSerialNumber(b);
 }
 
 // Links the children of owner (its attribute items with attributes) in the given order, which holds
 // every item of that chain once, each link set once. The moved items are recorded as changed.
-void relinkChain(Outline& register_, OutlineItem* owner, bool attributes, const std::vector<OutlineItem*>& order)
+void relinkChain(
+    Outline& register_, OutlineItem* owner, bool attributes, const std::vector<OutlineItem*>& order)
 {
     std::vector<OutlineItem*> moved;
     OutlineItem* before = attributes ? owner->attribute() : owner->child();
@@ -330,7 +359,8 @@ bool reorderChainsAtOnce(
         std::vector<OutlineItem*> order;
         size_t replaced = 0;
         const bool attributes = !from[run.begin]->parentStored();
-        for (OutlineItem* item = attributes ? run.owner->attribute() : run.owner->child(); item; item = item->lower()) {
+        for (OutlineItem* item = attributes ? run.owner->attribute() : run.owner->child(); item;
+             item = item->lower()) {
             const auto found = replacement.find(item);
             replaced += found != replacement.end() ? 1 : 0;
             order.push_back(found == replacement.end() ? item : found->second);
@@ -351,8 +381,8 @@ int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
 {
     FieldKey held[2];
     int next = 0;
-    return compareWithKeys(
-        a, b, rules, [&](OutlineItem* item, qsizetype, const QString& field) -> const FieldKey& {
+    return compareWithKeys(a, b, parsedSortRules(rules),
+        [&](OutlineItem* item, qsizetype, const QString& field) -> const FieldKey& {
             FieldKey& slot = held[next++ % 2];
             slot = fieldKey(item, field);
             return slot;
@@ -370,6 +400,7 @@ bool ControllerDocument::sortChildrenOfItems(
         Ref<Array> used = rules ? rules : compiledSortRules(parent);
         if (!used)
             continue;
+        const std::vector<SortRule> parsed = parsedSortRules(used);
         std::vector<OutlineItem*> children = childrenOf(parent);
         if (children.empty())
             continue;
@@ -388,7 +419,7 @@ bool ControllerDocument::sortChildrenOfItems(
                     slot = fieldKey(item, field);
                 return *slot;
             };
-            return compareWithKeys(children[a], children[b], used, keyOf) < 0;
+            return compareWithKeys(children[a], children[b], parsed, keyOf) < 0;
         });
         std::vector<OutlineItem*> sorted;
         sorted.reserve(places.size());
@@ -427,9 +458,19 @@ void ControllerDocument::orderMultipleItemsFrom(const Ref<Array>& from, const Re
     orderItemsFrom(from, to);
     if (_outliner_document)
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, true);
-    if (!_selectedItems.empty())
-        std::stable_sort(_selectedItems.begin(), _selectedItems.end(),
-            [](ControllerItem* a, ControllerItem* b) { return a->compareSerialNumber(b) < 0; });
+    if (!_selectedItems.empty()) {
+        // Each number read once: reading one is a lookup in the register.
+        std::vector<std::pair<int, ControllerItem*>> numbered;
+        numbered.reserve(_selectedItems.size());
+        for (ControllerItem* item : _selectedItems)
+            numbered.emplace_back(item->serialNumber(), item);
+        std::stable_sort(numbered.begin(), numbered.end(),
+            [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
+                return a.first < b.first;
+            });
+        for (size_t i = 0; i < numbered.size(); ++i)
+            _selectedItems[i] = numbered[i].second;
+    }
     postNotification(QStringLiteral("ZiV outline change"));
 }
 

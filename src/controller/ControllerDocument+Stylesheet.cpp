@@ -90,6 +90,163 @@ Ref<Dictionary> copyOfItemEntries(const Dictionary& item)
     return copy;
 }
 
+// An item's entries as its item dictionary lists them, read without turning an item kept in its
+// flat form into dictionaries: field by field in the dictionary's order, each field's entries in
+// theirs. Comparing two of them entry by entry answers as equalAsStored on the two dictionaries,
+// and the dictionary made of one is the item dictionary's copy. An item whose dictionary holds an
+// empty field or a field that is no dictionary is not "plain": it is taken whole instead.
+struct ItemEntries {
+    struct Entry {
+        qsizetype place; // of the field in fields
+        QString key;
+        Value value;
+    };
+    QStringList fields; // in the item dictionary's order
+    std::vector<Entry> entries;
+    bool plain = true;
+    Value whole; // the copy of the item dictionary, when not plain
+
+    // With copyTexts, the texts are copied as copyOfFieldEntries copies them: reading a text
+    // may mark it in place.
+    static ItemEntries of(OutlineItem& item, bool copyTexts)
+    {
+        ItemEntries result;
+        result.fields = item.namesOfAllFields();
+        const QStringList& fields = result.fields;
+        // Items are alike: room for as many entries as the last one had spares most growth.
+        thread_local size_t lastCount = 0;
+        result.entries.reserve(lastCount);
+        qsizetype distinct = 0;
+        bool unnamed = false;
+        bool grouped = true;
+        const bool dictionaries
+            = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+                  const qsizetype place = fields.indexOf(field);
+                  if (place < 0) {
+                      unnamed = true;
+                      return false;
+                  }
+                  const qsizetype last = result.entries.empty() ? -1 : result.entries.back().place;
+                  if (place != last) {
+                      bool seen = false;
+                      for (const Entry& entry : result.entries)
+                          if (entry.place == place) {
+                              seen = true;
+                              break;
+                          }
+                      distinct += seen ? 0 : 1;
+                      grouped = grouped && place > last;
+                  }
+                  result.entries.push_back({place, key, value});
+                  return true;
+              });
+        if (!dictionaries || unnamed || distinct != fields.size()) {
+            result.entries.clear();
+            result.plain = false;
+            result.whole = Value(copyOfItemEntries(*item.itemRawDictionary()));
+            return result;
+        }
+        // A flat item's new entries come last in its run.
+        if (!grouped)
+            std::stable_sort(result.entries.begin(), result.entries.end(),
+                [](const Entry& a, const Entry& b) { return a.place < b.place; });
+        if (copyTexts)
+            result.copyTexts(0, result.entries.size());
+        lastCount = result.entries.size();
+        return result;
+    }
+
+    void copyTexts(size_t begin, size_t end)
+    {
+        for (size_t i = begin; i < end; ++i)
+            if (Ref<AttributedString> text = entries[i].value.as<AttributedString>())
+                entries[i].value = Value(text->isMutable() ? text->mutableCopy() : text->copy());
+    }
+
+    // The end of the field's entries that start at `begin`.
+    size_t fieldEnd(size_t begin) const
+    {
+        size_t end = begin;
+        while (end < entries.size() && entries[end].place == entries[begin].place)
+            ++end;
+        return end;
+    }
+
+    static bool sameEntries(
+        const ItemEntries& a, size_t aBegin, size_t aEnd, const ItemEntries& b, size_t bBegin, size_t bEnd)
+    {
+        if (aEnd - aBegin != bEnd - bBegin)
+            return false;
+        for (size_t i = aBegin, j = bBegin; i < aEnd; ++i, ++j) {
+            const Entry& x = a.entries[i];
+            const Entry& y = b.entries[j];
+            if (a.fields[x.place] != b.fields[y.place] || x.key != y.key || !equalAsStored(x.value, y.value))
+                return false;
+        }
+        return true;
+    }
+
+    bool sameAs(const ItemEntries& other) const
+    {
+        return sameEntries(*this, 0, entries.size(), other, 0, other.entries.size());
+    }
+
+    Ref<Dictionary> fieldDictionary(size_t begin, size_t end) const
+    {
+        std::vector<Dictionary::Entry> fieldEntries;
+        fieldEntries.reserve(end - begin);
+        for (size_t k = begin; k < end; ++k)
+            fieldEntries.push_back({entries[k].key, entries[k].value});
+        Ref<Dictionary> field = Dictionary::create();
+        field->adoptEntries(std::move(fieldEntries));
+        return field;
+    }
+
+    // A new item dictionary of new field dictionaries holding the entries.
+    Ref<Dictionary> dictionary() const
+    {
+        if (!plain)
+            return whole.toDictionary();
+        Ref<Dictionary> item = Dictionary::create();
+        item->reserve(entries.empty() ? 0 : entries.back().place + 1);
+        for (size_t i = 0; i < entries.size();) {
+            const size_t end = fieldEnd(i);
+            item->setObject(Value(fieldDictionary(i, end)), fields[entries[i].place]);
+            i = end;
+        }
+        return item;
+    }
+
+    // The item dictionary of these entries (texts not yet copied) beside `before`'s, made of it:
+    // a field with the same entries there takes its field dictionary, never changed after, so
+    // that a record of a change made in one field copies only that field.
+    Ref<Dictionary> dictionaryBeside(const ItemEntries& before, const Dictionary& beforeDictionary)
+    {
+        Ref<Dictionary> item = Dictionary::create();
+        item->reserve(entries.empty() ? 0 : entries.back().place + 1);
+        for (size_t i = 0; i < entries.size();) {
+            const size_t end = fieldEnd(i);
+            Ref<Dictionary> field;
+            for (size_t j = 0; j < before.entries.size() && !field;) {
+                const size_t beforeEnd = before.fieldEnd(j);
+                if (before.fields[before.entries[j].place] == fields[entries[i].place]) {
+                    if (sameEntries(before, j, beforeEnd, *this, i, end))
+                        field = beforeDictionary.dictionaryForKey(fields[entries[i].place]);
+                    break;
+                }
+                j = beforeEnd;
+            }
+            if (!field) {
+                copyTexts(i, end);
+                field = fieldDictionary(i, end);
+            }
+            item->setObject(Value(field), fields[entries[i].place]);
+            i = end;
+        }
+        return item;
+    }
+};
+
 // The item's entry of a record, made empty the first time.
 Ref<Dictionary> recordEntry(OutlineItem* item, const QString& key, Dictionary& record)
 {
@@ -243,8 +400,18 @@ bool rulesDifferBelowOwnLevel(const Ref<Dictionary>& before, const Ref<Dictionar
 
 void stableSortBySerialNumber(std::vector<ControllerItem*>& items)
 {
-    std::stable_sort(items.begin(), items.end(),
-        [](ControllerItem* a, ControllerItem* b) { return a->serialNumber() < b->serialNumber(); });
+    // Each number read once: reading one is a lookup in the register, and a sort of many items
+    // compares each of them many times.
+    std::vector<std::pair<int, ControllerItem*>> numbered;
+    numbered.reserve(items.size());
+    for (ControllerItem* item : items)
+        numbered.emplace_back(item->serialNumber(), item);
+    std::stable_sort(numbered.begin(), numbered.end(),
+        [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
+            return a.first < b.first;
+        });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = numbered[i].second;
 }
 
 // An entry of a whole-stylesheet record without a dictionary: the item's family is compiled and
@@ -815,10 +982,12 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     if (_outliner_document)
         _outliner_document->setProgressMessage(
             localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Preparing for Undo")));
-    std::vector<Value> before;
+    // Read as entries, not as dictionaries: most items of a set on the top item come out as they
+    // were, and the copies of their dictionaries cost most of the change.
+    std::vector<ItemEntries> before;
     before.reserve(affected.size());
     for (ControllerItem* item : affected)
-        before.push_back(Value(copyOfItemEntries(*item->itemRawDictionary())));
+        before.push_back(ItemEntries::of(*item, true));
 
     EditingPause pause;
     pause.flushDisabledHere = flushDisabledHere;
@@ -878,14 +1047,26 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             }
         }
     for (size_t i = 0; i < affected.size(); ++i) {
-        const Value now(affected[i]->itemRawDictionary());
-        if (equalAsStored(before[i], now))
-            continue;
+        Value was;
+        Value after;
+        if (ItemEntries now = ItemEntries::of(*affected[i], false); before[i].plain && now.plain) {
+            if (before[i].sameAs(now))
+                continue;
+            const Ref<Dictionary> wasDictionary = before[i].dictionary();
+            was = Value(wasDictionary);
+            after = Value(now.dictionaryBeside(before[i], *wasDictionary));
+        } else {
+            was = Value(before[i].dictionary());
+            const Value current(affected[i]->itemRawDictionary());
+            if (equalAsStored(was, current))
+                continue;
+            after = Value(copyOfItemEntries(*current.toDictionary()));
+        }
         Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
-        undoEntry->setObject(before[i], kItemValue);
+        undoEntry->setObject(was, kItemValue);
         undoRecord->addObject(undoEntry);
         Ref<Dictionary> redoEntry = affected[i]->pointerDictionary();
-        redoEntry->setObject(copyOfItemEntries(*now.toDictionary()), kItemValue);
+        redoEntry->setObject(after, kItemValue);
         redoRecord->addObject(redoEntry);
     }
     registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });

@@ -5,15 +5,17 @@
 #include "model/Document.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
-#include "platform/text/AttributedString.h"
 #include "platform/formats/NaturalLanguageDate.h"
+#include "platform/text/AttributedString.h"
 #include "stylesheet/FilterConditions.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "toolbox/Numbers.h"
 
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace ziv {
 
@@ -171,6 +173,44 @@ std::optional<QDateTime> fieldDate(OutlineItem* item, const QString& field, cons
 double localDayNumber(const QDateTime& date)
 {
     return double(date.toLocalTime().date().toJulianDay());
+}
+
+// A date value's local day, or nothing where its local time is not valid: as fieldDate and
+// localDayNumber answer, remembered by the instant for a second of the clock. A filter by date over
+// many items converts each of their dates to local time, and each conversion looks at the time
+// zone; dates repeat across items (days, meetings), and a second is short enough for a change of
+// the time zone to be seen by the next command.
+std::optional<double> localDayOfDate(const QDateTime& date)
+{
+    struct Remembered {
+        qint64 clockMSecs = std::numeric_limits<qint64>::min();
+        QByteArray zone; // TZ, which the conversion follows at once when it changes
+        std::unordered_map<qint64, std::optional<double>> days;
+    };
+    thread_local Remembered remembered;
+    const auto convert = [&date]() -> std::optional<double> {
+        const QDateTime local = date.toLocalTime();
+        if (!local.isValid())
+            return std::nullopt;
+        return localDayNumber(local);
+    };
+    if (!date.isValid())
+        return convert();
+    const qint64 clock = QDateTime::currentMSecsSinceEpoch();
+    constexpr qint64 MemoryMSecs = 1000;
+    constexpr size_t MaxRemembered = 1 << 20;
+    const char* zone = std::getenv("TZ");
+    const QByteArrayView zoneNow = zone ? QByteArrayView(zone) : QByteArrayView("\0", 1);
+    if (clock < remembered.clockMSecs || clock - remembered.clockMSecs >= MemoryMSecs
+        || remembered.days.size() >= MaxRemembered || remembered.zone != zoneNow) {
+        remembered.days.clear();
+        remembered.clockMSecs = clock;
+        remembered.zone = zoneNow.toByteArray();
+    }
+    const auto [found, added] = remembered.days.try_emplace(date.toMSecsSinceEpoch());
+    if (added)
+        found->second = convert();
+    return found->second;
 }
 
 double timeOfDayTodaySeconds(const QDateTime& date, const QDateTime& now)
@@ -415,6 +455,14 @@ bool ruleHolds(
         return anyField([&](const QString& f) {
             if (fieldTypeForItem(item, f) != QLatin1String("date"))
                 return false;
+            if (type == TypeDate) {
+                const Value stored = item->objectForKey(KeyValue, f);
+                if (stored.type() == Value::Type::Date) {
+                    const std::optional<double> day = localDayOfDate(stored.toDateTime());
+                    return day
+                        && isNumericalValuesSatisfiedCondition(*day, localDayNumber(*operand), condition);
+                }
+            }
             const std::optional<QDateTime> date = fieldDate(item, f, context.now());
             if (!date || !date->isValid())
                 return false;
@@ -428,7 +476,8 @@ bool ruleHolds(
                 return isNumericalValuesSatisfiedCondition(timeOfDayTodaySeconds(*date, context.now()),
                     timeOfDayTodaySeconds(*operand, context.now()), condition);
             if (type == TypeTimeFromNow)
-                return isDateFromNowValuesSatisfiedCondition(*date, durationSeconds, condition, context.now());
+                return isDateFromNowValuesSatisfiedCondition(
+                    *date, durationSeconds, condition, context.now());
             if (type == TypeYearFromNow)
                 return isYearFromNowValuesSatisfiedCondition(*date, value, condition, context.now());
             if (type == TypeMonthFromNow)

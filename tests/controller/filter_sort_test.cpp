@@ -10,6 +10,7 @@
 #include "stylesheet/FilterManager.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -227,6 +228,64 @@ TEST(SortChildren, EachColumnKindBothWaysStableWithUndo)
     }
 }
 
+// The sort reads each child's keys once and each rule once; the comparison of two items reads
+// them afresh. Over a chain of rules with ties, nils, case variants, item states and an entry
+// that is no rule, the sort must give the order a stable sort by that comparison gives.
+TEST(SortChildren, RuleChainOrdersAsThePairwiseComparison)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    constexpr int Count = 48;
+    f.children("p", "c", Count);
+    const QString column = addColumnOfKind(f, Number);
+    const char* const texts[] = {"apple", "Apple", "pear", "Pear", "fig", "b"};
+    const char* const numbers[] = {"", "1", "2", "10", "2.0", "-3"};
+    std::uint64_t seed = 7;
+    auto next = [&seed](int range) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % std::uint64_t(range));
+    };
+    std::vector<OutlineItem*> children;
+    for (int i = 1; i <= Count; ++i) {
+        OutlineItem* child = f["c" + std::to_string(i)];
+        children.push_back(child);
+        child->setObject(AttributedString::create(QString::fromLatin1(texts[next(6)])), KeyValue, FieldText);
+        if (const char* number = numbers[next(6)]; *number)
+            child->setObject(AttributedString::create(QString::fromLatin1(number)), KeyValue, column);
+        if (next(3) == 0)
+            child->setBool(true, KeyBookmark, FieldItem);
+    }
+    f.settle();
+    Ref<Array> rules = Array::create();
+    rules->addObject(QStringLiteral("not a rule"));
+    rules->addObject(sortRule(FieldItem, QStringLiteral("bookmark state"), true));
+    rules->addObject(sortRule(column, QStringLiteral("text"), false));
+    rules->addObject(sortRule(FieldText, QStringLiteral("text"), true));
+
+    std::vector<OutlineItem*> expected = children;
+    std::stable_sort(expected.begin(), expected.end(),
+        [&](OutlineItem* a, OutlineItem* b) { return compareFieldValue(a, b, rules) < 0; });
+    auto namesOf = [&](const std::vector<OutlineItem*>& items) {
+        std::string names;
+        for (OutlineItem* item : items)
+            for (const auto& [name, named] : f.byName)
+                if (named == item)
+                    names += (names.empty() ? "" : " ") + name;
+        return names;
+    };
+    ASSERT_NE(namesOf(expected), namesOf(children));
+
+    f.select({"c1"});
+    bool sorted = false;
+    f.userEvent([&] { sorted = f.controller->sortChildrenOfSelectedItems(1, rules, false); });
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(childNames(f, "p"), namesOf(expected));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(childNames(f, "p"), namesOf(children));
+    f.userEvent([&] { f.owner.undo.redo(); });
+    EXPECT_EQ(childNames(f, "p"), namesOf(expected));
+}
+
 TEST(SortChildren, AlreadyInOrderIsNoStep)
 {
     StylingFixture f;
@@ -394,6 +453,82 @@ TEST(Filter, BuiltInFiltersHideExactlyTheFailingChildrenWithUndo)
         f.userEvent([&] { f.owner.undo.redo(); });
         EXPECT_EQ(displayedNames(f), c.shown);
         EXPECT_EQ(differenceFromFreshApplication(f), "");
+    }
+}
+
+namespace {
+
+// A copy of the item's dictionary that leaves the item as it is, flat or not, and shares no field
+// dictionary or text with it.
+Ref<Dictionary> entriesCopy(OutlineItem* item)
+{
+    Ref<Dictionary> copy = item->copyOfItemDictionary();
+    for (const QString& field : copy->allKeys()) {
+        Ref<Dictionary> fieldCopy = copy->dictionaryForKey(field)->mutableCopy();
+        for (const QString& key : fieldCopy->allKeys())
+            if (Ref<AttributedString> text = fieldCopy->objectForKey(key).as<AttributedString>())
+                fieldCopy->setObject(Value(text->copy()), key);
+        copy->setObject(Value(fieldCopy), field);
+    }
+    return copy;
+}
+
+} // namespace
+
+// A filter on the document records the dictionaries of the items it changed, read without
+// unpacking the items kept flat. Undo and redo must give every item back its dictionary exactly,
+// the order of fields and entries included: flat items (whose new entries come last in their
+// run), unpacked ones, and one holding an empty field.
+TEST(Filter, DocumentFilterUndoAndRedoGiveBackEveryItemDictionaryExactly)
+{
+    StylingFixture f;
+    f.children("root", "c", 8);
+    const char* const texts[] = {"apple pie", "pear", "grape", "fig", "apple", "kiwi", "crab apple", "plum"};
+    for (int i = 0; i < 8; ++i)
+        f["c" + std::to_string(i + 1)]->setObject(
+            AttributedString::create(QString::fromLatin1(texts[i])), KeyValue, FieldText);
+    f["c3"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+    f.settle();
+    // As items read from a package are.
+    for (const char* name : {"c1", "c2", "c4", "c5"})
+        f[name]->configureWithOwnDictionary(entriesCopy(f[name]));
+    f.controller->document()->setAttribute(
+        Value(Array::create({Value(filterRecord(QStringLiteral("apples"),
+            {condition(TypeText, ConditionContains, QStringLiteral("apple"))}))})),
+        QStringLiteral("document.filters"));
+    f.settle();
+    f.owner.undo.removeAllActions();
+
+    auto everyDictionary = [&f] {
+        std::vector<Ref<Dictionary>> all;
+        for (OutlineItem* item : f.controller->outline().items())
+            all.push_back(entriesCopy(item));
+        return all;
+    };
+    // Showing a text marks it with a count that differs between copies: the mark is left out.
+    auto described = [](const Ref<Dictionary>& dictionary) {
+        static const QRegularExpression mark(QStringLiteral("; ___ziv done to restore[^=;}]*= [0-9]+"));
+        return Value(dictionary).description().remove(mark);
+    };
+    auto expectDictionaries = [&](const std::vector<Ref<Dictionary>>& wanted, const char* when) {
+        const std::vector<OutlineItem*> items = f.controller->outline().items();
+        ASSERT_EQ(items.size(), wanted.size());
+        for (size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(described(entriesCopy(items[i])), described(wanted[i])) << when << ": item " << i;
+    };
+    // Shown once first: showing a text marks it once, which would tell the states apart.
+    ASSERT_EQ(displayedNames(f), "c1 c2 c3 c4 c5 c6 c7 c8");
+    const std::vector<Ref<Dictionary>> before = everyDictionary();
+    f.userEvent([&] { f.controller->selectDocumentFilterForDocument(0); });
+    ASSERT_EQ(displayedNames(f), "c1 c5 c7");
+    const std::vector<Ref<Dictionary>> after = everyDictionary();
+    for (int round = 0; round < 2; ++round) {
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(displayedNames(f), "c1 c2 c3 c4 c5 c6 c7 c8");
+        expectDictionaries(before, "undone");
+        f.userEvent([&] { f.owner.undo.redo(); });
+        EXPECT_EQ(displayedNames(f), "c1 c5 c7");
+        expectDictionaries(after, "redone");
     }
 }
 

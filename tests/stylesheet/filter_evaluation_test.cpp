@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace ziv;
 
 namespace {
@@ -128,7 +130,8 @@ protected:
     {
         QStringList result;
         for (AttributedItem* item : {root, a, b, a1})
-            if (isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, anyMode, nullptr, nullptr, EvaluationNow))
+            if (isItemSatisfiedFilterRuleWithDocumentAttributes(
+                    rules, item, anyMode, nullptr, nullptr, EvaluationNow))
                 result.append(QString::fromLatin1(names[item]));
         return result;
     }
@@ -289,3 +292,78 @@ TEST_F(FilterEvaluationTest, DeepNestingFromAFileDoesNotExhaustTheStack)
 }
 
 } // namespace
+
+namespace {
+
+// TZ set for the life of the object, the earlier value put back after.
+struct ZoneScope {
+    explicit ZoneScope(const char* zone)
+        : had(qEnvironmentVariableIsSet("TZ"))
+        , before(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneScope()
+    {
+        if (had)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    bool had;
+    QByteArray before;
+};
+
+} // namespace
+
+// A date condition compares local days: checked against Qt's own conversion of each value and
+// operand over dates that repeat (remembered conversions), that fall either side of a local
+// midnight in another day of UTC, across the changes of summer time, before 1970, and after a
+// change of the time zone.
+TEST_F(FilterEvaluationTest, DateConditionsCompareLocalDaysOfManyDates)
+{
+    std::vector<QDateTime> dates;
+    for (const auto& [day, time] :
+        {std::pair {QDate(2024, 3, 30), QTime(22, 30)}, {QDate(2024, 3, 30), QTime(23, 30)},
+            {QDate(2024, 3, 31), QTime(0, 59)}, {QDate(2024, 3, 31), QTime(1, 0)},
+            {QDate(2024, 3, 31), QTime(22, 15)}, {QDate(2024, 10, 26), QTime(22, 0)},
+            {QDate(2024, 10, 26), QTime(23, 0)}, {QDate(2024, 10, 27), QTime(0, 59)},
+            {QDate(2024, 10, 27), QTime(1, 0)}, {QDate(2024, 7, 1), QTime(21, 59)},
+            {QDate(2024, 7, 1), QTime(22, 0)}, {QDate(1969, 12, 31), QTime(23, 30)},
+            {QDate(1950, 6, 15), QTime(23, 0)}, {QDate(2040, 8, 1), QTime(22, 45)}})
+        dates.push_back(QDateTime(day, time, Qt::UTC));
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 200; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        dates.push_back(
+            QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).addSecs(qint64(seed >> 40) % (366LL * 86400)));
+    }
+    const std::vector<QDateTime> operands = {QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC),
+        QDateTime(QDate(2024, 7, 1), QTime(23, 0)), QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC)};
+
+    for (const char* zone : {"Europe/Berlin", "America/New_York", "Europe/Berlin"}) {
+        ZoneScope scope(zone);
+        for (int round = 0; round < 2; ++round)
+            for (const QDateTime& date : dates) {
+                a1->setObject(Value::date(date), KeyValue, Due);
+                const qint64 day = date.toLocalTime().date().toJulianDay();
+                for (const QDateTime& operand : operands) {
+                    const qint64 wanted = operand.toLocalTime().date().toJulianDay();
+                    for (const auto& [condition, holds] : {std::pair {ConditionEqual, day == wanted},
+                             {ConditionGreater, day > wanted}, {ConditionLess, day < wanted}}) {
+                        SCOPED_TRACE(
+                            qPrintable(QStringLiteral("%1: %2 %3 %4")
+                                           .arg(QString::fromLatin1(zone), date.toString(Qt::ISODate),
+                                               condition, operand.toString(Qt::ISODate))));
+                        EXPECT_EQ(isItemSatisfiedFilterRuleWithDocumentAttributes(
+                                      list({r(TypeDate, condition, Value::date(operand)),
+                                          r(TypeField, ConditionEqual, Due)}),
+                                      a1, false, nullptr, nullptr, EvaluationNow),
+                            holds);
+                    }
+                }
+            }
+    }
+}
