@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -531,14 +532,18 @@ bool ControllerDocument::changeStyleSheetRules(
     bool displayedChanged = false;
     bool layoutChanged = false;
     std::vector<ControllerItem*> applied;
-    QSet<std::pair<const ControllerItem*, QString>> handled;
-    auto apply = [&](ControllerItem* member, const QString& field, const QString& format) {
+    // The items each format of each field was applied to: an item that several targets reach
+    // (a target in another's family, a clone) gets it once.
+    std::map<std::pair<QString, QString>, std::unordered_set<const ControllerItem*>> handled;
+    auto apply = [&](ControllerItem* member, const QString& field, const QString& format,
+                     std::unordered_set<const ControllerItem*>& done) {
+        if (!done.insert(member).second)
+            return;
         fieldRecord.store(member, field);
         applied.push_back(member);
         const FormatApplication result = applyStylesheetForFormat(member, field, format);
         displayedChanged |= result.filteredChanged;
         layoutChanged |= result.filteredChanged || result.needsLayout;
-        handled.insert({member, field});
         register_.addModifiedItem(member);
         if (format == KeyBookmark) {
             if (member->boolForKey(KeyBookmark, FieldItem))
@@ -548,7 +553,9 @@ bool ControllerDocument::changeStyleSheetRules(
         }
     };
     for (const Target& target : targets) {
-        if (handled.contains({target.item, target.pointerField}) || !newSets.count(target.item))
+        // A target already reached from another is gone through all the same: its clones' families
+        // may lie outside the other's.
+        if (!newSets.count(target.item))
             continue;
         for (const Ref<Dictionary>& request : requestList) {
             const Ref<Dictionary> rule = ruleFor(target, request);
@@ -559,18 +566,26 @@ bool ControllerDocument::changeStyleSheetRules(
             const int from = int(rule->objectForKey(kLevelFrom).toInt64());
             const int to = int(rule->objectForKey(kLevelTo).toInt64());
             const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
+            std::unordered_set<const ControllerItem*>& done = handled[{field, format}];
             // Attribute items are compiled from the ordinary rules too: both kinds in the range
-            // get the format applied again, or they would keep the look of the old rules.
+            // get the format applied again, or they would keep the look of the old rules. The
+            // clones that share the item's stylesheets hold the rule too, and it reaches their
+            // families as far as the item's.
             std::vector<OutlineItem*> reached;
-            target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, forAttribute, target.item);
-            if (!forAttribute)
-                target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, true, target.item);
+            std::vector<ControllerItem*> holders {target.item};
+            for (ControllerItem* clone : stylesheetSharingClones(target.item))
+                holders.push_back(clone);
+            for (ControllerItem* holder : holders) {
+                holder->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, forAttribute, holder);
+                if (!forAttribute)
+                    holder->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, true, holder);
+            }
             const ProgressSteps applying(_outliner_document, reached.size());
             for (size_t i = 0; i < reached.size(); ++i) {
                 auto* member = static_cast<ControllerItem*>(reached[i]);
-                apply(member, field, format);
+                apply(member, field, format, done);
                 for (ControllerItem* clone : stylesheetSharingClones(member))
-                    apply(clone, field, format);
+                    apply(clone, field, format, done);
                 applying.at(i);
             }
         }
