@@ -1,8 +1,8 @@
 // A style rule given to many items at once: each item's stored rules are its old ones with the
 // rule merged in, each compiled stylesheet is what compiling the item's own cascade alone gives,
 // the looks are what a fresh application of the whole outline gives, and undo and redo put back
-// the stored fields as they were. Random outlines of several levels with clones sharing stylesheets, some items
-// carrying rules already.
+// the stored fields as they were. Random outlines of several levels with clones sharing stylesheets, some
+// items carrying rules already.
 #include "styling_fixture.h"
 
 #include "stylesheet/CompiledStylesheet.h"
@@ -53,8 +53,8 @@ Ref<Array> requestsFor(const Ref<Dictionary>& rule, const QString& field)
     return requests;
 }
 
-// root and 70 items at most five levels deep, three pairs of clones sharing stylesheets, a border
-// on the texts of about a third and family colours on a few; settled, with no undo.
+// root and 70 items at most five levels deep, up to three pairs of clones sharing stylesheets, a
+// border on the texts of about a third and family colours on a few; settled, with no undo.
 class RandomOutline {
 public:
     explicit RandomOutline(unsigned seed)
@@ -95,10 +95,13 @@ public:
         }
         f.userEvent([&] {
             f.controller->changeStyleSheetRules(
-                requestsFor(ruleOf(QStringLiteral("border"), 0, 0, boxOf({"top", "left"}, lineOf(QStringLiteral("dotted"), 1))), FieldText),
+                requestsFor(ruleOf(QStringLiteral("border"), 0, 0,
+                                boxOf({"top", "left"}, lineOf(QStringLiteral("dotted"), 1))),
+                    FieldText),
                 bordered, nullptr);
-            f.controller->changeStyleSheetRules(
-                requestsFor(ruleOf(QStringLiteral("background-color"), 0, 999, Color::colorWithCalibratedRed(0, 1, 0, 1)), FieldText),
+            f.controller->changeStyleSheetRules(requestsFor(ruleOf(QStringLiteral("background-color"), 0, 999,
+                                                                Color::colorWithCalibratedRed(0, 1, 0, 1)),
+                                                    FieldText),
                 coloured, nullptr);
         });
         f.settle();
@@ -128,7 +131,9 @@ Value withPlacesForIds(const Value& value, const std::map<std::uint64_t, int>& p
     }
     if (const Ref<Dictionary> dictionary = value.toDictionary()) {
         Ref<Dictionary> copy = Dictionary::create();
-        dictionary->forEach([&](const QString& key, const Value& entry) { copy->setObject(withPlacesForIds(entry, places), key); });
+        dictionary->forEach([&](const QString& key, const Value& entry) {
+            copy->setObject(withPlacesForIds(entry, places), key);
+        });
         return copy;
     }
     return value;
@@ -169,7 +174,8 @@ std::string compiledDifferences(ControllerFixture& f)
         auto* item = static_cast<ControllerItem*>(items[i]);
         const Ref<Dictionary> alone = compiledStylesheetForItem(
             item->familyStyleSheets(), item->indentLevel(), item->isAttributeItem(), &f.document->columns());
-        if (Value(item->stylesheetArrayCache()) != Value(alone && !alone->isEmpty() ? alone : Ref<Dictionary>()))
+        if (Value(item->stylesheetArrayCache())
+            != Value(alone && !alone->isEmpty() ? alone : Ref<Dictionary>()))
             differences += "item " + std::to_string(i) + "\n";
     }
     return differences;
@@ -186,9 +192,9 @@ std::vector<QString> textRulesOf(ControllerFixture& f)
 
 // Runs the command on the selected items of a random outline within one user event. `expected`
 // gives, before the command, the text rules an item is to have after it (nil for none), or
-// nothing where it keeps its own. Then checks the outline, after the command, after undo and after redo.
-void expectRulesMergedThroughUndoAndRedo(unsigned seed,
-    const std::function<void(RandomOutline&)>& command,
+// nothing where it keeps its own. Then checks the outline after the command, after undo and
+// after redo.
+void expectRulesMergedThroughUndoAndRedo(unsigned seed, const std::function<void(RandomOutline&)>& command,
     const std::function<std::optional<Value>(ControllerItem*, bool selected)>& expected)
 {
     RandomOutline outline(seed);
@@ -196,7 +202,9 @@ void expectRulesMergedThroughUndoAndRedo(unsigned seed,
     std::set<ControllerItem*> selected;
     for (const std::string& name : outline.selected) {
         selected.insert(f[name]);
-        for (CloneItem* clone : f[name]->isClone() && f[name]->cloneStylesheets() ? f[name]->cloneItems() : std::vector<CloneItem*> {})
+        for (CloneItem* clone : f[name]->isClone() && f[name]->cloneStylesheets()
+                ? f[name]->cloneItems()
+                : std::vector<CloneItem*> {})
             if (static_cast<ControllerItem*>(clone)->cloneStylesheets())
                 selected.insert(static_cast<ControllerItem*>(clone));
     }
@@ -204,7 +212,8 @@ void expectRulesMergedThroughUndoAndRedo(unsigned seed,
     for (OutlineItem* outlineItem : f.document->outline().items()) {
         auto* item = static_cast<ControllerItem*>(outlineItem);
         const std::optional<Value> rules = expected(item, selected.count(item) > 0);
-        rulesAfter.push_back((rules ? *rules : item->objectForKeyDirectly(KeyStylesheet, FieldText)).description());
+        rulesAfter.push_back(
+            (rules ? *rules : item->objectForKeyDirectly(KeyStylesheet, FieldText)).description());
     }
     const Value contentBefore = storedContent(f);
     f.userEvent([&] { command(outline); });
@@ -239,7 +248,8 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
         {"a colour of the descendants", ruleOf(QStringLiteral("background-color"), 1, 999, red)},
         {"the family colour taken off", ruleOf(QStringLiteral("background-color"), 0, 999)},
         {"a border merged into the stored box",
-            ruleOf(QStringLiteral("border"), 0, 0, boxOf({"bottom", "left"}, lineOf(QStringLiteral("solid"), 2)))},
+            ruleOf(QStringLiteral("border"), 0, 0,
+                boxOf({"bottom", "left"}, lineOf(QStringLiteral("solid"), 2)))},
     };
     for (const Case& c : cases)
         for (unsigned seed : {1u, 2u, 3u}) {
@@ -250,7 +260,8 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
                     Ref<Array> pointers = Array::create();
                     for (const std::string& name : outline.selected)
                         pointers->addObject(outline.f.pointer(name, FieldText));
-                    outline.f.controller->changeStyleSheetRules(requestsFor(c.rule, FieldText), pointers, nullptr);
+                    outline.f.controller->changeStyleSheetRules(
+                        requestsFor(c.rule, FieldText), pointers, nullptr);
                 },
                 [&c](ControllerItem* item, bool selected) -> std::optional<Value> {
                     if (!selected)
@@ -274,7 +285,8 @@ TEST(StyleRulesOnManyItems, ABorderStyleGivenToAllSelectedFieldsReachesEachBorde
             seed,
             [](RandomOutline& outline) {
                 selectItems(outline.f, outline.selected, FieldText);
-                outline.f.controller->changeBorderAttribute(QStringLiteral("style"), QStringLiteral("double"));
+                outline.f.controller->changeBorderAttribute(
+                    QStringLiteral("style"), QStringLiteral("double"));
             },
             [](ControllerItem* item, bool selected) -> std::optional<Value> {
                 const Ref<Array> rules = item->objectForKeyDirectly(KeyStylesheet, FieldText).toArray();
@@ -287,9 +299,10 @@ TEST(StyleRulesOnManyItems, ABorderStyleGivenToAllSelectedFieldsReachesEachBorde
                         || rule->integerForKey(QStringLiteral("level from")) != 0
                         || rule->integerForKey(QStringLiteral("level to")) != 0)
                         continue;
-                    rule->dictionaryForKey(QStringLiteral("value"))->forEach([](const QString&, const Value& line) {
-                        line.toDictionary()->setObject(QStringLiteral("double"), QStringLiteral("style"));
-                    });
+                    rule->dictionaryForKey(QStringLiteral("value"))
+                        ->forEach([](const QString&, const Value& line) {
+                            line.toDictionary()->setObject(QStringLiteral("double"), QStringLiteral("style"));
+                        });
                 }
                 return Value(changed);
             });
