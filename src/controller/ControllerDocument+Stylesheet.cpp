@@ -110,7 +110,8 @@ Ref<Dictionary> recordEntry(OutlineItem* item, const QString& key, Dictionary& r
 // of the field's entries (keepOnlyChangedEntries later keeps only those the operation replaced)
 // unless the caller replaces the item's field dictionary before anything changes it in place,
 // when the record can keep the dictionary itself.
-void storeFieldValueToEntry(OutlineItem* item, const Ref<Dictionary>& entry, const QString& field, bool snapshot = true)
+void storeFieldValueToEntry(
+    OutlineItem* item, const Ref<Dictionary>& entry, const QString& field, bool snapshot = true)
 {
     Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
     if (fields->containsKey(field))
@@ -135,7 +136,10 @@ class FieldRecord {
 public:
     const Ref<Dictionary> record = Dictionary::create();
 
-    void store(OutlineItem* item, const QString& field) { storeFieldValueToEntry(item, entryOf(item), field); }
+    void store(OutlineItem* item, const QString& field)
+    {
+        storeFieldValueToEntry(item, entryOf(item), field);
+    }
     // The item's entry, made empty the first time.
     Ref<Dictionary> entryOf(OutlineItem* item) { return entryOf(item, QString()); }
     // The same under a key of the caller's (keyOf(item) when null).
@@ -575,10 +579,11 @@ bool ControllerDocument::changeStyleSheetRules(
             std::vector<ControllerItem*> holders {target.item};
             for (ControllerItem* clone : stylesheetSharingClones(target.item))
                 holders.push_back(clone);
+            const Range levels {from, to - from};
             for (ControllerItem* holder : holders) {
-                holder->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, forAttribute, holder);
+                holder->recursiveCollectFamilyIDsInArray(reached, levels, forAttribute, holder);
                 if (!forAttribute)
-                    holder->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, true, holder);
+                    holder->recursiveCollectFamilyIDsInArray(reached, levels, true, holder);
             }
             const ProgressSteps applying(_outliner_document, reached.size());
             for (size_t i = 0; i < reached.size(); ++i) {

@@ -105,7 +105,8 @@ Ref<Dictionary> stylesheetsForItemSharingRules(
     return stylesheetSet(item, columnsDictionary, allFields, false);
 }
 
-Ref<Array> ownRulesSharingRules(OutlineItem* item, const QString& field, const Ref<Dictionary>& columnsDictionary)
+Ref<Array> ownRulesSharingRules(
+    OutlineItem* item, const QString& field, const Ref<Dictionary>& columnsDictionary)
 {
     if (!item)
         return {};
@@ -128,11 +129,12 @@ Ref<Dictionary> stylesheetSet(
     // with rules of its own. A field that is not a dictionary ends the walk, and every field is
     // looked up as it was.
     QVarLengthArray<QString, 4> ruled;
-    const bool walked = !allFields && item->forEachFieldEntry([&ruled](const QString& field, const QString& key, const Value& value) {
+    const auto noteRules = [&ruled](const QString& field, const QString& key, const Value& value) {
         if (key == KeyStylesheet && hasRules(value))
             ruled.append(field);
         return true;
-    });
+    };
+    const bool walked = !allFields && item->forEachFieldEntry(noteRules);
     if (walked && ruled.isEmpty())
         return nullptr;
     auto mayHoldRules = [walked, &ruled](const QString& field) {
