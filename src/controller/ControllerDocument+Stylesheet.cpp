@@ -26,7 +26,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace ziv {
 
@@ -264,10 +267,9 @@ Ref<Dictionary> recordEntry(OutlineItem* item, const QString& key, Dictionary& r
 // of the field's entries (keepOnlyChangedEntries later keeps only those the operation replaced)
 // unless the caller replaces the item's field dictionary before anything changes it in place,
 // when the record can keep the dictionary itself.
-void storeFieldValueToDictionary(
-    OutlineItem* item, const QString& key, const QString& field, Dictionary& record, bool snapshot = true)
+void storeFieldValueToEntry(
+    OutlineItem* item, const Ref<Dictionary>& entry, const QString& field, bool snapshot = true)
 {
-    Ref<Dictionary> entry = recordEntry(item, key, record);
     Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
     if (fields->containsKey(field))
         return;
@@ -285,19 +287,49 @@ void storeFieldValueToDictionary(
     fields->setObject(copyOfFieldEntries(*current), field);
 }
 
+// A record of one operation, whose entries are found through their items: looking each item's id
+// text up in a record of every selected item cost a good part of a style change on many items.
+class FieldRecord {
+public:
+    const Ref<Dictionary> record = Dictionary::create();
+
+    void store(OutlineItem* item, const QString& field)
+    {
+        storeFieldValueToEntry(item, entryOf(item), field);
+    }
+    // The item's entry, made empty the first time.
+    Ref<Dictionary> entryOf(OutlineItem* item) { return entryOf(item, QString()); }
+    // The same under a key of the caller's (keyOf(item) when null).
+    Ref<Dictionary> entryOf(OutlineItem* item, const QString& key)
+    {
+        auto [found, added] = _entries.try_emplace(item);
+        if (added) {
+            found->second = recordEntry(item, key.isNull() ? keyOf(item) : key, *record);
+            _order.push_back(item);
+        }
+        return found->second;
+    }
+    // The items in the order they were first recorded, with their entries.
+    template<class F> void forEachEntry(F&& f) const
+    {
+        for (OutlineItem* item : _order)
+            f(item, _entries.at(item));
+    }
+
+private:
+    std::unordered_map<OutlineItem*, Ref<Dictionary>> _entries;
+    std::vector<OutlineItem*> _order;
+};
+
 // Turns the snapshots of a finished operation into the entries it replaced, field by field, each
 // with the value it had before (null where the entry was added). An operation on a field's looks
 // replaces entries and changes no value in place but the texts the snapshot copied, so the
 // replaced values are no longer the item's and the record keeps them as they are: a copy of every
 // field dictionary cost most of a style change on many items. A field added or removed whole
 // stays recorded whole.
-void keepOnlyChangedEntries(Dictionary& record, const std::function<OutlineItem*(const Ref<Dictionary>&)>& resolve)
+void keepOnlyChangedEntries(const FieldRecord& record)
 {
-    record.forEach([&](const QString&, const Value& entryValue) {
-        Ref<Dictionary> entry = entryValue.toDictionary();
-        OutlineItem* item = entry ? resolve(entry) : nullptr;
-        if (!item)
-            return;
+    record.forEachEntry([&](OutlineItem* item, const Ref<Dictionary>& entry) {
         Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
         Ref<Dictionary> whole = Dictionary::create();
         Ref<Dictionary> changed = Dictionary::create();
@@ -325,10 +357,9 @@ void keepOnlyChangedEntries(Dictionary& record, const std::function<OutlineItem*
 }
 
 // Records the entries of one field that a restore is about to replace, as they are now.
-void storeChangedEntries(OutlineItem* item, const QString& key, const QString& field,
-    const Ref<Dictionary>& replacing, Dictionary& record)
+void storeChangedEntries(OutlineItem* item, const Ref<Dictionary>& entry, const QString& field,
+    const Ref<Dictionary>& replacing)
 {
-    Ref<Dictionary> entry = recordEntry(item, key, record);
     Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries);
     if (!changed) {
         changed = Dictionary::create();
@@ -357,17 +388,13 @@ Ref<Dictionary> ownStylesheetEntry(OutlineItem* item, const QString& field)
     return entry;
 }
 
-// Whether a rule that is in one of two stylesheet sets of an item and not in the other reaches a
-// level below the item's own (rule levels count from the item). Attribute items take their rules
-// from the owner's parent, and other items' cascades hold the sets as they were when compiled, so
-// a change of rules for the item's own level alone leaves every other compiled stylesheet as it
-// is.
-bool rulesDifferBelowOwnLevel(const Ref<Dictionary>& before, const Ref<Dictionary>& after)
+// Whether a rule that is in one of two rule lists of a field of an item and not in the other
+// reaches a level below the item's own (rule levels count from the item). Attribute items take
+// their rules from the owner's parent, and other items' cascades hold the sets as they were when
+// compiled, so a change of rules for the item's own level alone leaves every other compiled
+// stylesheet as it is.
+bool rulesDifferBelowOwnLevel(const Ref<Array>& before, const Ref<Array>& after)
 {
-    auto rulesOf = [](const Ref<Dictionary>& set, const QString& field) -> Ref<Array> {
-        Ref<Dictionary> entry = set ? set->dictionaryForKey(field) : nullptr;
-        return entry ? entry->arrayForKey(kStylesheetKey) : nullptr;
-    };
     auto reachesBelow = [](const Ref<Array>& rules, const Ref<Array>& others) {
         if (!rules)
             return false;
@@ -384,18 +411,7 @@ bool rulesDifferBelowOwnLevel(const Ref<Dictionary>& before, const Ref<Dictionar
         }
         return false;
     };
-    QStringList fields = before ? before->allKeys() : QStringList {};
-    if (after)
-        for (const QString& field : after->allKeys())
-            if (!fields.contains(field))
-                fields.append(field);
-    for (const QString& field : fields) {
-        const Ref<Array> old = rulesOf(before, field);
-        const Ref<Array> now = rulesOf(after, field);
-        if (reachesBelow(old, now) || reachesBelow(now, old))
-            return true;
-    }
-    return false;
+    return reachesBelow(before, after) || reachesBelow(after, before);
 }
 
 void stableSortBySerialNumber(std::vector<ControllerItem*>& items)
@@ -533,7 +549,6 @@ bool ControllerDocument::changeStyleSheetRules(
     struct Target {
         Ref<Dictionary> pointer;
         ControllerItem* item;
-        QString key;
         QString pointerField;
     };
     std::vector<Target> targets;
@@ -543,7 +558,7 @@ bool ControllerDocument::changeStyleSheetRules(
         if (!item)
             continue;
         const QString field = pointer->stringForKey(PointerField);
-        targets.push_back({pointer, item, keyOf(item), field.isEmpty() ? FieldItem : field});
+        targets.push_back({pointer, item, field.isEmpty() ? FieldItem : field});
     }
     if (targets.empty())
         return false;
@@ -562,21 +577,21 @@ bool ControllerDocument::changeStyleSheetRules(
 
     // Building the new sets, each item's once however many requests reach it.
     const bool wholeSet = stylesheets && !stylesheets->isEmpty();
-    QHash<QString, Ref<Dictionary>> newSets;
-    Ref<Dictionary> record = Dictionary::create();
+    // Keyed by item: an item stands for its id text, which keys the record.
+    std::unordered_map<ControllerItem*, Ref<Dictionary>> newSets;
+    FieldRecord fieldRecord;
+    const Ref<Dictionary>& record = fieldRecord.record;
     for (const Ref<Dictionary>& request : requestList)
         for (const Target& target : targets) {
             const Ref<Dictionary> rule = ruleFor(target, request);
             const QString field = fieldFor(target, request);
             if (wholeSet) {
-                if (!newSets.contains(target.key))
-                    newSets.insert(target.key, Value(stylesheets).deepCopy().toDictionary());
+                if (!newSets.count(target.item))
+                    newSets.emplace(target.item, Value(stylesheets).deepCopy().toDictionary());
             } else {
-                Ref<Dictionary> set = newSets.value(target.key);
-                if (!set) {
+                Ref<Dictionary>& set = newSets[target.item];
+                if (!set)
                     set = Dictionary::create();
-                    newSets.insert(target.key, set);
-                }
                 // Only the fields the requests name: the others keep their rules untouched.
                 if (!set->containsKey(field))
                     set->setObject(ownStylesheetEntry(target.item, field), field);
@@ -586,11 +601,11 @@ bool ControllerDocument::changeStyleSheetRules(
                     addRuleForIdentifierToStylesheet(adjusted, field, set);
                 }
             }
-            storeFieldValueToDictionary(target.item, target.key, field, *record);
+            fieldRecord.store(target.item, field);
             for (ControllerItem* member : stylesheetSharingClones(target.item))
-                storeFieldValueToDictionary(member, keyOf(member), field, *record);
+                fieldRecord.store(member, field);
         }
-    if (newSets.isEmpty())
+    if (newSets.empty())
         return false;
 
     // Writing the sets and recompiling every item below them once.
@@ -630,17 +645,20 @@ bool ControllerDocument::changeStyleSheetRules(
         }
     };
     ControllerItem* const top = rootItem();
-    QSet<QString> written;
+    std::unordered_set<ControllerItem*> written;
+    std::vector<std::pair<QString, Ref<Array>>> before;
     for (const Target& target : targets) {
-        if (written.contains(target.key))
+        if (!written.insert(target.item).second)
             continue;
-        written.insert(target.key);
-        const Ref<Dictionary> set = newSets.value(target.key);
-        const Ref<Dictionary> before
-            = wholeSet ? nullptr : stylesheetsForItemSharingRules(target.item, columnsDictionary, false);
+        const Ref<Dictionary> set = newSets.at(target.item);
+        // Only the set's fields change: the rules of the others are the same before and after.
+        before.clear();
+        if (!wholeSet)
+            for (const QString& field : set->allKeys())
+                before.emplace_back(field, ownRulesSharingRules(target.item, field, columnsDictionary));
         if (wholeSet) {
             for (const QString& field : set->allKeys())
-                storeFieldValueToDictionary(target.item, target.key, field, *record);
+                fieldRecord.store(target.item, field);
         }
         // Only the fields in the set are written: the panel leaves out hidden columns, whose rules
         // would otherwise be lost on any edit.
@@ -648,18 +666,19 @@ bool ControllerDocument::changeStyleSheetRules(
         register_.addModifiedItem(target.item);
         // The family below is compiled from these rules too, unless every rule that came or went
         // is one for the item's own level.
-        if (wholeSet || target.item == top
-            || rulesDifferBelowOwnLevel(before, stylesheetsForItemSharingRules(target.item, columnsDictionary, false)))
+        bool reachesFamily = wholeSet || target.item == top;
+        for (size_t i = 0; !reachesFamily && i < before.size(); ++i)
+            reachesFamily = rulesDifferBelowOwnLevel(
+                before[i].second, ownRulesSharingRules(target.item, before[i].first, columnsDictionary));
+        if (reachesFamily)
             collectFamily(target.item);
         else
             collectItem(target.item);
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
-            const QString memberKey = keyOf(member);
-            if (written.contains(memberKey))
+            if (!written.insert(member).second)
                 continue;
-            written.insert(memberKey);
             for (const QString& field : set->allKeys())
-                storeFieldValueToDictionary(member, memberKey, field, *record);
+                fieldRecord.store(member, field);
             setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
             register_.addModifiedItem(member);
             collectFamily(member);
@@ -684,15 +703,18 @@ bool ControllerDocument::changeStyleSheetRules(
     bool displayedChanged = false;
     bool layoutChanged = false;
     std::vector<ControllerItem*> applied;
-    QSet<QString> handled;
-    auto apply = [&](ControllerItem* member, const QString& field, const QString& format) {
-        const QString memberKey = keyOf(member);
-        storeFieldValueToDictionary(member, memberKey, field, *record);
+    // The items each format of each field was applied to: an item that several targets reach
+    // (a target in another's family, a clone) gets it once.
+    std::map<std::pair<QString, QString>, std::unordered_set<const ControllerItem*>> handled;
+    auto apply = [&](ControllerItem* member, const QString& field, const QString& format,
+                     std::unordered_set<const ControllerItem*>& done) {
+        if (!done.insert(member).second)
+            return;
+        fieldRecord.store(member, field);
         applied.push_back(member);
         const FormatApplication result = applyStylesheetForFormat(member, field, format);
         displayedChanged |= result.filteredChanged;
         layoutChanged |= result.filteredChanged || result.needsLayout;
-        handled.insert(memberKey + QLatin1Char('\n') + field);
         register_.addModifiedItem(member);
         if (format == KeyBookmark) {
             if (member->boolForKey(KeyBookmark, FieldItem))
@@ -702,7 +724,9 @@ bool ControllerDocument::changeStyleSheetRules(
         }
     };
     for (const Target& target : targets) {
-        if (handled.contains(target.key + QLatin1Char('\n') + target.pointerField) || !newSets.contains(target.key))
+        // A target already reached from another is gone through all the same: its clones' families
+        // may lie outside the other's.
+        if (!newSets.count(target.item))
             continue;
         for (const Ref<Dictionary>& request : requestList) {
             const Ref<Dictionary> rule = ruleFor(target, request);
@@ -713,18 +737,27 @@ bool ControllerDocument::changeStyleSheetRules(
             const int from = int(rule->objectForKey(kLevelFrom).toInt64());
             const int to = int(rule->objectForKey(kLevelTo).toInt64());
             const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
+            std::unordered_set<const ControllerItem*>& done = handled[{field, format}];
             // Attribute items are compiled from the ordinary rules too: both kinds in the range
-            // get the format applied again, or they would keep the look of the old rules.
+            // get the format applied again, or they would keep the look of the old rules. The
+            // clones that share the item's stylesheets hold the rule too, and it reaches their
+            // families as far as the item's.
             std::vector<OutlineItem*> reached;
-            target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, forAttribute, target.item);
-            if (!forAttribute)
-                target.item->recursiveCollectFamilyIDsInArray(reached, Range {from, to - from}, true, target.item);
+            std::vector<ControllerItem*> holders {target.item};
+            for (ControllerItem* clone : stylesheetSharingClones(target.item))
+                holders.push_back(clone);
+            const Range levels {from, to - from};
+            for (ControllerItem* holder : holders) {
+                holder->recursiveCollectFamilyIDsInArray(reached, levels, forAttribute, holder);
+                if (!forAttribute)
+                    holder->recursiveCollectFamilyIDsInArray(reached, levels, true, holder);
+            }
             const ProgressSteps applying(_outliner_document, reached.size());
             for (size_t i = 0; i < reached.size(); ++i) {
                 auto* member = static_cast<ControllerItem*>(reached[i]);
-                apply(member, field, format);
+                apply(member, field, format, done);
                 for (ControllerItem* clone : stylesheetSharingClones(member))
-                    apply(clone, field, format);
+                    apply(clone, field, format, done);
                 applying.at(i);
             }
         }
@@ -740,9 +773,7 @@ bool ControllerDocument::changeStyleSheetRules(
     }
 
     if (!record->isEmpty()) {
-        keepOnlyChangedEntries(*record, [&register_](const Ref<Dictionary>& entry) {
-            return register_.itemWithUniqueID(entry->objectForKey(PointerID).toUInt64());
-        });
+        keepOnlyChangedEntries(fieldRecord);
         registerUndo([this, record] { restorePreviousFieldValues(record); });
     }
     if (layoutChanged || displayedChanged) {
@@ -815,29 +846,43 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         return;
     if (_outliner_document)
         _outliner_document->setProgressMessage(localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Undoing")));
-    const QStringList keys = record->allKeys();
-    auto resolve = [this](const Ref<Dictionary>& entry) -> ControllerItem* {
-        Ref<Dictionary> pointer = Dictionary::create();
-        pointer->setObject(entry->objectForKey(PointerID), PointerID);
-        return ownItemWithPointer(pointer);
+    // The record's entries with their items, in the record's order; an item deleted since is
+    // left out.
+    struct Resolved {
+        QString key;
+        Ref<Dictionary> entry;
+        ControllerItem* item;
     };
-    Ref<Dictionary> redo = Dictionary::create();
-    for (const QString& key : keys) {
-        Ref<Dictionary> entry = record->dictionaryForKey(key);
-        ControllerItem* item = entry ? resolve(entry) : nullptr;
-        if (!item)
-            continue;
+    std::vector<Resolved> entries;
+    entries.reserve(size_t(record->count()));
+    {
+        Ref<Dictionary> pointer = Dictionary::create();
+        record->forEach([&](const QString& key, const Value& value) {
+            Ref<Dictionary> entry = value.toDictionary();
+            if (!entry)
+                return;
+            pointer->setObject(entry->objectForKey(PointerID), PointerID);
+            if (ControllerItem* item = ownItemWithPointer(pointer))
+                entries.push_back({key, entry, item});
+        });
+    }
+    FieldRecord redoRecord;
+    for (const Resolved& resolved : entries) {
+        ControllerItem* item = resolved.item;
+        const Ref<Dictionary> redoEntry = redoRecord.entryOf(item, resolved.key);
         // Each of these fields is replaced below, not changed in place: the redo keeps the
         // dictionaries the item has now.
-        for (const QString& field : entry->dictionaryForKey(kFields)->allKeys())
-            storeFieldValueToDictionary(item, key, field, *redo, false);
+        resolved.entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value&) {
+            storeFieldValueToEntry(item, redoEntry, field, false);
+        });
         // Likewise the entries replaced one by one.
-        if (Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries))
+        if (Ref<Dictionary> changed = resolved.entry->dictionaryForKey(kChangedEntries))
             changed->forEach([&](const QString& field, const Value& entries) {
                 if (Ref<Dictionary> replacing = entries.toDictionary())
-                    storeChangedEntries(item, key, field, replacing, *redo);
+                    storeChangedEntries(item, redoEntry, field, replacing);
             });
     }
+    const Ref<Dictionary> redo = redoRecord.record;
     registerUndo([this, redo] { restorePreviousFieldValues(redo); });
 
     // The restored rules reach below the restored items: their subtrees are compiled and applied
@@ -846,10 +891,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     std::vector<ControllerItem*> reapplied;
     {
         std::vector<ControllerItem*> resolved;
-        for (const QString& key : keys)
-            if (Ref<Dictionary> entry = record->dictionaryForKey(key))
-                if (ControllerItem* item = resolve(entry))
-                    resolved.push_back(item);
+        for (const Resolved& each : entries)
+            resolved.push_back(each.item);
         std::vector<OutlineItem*> family;
         for (ControllerItem* item : removeRedundantEntriesFrom(resolved))
             item->recursiveCollectFamilyIDsInArray(family, item);
@@ -870,11 +913,9 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     std::vector<ControllerItem*> restored;
     std::vector<ControllerItem*> bookmarked;
     bool labelsChanged = false;
-    for (const QString& key : keys) {
-        Ref<Dictionary> entry = record->dictionaryForKey(key);
-        ControllerItem* item = entry ? resolve(entry) : nullptr;
-        if (!item)
-            continue;
+    for (const Resolved& resolved : entries) {
+        const Ref<Dictionary>& entry = resolved.entry;
+        ControllerItem* item = resolved.item;
         entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value& value) {
             // A dictionary of its own, so that a step rolled back, which puts this record back on
             // its stack, finds the record as it was. The values inside are shared: the field's

@@ -10,6 +10,8 @@
 #include "toolbox/Utilities.h"
 #include "stylesheet/StylesheetInternal.h"
 
+#include <QVarLengthArray>
+
 namespace ziv {
 
 namespace {
@@ -103,6 +105,18 @@ Ref<Dictionary> stylesheetsForItemSharingRules(
     return stylesheetSet(item, columnsDictionary, allFields, false);
 }
 
+Ref<Array> ownRulesSharingRules(
+    OutlineItem* item, const QString& field, const Ref<Dictionary>& columnsDictionary)
+{
+    if (!item)
+        return {};
+    if (!fixedFields().contains(field)
+        && (field == ColumnCheckbox || !columnsDictionary || !columnsDictionary->containsKey(field)))
+        return {};
+    const Value rules = item->objectForKeyDirectly(KeyStylesheet, field);
+    return hasRules(rules) ? rules.toArray() : Ref<Array>();
+}
+
 namespace {
 
 Ref<Dictionary> stylesheetSet(
@@ -110,8 +124,28 @@ Ref<Dictionary> stylesheetSet(
 {
     if (!item)
         return {};
+    // The fields that hold rules, found in one walk of the item's few entries: looking each fixed
+    // field and each column up cost most of making a set, and compiling makes one for every item
+    // with rules of its own. A field that is not a dictionary ends the walk, and every field is
+    // looked up as it was.
+    QVarLengthArray<QString, 4> ruled;
+    const auto noteRules = [&ruled](const QString& field, const QString& key, const Value& value) {
+        if (key == KeyStylesheet && hasRules(value))
+            ruled.append(field);
+        return true;
+    };
+    const bool walked = !allFields && item->forEachFieldEntry(noteRules);
+    if (walked && ruled.isEmpty())
+        return nullptr;
+    auto mayHoldRules = [walked, &ruled](const QString& field) {
+        if (!walked)
+            return true;
+        return ruled.contains(field);
+    };
     Ref<Dictionary> set = Dictionary::create();
     for (const QString& field : fixedFields()) {
+        if (!mayHoldRules(field))
+            continue;
         const Value rules = item->objectForKeyDirectly(KeyStylesheet, field);
         if (!allFields && !hasRules(rules))
             continue;
@@ -129,7 +163,7 @@ Ref<Dictionary> stylesheetSet(
     }
     if (columnsDictionary)
         columnsDictionary->forEach([&](const QString& identifier, const Value& columnValue) {
-            if (identifier == ColumnCheckbox)
+            if (identifier == ColumnCheckbox || !mayHoldRules(identifier))
                 return;
             const Value rules = item->objectForKeyDirectly(KeyStylesheet, identifier);
             if (!allFields && !hasRules(rules))

@@ -13,4 +13,10 @@ class OutlineItem;
 Ref<Dictionary> stylesheetsForItemSharingRules(
     OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields);
 
+// The rule list the set above holds for one field (the item's own, not a copy), or null when the
+// set holds none: the field carries no rules, or is neither a fixed field nor one of the columns.
+// Reads one field where a whole set would be made only to look at it.
+Ref<Array> ownRulesSharingRules(
+    OutlineItem* item, const QString& field, const Ref<Dictionary>& columnsDictionary);
+
 } // namespace ziv

@@ -24,6 +24,19 @@ void combine(size_t& seed, size_t value)
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
+// A cheap hash of a key: keys are a small vocabulary, told apart by their length and a few of
+// their characters, and the entries are compared in full where hashes agree. Hashing each key in
+// full cost a good part of a style change on many items.
+size_t hashOfKey(const QString& key)
+{
+    const qsizetype n = key.size();
+    if (n == 0)
+        return 0;
+    const QChar* c = key.constData();
+    return size_t(n) * 0x9e3779b1u ^ (size_t(c[0].unicode()) << 16) ^ (size_t(c[n / 2].unicode()) << 8)
+        ^ size_t(c[n - 1].unicode());
+}
+
 // A hash that equal values (as equalAsStored tells) share; nested objects other than arrays and
 // dictionaries count by their type only.
 size_t hashOf(const Value& value)
@@ -45,13 +58,14 @@ size_t hashOf(const Value& value)
         break;
     }
     case Value::Type::Dictionary:
-        for (const auto& entry : *value.toDictionary()) {
-            combine(seed, qHash(entry.key));
+        // Read in place: a handle taken at every node costs two atomic counts.
+        for (const auto& entry : *static_cast<const Dictionary*>(value.toObjectPointer())) {
+            combine(seed, hashOfKey(entry.key));
             combine(seed, hashOf(entry.value));
         }
         break;
     case Value::Type::Array:
-        for (const Value& element : *value.toArray())
+        for (const Value& element : *static_cast<const Array*>(value.toObjectPointer()))
             combine(seed, hashOf(element));
         break;
     default:
@@ -159,8 +173,9 @@ bool equalAsStored(const Value& a, const Value& b)
     case Value::Type::Integer:
         return a.numberKind() == b.numberKind() && a == b;
     case Value::Type::Dictionary: {
-        const Ref<Dictionary> x = a.toDictionary();
-        const Ref<Dictionary> y = b.toDictionary();
+        // Read in place, as hashOf does.
+        const auto* x = static_cast<const Dictionary*>(a.toObjectPointer());
+        const auto* y = static_cast<const Dictionary*>(b.toObjectPointer());
         if (x->count() != y->count())
             return false;
         for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j)
@@ -169,8 +184,8 @@ bool equalAsStored(const Value& a, const Value& b)
         return true;
     }
     case Value::Type::Array: {
-        const Ref<Array> x = a.toArray();
-        const Ref<Array> y = b.toArray();
+        const auto* x = static_cast<const Array*>(a.toObjectPointer());
+        const auto* y = static_cast<const Array*>(b.toObjectPointer());
         if (x->count() != y->count())
             return false;
         for (qsizetype i = 0; i < x->count(); ++i)

@@ -403,9 +403,19 @@ double OutlineViewItemCell::fontSizeOfField(const QString& field) const
 void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 {
     const Ref<Dictionary>& cache = _theItem ? _theItem->stylesheetArrayCache() : Ref<Dictionary>();
+    // The margins last read on this thread, with the compiled stylesheet they were read from
+    // (held, so that its address is not reused): the items a style change recompiles one after
+    // another mostly share one compiled stylesheet, which is never changed in place once made.
+    thread_local Ref<Dictionary> lastRead;
+    thread_local StylesheetMargins lastMargins;
     StylesheetMargins own;
-    if (!liveMarginsMemo || !_theItem)
-        own = readStylesheetMargins(cache.get());
+    if (!liveMarginsMemo || !_theItem) {
+        if (!cache || cache != lastRead) {
+            lastMargins = readStylesheetMargins(cache.get());
+            lastRead = cache;
+        }
+        own = lastMargins;
+    }
     const StylesheetMargins& m = liveMarginsMemo && _theItem ? liveMarginsMemo->marginsOf(cache, *_theItem) : own;
     _tabSize = m.tabSize;
     _leftIndent = m.leftIndent;

@@ -1,0 +1,311 @@
+// A style rule given to many items at once: each item's stored rules are its old ones with the
+// rule merged in, each compiled stylesheet is what compiling the item's own cascade alone gives,
+// the looks are what a fresh application of the whole outline gives, and undo and redo put back
+// the stored fields as they were. Random outlines of several levels with clones sharing stylesheets, some
+// items carrying rules already.
+#include "styling_fixture.h"
+
+#include "stylesheet/CompiledStylesheet.h"
+
+#include <optional>
+#include <random>
+#include <set>
+
+namespace ziv::test {
+
+namespace {
+
+Ref<Dictionary> ruleOf(const QString& format, int from, int to, const Value& value = Value())
+{
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(format, QStringLiteral("format"));
+    rule->setObject(from, QStringLiteral("level from"));
+    rule->setObject(to, QStringLiteral("level to"));
+    if (!value.isNil())
+        rule->setObject(value, QStringLiteral("value"));
+    return rule;
+}
+
+Ref<Dictionary> lineOf(const QString& style, double width)
+{
+    Ref<Dictionary> line = Dictionary::create();
+    line->setObject(style, QStringLiteral("style"));
+    line->setObject(width, QStringLiteral("width"));
+    line->setObject(Color::colorWithCalibratedRed(0, 0, 1, 1), QStringLiteral("color"));
+    return line;
+}
+
+Ref<Dictionary> boxOf(std::initializer_list<const char*> sides, const Ref<Dictionary>& line)
+{
+    Ref<Dictionary> box = Dictionary::create();
+    for (const char* side : sides)
+        box->setObject(line, QString::fromLatin1(side));
+    return box;
+}
+
+Ref<Array> requestsFor(const Ref<Dictionary>& rule, const QString& field)
+{
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(rule, QStringLiteral("rule"));
+    request->setObject(field, PointerField);
+    Ref<Array> requests = Array::create();
+    requests->addObject(request);
+    return requests;
+}
+
+// root and 70 items at most five levels deep, up to three pairs of clones sharing stylesheets, a
+// border on the texts of about a third and family colours on a few; settled, with no undo.
+class RandomOutline {
+public:
+    explicit RandomOutline(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::map<std::string, int> depth {{"root", 0}};
+        std::vector<std::string> all {"root"};
+        for (int i = 0; i < 70; ++i) {
+            std::string parent;
+            do
+                parent = all[random() % all.size()];
+            while (depth[parent] >= 5);
+            const std::string name = "i" + std::to_string(i);
+            f.child(parent, name);
+            depth[name] = depth[parent] + 1;
+            all.push_back(name);
+            names.push_back(name);
+        }
+        for (int pair = 0; pair < 3; ++pair) {
+            ControllerItem* a = f[names[random() % names.size()]];
+            ControllerItem* b = f[names[random() % names.size()]];
+            if (a == b || a->isClone() || b->isClone())
+                continue;
+            a->registerNewCloneToClones(b);
+            for (ControllerItem* member : {a, b}) {
+                member->setClonedState(true);
+                member->setCloneStylesheet(true);
+            }
+        }
+        f.settle();
+        Ref<Array> bordered = Array::create();
+        Ref<Array> coloured = Array::create();
+        for (const std::string& name : names) {
+            if (random() % 3 == 0)
+                bordered->addObject(f.pointer(name, FieldText));
+            if (random() % 10 == 0)
+                coloured->addObject(f.pointer(name, FieldText));
+        }
+        f.userEvent([&] {
+            f.controller->changeStyleSheetRules(
+                requestsFor(ruleOf(QStringLiteral("border"), 0, 0,
+                                boxOf({"top", "left"}, lineOf(QStringLiteral("dotted"), 1))),
+                    FieldText),
+                bordered, nullptr);
+            f.controller->changeStyleSheetRules(requestsFor(ruleOf(QStringLiteral("background-color"), 0, 999,
+                                                                Color::colorWithCalibratedRed(0, 1, 0, 1)),
+                                                    FieldText),
+                coloured, nullptr);
+        });
+        f.settle();
+        for (const std::string& name : names)
+            if (random() % 2 == 0)
+                selected.push_back(name);
+    }
+
+    StylingFixture f;
+    std::vector<std::string> names;
+    std::vector<std::string> selected;
+};
+
+// An item's entries with the ids of items given as their places in the outline: each outline
+// draws ids of its own.
+Value withPlacesForIds(const Value& value, const std::map<std::uint64_t, int>& places)
+{
+    if (value.type() == Value::Type::Integer) {
+        const auto found = places.find(value.toUInt64());
+        return found == places.end() ? value : Value(found->second);
+    }
+    if (const Ref<Array> array = value.toArray()) {
+        Ref<Array> copy = Array::create();
+        for (const Value& element : *array)
+            copy->addObject(withPlacesForIds(element, places));
+        return copy;
+    }
+    if (const Ref<Dictionary> dictionary = value.toDictionary()) {
+        Ref<Dictionary> copy = Dictionary::create();
+        dictionary->forEach([&](const QString& key, const Value& entry) {
+            copy->setObject(withPlacesForIds(entry, places), key);
+        });
+        return copy;
+    }
+    return value;
+}
+
+std::map<std::uint64_t, int> placesOf(ControllerFixture& f)
+{
+    std::map<std::uint64_t, int> places;
+    for (OutlineItem* item : f.document->outline().items())
+        places.emplace(item->uniqueIdValue(), int(places.size()));
+    return places;
+}
+
+// Every item's stored fields but for the modification date. (Undo may leave the entries of a
+// field in another order, which no reader of a field tells apart.)
+Value storedContent(ControllerFixture& f)
+{
+    const std::map<std::uint64_t, int> places = placesOf(f);
+    Ref<Array> items = Array::create();
+    for (OutlineItem* item : f.document->outline().items()) {
+        Ref<Dictionary> fields = Dictionary::create();
+        item->itemRawDictionary()->forEach([&](const QString& field, const Value& value) {
+            if (field != ColumnModificationDate)
+                fields->setObject(withPlacesForIds(value, places), field);
+        });
+        items->addObject(fields);
+    }
+    return Value(items);
+}
+
+// The items whose compiled stylesheets differ from a compile of their own cascades that shares
+// nothing with any other item's.
+std::string compiledDifferences(ControllerFixture& f)
+{
+    std::string differences;
+    const std::vector<OutlineItem*>& items = f.document->outline().items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* item = static_cast<ControllerItem*>(items[i]);
+        const Ref<Dictionary> alone = compiledStylesheetForItem(
+            item->familyStyleSheets(), item->indentLevel(), item->isAttributeItem(), &f.document->columns());
+        if (Value(item->stylesheetArrayCache())
+            != Value(alone && !alone->isEmpty() ? alone : Ref<Dictionary>()))
+            differences += "item " + std::to_string(i) + "\n";
+    }
+    return differences;
+}
+
+// Each item's rules for the text, as a list of their descriptions.
+std::vector<QString> textRulesOf(ControllerFixture& f)
+{
+    std::vector<QString> rules;
+    for (OutlineItem* item : f.document->outline().items())
+        rules.push_back(item->objectForKeyDirectly(KeyStylesheet, FieldText).description());
+    return rules;
+}
+
+// Runs the command on the selected items of a random outline within one user event. `expected`
+// gives, before the command, the text rules an item is to have after it (nil for none), or
+// nothing where it keeps its own. Then checks the outline after the command, after undo and
+// after redo.
+void expectRulesMergedThroughUndoAndRedo(unsigned seed, const std::function<void(RandomOutline&)>& command,
+    const std::function<std::optional<Value>(ControllerItem*, bool selected)>& expected)
+{
+    RandomOutline outline(seed);
+    ControllerFixture& f = outline.f;
+    std::set<ControllerItem*> selected;
+    for (const std::string& name : outline.selected) {
+        selected.insert(f[name]);
+        for (CloneItem* clone : f[name]->isClone() && f[name]->cloneStylesheets()
+                ? f[name]->cloneItems()
+                : std::vector<CloneItem*> {})
+            if (static_cast<ControllerItem*>(clone)->cloneStylesheets())
+                selected.insert(static_cast<ControllerItem*>(clone));
+    }
+    std::vector<QString> rulesAfter;
+    for (OutlineItem* outlineItem : f.document->outline().items()) {
+        auto* item = static_cast<ControllerItem*>(outlineItem);
+        const std::optional<Value> rules = expected(item, selected.count(item) > 0);
+        rulesAfter.push_back(
+            (rules ? *rules : item->objectForKeyDirectly(KeyStylesheet, FieldText)).description());
+    }
+    const Value contentBefore = storedContent(f);
+    f.userEvent([&] { command(outline); });
+    ASSERT_TRUE(f.owner.undo.canUndo()) << "the command changed nothing";
+    EXPECT_EQ(textRulesOf(f), rulesAfter) << "seed " << seed;
+    const Value contentAfter = storedContent(f);
+    for (const char* step : {"after the command", "after undo", "after redo"}) {
+        if (std::string(step) == "after undo") {
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_TRUE(storedContent(f) == contentBefore) << step << ", seed " << seed;
+        } else if (std::string(step) == "after redo") {
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_TRUE(storedContent(f) == contentAfter) << step << ", seed " << seed;
+        }
+        EXPECT_EQ(compiledDifferences(f), "") << step << ", seed " << seed;
+        EXPECT_EQ(differenceFromFreshApplication(f), "") << step << ", seed " << seed;
+    }
+}
+
+} // namespace
+
+TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEachAlone)
+{
+    const Ref<Color> red = Color::colorWithCalibratedRed(1, 0, 0, 1);
+    struct Case {
+        const char* name;
+        Ref<Dictionary> rule;
+    };
+    const Case cases[] = {
+        {"a colour of the item's own level", ruleOf(QStringLiteral("background-color"), 0, 0, red)},
+        {"a colour of the whole family", ruleOf(QStringLiteral("background-color"), 0, 999, red)},
+        {"a colour of the descendants", ruleOf(QStringLiteral("background-color"), 1, 999, red)},
+        {"the family colour taken off", ruleOf(QStringLiteral("background-color"), 0, 999)},
+        {"a border merged into the stored box",
+            ruleOf(QStringLiteral("border"), 0, 0,
+                boxOf({"bottom", "left"}, lineOf(QStringLiteral("solid"), 2)))},
+    };
+    for (const Case& c : cases)
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(c.name);
+            expectRulesMergedThroughUndoAndRedo(
+                seed,
+                [&c](RandomOutline& outline) {
+                    Ref<Array> pointers = Array::create();
+                    for (const std::string& name : outline.selected)
+                        pointers->addObject(outline.f.pointer(name, FieldText));
+                    outline.f.controller->changeStyleSheetRules(
+                        requestsFor(c.rule, FieldText), pointers, nullptr);
+                },
+                [&c](ControllerItem* item, bool selected) -> std::optional<Value> {
+                    if (!selected)
+                        return std::nullopt;
+                    Ref<Dictionary> set = Dictionary::create();
+                    Ref<Dictionary> entry = Dictionary::create();
+                    const Value rules = item->objectForKeyDirectly(KeyStylesheet, FieldText);
+                    if (!rules.isNil())
+                        entry->setObject(rules.deepCopy(), KeyStylesheet);
+                    set->setObject(entry, FieldText);
+                    addRuleForIdentifierToStylesheet(c.rule->mutableCopy(), FieldText, set);
+                    return entry->objectForKey(KeyStylesheet);
+                });
+        }
+}
+
+TEST(StyleRulesOnManyItems, ABorderStyleGivenToAllSelectedFieldsReachesEachBorderAndCompilesAsEachAlone)
+{
+    for (unsigned seed : {4u, 5u, 6u})
+        expectRulesMergedThroughUndoAndRedo(
+            seed,
+            [](RandomOutline& outline) {
+                selectItems(outline.f, outline.selected, FieldText);
+                outline.f.controller->changeBorderAttribute(
+                    QStringLiteral("style"), QStringLiteral("double"));
+            },
+            [](ControllerItem* item, bool selected) -> std::optional<Value> {
+                const Ref<Array> rules = item->objectForKeyDirectly(KeyStylesheet, FieldText).toArray();
+                if (!selected || !rules)
+                    return std::nullopt;
+                Ref<Array> changed = Value(rules).deepCopy().toArray();
+                for (const Value& value : *changed) {
+                    const Ref<Dictionary> rule = value.toDictionary();
+                    if (rule->stringForKey(QStringLiteral("format")) != QLatin1String("border")
+                        || rule->integerForKey(QStringLiteral("level from")) != 0
+                        || rule->integerForKey(QStringLiteral("level to")) != 0)
+                        continue;
+                    rule->dictionaryForKey(QStringLiteral("value"))
+                        ->forEach([](const QString&, const Value& line) {
+                            line.toDictionary()->setObject(QStringLiteral("double"), QStringLiteral("style"));
+                        });
+                }
+                return Value(changed);
+            });
+}
+
+} // namespace ziv::test
