@@ -131,8 +131,22 @@ struct Bench {
         return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     }
 
-    double timed(const std::function<void()>& work)
+    // ZIV_BENCH_PROFILE names the timed part to profile ("do", "undo" or "redo" of each command
+    // run): run the bench under `perf record -D -1 --control fifo:<ctl>` with
+    // ZIV_BENCH_PERF_CTL=<ctl>, and perf records that part alone.
+    static void perfControl(const char* phase, const char* command)
     {
+        static const QByteArray wanted = qgetenv("ZIV_BENCH_PROFILE");
+        if (wanted.isEmpty() || wanted != phase)
+            return;
+        QFile control(QString::fromLocal8Bit(qgetenv("ZIV_BENCH_PERF_CTL")));
+        if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            control.write(command);
+    }
+
+    double timed(const std::function<void()>& work, const char* phase = "")
+    {
+        perfControl(phase, "enable\n");
         QElapsedTimer timer;
         const double cpuStart = processCpuMs();
         timer.start();
@@ -142,7 +156,9 @@ struct Bench {
         }
         settle();
         lastCpuMs = processCpuMs() - cpuStart;
-        return double(timer.nsecsElapsed()) / 1e6;
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        perfControl(phase, "disable\n");
+        return ms;
     }
 
     // Chooses a menu item as a user does: validated, then triggered.
@@ -229,12 +245,12 @@ void runCommand(benchmark::State& state, const char* label, const std::function<
             selected = b.window->documentController().selectedObjects()->count();
         },
         [&](Bench& b) {
-            const double doMs = b.timed([&] { command(b); });
+            const double doMs = b.timed([&] { command(b); }, "do");
             const double doCpu = b.lastCpuMs;
             const QString name = b.window->undoManager()->undoActionName();
-            const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
+            const double undoMs = b.timed([&] { b.window->performAction(QStringLiteral("undo:")); }, "undo");
             const double undoCpu = b.lastCpuMs;
-            const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); });
+            const double redoMs = b.timed([&] { b.window->performAction(QStringLiteral("redo:")); }, "redo");
             const double redoCpu = b.lastCpuMs;
             state.PauseTiming();
             b.timed([&] { b.window->performAction(QStringLiteral("undo:")); });
@@ -374,7 +390,7 @@ void BM_Copy(benchmark::State& state)
             b.settle();
         },
         [&state](Bench& b) {
-            const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
+            const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); }, "do");
             state.counters["do_ms"] = copyMs;
             std::printf("%-34s do %7.0f ms  (%.0f ms of processor time)\n", "copy", copyMs, b.lastCpuMs);
             // ZIV_BENCH_DUMP names a folder for every format the copy wrote: two builds' copies
