@@ -473,16 +473,26 @@ Ref<Dictionary> copyRecordDataOfItem(
         itemField->removeObjectForKey(KeyClones);
     }
     if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()) {
-        Document* document = item->outline() ? item->outline()->document() : nullptr;
-        const QString packagePath = document ? document->documentFileName() : QString();
-        for (const QString& field : item->namesOfAllFields()) {
-            if (ModelHooks::fieldType(item, field) != QStringLiteral("text"))
-                continue;
-            Ref<Dictionary> fieldCopy = copy->dictionaryForKey(field);
-            auto text = fieldCopy ? fieldCopy->objectForKey(KeyValue).as<AttributedString>() : nullptr;
-            if (text && text->isMutable() && text->length() > 0)
-                convert(*text, packagePath);
-        }
+        // The copy holds every field of the item, in the item's order: its texts are found there,
+        // and only a field holding one is asked for its type, instead of listing the item's
+        // fields and asking each (most of a large deletion's time went there).
+        QString packagePath;
+        bool knowPath = false;
+        copy->forEach([&](const QString& field, const Value& fieldCopy) {
+            const Dictionary* entries = fieldCopy.isDictionary()
+                ? static_cast<const Dictionary*>(fieldCopy.toObjectPointer())
+                : nullptr;
+            auto text = entries ? entries->objectForKey(KeyValue).as<AttributedString>() : nullptr;
+            if (!text || !text->isMutable() || text->length() == 0 || !item->hasField(field)
+                || ModelHooks::fieldType(item, field) != QStringLiteral("text"))
+                return;
+            if (!knowPath) {
+                Document* document = item->outline() ? item->outline()->document() : nullptr;
+                packagePath = document ? document->documentFileName() : QString();
+                knowPath = true;
+            }
+            convert(*text, packagePath);
+        });
     }
     return copy;
 }
