@@ -390,7 +390,7 @@ void BM_Copy(benchmark::State& state)
             b.settle();
         },
         [&state](Bench& b) {
-            const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); });
+            const double copyMs = b.timed([&] { b.choose(QStringLiteral("copy:")); }, "do");
             state.counters["do_ms"] = copyMs;
             std::printf("%-34s do %7.0f ms  (%.0f ms of processor time)\n", "copy", copyMs, b.lastCpuMs);
             // ZIV_BENCH_DUMP names a folder for every format the copy wrote: two builds' copies

@@ -201,7 +201,8 @@ void ControllerDocument::doCopy()
     };
     const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(items);
     if (!tops.empty()) {
-        add(archivedDataWithRootObject(copyRecordsForItems(tops)), DocumentFormatPboardType);
+        // Archived as they are made: the records of a large copy never lie whole in memory.
+        add(archivedCopyRecordsOfItems(tops), DocumentFormatPboardType);
         return;
     }
     if (!_selectedColumnIdentifiers->isEmpty() && !_selectedColumnIdentifiers->containsKey(ColumnOutline)) {

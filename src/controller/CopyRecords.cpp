@@ -2,6 +2,7 @@
 
 #include "model/CloneItem.h"
 #include "model/ControllerItem.h"
+#include "model/CopyRecordData.h"
 #include "model/ModelKeys.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
@@ -256,7 +257,88 @@ Value unarchive(const QByteArray& data, QString* error)
     return root;
 }
 
+// Writes the records the record builder would make of chains of items, in the archive's order:
+// each node's data, then its attribute items, then its children. Only items that carry fields
+// make records, as in the builder.
+class CopyRecordWriter {
+public:
+    explicit CopyRecordWriter(ArchiveWriter& writer)
+        : _writer(writer)
+    {
+    }
+
+    void writeTops(const std::vector<ControllerItem*>& items)
+    {
+        qsizetype count = 0;
+        for (ControllerItem* item : items)
+            count += dynamic_cast<StyledItem*>(item) ? 1 : 0;
+        _writer.beginArray(count);
+        for (ControllerItem* item : items) {
+            if (!_writer.ok())
+                break;
+            // One instant for each top item's family, as the builder takes it.
+            _now = copyRecordTimestamp();
+            if (auto* styled = dynamic_cast<StyledItem*>(item))
+                writeNode(styled);
+        }
+        _writer.end();
+    }
+
+private:
+    // The recursion is as deep as the outline, which the archive bounds: past its depth the
+    // writer fails and nothing more is entered.
+    void writeChain(OutlineItem* first)
+    {
+        qsizetype count = 0;
+        for (OutlineItem* it = first; it; it = it->lower())
+            count += dynamic_cast<StyledItem*>(it) ? 1 : 0;
+        _writer.beginArray(count);
+        for (OutlineItem* it = first; it && _writer.ok(); it = it->lower())
+            if (auto* styled = dynamic_cast<StyledItem*>(it))
+                writeNode(styled);
+        _writer.end();
+    }
+
+    void writeNode(StyledItem* item)
+    {
+        OutlineItem* attribute = item->attribute();
+        OutlineItem* child = item->child();
+        _writer.beginDictionary(1 + (attribute ? 1 : 0) + (child ? 1 : 0));
+        _writer.encodeKey(CopyNodeData);
+        // Held by nothing else while it is written, so that, as in the record tree, it never
+        // enters the writer's table of shared objects and goes as soon as it is written.
+        const Value data(copyRecordDataOfItem(item, false, false, false, _now));
+        _writer.encodeValue(data);
+        if (attribute) {
+            _writer.encodeKey(CopyNodeAttributes);
+            writeChain(attribute);
+        }
+        if (child) {
+            _writer.encodeKey(CopyNodeChild);
+            writeChain(child);
+        }
+        _writer.end();
+    }
+
+    ArchiveWriter& _writer;
+    Value _now;
+};
+
 } // namespace
+
+QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error)
+{
+    ArchiveWriter writer;
+    CopyRecordWriter(writer).writeTops(items);
+    if (!writer.ok()) {
+        if (error)
+            *error = writer.error();
+        return {};
+    }
+    if (error)
+        error->clear();
+    return writer.takeData();
+}
 
 bool isValidCopyRecordArray(const Value& records, QString* error)
 {

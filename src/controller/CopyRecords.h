@@ -11,7 +11,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace ziv {
+
+class ControllerItem;
 
 inline const QString DocumentFormatPboardType = QStringLiteral("YX Document Format");
 inline const QString OutlineSnippetExtension = QStringLiteral("ziv2_outlines");
@@ -24,6 +28,11 @@ inline const QString SnippetTitleKey = QStringLiteral("title");
 Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error = nullptr);
 // The same checks for records that did not come through the archive.
 bool isValidCopyRecordArray(const Value& records, QString* error = nullptr);
+// The archived array of copy records of `items`, each with its subtree, made as copying makes
+// them (no ids, no clone marks), byte for byte what archiving that array would give. Written
+// item by item: no item's record outlives its writing. Empty, with `error` when given, when
+// the archive cannot be written.
+QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error = nullptr);
 // {"outlines": records, "title": string or absent}, or null.
 Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error = nullptr);
 

@@ -1,4 +1,5 @@
 #include "model/ControllerItem.h"
+#include "model/CopyRecordData.h"
 
 #include "model/Document.h"
 #include "model/ModelHooks.h"
@@ -430,6 +431,72 @@ Ref<Array> ControllerItem::pointerArrayWithField(
     return result;
 }
 
+Value copyRecordTimestamp()
+{
+    // The instant alone: a local date would read the time zone files again for every item copied.
+    return Value::date(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+}
+
+Ref<Dictionary> copyRecordDataOfItem(
+    StyledItem* item, bool withUniqueID, bool makeClone, bool withClones, const Value& now)
+{
+    auto* clone = dynamic_cast<CloneItem*>(item);
+    // A copy of the entries: asking for the raw dictionary would unpack a packed item for good.
+    Ref<Dictionary> copy = MakePlistMutableByCopying(item->copyOfItemDictionary()).toDictionary();
+    if (!copy)
+        copy = Dictionary::create();
+    Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem);
+    if (!itemField) {
+        itemField = Dictionary::create();
+        copy->setObject(itemField, FieldItem);
+    }
+    if (item->stylesheetArrayCache())
+        copy->setObject(item->stylesheetArrayCache(), KeyStyleSheetArrayCache);
+    if (!withUniqueID) {
+        itemField->removeObjectForKey(KeyUniqueId);
+        if (Ref<Dictionary> modified = copy->dictionaryForKey(ColumnModificationDate))
+            modified->setObject(now, KeyValue);
+    }
+    if (makeClone) {
+        copy->setObject(item->pointerDictionary(), KeyCloneOriginalItem);
+    } else {
+        itemField->removeObjectForKey(KeyClone);
+        copy->removeObjectForKey(KeyCloneOriginalItem);
+    }
+    if (!withClones) {
+        Ref<Dictionary> info = Dictionary::create({{PointerID, item->pointerDictionary()}});
+        if (Ref<Array> clones = clone ? clone->cloneItemPointers() : nullptr) {
+            info->setObject(clones->mutableCopy(), KeyClones);
+            info->setObject(Value(clone->isCloned()), KeyClone);
+        }
+        copy->setObject(info, KeyCloneDescendantInfo);
+        itemField->removeObjectForKey(KeyClones);
+    }
+    if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()) {
+        // The copy holds every field of the item, in the item's order: its texts are found there,
+        // and only a field holding one is asked for its type, instead of listing the item's
+        // fields and asking each (most of a large deletion's time went there).
+        QString packagePath;
+        bool knowPath = false;
+        copy->forEach([&](const QString& field, const Value& fieldCopy) {
+            const Dictionary* entries = fieldCopy.isDictionary()
+                ? static_cast<const Dictionary*>(fieldCopy.toObjectPointer())
+                : nullptr;
+            auto text = entries ? entries->objectForKey(KeyValue).as<AttributedString>() : nullptr;
+            if (!text || !text->isMutable() || text->length() == 0 || !item->hasField(field)
+                || ModelHooks::fieldType(item, field) != QStringLiteral("text"))
+                return;
+            if (!knowPath) {
+                Document* document = item->outline() ? item->outline()->document() : nullptr;
+                packagePath = document ? document->documentFileName() : QString();
+                knowPath = true;
+            }
+            convert(*text, packagePath);
+        });
+    }
+    return copy;
+}
+
 void ControllerItem::recursiveItemArrayForCopy(
     Array& array, OutlineItem* stopItem, bool withUniqueID, bool makeClone, bool withClones)
 {
@@ -440,8 +507,7 @@ void ControllerItem::recursiveItemArrayForCopy(
         bool onStartChain;
     };
     std::vector<Pending> pending {{this, &array, true}};
-    // The instant alone: a local date would read the time zone files again for every item copied.
-    const auto now = Value::date(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    const Value now = copyRecordTimestamp();
     while (!pending.empty()) {
         const Pending current = pending.back();
         pending.pop_back();
@@ -453,52 +519,7 @@ void ControllerItem::recursiveItemArrayForCopy(
         auto* item = dynamic_cast<StyledItem*>(current.item);
         if (!item)
             continue;
-        auto* clone = dynamic_cast<CloneItem*>(item);
-
-        // A copy of the entries: asking for the raw dictionary would unpack a packed item for good.
-        Ref<Dictionary> copy = MakePlistMutableByCopying(item->copyOfItemDictionary()).toDictionary();
-        if (!copy)
-            copy = Dictionary::create();
-        Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem);
-        if (!itemField) {
-            itemField = Dictionary::create();
-            copy->setObject(itemField, FieldItem);
-        }
-        if (item->stylesheetArrayCache())
-            copy->setObject(item->stylesheetArrayCache(), KeyStyleSheetArrayCache);
-        if (!withUniqueID) {
-            itemField->removeObjectForKey(KeyUniqueId);
-            if (Ref<Dictionary> modified = copy->dictionaryForKey(ColumnModificationDate))
-                modified->setObject(now, KeyValue);
-        }
-        if (makeClone) {
-            copy->setObject(item->pointerDictionary(), KeyCloneOriginalItem);
-        } else {
-            itemField->removeObjectForKey(KeyClone);
-            copy->removeObjectForKey(KeyCloneOriginalItem);
-        }
-        if (!withClones) {
-            Ref<Dictionary> info = Dictionary::create({{PointerID, item->pointerDictionary()}});
-            if (Ref<Array> clones = clone ? clone->cloneItemPointers() : nullptr) {
-                info->setObject(clones->mutableCopy(), KeyClones);
-                info->setObject(Value(clone->isCloned()), KeyClone);
-            }
-            copy->setObject(info, KeyCloneDescendantInfo);
-            itemField->removeObjectForKey(KeyClones);
-        }
-        if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()) {
-            Document* document = item->outline() ? item->outline()->document() : nullptr;
-            const QString packagePath = document ? document->documentFileName() : QString();
-            for (const QString& field : item->namesOfAllFields()) {
-                if (ModelHooks::fieldType(item, field) != QStringLiteral("text"))
-                    continue;
-                Ref<Dictionary> fieldCopy = copy->dictionaryForKey(field);
-                auto text = fieldCopy ? fieldCopy->objectForKey(KeyValue).as<AttributedString>() : nullptr;
-                if (text && text->isMutable() && text->length() > 0)
-                    convert(*text, packagePath);
-            }
-        }
-
+        Ref<Dictionary> copy = copyRecordDataOfItem(item, withUniqueID, makeClone, withClones, now);
         Ref<Dictionary> node = Dictionary::create({{CopyNodeData, copy}});
         if (OutlineItem* first = item->attribute()) {
             Ref<Array> attributes = Array::create();

@@ -434,4 +434,46 @@ TEST(CopyArray, LinkedAttachmentsBecomeContentsThroughTheHook)
     EXPECT_EQ(converted, 1);
 }
 
+// The hook is given exactly the copies of the item's non-empty changeable texts in fields of
+// the text type, in the item's order of fields: what asking each field of the item gave.
+TEST(CopyArray, TheHookSeesEveryCopiedTextFieldInTheItemsOrder)
+{
+    ControllerTree tree = displayTree();
+    ControllerItem* item = tree["c"];
+    auto text = [](const char* s, bool changeable = true) {
+        Ref<AttributedString> t = AttributedString::create(QString::fromLatin1(s));
+        t->setMutable(changeable);
+        return t;
+    };
+    item->setObject(text("a note"), KeyValue, FieldComment);
+    item->setObject(text("a number"), KeyValue, QStringLiteral("_column_number"));
+    item->setObject(text("in a column"), KeyValue, QStringLiteral("_column_note"));
+    item->setObject(text(""), KeyValue, QStringLiteral("_column_empty"));
+    item->setObject(text("frozen", false), KeyValue, QStringLiteral("_column_frozen"));
+    item->setObject(text("not the value"), QStringLiteral("other"), QStringLiteral("_column_other"));
+    ModelHooks::fieldTypeForItem() = [](OutlineItem*, const QString& field) {
+        return field == QStringLiteral("_column_number") ? QStringLiteral("number") : QStringLiteral("text");
+    };
+    // Asking each of the item's fields, as copying did.
+    QStringList expected;
+    for (const QString& field : item->namesOfAllFields()) {
+        if (ModelHooks::fieldType(item, field) != QStringLiteral("text"))
+            continue;
+        const Ref<AttributedString> own = item->objectForKeyDirectly(KeyValue, field).as<AttributedString>();
+        if (own && own->isMutable() && own->length() > 0)
+            expected.append(own->string());
+    }
+    ASSERT_GE(expected.size(), 3);
+    for (const bool withIds : {false, true}) {
+        QStringList seen;
+        ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes()
+            = [&](AttributedString& copy, const QString&) { seen.append(copy.string()); };
+        Ref<Array> nodes = Array::create();
+        item->recursiveItemArrayForCopy(*nodes, item, withIds, withIds, withIds);
+        ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = nullptr;
+        EXPECT_EQ(seen.join(QLatin1Char('|')).toStdString(), expected.join(QLatin1Char('|')).toStdString()) << withIds;
+    }
+    ModelHooks::fieldTypeForItem() = nullptr;
+}
+
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "platform/values/Archiver.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ziv {
 
 namespace {
@@ -432,13 +435,22 @@ void ParagraphStyle::setTabStops(const Ref<Array>& tabStops)
         _tabStops = nullptr;
         return;
     }
+    // Stops mostly come in order (every style read from a file or the pasteboard): the sort,
+    // which looks each stop up again for every comparison, runs only on stops out of order.
     std::vector<Value> tabs;
+    std::vector<double> locations;
     for (const Value& v : *tabStops)
-        if (v.as<TextTab>())
+        if (const TextTab* tab = dynamic_cast<const TextTab*>(v.toObjectPointer())) {
             tabs.push_back(v);
-    std::stable_sort(tabs.begin(), tabs.end(), [](const Value& a, const Value& b) {
-        return a.as<TextTab>()->location() < b.as<TextTab>()->location();
-    });
+            locations.push_back(tab->location());
+        }
+    // A place that is no number orders nothing: such stops are sorted as they always were.
+    const bool ordered = std::is_sorted(locations.begin(), locations.end())
+        && std::none_of(locations.begin(), locations.end(), [](double x) { return std::isnan(x); });
+    if (!ordered)
+        std::stable_sort(tabs.begin(), tabs.end(), [](const Value& a, const Value& b) {
+            return a.as<TextTab>()->location() < b.as<TextTab>()->location();
+        });
     auto array = makeRef<Array>(std::move(tabs));
     array->setMutable(false);
     _tabStops = array;

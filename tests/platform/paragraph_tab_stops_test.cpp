@@ -1,0 +1,71 @@
+// A paragraph style keeps its tab stops ordered by place, stops of one place in the order given,
+// and drops what is no tab stop; stops given in order are taken as they are. Each case is set
+// through the style and compared with a plain stable sort of the stops.
+#include "platform/text/ParagraphStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace ziv {
+namespace {
+
+// What the style is to hold: the tab stops among `given`, stably sorted by place.
+std::vector<const Object*> stablySorted(const Array& given)
+{
+    std::vector<Value> tabs;
+    for (const Value& v : given)
+        if (v.as<TextTab>())
+            tabs.push_back(v);
+    std::stable_sort(tabs.begin(), tabs.end(), [](const Value& a, const Value& b) {
+        return a.as<TextTab>()->location() < b.as<TextTab>()->location();
+    });
+    std::vector<const Object*> order;
+    for (const Value& v : tabs)
+        order.push_back(v.toObjectPointer());
+    return order;
+}
+
+TEST(ParagraphTabStops, StopsAreOrderedByPlaceKeepingTheGivenOrderOfEqualPlaces)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto tab = [](TextTabType type, double location) { return Value(TextTab::create(type, location)); };
+    const struct {
+        const char* name;
+        std::vector<Value> stops;
+    } cases[] {
+        {"none", {}},
+        {"in order", {tab(TextTabType::Left, 28), tab(TextTabType::Left, 56), tab(TextTabType::Right, 84)}},
+        {"reversed", {tab(TextTabType::Left, 84), tab(TextTabType::Right, 56), tab(TextTabType::Left, 28)}},
+        {"equal places in order", {tab(TextTabType::Left, 10), tab(TextTabType::Right, 10), tab(TextTabType::Center, 10)}},
+        {"equal places out of order",
+            {tab(TextTabType::Left, 30), tab(TextTabType::Right, 10), tab(TextTabType::Center, 10),
+                tab(TextTabType::Left, 20), tab(TextTabType::Decimal, 10)}},
+        {"one out of order at the end", {tab(TextTabType::Left, 1), tab(TextTabType::Left, 2), tab(TextTabType::Left, 0)}},
+        {"not tab stops among them",
+            {Value(QStringLiteral("x")), tab(TextTabType::Left, 5), Value(3), tab(TextTabType::Left, 4)}},
+        {"a place that is no number", {tab(TextTabType::Left, 9), tab(TextTabType::Left, nan), tab(TextTabType::Left, 3)}},
+        {"a place that is no number, the rest in order",
+            {tab(TextTabType::Left, 1), tab(TextTabType::Left, nan), tab(TextTabType::Left, 2)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Array> given = Array::create();
+        for (const Value& v : c.stops)
+            given->addObject(v);
+        Ref<ParagraphStyle> style = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+        style->setTabStops(given);
+        ASSERT_TRUE(style->tabStops());
+        std::vector<const Object*> held;
+        for (const Value& v : *style->tabStops())
+            held.push_back(v.toObjectPointer());
+        EXPECT_EQ(held, stablySorted(*given));
+        EXPECT_FALSE(style->tabStops()->isMutable());
+    }
+}
+
+} // namespace
+} // namespace ziv
