@@ -330,14 +330,7 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
 {
     ArchiveWriter writer;
     CopyRecordWriter(writer).writeTops(items);
-    if (!writer.ok()) {
-        if (error)
-            *error = writer.error();
-        return {};
-    }
-    if (error)
-        error->clear();
-    return writer.takeData();
+    return writer.takeDataOrError(error);
 }
 
 bool isValidCopyRecordArray(const Value& records, QString* error)

@@ -3,7 +3,7 @@
 // the looks are what a fresh application of the whole outline gives, and undo and redo put back
 // the stored fields as they were. Random outlines of several levels with clones sharing stylesheets, some
 // items carrying rules already.
-#include "styling_fixture.h"
+#include "style_extras_fixture.h"
 
 #include "stylesheet/CompiledStylesheet.h"
 
@@ -14,17 +14,6 @@
 namespace ziv::test {
 
 namespace {
-
-Ref<Dictionary> ruleOf(const QString& format, int from, int to, const Value& value = Value())
-{
-    Ref<Dictionary> rule = Dictionary::create();
-    rule->setObject(format, QStringLiteral("format"));
-    rule->setObject(from, QStringLiteral("level from"));
-    rule->setObject(to, QStringLiteral("level to"));
-    if (!value.isNil())
-        rule->setObject(value, QStringLiteral("value"));
-    return rule;
-}
 
 Ref<Dictionary> lineOf(const QString& style, double width)
 {
@@ -95,11 +84,11 @@ public:
         }
         f.userEvent([&] {
             f.controller->changeStyleSheetRules(
-                requestsFor(ruleOf(QStringLiteral("border"), 0, 0,
+                requestsFor(makeRule(QStringLiteral("border"), 0, 0,
                                 boxOf({"top", "left"}, lineOf(QStringLiteral("dotted"), 1))),
                     FieldText),
                 bordered, nullptr);
-            f.controller->changeStyleSheetRules(requestsFor(ruleOf(QStringLiteral("background-color"), 0, 999,
+            f.controller->changeStyleSheetRules(requestsFor(makeRule(QStringLiteral("background-color"), 0, 999,
                                                                 Color::colorWithCalibratedRed(0, 1, 0, 1)),
                                                     FieldText),
                 coloured, nullptr);
@@ -243,12 +232,12 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
         Ref<Dictionary> rule;
     };
     const Case cases[] = {
-        {"a colour of the item's own level", ruleOf(QStringLiteral("background-color"), 0, 0, red)},
-        {"a colour of the whole family", ruleOf(QStringLiteral("background-color"), 0, 999, red)},
-        {"a colour of the descendants", ruleOf(QStringLiteral("background-color"), 1, 999, red)},
-        {"the family colour taken off", ruleOf(QStringLiteral("background-color"), 0, 999)},
+        {"a colour of the item's own level", makeRule(QStringLiteral("background-color"), 0, 0, red)},
+        {"a colour of the whole family", makeRule(QStringLiteral("background-color"), 0, 999, red)},
+        {"a colour of the descendants", makeRule(QStringLiteral("background-color"), 1, 999, red)},
+        {"the family colour taken off", makeRule(QStringLiteral("background-color"), 0, 999)},
         {"a border merged into the stored box",
-            ruleOf(QStringLiteral("border"), 0, 0,
+            makeRule(QStringLiteral("border"), 0, 0,
                 boxOf({"bottom", "left"}, lineOf(QStringLiteral("solid"), 2)))},
     };
     for (const Case& c : cases)

@@ -197,14 +197,19 @@ QByteArray archivedDataWithRootObject(const Value& root, QString* error)
 {
     ArchiveWriter writer;
     writer.encodeValue(root);
-    if (!writer.ok()) {
+    return writer.takeDataOrError(error);
+}
+
+QByteArray ArchiveWriter::takeDataOrError(QString* error)
+{
+    if (!ok()) {
         if (error)
-            *error = writer.error();
+            *error = _error;
         return {};
     }
     if (error)
         error->clear();
-    return writer.takeData();
+    return takeData();
 }
 
 bool isArchiveData(const QByteArray& data)

@@ -68,6 +68,9 @@ public:
     bool ok() const { return _error.isEmpty(); }
     const QString& error() const { return _error; }
     QByteArray takeData();
+    // The bytes written, or nothing when the archive failed; `error` (where given) gets the
+    // failure, or is cleared.
+    QByteArray takeDataOrError(QString* error);
     // Room for this many bytes of output, so that a large archive is not copied as it grows.
     void reserve(qsizetype bytes);
     // Hands the archive over in pieces of about `length` bytes while it is being written, so that
