@@ -22,7 +22,6 @@
 #include "stylesheet/StyleSheetManager.h"
 #include "toolbox/Utilities.h"
 
-#include <QSet>
 
 #include <algorithm>
 #include <functional>

@@ -268,11 +268,13 @@ TEST(DocumentLifecycle, TemporaryFilesGoAtCloseUnlessTheDocumentWasSaved)
         const QString made = life.path(QStringLiteral("made-for-the-document.png"));
         QFile(made).open(QIODevice::WriteOnly);
         life.questions.savePath = life.path(QStringLiteral("doc.ziv2"));
-        if (save)
+        if (save) {
             ASSERT_TRUE(life.doc->saveDocument());
+        }
         life.doc->registerTemporarilyCreatedFile(made);
-        if (save)
+        if (save) {
             ASSERT_TRUE(life.doc->saveDocument());
+        }
         life.questions.closeAnswers = {CloseAnswer::DontSave};
         ASSERT_TRUE(life.doc->closeDocument());
         EXPECT_EQ(QFileInfo::exists(made), save);

@@ -35,8 +35,9 @@ void choose(DocumentWindow& window, const char* menu, const char* action, const 
     QAction* item = window.menuItemWithAction(QString::fromLatin1(action));
     ASSERT_NE(item, nullptr) << action;
     ASSERT_TRUE(item->isEnabled()) << action;
-    if (!title.isEmpty())
+    if (!title.isEmpty()) {
         EXPECT_EQ(item->text(), title) << action;
+    }
     item->trigger();
     QApplication::processEvents();
 }

@@ -125,8 +125,9 @@ TEST(WordProcessingWriter, OdtStartsWithItsStoredTypeAndSharesEqualStyles)
     EXPECT_EQ(entries[0].method, 0);
     EXPECT_EQ(entries[0].contents, QByteArrayLiteral("application/vnd.oasis.opendocument.text"));
     for (const ZipEntry& entry : entries)
-        if (entry.name.endsWith(QStringLiteral(".xml")))
+        if (entry.name.endsWith(QStringLiteral(".xml"))) {
             EXPECT_TRUE(xmlProblem(entry.contents).isEmpty()) << entry.name.toStdString();
+        }
     const QString content = QString::fromUtf8(zipEntry(odt, QStringLiteral("content.xml")));
     EXPECT_EQ(content.count(QStringLiteral("<style:style style:name=\"P")), 2) << content.toStdString();
     EXPECT_EQ(content.count(QStringLiteral("text:style-name=\"P1\"")) + content.count(QStringLiteral("text:style-name=\"P2\"")), 3);

@@ -201,8 +201,9 @@ TEST(RestoredCaches, OneWalkGivesWhatEachItemComputesAlone)
     AttributedItem* top = restored.outline().topItem()->asAttributedItem();
     EXPECT_EQ(expect(top).items, 60);
     for (const auto& [id, item] : restoredItems)
-        if (item->isAttributeItem())
+        if (item->isAttributeItem()) {
             EXPECT_TRUE(item->statisticsObjectForKey(StatFamilyItemCount, FieldItem).isNil()) << id;
+        }
 
     // Counting the statistics again item by item changes none of them.
     std::map<std::uint64_t, std::vector<int>> before;
@@ -224,6 +225,7 @@ TEST(RestoredCaches, OneWalkGivesWhatEachItemComputesAlone)
     };
     recount(top);
     for (const auto& [id, item] : restoredItems)
-        if (!item->isAttributeItem())
+        if (!item->isAttributeItem()) {
             EXPECT_EQ(snapshot(item), before[id]) << id;
+        }
 }
