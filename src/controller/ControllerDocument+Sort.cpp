@@ -458,19 +458,7 @@ void ControllerDocument::orderMultipleItemsFrom(const Ref<Array>& from, const Re
     orderItemsFrom(from, to);
     if (_outliner_document)
         _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, true);
-    if (!_selectedItems.empty()) {
-        // Each number read once: reading one is a lookup in the register.
-        std::vector<std::pair<int, ControllerItem*>> numbered;
-        numbered.reserve(_selectedItems.size());
-        for (ControllerItem* item : _selectedItems)
-            numbered.emplace_back(item->serialNumber(), item);
-        std::stable_sort(numbered.begin(), numbered.end(),
-            [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
-                return a.first < b.first;
-            });
-        for (size_t i = 0; i < numbered.size(); ++i)
-            _selectedItems[i] = numbered[i].second;
-    }
+    stableSortBySerialNumber(_selectedItems);
     postNotification(QStringLiteral("ZiV outline change"));
 }
 

@@ -413,21 +413,6 @@ bool rulesDifferBelowOwnLevel(const Ref<Array>& before, const Ref<Array>& after)
     return reachesBelow(before, after) || reachesBelow(after, before);
 }
 
-void stableSortBySerialNumber(std::vector<ControllerItem*>& items)
-{
-    // Each number read once: reading one is a lookup in the register, and a sort of many items
-    // compares each of them many times.
-    std::vector<std::pair<int, ControllerItem*>> numbered;
-    numbered.reserve(items.size());
-    for (ControllerItem* item : items)
-        numbered.emplace_back(item->serialNumber(), item);
-    std::stable_sort(numbered.begin(), numbered.end(),
-        [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
-            return a.first < b.first;
-        });
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i] = numbered[i].second;
-}
 
 // An entry of a whole-stylesheet record without a dictionary: the item's family is compiled and
 // applied again on undo and redo, though no dictionary in it is put back.
@@ -1230,6 +1215,22 @@ void ControllerDocument::forceApplyStylesheetToAllItems()
         }
     }
     enableFlushWindowIf(flushDisabledHere);
+}
+
+void stableSortBySerialNumber(std::vector<ControllerItem*>& items)
+{
+    // Each number read once: reading one is a lookup in the register, and a sort of many items
+    // compares each of them many times.
+    std::vector<std::pair<int, ControllerItem*>> numbered;
+    numbered.reserve(items.size());
+    for (ControllerItem* item : items)
+        numbered.emplace_back(item->serialNumber(), item);
+    std::stable_sort(numbered.begin(), numbered.end(),
+        [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
+            return a.first < b.first;
+        });
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = numbered[i].second;
 }
 
 } // namespace ziv

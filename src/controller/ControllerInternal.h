@@ -62,4 +62,7 @@ inline int stateOf(const std::vector<ControllerItem*>& items, const std::functio
     return count == 0 ? 0 : (size_t(count) == items.size() ? 1 : -1);
 }
 
+// Items in outline order, each one's serial number read once; equal numbers keep their order.
+void stableSortBySerialNumber(std::vector<ControllerItem*>& items);
+
 } // namespace ziv
