@@ -52,11 +52,7 @@ struct FindWindow {
     {
         open.show();
         activate(window);
-        panel.findField()->clear();
-        panel.replaceField()->clear();
-        panel.setStringToMessage(QString());
-        if (!panel.areAllResultsShown())
-            panel.toggleShowAllResults();
+        resetFindPanel(panel);
         auto* first = firstItem(window);
         window.documentController().changeActiveTextTo(first, FieldText, true);
         QApplication::processEvents();

@@ -1,8 +1,9 @@
 // The find panel on its own: its options dictionary, its buttons following the find field, the
 // windows following what is typed into it, its strings and options kept in the user defaults, and
 // its single instance.
-#include "filters/FindPanel.h"
+#include "window_test_support.h"
 
+#include "filters/FindPanel.h"
 #include "platform/services/UserDefaults.h"
 #include "support/qt_printers.h"
 
@@ -32,17 +33,7 @@ struct FindPanelFixture {
     RecordingClient client;
     FindPanelFixture()
     {
-        panel.findField()->clear();
-        panel.replaceField()->clear();
-        if (!panel.isCaseInsensitive())
-            panel.toggleCaseSensitive();
-        panel.toggleLiteralSearch(0);
-        if (panel.isVisibleItemOnly())
-            panel.toggleFindForDisplayedItems();
-        if (!panel.areAllResultsShown())
-            panel.toggleShowAllResults();
-        if (panel.isHoistedFamilyOnly())
-            panel.toggleFindForHoistedFamily();
+        resetFindPanel(panel);
         panel.addClient(&client);
     }
     ~FindPanelFixture() { panel.removeClient(&client); }

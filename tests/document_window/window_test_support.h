@@ -7,6 +7,7 @@
 #include "controller/ControllerDocument.h"
 #include "document/OutlinerDocument.h"
 #include "document_window/DocumentWindow.h"
+#include "filters/FindPanel.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/actions/ActionDispatcher.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -183,6 +185,24 @@ struct TreeWindow {
 };
 
 // The first item under the top item.
+// The shared find panel as a fresh launch with no saved defaults has it: one test's options
+// (a word mode, case, the displayed items only) must not decide what the next one finds.
+inline void resetFindPanel(FindPanel& panel)
+{
+    panel.findField()->clear();
+    panel.replaceField()->clear();
+    panel.setStringToMessage(QString());
+    if (!panel.isCaseInsensitive())
+        panel.toggleCaseSensitive();
+    panel.toggleLiteralSearch(0);
+    if (panel.isVisibleItemOnly())
+        panel.toggleFindForDisplayedItems();
+    if (!panel.areAllResultsShown())
+        panel.toggleShowAllResults();
+    if (panel.isHoistedFamilyOnly())
+        panel.toggleFindForHoistedFamily();
+}
+
 inline ControllerItem* firstItem(DocumentWindow& window)
 {
     return static_cast<ControllerItem*>(window.outlinerDocument().document().outline().topItem()->child());
