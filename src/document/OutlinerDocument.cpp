@@ -296,6 +296,7 @@ bool OutlinerDocument::addOutlineFile(
     // Every save writes the outline file, though most saves follow edits of text alone: while no
     // link or id of any item has changed, the file of the package is the file again, and the new
     // package shares it instead of archiving, compressing and writing it anew.
+    compareOpenedOutlineFile();
     Outline& outline = _document->outline();
     const std::uint64_t generation = Item::outlineShapeGeneration();
     OutlineFileCache& cache = _outlineFileCache;
@@ -352,9 +353,22 @@ void OutlinerDocument::rememberSavedOutlineFile(const QString& packagePath)
 
 void OutlinerDocument::rememberOpenedOutlineFile(const QString& packagePath, const QString& name)
 {
-    // The file read is the file a save would write only when archiving the tree as it was
-    // restored gives the same bytes: a file written by an older writer, or one that restoring
-    // mended, is written anew by the first save.
+    // At a million items archiving the tree takes a fifth of a second the first rows need not
+    // wait for. Comparing later is as sound: the cache keeps the shape generation of the tree it
+    // compared, whatever changed in between.
+    _outlineFileCache = OutlineFileCache();
+    _openedOutlineFile = OpenedOutlineFile {packagePath, name};
+}
+
+void OutlinerDocument::compareOpenedOutlineFile()
+{
+    if (!_openedOutlineFile)
+        return;
+    const QString packagePath = _openedOutlineFile->packagePath, name = _openedOutlineFile->name;
+    _openedOutlineFile.reset();
+    // The file read is the file a save would write only when archiving the tree as it is gives
+    // the same bytes: a file written by an older writer, or one that restoring mended, is written
+    // anew by the first save.
     Outline& outline = _document->outline();
     OutlineFileCache& cache = _outlineFileCache;
     cache = OutlineFileCache();

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace ziv {
@@ -71,6 +72,11 @@ public:
 
     // Reading. A read into a document whose window is up is a revert.
     bool readFromURL(const QUrl& url, const QString& type, DocumentError* error);
+    // Opening a package only notes its outline file: archiving the whole tree to tell whether the
+    // next save may share that file waits until the window has shown its rows (it calls this), or
+    // runs first thing in the next save.
+    void compareOpenedOutlineFile();
+    bool isOpenedOutlineFileCompared() const { return !_openedOutlineFile; }
     // The item files the last read had to leave out; their items hold older contents or none.
     // Until the user has been told (the window calls acknowledgeLostPackageParts once it has shown
     // them), no save may replace the damaged package; after that the next save is a full one.
@@ -272,6 +278,10 @@ private:
         FileIdentity storedIdentity;
     };
     OutlineFileCache _outlineFileCache;
+    struct OpenedOutlineFile {
+        QString packagePath, name;
+    };
+    std::optional<OpenedOutlineFile> _openedOutlineFile; // read, not compared with the tree yet
     std::vector<LostPackagePart> _lostPackageParts;
     bool _lostPartsAcknowledged = true;
     int _viewMode = 0;

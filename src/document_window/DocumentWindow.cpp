@@ -606,6 +606,20 @@ void DocumentWindow::enableKeyboardNavigationIfNeeded()
     _fontConfigurer->setFocus(Qt::OtherFocusReason);
 }
 
+void DocumentWindow::firstRowsPainted()
+{
+    // Queued: the rows reach the screen when this paint ends; a window closed meanwhile drops it.
+    if (!_outlinerDocument || _outlinerDocument->isOpenedOutlineFileCompared())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (_outlinerDocument)
+                _outlinerDocument->compareOpenedOutlineFile();
+        },
+        Qt::QueuedConnection);
+}
+
 void DocumentWindow::makeUpWindow()
 {
     try {

@@ -192,6 +192,7 @@ public:
     const Ref<Dictionary>& attributes() const;
     bool isDocumentAlive() override;
     bool windowFrameInitFlag() const override { return _windowFrameInitFlag; }
+    void firstRowsPainted() override;
     bool isMakingUpWindow() const { return _isMakingUpWindow; }
 
     // The window's parts.

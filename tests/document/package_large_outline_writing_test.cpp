@@ -379,6 +379,56 @@ TEST(PackageStreamedArchives, TheOutlineFileReadIsSharedUntilTheTreeChanges)
     }
 }
 
+// Opening compares the file read with the tree later: when the window has shown its first rows,
+// or first thing in a save. Whichever comes first, the save shares the file exactly while the tree
+// is what the file holds.
+TEST(PackageStreamedArchives, TheOutlineFileReadIsComparedLaterAndStillSharedOnlyWhileTheTreeIsTheSame)
+{
+    struct Case {
+        const char* name;
+        bool compareBeforeChange, moveItem, compareAfterChange, shared;
+    };
+    const Case cases[] = {
+        {"compared in the save", false, false, false, true},
+        {"compared before the save", true, false, false, true},
+        {"tree changed, then compared", false, true, true, false},
+        {"compared, then the tree changed", true, true, false, false},
+        {"tree changed, compared in the save", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("later.ziv2"));
+        const QString outlinePath = QDir(path).filePath(QStringLiteral("outline"));
+        {
+            OutlinerDocument writer;
+            writer.setCopiedDefaults(Dictionary::create());
+            fillDocument(writer, 20);
+            ASSERT_TRUE(writer.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        }
+        OutlinerDocument owner;
+        owner.setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(owner.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        EXPECT_FALSE(owner.isOpenedOutlineFileCompared());
+        Outline& outline = owner.document().outline();
+        const std::vector<OutlineItem*> items = outline.items();
+        const std::uint64_t opened = inodeOf(outlinePath);
+        if (c.compareBeforeChange)
+            owner.compareOpenedOutlineFile();
+        setText(items[2], QStringLiteral("edited"));
+        if (c.moveItem) {
+            outline.moveItemAsChildOf(items[6], items[5], true);
+            outline.reconstructSerializedItemsIDs();
+        }
+        if (c.compareAfterChange)
+            owner.compareOpenedOutlineFile();
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+        EXPECT_TRUE(owner.isOpenedOutlineFileCompared());
+        EXPECT_EQ(inodeOf(outlinePath) == opened, c.shared);
+        EXPECT_EQ(storedOutlineArchive(path, false), archivedDataWithRootObject(outline.outlineArray()));
+    }
+}
+
 TEST(PackageStreamedArchives, AnOutlineFileUnlikeTheTreeReadIsWrittenAnew)
 {
     QTemporaryDir dir;

@@ -35,6 +35,8 @@ TEST(DocumentWindowOpen, ShowsTheOutlineOfAPackageWrittenByTheStorage)
     DocumentWindow& window = *open.window;
     // Invisible until made up.
     EXPECT_EQ(window.windowOpacity(), 0.0);
+    // Whether a save may share the package's outline file is worked out after the first rows show.
+    EXPECT_FALSE(window.outlinerDocument().isOpenedOutlineFileCompared());
     open.show();
 
     EXPECT_TRUE(window.windowFrameInitFlag());
@@ -64,6 +66,8 @@ TEST(DocumentWindowOpen, ShowsTheOutlineOfAPackageWrittenByTheStorage)
     pane->render(&image);
     EXPECT_GT(inkedPixels(image), 200);
     window.grab().save(QStringLiteral("/tmp/ziv_document_window.png"));
+    QApplication::processEvents();
+    EXPECT_TRUE(window.outlinerDocument().isOpenedOutlineFileCompared());
 }
 
 TEST(DocumentWindowOpen, ANewDocumentGetsOneEmptyItemAndStartsUnedited)

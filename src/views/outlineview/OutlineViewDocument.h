@@ -26,6 +26,9 @@ public:
 
     // Before the window frame is restored no layout pass has any effect.
     virtual bool windowFrameInitFlag() const { return true; }
+    // A pane drew the document's first rows into its made-up window: work that opening could put
+    // off may run now.
+    virtual void firstRowsPainted() { }
     // A preference of the snapshot ("global.doubleClickToExpandParent", "global.GuiDelayTime", ...).
     virtual Value preference(const QString& key) const
     {

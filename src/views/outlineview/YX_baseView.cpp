@@ -375,6 +375,8 @@ void YX_baseView::logFirstPaintedRows()
     AdvancedLog::sharedAdvancedLog()->logWithString(QStringLiteral("First rows painted in the window \"%1\": %2 rows")
                                                         .arg(top->windowTitle())
                                                         .arg(_onScreenItems.size()));
+    if (OutlineViewDocument* window = _theDocument->nsDocument())
+        window->firstRowsPainted();
 }
 
 // --- mouse input
