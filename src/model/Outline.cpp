@@ -682,8 +682,18 @@ void Outline::addModifiedItem(Item* item)
     if (!item || !isRecordingModifiedItems())
         return;
     const std::uint64_t id = item->uniqueIdValue();
-    if (_itemIdDictionary.find(id) == item)
-        _modifiedItemsListForDifferentialSave->setObject(item->uniqueId(), idString(id));
+    Dictionary& modified = *_modifiedItemsListForDifferentialSave;
+    // Any change the dictionary took from elsewhere (a clear, a save putting entries back) may
+    // have dropped recorded ids: they are looked up afresh.
+    if (modified.changeCount() != _modifiedIdsRecordedAt)
+        _modifiedIdsRecorded.clear();
+    else if (_modifiedIdsRecorded.count(id))
+        return;
+    if (_itemIdDictionary.find(id) != item)
+        return;
+    modified.setObject(item->uniqueId(), idString(id));
+    _modifiedIdsRecorded.insert(id);
+    _modifiedIdsRecordedAt = modified.changeCount();
 }
 
 void Outline::markAllItemsAsModified()

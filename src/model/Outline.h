@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ziv {
@@ -181,6 +182,10 @@ private:
     ItemRecord _removedItemsParentsDict;
     ItemRecord _valueChangedItemsDict;
     Ref<Dictionary> _modifiedItemsListForDifferentialSave;
+    // Ids already in the dictionary above as of its change count: a command storing several
+    // values of each of many items records each item once, not once per value.
+    std::unordered_set<std::uint64_t> _modifiedIdsRecorded;
+    std::uint64_t _modifiedIdsRecordedAt = 0;
     std::vector<OutlineItem*> _itemsHaveFamilyStylesheetRules;
     // Removed items stay alive as long as the register, so that links left on them and to them
     // (undo keeps removed items with their links) never dangle.

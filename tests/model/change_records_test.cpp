@@ -180,3 +180,44 @@ TEST(ChangeRecords, StoresWhileRecordingIsPausedAreNotModifications)
     tree["d"]->setLock(true);
     EXPECT_TRUE(outline.modifiedItems()->containsKey(QString::number(tree["d"]->uniqueIdValue())));
 }
+
+// The register notes each item once however many values a command stores into it, and notes it
+// again after its entry went by any other route: a clear, a removal, or the list put back whole
+// as saving and exporting do.
+TEST(ChangeRecords, AnItemIsNotedModifiedAgainAfterItsEntryWentByAnyRoute)
+{
+    struct Case {
+        const char* name;
+        bool othersKept;
+        std::function<void(Outline&, const QString&)> drop;
+    };
+    const Case cases[] = {
+        {"cleared", false, [](Outline& o, const QString&) { o.clearModifiedItemsList(); }},
+        {"its entry removed", true,
+            [](Outline& o, const QString& key) { o.modifiedItems()->removeObjectForKey(key); }},
+        {"the list put back without it", true,
+            [](Outline& o, const QString& key) {
+                const Ref<Dictionary> kept = o.modifiedItems()->mutableCopy();
+                kept->removeObjectForKey(key);
+                o.modifiedItems()->removeAllObjects();
+                o.modifiedItems()->addEntriesFromDictionary(*kept);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemTree tree = groupTree();
+        Outline& outline = *tree.outline;
+        outline.clearModifiedItemsList();
+        AttributedItem* b = tree["b"];
+        const QString key = QString::number(b->uniqueIdValue());
+        b->setLock(true);
+        b->setHasCheckbox(true);
+        tree["d"]->setLock(true);
+        EXPECT_TRUE(outline.modifiedItems()->containsKey(key));
+        c.drop(outline, key);
+        EXPECT_FALSE(outline.modifiedItems()->containsKey(key));
+        b->setLock(false);
+        EXPECT_TRUE(outline.modifiedItems()->containsKey(key));
+        EXPECT_EQ(outline.modifiedItems()->containsKey(QString::number(tree["d"]->uniqueIdValue())), c.othersKept);
+    }
+}
