@@ -414,6 +414,11 @@ bool rulesDifferBelowOwnLevel(const Ref<Array>& before, const Ref<Array>& after)
 }
 
 
+// A mark of a rules record whose command changed only looks that need no new layout, no new
+// statistics and no new displayed rows: undoing and redoing it need none either. (The record's
+// other entries are its items', each a dictionary under its id text.)
+const QString kLooksOnly = QStringLiteral("looks only");
+
 // An entry of a whole-stylesheet record without a dictionary: the item's family is compiled and
 // applied again on undo and redo, though no dictionary in it is put back.
 const QString kReapplyFamily = QStringLiteral("reapply family");
@@ -758,6 +763,8 @@ bool ControllerDocument::changeStyleSheetRules(
 
     if (!record->isEmpty()) {
         keepOnlyChangedEntries(fieldRecord);
+        if (!layoutChanged && !displayedChanged)
+            record->setObject(true, kLooksOnly);
         registerUndo([this, record] { restorePreviousFieldValues(record); });
     }
     if (layoutChanged || displayedChanged) {
@@ -866,7 +873,10 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                     storeChangedEntries(item, redoEntry, field, replacing);
             });
     }
+    const bool looksOnly = record->objectForKey(kLooksOnly).toBool();
     const Ref<Dictionary> redo = redoRecord.record;
+    if (looksOnly)
+        redo->setObject(true, kLooksOnly);
     registerUndo([this, redo] { restorePreviousFieldValues(redo); });
 
     // The restored rules reach below the restored items: their subtrees are compiled and applied
@@ -961,7 +971,13 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         addToBookmarksListWith(item);
     updateBookmarksList();
     postNotification(QStringLiteral("ZiV bookmark list change"));
-    refreshChangedItems(reapplied, rowsChanged);
+    // As the command did: looks alone change no row's size, statistics or place.
+    if (looksOnly && !rowsChanged && !labelsChanged) {
+        register_.addChangedItems(std::vector<OutlineItem*>(reapplied.begin(), reapplied.end()));
+        register_.clearChangedItemsList();
+    } else {
+        refreshChangedItems(reapplied, rowsChanged);
+    }
     if (_outliner_document) {
         _outliner_document->hideProgress();
         _outliner_document->setBaseSplitViewNeedsDisplay();

@@ -163,6 +163,11 @@ bool sameFont(const Ref<Dictionary>& a, const Ref<Dictionary>& b)
 
 } // namespace
 
+size_t hashAsStored(const Value& value)
+{
+    return hashOf(value);
+}
+
 bool equalAsStored(const Value& a, const Value& b)
 {
     if (a.type() != b.type())
