@@ -308,6 +308,13 @@ public:
         }
         return found->second;
     }
+    // Room for this many items: a record of every selected item grew and rehashed many times.
+    void reserve(size_t count)
+    {
+        _entries.reserve(count);
+        _order.reserve(count);
+        record->reserve(qsizetype(count));
+    }
     // The items in the order they were first recorded, with their entries.
     template<class F> void forEachEntry(F&& f) const
     {
@@ -569,6 +576,7 @@ bool ControllerDocument::changeStyleSheetRules(
     // Keyed by item: an item stands for its id text, which keys the record.
     std::unordered_map<ControllerItem*, Ref<Dictionary>> newSets;
     FieldRecord fieldRecord;
+    fieldRecord.reserve(targets.size());
     const Ref<Dictionary>& record = fieldRecord.record;
     for (const Ref<Dictionary>& request : requestList)
         for (const Target& target : targets) {
@@ -858,6 +866,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         });
     }
     FieldRecord redoRecord;
+    redoRecord.reserve(entries.size());
     for (const Resolved& resolved : entries) {
         ControllerItem* item = resolved.item;
         const Ref<Dictionary> redoEntry = redoRecord.entryOf(item, resolved.key);
