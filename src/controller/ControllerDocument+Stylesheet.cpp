@@ -249,16 +249,16 @@ struct ItemEntries {
     }
 };
 
-// The item's entry of a record, made empty the first time.
+// The item's new entry of a record, empty, which the record did not hold: the caller keeps the
+// record's entries by item. (Looking the id text up first in a record of every selected item
+// cost a good part of an undo.)
 Ref<Dictionary> recordEntry(OutlineItem* item, const QString& key, Dictionary& record)
 {
-    Ref<Dictionary> entry = record.dictionaryForKey(key);
-    if (!entry) {
-        entry = Dictionary::create();
-        entry->setObject(item->uniqueId(), PointerID);
-        entry->setObject(Dictionary::create(), kFields);
-        record.setObject(entry, key);
-    }
+    Ref<Dictionary> entry = Dictionary::create();
+    entry->reserve(2);
+    entry->setObject(item->uniqueId(), PointerID);
+    entry->setObject(Dictionary::create(), kFields);
+    record.setObject(entry, key);
     return entry;
 }
 
@@ -373,6 +373,7 @@ void storeChangedEntries(OutlineItem* item, const Ref<Dictionary>& entry, const 
     }
     Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
     Ref<Dictionary> now = Dictionary::create();
+    now->reserve(replacing->count());
     replacing->forEach([&](const QString& name, const Value&) {
         const Value value = current ? current->objectForKey(name) : Value();
         now->setObject(value.isNil() ? Value::null() : value, name);
@@ -575,6 +576,8 @@ bool ControllerDocument::changeStyleSheetRules(
     const bool wholeSet = stylesheets && !stylesheets->isEmpty();
     // Keyed by item: an item stands for its id text, which keys the record.
     std::unordered_map<ControllerItem*, Ref<Dictionary>> newSets;
+    // Tables of every selected item are made with room for them all: growing them cost much.
+    newSets.reserve(targets.size());
     FieldRecord fieldRecord;
     fieldRecord.reserve(targets.size());
     const Ref<Dictionary>& record = fieldRecord.record;
@@ -613,6 +616,7 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<OutlineItem*> changed;
     // Targets come in document order: one inside a subtree already collected adds nothing.
     std::unordered_set<OutlineItem*> inChanged;
+    inChanged.reserve(targets.size());
     // Items entered without their families: a later request for the family still collects it.
     std::unordered_set<OutlineItem*> withoutFamily;
     auto collectFamily = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
@@ -643,6 +647,7 @@ bool ControllerDocument::changeStyleSheetRules(
     };
     ControllerItem* const top = rootItem();
     std::unordered_set<ControllerItem*> written;
+    written.reserve(targets.size());
     std::vector<std::pair<QString, Ref<Array>>> before;
     for (const Target& target : targets) {
         if (!written.insert(target.item).second)
@@ -685,6 +690,7 @@ bool ControllerDocument::changeStyleSheetRules(
     recompiled.reserve(changed.size());
     {
         std::unordered_set<OutlineItem*> seen;
+        seen.reserve(changed.size());
         for (OutlineItem* item : changed)
             if (seen.insert(item).second)
                 recompiled.push_back(static_cast<ControllerItem*>(item));
@@ -735,6 +741,7 @@ bool ControllerDocument::changeStyleSheetRules(
             const int to = int(rule->objectForKey(kLevelTo).toInt64());
             const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
             std::unordered_set<const ControllerItem*>& done = handled[{field, format}];
+            done.reserve(targets.size());
             // Attribute items are compiled from the ordinary rules too: both kinds in the range
             // get the format applied again, or they would keep the look of the old rules. The
             // clones that share the item's stylesheets hold the rule too, and it reaches their
