@@ -13,9 +13,11 @@
 #include "stylesheet/DefaultStylesheets.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/ItemStylesheetsSharingRules.h"
+#include "stylesheet/SharedCompiledStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace ziv {
@@ -567,17 +569,23 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     }
     if (pointers->isEmpty())
         return false;
-    for (const Value& entry : *pointers) {
-        Ref<Dictionary> pointer = entry.toDictionary();
-        ControllerItem* item = ownItemWithPointer(pointer);
-        const QString field = pointer->stringForKey(PointerField);
-        const bool column = pointer->containsKey(kColumnMark);
-        Ref<Dictionary> rule
-            = ruleForFormatInLevel(kBorder, 0, column ? 999 : 0, field, own(item), true, false);
-        if (!rule)
-            rule = compiledBorder(item, field);
-        if (!rule || rule->isEmpty())
-            continue;
+    // Each distinct rule found is changed once, and the items that held it take the same new rule:
+    // the rules in items are replaced, never changed in place, so they may share it. A new box and
+    // new lines for each of many selected fields cost most of a border change, and compiling their
+    // stylesheets then compared each line in full.
+    struct ChangedRule {
+        Ref<Dictionary> found;
+        bool column;
+        Ref<Dictionary> changed;
+    };
+    std::unordered_multimap<size_t, ChangedRule> changedRules;
+    auto changedRule = [&](const Ref<Dictionary>& rule, bool column) {
+        const size_t key = hashAsStored(Value(rule)) * 2 + (column ? 1 : 0);
+        const auto [first, last] = changedRules.equal_range(key);
+        for (auto it = first; it != last; ++it)
+            if (it->second.column == column
+                && (it->second.found == rule || equalAsStored(Value(it->second.found), Value(rule))))
+                return it->second.changed;
         // A new rule with a new box; the sides are replaced, never changed, so the rest is shared.
         Ref<Dictionary> copy = rule->mutableCopy();
         if (!column) {
@@ -599,7 +607,21 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
                 }
             }
         }
-        pointer->setObject(copy, kRule);
+        changedRules.emplace(key, ChangedRule {rule, column, copy});
+        return copy;
+    };
+    for (const Value& entry : *pointers) {
+        Ref<Dictionary> pointer = entry.toDictionary();
+        ControllerItem* item = ownItemWithPointer(pointer);
+        const QString field = pointer->stringForKey(PointerField);
+        const bool column = pointer->containsKey(kColumnMark);
+        Ref<Dictionary> rule
+            = ruleForFormatInLevel(kBorder, 0, column ? 999 : 0, field, own(item), true, false);
+        if (!rule)
+            rule = compiledBorder(item, field);
+        if (!rule || rule->isEmpty())
+            continue;
+        pointer->setObject(changedRule(rule, column), kRule);
     }
     return changeStyleSheetRules(nullptr, pointers, nullptr);
 }

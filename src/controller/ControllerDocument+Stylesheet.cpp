@@ -249,16 +249,16 @@ struct ItemEntries {
     }
 };
 
-// The item's entry of a record, made empty the first time.
+// The item's new entry of a record, empty, which the record did not hold: the caller keeps the
+// record's entries by item. (Looking the id text up first in a record of every selected item
+// cost a good part of an undo.)
 Ref<Dictionary> recordEntry(OutlineItem* item, const QString& key, Dictionary& record)
 {
-    Ref<Dictionary> entry = record.dictionaryForKey(key);
-    if (!entry) {
-        entry = Dictionary::create();
-        entry->setObject(item->uniqueId(), PointerID);
-        entry->setObject(Dictionary::create(), kFields);
-        record.setObject(entry, key);
-    }
+    Ref<Dictionary> entry = Dictionary::create();
+    entry->reserve(2);
+    entry->setObject(item->uniqueId(), PointerID);
+    entry->setObject(Dictionary::create(), kFields);
+    record.setObject(entry, key);
     return entry;
 }
 
@@ -307,6 +307,13 @@ public:
             _order.push_back(item);
         }
         return found->second;
+    }
+    // Room for this many items: a record of every selected item grew and rehashed many times.
+    void reserve(size_t count)
+    {
+        _entries.reserve(count);
+        _order.reserve(count);
+        record->reserve(qsizetype(count));
     }
     // The items in the order they were first recorded, with their entries.
     template<class F> void forEachEntry(F&& f) const
@@ -366,6 +373,7 @@ void storeChangedEntries(OutlineItem* item, const Ref<Dictionary>& entry, const 
     }
     Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
     Ref<Dictionary> now = Dictionary::create();
+    now->reserve(replacing->count());
     replacing->forEach([&](const QString& name, const Value&) {
         const Value value = current ? current->objectForKey(name) : Value();
         now->setObject(value.isNil() ? Value::null() : value, name);
@@ -413,6 +421,11 @@ bool rulesDifferBelowOwnLevel(const Ref<Array>& before, const Ref<Array>& after)
     return reachesBelow(before, after) || reachesBelow(after, before);
 }
 
+
+// A mark of a rules record whose command changed only looks that need no new layout, no new
+// statistics and no new displayed rows: undoing and redoing it need none either. (The record's
+// other entries are its items', each a dictionary under its id text.)
+const QString kLooksOnly = QStringLiteral("looks only");
 
 // An entry of a whole-stylesheet record without a dictionary: the item's family is compiled and
 // applied again on undo and redo, though no dictionary in it is put back.
@@ -563,7 +576,10 @@ bool ControllerDocument::changeStyleSheetRules(
     const bool wholeSet = stylesheets && !stylesheets->isEmpty();
     // Keyed by item: an item stands for its id text, which keys the record.
     std::unordered_map<ControllerItem*, Ref<Dictionary>> newSets;
+    // Tables of every selected item are made with room for them all: growing them cost much.
+    newSets.reserve(targets.size());
     FieldRecord fieldRecord;
+    fieldRecord.reserve(targets.size());
     const Ref<Dictionary>& record = fieldRecord.record;
     for (const Ref<Dictionary>& request : requestList)
         for (const Target& target : targets) {
@@ -600,6 +616,7 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<OutlineItem*> changed;
     // Targets come in document order: one inside a subtree already collected adds nothing.
     std::unordered_set<OutlineItem*> inChanged;
+    inChanged.reserve(targets.size());
     // Items entered without their families: a later request for the family still collects it.
     std::unordered_set<OutlineItem*> withoutFamily;
     auto collectFamily = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
@@ -630,6 +647,7 @@ bool ControllerDocument::changeStyleSheetRules(
     };
     ControllerItem* const top = rootItem();
     std::unordered_set<ControllerItem*> written;
+    written.reserve(targets.size());
     std::vector<std::pair<QString, Ref<Array>>> before;
     for (const Target& target : targets) {
         if (!written.insert(target.item).second)
@@ -672,6 +690,7 @@ bool ControllerDocument::changeStyleSheetRules(
     recompiled.reserve(changed.size());
     {
         std::unordered_set<OutlineItem*> seen;
+        seen.reserve(changed.size());
         for (OutlineItem* item : changed)
             if (seen.insert(item).second)
                 recompiled.push_back(static_cast<ControllerItem*>(item));
@@ -722,6 +741,7 @@ bool ControllerDocument::changeStyleSheetRules(
             const int to = int(rule->objectForKey(kLevelTo).toInt64());
             const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
             std::unordered_set<const ControllerItem*>& done = handled[{field, format}];
+            done.reserve(targets.size());
             // Attribute items are compiled from the ordinary rules too: both kinds in the range
             // get the format applied again, or they would keep the look of the old rules. The
             // clones that share the item's stylesheets hold the rule too, and it reaches their
@@ -758,6 +778,8 @@ bool ControllerDocument::changeStyleSheetRules(
 
     if (!record->isEmpty()) {
         keepOnlyChangedEntries(fieldRecord);
+        if (!layoutChanged && !displayedChanged)
+            record->setObject(true, kLooksOnly);
         registerUndo([this, record] { restorePreviousFieldValues(record); });
     }
     if (layoutChanged || displayedChanged) {
@@ -851,6 +873,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         });
     }
     FieldRecord redoRecord;
+    redoRecord.reserve(entries.size());
     for (const Resolved& resolved : entries) {
         ControllerItem* item = resolved.item;
         const Ref<Dictionary> redoEntry = redoRecord.entryOf(item, resolved.key);
@@ -866,7 +889,10 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                     storeChangedEntries(item, redoEntry, field, replacing);
             });
     }
+    const bool looksOnly = record->objectForKey(kLooksOnly).toBool();
     const Ref<Dictionary> redo = redoRecord.record;
+    if (looksOnly)
+        redo->setObject(true, kLooksOnly);
     registerUndo([this, redo] { restorePreviousFieldValues(redo); });
 
     // The restored rules reach below the restored items: their subtrees are compiled and applied
@@ -961,7 +987,13 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         addToBookmarksListWith(item);
     updateBookmarksList();
     postNotification(QStringLiteral("ZiV bookmark list change"));
-    refreshChangedItems(reapplied, rowsChanged);
+    // As the command did: looks alone change no row's size, statistics or place.
+    if (looksOnly && !rowsChanged && !labelsChanged) {
+        register_.addChangedItems(std::vector<OutlineItem*>(reapplied.begin(), reapplied.end()));
+        register_.clearChangedItemsList();
+    } else {
+        refreshChangedItems(reapplied, rowsChanged);
+    }
     if (_outliner_document) {
         _outliner_document->hideProgress();
         _outliner_document->setBaseSplitViewNeedsDisplay();

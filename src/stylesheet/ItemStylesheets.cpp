@@ -344,6 +344,13 @@ void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, con
     if (value.isNil())
         return;
     const QString format = rule->stringForKey(RuleFormat);
+    // Only these formats can come out as the inherited value; the others (a border given to each
+    // of many items) need no walk up to the ancestor's stylesheet.
+    const bool flag = format == FormatBookmark || format == FormatPageBreakBefore || format == FormatCheckbox;
+    const bool margin = format == FormatMarginLeft || format == FormatMarginRight || format == FormatMarginTop
+        || format == FormatMarginBottom;
+    if (!flag && !margin && format != FormatColorLabel && format != FormatListStyleType)
+        return;
     Value inherited;
     if (StyledItem* styledItem = styled(item))
         if (Ref<Dictionary> ancestor = styledItem->stylesheetArrayCacheInAncestor())
@@ -351,15 +358,14 @@ void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, con
                 if (Ref<Dictionary> inheritedRule = formats->dictionaryForKey(format))
                     inherited = inheritedRule->objectForKey(RuleValue);
     bool remove = false;
-    if (format == FormatBookmark || format == FormatPageBreakBefore || format == FormatCheckbox)
+    if (flag)
         remove = inherited.isNil() ? !value.toBool() : value.toBool() == inherited.toBool();
     else if (format == FormatColorLabel)
         remove = inherited.isNil() ? value.toInt() == 0 : value.toInt() == inherited.toInt();
     else if (format == FormatListStyleType)
         remove = inherited.isNil() ? value.toInt() == 0
                                    : value.toInt() == inherited.toInt() && value.toInt() != -1;
-    else if (format == FormatMarginLeft || format == FormatMarginRight || format == FormatMarginTop
-        || format == FormatMarginBottom)
+    else if (margin)
         remove = inherited.isNil() ? value.toDouble() == 0.0 : value.toDouble() == inherited.toDouble();
     if (remove)
         rule->removeObjectForKey(RuleValue);

@@ -154,6 +154,9 @@ struct Kept {
 
 struct Cache {
     std::unordered_multimap<size_t, Kept> kept;
+    // The one the last call answered with: items compiled one after another are mostly siblings
+    // with equal cascades, and trying it first spares hashing theirs.
+    const Kept* last = nullptr;
 };
 
 bool sameFont(const Ref<Dictionary>& a, const Ref<Dictionary>& b)
@@ -162,6 +165,11 @@ bool sameFont(const Ref<Dictionary>& a, const Ref<Dictionary>& b)
 }
 
 } // namespace
+
+size_t hashAsStored(const Value& value)
+{
+    return hashOf(value);
+}
 
 bool equalAsStored(const Value& a, const Value& b)
 {
@@ -207,6 +215,22 @@ Ref<Dictionary> sharedCompiledStylesheetForItem(
     thread_local Cache cache;
     const Ref<Dictionary> defaultFont = applicationDefaultFontDict();
     const qsizetype ownCount = ownEntryCount(*cascade);
+    auto matches = [&](const Kept& kept) {
+        if (kept.level != level || kept.isAttributeItem != isAttributeItem || kept.columns != columns
+            || kept.ownCount != ownCount || kept.cascade->count() != cascade->count()
+            || !sameFont(kept.defaultFont, defaultFont))
+            return false;
+        for (qsizetype i = 0; i < cascade->count(); ++i) {
+            const Dictionary* mine = cascade->objectAtIndex(i).toDictionary().get();
+            const Dictionary* theirs = kept.cascade->objectAtIndex(i).toDictionary().get();
+            if (!mine || !theirs || !(i < ownCount ? sameEntry(*mine, *theirs) : mine == theirs))
+                return false;
+        }
+        return true;
+    };
+    // Kept cascades never equal one another, so the one found first is the one the table holds.
+    if (cache.last && matches(*cache.last))
+        return cache.last->compiled;
     size_t key = size_t(level) * 2 + (isAttributeItem ? 1 : 0);
     combine(key, std::hash<const void*>()(columns));
     combine(key, size_t(cascade->count()));
@@ -217,27 +241,20 @@ Ref<Dictionary> sharedCompiledStylesheetForItem(
         combine(key, i < ownCount ? hashOfEntry(*entry) : std::hash<const void*>()(entry.get()));
     }
     const auto [first, last] = cache.kept.equal_range(key);
-    for (auto found = first; found != last; ++found) {
-        const Kept& kept = found->second;
-        if (kept.level != level || kept.isAttributeItem != isAttributeItem || kept.columns != columns
-            || kept.ownCount != ownCount || kept.cascade->count() != cascade->count()
-            || !sameFont(kept.defaultFont, defaultFont))
-            continue;
-        bool same = true;
-        for (qsizetype i = 0; same && i < cascade->count(); ++i) {
-            const Dictionary* mine = cascade->objectAtIndex(i).toDictionary().get();
-            const Dictionary* theirs = kept.cascade->objectAtIndex(i).toDictionary().get();
-            same = i < ownCount ? sameEntry(*mine, *theirs) : mine == theirs;
+    for (auto found = first; found != last; ++found)
+        if (matches(found->second)) {
+            cache.last = &found->second;
+            return found->second.compiled;
         }
-        if (same)
-            return kept.compiled;
-    }
     Ref<Dictionary> compiled = compiledStylesheetForItem(cascade, level, isAttributeItem, columns);
     if (!compiled || dependsOnColumnOrder(*compiled))
         return compiled;
-    if (cache.kept.size() >= MaximumKept)
+    if (cache.kept.size() >= MaximumKept) {
         cache.kept.clear();
-    cache.kept.emplace(key, Kept {cascade, ownCount, level, isAttributeItem, columns, defaultFont, compiled});
+        cache.last = nullptr;
+    }
+    cache.last = &cache.kept.emplace(key, Kept {cascade, ownCount, level, isAttributeItem, columns, defaultFont, compiled})
+                      ->second;
     return compiled;
 }
 

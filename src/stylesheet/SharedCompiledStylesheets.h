@@ -7,6 +7,8 @@
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 
+#include <cstddef>
+
 namespace ziv {
 
 class Columns;
@@ -22,5 +24,9 @@ Ref<Dictionary> sharedCompiledStylesheetForItem(
 // Equal as stored: deep equality that also holds the types, the kinds of integers and the order of
 // keys alike (1 and 1.0, or two key orders, are equal values but not equal as stored).
 bool equalAsStored(const Value& a, const Value& b);
+
+// A hash that values equal as stored share, for tables of values equal in content: nested objects
+// other than arrays and dictionaries count by their type only.
+size_t hashAsStored(const Value& value);
 
 } // namespace ziv

@@ -505,6 +505,41 @@ TEST(Borders, ColourOfAnInheritedColumnBorderBecomesTheFieldsOwn)
     EXPECT_FALSE(f.ownRules("b", QStringLiteral("_column_note")));
 }
 
+// With the outline column selected, the top item's family border on the text keeps its range
+// and each item below that shows it gets a border of its own: the same rule comes out two ways.
+TEST(Borders, ColourOfTheOutlineColumnKeepsTheTopRuleAndGivesTheRowsTheirOwn)
+{
+    StyleExtrasFixture f;
+    f.child("root", "a");
+    f.child("root", "b");
+    f.settle();
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(makeRule("border", 0, 999, box({{"top", "solid"}})), QStringLiteral("rule"));
+    request->setObject(FieldText, PointerField);
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(f.pointer("root", FieldText));
+    f.userEvent([&] { f.controller->changeStyleSheetRules(Array::create({Value(request)}), pointers, nullptr); });
+    f.settle();
+    f.controller->selectColumnWithIdentifier(ColumnOutline);
+    f.userEvent([&] { f.controller->setBorderColorFromMenu(0); });
+    const Ref<Dictionary> top = f.ownRule("root", FieldText, QStringLiteral("border"));
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->integerForKey(QStringLiteral("level to")), 999);
+    EXPECT_TRUE(top->dictionaryForKey(QStringLiteral("value"))
+                    ->dictionaryForKey(QStringLiteral("top"))
+                    ->containsKey(QStringLiteral("color")));
+    for (const char* name : {"a", "b"}) {
+        const Ref<Dictionary> own = f.ownRule(name, FieldText, QStringLiteral("border"));
+        ASSERT_TRUE(own) << name;
+        EXPECT_EQ(own->integerForKey(QStringLiteral("level from")), 0) << name;
+        EXPECT_EQ(own->integerForKey(QStringLiteral("level to")), 0) << name;
+        EXPECT_TRUE(own->dictionaryForKey(QStringLiteral("value"))
+                        ->dictionaryForKey(QStringLiteral("top"))
+                        ->containsKey(QStringLiteral("color")))
+            << name;
+    }
+}
+
 TEST(Borders, RowClusterGivesOneRowRulePerRow)
 {
     StyleExtrasFixture f;

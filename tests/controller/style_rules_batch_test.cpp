@@ -43,7 +43,8 @@ Ref<Array> requestsFor(const Ref<Dictionary>& rule, const QString& field)
 }
 
 // root and 70 items at most five levels deep, up to three pairs of clones sharing stylesheets, a
-// border on the texts of about a third and family colours on a few; settled, with no undo.
+// border on the texts of about a third, a line below on about a quarter (some of them bordered
+// too) and family colours on a few; settled, with no undo.
 class RandomOutline {
 public:
     explicit RandomOutline(unsigned seed)
@@ -75,10 +76,13 @@ public:
         }
         f.settle();
         Ref<Array> bordered = Array::create();
+        Ref<Array> underlined = Array::create();
         Ref<Array> coloured = Array::create();
         for (const std::string& name : names) {
             if (random() % 3 == 0)
                 bordered->addObject(f.pointer(name, FieldText));
+            if (random() % 4 == 0)
+                underlined->addObject(f.pointer(name, FieldText));
             if (random() % 10 == 0)
                 coloured->addObject(f.pointer(name, FieldText));
         }
@@ -88,6 +92,12 @@ public:
                                 boxOf({"top", "left"}, lineOf(QStringLiteral("dotted"), 1))),
                     FieldText),
                 bordered, nullptr);
+            // Another line below some, bordered or not: the borders differ from item to item.
+            f.controller->changeStyleSheetRules(
+                requestsFor(makeRule(QStringLiteral("border"), 0, 0,
+                                boxOf({"bottom"}, lineOf(QStringLiteral("dashed"), 2))),
+                    FieldText),
+                underlined, nullptr);
             f.controller->changeStyleSheetRules(requestsFor(makeRule(QStringLiteral("background-color"), 0, 999,
                                                                 Color::colorWithCalibratedRed(0, 1, 0, 1)),
                                                     FieldText),

@@ -324,10 +324,45 @@ TEST_F(StylesheetRules, UndoOfALookLeavesTheDisplayedRowsAlone)
     for (bool undo : {true, false}) {
         f.owner.layoutPasses.clear();
         f.userEvent([&] { undo ? f.owner.undo.undo() : f.owner.undo.redo(); });
-        ASSERT_FALSE(f.owner.layoutPasses.empty());
-        EXPECT_FALSE(f.owner.layoutPasses.back().second) << (undo ? "undo" : "redo");
+        for (const auto& pass : f.owner.layoutPasses)
+            EXPECT_FALSE(pass.second) << (undo ? "undo" : "redo");
         EXPECT_EQ(appliedBackground("g"), undo ? Value() : Value(red));
         EXPECT_EQ(differenceFromFreshApplication(f), "");
+    }
+}
+
+// Undo and redo lay the changed rows out again when the command did, and only then: a look that
+// moves no row needs no layout pass, a margin or a font does.
+TEST_F(StylesheetRules, UndoAndRedoLayOutTheRowsWhereTheCommandDid)
+{
+    Ref<Dictionary> box = Dictionary::create();
+    Ref<Dictionary> line = Dictionary::create();
+    line->setObject(QStringLiteral("solid"), QStringLiteral("style"));
+    line->setObject(1.0, QStringLiteral("width"));
+    box->setObject(line, QStringLiteral("top"));
+    struct Case {
+        const char* name;
+        Ref<Dictionary> rule;
+        bool laysOut;
+    };
+    const Case cases[] = {
+        {"a family colour", rule(QStringLiteral("background-color"), 0, 999, blue), false},
+        {"a border of the item's own", rule(QStringLiteral("border"), 0, 0, box), false},
+        {"a left margin of the family", rule(QStringLiteral("margin-left"), 0, 999, 24.0), true},
+        {"a font size of the family", rule(QStringLiteral("font-size"), 0, 999, 30.0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.owner.layoutPasses.clear();
+        ASSERT_TRUE(apply(c.rule, {"p", "q"}));
+        EXPECT_EQ(!f.owner.layoutPasses.empty(), c.laysOut) << "the command";
+        for (const char* step : {"undo", "redo"}) {
+            f.owner.layoutPasses.clear();
+            f.userEvent([&] { std::string(step) == "undo" ? f.owner.undo.undo() : f.owner.undo.redo(); });
+            EXPECT_EQ(!f.owner.layoutPasses.empty(), c.laysOut) << step;
+            EXPECT_EQ(differenceFromFreshApplication(f), "") << step;
+        }
+        f.userEvent([&] { f.owner.undo.undo(); });
     }
 }
 

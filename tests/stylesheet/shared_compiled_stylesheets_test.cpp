@@ -68,6 +68,8 @@ TEST(SharedCompiledStylesheets, AlikeCascadesShareAndDifferentOnesDoNot)
         {"no inherited list", cascade({ownEntry(borderRule(1.0), FieldText, 1, 19)}), 1, false},
     };
     for (const Case& c : cases) {
+        // Each right after the cascade it differs from, which the next call tries first.
+        ASSERT_EQ(sharedCompiledStylesheetForItem(alike, 1, false, nullptr).get(), compiled.get());
         const Ref<Dictionary> other = sharedCompiledStylesheetForItem(c.cascade, c.level, c.isAttribute, nullptr);
         ASSERT_TRUE(other) << c.name;
         const Ref<Dictionary> alone = compiledStylesheetForItem(c.cascade, c.level, c.isAttribute, nullptr);
