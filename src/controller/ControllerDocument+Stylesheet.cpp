@@ -24,6 +24,7 @@
 
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -38,6 +39,8 @@ const QString kFields = QStringLiteral("fields");
 const QString kRuleForAttribute = QStringLiteral("rule for attribute");
 const QString kStylesheetKey = QStringLiteral("stylesheet");
 const QString kItemValue = QStringLiteral("value");
+// A record's fields of an item that were changed, each field's dictionary whole.
+const QString kChangedFields = QStringLiteral("changed fields");
 const QString kListStyleType = QStringLiteral("list-style-type");
 // field -> entry name -> the value before (null: the entry was not there).
 const QString kChangedEntries = QStringLiteral("changed entries");
@@ -106,6 +109,7 @@ struct ItemEntries {
     QStringList fields; // in the item dictionary's order
     std::vector<Entry> entries;
     bool plain = true;
+    bool textsCopied = false;
     Value whole; // the copy of the item dictionary, when not plain
 
     // With copyTexts, the texts are copied as copyOfFieldEntries copies them: reading a text
@@ -154,6 +158,7 @@ struct ItemEntries {
                 [](const Entry& a, const Entry& b) { return a.place < b.place; });
         if (copyTexts)
             result.copyTexts(0, result.entries.size());
+        result.textsCopied = copyTexts;
         lastCount = result.entries.size();
         return result;
     }
@@ -247,6 +252,148 @@ struct ItemEntries {
         }
         return item;
     }
+
+    // For entries of the same fields in the same order as `before`'s: the fields whose entries
+    // differ, as they were in `before` and as they are in these, each a new field dictionary
+    // (texts copied). Null when the fields are not the same.
+    std::pair<Ref<Dictionary>, Ref<Dictionary>> changedFieldsSince(ItemEntries& before)
+    {
+        if (!plain || !before.plain || fields != before.fields)
+            return {};
+        Ref<Dictionary> was = Dictionary::create();
+        Ref<Dictionary> now = Dictionary::create();
+        // Every field holds entries and each one's run comes in the order of the list, in both.
+        for (size_t i = 0, j = 0; i < entries.size() && j < before.entries.size();) {
+            const size_t end = fieldEnd(i);
+            const size_t beforeEnd = before.fieldEnd(j);
+            if (!sameEntries(before, j, beforeEnd, *this, i, end)) {
+                if (!before.textsCopied)
+                    before.copyTexts(j, beforeEnd);
+                copyTexts(i, end);
+                const QString& field = fields[entries[i].place];
+                was->setObject(Value(before.fieldDictionary(j, beforeEnd)), field);
+                now->setObject(Value(fieldDictionary(i, end)), field);
+            }
+            i = end;
+            j = beforeEnd;
+        }
+        return {was, now};
+    }
+};
+
+// The entries of the items a change may reach, each read just before the change first reaches
+// it, and kept only when the change altered it: a set on the top item reaches every item, and
+// entries read up front for all of them made most of the memory the change took. An item whose
+// fields stay the same keeps only its changed fields, as they were and as they became. An item
+// reached again later (by another root's family) is read again if it had come out unchanged: its
+// entries are still those it had before the change.
+class BeforeEntries {
+public:
+    // The fields of an item that the change altered, each as it was and as it became.
+    struct ChangedFields {
+        Ref<Dictionary> was;
+        Ref<Dictionary> now;
+    };
+
+    explicit BeforeEntries(const std::vector<ControllerItem*>& affected)
+        : _slots(affected.size(), Untouched)
+    {
+        _placeOf.reserve(affected.size());
+        for (size_t i = 0; i < affected.size(); ++i)
+            _placeOf.emplace(affected[i], i);
+    }
+
+    // Reads the item now and keeps its entries whatever happens to it.
+    void keep(ControllerItem* item)
+    {
+        std::int64_t* slot = slotOf(item);
+        if (slot && *slot < 0 && *slot > FirstChanged)
+            *slot = keepEntries(ItemEntries::of(*item, true));
+    }
+
+    // Runs `change` on the item, read before and after when it was not kept whole.
+    template<class F> void around(ControllerItem* item, F&& change)
+    {
+        std::int64_t* slot = slotOf(item);
+        if (!slot || *slot >= 0) {
+            change(item);
+            return;
+        }
+        // The texts are copied only for the record of a change, as the change leaves them: nothing
+        // here shows a text, which is what marks one in place.
+        ItemEntries entries = ItemEntries::of(*item, false);
+        change(item);
+        ItemEntries now = ItemEntries::of(*item, false);
+        if (entries.plain && now.plain && now.sameAs(entries))
+            return;
+        if (*slot <= FirstChanged) {
+            // Changed again: the whole item as it was before the first change is kept instead, its
+            // other fields being as they are in `entries`.
+            const ChangedFields& first = _changed[size_t(FirstChanged - *slot)];
+            Ref<Dictionary> original;
+            if (entries.plain) {
+                entries.copyTexts(0, entries.entries.size());
+                original = entries.dictionary();
+            } else {
+                original = entries.whole.toDictionary();
+            }
+            first.was->forEach([&original](const QString& field, const Value& value) {
+                original->setObject(value, field);
+            });
+            ItemEntries whole;
+            whole.plain = false;
+            whole.whole = Value(original);
+            *slot = keepEntries(std::move(whole));
+            return;
+        }
+        if (entries.plain && now.plain) {
+            if (auto [was, became] = now.changedFieldsSince(entries); was) {
+                _changed.push_back({was, became});
+                *slot = FirstChanged - std::int64_t(_changed.size() - 1);
+                return;
+            }
+        }
+        // Entries not plain or with other fields are kept and compared whole at the end, as every
+        // item's once were.
+        if (entries.plain) {
+            entries.copyTexts(0, entries.entries.size());
+            entries.textsCopied = true;
+        }
+        *slot = keepEntries(std::move(entries));
+    }
+
+    // The entries the item at this place of `affected` had before the change, when kept whole.
+    ItemEntries* keptAt(size_t place)
+    {
+        return _slots[place] >= 0 ? &_kept[size_t(_slots[place])] : nullptr;
+    }
+    // The fields the change altered in the item at this place, when only they were kept.
+    const ChangedFields* changedAt(size_t place) const
+    {
+        return _slots[place] <= FirstChanged ? &_changed[size_t(FirstChanged - _slots[place])] : nullptr;
+    }
+
+private:
+    static constexpr std::int64_t Untouched = -1;
+    static constexpr std::int64_t FirstChanged = -2;
+
+    std::int64_t* slotOf(ControllerItem* item)
+    {
+        const auto found = _placeOf.find(item);
+        return found == _placeOf.end() ? nullptr : &_slots[found->second];
+    }
+    std::int64_t keepEntries(ItemEntries&& entries)
+    {
+        _kept.push_back(std::move(entries));
+        return std::int64_t(_kept.size() - 1);
+    }
+
+    std::unordered_map<const ControllerItem*, size_t> _placeOf;
+    // Per place: Untouched (read again when reached), an index into _kept, or FirstChanged less
+    // an index into _changed.
+    std::vector<std::int64_t> _slots;
+    std::deque<ItemEntries> _kept;
+    std::vector<ChangedFields> _changed;
 };
 
 // The item's new entry of a record, empty, which the record did not hold: the caller keeps the
@@ -1041,10 +1188,22 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Preparing for Undo")));
     // Read as entries, not as dictionaries: most items of a set on the top item come out as they
     // were, and the copies of their dictionaries cost most of the change.
-    std::vector<ItemEntries> before;
-    before.reserve(affected.size());
-    for (ControllerItem* item : affected)
-        before.push_back(ItemEntries::of(*item, true));
+    BeforeEntries before(affected);
+    // The items the change writes itself are read before anything changes; the others only as
+    // their looks are applied again.
+    {
+        std::vector<ControllerItem*> written;
+        if (ControllerItem* item = editingItem())
+            written.push_back(item);
+        for (const Value& value : *pointers)
+            if (ControllerItem* item = ownItemWithPointer(value.toDictionary())) {
+                written.push_back(item);
+                for (ControllerItem* member : stylesheetSharingClones(item))
+                    written.push_back(member);
+            }
+        for (ControllerItem* item : written)
+            before.keep(item);
+    }
 
     EditingPause pause;
     pause.flushDisabledHere = flushDisabledHere;
@@ -1079,7 +1238,8 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             // A new set for the item reaches its family only where it changes a rule.
             ChangedFormatsCache changes;
             for (OutlineItem* member : family)
-                applyChangedFormats(static_cast<ControllerItem*>(member), &changes);
+                before.around(static_cast<ControllerItem*>(member),
+                    [&](ControllerItem* styled) { applyChangedFormats(styled, &changes); });
         }
     }
     for (ControllerItem* item : affected)
@@ -1104,26 +1264,50 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             }
         }
     for (size_t i = 0; i < affected.size(); ++i) {
+        if (const BeforeEntries::ChangedFields* changed = before.changedAt(i)) {
+            Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
+            undoEntry->setObject(changed->was, kChangedFields);
+            undoRecord->addObject(undoEntry);
+            Ref<Dictionary> redoEntry = affected[i]->pointerDictionary();
+            redoEntry->setObject(changed->now, kChangedFields);
+            redoRecord->addObject(redoEntry);
+            continue;
+        }
+        ItemEntries* kept = before.keptAt(i);
+        if (!kept)
+            continue;
         Value was;
         Value after;
-        if (ItemEntries now = ItemEntries::of(*affected[i], false); before[i].plain && now.plain) {
-            if (before[i].sameAs(now))
+        QString recordKey = kItemValue;
+        if (ItemEntries now = ItemEntries::of(*affected[i], false); kept->plain && now.plain) {
+            if (kept->sameAs(now))
                 continue;
-            const Ref<Dictionary> wasDictionary = before[i].dictionary();
-            was = Value(wasDictionary);
-            after = Value(now.dictionaryBeside(before[i], *wasDictionary));
+            // Mostly one field changed (the filtered flag): the record keeps that field alone.
+            if (auto [wasFields, nowFields] = now.changedFieldsSince(*kept); wasFields) {
+                was = Value(wasFields);
+                after = Value(nowFields);
+                recordKey = kChangedFields;
+            } else {
+                if (!kept->textsCopied)
+                    kept->copyTexts(0, kept->entries.size());
+                const Ref<Dictionary> wasDictionary = kept->dictionary();
+                was = Value(wasDictionary);
+                after = Value(now.dictionaryBeside(*kept, *wasDictionary));
+            }
         } else {
-            was = Value(before[i].dictionary());
+            if (kept->plain && !kept->textsCopied)
+                kept->copyTexts(0, kept->entries.size());
+            was = Value(kept->dictionary());
             const Value current(affected[i]->itemRawDictionary());
             if (equalAsStored(was, current))
                 continue;
             after = Value(copyOfItemEntries(*current.toDictionary()));
         }
         Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
-        undoEntry->setObject(was, kItemValue);
+        undoEntry->setObject(was, recordKey);
         undoRecord->addObject(undoEntry);
         Ref<Dictionary> redoEntry = affected[i]->pointerDictionary();
-        redoEntry->setObject(after, kItemValue);
+        redoEntry->setObject(after, recordKey);
         redoRecord->addObject(redoEntry);
     }
     registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });
@@ -1152,6 +1336,18 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
         ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
         if (item && entry->boolForKey(kReapplyFamily)) {
             item->recursiveCollectFamilyIDsInArray(family, item);
+            continue;
+        }
+        // Some fields alone: the item's other fields are as the record found them.
+        if (Ref<Dictionary> fields = item ? entry->dictionaryForKey(kChangedFields) : nullptr) {
+            Ref<Dictionary> raw = item->itemRawDictionary();
+            fields->forEach([&raw](const QString& field, const Value& value) {
+                if (Ref<Dictionary> fieldDictionary = value.toDictionary())
+                    raw->setObject(Value(copyOfFieldEntries(*fieldDictionary)), field);
+            });
+            register_.addModifiedItem(item);
+            register_.addValueChangedItem(item);
+            restored.push_back(item);
             continue;
         }
         Ref<Dictionary> dictionary = item ? entry->dictionaryForKey(kItemValue) : nullptr;

@@ -532,6 +532,165 @@ TEST(Filter, DocumentFilterUndoAndRedoGiveBackEveryItemDictionaryExactly)
     }
 }
 
+// A set on the top item reads each item as the change reaches it and records only the items it
+// changed, and of those, when their fields stay the same, only the fields that changed. Undo and
+// redo must still give every item its whole dictionary back exactly, whether one field changed
+// (the filtered flag), two (with a colour), a field was added (a named style's tag) or the item
+// holds an empty field; items the change leaves alone must stay as they are.
+TEST(Filter, DocumentSetUndoAndRedoGiveBackEveryItemWhateverFieldsChanged)
+{
+    auto itemRule = [](const QString& format, const Value& value) {
+        Ref<Dictionary> rule = Dictionary::create();
+        rule->setObject(format, QStringLiteral("format"));
+        rule->setObject(1, QStringLiteral("level from"));
+        rule->setObject(999, QStringLiteral("level to"));
+        rule->setObject(value, QStringLiteral("value"));
+        return rule;
+    };
+    auto filterRule = [&itemRule] {
+        Ref<Dictionary> rule = itemRule(QStringLiteral("filter"),
+            Value(filterRecord(QStringLiteral("apples"),
+                {condition(TypeText, ConditionContains, QStringLiteral("apple"))})));
+        rule->setObject(1, QStringLiteral("mode"));
+        return rule;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Ref<Dictionary>> rules;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a filter", {filterRule()}, "c1 c5 c7"},
+        {"a filter and a colour", {filterRule(), itemRule(QStringLiteral("background-color"), Color::blackColor())},
+            "c1 c5 c7"},
+        {"a named style's tag adds a field", {itemRule(QStringLiteral("style-tag"), QStringLiteral("Note"))},
+            "c1 c2 c3 c4 c5 c6 c7 c8"},
+        {"a tag and a filter", {itemRule(QStringLiteral("style-tag"), QStringLiteral("Note")), filterRule()},
+            "c1 c5 c7"},
+        {"a checkbox on every item", {itemRule(QStringLiteral("checkbox"), true)}, "c1 c2 c3 c4 c5 c6 c7 c8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        f.children("root", "c", 8);
+        const char* const texts[] = {"apple pie", "pear", "grape", "fig", "apple", "kiwi", "crab apple", "plum"};
+        for (int i = 0; i < 8; ++i)
+            f["c" + std::to_string(i + 1)]->setObject(
+                AttributedString::create(QString::fromLatin1(texts[i])), KeyValue, FieldText);
+        f["c3"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+        // Already filtered out and already tagged: the change leaves some items' fields alone.
+        f["c2"]->setBool(true, KeyFiltered, FieldItem);
+        f["c6"]->setObject(AttributedString::create(QStringLiteral("Note")), KeyValue, ColumnTag);
+        f.settle();
+        for (const char* name : {"c1", "c2", "c4", "c5", "c6"})
+            f[name]->configureWithOwnDictionary(entriesCopy(f[name]));
+        f.settle();
+        f.owner.undo.removeAllActions();
+
+        auto everyDictionary = [&f] {
+            std::vector<QString> all;
+            static const QRegularExpression mark(QStringLiteral("; ___ziv done to restore[^=;}]*= [0-9]+"));
+            for (OutlineItem* item : f.controller->outline().items())
+                all.push_back(Value(entriesCopy(item)).description().remove(mark));
+            return all;
+        };
+        auto expectDictionaries = [&](const std::vector<QString>& wanted, const char* when) {
+            const std::vector<QString> now = everyDictionary();
+            ASSERT_EQ(now.size(), wanted.size());
+            for (size_t i = 0; i < now.size(); ++i)
+                EXPECT_EQ(now[i], wanted[i]) << when << ": item " << i;
+        };
+        displayedNames(f);
+        const std::vector<QString> before = everyDictionary();
+        Ref<Array> rules = Array::create();
+        for (const Ref<Dictionary>& rule : c.rules)
+            rules->addObject(rule);
+        f.userEvent([&] { f.controller->setStyleSheetForItemToRootItem(rules); });
+        ASSERT_EQ(displayedNames(f), c.shown);
+        const std::vector<QString> after = everyDictionary();
+        ASSERT_NE(after, before);
+        for (int round = 0; round < 2; ++round) {
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(displayedNames(f), "c1 c2 c3 c4 c5 c6 c7 c8");
+            expectDictionaries(before, "undone");
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(displayedNames(f), c.shown);
+            expectDictionaries(after, "redone");
+        }
+    }
+}
+
+// Sets on an item and on one of its ancestors in one step: the items between are reached by both
+// families, changed by the first (their filtered flags) and again by the second (a colour). Undo
+// and redo must give each its dictionary as it was before the first and after the second.
+TEST(Filter, NestedSetsInOneStepGiveBackItemsChangedTwice)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    f.children("p", "c", 4);
+    f.child("root", "q");
+    const char* const texts[] = {"apple pie", "pear", "crab apple", "plum"};
+    for (int i = 0; i < 4; ++i)
+        f["c" + std::to_string(i + 1)]->setObject(
+            AttributedString::create(QString::fromLatin1(texts[i])), KeyValue, FieldText);
+    f["q"]->setObject(AttributedString::create(QStringLiteral("apple")), KeyValue, FieldText);
+    f["p"]->setObject(AttributedString::create(QStringLiteral("apples")), KeyValue, FieldText);
+    f.settle();
+    for (const char* name : {"c1", "c2", "q"})
+        f[name]->configureWithOwnDictionary(entriesCopy(f[name]));
+    f.settle();
+    f.owner.undo.removeAllActions();
+
+    auto withRule = [&f](const std::string& name, const QString& format, int from, const Value& value) {
+        Ref<Dictionary> rule = Dictionary::create();
+        rule->setObject(format, QStringLiteral("format"));
+        rule->setObject(from, QStringLiteral("level from"));
+        rule->setObject(999, QStringLiteral("level to"));
+        rule->setObject(value, QStringLiteral("value"));
+        if (format == QStringLiteral("filter"))
+            rule->setObject(1, QStringLiteral("mode"));
+        Ref<Dictionary> set
+            = stylesheetsForItem(f[name], f.controller->columnManager().columnsDictionary(), true);
+        if (!set)
+            set = Dictionary::create();
+        addRuleForIdentifierToStylesheet(rule, FieldItem, set);
+        Ref<Dictionary> pointer = f.pointer(name);
+        pointer->setObject(set, QStringLiteral("stylesheet"));
+        return pointer;
+    };
+    auto everyDictionary = [&f] {
+        std::vector<QString> all;
+        static const QRegularExpression mark(QStringLiteral("; ___ziv done to restore[^=;}]*= [0-9]+"));
+        for (OutlineItem* item : f.controller->outline().items())
+            all.push_back(Value(entriesCopy(item)).description().remove(mark));
+        return all;
+    };
+    auto expectDictionaries = [&](const std::vector<QString>& wanted, const char* when) {
+        const std::vector<QString> now = everyDictionary();
+        ASSERT_EQ(now.size(), wanted.size());
+        for (size_t i = 0; i < now.size(); ++i)
+            EXPECT_EQ(now[i], wanted[i]) << when << ": item " << i;
+    };
+    ASSERT_EQ(displayedNames(f), "p c1 c2 c3 c4 q");
+    const std::vector<QString> before = everyDictionary();
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(withRule("root", QStringLiteral("filter"), 1,
+        Value(filterRecord(QStringLiteral("apples"), {condition(TypeText, ConditionContains, QStringLiteral("apple"))}))));
+    pointers->addObject(withRule("p", QStringLiteral("background-color"), 1, Color::blackColor()));
+    f.userEvent([&] { f.controller->setStylesheetsWithPointers(pointers); });
+    ASSERT_EQ(displayedNames(f), "p c1 c3 q");
+    EXPECT_EQ(f["c1"]->objectForKeyDirectly(QStringLiteral("background-color"), FieldItem), Value(Color::blackColor()));
+    const std::vector<QString> after = everyDictionary();
+    for (int round = 0; round < 2; ++round) {
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(displayedNames(f), "p c1 c2 c3 c4 q");
+        expectDictionaries(before, "undone");
+        f.userEvent([&] { f.owner.undo.redo(); });
+        EXPECT_EQ(displayedNames(f), "p c1 c3 q");
+        expectDictionaries(after, "redone");
+    }
+}
+
 TEST(Filter, StoredFilterFileOnTheDocumentAndTheValueJob)
 {
     StylingFixture f;
