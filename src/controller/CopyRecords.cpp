@@ -63,7 +63,8 @@ public:
                     } else if (key == CopyNodeChild || key == CopyNodeAttributes) {
                         if (!element.isArray())
                             ok = fail(QStringLiteral("\"%1\" of a copied item is not an array").arg(key));
-                        else if (heldElsewhere(element) && !seenRecords.insert(element.toObjectPointer()).second)
+                        else if (heldElsewhere(element)
+                            && !seenRecords.insert(element.toObjectPointer()).second)
                             ok = fail(QStringLiteral("copied items are shared"));
                         else
                             pending.push_back(element.toArray());
@@ -85,7 +86,10 @@ public:
 private:
     // Whether an array or dictionary has a holder besides the one it is reached through. Read
     // in its holder's storage, before a handle of the walk's own adds to the count.
-    static bool heldElsewhere(const Value& container) { return container.toObjectPointer()->referenceCount() > 1; }
+    static bool heldElsewhere(const Value& container)
+    {
+        return container.toObjectPointer()->referenceCount() > 1;
+    }
 
     bool fail(const QString& why)
     {
@@ -191,8 +195,10 @@ private:
             }
             if (key == KeyCloneDescendantInfo) {
                 bool shaped = element.isDictionary() && leaf(element, 1);
-                const auto* info = shaped ? static_cast<const Dictionary*>(element.toObjectPointer()) : nullptr;
-                shaped = info && info->readObjectForKey(PointerID, [&](const Value& id) { return pointer(id); });
+                const auto* info
+                    = shaped ? static_cast<const Dictionary*>(element.toObjectPointer()) : nullptr;
+                shaped
+                    = info && info->readObjectForKey(PointerID, [&](const Value& id) { return pointer(id); });
                 const Value clones = info ? info->objectForKey(KeyClones) : Value();
                 shaped = shaped && (clones.isNil() || clones.isArray());
                 if (shaped && clones.isArray())

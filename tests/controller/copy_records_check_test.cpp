@@ -21,9 +21,15 @@ Ref<Dictionary> recordOf(const Ref<Dictionary>& data, const Ref<Array>& children
     return record;
 }
 
-Ref<Dictionary> emptyRecord() { return recordOf(Dictionary::create()); }
+Ref<Dictionary> emptyRecord()
+{
+    return recordOf(Dictionary::create());
+}
 
-Ref<Dictionary> pointerTo(const Value& id) { return Dictionary::create({{PointerID, id}}); }
+Ref<Dictionary> pointerTo(const Value& id)
+{
+    return Dictionary::create({{PointerID, id}});
+}
 
 const QString SharedItems = QStringLiteral("copied items are shared");
 const QString TooLarge = QStringLiteral("the copied items are too large");
@@ -40,7 +46,8 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
     // three pass it.
     const QString part(15'000'000, u'x');
     auto comment = [&part] {
-        return Dictionary::create({{KeyValue, part}, {QStringLiteral("a"), part}, {QStringLiteral("b"), part}});
+        return Dictionary::create(
+            {{KeyValue, part}, {QStringLiteral("a"), part}, {QStringLiteral("b"), part}});
     };
     auto sized = [&comment](int holders, bool oneValue) {
         const Ref<Dictionary> shared = comment();
@@ -54,8 +61,9 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
         {"a record in the chains of two records",
             [&] {
                 const Ref<Dictionary> twice = emptyRecord();
-                return plain(Array::create({Value(recordOf(Dictionary::create(), Array::create({Value(twice)}))),
-                    Value(recordOf(Dictionary::create(), Array::create({Value(twice)})))}));
+                return plain(
+                    Array::create({Value(recordOf(Dictionary::create(), Array::create({Value(twice)}))),
+                        Value(recordOf(Dictionary::create(), Array::create({Value(twice)})))}));
             },
             SharedItems},
         {"a record twice in one chain",
@@ -67,8 +75,8 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
         {"one chain the children of two records",
             [&] {
                 const Ref<Array> chain = Array::create({Value(emptyRecord())});
-                return plain(Array::create(
-                    {Value(recordOf(Dictionary::create(), chain)), Value(recordOf(Dictionary::create(), chain))}));
+                return plain(Array::create({Value(recordOf(Dictionary::create(), chain)),
+                    Value(recordOf(Dictionary::create(), chain))}));
             },
             SharedItems},
         {"the top chain among its own children",
@@ -76,7 +84,8 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
                 Ref<Array> top = Array::create();
                 Ref<Dictionary> record = recordOf(Dictionary::create(), top);
                 top->addObject(record);
-                return std::pair {top, std::function<void()>([record] { record->removeObjectForKey(CopyNodeChild); })};
+                return std::pair {
+                    top, std::function<void()>([record] { record->removeObjectForKey(CopyNodeChild); })};
             },
             SharedItems},
         {"a field value that holds itself",
@@ -87,16 +96,19 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
                     std::function<void()>([field] { field->removeObjectForKey(QStringLiteral("self")); })};
             },
             QStringLiteral("the field \"%1\" of a copied item is damaged").arg(FieldText)},
-        {"clone information naming its item", [&] {
-             Ref<Dictionary> info = Dictionary::create({{PointerID, pointerTo(5)},
-                 {KeyClones, Array::create({Value(pointerTo(6)), Value(pointerTo(7))})}});
-             return plain(Array::create({Value(recordOf(Dictionary::create({{KeyCloneDescendantInfo, info}})))}));
-         },
+        {"clone information naming its item",
+            [&] {
+                Ref<Dictionary> info = Dictionary::create({{PointerID, pointerTo(5)},
+                    {KeyClones, Array::create({Value(pointerTo(6)), Value(pointerTo(7))})}});
+                return plain(
+                    Array::create({Value(recordOf(Dictionary::create({{KeyCloneDescendantInfo, info}})))}));
+            },
             {}},
         {"clone information naming its item by a text",
             [&] {
                 Ref<Dictionary> info = Dictionary::create({{PointerID, pointerTo(QStringLiteral("5"))}});
-                return plain(Array::create({Value(recordOf(Dictionary::create({{KeyCloneDescendantInfo, info}})))}));
+                return plain(
+                    Array::create({Value(recordOf(Dictionary::create({{KeyCloneDescendantInfo, info}})))}));
             },
             QStringLiteral("a copied item has damaged clone information")},
         {"a clone original and clone list named alike by two records",
@@ -104,8 +116,8 @@ TEST(CopyRecordsCheck, SharedRecordsAndValuesAreFoundAndSizedPerHolder)
                 const Ref<Dictionary> original = pointerTo(5);
                 const Ref<Array> clones = Array::create({Value(pointerTo(6))});
                 auto data = [&] {
-                    return Dictionary::create(
-                        {{KeyCloneOriginalItem, original}, {FieldItem, Dictionary::create({{KeyClones, clones}})}});
+                    return Dictionary::create({{KeyCloneOriginalItem, original},
+                        {FieldItem, Dictionary::create({{KeyClones, clones}})}});
                 };
                 return plain(Array::create({Value(recordOf(data())), Value(recordOf(data()))}));
             },

@@ -34,7 +34,8 @@ void collectMutable(const Value& value, std::unordered_set<const Object*>& found
             collectMutable(element, found);
     } else if (value.isDictionary()) {
         found.insert(value.toObjectPointer());
-        value.toDictionary()->forEach([&](const QString&, const Value& element) { collectMutable(element, found); });
+        value.toDictionary()->forEach(
+            [&](const QString&, const Value& element) { collectMutable(element, found); });
     } else if (const Ref<AttributedString> text = value.as<AttributedString>(); text && text->isMutable()) {
         found.insert(text.get());
     }
@@ -53,27 +54,33 @@ TEST(CopyRecordData, ItemEntriesCopiedOnceAreThoseOfTheDoubleCopy)
     const EntriesCase cases[] = {
         {"plain values",
             [] {
-                return Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(7)}})},
-                    {ColumnLevel, Dictionary::create({{KeyValue, 2}})}});
+                return Dictionary::create(
+                    {{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(7)}})},
+                        {ColumnLevel, Dictionary::create({{KeyValue, 2}})}});
             }},
         {"texts, an array and a dictionary",
             [&] {
                 return Dictionary::create({{FieldText, Dictionary::create({{KeyValue, text("one")}})},
-                    {FieldComment, Dictionary::create({{KeyValue, text("two")}, {KeyStylesheet, Array::create({1, 2})}})},
-                    {QStringLiteral("column_x"), Dictionary::create({{KeyValue, Dictionary::create({{"k", 1}})}})}});
+                    {FieldComment,
+                        Dictionary::create(
+                            {{KeyValue, text("two")}, {KeyStylesheet, Array::create({1, 2})}})},
+                    {QStringLiteral("column_x"),
+                        Dictionary::create({{KeyValue, Dictionary::create({{"k", 1}})}})}});
             }},
         {"one text and one dictionary in two fields each",
             [&] {
                 const Value shared = text("both");
                 const Ref<Dictionary> rules = Dictionary::create({{"k", Array::create({3})}});
-                return Dictionary::create({{FieldText, Dictionary::create({{KeyValue, shared}, {KeyStylesheet, rules}})},
-                    {FieldComment, Dictionary::create({{KeyValue, shared}, {KeyStylesheet, rules}})}});
+                return Dictionary::create(
+                    {{FieldText, Dictionary::create({{KeyValue, shared}, {KeyStylesheet, rules}})},
+                        {FieldComment, Dictionary::create({{KeyValue, shared}, {KeyStylesheet, rules}})}});
             }},
         {"an array holding a dictionary held beside it",
             [] {
                 const Ref<Dictionary> inner = Dictionary::create({{"k", 1}});
-                return Dictionary::create(
-                    {{FieldText, Dictionary::create({{KeyValue, Array::create({Value(inner)})}, {KeyStylesheet, inner}})}});
+                return Dictionary::create({{FieldText,
+                    Dictionary::create(
+                        {{KeyValue, Array::create({Value(inner)})}, {KeyStylesheet, inner}})}});
             }},
     };
     for (const EntriesCase& c : cases)
