@@ -37,21 +37,23 @@ public:
         // Chains of records nest as deep as the outline: walked with a list, never by recursion.
         // A real copy shares no record or chain: one met twice would be pasted twice over at
         // every level it is reached from, so a few bytes could ask for endless items.
+        // Only a record or chain with more than one holder can be met twice: one held once is
+        // reached through its holder alone, which is entered once. A large copy's records are
+        // all held once, and noting each of them cost more than the rest of the check.
         std::unordered_set<const Object*> seenRecords;
         std::vector<Ref<Array>> pending {top};
+        seenRecords.insert(top.get());
         while (!pending.empty()) {
             Ref<Array> chain = pending.back();
             pending.pop_back();
-            if (!seenRecords.insert(chain.get()).second)
-                return fail(QStringLiteral("copied items are shared"));
             for (const Value& value : *chain) {
                 if (++_records > kMaxRecords)
                     return fail(QStringLiteral("too many copied items"));
-                Ref<Dictionary> record = value.toDictionary();
-                if (!record)
+                if (!value.isDictionary())
                     return fail(QStringLiteral("a copied item is not a dictionary"));
-                if (!seenRecords.insert(record.get()).second)
+                if (heldElsewhere(value) && !seenRecords.insert(value.toObjectPointer()).second)
                     return fail(QStringLiteral("copied items are shared"));
+                Ref<Dictionary> record = value.toDictionary();
                 bool ok = true;
                 record->forEach([&](const QString& key, const Value& element) {
                     if (!ok)
@@ -59,10 +61,13 @@ public:
                     if (key == CopyNodeData) {
                         ok = data(element);
                     } else if (key == CopyNodeChild || key == CopyNodeAttributes) {
-                        if (Ref<Array> nested = element.toArray())
-                            pending.push_back(nested);
-                        else
+                        if (!element.isArray())
                             ok = fail(QStringLiteral("\"%1\" of a copied item is not an array").arg(key));
+                        else if (heldElsewhere(element)
+                            && !seenRecords.insert(element.toObjectPointer()).second)
+                            ok = fail(QStringLiteral("copied items are shared"));
+                        else
+                            pending.push_back(element.toArray());
                     } else {
                         ok = fail(QStringLiteral("a copied item has the unknown key \"%1\"").arg(key));
                     }
@@ -79,6 +84,13 @@ public:
     }
 
 private:
+    // Whether an array or dictionary has a holder besides the one it is reached through. Read
+    // in its holder's storage, before a handle of the walk's own adds to the count.
+    static bool heldElsewhere(const Value& container)
+    {
+        return container.toObjectPointer()->referenceCount() > 1;
+    }
+
     bool fail(const QString& why)
     {
         if (error.isEmpty())
@@ -86,13 +98,14 @@ private:
         return false;
     }
 
+    // Given the value where its holder stores it: sized before any handle of the walk is taken.
     bool pointer(const Value& value)
     {
-        Ref<Dictionary> pointer = value.toDictionary();
-        if (!pointer)
+        if (!value.isDictionary() || !leaf(value, 1))
             return false;
-        const Value id = pointer->objectForKey(PointerID);
-        return id.type() == Value::Type::Integer && leaf(value, 1);
+        return static_cast<const Dictionary*>(value.toObjectPointer())
+                   ->readObjectForKey(PointerID, [](const Value& id) { return id.type(); })
+            == Value::Type::Integer;
     }
 
     // Everything a field dictionary may hold: leaves, arrays, dictionaries and the text
@@ -116,16 +129,19 @@ private:
         case Value::Type::Dictionary: {
             // Shared values (a compiled stylesheet of many items) are walked once; each further
             // holder adds their expanded size again, as the paste will copy them again.
-            const Object* container = value.isArray() ? static_cast<const Object*>(value.toArray().get())
-                                                      : static_cast<const Object*>(value.toDictionary().get());
-            if (const auto known = _expandedSizes.find(container); known != _expandedSizes.end()) {
-                // A value met again while it is being walked holds itself: it cannot be copied.
-                if (known->second < 0)
-                    return false;
-                _expandedSize += known->second;
-                return true;
+            // One held once is met once and cannot hold itself: only shared ones are noted.
+            const Object* container = value.toObjectPointer();
+            const bool shared = heldElsewhere(value);
+            if (shared) {
+                if (const auto known = _expandedSizes.find(container); known != _expandedSizes.end()) {
+                    // A value met again while it is being walked holds itself: it cannot be copied.
+                    if (known->second < 0)
+                        return false;
+                    _expandedSize += known->second;
+                    return true;
+                }
+                _expandedSizes.emplace(container, -1);
             }
-            _expandedSizes.emplace(container, -1);
             const qint64 before = _expandedSize;
             bool ok = true;
             if (value.isArray()) {
@@ -138,7 +154,8 @@ private:
                     ok = ok && leaf(element, depth + 1);
                 });
             }
-            _expandedSizes[container] = _expandedSize - before;
+            if (shared)
+                _expandedSizes[container] = _expandedSize - before;
             return ok;
         }
         case Value::Type::Object:
@@ -177,10 +194,13 @@ private:
                 return;
             }
             if (key == KeyCloneDescendantInfo) {
-                Ref<Dictionary> info = element.toDictionary();
+                bool shaped = element.isDictionary() && leaf(element, 1);
+                const auto* info
+                    = shaped ? static_cast<const Dictionary*>(element.toObjectPointer()) : nullptr;
+                shaped
+                    = info && info->readObjectForKey(PointerID, [&](const Value& id) { return pointer(id); });
                 const Value clones = info ? info->objectForKey(KeyClones) : Value();
-                bool shaped = info && pointer(info->objectForKey(PointerID))
-                    && (clones.isNil() || clones.isArray()) && leaf(element, 1);
+                shaped = shaped && (clones.isNil() || clones.isArray());
                 if (shaped && clones.isArray())
                     for (const Value& member : *clones.toArray())
                         shaped = shaped && pointer(member);

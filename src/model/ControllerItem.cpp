@@ -437,14 +437,49 @@ Value copyRecordTimestamp()
     return Value::date(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 }
 
+Ref<Dictionary> deepCopyOfItemEntries(const Item& item)
+{
+    // A copy of the entries: asking for the raw dictionary would unpack a packed item for good.
+    // Its field dictionaries are new when the item is kept flat, held by the copy alone: those
+    // are kept and only their values copied. Any other (the item's own) is copied whole, and a
+    // copy with none new is copied whole at once.
+    Ref<Dictionary> copy = item.copyOfItemDictionary();
+    std::vector<Dictionary*> fresh;
+    bool others = false;
+    copy->forEach([&](const QString&, const Value& value) {
+        if (value.isDictionary() && value.toObjectPointer()->referenceCount() == 1)
+            fresh.push_back(const_cast<Dictionary*>(static_cast<const Dictionary*>(value.toObjectPointer())));
+        else
+            others = true;
+    });
+    if (fresh.empty())
+        return Value(copy).deepCopy().toDictionary();
+    CopyMemo memo;
+    std::vector<std::pair<QString, Value>> copied;
+    if (others) {
+        copy->forEach([&](const QString& field, const Value& value) {
+            if (!value.isDictionary() || value.toObjectPointer()->referenceCount() > 1)
+                copied.emplace_back(field, value.deepCopy(memo));
+        });
+        for (const auto& [field, value] : copied)
+            copy->setObject(value, field);
+    }
+    for (Dictionary* entries : fresh) {
+        copied.clear();
+        entries->forEach(
+            [&](const QString& key, const Value& value) { copied.emplace_back(key, value.deepCopy(memo)); });
+        // Replaced in place: each key keeps its place.
+        for (const auto& [key, value] : copied)
+            entries->setObject(value, key);
+    }
+    return copy;
+}
+
 Ref<Dictionary> copyRecordDataOfItem(
     StyledItem* item, bool withUniqueID, bool makeClone, bool withClones, const Value& now)
 {
     auto* clone = dynamic_cast<CloneItem*>(item);
-    // A copy of the entries: asking for the raw dictionary would unpack a packed item for good.
-    Ref<Dictionary> copy = MakePlistMutableByCopying(item->copyOfItemDictionary()).toDictionary();
-    if (!copy)
-        copy = Dictionary::create();
+    Ref<Dictionary> copy = deepCopyOfItemEntries(*item);
     Ref<Dictionary> itemField = copy->dictionaryForKey(FieldItem);
     if (!itemField) {
         itemField = Dictionary::create();

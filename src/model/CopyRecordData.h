@@ -7,7 +7,13 @@
 
 namespace ziv {
 
+class Item;
 class StyledItem;
+
+// The item's entries copied deep, as a mutable copy of its dictionary copied deep would be (every
+// array and dictionary new and mutable, values shared between entries shared alike in the copy),
+// made in one copy instead of two. The item is left as it is.
+Ref<Dictionary> deepCopyOfItemEntries(const Item& item);
 
 // The instant written into the modification dates of copied items.
 Value copyRecordTimestamp();
