@@ -21,10 +21,14 @@ struct KeyVocabulary {
     size_t used = 0;
 };
 
+// Constant-initialized, so it is ready before any static initializer registers keys, and read
+// without the guard of a function-local static: numbered keys read their text through it at
+// every comparison.
+constinit KeyVocabulary theVocabulary;
+
 KeyVocabulary& vocabulary()
 {
-    static KeyVocabulary table;
-    return table;
+    return theVocabulary;
 }
 
 size_t vocabularySlot(const void* text)
