@@ -330,14 +330,14 @@ int fieldNumberOf(std::int32_t header)
 
 void AttributedItem::StatisticsCells::reserve(size_t n)
 {
-    if (n <= (_block ? size_t(_block[1]) : 0))
+    n = std::min<size_t>(n, 0xffff);
+    if (n <= capacity())
         return;
-    auto* block = new std::int32_t[2 + n];
+    auto* block = new std::int32_t[1 + n];
     const size_t used = size();
-    block[0] = std::int32_t(used);
-    block[1] = std::int32_t(n);
+    block[0] = header(used, n);
     if (_block)
-        std::copy(_block + 2, _block + 2 + used, block + 2);
+        std::copy(_block + 1, _block + 1 + used, block + 1);
     delete[] _block;
     _block = block;
 }
@@ -345,16 +345,16 @@ void AttributedItem::StatisticsCells::reserve(size_t n)
 void AttributedItem::StatisticsCells::shrinkToFit()
 {
     const size_t used = size();
-    if (!_block || size_t(_block[1]) == used)
+    if (!_block || capacity() == used)
         return;
     if (used == 0) {
         delete[] _block;
         _block = nullptr;
         return;
     }
-    auto* block = new std::int32_t[2 + used];
-    block[0] = block[1] = std::int32_t(used);
-    std::copy(_block + 2, _block + 2 + used, block + 2);
+    auto* block = new std::int32_t[1 + used];
+    block[0] = header(used, used);
+    std::copy(_block + 1, _block + 1 + used, block + 1);
     delete[] _block;
     _block = block;
 }
@@ -364,18 +364,18 @@ void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
     const size_t used = size();
     // Room for the usual counts of a text field and the item at once (the block is then as large
     // as after growing from four cells), so that a table is not copied cell by cell as it fills.
-    if (!_block || used == size_t(_block[1]))
+    if (used == capacity())
         reserve(std::max<size_t>(11, used + used / 2 + 1));
-    std::copy_backward(_block + 2 + at, _block + 2 + used, _block + 3 + used);
-    _block[2 + at] = value;
-    _block[0] = std::int32_t(used + 1);
+    std::copy_backward(_block + 1 + at, _block + 1 + used, _block + 2 + used);
+    _block[1 + at] = value;
+    _block[0] = header(used + 1, capacity());
 }
 
 void AttributedItem::StatisticsCells::erase(size_t at)
 {
     const size_t used = size();
-    std::copy(_block + 3 + at, _block + 2 + used, _block + 2 + at);
-    _block[0] = std::int32_t(used - 1);
+    std::copy(_block + 2 + at, _block + 1 + used, _block + 1 + at);
+    _block[0] = header(used - 1, capacity());
 }
 
 AttributedItem::StatisticsRecord AttributedItem::findStatisticsRecord(int fieldNumber) const

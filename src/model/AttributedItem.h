@@ -109,17 +109,19 @@ private:
         bool found = false;
     };
     StatisticsRecord findStatisticsRecord(int fieldNumber) const;
-    // The run of cells in one word: the block starts with its size and room.
+    // The run of cells in one word: the block starts with one cell of its size (low half) and
+    // room (high half), so that a plain item's eleven cells and the header fill 48 bytes. The
+    // numbered fields and their keys bound a table well below 65,536 cells.
     class StatisticsCells {
     public:
         StatisticsCells() = default;
         StatisticsCells(const StatisticsCells&) = delete;
         StatisticsCells& operator=(const StatisticsCells&) = delete;
         ~StatisticsCells() { delete[] _block; }
-        size_t size() const { return _block ? size_t(_block[0]) : 0; }
+        size_t size() const { return _block ? size_t(std::uint32_t(_block[0]) & 0xffffu) : 0; }
         bool empty() const { return size() == 0; }
-        std::int32_t& operator[](size_t i) { return _block[2 + i]; }
-        std::int32_t operator[](size_t i) const { return _block[2 + i]; }
+        std::int32_t& operator[](size_t i) { return _block[1 + i]; }
+        std::int32_t operator[](size_t i) const { return _block[1 + i]; }
         void reserve(size_t n);
         // Gives back the room beyond the cells in use.
         void shrinkToFit();
@@ -127,6 +129,11 @@ private:
         void erase(size_t at);
 
     private:
+        size_t capacity() const { return _block ? size_t(std::uint32_t(_block[0]) >> 16) : 0; }
+        static std::int32_t header(size_t size, size_t capacity)
+        {
+            return std::int32_t(std::uint32_t(size) | (std::uint32_t(capacity) << 16));
+        }
         std::int32_t* _block = nullptr;
     };
     // The counts come first, so that they fill the room the class below leaves after its flags.

@@ -8,6 +8,7 @@
 #include "toolbox/Utilities.h"
 
 #include <QMutex>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <cstdlib>
@@ -31,6 +32,20 @@ const bool modelKeysInterned = [] {
 } // namespace
 
 namespace {
+
+// Whether the numbered key's text is `text`; constants and the keys read with them share their
+// characters, so most answers come without reading any.
+bool itemKeyCodeIs(std::uint32_t code, const QString& text)
+{
+    const QString& mine = Dictionary::keyTextOfCode(code);
+    return mine.size() == text.size() && (mine.constData() == text.constData() || QStringView(mine) == QStringView(text));
+}
+
+// Whether two numbered keys have the same text (equal numbers always do).
+bool itemKeyCodesMatch(std::uint32_t a, std::uint32_t b)
+{
+    return a == b || itemKeyCodeIs(a, Dictionary::keyTextOfCode(b));
+}
 
 struct ActionTable {
     static constexpr int Capacity = 15;
@@ -104,11 +119,8 @@ void Item::freeRun()
     if (!_run)
         return;
     FieldEntry* entries = _run->entries();
-    for (std::uint32_t i = 0; i < _run->count; ++i) {
-        Dictionary::releaseKey(entries[i].field);
-        Dictionary::releaseKey(entries[i].key);
+    for (std::uint32_t i = 0; i < _run->count; ++i)
         entries[i].~FieldEntry();
-    }
     ::operator delete(_run);
     _run = nullptr;
 }
@@ -132,13 +144,13 @@ Ref<Dictionary> Item::copyOfItemDictionary() const
     Ref<Dictionary> dictionary = Dictionary::create();
     for (std::uint32_t i = 0; i < entryCount(); ++i) {
         const FieldEntry& entry = _run->entries()[i];
-        const QString& field = Dictionary::keyText(entry.field);
+        const QString& field = Dictionary::keyTextOfCode(entry.field);
         Ref<Dictionary> fieldDictionary = dictionary->dictionaryForKey(field);
         if (!fieldDictionary) {
             fieldDictionary = Dictionary::create();
             dictionary->setObject(fieldDictionary, field);
         }
-        fieldDictionary->setObject(entry.value, Dictionary::keyText(entry.key));
+        fieldDictionary->setObject(entry.value, Dictionary::keyTextOfCode(entry.key));
     }
     return dictionary;
 }
@@ -149,7 +161,7 @@ QStringList Item::namesOfAllFields() const
         return _dictionary ? _dictionary->allKeys() : QStringList();
     QStringList names;
     for (std::uint32_t i = 0; i < entryCount(); ++i) {
-        const QString& field = Dictionary::keyText(_run->entries()[i].field);
+        const QString& field = Dictionary::keyTextOfCode(_run->entries()[i].field);
         if (!names.contains(field))
             names.append(field);
     }
@@ -161,7 +173,7 @@ bool Item::hasField(const QString& field) const
     if (!_flat)
         return _dictionary && _dictionary->containsKey(field);
     for (std::uint32_t i = 0; i < entryCount(); ++i)
-        if (Dictionary::keyIs(_run->entries()[i].field, field))
+        if (itemKeyCodeIs(_run->entries()[i].field, field))
             return true;
     return false;
 }
@@ -178,7 +190,7 @@ void Item::encodeItemDictionary(ArchiveWriter& writer) const
     const FieldEntry* entries = n ? _run->entries() : nullptr;
     auto firstOfItsField = [&](std::uint32_t i) {
         for (std::uint32_t j = 0; j < i; ++j)
-            if (Dictionary::keyIs(entries[j].field, Dictionary::keyText(entries[i].field)))
+            if (itemKeyCodesMatch(entries[j].field, entries[i].field))
                 return false;
         return true;
     };
@@ -189,15 +201,15 @@ void Item::encodeItemDictionary(ArchiveWriter& writer) const
     for (std::uint32_t i = 0; i < n; ++i) {
         if (!firstOfItsField(i))
             continue;
-        const QString& field = Dictionary::keyText(entries[i].field);
+        const QString& field = Dictionary::keyTextOfCode(entries[i].field);
         qsizetype keys = 0;
         for (std::uint32_t j = i; j < n; ++j)
-            keys += Dictionary::keyIs(entries[j].field, field);
+            keys += itemKeyCodesMatch(entries[j].field, entries[i].field);
         writer.encodeKey(field);
         writer.beginDictionary(keys);
         for (std::uint32_t j = i; j < n; ++j)
-            if (Dictionary::keyIs(entries[j].field, field)) {
-                writer.encodeKey(Dictionary::keyText(entries[j].key));
+            if (itemKeyCodesMatch(entries[j].field, entries[i].field)) {
+                writer.encodeKey(Dictionary::keyTextOfCode(entries[j].key));
                 writer.encodeValue(entries[j].value);
             }
         writer.end();
@@ -211,14 +223,24 @@ void Item::flattenFields()
         return;
     std::uint32_t n = 0;
     bool plain = true;
-    _dictionary->forEach([&](const QString&, const Value& fieldValue) {
+    // Each field's number, then those of its keys, in the order the entries are given up below.
+    QVarLengthArray<std::uint32_t, 32> codes;
+    _dictionary->forEach([&](const QString& field, const Value& fieldValue) {
         // A field dictionary held elsewhere too (or marked immutable) must stay the object it is.
         // An empty one is kept as it is read, which the flat form could not show.
         plain = plain && fieldValue.isDictionary() && fieldValue.toObjectPointer()->referenceCount() == 1
             && fieldValue.toObjectPointer()->isMutable()
             && !static_cast<const Dictionary*>(fieldValue.toObjectPointer())->isEmpty();
-        if (plain)
-            n += std::uint32_t(static_cast<const Dictionary*>(fieldValue.toObjectPointer())->count());
+        if (!plain)
+            return;
+        const auto* fieldDictionary = static_cast<const Dictionary*>(fieldValue.toObjectPointer());
+        n += std::uint32_t(fieldDictionary->count());
+        codes.append(Dictionary::keyCode(field));
+        plain = codes.back() != Dictionary::NoKeyCode;
+        fieldDictionary->forEach([&](const QString& key, const Value&) {
+            codes.append(Dictionary::keyCode(key));
+            plain = plain && codes.back() != Dictionary::NoKeyCode;
+        });
     });
     if (!plain || !_dictionary->isMutable())
         return;
@@ -227,14 +249,16 @@ void Item::flattenFields()
         run = static_cast<FieldRun*>(::operator new(sizeof(FieldRun) + sizeof(FieldEntry) * n));
         run->count = 0;
         run->capacity = n;
-        // No one else holds the dictionaries: their keys and values move over as they are.
+        // No one else holds the dictionaries: their values move over as they are, their keys
+        // give way to the numbers.
+        qsizetype at = 0;
         _dictionary->giveUpEntries([&](std::uintptr_t field, Value&& fieldValue) {
-            bool first = true;
+            const std::uint32_t fieldCode = codes[at++];
+            Dictionary::releaseKey(field);
             static_cast<Dictionary*>(const_cast<Object*>(fieldValue.toObjectPointer()))
                 ->giveUpEntries([&](std::uintptr_t key, Value&& value) {
-                    new (&run->entries()[run->count++])
-                        FieldEntry {first ? field : Dictionary::copyKey(field), key, std::move(value)};
-                    first = false;
+                    Dictionary::releaseKey(key);
+                    new (&run->entries()[run->count++]) FieldEntry {fieldCode, codes[at++], std::move(value)};
                 });
         });
     }
@@ -247,13 +271,13 @@ const Item::FieldEntry* Item::findEntry(const QString& key, const QString& field
 {
     for (std::uint32_t i = 0; i < entryCount(); ++i) {
         const FieldEntry& entry = _run->entries()[i];
-        if (Dictionary::keyIs(entry.key, key) && Dictionary::keyIs(entry.field, field))
+        if (itemKeyCodeIs(entry.key, key) && itemKeyCodeIs(entry.field, field))
             return &entry;
     }
     return nullptr;
 }
 
-void Item::appendEntry(const QString& key, const QString& field, const Value& value)
+void Item::appendEntry(std::uint32_t keyCode, std::uint32_t fieldCode, const Value& value)
 {
     const std::uint32_t n = entryCount();
     if (!_run || n == _run->capacity) {
@@ -270,7 +294,7 @@ void Item::appendEntry(const QString& key, const QString& field, const Value& va
         ::operator delete(_run);
         _run = grown;
     }
-    new (&_run->entries()[n]) FieldEntry {Dictionary::makeKey(field), Dictionary::makeKey(key), value};
+    new (&_run->entries()[n]) FieldEntry {fieldCode, keyCode, value};
     ++_run->count;
 }
 
@@ -278,8 +302,6 @@ void Item::removeEntry(const FieldEntry* entry)
 {
     FieldEntry* entries = _run->entries();
     const std::uint32_t at = std::uint32_t(entry - entries);
-    Dictionary::releaseKey(entries[at].field);
-    Dictionary::releaseKey(entries[at].key);
     for (std::uint32_t i = at; i + 1 < _run->count; ++i) {
         entries[i].field = entries[i + 1].field;
         entries[i].key = entries[i + 1].key;
@@ -432,8 +454,16 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
     if (field.isNull() || key.isNull())
         return;
     bool hadOldValue = false;
+    const FieldEntry* entry = _flat ? findEntry(key, field) : nullptr;
+    std::uint32_t keyCode = Dictionary::NoKeyCode, fieldCode = Dictionary::NoKeyCode;
+    if (_flat && !entry && !value.isNil()) {
+        keyCode = Dictionary::keyCode(key);
+        fieldCode = Dictionary::keyCode(field);
+        // A key the flat form cannot number: the item goes back to its dictionary for good.
+        if (keyCode == Dictionary::NoKeyCode || fieldCode == Dictionary::NoKeyCode)
+            itemRawDictionary();
+    }
     if (_flat) {
-        const FieldEntry* entry = findEntry(key, field);
         hadOldValue = entry != nullptr;
         if (!value.isNil()) {
             if (mode == SetMode::Archiving && key == KeyValue)
@@ -441,7 +471,7 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
             if (entry)
                 const_cast<FieldEntry*>(entry)->value = value;
             else
-                appendEntry(key, field, value);
+                appendEntry(keyCode, fieldCode, value);
         } else if (entry) {
             removeEntry(entry);
         } else if (!hasField(field)) {

@@ -134,10 +134,11 @@ private:
     std::uint64_t _uniqueIdBits = 0;
 
 public:
-    // One entry of one field dictionary, its keys held as a dictionary holds them.
+    // One entry of one field dictionary, its field and key as numbered texts (Dictionary::keyCode):
+    // two numbers take the room of one pointer, and an item keeps several entries.
     struct FieldEntry {
-        std::uintptr_t field;
-        std::uintptr_t key;
+        std::uint32_t field;
+        std::uint32_t key;
         Value value;
     };
 
@@ -156,7 +157,8 @@ private:
     void flattenFields();
     void freeRun();
     const FieldEntry* findEntry(const QString& key, const QString& field) const;
-    void appendEntry(const QString& key, const QString& field, const Value& value);
+    // Key and field as Dictionary::keyCode numbers them.
+    void appendEntry(std::uint32_t keyCode, std::uint32_t fieldCode, const Value& value);
     void removeEntry(const FieldEntry* entry);
     std::uint32_t entryCount() const { return _run ? _run->count : 0; }
     // Only one of them is in use, as _flat says: nullptr is an item without fields.
@@ -172,7 +174,7 @@ template<class F> bool Item::forEachFieldEntry(F&& f) const
     if (_flat) {
         for (std::uint32_t i = 0; i < entryCount(); ++i) {
             const FieldEntry& entry = _run->entries()[i];
-            if (!f(Dictionary::keyText(entry.field), Dictionary::keyText(entry.key), entry.value))
+            if (!f(Dictionary::keyTextOfCode(entry.field), Dictionary::keyTextOfCode(entry.key), entry.value))
                 return true;
         }
         return true;

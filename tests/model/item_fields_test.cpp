@@ -163,6 +163,73 @@ TEST(ItemFields, FlatFieldsAnswerAsTheirDictionary)
     }
 }
 
+// Fields and keys of any text stay flat: user columns, keys no constant names, texts equal to
+// the constants but made anew, the empty name; each answers, archives and changes as the same
+// entries kept in a dictionary do.
+TEST(ItemFields, FlatFieldsOfAnyNameAnswerAsTheirDictionary)
+{
+    const QString userColumn = QStringLiteral("column_") + QString::number(987654);
+    const QString ownKey = QStringLiteral("a key no ") + QStringLiteral("constant names");
+    const QString valueAnew = QString(KeyValue.data(), KeyValue.size());
+    const QString textAnew = QString(FieldText.data(), FieldText.size());
+    auto stored = [&] {
+        return Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(11)}})},
+            {userColumn, Dictionary::create({{valueAnew, Value("user")}, {ownKey, 4}})},
+            {textAnew, Dictionary::create({{valueAnew, Value("text")}, {QStringLiteral(""), 1}})},
+            {QStringLiteral(""), Dictionary::create({{ownKey, Value("empty field")}})}});
+    };
+    Ref<Dictionary> read = stored();
+    const Dictionary* given = read.get();
+    Ref<OutlineItem> flat = makeRef<OutlineItem>();
+    flat->configureWithOwnDictionary(std::move(read));
+    Ref<OutlineItem> kept = makeRef<OutlineItem>();
+    kept->configureWithDictionary(stored());
+
+    const QString fields[] = {FieldItem, userColumn, FieldText, QStringLiteral(""), FieldComment};
+    const QString keys[] = {KeyValue, ownKey, KeyUniqueId, QStringLiteral(""), KeyCheck};
+    auto same = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(flat->namesOfAllFields(), kept->namesOfAllFields());
+        for (const QString& field : fields) {
+            EXPECT_EQ(flat->hasField(field), kept->hasField(field)) << field.toStdString();
+            for (const QString& key : keys)
+                EXPECT_EQ(flat->objectForKey(key, field), kept->objectForKey(key, field))
+                    << field.toStdString() << " / " << key.toStdString();
+        }
+        QStringList visitedFlat, visitedKept;
+        auto visit = [](QStringList& into) {
+            return [&into](const QString& field, const QString& key, const Value& value) {
+                into.append(field + u'|' + key + u'|' + value.description());
+                return true;
+            };
+        };
+        EXPECT_TRUE(flat->forEachFieldEntry(visit(visitedFlat)));
+        EXPECT_TRUE(kept->forEachFieldEntry(visit(visitedKept)));
+        // Entries added later may stand apart from the others of their field in the flat form.
+        visitedFlat.sort();
+        visitedKept.sort();
+        EXPECT_EQ(visitedFlat, visitedKept);
+        EXPECT_EQ(archivedItemDictionaryOf(*flat), archivedItemDictionaryOf(*kept));
+        EXPECT_EQ(Value(flat->copyOfItemDictionary()), Value(kept->itemRawDictionary()));
+    };
+    same("as read");
+    const std::vector<std::function<void(Item&)>> edits {
+        [&](Item& item) { item.setObject(Value(5), ownKey, userColumn); }, // replaced
+        [&](Item& item) { item.setObject(Value("new"), QStringLiteral("another own key"), userColumn); },
+        [&](Item& item) { item.setObject(Value("x"), ownKey, QStringLiteral("column_") + QString::number(42)); },
+        [&](Item& item) { item.setObject(Value(), ownKey, QStringLiteral("")); }, // a field emptied
+        [&](Item& item) { item.setObject(Value(), valueAnew, userColumn); },
+    };
+    for (const auto& edit : edits) {
+        edit(*flat);
+        edit(*kept);
+        same("after an edit");
+    }
+    // It was flat all along: asking for the dictionary makes a new one, not the one read.
+    EXPECT_NE(flat->itemRawDictionary().get(), given);
+    EXPECT_EQ(Value(flat->itemRawDictionary()), Value(kept->itemRawDictionary()));
+}
+
 TEST(ItemFields, NothingIsReportedWithoutObserverOrActions)
 {
     Ref<OutlineItem> item = newItem();

@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <map>
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -322,6 +325,51 @@ TEST(ItemStatistics, EveryKindOfNumberReadsBackAsStored)
         EXPECT_TRUE(item->statisticsObjectForKey(*key, FieldComment).isNil()) << key->toStdString();
     }
     EXPECT_TRUE(item->statisticsObjectForKey(StatCharacterCount, FieldText).isNil());
+}
+
+// The packed table grows, shrinks and moves its records as counts of many fields come and go;
+// every count reads back as a plain map of the same stores says, through growth well past the
+// first block.
+TEST(ItemStatistics, ManyFieldsOfCountsReadBackThroughGrowthAndRemoval)
+{
+    ItemTree tree;
+    AttributedItem* item = tree.child("root", "a");
+    const QString* const keys[] = {&StatCharacterCount, &StatWordCount, &StatFamilyCharacterCount,
+        &StatFamilyWordCount, &StatFamilyItemCount, &StatInvisibleItemCount, &StatPageBreakCount,
+        &StatCheckboxCount, &StatCheckCount};
+    QStringList fields {FieldText, FieldComment};
+    for (int i = 0; i < 40; ++i)
+        fields.append(QStringLiteral("column_counted_%1").arg(i));
+    std::map<std::pair<int, int>, int> expected; // (field, key) -> count; absent reads as nil
+    std::mt19937 random(2024);
+    auto check = [&](int step) {
+        for (int f = 0; f < int(fields.size()); ++f)
+            for (int k = 0; k < int(std::size(keys)); ++k) {
+                const auto found = expected.find({f, k});
+                const Value read = item->statisticsObjectForKey(*keys[k], fields[f]);
+                if (found == expected.end())
+                    ASSERT_TRUE(read.isNil() || read == Value(0)) << step << " " << f << " " << k;
+                else
+                    ASSERT_EQ(read, Value(found->second)) << step << " " << f << " " << k;
+            }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int f = std::uniform_int_distribution<int>(0, int(fields.size()) - 1)(random);
+        const int k = std::uniform_int_distribution<int>(0, int(std::size(keys)) - 1)(random);
+        // Mostly stores while filling, mostly removals in the last third, so the table grows
+        // past its first block and then empties record by record.
+        const bool remove = std::uniform_int_distribution<int>(0, 9)(random) < (step < 2000 ? 2 : 8);
+        if (remove) {
+            item->setStatisticsObject(Value(), *keys[k], fields[f]);
+            expected.erase({f, k});
+        } else {
+            const int value = std::uniform_int_distribution<int>(1, 1 << 30)(random);
+            item->setStatisticsObject(Value(value), *keys[k], fields[f]);
+            expected[{f, k}] = value;
+        }
+        if (step % 250 == 0 || step == 2999)
+            check(step);
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 using namespace ziv;
 
@@ -113,6 +115,53 @@ TEST(CompactValues, RegisteredAndOtherKeysFindTheirEntriesByText)
     d->setObject(Value(3), sameRegistered);
     EXPECT_EQ(d->count(), 2);
     EXPECT_EQ(d->integerForKey(registered), 3);
+}
+
+// Keys numbered for flat containers give back their texts: registered keys, texts of their own,
+// the same texts built anew, the empty text; a null text gets no number.
+TEST(CompactValues, NumberedKeysGiveBackTheirTexts)
+{
+    static const QString registered = QStringLiteral("a registered numbered key");
+    registerDictionaryKeys({registered});
+    const QString own = QStringLiteral("a numbered key of its own");
+    const QString texts[] = {registered, QString(registered.data(), registered.size()), own,
+        QStringLiteral("a numbered key ") + QStringLiteral("of its own"), QStringLiteral(""),
+        QStringLiteral("column_") + QString::number(12345)};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const std::uint32_t code = Dictionary::keyCode(text);
+        ASSERT_NE(code, Dictionary::NoKeyCode);
+        EXPECT_EQ(Dictionary::keyTextOfCode(code), text);
+        EXPECT_EQ(Dictionary::keyTextOfCode(code).isNull(), text.isNull());
+        EXPECT_EQ(Dictionary::keyCode(text), code); // asked again, the same number
+    }
+    // A text of its own keeps one number, however its characters were made.
+    EXPECT_EQ(Dictionary::keyCode(texts[2]), Dictionary::keyCode(texts[3]));
+    EXPECT_NE(Dictionary::keyCode(registered), Dictionary::keyCode(own));
+    EXPECT_EQ(Dictionary::keyCode(QString()), Dictionary::NoKeyCode);
+
+    // Texts made one after another, most in characters just freed by the one before: a number
+    // remembered for those characters must never answer for another text.
+    for (int i = 0; i < 2000; ++i) {
+        const QString made = QStringLiteral("key %1 made in turn").arg(i);
+        ASSERT_EQ(Dictionary::keyTextOfCode(Dictionary::keyCode(made)), made);
+    }
+    // Numbered on several threads at once, each text gets one number.
+    constexpr int kThreads = 4, kTexts = 300;
+    std::vector<std::vector<std::uint32_t>> codes(kThreads, std::vector<std::uint32_t>(kTexts));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kTexts; ++i)
+                codes[size_t(t)][size_t(i)] = Dictionary::keyCode(QStringLiteral("shared key %1").arg(i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kTexts; ++i) {
+        EXPECT_EQ(Dictionary::keyTextOfCode(codes[0][size_t(i)]), QStringLiteral("shared key %1").arg(i));
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(codes[size_t(t)][size_t(i)], codes[0][size_t(i)]) << i;
+    }
 }
 
 TEST(CompactValues, TakeEachHandsEveryEntryOverInOrderAndEmpties)

@@ -21,10 +21,14 @@ struct KeyVocabulary {
     size_t used = 0;
 };
 
+// Constant-initialized, so it is ready before any static initializer registers keys, and read
+// without the guard of a function-local static: numbered keys read their text through it at
+// every comparison.
+constinit KeyVocabulary theVocabulary;
+
 KeyVocabulary& vocabulary()
 {
-    static KeyVocabulary table;
-    return table;
+    return theVocabulary;
 }
 
 size_t vocabularySlot(const void* text)
@@ -47,6 +51,39 @@ const QString* registeredKey(const QString& key)
         if (known->constData() == key.constData() && known->size() == key.size())
             return known;
     }
+}
+
+// The place of a registered key in the vocabulary, or the capacity when the text is not one.
+size_t registeredKeySlot(const QString& key)
+{
+    if (key.isEmpty())
+        return KeyVocabulary::Capacity;
+    KeyVocabulary& table = vocabulary();
+    for (size_t s = vocabularySlot(key.constData());; s = (s + 1) & (KeyVocabulary::Capacity - 1)) {
+        const QString* known = table.cells[s].load(std::memory_order_acquire);
+        if (!known)
+            return KeyVocabulary::Capacity;
+        if (known->constData() == key.constData() && known->size() == key.size())
+            return s;
+    }
+}
+
+// Texts numbered for keyCode that are not registered keys, numbered after the vocabulary and
+// kept for the rest of the run. Readers find a text by its number without a lock; a number is
+// only handed out once its text is in place.
+struct KeptKeyTexts {
+    static constexpr std::uint32_t ChunkSize = 1024;
+    static constexpr std::uint32_t Chunks = 1024;
+    std::atomic<const QString**> chunks[Chunks] {};
+    QMutex lock;
+    QHash<QString, std::uint32_t> numbers;
+    std::uint32_t count = 0;
+};
+
+KeptKeyTexts& keptKeyTexts()
+{
+    static KeptKeyTexts* texts = new KeptKeyTexts; // never freed: items of any thread read it to the end
+    return *texts;
 }
 
 // Keys mostly share their text with the program's constants (the archive reader interns them),
@@ -76,6 +113,56 @@ void registerDictionaryKeys(std::initializer_list<QString> keys)
         table.cells[s].store(kept, std::memory_order_release);
         ++table.used;
     }
+}
+
+std::uint32_t Dictionary::keyCode(const QString& key)
+{
+    if (key.isNull())
+        return NoKeyCode; // a null text is no key; kept apart from the empty one
+    if (const size_t slot = registeredKeySlot(key); slot < KeyVocabulary::Capacity)
+        return std::uint32_t(slot);
+    // The same few texts come again and again, mostly with the same characters (the archive
+    // reader interns them): a small cache per thread spares the lock. A hit is checked against
+    // the text, so characters freed and reused for another text are never mistaken.
+    struct Cached {
+        const QChar* data = nullptr;
+        std::uint32_t code = NoKeyCode;
+    };
+    thread_local Cached cache[64];
+    Cached& cached = cache[(std::uintptr_t(key.constData()) >> 4) & 63];
+    if (cached.data == key.constData() && cached.code != NoKeyCode && sameKey(keyTextOfCode(cached.code), key))
+        return cached.code;
+    KeptKeyTexts& texts = keptKeyTexts();
+    QMutexLocker locker(&texts.lock);
+    std::uint32_t code = NoKeyCode;
+    if (const auto found = texts.numbers.constFind(key); found != texts.numbers.cend()) {
+        code = found.value();
+    } else {
+        if (texts.count >= KeptKeyTexts::ChunkSize * KeptKeyTexts::Chunks)
+            return NoKeyCode;
+        const std::uint32_t at = texts.count;
+        const QString** chunk = texts.chunks[at / KeptKeyTexts::ChunkSize].load(std::memory_order_relaxed);
+        if (!chunk) {
+            chunk = new const QString*[KeptKeyTexts::ChunkSize]();
+            texts.chunks[at / KeptKeyTexts::ChunkSize].store(chunk, std::memory_order_release);
+        }
+        chunk[at % KeptKeyTexts::ChunkSize] = new QString(key);
+        ++texts.count;
+        code = std::uint32_t(KeyVocabulary::Capacity) + at;
+        texts.numbers.insert(key, code);
+    }
+    cached = {key.constData(), code};
+    return code;
+}
+
+const QString& Dictionary::keyTextOfCode(std::uint32_t code)
+{
+    if (code < KeyVocabulary::Capacity)
+        return *vocabulary().cells[code].load(std::memory_order_acquire);
+    const std::uint32_t at = code - std::uint32_t(KeyVocabulary::Capacity);
+    const QString** chunk
+        = keptKeyTexts().chunks[at / KeptKeyTexts::ChunkSize].load(std::memory_order_acquire);
+    return *chunk[at % KeptKeyTexts::ChunkSize];
 }
 
 std::uintptr_t Dictionary::makeKey(const QString& key)

@@ -169,6 +169,14 @@ public:
             && (mine.constData() == text.constData() || QStringView(mine) == QStringView(text));
     }
 
+    // Keys as 32-bit numbers, for flat containers that hold many entries of a few distinct keys:
+    // a registered key is numbered by its place in the vocabulary, any other text is kept for
+    // the rest of the run on its first use. Numbers are not texts: two numbers may stand for equal
+    // texts, so keys compare by keyIs on their texts. NoKeyCode when no more texts can be kept.
+    static constexpr std::uint32_t NoKeyCode = 0xffffffffu;
+    static std::uint32_t keyCode(const QString& key);
+    static const QString& keyTextOfCode(std::uint32_t code);
+
 private:
     // The key is a pointer to its text; the low bit set marks a copy the slot owns, clear a
     // registered key.
