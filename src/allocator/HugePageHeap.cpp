@@ -34,10 +34,10 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // Address space set aside once for the heap's growth: only reserved, never charged until used.
 constexpr std::size_t kReserve = std::size_t(64) << 30;
 // Pages are faulted in ahead only once the heap has grown this far (small programs never start
-// the thread's work), then an eighth of the heap's size ahead, at most this far. Pages faulted
+// the thread's work), then a sixteenth of the heap's size ahead, at most this far. Pages faulted
 // in ahead that the heap has not taken when it stops growing for a while are given back.
 constexpr std::size_t kPrefaultFrom = std::size_t(64) << 20;
-constexpr std::size_t kMostAhead = std::size_t(64) << 20;
+constexpr std::size_t kMostAhead = std::size_t(16) << 20;
 constexpr long kIdleNanoseconds = 300'000'000;
 constexpr std::size_t kStep = 4 * kHugePage;
 
@@ -143,7 +143,7 @@ private:
         const std::size_t grown = std::size_t(handedEnd - _reserveBegin);
         if (grown < kPrefaultFrom)
             return;
-        const std::size_t ahead = std::min(grown / 8, kMostAhead);
+        const std::size_t ahead = std::min(grown / 16, kMostAhead);
         char* const wanted = handedEnd + std::min(ahead, std::size_t(_reserveEnd - handedEnd));
         if (wanted <= _wantedEnd.load(std::memory_order_relaxed))
             return;
