@@ -473,6 +473,24 @@ Ref<Dictionary> entriesCopy(OutlineItem* item)
     return copy;
 }
 
+// Every item's dictionary as text, without the counter that marks a text when it is shown.
+std::vector<QString> everyItemText(StylingFixture& f)
+{
+    std::vector<QString> all;
+    static const QRegularExpression mark(QStringLiteral("; ___ziv done to restore[^=;}]*= [0-9]+"));
+    for (OutlineItem* item : f.controller->outline().items())
+        all.push_back(Value(entriesCopy(item)).description().remove(mark));
+    return all;
+}
+
+void expectItemTexts(StylingFixture& f, const std::vector<QString>& wanted, const char* when)
+{
+    const std::vector<QString> now = everyItemText(f);
+    ASSERT_EQ(now.size(), wanted.size());
+    for (size_t i = 0; i < now.size(); ++i)
+        EXPECT_EQ(now[i], wanted[i]) << when << ": item " << i;
+}
+
 } // namespace
 
 // A filter on the document records the dictionaries of the items it changed, read without
@@ -587,35 +605,22 @@ TEST(Filter, DocumentSetUndoAndRedoGiveBackEveryItemWhateverFieldsChanged)
         f.settle();
         f.owner.undo.removeAllActions();
 
-        auto everyDictionary = [&f] {
-            std::vector<QString> all;
-            static const QRegularExpression mark(QStringLiteral("; ___ziv done to restore[^=;}]*= [0-9]+"));
-            for (OutlineItem* item : f.controller->outline().items())
-                all.push_back(Value(entriesCopy(item)).description().remove(mark));
-            return all;
-        };
-        auto expectDictionaries = [&](const std::vector<QString>& wanted, const char* when) {
-            const std::vector<QString> now = everyDictionary();
-            ASSERT_EQ(now.size(), wanted.size());
-            for (size_t i = 0; i < now.size(); ++i)
-                EXPECT_EQ(now[i], wanted[i]) << when << ": item " << i;
-        };
         displayedNames(f);
-        const std::vector<QString> before = everyDictionary();
+        const std::vector<QString> before = everyItemText(f);
         Ref<Array> rules = Array::create();
         for (const Ref<Dictionary>& rule : c.rules)
             rules->addObject(rule);
         f.userEvent([&] { f.controller->setStyleSheetForItemToRootItem(rules); });
         ASSERT_EQ(displayedNames(f), c.shown);
-        const std::vector<QString> after = everyDictionary();
+        const std::vector<QString> after = everyItemText(f);
         ASSERT_NE(after, before);
         for (int round = 0; round < 2; ++round) {
             f.userEvent([&] { f.owner.undo.undo(); });
             EXPECT_EQ(displayedNames(f), "c1 c2 c3 c4 c5 c6 c7 c8");
-            expectDictionaries(before, "undone");
+            expectItemTexts(f, before, "undone");
             f.userEvent([&] { f.owner.undo.redo(); });
             EXPECT_EQ(displayedNames(f), c.shown);
-            expectDictionaries(after, "redone");
+            expectItemTexts(f, after, "redone");
         }
     }
 }
@@ -658,21 +663,8 @@ TEST(Filter, NestedSetsInOneStepGiveBackItemsChangedTwice)
         pointer->setObject(set, QStringLiteral("stylesheet"));
         return pointer;
     };
-    auto everyDictionary = [&f] {
-        std::vector<QString> all;
-        static const QRegularExpression mark(QStringLiteral("; ___ziv done to restore[^=;}]*= [0-9]+"));
-        for (OutlineItem* item : f.controller->outline().items())
-            all.push_back(Value(entriesCopy(item)).description().remove(mark));
-        return all;
-    };
-    auto expectDictionaries = [&](const std::vector<QString>& wanted, const char* when) {
-        const std::vector<QString> now = everyDictionary();
-        ASSERT_EQ(now.size(), wanted.size());
-        for (size_t i = 0; i < now.size(); ++i)
-            EXPECT_EQ(now[i], wanted[i]) << when << ": item " << i;
-    };
     ASSERT_EQ(displayedNames(f), "p c1 c2 c3 c4 q");
-    const std::vector<QString> before = everyDictionary();
+    const std::vector<QString> before = everyItemText(f);
     Ref<Array> pointers = Array::create();
     pointers->addObject(withRule("root", QStringLiteral("filter"), 1,
         Value(filterRecord(QStringLiteral("apples"), {condition(TypeText, ConditionContains, QStringLiteral("apple"))}))));
@@ -680,14 +672,14 @@ TEST(Filter, NestedSetsInOneStepGiveBackItemsChangedTwice)
     f.userEvent([&] { f.controller->setStylesheetsWithPointers(pointers); });
     ASSERT_EQ(displayedNames(f), "p c1 c3 q");
     EXPECT_EQ(f["c1"]->objectForKeyDirectly(QStringLiteral("background-color"), FieldItem), Value(Color::blackColor()));
-    const std::vector<QString> after = everyDictionary();
+    const std::vector<QString> after = everyItemText(f);
     for (int round = 0; round < 2; ++round) {
         f.userEvent([&] { f.owner.undo.undo(); });
         EXPECT_EQ(displayedNames(f), "p c1 c2 c3 c4 q");
-        expectDictionaries(before, "undone");
+        expectItemTexts(f, before, "undone");
         f.userEvent([&] { f.owner.undo.redo(); });
         EXPECT_EQ(displayedNames(f), "p c1 c3 q");
-        expectDictionaries(after, "redone");
+        expectItemTexts(f, after, "redone");
     }
 }
 
