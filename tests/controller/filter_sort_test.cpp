@@ -473,6 +473,17 @@ Ref<Dictionary> entriesCopy(OutlineItem* item)
     return copy;
 }
 
+// Eight children of the root named c1 to c8, with fruit texts, c3 holding an empty field.
+void addEightFruitChildren(StylingFixture& f)
+{
+    f.children("root", "c", 8);
+    const char* const texts[] = {"apple pie", "pear", "grape", "fig", "apple", "kiwi", "crab apple", "plum"};
+    for (int i = 0; i < 8; ++i)
+        f["c" + std::to_string(i + 1)]->setObject(
+            AttributedString::create(QString::fromLatin1(texts[i])), KeyValue, FieldText);
+    f["c3"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+}
+
 // Every item's dictionary as text, without the counter that marks a text when it is shown.
 std::vector<QString> everyItemText(StylingFixture& f)
 {
@@ -500,12 +511,7 @@ void expectItemTexts(StylingFixture& f, const std::vector<QString>& wanted, cons
 TEST(Filter, DocumentFilterUndoAndRedoGiveBackEveryItemDictionaryExactly)
 {
     StylingFixture f;
-    f.children("root", "c", 8);
-    const char* const texts[] = {"apple pie", "pear", "grape", "fig", "apple", "kiwi", "crab apple", "plum"};
-    for (int i = 0; i < 8; ++i)
-        f["c" + std::to_string(i + 1)]->setObject(
-            AttributedString::create(QString::fromLatin1(texts[i])), KeyValue, FieldText);
-    f["c3"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+    addEightFruitChildren(f);
     f.settle();
     // As items read from a package are.
     for (const char* name : {"c1", "c2", "c4", "c5"})
@@ -590,12 +596,7 @@ TEST(Filter, DocumentSetUndoAndRedoGiveBackEveryItemWhateverFieldsChanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StylingFixture f;
-        f.children("root", "c", 8);
-        const char* const texts[] = {"apple pie", "pear", "grape", "fig", "apple", "kiwi", "crab apple", "plum"};
-        for (int i = 0; i < 8; ++i)
-            f["c" + std::to_string(i + 1)]->setObject(
-                AttributedString::create(QString::fromLatin1(texts[i])), KeyValue, FieldText);
-        f["c3"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+        addEightFruitChildren(f);
         // Already filtered out and already tagged: the change leaves some items' fields alone.
         f["c2"]->setBool(true, KeyFiltered, FieldItem);
         f["c6"]->setObject(AttributedString::create(QStringLiteral("Note")), KeyValue, ColumnTag);
