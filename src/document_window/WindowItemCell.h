@@ -19,50 +19,50 @@ class OutlineViewItemOwner;
 template<class Cell> class WindowItemCellOf final : public ItemCell {
 public:
     WindowItemCellOf(OutlineCellHost* host, ControllerItem* item)
-        : _cell(std::make_unique<Cell>(host, item))
+        : _cell(host, item)
     {
     }
-    Cell& viewCell() { return *_cell; }
+    Cell& viewCell() { return _cell; }
 
-    void updateStylesheetArrayCacheWithColumns() override { _cell->updateStylesheetArrayCacheWithColumns(); }
-    void prepareMadeOnDemand() override { _cell->prepareMadeOnDemand(); }
-    void setHasCheckbox(bool value) override { _cell->setHasCheckbox(value); }
-    void updateCheckboxSize() override { _cell->updateCheckboxSize(); }
+    void updateStylesheetArrayCacheWithColumns() override { _cell.updateStylesheetArrayCacheWithColumns(); }
+    void prepareMadeOnDemand() override { _cell.prepareMadeOnDemand(); }
+    void setHasCheckbox(bool value) override { _cell.setHasCheckbox(value); }
+    void updateCheckboxSize() override { _cell.updateCheckboxSize(); }
     void updateMinOffsetsToCalculateLayoutOfChildren() override
     {
-        _cell->updateMinOffsetsToCalculateLayoutOfChildren();
+        _cell.updateMinOffsetsToCalculateLayoutOfChildren();
     }
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem) override
     {
-        _cell->recursiveUpdateMinOffsetsToCalculateLayout(stopItem);
+        _cell.recursiveUpdateMinOffsetsToCalculateLayout(stopItem);
     }
     void recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopItem) override
     {
-        _cell->recursiveUpdateCheckboxSizeWithItem(stopItem);
+        _cell.recursiveUpdateCheckboxSizeWithItem(stopItem);
     }
     void updateLabelSizeWithNumber(int number, const QString& prefix) override
     {
-        _cell->updateLabelSizeWithNumber(number, prefix);
+        _cell.updateLabelSizeWithNumber(number, prefix);
     }
-    void setItemFrame(const QRectF& frame) override { _cell->setItemFrame(frame); }
-    void setDescendantsFrame(const QRectF& frame) override { _cell->setDescendantsFrame(frame); }
-    int setLineNumberWith(int first) override { return _cell->setLineNumberWith(first); }
-    float maxLabelWidth() override { return _cell->maxLabelWidth(); }
-    void setMaxLabelWidth(float value) override { _cell->setMaxLabelWidth(value); }
-    float maxCheckboxWidth() override { return _cell->maxCheckboxWidth(); }
-    void setMaxCheckboxWidth(float value) override { _cell->setMaxCheckboxWidth(value); }
-    QRectF commentFrame() override { return _cell->commentFrame(); }
-    QRectF textFrame() override { return _cell->textFrame(); }
-    QRectF labelFrame() override { return _cell->labelFrame(); }
-    QRectF checkboxFrame() override { return _cell->checkboxFrame(); }
-    QRectF handleFrame() override { return _cell->handleFrame(); }
-    QRectF statusIndicatorFrame() override { return _cell->statusIndicatorFrame(); }
-    QRectF cellFrame() override { return _cell->cellFrame(); }
-    QRectF itemFrame() override { return _cell->itemFrame(); }
-    QRectF descendantsFrame() override { return _cell->descendantsFrame(); }
+    void setItemFrame(const QRectF& frame) override { _cell.setItemFrame(frame); }
+    void setDescendantsFrame(const QRectF& frame) override { _cell.setDescendantsFrame(frame); }
+    int setLineNumberWith(int first) override { return _cell.setLineNumberWith(first); }
+    float maxLabelWidth() override { return _cell.maxLabelWidth(); }
+    void setMaxLabelWidth(float value) override { _cell.setMaxLabelWidth(value); }
+    float maxCheckboxWidth() override { return _cell.maxCheckboxWidth(); }
+    void setMaxCheckboxWidth(float value) override { _cell.setMaxCheckboxWidth(value); }
+    QRectF commentFrame() override { return _cell.commentFrame(); }
+    QRectF textFrame() override { return _cell.textFrame(); }
+    QRectF labelFrame() override { return _cell.labelFrame(); }
+    QRectF checkboxFrame() override { return _cell.checkboxFrame(); }
+    QRectF handleFrame() override { return _cell.handleFrame(); }
+    QRectF statusIndicatorFrame() override { return _cell.statusIndicatorFrame(); }
+    QRectF cellFrame() override { return _cell.cellFrame(); }
+    QRectF itemFrame() override { return _cell.itemFrame(); }
+    QRectF descendantsFrame() override { return _cell.descendantsFrame(); }
 
 private:
-    std::unique_ptr<Cell> _cell;
+    Cell _cell; // in one allocation with its wrapper: a long outline has a cell per row
 };
 
 using WindowItemCell = WindowItemCellOf<OutlineViewItemCell>;

@@ -58,8 +58,8 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
     const double itemHeight = _itemFrame.height();
     const double m = _theDocument ? _theDocument->minOffsetToOutline() : 0;
 
-    QRectF text = _textFrame.translated(p);
-    QRectF comment = _commentFrame.translated(p);
+    QRectF text = measured().textFrame.translated(p);
+    QRectF comment = measured().commentFrame.translated(p);
     if (inPrinting && item->numberingSystem() == -1000 && !option("handles").toBool()) {
         if (_leftIndentModeForItem != -1)
             text.adjust(-_labelFrame.width(), 0, 0, 0);
@@ -111,7 +111,7 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
     } else if (!_theDocument || _theDocument->isOutlinerDocument()) {
         // On screen the comment field's own colour decides, even under a text colour label.
         commentPainted = displayMode != 0 && shown && color(KeyBackgroundColor, FieldComment)
-            && _commentFrame.height() > 0;
+            && measured().commentFrame.height() > 0;
     } else {
         commentPainted = item->parent() || item->indentLevel() == 0;
     }

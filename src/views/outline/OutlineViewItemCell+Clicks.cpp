@@ -75,7 +75,7 @@ QRectF OutlineViewItemCell::boolSquare(const QString& field, const Ref<Dictionar
     const double T = _tabSize;
     QRectF r;
     if (columnDict && columnDict->stringForKey(KeyIdentifier) == ColumnOutline) {
-        const QRectF& frame = field == FieldText ? _textFrame : _commentFrame;
+        const QRectF& frame = field == FieldText ? measured().textFrame : measured().commentFrame;
         r = QRectF(frame.x() + (frame.width() - T) * 0.5, _spaceBefore + 0.2 * T, 0.6 * T, 0.6 * T);
     } else {
         const double width = columnDict ? columnDict->doubleForKey(KeyWidth) : 0;
@@ -90,8 +90,8 @@ void OutlineViewItemCell::clickField(
     ControllerItem* item = _theItem;
     OutlineCellController* controller = _theDocument ? _theDocument->controller() : nullptr;
     // The click that follows a pop-up closed without a choice does nothing else.
-    if (!_field_clickedCellIdentifier.isNull()) {
-        _field_clickedCellIdentifier.clear();
+    if (isPopupOpen()) {
+        measuredRow().clickedCellIdentifier.clear();
         return;
     }
     if (f.isNull() || !item || !controller)
@@ -138,7 +138,7 @@ void OutlineViewItemCell::clickField(
             QSizeF size;
             QPointF origin;
             if (f == FieldText || f == FieldComment) {
-                const QRectF& frame = f == FieldText ? _textFrame : _commentFrame;
+                const QRectF& frame = f == FieldText ? measured().textFrame : measured().commentFrame;
                 size = frame.size();
                 origin = frame.topLeft();
             } else {
@@ -175,39 +175,40 @@ void OutlineViewItemCell::clickField(
         // 6. Value pop-up; a locked item's value stays as it is.
         if (_theDocument->isDocumentLocked() || locked)
             return;
-        _field_cellPopupItems = Array::create();
-        _field_allowMultipleSelection = false;
+        Measured& row = measuredRow();
+        row.cellPopupItems = Array::create();
+        row.allowMultipleSelection = false;
         if (t == QLatin1String("button")) {
             const Ref<Dictionary> rule = fieldTypeRule(item, f);
             const Ref<Dictionary> properties
                 = rule ? rule->dictionaryForKey(QStringLiteral("properties")) : nullptr;
             if (Ref<Array> list = properties ? properties->arrayForKey(QStringLiteral("list")) : nullptr;
                 list && list->count() > 0) {
-                _field_cellPopupItems = list;
-                _field_allowMultipleSelection
+                row.cellPopupItems = list;
+                row.allowMultipleSelection
                     = properties->boolForKey(QStringLiteral("allow multiple selection"));
             }
         } else if (Ref<Array> tags = controller->documentTags()) {
             for (const Value& tag : *tags)
                 if (Ref<Dictionary> entry = tag.toDictionary())
-                    _field_cellPopupItems->addObject(entry->objectForKey(QStringLiteral("name")));
-            _field_allowMultipleSelection = true;
+                    row.cellPopupItems->addObject(entry->objectForKey(QStringLiteral("name")));
+            row.allowMultipleSelection = true;
         }
         const QStringList current = valueString(item, f).split(QLatin1Char('\n'));
         QList<FieldMenuEntry> entries;
         entries.append({localizedString(QStringLiteral("GUIStrings"), QStringLiteral("None")), -1,
             valueString(item, f).isEmpty(), false, 12});
         entries.append({QString(), 0, false, true, 9});
-        for (qsizetype i = 0; i < _field_cellPopupItems->count(); ++i) {
-            const Value value = _field_cellPopupItems->objectAtIndex(i);
+        for (qsizetype i = 0; i < row.cellPopupItems->count(); ++i) {
+            const Value value = row.cellPopupItems->objectAtIndex(i);
             const QString title
                 = value.as<AttributedString>() ? value.as<AttributedString>()->string() : value.toString();
             if (title.isEmpty())
                 continue;
             entries.append({title, int(i), current.contains(title), false, 12});
         }
-        _field_clickedItem = item;
-        _field_clickedCellIdentifier = f;
+        row.clickedItem = item;
+        row.clickedCellIdentifier = f;
         const std::optional<int> chosen = controller->popUpFieldMenu(entries);
         if (chosen)
             setPopupItem(*chosen);
@@ -243,26 +244,29 @@ void OutlineViewItemCell::clickField(
 void OutlineViewItemCell::setPopupItem(int tag)
 {
     OutlineCellController* controller = _theDocument ? _theDocument->controller() : nullptr;
-    if (!controller || _field_clickedCellIdentifier.isNull()) {
-        _field_cellPopupItems = nullptr;
-        _field_clickedCellIdentifier.clear();
+    if (!controller || !isPopupOpen()) {
+        if (_measured) {
+            _measured->cellPopupItems = nullptr;
+            _measured->clickedCellIdentifier.clear();
+        }
         return;
     }
+    Measured& row = measuredRow();
     Value value;
-    if (tag >= 0 && _field_cellPopupItems && tag < _field_cellPopupItems->count())
-        value = _field_cellPopupItems->objectAtIndex(tag);
+    if (tag >= 0 && row.cellPopupItems && tag < row.cellPopupItems->count())
+        value = row.cellPopupItems->objectAtIndex(tag);
     // Locked items keep their values.
     std::vector<OutlineItem*> items;
     for (OutlineItem* selected : controller->selectedItems())
         if (selected && !selected->boolForKey(KeyLock, FieldItem))
             items.push_back(selected);
-    if (_field_clickedItem && std::find(items.begin(), items.end(), _field_clickedItem) == items.end()
-        && !_field_clickedItem->boolForKey(KeyLock, FieldItem))
-        items.push_back(_field_clickedItem);
+    if (row.clickedItem && std::find(items.begin(), items.end(), row.clickedItem) == items.end()
+        && !row.clickedItem->boolForKey(KeyLock, FieldItem))
+        items.push_back(row.clickedItem);
     if (!items.empty())
-        controller->setTag(value, items, _field_clickedCellIdentifier);
-    _field_cellPopupItems = nullptr;
-    _field_clickedCellIdentifier.clear();
+        controller->setTag(value, items, row.clickedCellIdentifier);
+    row.cellPopupItems = nullptr;
+    row.clickedCellIdentifier.clear();
 }
 
 CellCursor OutlineViewItemCell::mouseCursorForField(

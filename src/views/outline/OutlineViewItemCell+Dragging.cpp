@@ -14,7 +14,7 @@ namespace {
 
 QRectF OutlineViewItemCell::dragFrame() const
 {
-    const QRectF& h = _handleFrame;
+    const QRectF h = measured().handleFrame;
     const bool hasChild = _theItem && _theItem->child();
     if (_labelFrame.height() > 0)
         return _labelFrame;
@@ -25,7 +25,7 @@ QRectF OutlineViewItemCell::dragFrame() const
 
 QRectF OutlineViewItemCell::handleFrameToSelect() const
 {
-    const QRectF& h = _handleFrame;
+    const QRectF h = measured().handleFrame;
     const bool hasChild = _theItem && _theItem->child();
     if (_labelFrame.height() > 0 && !hasChild)
         return QRectF(h.x(), h.y(), 0, h.height());
@@ -34,7 +34,7 @@ QRectF OutlineViewItemCell::handleFrameToSelect() const
 
 QRectF OutlineViewItemCell::handleFrameToExpand() const
 {
-    const QRectF& h = _handleFrame;
+    const QRectF h = measured().handleFrame;
     const bool hasChild = _theItem && _theItem->child();
     if (_labelFrame.height() <= 0 && hasChild)
         return QRectF(h.x() + _tabSize, h.y(), _tabSize, h.height());
@@ -43,8 +43,11 @@ QRectF OutlineViewItemCell::handleFrameToExpand() const
 
 void OutlineViewItemCell::prepareDragging()
 {
-    _draggedCount = 0;
-    _isExpandedByDragged = false;
+    // Rows never dragged over keep nothing to reset.
+    if (_measured) {
+        _measured->draggedCount = 0;
+        _measured->isExpandedByDragged = false;
+    }
 }
 
 bool OutlineViewItemCell::draggingOn(QPointF point)
@@ -57,10 +60,11 @@ bool OutlineViewItemCell::draggingOn(QPointF point)
     const QRectF zone(d.x() + 0.75 * d.width(), d.y(), d.width(), d.height());
     if (!_theItem->child() || !zone.contains(local) || _theItem->boolForKey(KeyExpand, FieldItem))
         return false;
-    if (++_draggedCount > 8) {
-        _isExpandedByDragged = true;
+    Measured& row = measuredRow();
+    if (++row.draggedCount > 8) {
+        row.isExpandedByDragged = true;
         _theItem->setBool(true, KeyExpand, FieldItem);
-        _draggedCount = 0;
+        row.draggedCount = 0;
         return true;
     }
     return false;
@@ -68,11 +72,13 @@ bool OutlineViewItemCell::draggingOn(QPointF point)
 
 bool OutlineViewItemCell::finishDragging()
 {
-    _draggedCount = 0;
-    if (!_isExpandedByDragged)
+    if (!_measured)
+        return false;
+    _measured->draggedCount = 0;
+    if (!_measured->isExpandedByDragged)
         return false;
     // Cleared here: a later drag must not collapse an item the user has expanded since.
-    _isExpandedByDragged = false;
+    _measured->isExpandedByDragged = false;
     _theItem->setBool(false, KeyExpand, FieldItem);
     return true;
 }

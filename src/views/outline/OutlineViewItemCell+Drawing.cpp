@@ -56,8 +56,8 @@ bool nonEmpty(const Value& value)
 OutlineViewItemCell::CellRects OutlineViewItemCell::cellRects(QPointF P, bool inPrinting) const
 {
     CellRects r;
-    r.text = _textFrame.translated(P);
-    r.comment = _commentFrame.translated(P);
+    r.text = measured().textFrame.translated(P);
+    r.comment = measured().commentFrame.translated(P);
     r.label = _labelFrame.translated(P);
     r.checkbox = _checkboxFrame.translated(P);
     r.drag = dragFrame().translated(P);
@@ -155,9 +155,9 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
         printsItem = option("items").toBool() && option("level from").toInt() <= level
             && level <= option("level to").toInt();
         if (printsItem) {
-            firstLineOnPage = !_lineFragmentsArray.empty();
+            firstLineOnPage = !measured().lineFragments.empty();
             if (firstLineOnPage) {
-                const QRectF first = _lineFragmentsArray.front().rect.translated(0, text.y());
+                const QRectF first = measured().lineFragments.front().rect.translated(0, text.y());
                 firstLineOnPage = onPage(first.y(), first.bottom(), option("top edge").toDouble(),
                     option("bottom edge").toDouble());
             }
@@ -173,7 +173,7 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
             if (item->hasCheckbox() && checkbox.width() > 0 && checkbox.height() > 0 && checkbox.x() >= F)
                 drawCheckbox(painter, checkbox.x(), checkbox.y(), T, checkboxState());
             // 7. The blink of a hovering drag.
-            if (_draggedCount & 2) {
+            if (draggedCount() & 2) {
                 const QRectF area = _labelFrame.height() > 0 ? labelRect : drag;
                 QColor c = SelectedTextBackground;
                 c.setAlphaF(0.5f);
@@ -258,7 +258,7 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
             && option("comments level from").toInt() <= level && level <= option("comments level to").toInt()
             && (option("show all comments").toBool() || displayMode == 0 || shown);
     } else if (!host || host->isOutlinerDocument()) {
-        commentDrawn = displayMode != 0 && shown && _commentFrame.height() > 0;
+        commentDrawn = displayMode != 0 && shown && measured().commentFrame.height() > 0;
     } else {
         commentDrawn = item->parent() || item->indentLevel() == 0;
     }

@@ -90,8 +90,8 @@ void OutlineViewItemCell::drawHandleAtPoint(
     // A hover count must not survive the drag moving on to another item.
     const bool collapsedBranch = _theItem->child() && !_theItem->isAttributeItem()
         && !_theItem->boolForKey(QStringLiteral("expand"), FieldItem);
-    if (collapsedBranch && _draggedCount > 0 && (!_theDocument || _theDocument->destItem() != _theItem))
-        _draggedCount = 0;
+    if (collapsedBranch && draggedCount() > 0 && (!_theDocument || _theDocument->destItem() != _theItem))
+        setDraggedCount(0);
 }
 
 float OutlineViewItemCell::opacity() const

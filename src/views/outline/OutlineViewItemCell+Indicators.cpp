@@ -151,7 +151,7 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
         fillPolygon({at(0, 0.3), at(0, 0.5), at(0.2, 0.5)}, tint(grey(1), rgb(0, 0.5, 0, 1)));
 
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const double handleRight = p.x() + _handleFrame.x() + _handleFrame.width();
+    const double handleRight = p.x() + measured().handleFrame.x() + measured().handleFrame.width();
     // 4 folded text, 5 clone.
     if (_labelFrame.height() == 0 && item->boolForKey(QStringLiteral("fold"), FieldItem)) {
         QColor c = labelQColor;

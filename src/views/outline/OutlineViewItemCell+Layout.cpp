@@ -157,8 +157,9 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     const double Tf = 1.5 * fontSizeOfField(FieldText);
     const double Cf = 1.5 * fontSizeOfField(FieldComment);
 
-    PartFrames f {
-        _statusIndicatorFrame, _handleFrame, _checkboxFrame, _labelFrame, _textFrame, _commentFrame};
+    Measured& row = measuredRow();
+    PartFrames f {row.statusIndicatorFrame, row.handleFrame, _checkboxFrame, _labelFrame, row.textFrame,
+        row.commentFrame};
     layoutOutlineCellWithBias(true, topItem, rootItem, f);
     QRectF &S = f.statusIndicator, &H = f.handle, &B = f.checkbox, &L = f.label, &X = f.text, &M = f.comment;
 
@@ -204,9 +205,9 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
             measuringWidth += L.width();
         X.setHeight(collect(FieldText, measuringWidth, X.y()));
         // Label and first text line share one baseline.
-        if (item->numberingSystem() != -1000 && !_lineFragmentsArray.empty() && L.height() > 0) {
+        if (item->numberingSystem() != -1000 && !row.lineFragments.empty() && L.height() > 0) {
             const double a = L.height() - _headingBaseline;
-            const double b = _lineFragmentsArray.front().rect.height() - _lineFragmentsArray.front().baseline;
+            const double b = row.lineFragments.front().rect.height() - row.lineFragments.front().baseline;
             if (a > b)
                 X.moveTop(X.y() + (a - b));
             else if (b > a)
@@ -270,12 +271,12 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
             cell.setLeft(M.x());
     }
 
-    _statusIndicatorFrame = S;
-    _handleFrame = H;
+    row.statusIndicatorFrame = S;
+    row.handleFrame = H;
     _checkboxFrame = B;
     _labelFrame = L;
-    _textFrame = X;
-    _commentFrame = M;
+    row.textFrame = X;
+    row.commentFrame = M;
     _cellFrame = cell;
 
     // The no-bias frames keep their own origins and take the displayed sizes.

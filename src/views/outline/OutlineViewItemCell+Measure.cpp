@@ -85,15 +85,16 @@ int OutlineViewItemCell::measurementCount()
 
 FieldMeasurement& OutlineViewItemCell::recordForField(const QString& field, float width)
 {
-    for (auto& [name, record] : _workingDictionary)
+    FieldMeasurements& records = measuredRow().workingDictionary;
+    for (auto& [name, record] : records)
         if (name == field)
             return record;
     FieldMeasurement record;
     record.lastWidth = width;
     // Exactly as many records as fields: a new field is measured once, and every item keeps them.
-    _workingDictionary.reserve(_workingDictionary.size() + 1);
-    _workingDictionary.emplace_back(field, record);
-    return _workingDictionary.back().second;
+    records.reserve(records.size() + 1);
+    records.emplace_back(field, record);
+    return records.back().second;
 }
 
 QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::vector<QRectF>* rowSegments)
@@ -144,8 +145,8 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
     record.attributesChangeCount = storedAttributes ? storedAttributes->changeCount() : 0;
     record.folded = folded;
     record.format = format;
-    if (_bigTextViewDictionary)
-        _bigTextViewDictionary->erase(field);
+    if (_measured && _measured->bigText)
+        _measured->bigText->erase(field);
 
     TextGeometryManagerCluster& pool = TextGeometryManagerCluster::sharedTextGeometryManagerCluster();
     const QSizeF container(width, UnlimitedContainerHeight);
@@ -154,33 +155,34 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
     if (type == QLatin1String("text") && field == FieldText) {
         if (string)
             string = textClampedForWidth(string, width);
-        _lineFragmentsArray.clear();
+        LineFragments& lines = measuredRow().lineFragments;
+        lines.clear();
         height = pool.requiredSize(
-                         string.get(), container, &_lineFragmentsArray, false, hyphenation, attributes.get())
+                         string.get(), container, &lines, false, hyphenation, attributes.get())
                      .height();
         if (edited && _theDocument->fieldEditorHeight() > 0)
             height = _theDocument->fieldEditorHeight();
-        if (_lineFragmentsArray.empty())
-            _lineFragmentsArray.push_back({QRectF(0, 0, 0, 9), 0, {0, 0}});
-        singleLine = _lineFragmentsArray.front().rect.size();
-        if (folded && _lineFragmentsArray.size() > 1)
-            _lineFragmentsArray.resize(1);
+        if (lines.empty())
+            lines.push_back({QRectF(0, 0, 0, 9), 0, {0, 0}});
+        singleLine = lines.front().rect.size();
+        if (folded && lines.size() > 1)
+            lines.resize(1);
         if (rowSegments)
-            for (const LineFragment& fragment : _lineFragmentsArray)
+            for (const LineFragment& fragment : lines)
                 rowSegments->push_back(fragment.rect);
         const Ref<Dictionary> documentAttributes = this->attributes();
         if (documentAttributes && documentAttributes->boolForKey(QStringLiteral("editor.line_number_mode"))
-            && string && string->length() > 0 && _lineFragmentsArray.size() > 1) {
+            && string && string->length() > 0 && lines.size() > 1) {
             // Line numbers count paragraphs: keep the lines that begin one.
             const QString& text = string->string();
-            LineFragments paragraphs {_lineFragmentsArray.front()};
-            for (size_t i = 1; i < _lineFragmentsArray.size(); ++i) {
-                const Range previous = _lineFragmentsArray[i - 1].range;
+            LineFragments paragraphs {lines.front()};
+            for (size_t i = 1; i < lines.size(); ++i) {
+                const Range previous = lines[i - 1].range;
                 const qsizetype last = std::min(previous.end() - 1, text.size() - 1);
                 if (last >= 0 && text[last] == u'\n')
-                    paragraphs.push_back(_lineFragmentsArray[i]);
+                    paragraphs.push_back(lines[i]);
             }
-            _lineFragmentsArray = std::move(paragraphs);
+            lines = std::move(paragraphs);
         }
     } else {
         const Ref<AttributedString> shown = displayedFieldText(type, string, format, attributes, true);
@@ -213,7 +215,7 @@ QRectF OutlineViewItemCell::rectOfField(const QString& field, Range range)
     const double front = _theDocument ? _theDocument->frontColumnsWidth() : 0;
     QRectF rect;
     if (field == FieldText || field == FieldComment) {
-        const QRectF& frame = field == FieldText ? _textFrame : _commentFrame;
+        const QRectF& frame = field == FieldText ? measured().textFrame : measured().commentFrame;
         rect = QRectF(frame.x() + front, itemFrame().y() + frame.y(), frame.width(), frame.height());
     } else {
         QRectF column;

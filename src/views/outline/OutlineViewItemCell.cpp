@@ -126,6 +126,22 @@ OutlineViewItemCell::~OutlineViewItemCell()
         _theItem->setOutlineViewCell(nullptr);
 }
 
+OutlineViewItemCell::Measured::Measured() = default;
+OutlineViewItemCell::Measured::~Measured() = default;
+
+OutlineViewItemCell::Measured& OutlineViewItemCell::measuredRow()
+{
+    if (!_measured)
+        _measured = std::make_unique<Measured>();
+    return *_measured;
+}
+
+const OutlineViewItemCell::Measured& OutlineViewItemCell::unmeasured()
+{
+    static const Measured defaults;
+    return defaults;
+}
+
 int OutlineViewItemCell::liveCellCount()
 {
     return liveCells;
@@ -184,14 +200,15 @@ OutlineViewItemCell* OutlineViewItemCell::ownerCell() const
 
 BigTextCache& OutlineViewItemCell::bigTextViewDictionary()
 {
-    if (!_bigTextViewDictionary)
-        _bigTextViewDictionary = std::make_unique<BigTextCache>();
-    return *_bigTextViewDictionary;
+    Measured& row = measuredRow();
+    if (!row.bigText)
+        row.bigText = std::make_unique<BigTextCache>();
+    return *row.bigText;
 }
 
 const FieldMeasurement* OutlineViewItemCell::measurementForField(const QString& field) const
 {
-    for (const auto& [name, record] : _workingDictionary)
+    for (const auto& [name, record] : measured().workingDictionary)
         if (name == field)
             return &record;
     return nullptr;
@@ -206,63 +223,63 @@ Ref<Dictionary> OutlineViewItemCell::attributes() const
 
 QRectF OutlineViewItemCell::bookmarkIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x(), s.y(), 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::commentIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x() + 0.4 * t, s.y(), 0.5 * t, 0.5 * t);
 }
 
 QRectF OutlineViewItemCell::namedStyleIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x(), s.y() + 0.3 * t, 0.15 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::styleSheetIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x() + 0.15 * t, s.y() + 0.3 * t, 0.15 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::linkIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x(), s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::lockIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x() + 0.3 * t, s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::attributeIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x() + 0.7 * t, s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::speakersNoteIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x() + t, s.y(), 0.2 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::filterIndicatorFrame() const
 {
-    const QPointF s = _statusIndicatorFrame.topLeft();
+    const QPointF s = measured().statusIndicatorFrame.topLeft();
     const double t = _tabSize;
     return QRectF(s.x() + t, s.y() + 0.3 * t, 0.2 * t, 0.3 * t);
 }
@@ -876,7 +893,7 @@ bool OutlineViewItemCell::gatherDescendantsFrameFromChildren()
 int OutlineViewItemCell::setLineNumberWith(int number)
 {
     _startLineNumber = number;
-    return number + int(_lineFragmentsArray.size());
+    return number + int(measured().lineFragments.size());
 }
 
 } // namespace ziv

@@ -155,12 +155,12 @@ public:
         return ControllerItem::laggingRows() ? laggingFrame(_descendantsFrame) : QRectF(_descendantsFrame);
     }
     QRectF cellFrame() const { return _cellFrame; }
-    QRectF statusIndicatorFrame() const { return _statusIndicatorFrame; }
-    QRectF handleFrame() const { return _handleFrame; }
+    QRectF statusIndicatorFrame() const { return measured().statusIndicatorFrame; }
+    QRectF handleFrame() const { return measured().handleFrame; }
     QRectF checkboxFrame() const { return _checkboxFrame; }
     QRectF labelFrame() const { return _labelFrame; }
-    QRectF textFrame() const { return _textFrame; }
-    QRectF commentFrame() const { return _commentFrame; }
+    QRectF textFrame() const { return measured().textFrame; }
+    QRectF commentFrame() const { return measured().commentFrame; }
     QRectF cellFrameNoBias() const { return _cellFrameNoBias; }
     QRectF statusIndicatorFrameNoBias() const { return _statusIndicatorFrameNoBias; }
     QRectF handleFrameNoBias() const { return _handleFrameNoBias; }
@@ -190,8 +190,8 @@ public:
     }
     float headingBaseline() const { return _headingBaseline; }
 
-    const LineFragments& lineFragmentsArray() const { return _lineFragmentsArray; }
-    const FieldMeasurements& workingDictionary() const { return _workingDictionary; }
+    const LineFragments& lineFragmentsArray() const { return measured().lineFragments; }
+    const FieldMeasurements& workingDictionary() const { return measured().workingDictionary; }
     // The record of a field, null when it was never measured.
     const FieldMeasurement* measurementForField(const QString& field) const;
     BigTextCache& bigTextViewDictionary();
@@ -293,9 +293,13 @@ public:
     void prepareDragging();
     bool draggingOn(QPointF point);
     bool finishDragging();
-    int draggedCount() const { return _draggedCount; }
-    void setDraggedCount(int count) { _draggedCount = count; }
-    bool isExpandedByDragged() const { return _isExpandedByDragged; }
+    int draggedCount() const { return measured().draggedCount; }
+    void setDraggedCount(int count)
+    {
+        if (count != draggedCount())
+            measuredRow().draggedCount = count;
+    }
+    bool isExpandedByDragged() const { return measured().isExpandedByDragged; }
 
     // --- the layout record of the document preview (OutlineViewItemCell+Preview.cpp)
     Ref<Dictionary> dictionaryForPreview();
@@ -344,7 +348,7 @@ public:
         const QString& field, QPointF point, Qt::KeyboardModifiers modifiers) const;
     // The hit square of a "bool" field in its column.
     QRectF boolSquare(const QString& field, const Ref<Dictionary>& columnDict) const;
-    bool isPopupOpen() const { return !_field_clickedCellIdentifier.isNull(); }
+    bool isPopupOpen() const { return !measured().clickedCellIdentifier.isNull(); }
 
 protected:
     // The tree mode's cell: it leaves the item's pointer to the cell of the current view mode
@@ -378,11 +382,29 @@ private:
 
     OutlineCellHost* _theDocument; // not owned
     ControllerItem* _theItem; // not owned
-    FieldMeasurements _workingDictionary;
-    std::unique_ptr<BigTextCache> _bigTextViewDictionary; // made on first use: most texts are short
-    int _draggedCount = 0;
-    bool _isExpandedByDragged = false;
-    bool _treeMode = false; // in the padding after the flag above: outline cells keep their size
+    // What only a row that was measured, drawn, dragged or clicked holds. A long outline stacks
+    // most of its rows with an estimated height and never gives them this, so their cells stay
+    // small; a row without it reads the values a new cell starts with.
+    struct Measured {
+        Measured();
+        ~Measured();
+        FieldMeasurements workingDictionary;
+        std::unique_ptr<BigTextCache> bigText; // made on first use: most texts are short
+        LineFragments lineFragments;
+        FrameF statusIndicatorFrame, handleFrame {0, -5000, 16, 16}, textFrame {16, 0, 496, 16}, commentFrame;
+        int draggedCount = 0;
+        bool isExpandedByDragged = false;
+        // An open field pop-up.
+        bool allowMultipleSelection = false;
+        OutlineItem* clickedItem = nullptr;
+        QString clickedCellIdentifier;
+        Ref<Array> cellPopupItems;
+    };
+    const Measured& measured() const { return _measured ? *_measured : unmeasured(); }
+    Measured& measuredRow();
+    static const Measured& unmeasured();
+    std::unique_ptr<Measured> _measured;
+    bool _treeMode = false;
     bool _standIn = false;
     float _tabSize = 0;
     float _leftIndent = 0;
@@ -403,8 +425,7 @@ private:
     FrameF _itemFrame {0, -5000, 512, 16};
     FrameF _descendantsFrame;
     FrameF _cellFrame {0, -5000, 512, 16};
-    FrameF _statusIndicatorFrame, _handleFrame {0, -5000, 16, 16}, _checkboxFrame, _labelFrame,
-        _textFrame {16, 0, 496, 16}, _commentFrame;
+    FrameF _checkboxFrame, _labelFrame;
     FrameF _cellFrameNoBias, _statusIndicatorFrameNoBias, _handleFrameNoBias {0, -5000, 16, 16},
         _checkboxFrameNoBias, _labelFrameNoBias, _textFrameNoBias {16, 0, 496, 16}, _commentFrameNoBias;
     float _minWidthOfOutline = 0;
@@ -416,16 +437,10 @@ private:
     float _maxLabelWidth = 0;
     float _maxCheckboxWidth = 0;
     float _maxCheckboxWidthForAttributes = 0;
-    LineFragments _lineFragmentsArray;
     int _startLineNumber = 0;
     // The labelling generation the children were labelled in (0: never); in the padding after
     // the line number.
     unsigned _childLabelsGeneration = 0;
-    // An open field pop-up.
-    OutlineItem* _field_clickedItem = nullptr;
-    QString _field_clickedCellIdentifier;
-    Ref<Array> _field_cellPopupItems;
-    bool _field_allowMultipleSelection = false;
 };
 
 } // namespace ziv
