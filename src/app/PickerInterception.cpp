@@ -13,52 +13,29 @@ namespace ziv {
 
 namespace {
 
-class PickerPanelWatch : public PopUpPicker {
+// A picker is watched before it is made: until then it shows nowhere. Building the five panels
+// at launch cost the first window tens of milliseconds.
+template<class Panel> class MadePanelWatch : public PopUpPicker {
 public:
-    PickerPanelWatch(PopUpPickerPanel* panel, Kind kind)
-        : _panel(panel)
+    MadePanelWatch(Panel* (*made)(), Kind kind)
+        : _made(made)
         , _kind(kind)
     {
     }
     Kind pickerKind() const override { return _kind; }
-    bool isWindowVisible() const override { return _panel->isVisible(); }
-    QRect windowFrame() const override { return _panel->window()->frameGeometry(); }
-
-private:
-    PopUpPickerPanel* _panel;
-    Kind _kind;
-};
-
-// The date picker is watched before it is made: until then it shows nowhere.
-class DatePickerWatch : public PopUpPicker {
-public:
-    Kind pickerKind() const override { return Kind::DatePicker; }
     bool isWindowVisible() const override
     {
-        DatePickerPanel* panel = DatePickerPanel::madeInstance();
+        Panel* panel = _made();
         return panel && panel->isVisible();
     }
     QRect windowFrame() const override
     {
-        DatePickerPanel* panel = DatePickerPanel::madeInstance();
+        Panel* panel = _made();
         return panel ? panel->window()->frameGeometry() : QRect();
     }
-};
-
-// The colour and box-style menus: clicks inside reach their grids through the normal event path.
-class MenuPanelWatch : public PopUpPicker {
-public:
-    MenuPanelWatch(PopUpMenuPanel* panel, Kind kind)
-        : _panel(panel)
-        , _kind(kind)
-    {
-    }
-    Kind pickerKind() const override { return _kind; }
-    bool isWindowVisible() const override { return _panel->isVisible(); }
-    QRect windowFrame() const override { return _panel->window()->frameGeometry(); }
 
 private:
-    PopUpMenuPanel* _panel;
+    Panel* (*_made)();
     Kind _kind;
 };
 
@@ -66,13 +43,24 @@ private:
 
 void registerPopUpPickers(Application& application)
 {
-    static DatePickerWatch date;
-    static PickerPanelWatch duration(
-        DurationPickerPanel::sharedInstance(), PopUpPicker::Kind::DurationPicker);
-    static PickerPanelWatch labels(
-        ColorLabelPickerPanel::sharedInstance(), PopUpPicker::Kind::ColorLabelPicker);
-    static MenuPanelWatch colors(ColorMenuPalette::sharedInstance(), PopUpPicker::Kind::ColorMenu);
-    static MenuPanelWatch boxes(BoxMenuPalette::sharedInstance(), PopUpPicker::Kind::BoxMenu);
+    using Picker = MadePanelWatch<PopUpPickerPanel>;
+    using Menu = MadePanelWatch<PopUpMenuPanel>;
+    static Picker date(
+        []() -> PopUpPickerPanel* { return DatePickerPanel::madeInstance(); }, PopUpPicker::Kind::DatePicker);
+    static Picker duration([]() -> PopUpPickerPanel* { return DurationPickerPanel::madeInstance(); },
+        PopUpPicker::Kind::DurationPicker);
+    static Picker labels([]() -> PopUpPickerPanel* { return ColorLabelPickerPanel::madeInstance(); },
+        PopUpPicker::Kind::ColorLabelPicker);
+    static Menu colors(
+        []() -> PopUpMenuPanel* {
+            return ColorMenuPalette::exists() ? ColorMenuPalette::sharedInstance() : nullptr;
+        },
+        PopUpPicker::Kind::ColorMenu);
+    static Menu boxes(
+        []() -> PopUpMenuPanel* {
+            return BoxMenuPalette::exists() ? BoxMenuPalette::sharedInstance() : nullptr;
+        },
+        PopUpPicker::Kind::BoxMenu);
     for (PopUpPicker* picker : {static_cast<PopUpPicker*>(&colors), static_cast<PopUpPicker*>(&boxes),
              static_cast<PopUpPicker*>(&date), static_cast<PopUpPicker*>(&duration),
              static_cast<PopUpPicker*>(&labels)}) {

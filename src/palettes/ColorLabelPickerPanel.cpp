@@ -93,6 +93,11 @@ private:
     QTableView* _table;
 };
 
+ColorLabelPickerPanel* ColorLabelPickerPanel::madeInstance()
+{
+    return g_sharedColorLabelPicker;
+}
+
 ColorLabelPickerPanel* ColorLabelPickerPanel::sharedInstance()
 {
     if (!g_sharedColorLabelPicker)

@@ -17,6 +17,8 @@ class ColorLabelTableModel;
 class ColorLabelPickerPanel : public PopUpPickerPanel {
 public:
     static ColorLabelPickerPanel* sharedInstance();
+    // The shared panel if it was made, without making it (a launch need not build it).
+    static ColorLabelPickerPanel* madeInstance();
     static ColorLabelPickerPanel* allocInit();
 
     // The answer: the mask as an unsigned integer.

@@ -46,6 +46,11 @@ std::optional<long long> integerOfField(const QLineEdit* field)
 
 } // namespace
 
+DurationPickerPanel* DurationPickerPanel::madeInstance()
+{
+    return g_sharedDurationPicker;
+}
+
 DurationPickerPanel* DurationPickerPanel::sharedInstance()
 {
     if (!g_sharedDurationPicker)

@@ -13,6 +13,8 @@ namespace ziv {
 class DurationPickerPanel : public PopUpPickerPanel {
 public:
     static DurationPickerPanel* sharedInstance();
+    // The shared panel if it was made, without making it (a launch need not build it).
+    static DurationPickerPanel* madeInstance();
     static DurationPickerPanel* allocInit();
 
     // Only the pieces above 0, in the fixed unit order; empty when there is none.
