@@ -117,7 +117,8 @@ TEST_F(ColorMenu, ASecondShowIsIgnoredAndAClientStillRecordedIsToldFirst)
     EXPECT_TRUE(first.ends.empty());
     // The window went away without the menu closing: the next show tells the old client.
     menu->window()->hide();
-    QTest::qWait(150);
+    // A busy machine runs the fade-in's timer late: wait for the fade-in itself to end.
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isShowing(), 5000);
     menu->showPanelWithClient(&second, &view, false);
     EXPECT_EQ(first.ends, std::vector<QWidget*> {&view});
     EXPECT_EQ(menu->client(), &second);
