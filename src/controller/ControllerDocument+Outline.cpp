@@ -232,19 +232,24 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
         layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
     } else {
         std::unordered_set<std::uint64_t> handled;
-        const std::unordered_set<const OutlineItem*> listed(items.begin(), items.end());
+        handled.reserve(items.size());
+        std::unordered_set<const OutlineItem*> listed;
+        listed.reserve(items.size());
+        listed.insert(items.begin(), items.end());
         for (ControllerItem* item : topmost) {
             OutlineItem* parent = item->parentStored();
             const QString prefix = parent ? static_cast<StyledItem*>(parent)->labelString() : QString();
             bool numberKept = false;
-            for (OutlineItem* sibling = item; sibling && !handled.count(sibling->uniqueIdValue());
-                 sibling = sibling->lower()) {
+            for (OutlineItem* sibling = item; sibling; sibling = sibling->lower()) {
+                const std::uint64_t id = sibling->uniqueIdValue();
+                if (handled.count(id))
+                    break;
                 // A sibling is numbered from the one above it. Past an unchanged item whose number
                 // stayed, the numbers below are those they were given last time: an item that
                 // came, went or moved is on the list, with its neighbours or its parent.
                 if (numberKept && !listed.count(sibling->upper()))
                     break;
-                handled.insert(sibling->uniqueIdValue());
+                handled.insert(id);
                 const auto* previous = static_cast<StyledItem*>(sibling->upper());
                 const int numberBefore = static_cast<StyledItem*>(sibling)->headingNumber();
                 layout->recursiveUpdateLabelSizeWithNumber(

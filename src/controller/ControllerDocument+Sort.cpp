@@ -283,6 +283,105 @@ int compareWithKeys(OutlineItem* a, OutlineItem* b, const std::vector<SortRule>&
     return a->compareSerialNumber(b);
 }
 
+// The order of one sibling group under a single text rule when every child's field reads as
+// text: the comparison then only weighs nil against a value, the texts, and the serial numbers
+// (as compareWithKeys does for such keys). The texts are packed in one buffer and the serial
+// numbers read once, so that the sort's many comparisons read adjacent memory instead of a
+// string block and an outline lookup per child. Empty when the group needs the general path.
+std::optional<std::vector<OutlineItem*>> sortedByOneTextRule(
+    const std::vector<OutlineItem*>& children, const std::vector<SortRule>& rules)
+{
+    if (rules.size() != 1 || rules.front().itemField || rules.front().type == kNumericalValue)
+        return std::nullopt;
+    const SortRule& rule = rules.front();
+    struct Entry {
+        QStringView folded;
+        QStringView string;
+        int serial = 0;
+        bool nil = false;
+        OutlineItem* item = nullptr;
+    };
+    std::vector<Entry> entries(children.size());
+    std::vector<std::pair<QString, QString>> texts(children.size());
+    qsizetype length = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        FieldKey key = fieldKey(children[i], rule.field);
+        Entry& entry = entries[i];
+        entry.item = children[i];
+        entry.serial = children[i]->serialNumber();
+        entry.nil = key.value.isNil();
+        if (entry.nil)
+            continue;
+        // Two numbers, dates and the like compare as such: the general path weighs them.
+        if (key.kind != FieldKind::Other)
+            return std::nullopt;
+        length += key.folded.size() + key.string.size();
+        texts[i] = {std::move(key.folded), std::move(key.string)};
+    }
+    QString pool;
+    pool.reserve(length);
+    for (const auto& [folded, string] : texts) {
+        pool += folded;
+        pool += string;
+    }
+    const QStringView packed(pool);
+    qsizetype offset = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto& [folded, string] = texts[i];
+        entries[i].folded = packed.mid(offset, folded.size());
+        entries[i].string = packed.mid(offset + folded.size(), string.size());
+        offset += folded.size() + string.size();
+    }
+    texts.clear();
+    const bool descending = rule.descending;
+    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+        const Entry& x = descending ? b : a;
+        const Entry& y = descending ? a : b;
+        if (x.nil != y.nil)
+            return x.nil;
+        if (x.nil)
+            return x.serial < y.serial;
+        int result = QString::localeAwareCompare(x.folded, y.folded);
+        if (!result)
+            result = QString::localeAwareCompare(x.string, y.string);
+        if (result)
+            return result < 0;
+        return a.serial < b.serial;
+    });
+    std::vector<OutlineItem*> sorted;
+    sorted.reserve(entries.size());
+    for (const Entry& entry : entries)
+        sorted.push_back(entry.item);
+    return sorted;
+}
+
+// The order of one sibling group by the rules, each key read once per child and rule.
+std::vector<OutlineItem*> sortedWithKeys(
+    const std::vector<OutlineItem*>& children, const std::vector<SortRule>& parsed, size_t ruleCount)
+{
+    // Keys read once per child and rule, kept by the child's place in the group: the sort
+    // moves places, so a comparison finds its keys without a search.
+    std::vector<std::optional<FieldKey>> keys(children.size() * ruleCount);
+    std::vector<size_t> places(children.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = i;
+    std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) {
+        auto keyOf = [&](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
+            const size_t place = item == children[a] ? a : b;
+            std::optional<FieldKey>& slot = keys[place * ruleCount + size_t(index)];
+            if (!slot)
+                slot = fieldKey(item, field);
+            return *slot;
+        };
+        return compareWithKeys(children[a], children[b], parsed, keyOf) < 0;
+    });
+    std::vector<OutlineItem*> sorted;
+    sorted.reserve(places.size());
+    for (size_t place : places)
+        sorted.push_back(children[place]);
+    return sorted;
+}
+
 // Links the children of owner (its attribute items with attributes) in the given order, which holds
 // every item of that chain once, each link set once. The moved items are recorded as changed.
 void relinkChain(
@@ -404,27 +503,11 @@ bool ControllerDocument::sortChildrenOfItems(
         std::vector<OutlineItem*> children = childrenOf(parent);
         if (children.empty())
             continue;
-        // Keys read once per child and rule, kept by the child's place in the group: the sort
-        // moves places, so a comparison finds its keys without a search.
-        const size_t ruleCount = size_t(used->count());
-        std::vector<std::optional<FieldKey>> keys(children.size() * ruleCount);
-        std::vector<size_t> places(children.size());
-        for (size_t i = 0; i < places.size(); ++i)
-            places[i] = i;
-        std::stable_sort(places.begin(), places.end(), [&](size_t a, size_t b) {
-            auto keyOf = [&](OutlineItem* item, qsizetype index, const QString& field) -> const FieldKey& {
-                const size_t place = item == children[a] ? a : b;
-                std::optional<FieldKey>& slot = keys[place * ruleCount + size_t(index)];
-                if (!slot)
-                    slot = fieldKey(item, field);
-                return *slot;
-            };
-            return compareWithKeys(children[a], children[b], parsed, keyOf) < 0;
-        });
         std::vector<OutlineItem*> sorted;
-        sorted.reserve(places.size());
-        for (size_t place : places)
-            sorted.push_back(children[place]);
+        if (auto fast = sortedByOneTextRule(children, parsed))
+            sorted = std::move(*fast);
+        else
+            sorted = sortedWithKeys(children, parsed, size_t(used->count()));
         if (sorted == children)
             continue;
         for (OutlineItem* child : children)

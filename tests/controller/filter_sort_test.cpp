@@ -286,6 +286,80 @@ TEST(SortChildren, RuleChainOrdersAsThePairwiseComparison)
     EXPECT_EQ(childNames(f, "p"), namesOf(expected));
 }
 
+// A group sorted by one rule on a field every child reads as text takes a packed path of its own;
+// other groups take the general one. Either must give the order a stable sort by the pairwise
+// comparison gives: texts equal but for case, equal texts, empty texts, missing values (first
+// ascending, last descending, among themselves in outline order or its reverse), letters outside
+// ASCII and a pair of surrogates; and the numbers of a number column or a text read as a number.
+TEST(SortChildren, OneRuleOrdersAsThePairwiseComparisonOnEveryPath)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    constexpr int Count = 64;
+    f.children("p", "c", Count);
+    const QString textColumn = addColumnOfKind(f, Text);
+    const QString numberColumn = addColumnOfKind(f, Number);
+    const QString texts[] = {QStringLiteral("apple"), QStringLiteral("Apple"), QStringLiteral("APPLE pie"),
+        QStringLiteral("pear"), QString(), QStringLiteral("\u00e9clair"), QStringLiteral("eclair"),
+        QStringLiteral("Zebra"), QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("\U0001F34E fruit"),
+        QStringLiteral("\uFB01g"), QStringLiteral("fig")};
+    constexpr int TextCount = int(std::size(texts));
+    std::uint64_t seed = 11;
+    auto next = [&seed](int range) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % std::uint64_t(range));
+    };
+    std::vector<OutlineItem*> children;
+    for (int i = 1; i <= Count; ++i) {
+        OutlineItem* child = f["c" + std::to_string(i)];
+        children.push_back(child);
+        child->setObject(AttributedString::create(texts[next(TextCount)]), KeyValue, FieldText);
+        // One child in four has no value in the text column; an empty text is a value.
+        if (next(4) != 0)
+            child->setObject(AttributedString::create(texts[next(TextCount)]), KeyValue, textColumn);
+        if (next(4) != 0)
+            child->setObject(
+                AttributedString::create(QString::number(next(7) - 3)), KeyValue, numberColumn);
+    }
+    f.settle();
+    struct Case {
+        const char* name;
+        QString field;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"item text", FieldText, "text"},
+        {"text column with missing values", textColumn, "text"},
+        {"text column read as numbers", textColumn, "numerical value"},
+        {"number column", numberColumn, "text"},
+    };
+    auto namesOf = [&](const std::vector<OutlineItem*>& items) {
+        std::string names;
+        for (OutlineItem* item : items)
+            for (const auto& [name, named] : f.byName)
+                if (named == item)
+                    names += (names.empty() ? "" : " ") + name;
+        return names;
+    };
+    for (const Case& c : cases) {
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (descending ? " descending" : " ascending"));
+            const Ref<Array> rules = rulesOf(sortRule(c.field, QString::fromLatin1(c.type), descending));
+            std::vector<OutlineItem*> expected = children;
+            std::stable_sort(expected.begin(), expected.end(),
+                [&](OutlineItem* a, OutlineItem* b) { return compareFieldValue(a, b, rules) < 0; });
+            ASSERT_NE(namesOf(expected), namesOf(children));
+            f.select({"c1"});
+            bool sorted = false;
+            f.userEvent([&] { sorted = f.controller->sortChildrenOfSelectedItems(1, rules, false); });
+            ASSERT_TRUE(sorted);
+            EXPECT_EQ(childNames(f, "p"), namesOf(expected));
+            f.userEvent([&] { f.owner.undo.undo(); });
+            ASSERT_EQ(childNames(f, "p"), namesOf(children));
+        }
+    }
+}
+
 TEST(SortChildren, AlreadyInOrderIsNoStep)
 {
     StylingFixture f;

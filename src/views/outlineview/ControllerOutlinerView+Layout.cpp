@@ -249,6 +249,9 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
         std::erase(collected, topItem);
         std::sort(collected.begin(), collected.end(),
             [](OutlineItem* a, OutlineItem* b) { return a->compareIndentLevel(b) < 0; });
+        // Changed siblings share their parent: one update for it, as each update reads all its
+        // children (one per changed child cost a reorder of n children n squared steps).
+        collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
         for (auto it = collected.rbegin(); it != collected.rend(); ++it)
             for (OutlineItem* up = *it; up && up != topItem; up = up->parentStored())
                 if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(up))
