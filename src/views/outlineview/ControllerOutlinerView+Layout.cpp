@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace ziv {
 
@@ -246,16 +247,20 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
             collected.push_back(up);
     }
     if (!collected.empty()) {
-        std::erase(collected, topItem);
-        std::sort(collected.begin(), collected.end(),
+        // Each parent and ancestor of a changed item is updated once, the deepest first, so that
+        // every one reads its children's final minima: an update reads all its children, and one
+        // per changed child made a reorder of n children cost n squared steps.
+        std::vector<OutlineItem*> ancestors;
+        std::unordered_set<const OutlineItem*> seen;
+        for (OutlineItem* item : collected)
+            for (OutlineItem* up = item; up && up != topItem && seen.insert(up).second;
+                 up = up->parentStored())
+                ancestors.push_back(up);
+        std::sort(ancestors.begin(), ancestors.end(),
             [](OutlineItem* a, OutlineItem* b) { return a->compareIndentLevel(b) < 0; });
-        // Changed siblings share their parent: one update for it, as each update reads all its
-        // children (one per changed child cost a reorder of n children n squared steps).
-        collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
-        for (auto it = collected.rbegin(); it != collected.rend(); ++it)
-            for (OutlineItem* up = *it; up && up != topItem; up = up->parentStored())
-                if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(up))
-                    cell->updateMinOffsetsToCalculateLayoutOfChildren();
+        for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+            if (OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(*it))
+                cell->updateMinOffsetsToCalculateLayoutOfChildren();
         topCell->updateMinOffsetsToCalculateLayoutOfChildren();
     }
     return topCell->minOutlineOrigin() == noted;
