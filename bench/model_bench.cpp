@@ -4,9 +4,11 @@
 // stylesheets of 100,000 items.
 #include "bench_support.h"
 #include "model/AttributedItem.h"
+#include "model/Document.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/OutlineItem.h"
+#include "model/StoredOutlineNodes.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
@@ -291,8 +293,73 @@ void BM_ApplyCompiledStylesheets(benchmark::State& state)
     }
 }
 
+// The two steps of opening that follow the decoding on one thread: the items the decoding made
+// are registered, then linked as the stored outline nodes say. Ids are random, as stored ids are.
+// The best of five rounds, each on a fresh document.
+void BM_RestoreStoredTree(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        // What a saved document stores: each item's dictionary (link ids and level included) by its
+        // id text, and the outline nodes.
+        Ref<Dictionary> stored;
+        Ref<Array> outline;
+        {
+            std::mt19937_64 random(4242);
+            Document written;
+            Ref<Dictionary> items = Dictionary::create();
+            std::vector<Ref<Array>> path {Array::create()};
+            for (int i = 0; i < count; ++i) {
+                const std::uint64_t id = random() >> 1;
+                const QString key = QString::number(id);
+                items->setObject(
+                    Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})},
+                        {FieldText, Dictionary::create({{KeyValue, key}})}}),
+                    key);
+                Ref<Dictionary> node = Dictionary::create({{QStringLiteral("ID"), Value::unsignedInteger(id)}});
+                Ref<Array> descendants = Array::create();
+                node->setObject(descendants, QStringLiteral("descendants"));
+                if (i > 0)
+                    path.resize(std::uniform_int_distribution<size_t>(2, std::min<size_t>(path.size(), 13))(random));
+                path.back()->addObject(node);
+                path.push_back(descendants);
+            }
+            written.itemsFromItemsDictionary(items, nullptr, true);
+            written.outlinesFromOutlineArray(path[0]);
+            stored = Value(written.outline().itemsDictionary()).deepCopy().toDictionary();
+            outline = Array::create(
+                {Value(Ref<Object>(StoredOutlineNodes::fromNodeDictionaries(*written.outline().outlineArray())))});
+        }
+        double bestRegister = 1e9, bestLink = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            Document document;
+            // As the decoding leaves them: items made of their own copies of the dictionaries.
+            Ref<Dictionary> items = Dictionary::create();
+            stored->forEach([&](const QString& key, const Value& value) {
+                items->setObject(Value(Ref<Object>(document.itemFromStoredDictionary(
+                                     Value(value).deepCopy().toDictionary()))),
+                    key);
+            });
+            auto clock = std::chrono::steady_clock::now();
+            document.itemsFromItemsDictionary(items, nullptr, true);
+            bestRegister = std::min(bestRegister, secondsSince(clock));
+            clock = std::chrono::steady_clock::now();
+            document.outlinesFromOutlineArray(outline);
+            bestLink = std::min(bestLink, secondsSince(clock));
+            if (document.outline().count() != count || document.outline().modifiedItems()->count() != 0)
+                state.SkipWithError("the outline was not read as it was written");
+        }
+        state.counters["register_ns_per_item"] = bestRegister * 1e9 / count;
+        state.counters["link_ns_per_item"] = bestLink * 1e9 / count;
+        std::printf("%d stored items: registered in %.3f s, linked in %.3f s (best of 5)\n", count, bestRegister,
+            bestLink);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_RestoreStoredTree)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyCompiledStylesheets)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StylesheetCacheAndLabels)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OutlineModel)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -33,7 +34,54 @@ struct Document::TreeReading {
         ++linkedCount;
     }
     std::uint64_t* counter = nullptr;
+
+    // The item of every node, looked up before the reading in the order it meets the nodes (null
+    // where none was registered), and how many nodes it has met.
+    std::vector<ItemRecord::IdOrItem> itemsAhead;
+    std::size_t nodesMet = 0;
+    // The item looked up ahead for the node met now, if it still answers for the id: the reading
+    // itself may have registered an item since (one made for a missing item dictionary, or the
+    // top item taking a node's place, which unregisters the node's item). An item still registered
+    // under its id is what the register would answer, since it holds one item per id.
+    OutlineItem* itemFoundAhead(const Outline& outline, std::uint64_t id)
+    {
+        constexpr std::size_t itemsLoadedAhead = 8;
+        if (nodesMet >= itemsAhead.size())
+            return nullptr;
+        if (nodesMet + itemsLoadedAhead < itemsAhead.size())
+            if (const OutlineItem* later = itemsAhead[nodesMet + itemsLoadedAhead].item) {
+                // Its links, its register and its id, which linking it reads and writes.
+                const char* bytes = reinterpret_cast<const char*>(later);
+                for (std::size_t offset = 0; offset < 256; offset += 64)
+                    __builtin_prefetch(bytes + offset);
+            }
+        OutlineItem* item = itemsAhead[nodesMet++].item;
+        return item && outline.isRegistered(item) && item->uniqueIdValue() == id ? item : nullptr;
+    }
 };
+
+namespace {
+
+// The ids of the nodes in the order readNodes meets them: each node, then its attribute nodes,
+// then its descendants. A block of stored nodes already lists its nodes in that order.
+void collectIdsInReadingOrder(const OutlineNodeList& nodes, std::vector<ItemRecord::IdOrItem>& ids)
+{
+    if (nodes.stored) {
+        const std::vector<StoredOutlineNodes::Node>& stored = nodes.stored->nodes();
+        for (std::uint32_t at = nodes.begin; at < nodes.end && at < stored.size(); ++at)
+            ids.push_back({stored[at].id});
+        return;
+    }
+    forEachOutlineNode(nodes, [&](const Value& id, const OutlineNodeList& attributes,
+                                  const OutlineNodeList& descendants) {
+        ids.push_back({id.toUInt64()});
+        collectIdsInReadingOrder(attributes, ids);
+        collectIdsInReadingOrder(descendants, ids);
+        return true;
+    });
+}
+
+} // namespace
 
 Document::Document(DocumentController* controller, ColumnsFactory columnsFactory, ItemFactory itemFactory,
     ItemFactory storedItemFactory)
@@ -96,12 +144,18 @@ void Document::itemsFromItemsDictionary(
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
     _outline->reserveItems(_outline->registeredCount() + items->count());
-    auto make = [&](Value stored) {
+    // The item the package's workers made of a stored value, if they made one.
+    auto madeItem = [](const Value& stored) -> OutlineItem* {
+        return stored.type() == Value::Type::Object
+            ? dynamic_cast<OutlineItem*>(const_cast<Object*>(stored.toObjectPointer()))
+            : nullptr;
+    };
+    auto make = [&](Value stored, OutlineItem* made) {
         // Made while the package was read: it only needs registering.
-        if (Ref<OutlineItem> made = stored.as<OutlineItem>()) {
+        if (made) {
             // The outline it was made beside may have been replaced since (a revert).
             made->setOutline(_outline.get());
-            _outline->addItem(made.get(), false, false);
+            _outline->addItem(made, false, false);
             if (progressionCount)
                 ++*progressionCount;
             return;
@@ -121,10 +175,30 @@ void Document::itemsFromItemsDictionary(
     };
     // A container given up is emptied as the items take their dictionaries, so that its keys and
     // entries make room for the items.
-    if (takeOver)
-        items->takeEach([&](const QString&, Value&& stored) { make(std::move(stored)); });
-    else
-        items->forEach([&](const QString&, const Value& stored) { make(stored); });
+    if (takeOver) {
+        // Each item is registered a few entries after it is taken, its register entry loaded
+        // meanwhile (taken in one order, registered in the same).
+        constexpr std::size_t ahead = 16;
+        struct Taken {
+            Value stored;
+            OutlineItem* made = nullptr;
+        };
+        std::array<Taken, ahead> taken;
+        std::size_t count = 0;
+        items->takeEach([&](const QString&, Value&& stored) {
+            OutlineItem* made = madeItem(stored);
+            if (made)
+                if (const void* slot = _outline->registrationSlotOf(made->uniqueIdValue()))
+                    __builtin_prefetch(slot);
+            Taken& slot = taken[count++ % ahead];
+            if (count > ahead)
+                make(std::move(slot.stored), slot.made);
+            slot = {std::move(stored), made};
+        });
+        for (std::size_t i = count > ahead ? count - ahead : 0; i < count; ++i)
+            make(std::move(taken[i % ahead].stored), taken[i % ahead].made);
+    } else
+        items->forEach([&](const QString&, const Value& stored) { make(stored, madeItem(stored)); });
 }
 
 Ref<OutlineItem> Document::itemFromStoredDictionary(Ref<Dictionary>&& dictionary)
@@ -138,7 +212,9 @@ OutlineItem* Document::itemForNode(TreeReading& reading, const Value& id)
 {
     if (reading.counter)
         ++*reading.counter;
-    OutlineItem* item = _outline->itemWithUniqueID(id);
+    OutlineItem* item = reading.itemFoundAhead(*_outline, id.toUInt64());
+    if (!item)
+        item = _outline->itemWithUniqueID(id);
     if (!item) {
         ADVANCED_LOG("*** item dictionary [%@] is missing.", id);
         Ref<OutlineItem> created = newItem();
@@ -224,6 +300,9 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
 {
     TreeReading reading;
     reading.counter = progressionCount;
+    reading.itemsAhead.reserve(std::size_t(_outline->registeredCount()));
+    collectIdsInReadingOrder(OutlineNodeList::of(outlineArray), reading.itemsAhead);
+    _outline->itemsWithUniqueIDs(reading.itemsAhead);
     readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
     _outline->reconstructSerializedItemsIDs();
     if (reading.linkedCount > 0)

@@ -37,6 +37,11 @@ public:
         }
     }
     bool contains(std::uint64_t id) const { return find(id) != nullptr; }
+    // Where a lookup of the id starts. A table of a million ids misses the cache at nearly every
+    // lookup; a loop that knows its ids a few steps ahead loads their slots early
+    // (__builtin_prefetch) and waits for several misses at once instead of one after another. The
+    // loading is the caller's: GCC drops a call to a function that does nothing but load ahead.
+    const void* slotOf(std::uint64_t id) const { return _slots.empty() ? nullptr : &_slots[home(id)]; }
 
     // The entry of the id, added with the value when absent; the flag tells whether it was added.
     std::pair<std::uint32_t*, bool> emplace(std::uint64_t id, std::uint32_t value)

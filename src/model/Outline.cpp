@@ -71,6 +71,34 @@ OutlineItem* ItemRecord::find(std::uint64_t id) const
     return position ? _order[*position].get() : nullptr;
 }
 
+void ItemRecord::findEach(std::vector<IdOrItem>& entries) const
+{
+    // Three steps a fixed distance apart: the id's table slot is loaded first, then read for the
+    // position and the position's entry loaded, then the entry read. Each entry is replaced only
+    // once both steps ahead of it have read their own ids.
+    constexpr std::size_t ahead = 16;
+    std::uint32_t positions[ahead];
+    constexpr std::uint32_t absent = UINT32_MAX;
+    const std::size_t count = entries.size();
+    for (std::size_t i = 0; i < count + 2 * ahead; ++i) {
+        if (i >= 2 * ahead && i - 2 * ahead < count) {
+            const std::size_t at = i - 2 * ahead;
+            const std::uint32_t position = positions[at % ahead];
+            entries[at].item = position == absent ? nullptr : _order[position].get();
+        }
+        if (i >= ahead && i - ahead < count) {
+            const std::size_t at = i - ahead;
+            const std::uint32_t* position = _index.find(entries[at].id);
+            positions[at % ahead] = position ? *position : absent;
+            if (position)
+                __builtin_prefetch(&_order[*position]);
+        }
+        if (i < count)
+            if (const void* slot = _index.slotOf(entries[i].id))
+                __builtin_prefetch(slot);
+    }
+}
+
 void ItemRecord::clear()
 {
     _order.clear();

@@ -33,6 +33,16 @@ public:
     bool addIfAbsent(OutlineItem* item);
     bool remove(std::uint64_t id);
     OutlineItem* find(std::uint64_t id) const;
+    // find() for each of the ids at once, in place: each entry's id is replaced by the item it
+    // names, or null. The lookups overlap their cache misses (a million of them, one after
+    // another, were most of the time to link an opened outline).
+    union IdOrItem {
+        std::uint64_t id;
+        OutlineItem* item;
+    };
+    void findEach(std::vector<IdOrItem>& entries) const;
+    // Where adding or finding the id starts (see IdTable::slotOf).
+    const void* slotOf(std::uint64_t id) const { return _index.slotOf(id); }
     bool contains(std::uint64_t id) const { return _index.contains(id); }
     // Room for this many entries, so that a register filled from a file does not rehash as it grows.
     void reserve(std::size_t count)
@@ -92,6 +102,14 @@ public:
     qsizetype registeredCount() const { return _itemIdDictionary.count(); }
     OutlineItem* itemWithUniqueID(const Value& uniqueId) const;
     OutlineItem* itemWithUniqueID(std::uint64_t uniqueId) const { return _itemIdDictionary.find(uniqueId); }
+    // itemWithUniqueID for many ids at once (see ItemRecord::findEach).
+    void itemsWithUniqueIDs(std::vector<ItemRecord::IdOrItem>& entries) const
+    {
+        _itemIdDictionary.findEach(entries);
+    }
+    // Where registering an item of this id starts, for a loop adding a million items to load
+    // ahead (see IdTable::slotOf).
+    const void* registrationSlotOf(std::uint64_t uniqueId) const { return _itemIdDictionary.slotOf(uniqueId); }
     OutlineItem* itemWithPointer(const Ref<Dictionary>& pointer) const;
     Ref<Array> outlineArray() const;
 

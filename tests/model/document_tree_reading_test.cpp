@@ -1,10 +1,13 @@
 // Rebuilding a document's tree from stored items and outline nodes, with damaged inputs.
 #include "model/AttributedItem.h"
 #include "model/Document.h"
+#include "model/StoredOutlineNodes.h"
 #include "model_test_support.h"
 #include "platform/values/Array.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -195,4 +198,121 @@ TEST(DocumentTreeReading, ReadingWhatWasSavedReportsNoChanges)
     EXPECT_EQ(read.outline().modifiedItems()->count(), 0);
     EXPECT_TRUE(read.outline().valueChangedItems().empty());
     EXPECT_EQ(Value(read.outline().itemsDictionary()), Value(written.outline().itemsDictionary()));
+}
+
+namespace {
+
+// The nodes as the decoding keeps them: one block of stored nodes for the outermost siblings.
+Ref<Array> storedForm(const Ref<Array>& nodes)
+{
+    return Array::create({Value(Ref<Object>(StoredOutlineNodes::fromNodeDictionaries(*nodes)))});
+}
+
+} // namespace
+
+// Reading looks every node's item up before it links any. A random outline of many more nodes
+// than it looks ahead, in both forms, links as it was written; so do the damaged outlines above in
+// the stored form.
+TEST(DocumentTreeReading, OutlinesInBothFormsLinkAsWritten)
+{
+    std::mt19937_64 random(31);
+    Ref<Dictionary> items = Dictionary::create();
+    const Ref<Array> outline = Array::create();
+    auto listOf = [](const Ref<Dictionary>& owner, const QString& key) {
+        Ref<Array> list = owner->arrayForKey(key);
+        if (!list) {
+            list = Array::create();
+            owner->setObject(list, key);
+        }
+        return list;
+    };
+    std::vector<Ref<Dictionary>> path; // from the top item's node down to the last one read
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint64_t id = random() >> 1;
+        items->setObject(Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})}}),
+            QString::number(id));
+        const Ref<Dictionary> read = node(id);
+        if (path.empty()) {
+            outline->addObject(read);
+        } else if (path.size() > 1 && random() % 10 == 0) {
+            // One item in ten is an attribute item of the last item read.
+            listOf(path.back(), "attributes")->addObject(read);
+            continue;
+        } else {
+            path.resize(std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 8))(random));
+            listOf(path.back(), "descendants")->addObject(read);
+        }
+        path.push_back(read);
+    }
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        Document document;
+        document.itemsFromItemsDictionary(Value(items).deepCopy().toDictionary());
+        document.outlinesFromOutlineArray(stored ? storedForm(outline) : outline);
+        document.outline().updateLevelTable();
+        EXPECT_EQ(validateTree(document.outline()), "");
+        EXPECT_EQ(document.outline().count(), 3000);
+        EXPECT_TRUE(document.outline().outlineArray()->isEqual(*outline));
+    }
+}
+
+// Items found before the reading began no longer stand once the reading has changed the register:
+// the top item the register was given takes the place of the first node's item, which leaves the
+// register, so a second node of that id names the top item; a second node of a missing item names
+// the item made for the first.
+TEST(DocumentTreeReading, NodesReadAfterTheRegisterChangedNameItsCurrentItems)
+{
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        LogCatcher log;
+        Document document;
+        Ref<OutlineItem> top = newItemWithId(100);
+        document.outline().addItem(top.get(), false, false);
+        document.outline().setTopItem(top.get());
+        document.itemsFromItemsDictionary(storedItems({1, 2, 3}));
+        OutlineItem* first = document.outline().itemWithUniqueID(1);
+        const Ref<Array> nodes = Array::create({node(1,
+            Array::create({node(2), node(9), node(1, Array::create({node(3)})), node(9, Array::create({node(4)}))}))});
+        document.outlinesFromOutlineArray(stored ? storedForm(nodes) : nodes);
+        document.outline().updateLevelTable();
+        EXPECT_EQ(validateTree(document.outline(), false), "");
+        EXPECT_EQ(document.outline().topItem(), top.get());
+        EXPECT_EQ(top->uniqueIdValue(), 1u);
+        EXPECT_EQ(document.outline().itemWithUniqueID(1), top.get());
+        EXPECT_FALSE(document.outline().isRegistered(first));
+        EXPECT_EQ(orderedIds(document.outline()), (std::vector<std::uint64_t> {1, 2, 9, 4, 3}));
+        EXPECT_TRUE(log.contains("*** outline node [1] names an item that is already in the outline"));
+        EXPECT_TRUE(log.contains("*** outline node [9] names an item that is already in the outline"));
+    }
+}
+
+// Items the decoding made are registered a few entries after they are taken from the container:
+// every one is registered, in the container's order, whether made or still a dictionary.
+TEST(DocumentTreeReading, ItemsTakenOverAreRegisteredInTheirStoredOrder)
+{
+    for (const std::size_t count : {0, 1, 15, 16, 17, 40}) {
+        SCOPED_TRACE(count);
+        Document document;
+        Ref<Dictionary> items = Dictionary::create();
+        std::vector<std::uint64_t> expected;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t id = 1000 - i * 7;
+            expected.push_back(id);
+            Ref<Dictionary> fields
+                = Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})}});
+            if (i % 3 == 0)
+                items->setObject(fields, QString::number(id));
+            else
+                items->setObject(Value(Ref<Object>(document.itemFromStoredDictionary(std::move(fields)))),
+                    QString::number(id));
+        }
+        std::uint64_t progress = 0;
+        document.itemsFromItemsDictionary(items, &progress, true);
+        EXPECT_EQ(progress, count);
+        EXPECT_TRUE(items->isEmpty());
+        std::vector<std::uint64_t> registered;
+        for (OutlineItem* item : document.outline().registeredItems())
+            registered.push_back(item->uniqueIdValue());
+        EXPECT_EQ(registered, expected);
+    }
 }

@@ -1,13 +1,17 @@
 // The register's flat id table against a standard map, through growth and removals that shift
 // entries back along their probe runs (a few large ids used over and over, and many small ones).
 #include "model/IdTable.h"
+#include "model/Outline.h"
+#include "model_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <unordered_map>
+#include <vector>
 
 using namespace ziv;
+using namespace ziv::test;
 
 TEST(IdTable, AgreesWithAStandardMapThroughAddsAndRemovals)
 {
@@ -49,4 +53,40 @@ TEST(IdTable, AgreesWithAStandardMapThroughAddsAndRemovals)
         EXPECT_TRUE(table.empty());
         EXPECT_FALSE(table.contains(0));
     }
+}
+
+// The register's lookup of many ids at once works a few ids ahead of the one it answers: each
+// answer must be find()'s for the same id, across runs shorter and longer than that distance,
+// with ids absent, repeated and removed (a removed item leaves a hole in the record's order).
+TEST(ItemRecord, FindingManyIdsAtOnceAnswersAsFindingEach)
+{
+    std::mt19937_64 random(7);
+    for (const std::size_t count : {0, 1, 15, 16, 17, 31, 32, 33, 1000}) {
+        SCOPED_TRACE(count);
+        ItemRecord record;
+        std::vector<Ref<OutlineItem>> items;
+        for (std::size_t i = 0; i < 300; ++i) {
+            items.push_back(newItemWithId(1 + random() % 100000));
+            record.add(items.back().get());
+        }
+        for (std::size_t i = 0; i < items.size(); i += 3)
+            record.remove(items[i]->uniqueIdValue());
+        std::vector<ItemRecord::IdOrItem> entries;
+        std::vector<std::uint64_t> ids;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint64_t id = random() % 4 == 0 ? random() : items[random() % items.size()]->uniqueIdValue();
+            ids.push_back(id);
+            entries.push_back({id});
+        }
+        record.findEach(entries);
+        ASSERT_EQ(entries.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(entries[i].item, record.find(ids[i])) << i;
+    }
+    // An empty record answers null throughout.
+    ItemRecord empty;
+    std::vector<ItemRecord::IdOrItem> entries(40, ItemRecord::IdOrItem {5});
+    for (auto& e : entries) e.item = empty.find(e.id);
+    for (const ItemRecord::IdOrItem& entry : entries)
+        EXPECT_EQ(entry.item, nullptr);
 }
