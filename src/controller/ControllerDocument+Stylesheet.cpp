@@ -542,6 +542,73 @@ Ref<Dictionary> ownStylesheetEntry(OutlineItem* item, const QString& field)
     return entry;
 }
 
+// Rule lists with one rule merged in, each distinct list merged once: the items a rule is given
+// to mostly hold equal lists, and a merge of its own for each of them made new rules for every
+// item, which its compiled stylesheet then compared in full. Items with equal lists take the same
+// new rules (rules are replaced, never changed in place), each in a list of its own.
+class RuleMerges {
+public:
+    // Merges `adjusted`, the item's copy of `rule` (modifyRuleForItemItself may have taken its
+    // value off), into the set's entry for the field, as addRuleForIdentifierToStylesheet does.
+    void merge(const Ref<Dictionary>& rule, const Ref<Dictionary>& adjusted, const QString& field,
+        const Ref<Dictionary>& set)
+    {
+        const Ref<Dictionary> entry = set->dictionaryForKey(field);
+        if (!entry) {
+            addRuleForIdentifierToStylesheet(adjusted, field, set);
+            return;
+        }
+        const Ref<Array> before = entry->arrayForKey(kStylesheetKey);
+        // The adjusted copy is the rule itself or the rule without its value.
+        const bool keptValue = adjusted->containsKey(kValue);
+        std::vector<Merged>& found = _merged[{rule.get(), keptValue ? 1 : 0}];
+        for (size_t n = 0; n < found.size(); ++n) {
+            Merged& candidate = found[(_lastHit + n) % found.size()];
+            if (candidate.field != field || !sameRules(candidate.before, before))
+                continue;
+            _lastHit = (_lastHit + n) % found.size();
+            if (candidate.after)
+                entry->setObject(Value(candidate.after->mutableCopy()), kStylesheetKey);
+            else
+                entry->removeObjectForKey(kStylesheetKey);
+            return;
+        }
+        // The entry's list is changed in place: the one it had is kept as a copy.
+        const Ref<Array> kept = before ? before->mutableCopy() : Ref<Array>();
+        addRuleForIdentifierToStylesheet(adjusted, field, set);
+        if (found.size() >= MaximumKept)
+            return;
+        const Ref<Array> after = entry->arrayForKey(kStylesheetKey);
+        found.push_back({field, kept, after ? after->mutableCopy() : Ref<Array>()});
+    }
+
+private:
+    // Past this many lists for one rule, the others are merged on their own: lists all different
+    // would otherwise each be compared with every one kept.
+    static constexpr size_t MaximumKept = 8;
+
+    struct Merged {
+        QString field;
+        Ref<Array> before; // null: no list
+        Ref<Array> after; // null: the merge left none
+    };
+
+    static bool sameRules(const Ref<Array>& a, const Ref<Array>& b)
+    {
+        if (!a || !b)
+            return !a && !b;
+        if (a->count() != b->count())
+            return false;
+        for (qsizetype i = 0; i < a->count(); ++i)
+            if (!equalAsStored(a->objectAtIndex(i), b->objectAtIndex(i)))
+                return false;
+        return true;
+    }
+
+    std::map<std::pair<const Dictionary*, int>, std::vector<Merged>> _merged;
+    size_t _lastHit = 0;
+};
+
 // Whether a rule that is in one of two rule lists of a field of an item and not in the other
 // reaches a level below the item's own (rule levels count from the item). Attribute items take
 // their rules from the owner's parent, and other items' cascades hold the sets as they were when
@@ -728,6 +795,7 @@ bool ControllerDocument::changeStyleSheetRules(
     FieldRecord fieldRecord;
     fieldRecord.reserve(targets.size());
     const Ref<Dictionary>& record = fieldRecord.record;
+    RuleMerges merges;
     for (const Ref<Dictionary>& request : requestList)
         for (const Target& target : targets) {
             const Ref<Dictionary> rule = ruleFor(target, request);
@@ -745,7 +813,7 @@ bool ControllerDocument::changeStyleSheetRules(
                 if (rule && !rule->isEmpty()) {
                     Ref<Dictionary> adjusted = rule->mutableCopy();
                     modifyRuleForItemItself(adjusted, target.item, field);
-                    addRuleForIdentifierToStylesheet(adjusted, field, set);
+                    merges.merge(rule, adjusted, field, set);
                 }
             }
             fieldRecord.store(target.item, field);

@@ -6,6 +6,7 @@
 #include "style_extras_fixture.h"
 
 #include "stylesheet/CompiledStylesheet.h"
+#include "stylesheet/ItemStylesheets.h"
 
 #include <optional>
 #include <random>
@@ -44,7 +45,7 @@ Ref<Array> requestsFor(const Ref<Dictionary>& rule, const QString& field)
 
 // root and 70 items at most five levels deep, up to three pairs of clones sharing stylesheets, a
 // border on the texts of about a third, a line below on about a quarter (some of them bordered
-// too) and family colours on a few; settled, with no undo.
+// too), family colours on a few and a family colour label on a few; settled, with no undo.
 class RandomOutline {
 public:
     explicit RandomOutline(unsigned seed)
@@ -78,6 +79,7 @@ public:
         Ref<Array> bordered = Array::create();
         Ref<Array> underlined = Array::create();
         Ref<Array> coloured = Array::create();
+        Ref<Array> labelled = Array::create();
         for (const std::string& name : names) {
             if (random() % 3 == 0)
                 bordered->addObject(f.pointer(name, FieldText));
@@ -85,6 +87,8 @@ public:
                 underlined->addObject(f.pointer(name, FieldText));
             if (random() % 10 == 0)
                 coloured->addObject(f.pointer(name, FieldText));
+            if (random() % 8 == 0)
+                labelled->addObject(f.pointer(name, FieldText));
         }
         f.userEvent([&] {
             f.controller->changeStyleSheetRules(
@@ -102,6 +106,9 @@ public:
                                                                 Color::colorWithCalibratedRed(0, 1, 0, 1)),
                                                     FieldText),
                 coloured, nullptr);
+            // The items below these take the label of their own level as inherited.
+            f.controller->changeStyleSheetRules(
+                requestsFor(makeRule(QStringLiteral("color-label"), 0, 999, 3), FieldText), labelled, nullptr);
         });
         f.settle();
         for (const std::string& name : names)
@@ -191,10 +198,11 @@ std::vector<QString> textRulesOf(ControllerFixture& f)
 
 // Runs the command on the selected items of a random outline within one user event. `expected`
 // gives, before the command, the text rules an item is to have after it (nil for none), or
-// nothing where it keeps its own. Then checks the outline after the command, after undo and
-// after redo.
+// nothing where it keeps its own; `holder` is the item the command merges the rules for: the
+// item, or for a clone sharing stylesheets the first selected member of its group. Then checks
+// the outline after the command, after undo and after redo.
 void expectRulesMergedThroughUndoAndRedo(unsigned seed, const std::function<void(RandomOutline&)>& command,
-    const std::function<std::optional<Value>(ControllerItem*, bool selected)>& expected)
+    const std::function<std::optional<Value>(ControllerItem*, bool selected, ControllerItem* holder)>& expected)
 {
     RandomOutline outline(seed);
     ControllerFixture& f = outline.f;
@@ -207,17 +215,40 @@ void expectRulesMergedThroughUndoAndRedo(unsigned seed, const std::function<void
             if (static_cast<ControllerItem*>(clone)->cloneStylesheets())
                 selected.insert(static_cast<ControllerItem*>(clone));
     }
+    std::set<ControllerItem*> targets;
+    for (const std::string& name : outline.selected)
+        targets.insert(f[name]);
+    auto holderOf = [&](ControllerItem* item) {
+        for (OutlineItem* member : f.document->outline().items()) {
+            auto* candidate = static_cast<ControllerItem*>(member);
+            if (!targets.count(candidate))
+                continue;
+            if (candidate == item)
+                return item;
+            if (item->isClone() && item->cloneStylesheets() && candidate->cloneStylesheets())
+                for (CloneItem* clone : item->cloneItems())
+                    if (static_cast<ControllerItem*>(clone) == candidate)
+                        return candidate;
+        }
+        return item;
+    };
     std::vector<QString> rulesAfter;
     for (OutlineItem* outlineItem : f.document->outline().items()) {
         auto* item = static_cast<ControllerItem*>(outlineItem);
-        const std::optional<Value> rules = expected(item, selected.count(item) > 0);
+        const std::optional<Value> rules = expected(item, selected.count(item) > 0, holderOf(item));
         rulesAfter.push_back(
             (rules ? *rules : item->objectForKeyDirectly(KeyStylesheet, FieldText)).description());
     }
     const Value contentBefore = storedContent(f);
     f.userEvent([&] { command(outline); });
     ASSERT_TRUE(f.owner.undo.canUndo()) << "the command changed nothing";
-    EXPECT_EQ(textRulesOf(f), rulesAfter) << "seed " << seed;
+    const std::vector<QString> rulesNow = textRulesOf(f);
+    ASSERT_EQ(rulesNow.size(), rulesAfter.size());
+    for (size_t i = 0; i < rulesNow.size(); ++i) {
+        auto* item = static_cast<ControllerItem*>(f.document->outline().items()[i]);
+        EXPECT_EQ(rulesNow[i], rulesAfter[i]) << "item " << i << (selected.count(item) ? ", selected" : "")
+                                               << (item->isClone() ? ", a clone" : "") << ", seed " << seed;
+    }
     const Value contentAfter = storedContent(f);
     for (const char* step : {"after the command", "after undo", "after redo"}) {
         if (std::string(step) == "after undo") {
@@ -249,6 +280,9 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
         {"a border merged into the stored box",
             makeRule(QStringLiteral("border"), 0, 0,
                 boxOf({"bottom", "left"}, lineOf(QStringLiteral("solid"), 2)))},
+        // Given where no ancestor's rule gives it already, taken off (its value dropped) where one
+        // does: the same rule and the same old rules merge to different rules item by item.
+        {"a colour label some items inherit", makeRule(QStringLiteral("color-label"), 0, 0, 3)},
     };
     for (const Case& c : cases)
         for (unsigned seed : {1u, 2u, 3u}) {
@@ -262,7 +296,7 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
                     outline.f.controller->changeStyleSheetRules(
                         requestsFor(c.rule, FieldText), pointers, nullptr);
                 },
-                [&c](ControllerItem* item, bool selected) -> std::optional<Value> {
+                [&c](ControllerItem* item, bool selected, ControllerItem* holder) -> std::optional<Value> {
                     if (!selected)
                         return std::nullopt;
                     Ref<Dictionary> set = Dictionary::create();
@@ -271,7 +305,9 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
                     if (!rules.isNil())
                         entry->setObject(rules.deepCopy(), KeyStylesheet);
                     set->setObject(entry, FieldText);
-                    addRuleForIdentifierToStylesheet(c.rule->mutableCopy(), FieldText, set);
+                    const Ref<Dictionary> adjusted = c.rule->mutableCopy();
+                    modifyRuleForItemItself(adjusted, holder, FieldText);
+                    addRuleForIdentifierToStylesheet(adjusted, FieldText, set);
                     return entry->objectForKey(KeyStylesheet);
                 });
         }
@@ -287,7 +323,7 @@ TEST(StyleRulesOnManyItems, ABorderStyleGivenToAllSelectedFieldsReachesEachBorde
                 outline.f.controller->changeBorderAttribute(
                     QStringLiteral("style"), QStringLiteral("double"));
             },
-            [](ControllerItem* item, bool selected) -> std::optional<Value> {
+            [](ControllerItem* item, bool selected, ControllerItem*) -> std::optional<Value> {
                 const Ref<Array> rules = item->objectForKeyDirectly(KeyStylesheet, FieldText).toArray();
                 if (!selected || !rules)
                     return std::nullopt;
