@@ -233,7 +233,6 @@ TEST(CopyRecordsArchive, RecordsACallerHoldsAreNeverGivenAway)
     Ref<Array> nodes = Array::create();
     f["a1"]->recursiveItemArrayForCopy(*nodes, f["a1"], true, true, true);
     const Ref<Dictionary> parent = f["a"]->pointerDictionary();
-    const Ref<Dictionary> a1 = f.pointer("a1");
     f.owner.undo.disableUndoRegistration();
     f.controller->deleteMultipleItems(Array::create({f.pointer("a1")}));
     f.owner.undo.enableUndoRegistration();
@@ -246,8 +245,9 @@ TEST(CopyRecordsArchive, RecordsACallerHoldsAreNeverGivenAway)
         EXPECT_TRUE(f.controller->insertMultipleItems(records));
         f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
     });
-    ControllerItem* restored = f.controller->itemWithPointer(a1);
-    ASSERT_TRUE(restored);
+    // Restored as the first child of its parent.
+    auto* restored = static_cast<ControllerItem*>(f["a"]->child());
+    ASSERT_TRUE(restored && !restored->isDeleted());
     restored->setObjectDirectly(AttributedString::create(QStringLiteral("changed")), KeyValue, FieldText);
     restored->setObjectDirectly(true, KeyBookmark, FieldItem);
     EXPECT_EQ(archivedDataWithRootObject(Value(nodes)), held);
