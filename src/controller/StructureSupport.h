@@ -31,6 +31,10 @@ inline const QString kRecordPositionAttribute = QStringLiteral("position attribu
 inline const QString kRecordDestination = QStringLiteral("destination");
 inline const QString kRecordMode = QStringLiteral("mode");
 
+// Whether undoing a deletion gives the deletion's records to the items it restores (as it does)
+// or copies them as it copies any others; tests compare the two.
+void setDeletionRecordsGiven(bool given);
+
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;
 using ziv::kShowAttributes;

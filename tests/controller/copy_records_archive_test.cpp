@@ -1,10 +1,12 @@
 // Copying archives the copy records item by item: the bytes must be those of the record array
 // archived whole, for outlines with children, attribute items, clones inside and outside the
 // copy, shared stylesheets, coloured texts and dates, and the copy must fail alike where the
-// archive cannot hold the outline's depth.
+// archive cannot hold the outline's depth. Undoing a deletion gives the deletion's records to
+// the items it restores: they come back as a copy of the records would bring them back.
 #include "pasteboard_support.h"
 #include "styling_fixture.h"
 
+#include "controller/StructureSupport.h"
 #include "model/CloneItem.h"
 #include "model/StyledItem.h"
 #include "platform/text/Color.h"
@@ -147,6 +149,151 @@ TEST(CopyRecordsArchive, AnOutlineDeeperThanTheArchiveHoldsFailsAlike)
     const BothRoutes within = archiveBothWays({f["d1200"]});
     EXPECT_FALSE(within.whole.isEmpty());
     EXPECT_EQ(within.streamed, within.whole);
+}
+
+
+// The items of the document, deep and in their own order of keys, by id, with the tree's shape.
+QByteArray documentBytes(ControllerFixture& f, const std::vector<std::uint64_t>& only = {})
+{
+    const DocumentSnapshot snapshot = DocumentSnapshot::of(f);
+    Ref<Dictionary> items = snapshot.items;
+    if (!only.empty()) {
+        items = Dictionary::create();
+        for (std::uint64_t id : only)
+            items->setObject(snapshot.items->objectForKey(QString::number(id)), QString::number(id));
+    }
+    return QByteArray::fromStdString(snapshot.shape) + archivedDataWithRootObject(Value(items));
+}
+
+void deleteInOneEvent(ControllerFixture& f, const std::vector<ControllerItem*>& items)
+{
+    Ref<Array> pointers = Array::create();
+    for (ControllerItem* item : items)
+        pointers->addObject(item->pointerDictionary());
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        f.controller->deleteMultipleItems(pointers);
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+}
+
+// Restores the copying route whatever a test leaves.
+struct DeletionRecordsGivenScope {
+    ~DeletionRecordsGivenScope() { structure_support::setDeletionRecordsGiven(true); }
+};
+
+// The records given to the restored items bring back what their copy brings back, byte for byte,
+// and again after each redo: runs of siblings, gaps, a clone and its original, attribute items,
+// items sharing a compiled stylesheet, coloured texts with notes.
+TEST(CopyRecordsArchive, AnUndoneDeletionRestoresWhatACopyOfItsRecordsWould)
+{
+    const DeletionRecordsGivenScope restore;
+    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
+    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
+    auto attribute = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["a1"]->attribute()); };
+    const std::pair<const char*, Pick> cases[] = {
+        {"a family", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }},
+        {"children of two parents", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a11"], f["a21"]}; }},
+        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }},
+        {"a clone and its original", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], clone(f)}; }},
+        {"the clone alone", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {clone(f)}; }},
+        {"with a gap", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a2"], f["c"]}; }},
+        {"an attribute item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {attribute(f)}; }},
+    };
+    for (const auto& [name, pick] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        deleteInOneEvent(f, pick(f));
+        const QByteArray deleted = documentBytes(f);
+        std::vector<QByteArray> restored;
+        for (const bool given : {true, false, true, false}) {
+            SCOPED_TRACE(given ? "given" : "copied");
+            structure_support::setDeletionRecordsGiven(given);
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+            restored.push_back(documentBytes(f));
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(documentBytes(f), deleted);
+        }
+        EXPECT_EQ(restored[0], restored[1]);
+        EXPECT_EQ(restored[2], restored[3]);
+        EXPECT_EQ(restored[1], restored[2]);
+    }
+}
+
+// Records a caller hands over stay the caller's: only a deletion's own undo gives its records
+// away, and the items made from others own copies.
+TEST(CopyRecordsArchive, RecordsACallerHoldsAreNeverGivenAway)
+{
+    PasteboardFixture f;
+    buildTrickyOutline(f);
+    Ref<Array> nodes = Array::create();
+    f["a1"]->recursiveItemArrayForCopy(*nodes, f["a1"], true, true, true);
+    const Ref<Dictionary> parent = f["a"]->pointerDictionary();
+    f.owner.undo.disableUndoRegistration();
+    f.controller->deleteMultipleItems(Array::create({f.pointer("a1")}));
+    f.owner.undo.enableUndoRegistration();
+    const QByteArray held = archivedDataWithRootObject(Value(nodes));
+
+    const Ref<Array> records = Array::create({Value(Dictionary::create({{QStringLiteral("item"), nodes},
+        {QStringLiteral("parent"), parent}}))});
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        EXPECT_TRUE(f.controller->insertMultipleItems(records));
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    // Restored as the first child of its parent.
+    auto* restored = static_cast<ControllerItem*>(f["a"]->child());
+    ASSERT_TRUE(restored && !restored->isDeleted());
+    restored->setObjectDirectly(AttributedString::create(QStringLiteral("changed")), KeyValue, FieldText);
+    restored->setObjectDirectly(true, KeyBookmark, FieldItem);
+    EXPECT_EQ(archivedDataWithRootObject(Value(nodes)), held);
+}
+
+// A step whose later part cannot be placed is rolled back after the records of its earlier part
+// were given to the items it restored; once the place is back, undoing it again restores both
+// deleted items as they were.
+TEST(CopyRecordsArchive, AStepRolledBackAfterGivingItsRecordsRestoresThemLater)
+{
+    const DeletionRecordsGivenScope restore;
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "given" : "copied");
+        structure_support::setDeletionRecordsGiven(given);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const std::vector<std::uint64_t> ids {f["a11"]->uniqueIdValue(), f["a21"]->uniqueIdValue()};
+        const Ref<Dictionary> a11 = f.pointer("a11");
+        const QByteArray before = documentBytes(f, ids);
+        // Replayed in reverse: a11 is restored first, then a21 finds no a2.
+        f.userEvent([&] {
+            f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            f.controller->deleteMultipleItems(Array::create({f.pointer("a21")}));
+            f.controller->deleteMultipleItems(Array::create({f.pointer("a11")}));
+            f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        });
+        Ref<Array> a2 = Array::create();
+        f["a2"]->recursiveItemArrayForCopy(*a2, f["a2"], true, true, true);
+        f.owner.undo.disableUndoRegistration();
+        f.controller->deleteMultipleItems(Array::create({f.pointer("a2")}));
+        f.owner.undo.enableUndoRegistration();
+
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_FALSE(f.controller->itemWithPointer(a11));
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+        ASSERT_TRUE(f.owner.undo.canUndo());
+
+        f.owner.undo.disableUndoRegistration();
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        f.controller->pasteItemsFromArray(a2, f["a1"], 1);
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        f.owner.undo.enableUndoRegistration();
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(documentBytes(f, ids), before);
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
 }
 
 } // namespace
