@@ -39,6 +39,47 @@ Ref<Array> rulesOf(const Ref<Dictionary>& rule)
     return rules;
 }
 
+// Numbers drawn from a fixed seed, so that a failing order can be replayed.
+struct SeededDraws {
+    std::uint64_t seed;
+    int operator()(int range)
+    {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return int((seed >> 33) % std::uint64_t(range));
+    }
+};
+
+std::string sortedNames(StylingFixture& f, const std::vector<OutlineItem*>& items)
+{
+    std::string names;
+    for (OutlineItem* item : items)
+        for (const auto& [name, named] : f.byName)
+            if (named == item)
+                names += (names.empty() ? "" : " ") + name;
+    return names;
+}
+
+std::string childNames(StylingFixture& f, const std::string& parent);
+
+// Sorts the children of "p" (the parent of "c1") by the rules and checks the order against a
+// stable sort by the pairwise comparison, then undoes it; answers the names in the sorted order.
+std::string sortAsPairwiseThenUndo(
+    StylingFixture& f, const std::vector<OutlineItem*>& children, const Ref<Array>& rules)
+{
+    std::vector<OutlineItem*> expected = children;
+    std::stable_sort(expected.begin(), expected.end(),
+        [&](OutlineItem* a, OutlineItem* b) { return compareFieldValue(a, b, rules) < 0; });
+    EXPECT_NE(sortedNames(f, expected), sortedNames(f, children)) << "the fixture is already in order";
+    f.select({"c1"});
+    bool sorted = false;
+    f.userEvent([&] { sorted = f.controller->sortChildrenOfSelectedItems(1, rules, false); });
+    EXPECT_TRUE(sorted);
+    EXPECT_EQ(childNames(f, "p"), sortedNames(f, expected));
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(childNames(f, "p"), sortedNames(f, children));
+    return sortedNames(f, expected);
+}
+
 std::string childNames(StylingFixture& f, const std::string& parent)
 {
     // The displayed links follow the new order only once the view rebuilds its rows.
@@ -240,11 +281,7 @@ TEST(SortChildren, RuleChainOrdersAsThePairwiseComparison)
     const QString column = addColumnOfKind(f, Number);
     const char* const texts[] = {"apple", "Apple", "pear", "Pear", "fig", "b"};
     const char* const numbers[] = {"", "1", "2", "10", "2.0", "-3"};
-    std::uint64_t seed = 7;
-    auto next = [&seed](int range) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return int((seed >> 33) % std::uint64_t(range));
-    };
+    SeededDraws next {7};
     std::vector<OutlineItem*> children;
     for (int i = 1; i <= Count; ++i) {
         OutlineItem* child = f["c" + std::to_string(i)];
@@ -262,28 +299,9 @@ TEST(SortChildren, RuleChainOrdersAsThePairwiseComparison)
     rules->addObject(sortRule(column, QStringLiteral("text"), false));
     rules->addObject(sortRule(FieldText, QStringLiteral("text"), true));
 
-    std::vector<OutlineItem*> expected = children;
-    std::stable_sort(expected.begin(), expected.end(),
-        [&](OutlineItem* a, OutlineItem* b) { return compareFieldValue(a, b, rules) < 0; });
-    auto namesOf = [&](const std::vector<OutlineItem*>& items) {
-        std::string names;
-        for (OutlineItem* item : items)
-            for (const auto& [name, named] : f.byName)
-                if (named == item)
-                    names += (names.empty() ? "" : " ") + name;
-        return names;
-    };
-    ASSERT_NE(namesOf(expected), namesOf(children));
-
-    f.select({"c1"});
-    bool sorted = false;
-    f.userEvent([&] { sorted = f.controller->sortChildrenOfSelectedItems(1, rules, false); });
-    ASSERT_TRUE(sorted);
-    EXPECT_EQ(childNames(f, "p"), namesOf(expected));
-    f.userEvent([&] { f.owner.undo.undo(); });
-    EXPECT_EQ(childNames(f, "p"), namesOf(children));
+    const std::string expected = sortAsPairwiseThenUndo(f, children, rules);
     f.userEvent([&] { f.owner.undo.redo(); });
-    EXPECT_EQ(childNames(f, "p"), namesOf(expected));
+    EXPECT_EQ(childNames(f, "p"), expected);
 }
 
 // A group sorted by one rule on a field every child reads as text takes a packed path of its own;
@@ -304,11 +322,7 @@ TEST(SortChildren, OneRuleOrdersAsThePairwiseComparisonOnEveryPath)
         QStringLiteral("Zebra"), QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("\U0001F34E fruit"),
         QStringLiteral("\uFB01g"), QStringLiteral("fig")};
     constexpr int TextCount = int(std::size(texts));
-    std::uint64_t seed = 11;
-    auto next = [&seed](int range) {
-        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-        return int((seed >> 33) % std::uint64_t(range));
-    };
+    SeededDraws next {11};
     std::vector<OutlineItem*> children;
     for (int i = 1; i <= Count; ++i) {
         OutlineItem* child = f["c" + std::to_string(i)];
@@ -333,29 +347,12 @@ TEST(SortChildren, OneRuleOrdersAsThePairwiseComparisonOnEveryPath)
         {"text column read as numbers", textColumn, "numerical value"},
         {"number column", numberColumn, "text"},
     };
-    auto namesOf = [&](const std::vector<OutlineItem*>& items) {
-        std::string names;
-        for (OutlineItem* item : items)
-            for (const auto& [name, named] : f.byName)
-                if (named == item)
-                    names += (names.empty() ? "" : " ") + name;
-        return names;
-    };
     for (const Case& c : cases) {
         for (bool descending : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (descending ? " descending" : " ascending"));
-            const Ref<Array> rules = rulesOf(sortRule(c.field, QString::fromLatin1(c.type), descending));
-            std::vector<OutlineItem*> expected = children;
-            std::stable_sort(expected.begin(), expected.end(),
-                [&](OutlineItem* a, OutlineItem* b) { return compareFieldValue(a, b, rules) < 0; });
-            ASSERT_NE(namesOf(expected), namesOf(children));
-            f.select({"c1"});
-            bool sorted = false;
-            f.userEvent([&] { sorted = f.controller->sortChildrenOfSelectedItems(1, rules, false); });
-            ASSERT_TRUE(sorted);
-            EXPECT_EQ(childNames(f, "p"), namesOf(expected));
-            f.userEvent([&] { f.owner.undo.undo(); });
-            ASSERT_EQ(childNames(f, "p"), namesOf(children));
+            sortAsPairwiseThenUndo(f, children, rulesOf(sortRule(c.field, QString::fromLatin1(c.type), descending)));
+            if (::testing::Test::HasFailure())
+                return;
         }
     }
 }
