@@ -95,7 +95,7 @@ TEST(FileWrapperLazyReading, OneReaderGetsEveryByteOfFilesReadInPieces)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("package"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    constexpr qsizetype piece = qsizetype(8) << 20;
+    constexpr qsizetype piece = qsizetype(2) << 20;
     const std::vector<qsizetype> sizes {0, 1, 2 * piece - 1, 2 * piece, 3 * piece + 12345};
     std::vector<QByteArray> written;
     for (size_t i = 0; i < sizes.size(); ++i) {

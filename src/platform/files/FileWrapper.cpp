@@ -166,7 +166,9 @@ const QByteArray& FileWrapper::regularFileContents() const
 
 namespace {
 
-constexpr qint64 kBytesPerReadPiece = qint64(8) << 20;
+// A 2 MB page each: a package of a hundred thousand items (about 15 MB of items) is already read
+// by every core, where one thread faulting in and filling its pages took a tenth of the opening.
+constexpr qint64 kBytesPerReadPiece = qint64(2) << 20;
 
 // A large file read in pieces side by side: filling the pages that receive it (and faulting them
 // in) took one thread longer than decoding the file on all of them. Answers false, with nothing
