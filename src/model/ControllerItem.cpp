@@ -228,6 +228,10 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         Frame& frame = frames.back();
         ControllerItem* item = asController(frame.item);
         if (frame.phase == 0) {
+            // The next sibling is fetched while this item's flags are read: a long chain of
+            // siblings is otherwise a wait at every item.
+            if (OutlineItem* next = frame.item->lower())
+                __builtin_prefetch(next);
             if (item && item->isShownFor(showInvisibleItems)) {
                 item->_isShown = true;
                 item->_visibleSerialNumber = int(array.size());
@@ -331,8 +335,12 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     while (start < array.size() && underItem(array[start], this) == Under::AttributeChain)
         ++start;
     size_t end = start;
-    while (end < array.size() && underItem(array[end], this) == Under::Children)
+    // A family can be hundreds of thousands of rows, anywhere in memory: rows are fetched ahead.
+    while (end < array.size() && underItem(array[end], this) == Under::Children) {
+        if (end + 16 < array.size())
+            __builtin_prefetch(array[end + 16], 1);
         ++end;
+    }
     // The rows that go are the only items under the children still marked shown: the others
     // were marked when they went out of the list.
     for (size_t i = start; i < end; ++i) {

@@ -381,6 +381,16 @@ TEST(OutlineViewLayout, ExpansionSplicesGiveTheLayoutOfAFullPass)
             [](ViewFixture& f) {
                 EXPECT_LT(f.view->outlineMinWidth(), OutlineViewItemCell::cellOf(f["1.a.x"])->minWidthOfOutline());
             }},
+        // Two of the three widest rows go at once, then the third: the table of widths must
+        // have lost both of the first.
+        {"collapse the parents of the widest rows one after the other",
+            [](ViewFixture& f) { setExpanded(f, {"6"}, false); }, handle({"1.a"}, false), true,
+            [](ViewFixture& f) {
+                const float widest = OutlineViewItemCell::cellOf(f["1.b.z"])->minWidthOfOutline();
+                EXPECT_EQ(f.view->outlineMinWidth(), widest);
+                f.window.setExpansionState(false, {f["1.b"]});
+                EXPECT_LT(f.view->outlineMinWidth(), widest);
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

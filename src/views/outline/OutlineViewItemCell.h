@@ -258,6 +258,7 @@ public:
         __builtin_prefetch(&_itemFrame, 1);
         __builtin_prefetch(&_descendantsFrame, 1);
     }
+    void prefetchWidth() const { __builtin_prefetch(&_minWidthOfOutline); }
     // The row and its descendants frame moved down (up for a negative distance), as stored:
     // the view uses it to bring lagging rows up to date.
     void moveRowBy(double dy)

@@ -34,6 +34,75 @@ const QString FitToPageWidth = QStringLiteral("document.fit_to_page_width");
 constexpr double UnstackedY = -5000;
 // The height of a row no row was measured for yet.
 constexpr double DefaultRowEstimate = 18;
+
+// The rows of an expanded or collapsed family lie anywhere in memory: each item is fetched some
+// rows ahead of its turn and its cell a few rows later, so that a family of hundreds of
+// thousands of rows does not wait at every row.
+template<class Each> void forEachRowCell(ControllerItem* const* rows, size_t n, Each&& each)
+{
+    constexpr size_t ItemsAhead = 16;
+    constexpr size_t CellsAhead = 8;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + ItemsAhead < n)
+            __builtin_prefetch(rows[i + ItemsAhead]);
+        if (i + CellsAhead < n)
+            if (const OutlineViewItemCell* ahead = rows[i + CellsAhead]->outlineViewCell())
+                ahead->prefetchWidth();
+        if (OutlineViewItemCell* cell = ControllerOutlinerView::cellOf(rows[i]))
+            each(cell);
+    }
+}
+
+// Counts or uncounts rows against the widest rows, a run of equal widths at once: siblings
+// mostly share one width, and each change of the table is a search of it. Uncounting a width
+// the table has fewer rows of than go (or none) makes finish() answer false, as one row at a
+// time would: the widths must then be counted again.
+class RowWidthRun {
+public:
+    explicit RowWidthRun(std::map<float, size_t>& widths)
+        : _widths(widths)
+    {
+    }
+    ~RowWidthRun() { finish(); }
+    void count(float width) { add(width, 1); }
+    void uncount(float width) { add(width, -1); }
+    bool finish()
+    {
+        flush();
+        return _whole;
+    }
+
+private:
+    void add(float width, int sign)
+    {
+        if (_rows != 0 && (width != _width || sign != _sign))
+            flush();
+        _width = width;
+        _sign = sign;
+        ++_rows;
+    }
+    void flush()
+    {
+        if (_rows == 0)
+            return;
+        if (_sign > 0) {
+            _widths[_width] += _rows;
+        } else if (const auto counted = _widths.find(_width); counted == _widths.end()) {
+            _whole = false;
+        } else if (counted->second <= _rows) {
+            _whole = _whole && counted->second == _rows;
+            _widths.erase(counted);
+        } else {
+            counted->second -= _rows;
+        }
+        _rows = 0;
+    }
+    std::map<float, size_t>& _widths;
+    float _width = 0;
+    int _sign = 1;
+    size_t _rows = 0;
+    bool _whole = true;
+};
 } // namespace
 
 bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
@@ -516,12 +585,12 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     // The rows a splice brought: measured again when they come into view (they may have
     // changed while hidden), and counted against the widest rows.
     auto noteInsertedRows = [&](const ControllerItem::DisplayedSplice& splice) {
-        for (size_t i = splice.start; i < splice.start + splice.inserted; ++i) {
-            _measuredLayout.erase(displayed[i]);
-            if (OutlineViewItemCell* cell = cellOf(displayed[i])) {
-                countRowWidth(cell->minWidthOfOutline());
-            }
-        }
+        if (!_measuredLayout.empty())
+            for (size_t i = splice.start; i < splice.start + splice.inserted; ++i)
+                _measuredLayout.erase(displayed[i]);
+        RowWidthRun run(_rowWidths);
+        forEachRowCell(displayed.data() + splice.start, splice.inserted,
+            [&](OutlineViewItemCell* cell) { run.count(cell->minWidthOfOutline()); });
     };
     const double average = averageRowHeight();
     auto stackRow = [&](ControllerItem* row, double y) {
@@ -580,6 +649,11 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         double y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
         // The rows between the item and its children's (its attribute rows) may have lagged.
         for (size_t i = index; i < after; ++i) {
+            if (i + 16 < after)
+                __builtin_prefetch(displayed[i + 16], 1);
+            if (i + 8 < after)
+                if (const OutlineViewItemCell* ahead = displayed[i + 8]->outlineViewCell())
+                    ahead->prefetchRow();
             displayed[i]->setVisibleSerialNumber(int(i));
             y += stackRow(displayed[i], y);
         }
@@ -614,9 +688,12 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         }
     }
     bool recount = false;
-    for (ControllerItem* item : removed)
-        if (OutlineViewItemCell* cell = cellOf(item); cell && !uncountRowWidth(cell->minWidthOfOutline()))
-            recount = true;
+    {
+        RowWidthRun run(_rowWidths);
+        forEachRowCell(removed.data(), removed.size(),
+            [&](OutlineViewItemCell* cell) { run.uncount(cell->minWidthOfOutline()); });
+        recount = !run.finish();
+    }
     const double documentBottom = bottomOfLastRow();
     // Only the widest rows bound the document's width: when the last of them went or a wider
     // one came, the document's width follows, and a pass lays out the panes if theirs change.
