@@ -96,6 +96,21 @@ Ref<Dictionary> copyOfItemEntries(const Dictionary& item)
     return copy;
 }
 
+// Field names and keys of one item mostly share their characters with the names they are compared
+// with (the item's own key texts, copied into lists): the same characters answer at once.
+bool sameName(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+qsizetype placeOfName(const QStringList& names, const QString& name)
+{
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].constData() == name.constData() && names[i].size() == name.size())
+            return i;
+    return names.indexOf(name);
+}
+
 // An item's entries as its item dictionary lists them, read without turning an item kept in its
 // flat form into dictionaries: field by field in the dictionary's order, each field's entries in
 // theirs. Comparing two of them entry by entry answers as equalAsStored on the two dictionaries,
@@ -128,7 +143,7 @@ struct ItemEntries {
         bool grouped = true;
         const bool dictionaries
             = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
-                  const qsizetype place = fields.indexOf(field);
+                  const qsizetype place = placeOfName(fields, field);
                   if (place < 0) {
                       unnamed = true;
                       return false;
@@ -188,7 +203,8 @@ struct ItemEntries {
         for (size_t i = aBegin, j = bBegin; i < aEnd; ++i, ++j) {
             const Entry& x = a.entries[i];
             const Entry& y = b.entries[j];
-            if (a.fields[x.place] != b.fields[y.place] || x.key != y.key || !equalAsStored(x.value, y.value))
+            if (!sameName(a.fields[x.place], b.fields[y.place]) || !sameName(x.key, y.key)
+                || !equalAsStored(x.value, y.value))
                 return false;
         }
         return true;
@@ -1242,9 +1258,9 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         }
         if (whole)
             collected = items();
-        std::unordered_set<OutlineItem*> seen;
+        PointerSet seen(collected.size());
         for (OutlineItem* item : collected)
-            if (seen.insert(item).second)
+            if (seen.insert(item))
                 affected.push_back(static_cast<ControllerItem*>(item));
     }
     if (_outliner_document)
@@ -1427,9 +1443,11 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     }
     // The families of the roots compile again with the restored rules, parents before children.
     {
-        std::unordered_set<ControllerItem*> seen(restored.begin(), restored.end());
+        PointerSet seen(restored.size() + family.size());
+        for (ControllerItem* item : restored)
+            seen.insert(item);
         for (OutlineItem* member : family)
-            if (seen.insert(static_cast<ControllerItem*>(member)).second) {
+            if (seen.insert(static_cast<ControllerItem*>(member))) {
                 restored.push_back(static_cast<ControllerItem*>(member));
                 register_.addModifiedItem(member);
             }
