@@ -1535,10 +1535,13 @@ void stableSortBySerialNumber(std::vector<ControllerItem*>& items)
     numbered.reserve(items.size());
     for (ControllerItem* item : items)
         numbered.emplace_back(item->serialNumber(), item);
-    std::stable_sort(numbered.begin(), numbered.end(),
-        [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
-            return a.first < b.first;
-        });
+    const auto bySerial = [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
+        return a.first < b.first;
+    };
+    // The items of a whole outline or family mostly come in outline order already.
+    if (std::is_sorted(numbered.begin(), numbered.end(), bySerial))
+        return;
+    std::stable_sort(numbered.begin(), numbered.end(), bySerial);
     for (size_t i = 0; i < items.size(); ++i)
         items[i] = numbered[i].second;
 }

@@ -223,6 +223,66 @@ TEST(ChangedItemStatistics, NumberedSiblingsFollowAnItemAddedRemovedAndRestored)
     }
 }
 
+// A reordering of numbered siblings renumbers every sibling below an item that kept its place
+// and its number, since the ones around it moved: each order, its undo and its redo leave every
+// label as labelling the whole outline again gives it.
+TEST(ChangedItemStatistics, NumberedSiblingsFollowAReordering)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> order; // the new order of c1..c7, as their numbers
+    };
+    const Case cases[] = {
+        {"reversed, the middle one kept", {7, 6, 5, 4, 3, 2, 1}},
+        {"the first kept", {1, 3, 2, 5, 4, 7, 6}},
+        {"two kept apart", {2, 1, 3, 5, 4, 6, 7}},
+        {"the last kept", {3, 1, 2, 6, 4, 5, 7}},
+        {"none kept", {2, 3, 4, 5, 6, 7, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        f.child("root", "P");
+        f.children("P", "c", 7);
+        f.child("root", "Q");
+        f.children("Q", "d", 2);
+        f.settle();
+        f.select({"P", "Q"});
+        f.userEvent([&] { f.controller->setNumberingStyle(3); });
+        f.owner.undo.removeAllActions();
+        f.owner.layout.labelsItems = true;
+        auto labels = [&] {
+            std::vector<std::pair<QString, int>> result;
+            for (OutlineItem* item : f.document->outline().items()) {
+                auto* styled = static_cast<StyledItem*>(item);
+                result.emplace_back(styled->labelString(), styled->headingNumber());
+            }
+            return result;
+        };
+        auto relabelled = [&] {
+            f.owner.layout.recursiveUpdateLabelSizeWithNumber(f.root, 0, QString(), true);
+            return labels();
+        };
+        relabelled();
+        Ref<Array> from = Array::create();
+        Ref<Array> to = Array::create();
+        for (int i = 1; i <= 7; ++i) {
+            from->addObject(f.pointer("c" + std::to_string(i)));
+            to->addObject(f.pointer("c" + std::to_string(c.order[size_t(i - 1)])));
+        }
+        f.userEvent([&] { f.controller->orderMultipleItemsFrom(from, to); });
+        ASSERT_EQ(static_cast<StyledItem*>(f["P"]->child())->headingNumber(), 1);
+        auto now = labels();
+        EXPECT_EQ(now, relabelled()) << "after the reordering";
+        f.userEvent([&] { f.owner.undo.undo(); });
+        now = labels();
+        EXPECT_EQ(now, relabelled()) << "after undo";
+        f.userEvent([&] { f.owner.undo.redo(); });
+        now = labels();
+        EXPECT_EQ(now, relabelled()) << "after redo";
+    }
+}
+
 } // namespace ziv::test
 
 namespace ziv::test {
