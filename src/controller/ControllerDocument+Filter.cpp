@@ -3,6 +3,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/PointerSet.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -61,12 +62,12 @@ Ref<Dictionary> filterWithCondition(const QString& condition, const QString& tit
 std::vector<ControllerItem*> itemsToRecheck(Outline& outline)
 {
     std::vector<ControllerItem*> items;
-    std::unordered_set<OutlineItem*> seen;
+    PointerSet seen;
     for (const Ref<OutlineItem>& item : outline.addedItems())
-        if (seen.insert(item.get()).second)
+        if (seen.insert(item.get()))
             items.push_back(static_cast<ControllerItem*>(item.get()));
     for (OutlineItem* item : outline.valueChangedItems())
-        if (seen.insert(item).second)
+        if (seen.insert(item))
             items.push_back(static_cast<ControllerItem*>(item));
     for (OutlineItem* item : outline.removedItemsParents())
         items.push_back(static_cast<ControllerItem*>(item));

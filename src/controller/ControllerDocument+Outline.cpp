@@ -3,6 +3,7 @@
 #include "controller/ControllerDocument.h"
 #include "controller/ControllerInternal.h"
 #include "controller/FamilyStatistics.h"
+#include "controller/PointerSet.h"
 #include "controller/ProgressSteps.h"
 
 #include "model/ControllerItem.h"
@@ -67,7 +68,22 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
             if (OutlineItem* parent = item->parentStored())
                 parents.push_back(parent);
         }
-    recountFamiliesInOnePass(recounted);
+    // When most of the outline changed (a command on every child of a large outline), one walk
+    // recounts it all: the families' own walk and then every parent summing its children again
+    // read each changed item twice. The items that did not change count as they did, so the
+    // sums are the same; the parents' check states, which read no count, are settled first.
+    // The walk reaches no attribute item nor anything below one: a family there is recounted
+    // on its own as before.
+    const bool wholeOutline = top && register_.itemWithUniqueID(top->uniqueIdValue()) == top
+        && recounted.size() > 4096 && qsizetype(recounted.size()) * 2 >= register_.count()
+        && std::all_of(recounted.begin(), recounted.end(), [top](const ControllerItem* item) {
+               const OutlineItem* up = item;
+               while (up->parentStored() && !up->attributeParentStored())
+                   up = up->parentStored();
+               return up == top;
+           });
+    if (!wholeOutline)
+        recountFamiliesInOnePass(recounted);
     if (_outliner_document && topmost.size() > 999)
         _outliner_document->setProgressRate(0.7);
     for (OutlineItem* parent : register_.removedItemsParents())
@@ -81,12 +97,16 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
     for (size_t i = 0; i < chain.size(); ++i) {
         auto* item = static_cast<ControllerItem*>(chain[i]);
         applyParentRule(item);
-        item->updateStatisticsForFamily();
+        if (!wholeOutline)
+            item->updateStatisticsForFamily();
         parentProgress.at(i);
     }
     if (top) {
         applyParentRule(top);
-        top->updateStatisticsForFamily();
+        if (wholeOutline)
+            top->recursiveUpdateStatisticsFromItem(top);
+        else
+            top->updateStatisticsForFamily();
     }
     if (!records->isEmpty())
         registerUndo([this, records] { setCheckedForUndoWithPointers(records); });
@@ -231,25 +251,25 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
     if (top && std::find(topmost.begin(), topmost.end(), top) != topmost.end()) {
         layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
     } else {
-        std::unordered_set<std::uint64_t> handled;
-        handled.reserve(items.size());
-        std::unordered_set<const OutlineItem*> listed;
-        listed.reserve(items.size());
-        listed.insert(items.begin(), items.end());
+        // By address: an item is one object of the outline, and reading each one's id cost a
+        // look-up in its fields.
+        PointerSet handled(items.size());
+        PointerSet listed(items.size());
+        for (ControllerItem* item : items)
+            listed.insert(item);
         for (ControllerItem* item : topmost) {
             OutlineItem* parent = item->parentStored();
             const QString prefix = parent ? static_cast<StyledItem*>(parent)->labelString() : QString();
             bool numberKept = false;
             for (OutlineItem* sibling = item; sibling; sibling = sibling->lower()) {
-                const std::uint64_t id = sibling->uniqueIdValue();
-                if (handled.count(id))
+                if (handled.contains(sibling))
                     break;
                 // A sibling is numbered from the one above it. Past an unchanged item whose number
                 // stayed, the numbers below are those they were given last time: an item that
                 // came, went or moved is on the list, with its neighbours or its parent.
-                if (numberKept && !listed.count(sibling->upper()))
+                if (numberKept && !listed.contains(sibling->upper()))
                     break;
-                handled.insert(id);
+                handled.insert(sibling);
                 const auto* previous = static_cast<StyledItem*>(sibling->upper());
                 const int numberBefore = static_cast<StyledItem*>(sibling)->headingNumber();
                 layout->recursiveUpdateLabelSizeWithNumber(
@@ -265,10 +285,10 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
         if (OutlineItem* up = item->parentStored() ? item->parentStored() : item->attributeParentStored())
             parents.push_back(up);
     }
-    std::unordered_set<const OutlineItem*> seenParents;
+    PointerSet seenParents;
     std::vector<ControllerItem*> collected;
     for (OutlineItem* parentItem : parents) {
-        if (!seenParents.insert(parentItem).second || (!parentItem->child() && !parentItem->attribute()))
+        if (!seenParents.insert(parentItem) || (!parentItem->child() && !parentItem->attribute()))
             continue;
         auto* parent = static_cast<ControllerItem*>(parentItem);
         const float label = layout->maxLabelWidth(parent);
@@ -293,10 +313,10 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
             || layout->maxCheckboxWidthForAttributes(parent) != attributeCheckbox)
             parent->recursiveCollectDisplayedItemsArray(collected, parent, showInvisible);
     }
-    std::unordered_set<const ControllerItem*> seen;
+    PointerSet seen(collected.size());
     std::vector<OutlineItem*> shown;
     for (ControllerItem* item : collected)
-        if (item->isShown() && seen.insert(item).second)
+        if (item->isShown() && seen.insert(item))
             shown.push_back(item);
     if (shown.empty())
         return false;

@@ -2,6 +2,7 @@
 // from it, the marks that selected runs of text leave in the item texts, and the queries that
 // turn the selection into lists of items.
 #include "controller/ControllerDocument.h"
+#include "controller/PointerSet.h"
 #include "controller/SelectionEntries.h"
 
 #include "model/Columns.h"
@@ -504,11 +505,11 @@ std::vector<ControllerItem*> ControllerDocument::removeRedundantEntriesFrom(cons
         return {top};
     std::vector<ControllerItem*> result;
     result.reserve(items.size());
-    std::unordered_set<const ControllerItem*> seen;
+    PointerSet seen(items.size());
     // The last occurrence of a repeated item is the one kept, as the platform's helper does;
     // the order is replaced by document order below anyway.
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (*it && seen.insert(*it).second)
+        if (*it && seen.insert(*it))
             result.push_back(*it);
     std::reverse(result.begin(), result.end());
     if (result.size() < 2)

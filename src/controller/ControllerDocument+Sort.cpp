@@ -4,6 +4,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/PointerSet.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -432,16 +433,16 @@ bool reorderChainsAtOnce(
         size_t end;
     };
     std::vector<Run> runs;
-    std::unordered_set<OutlineItem*> owners;
+    PointerSet owners;
     for (size_t i = 0; i < from.size();) {
         OutlineItem* owner = ownerOf(from[i]);
-        if (!owner || !owners.insert(owner).second)
+        if (!owner || !owners.insert(owner))
             return false;
         if (auto* clone = dynamic_cast<CloneItem*>(owner); clone && clone->isClone())
             return false;
         size_t end = i;
-        std::unordered_set<OutlineItem*> run;
-        while (end < from.size() && ownerOf(from[end]) == owner && run.insert(from[end]).second)
+        PointerSet run;
+        while (end < from.size() && ownerOf(from[end]) == owner && run.insert(from[end]))
             ++end;
         for (size_t k = i; k < end; ++k)
             if (!run.erase(to[k]))
@@ -452,7 +453,7 @@ bool reorderChainsAtOnce(
     std::vector<std::vector<OutlineItem*>> orders;
     orders.reserve(runs.size());
     for (const Run& run : runs) {
-        std::unordered_map<OutlineItem*, OutlineItem*> replacement;
+        PointerMap<OutlineItem*> replacement(run.end - run.begin);
         for (size_t k = run.begin; k < run.end; ++k)
             replacement[from[k]] = to[k];
         std::vector<OutlineItem*> order;
@@ -460,9 +461,9 @@ bool reorderChainsAtOnce(
         const bool attributes = !from[run.begin]->parentStored();
         for (OutlineItem* item = attributes ? run.owner->attribute() : run.owner->child(); item;
              item = item->lower()) {
-            const auto found = replacement.find(item);
-            replaced += found != replacement.end() ? 1 : 0;
-            order.push_back(found == replacement.end() ? item : found->second);
+            OutlineItem* const* found = replacement.find(item);
+            replaced += found ? 1 : 0;
+            order.push_back(found ? *found : item);
         }
         // An item of the run that is not on its owner's chain: the outline is not as the pairs say.
         if (replaced != run.end - run.begin)

@@ -2,6 +2,7 @@
 // formats the rules reach, and the undo steps that put the field dictionaries back.
 #include "controller/ControllerDocument.h"
 #include "controller/ControllerInternal.h"
+#include "controller/PointerSet.h"
 #include "controller/ProgressSteps.h"
 #include "controller/StructureSupport.h"
 
@@ -95,6 +96,21 @@ Ref<Dictionary> copyOfItemEntries(const Dictionary& item)
     return copy;
 }
 
+// Field names and keys of one item mostly share their characters with the names they are compared
+// with (the item's own key texts, copied into lists): the same characters answer at once.
+bool sameName(const QString& a, const QString& b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+qsizetype placeOfName(const QStringList& names, const QString& name)
+{
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (names[i].constData() == name.constData() && names[i].size() == name.size())
+            return i;
+    return names.indexOf(name);
+}
+
 // An item's entries as its item dictionary lists them, read without turning an item kept in its
 // flat form into dictionaries: field by field in the dictionary's order, each field's entries in
 // theirs. Comparing two of them entry by entry answers as equalAsStored on the two dictionaries,
@@ -127,7 +143,7 @@ struct ItemEntries {
         bool grouped = true;
         const bool dictionaries
             = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
-                  const qsizetype place = fields.indexOf(field);
+                  const qsizetype place = placeOfName(fields, field);
                   if (place < 0) {
                       unnamed = true;
                       return false;
@@ -187,7 +203,8 @@ struct ItemEntries {
         for (size_t i = aBegin, j = bBegin; i < aEnd; ++i, ++j) {
             const Entry& x = a.entries[i];
             const Entry& y = b.entries[j];
-            if (a.fields[x.place] != b.fields[y.place] || x.key != y.key || !equalAsStored(x.value, y.value))
+            if (!sameName(a.fields[x.place], b.fields[y.place]) || !sameName(x.key, y.key)
+                || !equalAsStored(x.value, y.value))
                 return false;
         }
         return true;
@@ -300,7 +317,8 @@ public:
     {
         _placeOf.reserve(affected.size());
         for (size_t i = 0; i < affected.size(); ++i)
-            _placeOf.emplace(affected[i], i);
+            if (auto [place, added] = _placeOf.tryEmplace(affected[i]); added)
+                *place = i;
     }
 
     // Reads the item now and keeps its entries whatever happens to it.
@@ -379,8 +397,8 @@ private:
 
     std::int64_t* slotOf(ControllerItem* item)
     {
-        const auto found = _placeOf.find(item);
-        return found == _placeOf.end() ? nullptr : &_slots[found->second];
+        const size_t* place = _placeOf.find(item);
+        return place ? &_slots[*place] : nullptr;
     }
     std::int64_t keepEntries(ItemEntries&& entries)
     {
@@ -388,7 +406,7 @@ private:
         return std::int64_t(_kept.size() - 1);
     }
 
-    std::unordered_map<const ControllerItem*, size_t> _placeOf;
+    PointerMap<size_t> _placeOf;
     // Per place: Untouched (read again when reached), an index into _kept, or FirstChanged less
     // an index into _changed.
     std::vector<std::int64_t> _slots;
@@ -448,30 +466,28 @@ public:
     // The same under a key of the caller's (keyOf(item) when null).
     Ref<Dictionary> entryOf(OutlineItem* item, const QString& key)
     {
-        auto [found, added] = _entries.try_emplace(item);
-        if (added) {
-            found->second = recordEntry(item, key.isNull() ? keyOf(item) : key, *record);
-            _order.push_back(item);
-        }
-        return found->second;
+        auto [found, added] = _entries.tryEmplace(item);
+        if (added)
+            *found = recordEntry(item, key.isNull() ? keyOf(item) : key, *record);
+        return *found;
     }
     // Room for this many items: a record of every selected item grew and rehashed many times.
     void reserve(size_t count)
     {
         _entries.reserve(count);
-        _order.reserve(count);
         record->reserve(qsizetype(count));
     }
     // The items in the order they were first recorded, with their entries.
     template<class F> void forEachEntry(F&& f) const
     {
-        for (OutlineItem* item : _order)
-            f(item, _entries.at(item));
+        const std::vector<const void*>& items = _entries.keys();
+        const std::vector<Ref<Dictionary>>& entries = _entries.values();
+        for (size_t i = 0; i < items.size(); ++i)
+            f(static_cast<OutlineItem*>(const_cast<void*>(items[i])), entries[i]);
     }
 
 private:
-    std::unordered_map<OutlineItem*, Ref<Dictionary>> _entries;
-    std::vector<OutlineItem*> _order;
+    PointerMap<Ref<Dictionary>> _entries;
 };
 
 // Turns the snapshots of a finished operation into the entries it replaced, field by field, each
@@ -789,7 +805,7 @@ bool ControllerDocument::changeStyleSheetRules(
     // Building the new sets, each item's once however many requests reach it.
     const bool wholeSet = stylesheets && !stylesheets->isEmpty();
     // Keyed by item: an item stands for its id text, which keys the record.
-    std::unordered_map<ControllerItem*, Ref<Dictionary>> newSets;
+    PointerMap<Ref<Dictionary>> newSets;
     // Tables of every selected item are made with room for them all: growing them cost much.
     newSets.reserve(targets.size());
     FieldRecord fieldRecord;
@@ -801,8 +817,8 @@ bool ControllerDocument::changeStyleSheetRules(
             const Ref<Dictionary> rule = ruleFor(target, request);
             const QString field = fieldFor(target, request);
             if (wholeSet) {
-                if (!newSets.count(target.item))
-                    newSets.emplace(target.item, Value(stylesheets).deepCopy().toDictionary());
+                if (auto [set, added] = newSets.tryEmplace(target.item); added)
+                    *set = Value(stylesheets).deepCopy().toDictionary();
             } else {
                 Ref<Dictionary>& set = newSets[target.item];
                 if (!set)
@@ -830,12 +846,11 @@ bool ControllerDocument::changeStyleSheetRules(
     Outline& register_ = outline();
     std::vector<OutlineItem*> changed;
     // Targets come in document order: one inside a subtree already collected adds nothing.
-    std::unordered_set<OutlineItem*> inChanged;
-    inChanged.reserve(targets.size());
+    PointerSet inChanged(targets.size());
     // Items entered without their families: a later request for the family still collects it.
-    std::unordered_set<OutlineItem*> withoutFamily;
+    PointerSet withoutFamily;
     auto collectFamily = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
-        if (inChanged.count(item) && !withoutFamily.erase(item))
+        if (inChanged.contains(item) && !withoutFamily.erase(item))
             return;
         const size_t from = changed.size();
         item->recursiveCollectFamilyIDsInArray(changed, item);
@@ -844,7 +859,7 @@ bool ControllerDocument::changeStyleSheetRules(
     };
     // The item and its attribute items, which the format application below reaches at its level.
     auto collectItem = [&changed, &inChanged, &withoutFamily](OutlineItem* item) {
-        if (!inChanged.insert(item).second)
+        if (!inChanged.insert(item))
             return;
         changed.push_back(item);
         withoutFamily.insert(item);
@@ -854,20 +869,19 @@ bool ControllerDocument::changeStyleSheetRules(
         while (!pending.empty()) {
             OutlineItem* attribute = pending.back();
             pending.pop_back();
-            if (inChanged.insert(attribute).second)
+            if (inChanged.insert(attribute))
                 changed.push_back(attribute);
             for (OutlineItem* nested = attribute->attribute(); nested; nested = nested->lower())
                 pending.push_back(nested);
         }
     };
     ControllerItem* const top = rootItem();
-    std::unordered_set<ControllerItem*> written;
-    written.reserve(targets.size());
+    PointerSet written(targets.size());
     std::vector<std::pair<QString, Ref<Array>>> before;
     for (const Target& target : targets) {
-        if (!written.insert(target.item).second)
+        if (!written.insert(target.item))
             continue;
-        const Ref<Dictionary> set = newSets.at(target.item);
+        const Ref<Dictionary> set = *newSets.find(target.item);
         // Only the set's fields change: the rules of the others are the same before and after.
         before.clear();
         if (!wholeSet)
@@ -892,7 +906,7 @@ bool ControllerDocument::changeStyleSheetRules(
         else
             collectItem(target.item);
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
-            if (!written.insert(member).second)
+            if (!written.insert(member))
                 continue;
             for (const QString& field : set->allKeys())
                 fieldRecord.store(member, field);
@@ -904,10 +918,9 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<ControllerItem*> recompiled;
     recompiled.reserve(changed.size());
     {
-        std::unordered_set<OutlineItem*> seen;
-        seen.reserve(changed.size());
+        PointerSet seen(changed.size());
         for (OutlineItem* item : changed)
-            if (seen.insert(item).second)
+            if (seen.insert(item))
                 recompiled.push_back(static_cast<ControllerItem*>(item));
     }
     stableSortBySerialNumber(recompiled);
@@ -923,10 +936,9 @@ bool ControllerDocument::changeStyleSheetRules(
     std::vector<ControllerItem*> applied;
     // The items each format of each field was applied to: an item that several targets reach
     // (a target in another's family, a clone) gets it once.
-    std::map<std::pair<QString, QString>, std::unordered_set<const ControllerItem*>> handled;
-    auto apply = [&](ControllerItem* member, const QString& field, const QString& format,
-                     std::unordered_set<const ControllerItem*>& done) {
-        if (!done.insert(member).second)
+    std::map<std::pair<QString, QString>, PointerSet> handled;
+    auto apply = [&](ControllerItem* member, const QString& field, const QString& format, PointerSet& done) {
+        if (!done.insert(member))
             return;
         fieldRecord.store(member, field);
         applied.push_back(member);
@@ -944,7 +956,7 @@ bool ControllerDocument::changeStyleSheetRules(
     for (const Target& target : targets) {
         // A target already reached from another is gone through all the same: its clones' families
         // may lie outside the other's.
-        if (!newSets.count(target.item))
+        if (!newSets.contains(target.item))
             continue;
         for (const Ref<Dictionary>& request : requestList) {
             const Ref<Dictionary> rule = ruleFor(target, request);
@@ -955,7 +967,7 @@ bool ControllerDocument::changeStyleSheetRules(
             const int from = int(rule->objectForKey(kLevelFrom).toInt64());
             const int to = int(rule->objectForKey(kLevelTo).toInt64());
             const bool forAttribute = rule->objectForKey(kRuleForAttribute).toBool();
-            std::unordered_set<const ControllerItem*>& done = handled[{field, format}];
+            PointerSet& done = handled[{field, format}];
             done.reserve(targets.size());
             // Attribute items are compiled from the ordinary rules too: both kinds in the range
             // get the format applied again, or they would keep the look of the old rules. The
@@ -1246,9 +1258,9 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         }
         if (whole)
             collected = items();
-        std::unordered_set<OutlineItem*> seen;
+        PointerSet seen(collected.size());
         for (OutlineItem* item : collected)
-            if (seen.insert(item).second)
+            if (seen.insert(item))
                 affected.push_back(static_cast<ControllerItem*>(item));
     }
     if (_outliner_document)
@@ -1431,9 +1443,11 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     }
     // The families of the roots compile again with the restored rules, parents before children.
     {
-        std::unordered_set<ControllerItem*> seen(restored.begin(), restored.end());
+        PointerSet seen(restored.size() + family.size());
+        for (ControllerItem* item : restored)
+            seen.insert(item);
         for (OutlineItem* member : family)
-            if (seen.insert(static_cast<ControllerItem*>(member)).second) {
+            if (seen.insert(static_cast<ControllerItem*>(member))) {
                 restored.push_back(static_cast<ControllerItem*>(member));
                 register_.addModifiedItem(member);
             }
@@ -1521,10 +1535,13 @@ void stableSortBySerialNumber(std::vector<ControllerItem*>& items)
     numbered.reserve(items.size());
     for (ControllerItem* item : items)
         numbered.emplace_back(item->serialNumber(), item);
-    std::stable_sort(numbered.begin(), numbered.end(),
-        [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
-            return a.first < b.first;
-        });
+    const auto bySerial = [](const std::pair<int, ControllerItem*>& a, const std::pair<int, ControllerItem*>& b) {
+        return a.first < b.first;
+    };
+    // The items of a whole outline or family mostly come in outline order already.
+    if (std::is_sorted(numbered.begin(), numbered.end(), bySerial))
+        return;
+    std::stable_sort(numbered.begin(), numbered.end(), bySerial);
     for (size_t i = 0; i < items.size(); ++i)
         items[i] = numbered[i].second;
 }

@@ -223,6 +223,66 @@ TEST(ChangedItemStatistics, NumberedSiblingsFollowAnItemAddedRemovedAndRestored)
     }
 }
 
+// A reordering of numbered siblings renumbers every sibling below an item that kept its place
+// and its number, since the ones around it moved: each order, its undo and its redo leave every
+// label as labelling the whole outline again gives it.
+TEST(ChangedItemStatistics, NumberedSiblingsFollowAReordering)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> order; // the new order of c1..c7, as their numbers
+    };
+    const Case cases[] = {
+        {"reversed, the middle one kept", {7, 6, 5, 4, 3, 2, 1}},
+        {"the first kept", {1, 3, 2, 5, 4, 7, 6}},
+        {"two kept apart", {2, 1, 3, 5, 4, 6, 7}},
+        {"the last kept", {3, 1, 2, 6, 4, 5, 7}},
+        {"none kept", {2, 3, 4, 5, 6, 7, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        f.child("root", "P");
+        f.children("P", "c", 7);
+        f.child("root", "Q");
+        f.children("Q", "d", 2);
+        f.settle();
+        f.select({"P", "Q"});
+        f.userEvent([&] { f.controller->setNumberingStyle(3); });
+        f.owner.undo.removeAllActions();
+        f.owner.layout.labelsItems = true;
+        auto labels = [&] {
+            std::vector<std::pair<QString, int>> result;
+            for (OutlineItem* item : f.document->outline().items()) {
+                auto* styled = static_cast<StyledItem*>(item);
+                result.emplace_back(styled->labelString(), styled->headingNumber());
+            }
+            return result;
+        };
+        auto relabelled = [&] {
+            f.owner.layout.recursiveUpdateLabelSizeWithNumber(f.root, 0, QString(), true);
+            return labels();
+        };
+        relabelled();
+        Ref<Array> from = Array::create();
+        Ref<Array> to = Array::create();
+        for (int i = 1; i <= 7; ++i) {
+            from->addObject(f.pointer("c" + std::to_string(i)));
+            to->addObject(f.pointer("c" + std::to_string(c.order[size_t(i - 1)])));
+        }
+        f.userEvent([&] { f.controller->orderMultipleItemsFrom(from, to); });
+        ASSERT_EQ(static_cast<StyledItem*>(f["P"]->child())->headingNumber(), 1);
+        auto now = labels();
+        EXPECT_EQ(now, relabelled()) << "after the reordering";
+        f.userEvent([&] { f.owner.undo.undo(); });
+        now = labels();
+        EXPECT_EQ(now, relabelled()) << "after undo";
+        f.userEvent([&] { f.owner.undo.redo(); });
+        now = labels();
+        EXPECT_EQ(now, relabelled()) << "after redo";
+    }
+}
+
 } // namespace ziv::test
 
 namespace ziv::test {
@@ -296,6 +356,98 @@ TEST(ChangedItemStatistics, AnEditPassesItsDifferenceUpAsSummingTheChildrenWould
         for (const std::string& each : names)
             ASSERT_EQ(checked(passed, each.c_str()), checked(summed, each.c_str())) << "undo " << i << " " << each;
     }
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+// A change to most of a large outline is recounted in one walk over it: every count, and every
+// parent's check state, is what recounting the changed families one by one gives, and undo takes
+// the same checks back.
+TEST(ChangedItemStatistics, MostOfTheOutlineChangedCountsAsFamilyByFamily)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
+    const char* const words[] = {"", "one", "two words", "a few more words here", "x"};
+    ControllerFixture whole, families;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> changedNames(3);
+    std::mt19937 random(3);
+    // Three parents with checkboxes, of 1,800 children each (a few with children of their own);
+    // the second parent's children all get checked, so that it follows them.
+    for (int p = 0; p < 3; ++p) {
+        const std::string parent = "P" + std::to_string(p);
+        for (ControllerFixture* f : {&whole, &families}) {
+            f->child("root", parent);
+            (*f)[parent]->setHasCheckbox(true);
+            (*f)[parent]->setObjectDirectly(false, KeyCheck, FieldItem);
+        }
+        for (int i = 0; i < 1800; ++i) {
+            const std::string name = parent + "-" + std::to_string(i);
+            const bool box = p == 1 || random() % 3 == 0, check = random() % 2 == 0, invisible = random() % 9 == 0;
+            const bool grandchild = random() % 50 == 0;
+            for (ControllerFixture* f : {&whole, &families}) {
+                ControllerItem* item = f->child(parent, name);
+                if (box) {
+                    item->setHasCheckbox(true);
+                    item->setObjectDirectly(check, KeyCheck, FieldItem);
+                }
+                if (invisible)
+                    item->setInvisible(true);
+                if (grandchild)
+                    f->child(name, name + ".1");
+            }
+            names.push_back(name);
+            changedNames[size_t(p)].push_back(name);
+        }
+    }
+    for (ControllerFixture* f : {&whole, &families})
+        f->root->recursiveUpdateStatisticsFromItem(f->root);
+    for (const std::string& name : names) {
+        const QString written = QString::fromLatin1(words[random() % 5]);
+        const int kind = int(random() % 3);
+        for (ControllerFixture* f : {&whole, &families}) {
+            ControllerItem* item = (*f)[name];
+            if (name[1] == '1')
+                item->setChecked(true);
+            else if (kind == 2 && item->hasCheckbox())
+                item->setChecked(!item->boolForKey(KeyCheck, FieldItem));
+            const QString& field = kind == 1 ? FieldComment : FieldText;
+            item->setObject(text(written.toLatin1().constData()), KeyValue, field);
+            item->setStatisticsObject(Value(), StatCharacterCount, field);
+            item->setStatisticsObject(Value(), StatWordCount, field);
+        }
+    }
+    whole.userEvent([&] {
+        std::vector<ControllerItem*> changed;
+        for (const std::string& name : names)
+            changed.push_back(whole[name]);
+        whole.controller->updateStatisticsForChangedItems(changed);
+    });
+    families.userEvent([&] {
+        // Fewer than half of the items at a time: each family on its own.
+        for (const std::vector<std::string>& group : changedNames) {
+            std::vector<ControllerItem*> changed;
+            for (const std::string& name : group)
+                changed.push_back(families[name]);
+            families.controller->updateStatisticsForChangedItems(changed);
+        }
+    });
+    ASSERT_TRUE(checked(whole, "P1")) << "the parent whose children are all checked follows them";
+    for (const auto& [name, expected] : families.byName) {
+        for (const QString& field : fields)
+            for (const QString& key : keys)
+                ASSERT_EQ(whole[name]->statisticsObjectForKey(key, field), expected->statisticsObjectForKey(key, field))
+                    << name << " " << qPrintable(key) << " " << qPrintable(field);
+        ASSERT_EQ(checked(whole, name.c_str()), checked(families, name.c_str())) << name;
+    }
+    whole.owner.undo.undo();
+    families.owner.undo.undo();
+    for (const char* parent : {"P0", "P1", "P2"})
+        EXPECT_EQ(checked(whole, parent), checked(families, parent)) << parent << " after undo";
+    EXPECT_FALSE(checked(whole, "P1"));
 }
 
 } // namespace ziv::test
