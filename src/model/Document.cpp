@@ -4,6 +4,7 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/StoredOutlineNodes.h"
+#include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
@@ -205,6 +206,29 @@ Ref<OutlineItem> Document::itemFromStoredDictionary(Ref<Dictionary>&& dictionary
 {
     Ref<OutlineItem> item = _storedItemFactory ? _storedItemFactory(*this) : _itemFactory(*this);
     item->configureWithOwnDictionary(std::move(dictionary));
+    return item;
+}
+
+Ref<OutlineItem> Document::itemFromStoredEntries(std::vector<ArchiveFieldEntry>& entries)
+{
+    // What canMakeItemAhead asks of a dictionary, and nothing that the configuring of the item
+    // classes would take out of it: those items are made of their dictionaries.
+    bool numbered = false;
+    for (const ArchiveFieldEntry& entry : entries) {
+        if (entry.field == KeyStyleSheetArrayCache || entry.field == KeyCloneOriginalItem
+            || entry.field == KeyCloneDescendantInfo)
+            return {};
+        if (entry.field != FieldItem)
+            continue;
+        if (entry.key == KeyClones || entry.key == KeyClone)
+            return {};
+        numbered = numbered || entry.key == KeyUniqueId;
+    }
+    if (!numbered)
+        return {};
+    Ref<OutlineItem> item = _storedItemFactory ? _storedItemFactory(*this) : _itemFactory(*this);
+    if (!item->configureWithStoredEntries(entries))
+        return {};
     return item;
 }
 
