@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace ziv {
@@ -145,11 +146,25 @@ void Document::itemsFromItemsDictionary(
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
     _outline->reserveItems(_outline->registeredCount() + items->count());
-    // The item the package's workers made of a stored value, if they made one.
-    auto madeItem = [](const Value& stored) -> OutlineItem* {
-        return stored.type() == Value::Type::Object
-            ? dynamic_cast<OutlineItem*>(const_cast<Object*>(stored.toObjectPointer()))
-            : nullptr;
+    // The item the package's workers made of a stored value, if they made one. A million values
+    // are of one class or a few: the cast, which compares the names of every class on the way,
+    // is made once for each class met in a row, and its answer (where the item part lies in the
+    // object, or that there is none) holds for every object of that class.
+    const std::type_info* castType = nullptr;
+    std::optional<std::ptrdiff_t> castOffset;
+    auto madeItem = [&](const Value& stored) -> OutlineItem* {
+        if (stored.type() != Value::Type::Object)
+            return nullptr;
+        auto* object = const_cast<Object*>(stored.toObjectPointer());
+        const std::type_info& type = typeid(*object);
+        if (!castType || type != *castType) {
+            OutlineItem* item = dynamic_cast<OutlineItem*>(object);
+            castType = &type;
+            castOffset = item ? std::optional<std::ptrdiff_t>(reinterpret_cast<char*>(item) - reinterpret_cast<char*>(object))
+                              : std::nullopt;
+            return item;
+        }
+        return castOffset ? reinterpret_cast<OutlineItem*>(reinterpret_cast<char*>(object) + *castOffset) : nullptr;
     };
     auto make = [&](Value stored, OutlineItem* made) {
         // Made while the package was read: it only needs registering.
