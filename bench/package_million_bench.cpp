@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -171,9 +172,20 @@ int stepCreate(int count, const QString& folder)
     return 0;
 }
 
+// Processor seconds of the whole process or of the calling thread: wall time drifts on a machine
+// shared with builds, the work done does not.
+double processorSeconds(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 struct Opened {
     std::unique_ptr<OutlinerDocument> owner;
     double seconds = 0;
+    double processor = 0;
+    double mainThread = 0;
     long residentBefore = 0;
     long heapBefore = 0;
 };
@@ -188,8 +200,12 @@ Opened openPackage(const QString& path, int count)
     opened.heapBefore = heapKilobytesInUse();
     resetPeak();
     const auto clock = std::chrono::steady_clock::now();
+    const double processor = processorSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double mainThread = processorSeconds(CLOCK_THREAD_CPUTIME_ID);
     const bool ok = opened.owner->readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr);
     opened.seconds = secondsSince(clock);
+    opened.processor = processorSeconds(CLOCK_PROCESS_CPUTIME_ID) - processor;
+    opened.mainThread = processorSeconds(CLOCK_THREAD_CPUTIME_ID) - mainThread;
     const int read = ok ? opened.owner->document().outline().count() : 0;
     if (read != count)
         std::fprintf(stderr, "*** %s: %d items read of %d\n", qPrintable(path), read, count);
@@ -204,8 +220,10 @@ int stepOpen(int count, const QString& folder, bool compress)
     const long heap = heapKilobytesInUse() - opened.heapBefore;
     const long peak = peakKilobytes() - opened.residentBefore;
     // Opening is the whole restore: items, tree, every item's compiled stylesheet and statistics.
-    std::printf("open %s, %d items: %.3f s; peak %.0f bytes per item, live %.0f", qPrintable(kind), count,
-        opened.seconds, bytesPerItem(peak, count), bytesPerItem(live, count));
+    std::printf("open %s, %d items: %.3f s (processor %.2f s, of which the opening thread %.2f s); peak %.0f bytes "
+                "per item, live %.0f",
+        qPrintable(kind), count, opened.seconds, opened.processor, opened.mainThread, bytesPerItem(peak, count),
+        bytesPerItem(live, count));
     if (opened.heapBefore >= 0)
         std::printf(" (of which heap in use %.0f)", bytesPerItem(heap, count));
     std::printf("\n");

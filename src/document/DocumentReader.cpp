@@ -316,8 +316,8 @@ bool canMakeItemAhead(const Dictionary& fields)
         && itemField->objectForKey(QStringLiteral("clones")).isNil();
 }
 
-DecodedAhead decodeEntriesAhead(
-    const std::vector<Entry>& entries, const QString& keyText, const StoredItemMaker& maker)
+DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString& keyText,
+    const StoredItemMaker& maker, const StoredEntriesItemMaker& entriesMaker)
 {
     DecodedAhead ahead;
     DecodedEntries& decoded = ahead.entries;
@@ -347,6 +347,18 @@ DecodedAhead decodeEntriesAhead(
     // With a maker, the document is being opened: items are made, and runs of outline nodes are
     // kept in their compact form, as each part is decoded.
     ArchivePartTransform makeItems, compactNodes;
+    ArchiveEntryDecoder readItems;
+    if (maker && entriesMaker)
+        readItems = [&entriesMaker](ArchiveReader& reader) {
+            // Kept by each worker from item to item: a million items reuse a few vectors.
+            thread_local std::vector<ArchiveFieldEntry> fields;
+            fields.clear();
+            Value made;
+            if (reader.decodeFieldEntries(fields))
+                made = entriesMaker(fields);
+            fields.clear();
+            return made;
+        };
     if (maker) {
         makeItems = [&maker](Value& part) {
             const Ref<Dictionary> items = part.toDictionary();
@@ -373,7 +385,8 @@ DecodedAhead decodeEntriesAhead(
         decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText, only[i],
             entries[i].kind == DataKind::Items ? makeItems
                 : entries[i].kind == DataKind::Outline ? compactNodes
-                                                       : ArchivePartTransform());
+                                                       : ArchivePartTransform(),
+            entries[i].kind == DataKind::Items ? readItems : ArchiveEntryDecoder());
         contents[i] = QByteArray();
         if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
             if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
@@ -599,7 +612,8 @@ Ref<Dictionary> readDocumentWithFilenameWithPassword(
 }
 
 Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
-    const QString& givenKeyText, PasswordPrompt* prompt, PackageReadReport* report, const StoredItemMaker& maker)
+    const QString& givenKeyText, PasswordPrompt* prompt, PackageReadReport* report, const StoredItemMaker& maker,
+    const StoredEntriesItemMaker& entriesMaker)
 {
     PackageReadReport ignored;
     PackageReadReport& outcome = report ? *report : ignored;
@@ -630,7 +644,7 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
             }
     }
 
-    DecodedAhead decoded = decodeEntriesAhead(entries, keyText, maker);
+    DecodedAhead decoded = decodeEntriesAhead(entries, keyText, maker, entriesMaker);
     DecodedEntries& ahead = decoded.entries;
     bool ended = false;
     DecodedDataFile::Failure failure = DecodedDataFile::Failure::None;

@@ -37,6 +37,10 @@ Ref<FileWrapper> packageWrapperAtPath(const QString& path, QString* error = null
 // caller. Runs on the workers that decode a large item file, several at once, so that items are
 // made while the rest of the package decodes and each part's dictionaries go as it is done.
 using StoredItemMaker = std::function<Value(Ref<Dictionary>&& itemDictionary)>;
+// As StoredItemMaker, for an item dictionary read straight as its fields' entries (see
+// ArchiveReader::decodeFieldEntries), so that its dictionaries are never made: answers the item,
+// or nil to have the dictionary read and handed to the StoredItemMaker instead.
+using StoredEntriesItemMaker = std::function<Value(std::vector<ArchiveFieldEntry>& entries)>;
 
 // A null key text means: ask through the prompt (the installed one when none is given). With a
 // maker, values of the "items" dictionary may be what it made instead of item dictionaries.
@@ -44,7 +48,7 @@ Ref<Dictionary> readDocumentWithFilenameWithPassword(
     const QString& path, const QString& keyText, PackageReadReport* report = nullptr);
 Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,
     const QString& keyText, PasswordPrompt* prompt = nullptr, PackageReadReport* report = nullptr,
-    const StoredItemMaker& maker = {});
+    const StoredItemMaker& maker = {}, const StoredEntriesItemMaker& entriesMaker = {});
 
 Ref<Dictionary> readDocumentWithFilename(const QString& path);
 Ref<Dictionary> readDocumentWithFileWrapper(const Ref<FileWrapper>& wrapper);

@@ -781,12 +781,18 @@ bool OutlinerDocument::readFromURL(const QUrl& url, const QString& type, Documen
         // The items of a large package are made by the workers that decode it; an older format's
         // items are converted as dictionaries first.
         StoredItemMaker maker;
-        if (type != kQurDocumentType)
+        StoredEntriesItemMaker entriesMaker;
+        if (type != kQurDocumentType) {
             maker = [this](Ref<Dictionary>&& fields) {
                 return Value(Ref<Object>(_document->itemFromStoredDictionary(std::move(fields))));
             };
+            entriesMaker = [this](std::vector<ArchiveFieldEntry>& fields) {
+                const Ref<OutlineItem> item = _document->itemFromStoredEntries(fields);
+                return item ? Value(Ref<Object>(item)) : Value();
+            };
+        }
         dictionary = readDocumentWithFileWrapperWIthPassword(
-            packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report, maker);
+            packageWrapperAtPath(path, &wrapperError), {}, _passwordPrompt, &report, maker, entriesMaker);
     }
     if (!dictionary) {
         setError(error, report.failure);

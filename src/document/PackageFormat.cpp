@@ -107,7 +107,7 @@ QByteArray encodeArchivedPackageData(const ArchiveMaker& archive, qsizetype expe
 }
 
 DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& extension, const QString& keyText,
-    bool consuming, const ArchivePartTransform& transform)
+    bool consuming, const ArchivePartTransform& transform, const ArchiveEntryDecoder& entryDecoder)
 {
     DecodedDataFile result;
     if (data.isEmpty()) {
@@ -133,7 +133,7 @@ DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& ext
         }
         onlyCopy = true;
     }
-    result.root = unarchiveObjectTransformingParts(bytes, onlyCopy, transform, &result.error);
+    result.root = unarchiveObjectTransformingParts(bytes, onlyCopy, transform, &result.error, entryDecoder);
     if (result.root.isNil() || !result.error.isEmpty()) {
         result.root = Value();
         result.failure = DecodedDataFile::Failure::Unarchive;

@@ -4,6 +4,7 @@
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/StoredOutlineNodes.h"
+#include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Utilities.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace ziv {
@@ -144,11 +146,25 @@ void Document::itemsFromItemsDictionary(
         ~MakingStoredItems() { flag = false; }
     } making(_makingStoredItems);
     _outline->reserveItems(_outline->registeredCount() + items->count());
-    // The item the package's workers made of a stored value, if they made one.
-    auto madeItem = [](const Value& stored) -> OutlineItem* {
-        return stored.type() == Value::Type::Object
-            ? dynamic_cast<OutlineItem*>(const_cast<Object*>(stored.toObjectPointer()))
-            : nullptr;
+    // The item the package's workers made of a stored value, if they made one. A million values
+    // are of one class or a few: the cast, which compares the names of every class on the way,
+    // is made once for each class met in a row, and its answer (where the item part lies in the
+    // object, or that there is none) holds for every object of that class.
+    const std::type_info* castType = nullptr;
+    std::optional<std::ptrdiff_t> castOffset;
+    auto madeItem = [&](const Value& stored) -> OutlineItem* {
+        if (stored.type() != Value::Type::Object)
+            return nullptr;
+        auto* object = const_cast<Object*>(stored.toObjectPointer());
+        const std::type_info& type = typeid(*object);
+        if (!castType || type != *castType) {
+            OutlineItem* item = dynamic_cast<OutlineItem*>(object);
+            castType = &type;
+            castOffset = item ? std::optional<std::ptrdiff_t>(reinterpret_cast<char*>(item) - reinterpret_cast<char*>(object))
+                              : std::nullopt;
+            return item;
+        }
+        return castOffset ? reinterpret_cast<OutlineItem*>(reinterpret_cast<char*>(object) + *castOffset) : nullptr;
     };
     auto make = [&](Value stored, OutlineItem* made) {
         // Made while the package was read: it only needs registering.
@@ -205,6 +221,29 @@ Ref<OutlineItem> Document::itemFromStoredDictionary(Ref<Dictionary>&& dictionary
 {
     Ref<OutlineItem> item = _storedItemFactory ? _storedItemFactory(*this) : _itemFactory(*this);
     item->configureWithOwnDictionary(std::move(dictionary));
+    return item;
+}
+
+Ref<OutlineItem> Document::itemFromStoredEntries(std::vector<ArchiveFieldEntry>& entries)
+{
+    // What canMakeItemAhead asks of a dictionary, and nothing that the configuring of the item
+    // classes would take out of it: those items are made of their dictionaries.
+    bool numbered = false;
+    for (const ArchiveFieldEntry& entry : entries) {
+        if (entry.field == KeyStyleSheetArrayCache || entry.field == KeyCloneOriginalItem
+            || entry.field == KeyCloneDescendantInfo)
+            return {};
+        if (entry.field != FieldItem)
+            continue;
+        if (entry.key == KeyClones || entry.key == KeyClone)
+            return {};
+        numbered = numbered || entry.key == KeyUniqueId;
+    }
+    if (!numbered)
+        return {};
+    Ref<OutlineItem> item = _storedItemFactory ? _storedItemFactory(*this) : _itemFactory(*this);
+    if (!item->configureWithStoredEntries(entries))
+        return {};
     return item;
 }
 

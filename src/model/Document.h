@@ -12,6 +12,7 @@
 namespace ziv {
 
 struct OutlineNodeList;
+struct ArchiveFieldEntry;
 
 // The window-side document that owns a model; the model asks it for its file name and for the
 // object that stands for "the document" as the sender of notifications.
@@ -65,6 +66,11 @@ public:
     // An item of an item dictionary just read and held by nothing else, not yet registered. Safe
     // on the workers that read a package, several at once: it touches nothing of the document's.
     Ref<OutlineItem> itemFromStoredDictionary(Ref<Dictionary>&& dictionary);
+    // The same item of the dictionary's fields' entries as the archive reader gives them (each
+    // field's entries together, fields in order; their values are taken), or null when it should
+    // be made of the dictionary instead: when it lacks its number, or holds what the item classes
+    // take out of the dictionary as they are configured (clones, a compiled stylesheet).
+    Ref<OutlineItem> itemFromStoredEntries(std::vector<ArchiveFieldEntry>& entries);
 
     // "The document" as the sender of per-document notifications: the window-side document when
     // there is one, so that its observers hear them; the model itself otherwise.

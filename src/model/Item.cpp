@@ -329,6 +329,37 @@ void Item::configureWithOwnDictionary(Ref<Dictionary> dictionary)
     flattenFields();
 }
 
+bool Item::configureWithStoredEntries(std::vector<ArchiveFieldEntry>& entries)
+{
+    const std::uint32_t n = std::uint32_t(entries.size());
+    QVarLengthArray<std::uint32_t, 32> codes;
+    for (const ArchiveFieldEntry& entry : entries) {
+        codes.append(Dictionary::keyCode(entry.field));
+        codes.append(Dictionary::keyCode(entry.key));
+        if (codes[codes.size() - 2] == Dictionary::NoKeyCode || codes.back() == Dictionary::NoKeyCode)
+            return false;
+    }
+    // What configureWithOwnDictionary leaves of the dictionary: the run flattenFields makes of it.
+    if (_flat)
+        freeRun();
+    else if (_dictionary)
+        _dictionary->release();
+    _flat = true;
+    _run = nullptr;
+    if (n > 0) {
+        _run = static_cast<FieldRun*>(::operator new(sizeof(FieldRun) + sizeof(FieldEntry) * n));
+        _run->count = 0;
+        _run->capacity = n;
+        for (std::uint32_t i = 0; i < n; ++i)
+            new (&_run->entries()[_run->count++])
+                FieldEntry {codes[2 * qsizetype(i)], codes[2 * qsizetype(i) + 1], std::move(entries[i].value)};
+    }
+    refreshUniqueIdCache();
+    if (objectForKeyDirectly(KeyUniqueId, FieldItem).isNil())
+        setObject(Value::unsignedInteger(randomIdWithObject(this, std::rand())), KeyUniqueId, FieldItem);
+    return true;
+}
+
 void Item::configureWithDictionary(const Ref<Dictionary>& dictionary)
 {
     if (_flat && !dictionary) {

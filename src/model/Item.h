@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace ziv {
 class ArchiveWriter;
+struct ArchiveFieldEntry;
 }
 
 namespace ziv {
@@ -49,6 +51,13 @@ public:
     // instead of copying its entries: for a dictionary just read, which nothing else will use.
     // Given up by the caller (moved in) and held by nothing else, its fields go flat.
     void configureWithOwnDictionary(Ref<Dictionary> dictionary);
+    // As configureWithOwnDictionary for the dictionary of dictionaries the entries stand for
+    // (each field's entries together, fields in order, each field dictionary mutable and met once,
+    // as ArchiveReader::decodeFieldEntries reads them), on an item just made: straight into the
+    // flat form, their values taken. Only for entries the subclasses' configuring takes nothing
+    // out of (Document::itemFromStoredEntries checks). Answers false, the item and the entries
+    // left as they were, when some text cannot be numbered as a key.
+    bool configureWithStoredEntries(std::vector<ArchiveFieldEntry>& entries);
     // The item dictionary, field name -> field dictionary. An item read from a package keeps the
     // same entries in one flat run instead (a dictionary per field cost more than its text);
     // asking for the dictionary turns the run back into one for good, so that callers who change

@@ -1,10 +1,12 @@
 // The outline and item files written straight from the model: the same archives as the values
 // they stand for, and packages written before they were streamed still open and save.
 #include "document/CustomCrypto.h"
+#include "document/DocumentReader.h"
 #include "document/PackageArchives.h"
 #include "../toolbox/LogCapture.h"
 #include "model/AttributedItem.h"
 #include "model/CloneItem.h"
+#include "model/ControllerItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 
 #include <functional>
+#include <mutex>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -496,4 +500,112 @@ TEST(PackageStreamedArchives, ALargePackageOpensToTheTreeItWasSavedWith)
         ASSERT_TRUE(clone->cloneItemPointers());
         EXPECT_EQ(clone->cloneItemPointers()->count(), 2);
     }
+}
+
+namespace {
+
+// The item dictionary an item stands for as the package writes it.
+QByteArray archivedItemDictionary(const Item& item)
+{
+    ArchiveWriter writer = ArchiveWriter::partWriter();
+    item.encodeItemDictionary(writer);
+    return writer.takeData();
+}
+
+} // namespace
+
+// Opening makes most items of a large package straight from their fields' entries, without their
+// dictionaries: each is the item its dictionary would make, and the items whose dictionaries hold
+// what the item classes take out of them, or dictionaries met more than once, are made of their
+// dictionaries as before.
+TEST(PackageStreamedArchives, ItemsMadeOfTheirFieldsEntriesAreThoseOfTheirDictionaries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("entries.ziv2"));
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 9000);
+    auto* first = dynamic_cast<CloneItem*>(items[5]);
+    auto* second = dynamic_cast<CloneItem*>(items[6000]);
+    ASSERT_TRUE(first && second);
+    first->registerNewCloneToClones(second);
+    items[7]->setObject(Value(true), KeyClone, FieldItem);
+    items[8]->itemRawDictionary()->setObject(Dictionary::create({{FieldText, Dictionary::create()}}), KeyStyleSheetArrayCache);
+    const Ref<Dictionary> sharedValue = Dictionary::create({{"k", 1}});
+    items[9]->setObject(sharedValue, QStringLiteral("a"), QStringLiteral("column_x"));
+    items[10]->setObject(sharedValue, QStringLiteral("a"), QStringLiteral("column_x"));
+    // A field dictionary held by two items of the same part, and one of another part.
+    const Ref<Dictionary> sharedField = Dictionary::create({{"k", 2}});
+    for (size_t at : {size_t(4200), size_t(4300)})
+        items[at]->itemRawDictionary()->setObject(sharedField, QStringLiteral("column_y"));
+    items[8300]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("column_empty"));
+    items[8301]->itemRawDictionary()->setObject(Value(7), QStringLiteral("odd"));
+    const Ref<Dictionary> frozenField = Dictionary::create({{"k", 3}});
+    frozenField->setMutable(false);
+    items[8302]->itemRawDictionary()->setObject(frozenField, QStringLiteral("column_z"));
+    Outline& outline = owner.document().outline();
+    outline.reconstructSerializedItemsIDs();
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+
+    OutlinerDocument reader;
+    Document& document = reader.document();
+    const StoredItemMaker maker = [&](Ref<Dictionary>&& fields) {
+        return Value(Ref<Object>(document.itemFromStoredDictionary(std::move(fields))));
+    };
+    // The items of a part read again are made twice, of entries and then of dictionaries.
+    std::mutex lock;
+    std::set<std::uint64_t> madeOfEntries, madeOfDictionaries;
+    const StoredEntriesItemMaker entriesMaker = [&](std::vector<ArchiveFieldEntry>& fields) {
+        const Ref<OutlineItem> item = document.itemFromStoredEntries(fields);
+        if (!item)
+            return Value();
+        std::lock_guard<std::mutex> locked(lock);
+        madeOfEntries.insert(item->uniqueIdValue());
+        return Value(Ref<Object>(item));
+    };
+    const StoredItemMaker countingMaker = [&](Ref<Dictionary>&& fields) {
+        const Ref<OutlineItem> item = document.itemFromStoredDictionary(std::move(fields));
+        std::lock_guard<std::mutex> locked(lock);
+        madeOfDictionaries.insert(item->uniqueIdValue());
+        return Value(Ref<Object>(item));
+    };
+    const Ref<Dictionary> usualPackage
+        = readDocumentWithFileWrapperWIthPassword(packageWrapperAtPath(path), {}, nullptr, nullptr, maker);
+    const Ref<Dictionary> readPackage = readDocumentWithFileWrapperWIthPassword(
+        packageWrapperAtPath(path), {}, nullptr, nullptr, countingMaker, entriesMaker);
+    ASSERT_TRUE(usualPackage && readPackage);
+    const Ref<Dictionary> usual = usualPackage->dictionaryForKey(QStringLiteral("items"));
+    const Ref<Dictionary> read = readPackage->dictionaryForKey(QStringLiteral("items"));
+    ASSERT_TRUE(usual && read);
+    ASSERT_EQ(read->allKeys(), usual->allKeys());
+    // The part with the shared field dictionary is made of dictionaries, and so are the items
+    // the entries are refused for.
+    int items_ = 0, ofEntries = 0;
+    for (std::uint64_t id : madeOfEntries)
+        ofEntries += !madeOfDictionaries.count(id);
+    EXPECT_EQ(ofEntries, 9001 - 4096 - 6);
+    usual->forEach([&](const QString& key, const Value& expected) {
+        SCOPED_TRACE(key.toStdString());
+        const Value got = read->objectForKey(key);
+        const auto* made = dynamic_cast<const CloneItem*>(got.toObjectPointer());
+        const auto* madeBefore = dynamic_cast<const CloneItem*>(expected.toObjectPointer());
+        ASSERT_EQ(made != nullptr, madeBefore != nullptr);
+        if (!made) {
+            EXPECT_EQ(got, expected);
+            return;
+        }
+        ++items_;
+        EXPECT_EQ(archivedItemDictionary(*made), archivedItemDictionary(*madeBefore));
+        EXPECT_TRUE(made->uniqueId().isIdenticalTo(madeBefore->uniqueId()));
+        EXPECT_EQ(made->isClone(), madeBefore->isClone());
+        EXPECT_EQ(made->isCloned(), madeBefore->isCloned());
+        EXPECT_EQ(made->stylesheetArrayCache() != nullptr, madeBefore->stylesheetArrayCache() != nullptr);
+        EXPECT_EQ(Value(made->copyOfItemDictionary()), Value(madeBefore->copyOfItemDictionary()));
+    });
+    EXPECT_GT(items_, 9000 - 10);
+
+    OutlinerDocument again;
+    ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+    EXPECT_EQ(textsOf(again), textsOf(owner));
+    EXPECT_EQ(again.document().outline().count(), outline.count());
 }

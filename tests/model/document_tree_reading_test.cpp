@@ -3,6 +3,7 @@
 #include "model/Document.h"
 #include "model/StoredOutlineNodes.h"
 #include "model_test_support.h"
+#include "platform/text/AttributedString.h"
 #include "platform/values/Array.h"
 
 #include <gtest/gtest.h>
@@ -315,4 +316,50 @@ TEST(DocumentTreeReading, ItemsTakenOverAreRegisteredInTheirStoredOrder)
             registered.push_back(item->uniqueIdValue());
         EXPECT_EQ(registered, expected);
     }
+}
+
+// Values made ahead are told apart from dictionaries and from other objects as their classes
+// change from one value to the next: items of either class are registered as themselves, in
+// order, and an object that is no item is dropped.
+TEST(DocumentTreeReading, ItemsTakenOverOfSeveralClassesAmongOtherObjects)
+{
+    Document document;
+    Ref<Dictionary> items = Dictionary::create();
+    std::vector<const OutlineItem*> expected;
+    for (std::uint64_t i = 0; i < 60; ++i) {
+        const std::uint64_t id = 5000 + i;
+        Ref<Dictionary> fields
+            = Dictionary::create({{FieldItem, Dictionary::create({{KeyUniqueId, Value::unsignedInteger(id)}})}});
+        Value stored;
+        switch ((i * 7 / 3) % 5) {
+        case 0:
+            stored = Value(fields);
+            break;
+        case 1:
+        case 2: {
+            const Ref<OutlineItem> item = document.itemFromStoredDictionary(std::move(fields));
+            expected.push_back(item.get());
+            stored = Value(Ref<Object>(item));
+            break;
+        }
+        case 3: {
+            const Ref<AttributedItem> item = makeRef<AttributedItem>();
+            item->configureWithDictionary(fields);
+            expected.push_back(item.get());
+            stored = Value(Ref<Object>(item));
+            break;
+        }
+        default:
+            stored = Value(Ref<Object>(AttributedString::create(QStringLiteral("no item"))));
+        }
+        items->setObject(stored, QString::number(id));
+    }
+    document.itemsFromItemsDictionary(items, nullptr, true);
+    std::vector<const OutlineItem*> registered;
+    for (const OutlineItem* item : document.outline().registeredItems())
+        if (std::find(expected.begin(), expected.end(), item) != expected.end())
+            registered.push_back(item);
+    EXPECT_EQ(registered, expected);
+    // The dictionaries became items too; the other objects did not.
+    EXPECT_EQ(document.outline().registeredItems().size(), expected.size() + 12);
 }

@@ -187,6 +187,199 @@ TEST(ArchiveRoundTrip, ReadingConsumingTheBytesAnswersTheSame)
     EXPECT_GT(bytes.count('\0'), bytes.size() / 2); // the decoded parts' pages went back
 }
 
+namespace {
+
+// The entry decoder of the tests: an entry read as field entries comes back as the array of its
+// (field, key, value) triples.
+Value triplesOfFieldEntries(ArchiveReader& reader)
+{
+    std::vector<ArchiveFieldEntry> entries;
+    if (!reader.decodeFieldEntries(entries))
+        return {};
+    Ref<Array> triples = Array::create();
+    for (ArchiveFieldEntry& entry : entries)
+        triples->addObject(Array::create({entry.field, entry.key, entry.value}));
+    return Value(triples);
+}
+
+// The same triples of a dictionary of dictionaries read as usual.
+Value triplesOfDictionary(const Value& value)
+{
+    Ref<Array> triples = Array::create();
+    value.toDictionary()->forEach([&](const QString& field, const Value& fieldValue) {
+        fieldValue.toDictionary()->forEach([&](const QString& key, const Value& inner) {
+            triples->addObject(Array::create({field, key, inner}));
+        });
+    });
+    return Value(triples);
+}
+
+Ref<Dictionary> frozen(Ref<Dictionary> dictionary)
+{
+    dictionary->setMutable(false);
+    return dictionary;
+}
+
+} // namespace
+
+// Entries of a dictionary in parts read straight as field entries are those the dictionaries
+// would hold, in order; an entry that is anything else is read as usual, and a part that refers
+// to a dictionary read as entries is read again as usual, every entry of it.
+TEST(ArchiveEntryDecoding, FieldEntriesAreTheDictionariesEntriesOrTheEntryIsReadAsUsual)
+{
+    const Ref<Dictionary> sharedBefore = Dictionary::create({{"k", 1}});
+    const Ref<Dictionary> sharedAfter = Dictionary::create({{"k", 2}});
+    const Ref<Dictionary> wholeSharedAfter = Dictionary::create({{"_f", Dictionary::create({{"k", 3}})}});
+    struct Case {
+        const char* key;
+        std::function<void(ArchiveWriter&)> write;
+        bool flat;
+    };
+    auto value = [](Value v) { return [v](ArchiveWriter& w) { w.encodeValue(v); }; };
+    const std::vector<std::vector<Case>> parts = {
+        {
+            {"plain",
+                value(Dictionary::create({{"_f1", Dictionary::create({{"a", 1}, {"b", "text"}})},
+                    {"_f2", Dictionary::create({{"c", Array::create({1, 2})}, {"d", Value::data(QByteArray("xy"))}, {"e", Dictionary::create({{"x", 1}})}})}})),
+                true},
+            {"no fields", value(Dictionary::create()), true},
+            {"immutable outer", value(frozen(Dictionary::create({{"_f", Dictionary::create({{"a", 1}})}}))), false},
+            {"immutable inner", value(Dictionary::create({{"_f", frozen(Dictionary::create({{"a", 1}}))}})), false},
+            {"empty inner", value(Dictionary::create({{"_f", Dictionary::create()}})), false},
+            {"a number as a field", value(Dictionary::create({{"_f", 5}})), false},
+            {"an array as a field", value(Dictionary::create({{"_f", Array::create({1})}})), false},
+            {"not a dictionary", value(Value("text")), false},
+            // The shared dictionary is met first as a value, then given as a field by reference.
+            {"holds a shared value", value(Dictionary::create({{"_f", Dictionary::create({{"sub", sharedBefore}})}})),
+                true},
+            {"a field by reference", value(Dictionary::create({{"_g", sharedBefore}})), false},
+            {"a key twice",
+                [](ArchiveWriter& w) {
+                    w.beginDictionary(1);
+                    w.encodeKey("_f");
+                    w.beginDictionary(2);
+                    w.encodeKey("a");
+                    w.encodeValue(1);
+                    w.encodeKey("a");
+                    w.encodeValue(2);
+                    w.end();
+                    w.end();
+                },
+                false},
+            {"a field twice",
+                [](ArchiveWriter& w) {
+                    w.beginDictionary(2);
+                    for (int i = 0; i < 2; ++i) {
+                        w.encodeKey("_f");
+                        w.beginDictionary(1);
+                        w.encodeKey(i ? "b" : "a");
+                        w.encodeValue(i);
+                        w.end();
+                    }
+                    w.end();
+                },
+                false},
+        },
+        {
+            {"plain before", value(Dictionary::create({{"_f", Dictionary::create({{"a", 1}})}})), false},
+            {"a field met again later", value(Dictionary::create({{"_f", sharedAfter}})), false},
+            {"refers to it", value(Dictionary::create({{"_h", Dictionary::create({{"again", sharedAfter}})}})), false},
+        },
+        {
+            {"met again whole later", value(wholeSharedAfter), false},
+            {"refers to the whole", value(Dictionary::create({{"_h", Dictionary::create({{"again", wholeSharedAfter}})}})),
+                false},
+        },
+    };
+    ArchiveWriter writer;
+    writer.beginDictionaryParts(qsizetype(parts.size()));
+    for (const std::vector<Case>& cases : parts) {
+        ArchiveWriter part = ArchiveWriter::partWriter();
+        part.beginDictionary(qsizetype(cases.size()));
+        for (const Case& c : cases) {
+            part.encodeKey(QString::fromLatin1(c.key), false);
+            c.write(part);
+        }
+        part.end();
+        ASSERT_TRUE(part.ok()) << part.error().toStdString();
+        writer.encodePart(part);
+    }
+    writer.end();
+    const QByteArray bytes = writer.takeData();
+
+    QString error;
+    const Ref<Dictionary> usual = unarchiveObjectWithData(bytes, &error).toDictionary();
+    ASSERT_TRUE(usual) << error.toStdString();
+    const Ref<Dictionary> read
+        = unarchiveObjectTransformingParts(bytes, false, {}, &error, triplesOfFieldEntries).toDictionary();
+    ASSERT_TRUE(read) << error.toStdString();
+    ASSERT_EQ(read->allKeys(), usual->allKeys());
+    for (const std::vector<Case>& cases : parts)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            const Value got = read->objectForKey(QString::fromLatin1(c.key));
+            const Value expected = usual->objectForKey(QString::fromLatin1(c.key));
+            if (c.flat) {
+                EXPECT_EQ(got, triplesOfDictionary(expected));
+            } else {
+                ASSERT_EQ(got, expected);
+                EXPECT_EQ(got.toObjectPointer() && got.toObjectPointer()->isMutable(),
+                    expected.toObjectPointer() && expected.toObjectPointer()->isMutable());
+            }
+        }
+    // What was shared is still shared, across the two ways of reading the entries.
+    const Value sub = read->objectForKey("holds a shared value").toArray()->objectAtIndex(0).toArray()->objectAtIndex(2);
+    EXPECT_TRUE(sub.isIdenticalTo(read->dictionaryForKey("a field by reference")->objectForKey("_g")));
+    EXPECT_TRUE(read->dictionaryForKey("a field met again later")->objectForKey("_f").isIdenticalTo(
+        read->dictionaryForKey("refers to it")->dictionaryForKey("_h")->objectForKey("again")));
+    EXPECT_TRUE(read->objectForKey("met again whole later")
+                    .isIdenticalTo(read->dictionaryForKey("refers to the whole")->dictionaryForKey("_h")->objectForKey("again")));
+}
+
+// Damaged bytes fail alike with and without an entry decoder: it gives up whatever it cannot
+// read, and the usual reading then meets the damage.
+TEST(ArchiveEntryDecoding, DamagedBytesFailAsWithoutTheDecoder)
+{
+    ArchiveWriter writer;
+    writer.beginDictionaryParts(2);
+    for (int p = 0; p < 2; ++p) {
+        ArchiveWriter part = ArchiveWriter::partWriter();
+        part.beginDictionary(20);
+        for (int i = 0; i < 20; ++i) {
+            part.encodeKey(QString::number(p * 100 + i), false);
+            part.encodeValue(Value(Dictionary::create({{"_field_item", Dictionary::create({{"unique id", p * 100 + i}})},
+                {"_field_text", Dictionary::create({{"value", QStringLiteral("text %1").arg(i)}, {"size", 1.5}})}})));
+        }
+        part.end();
+        writer.encodePart(part);
+    }
+    writer.end();
+    const QByteArray bytes = writer.takeData();
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<qsizetype> at(12, bytes.size() - 1);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray damaged = bytes;
+        const qsizetype where = at(random);
+        damaged[where] = char(damaged[where] ^ (1 << (round % 8)));
+        if (round % 5 == 0)
+            damaged.truncate(where);
+        QString usualError, decodedError;
+        const Value usual = unarchiveObjectWithData(damaged, &usualError);
+        const Value decoded = unarchiveObjectTransformingParts(damaged, false, {}, &decodedError, triplesOfFieldEntries);
+        SCOPED_TRACE(round);
+        ASSERT_EQ(decodedError, usualError);
+        ASSERT_EQ(decoded.isNil(), usual.isNil());
+        // Compared as archived: a damaged number may read as NaN, which equals nothing.
+        if (const Ref<Dictionary> read = decoded.toDictionary())
+            read->forEach([&](const QString& key, const Value& value) {
+                const Value expected = usual.toDictionary()->objectForKey(key);
+                EXPECT_EQ(archivedDataWithRootObject(value),
+                    archivedDataWithRootObject(
+                        value.isArray() && expected.isDictionary() ? triplesOfDictionary(expected) : expected));
+            });
+    }
+}
+
 // Values handed to a container written entry by entry may die before the archive is done; a
 // new value at a freed one's address is still written as itself.
 TEST(ArchiveRoundTrip, EntriesThatDieAsTheyAreWrittenStayDistinct)

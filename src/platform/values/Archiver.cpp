@@ -673,7 +673,8 @@ void ArchiveWriter::end()
 
 namespace {
 
-Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform);
+Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform,
+    const ArchiveEntryDecoder* entryDecoder = nullptr);
 
 } // namespace
 
@@ -687,15 +688,16 @@ Value unarchiveObjectConsumingData(const QByteArray& data, QString* error)
     return unarchive(data, error, true, nullptr);
 }
 
-Value unarchiveObjectTransformingParts(
-    const QByteArray& data, bool consuming, const ArchivePartTransform& transform, QString* error)
+Value unarchiveObjectTransformingParts(const QByteArray& data, bool consuming, const ArchivePartTransform& transform,
+    QString* error, const ArchiveEntryDecoder& entryDecoder)
 {
-    return unarchive(data, error, consuming, transform ? &transform : nullptr);
+    return unarchive(data, error, consuming, transform ? &transform : nullptr, entryDecoder ? &entryDecoder : nullptr);
 }
 
 namespace {
 
-Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform)
+Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform,
+    const ArchiveEntryDecoder* entryDecoder)
 {
     auto failWith = [&](const QString& message) {
         if (error)
@@ -710,6 +712,7 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
     ArchiveReader reader(data, HeaderSize);
     reader.setConsumingData(consuming);
     reader.setPartTransform(transform);
+    reader.setEntryDecoder(entryDecoder);
     Value root = reader.decodeValue();
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
@@ -734,6 +737,7 @@ ArchiveReader::ArchiveReader(const char* data, qsizetype begin, qsizetype end, i
     , _pos(begin)
     , _end(end)
     , _depth(depth)
+    , _isPartReader(true)
 {
 }
 
@@ -1002,6 +1006,8 @@ Value ArchiveReader::decodeValue()
         if (!ok())
             return {};
         if (index >= _objects.size() || !_objects[size_t(index)]) {
+            if (std::binary_search(_flatSlots.begin(), _flatSlots.end(), index))
+                _flatSlotReferenced = true;
             fail(QStringLiteral("a reference to an unknown object"));
             return {};
         }
@@ -1083,9 +1089,18 @@ Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
     // Each part only reads its own bytes and makes its own objects; the tables of strings and
     // classes they share are locked.
     auto decodePart = [&](Part& part) {
-        {
+        // Only the entries of the outermost parts, as only those parts are transformed.
+        for (bool byEntry = _entryDecoder && !array && !_isPartReader;; byEntry = false) {
             ArchiveReader reader(_data, part.begin, part.end, _depth);
+            if (byEntry) {
+                reader.setEntryDecoder(_entryDecoder);
+                reader._partRootPending = true;
+            }
             Value root = reader.decodeValue();
+            // A dictionary the entry decoder read as entries is referred to after all: the part
+            // is read again as it was written. Its bytes are still there, not yet given back.
+            if (!reader.ok() && reader._flatSlotReferenced && byEntry)
+                continue;
             if (_consuming)
                 releasePages(_data + part.begin, _data + part.end);
             if (reader.ok() && !reader.atEnd())
@@ -1097,6 +1112,7 @@ Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
                 return;
             }
             part.root = std::move(root);
+            break;
         }
         // The part reader's holds on what it made are gone with it: the part is the transform's.
         if (_partTransform) {
@@ -1168,6 +1184,7 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         return Value(array);
     }
     if (tag == TagDictionary) {
+        const bool byEntry = _entryDecoder && std::exchange(_partRootPending, false);
         qsizetype n = decodeCount();
         Ref<Dictionary> dictionary = makeRef<Dictionary>();
         dictionary->setMutable(flags & FlagMutable);
@@ -1176,7 +1193,15 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
         dictionary->reserve(std::min<qsizetype>(n, 1 << 16));
         for (qsizetype i = 0; i < n && ok(); ++i) {
             QString key = decodeString();
-            Value value = decodeValue();
+            Value value;
+            if (byEntry && ok()) {
+                const Mark start = mark();
+                value = (*_entryDecoder)(*this);
+                if (value.isNil())
+                    rewind(start);
+            }
+            if (value.isNil())
+                value = decodeValue();
             if (value.isNil() && ok()) {
                 fail(QStringLiteral("a dictionary entry holds no value"));
                 break;
@@ -1209,6 +1234,71 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
     object->retain();
     _objects[slot] = object.get();
     return Value(object);
+}
+
+void ArchiveReader::rewind(const Mark& mark)
+{
+    _pos = mark.pos;
+    _depth = mark.depth;
+    _error.clear(); // no failure comes before a mark: reading stops at the first
+    _flatSlotReferenced = false;
+    while (_objects.size() > mark.objects) {
+        if (Object* object = _objects.back())
+            object->release();
+        _objects.pop_back();
+    }
+    _strings.resize(mark.strings);
+    _flatSlots.resize(mark.flatSlots);
+}
+
+bool ArchiveReader::decodeFieldEntries(std::vector<ArchiveFieldEntry>& entries)
+{
+    // The same checks as reading the dictionaries would make, and those that keep the entries
+    // what the dictionaries would hold: both levels mutable, no inner dictionary empty or given
+    // as a reference, no key twice (a dictionary keeps a repeated key's first place).
+    auto dictionaryHeader = [&](qsizetype& count) {
+        if (getByte() != TagDictionary || !ok() || _depth >= MaxDepth)
+            return false;
+        if (!(getByte() & FlagMutable) || !ok())
+            return false;
+        count = decodeCount();
+        return ok();
+    };
+    const size_t first = entries.size();
+    const std::uint64_t outer = _objects.size();
+    qsizetype fields = 0;
+    if (!dictionaryHeader(fields))
+        return false;
+    ++_depth;
+    _objects.push_back(nullptr);
+    _flatSlots.push_back(outer);
+    for (qsizetype f = 0; f < fields; ++f) {
+        const QString field = decodeString();
+        const size_t fieldStart = entries.size();
+        const std::uint64_t inner = _objects.size();
+        qsizetype keys = 0;
+        if (!ok() || !dictionaryHeader(keys) || keys == 0)
+            return false;
+        for (size_t i = first; i < fieldStart; ++i)
+            if (entries[i].field == field)
+                return false;
+        ++_depth;
+        _objects.push_back(nullptr);
+        _flatSlots.push_back(inner);
+        for (qsizetype k = 0; k < keys; ++k) {
+            QString key = decodeString();
+            Value value = decodeValue();
+            if (!ok() || value.isNil())
+                return false;
+            for (size_t i = fieldStart; i < entries.size(); ++i)
+                if (entries[i].key == key)
+                    return false;
+            entries.push_back({field, std::move(key), std::move(value)});
+        }
+        --_depth;
+    }
+    --_depth;
+    return true;
 }
 
 } // namespace ziv

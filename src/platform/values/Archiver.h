@@ -37,10 +37,26 @@ Value unarchiveObjectConsumingData(const QByteArray& data, QString* error = null
 // place. A reader that turns what it reads into forms of its own does so side by side, and what
 // each part decoded to goes before the parts are joined. Called from several threads at once.
 using ArchivePartTransform = std::function<void(Value& part)>;
+class ArchiveReader;
+// Given the reader at the value of each entry of a dictionary stored in parts, on the worker that
+// decodes the part (called from several threads at once): it may read the value itself, in a form
+// of its own, and answer what it made; or answer nil, and the value is read as usual from where it
+// starts, whatever the decoder read meanwhile. A reader that makes its own objects of a million
+// entries so spares making their dictionaries first.
+using ArchiveEntryDecoder = std::function<Value(ArchiveReader& reader)>;
 // As unarchiveObjectWithData (or, with `consuming`, unarchiveObjectConsumingData), handing each
-// part to `transform`.
-Value unarchiveObjectTransformingParts(
-    const QByteArray& data, bool consuming, const ArchivePartTransform& transform, QString* error = nullptr);
+// part to `transform`, and, when given, the value of each entry of a dictionary part first to
+// `entryDecoder`.
+Value unarchiveObjectTransformingParts(const QByteArray& data, bool consuming, const ArchivePartTransform& transform,
+    QString* error = nullptr, const ArchiveEntryDecoder& entryDecoder = {});
+
+// An entry of a dictionary of dictionaries read as one run (ArchiveReader::decodeFieldEntries):
+// the outer key, the inner key and the inner value.
+struct ArchiveFieldEntry {
+    QString field;
+    QString key;
+    Value value;
+};
 // True when the bytes start with the archive's magic (a cheap test before a full read).
 bool isArchiveData(const QByteArray& data);
 // Keys the program looks up often: an archive read afterwards gives its keys of the same text
@@ -167,6 +183,8 @@ public:
     void setConsumingData(bool consuming) { _consuming = consuming; }
     // Not owned; must outlive the reading.
     void setPartTransform(const ArchivePartTransform* transform) { _partTransform = transform; }
+    // Not owned; must outlive the reading.
+    void setEntryDecoder(const ArchiveEntryDecoder* decoder) { _entryDecoder = decoder; }
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -188,6 +206,14 @@ public:
     const QString& error() const { return _error; }
     bool atEnd() const { return _pos >= _end; }
 
+    // For an entry decoder: reads a mutable dictionary whose values are non-empty mutable
+    // dictionaries, none of them met elsewhere in the archive and no key given twice, as the
+    // entries of the inner dictionaries in order, appended to `entries`. Answers false for
+    // anything else (and for a damaged archive); what was read then is for the caller to give up,
+    // as the entry decoder does by answering nil. Should the archive refer to one of the
+    // dictionaries later, the part is read again without the entry decoder.
+    bool decodeFieldEntries(std::vector<ArchiveFieldEntry>& entries);
+
     using DecodeFunction = std::function<Ref<Object>(ArchiveReader&)>;
     // Kinds outside the platform may add themselves; the platform's own are built in.
     static void registerClass(const QString& className, DecodeFunction decode);
@@ -201,6 +227,16 @@ private:
     std::uint64_t getVarint();
     std::uint64_t getFixed64();
     Value decodeObjectBody(std::uint8_t tag);
+    // Where an entry decoder started, to read the entry again as usual when it declines.
+    struct Mark {
+        qsizetype pos;
+        size_t objects;
+        size_t strings;
+        size_t flatSlots;
+        int depth;
+    };
+    Mark mark() const { return {_pos, _objects.size(), _strings.size(), _flatSlots.size(), _depth}; }
+    void rewind(const Mark& mark);
 
     const char* _data;
     qsizetype _pos;
@@ -216,6 +252,14 @@ private:
     int _depth = 0;
     bool _consuming = false;
     const ArchivePartTransform* _partTransform = nullptr;
+    const ArchiveEntryDecoder* _entryDecoder = nullptr;
+    // The next dictionary read is a part's own, whose entries go to the entry decoder.
+    bool _partRootPending = false;
+    // The object numbers of dictionaries read as field entries, which no object stands for, in
+    // increasing order; set when the archive refers to one of them.
+    std::vector<std::uint64_t> _flatSlots;
+    bool _flatSlotReferenced = false;
+    bool _isPartReader = false;
 };
 
 } // namespace ziv
