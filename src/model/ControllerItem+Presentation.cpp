@@ -149,7 +149,8 @@ Ref<AttributedString> ControllerItem::listTitleOfSize(float size, const Ref<Dict
                 stringWithFormat("(%d - %d) ", int(textRange.location), int(textRange.end() - 1)),
                 prefixAttributes));
     } else {
-        const QString label = plainTextOfValue(objectForKeyDirectly(KeyValue, FieldLabel));
+        // Read as readers do: a row's label is made when first read.
+        const QString label = plainTextOfValue(objectForKey(KeyValue, FieldLabel));
         if (!label.isEmpty()) {
             textPart->appendAttributedString(*AttributedString::create(label + QLatin1Char(' ')));
             labelLength = textPart->length();

@@ -13,6 +13,7 @@
 #include "toolbox/Numbers.h"
 #include "model/ModelFileKeys.h"
 
+#include <optional>
 #include <vector>
 
 namespace ziv {
@@ -91,6 +92,54 @@ Ref<Dictionary> StyledItem::compiledListStyleRule() const
     return formats ? formats->dictionaryForKey(KeyListStyleType) : nullptr;
 }
 
+namespace {
+
+// The label type and digit a numbering system sets, and whether its labels end with a full stop.
+struct SystemLabeling {
+    int type;
+    int digit;
+    bool withSuffix;
+};
+
+// Null: the system keeps the type the item has (the custom system over a type already set).
+std::optional<SystemLabeling> labelingOfSystem(int system, int labelType)
+{
+    switch (system) {
+    case -1000:
+        return SystemLabeling {-1000, 1, false};
+    case -1:
+        if (labelType == 0)
+            return SystemLabeling {1, 0, true};
+        return std::nullopt;
+    case 1:
+        return SystemLabeling {6, 0, false};
+    case 2:
+        return SystemLabeling {1, 0, true};
+    case 3:
+        return SystemLabeling {1, 1, true};
+    case 4:
+        return SystemLabeling {3, 1, true};
+    case 5:
+        return SystemLabeling {2, 1, true};
+    case 6:
+        return SystemLabeling {5, 1, true};
+    case 7:
+        return SystemLabeling {4, 1, true};
+    case 8:
+        return SystemLabeling {7, 0, false};
+    case 9:
+        return SystemLabeling {8, 0, false};
+    case 10:
+        return SystemLabeling {9, 0, false};
+    case 11:
+        return SystemLabeling {10, 0, false};
+    default:
+        return SystemLabeling {0, 0, false};
+    }
+}
+
+} // namespace
+
 void StyledItem::setNumberingSystem(int system)
 {
     if (isAttributeItem())
@@ -98,60 +147,45 @@ void StyledItem::setNumberingSystem(int system)
     _numberingSystem = system;
     if (isAttributeItem())
         memo()._prevNumberingSystem = -1000;
-    auto set = [&](int type, int digit, bool withSuffix) {
-        _labelType = type;
-        _headingDigit = digit;
-        // A part not made yet holds these empty texts already.
-        if (!withSuffix && !hasNumberingMemo())
-            return;
-        numbering()._headingPrefix = numbering()._headingHyphen = numbering()._headingChar = QString();
-        numbering()._headingSuffix = withSuffix ? QStringLiteral(".") : QString();
-    };
-    switch (system) {
-    case -1000:
-        set(-1000, 1, false);
-        break;
-    case -1:
-        if (_labelType == 0)
-            set(1, 0, true);
-        break;
-    case 1:
-        set(6, 0, false);
-        break;
-    case 2:
-        set(1, 0, true);
-        break;
-    case 3:
-        set(1, 1, true);
-        break;
-    case 4:
-        set(3, 1, true);
-        break;
-    case 5:
-        set(2, 1, true);
-        break;
-    case 6:
-        set(5, 1, true);
-        break;
-    case 7:
-        set(4, 1, true);
-        break;
-    case 8:
-        set(7, 0, false);
-        break;
-    case 9:
-        set(8, 0, false);
-        break;
-    case 10:
-        set(9, 0, false);
-        break;
-    case 11:
-        set(10, 0, false);
-        break;
-    default:
-        set(0, 0, false);
-        break;
+    const std::optional<SystemLabeling> labeling = labelingOfSystem(system, _labelType);
+    if (!labeling)
+        return;
+    _labelType = labeling->type;
+    _headingDigit = labeling->digit;
+    // A part not made yet holds these empty texts already.
+    if (!labeling->withSuffix && !hasNumberingMemo())
+        return;
+    numbering()._headingPrefix = numbering()._headingHyphen = numbering()._headingChar = QString();
+    numbering()._headingSuffix = labeling->withSuffix ? QStringLiteral(".") : QString();
+}
+
+Value StyledItem::listStyleRuleValue() const
+{
+    const Ref<Dictionary> rule = compiledListStyleRule();
+    return rule ? rule->objectForKey(KeyValue) : Value();
+}
+
+StyledItem::LabelOutcome StyledItem::labelOutcomeWithRuleValue(const Value& ruleValue) const
+{
+    // As updateLabelingWithNumber decides, with the numbering system it would set first.
+    if (isAttributeItem())
+        return LabelOutcome::Handle;
+    int type = 0;
+    if (!ruleValue.isNil()) {
+        const int system = ruleValue.toInt();
+        static const int unlabelled = StyledItemLabelingMemo()._prevNumberingSystem;
+        const int previous
+            = rare() && rare()->labelingMemo ? rare()->labelingMemo->_prevNumberingSystem : unlabelled;
+        type = _labelType;
+        if (system != previous)
+            if (const std::optional<SystemLabeling> labeling = labelingOfSystem(system, _labelType))
+                type = labeling->type;
     }
+    if (type == -1000)
+        return LabelOutcome::Handle;
+    if (type == 0 || objectForKeyDirectly(KeyInvisible, FieldItem).toBool())
+        return LabelOutcome::None;
+    return LabelOutcome::Text;
 }
 
 void StyledItem::setLabelingStyleWithDict(const Ref<Dictionary>& labeling)

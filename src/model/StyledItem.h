@@ -111,6 +111,16 @@ public:
     const QString& labelString() const;
     int headingNumber() const { return _headingNumber; }
     int headingDigit() const { return _headingDigit; }
+    // What labelling the item now would leave as its label, told without labelling it: a handle
+    // (drawn in a tab square), no label, or a text that has to be made to be measured. A handle
+    // and no label pass the number they are given on. ruleValue is listStyleRuleValue(), which
+    // the items of one compiled stylesheet share.
+    enum class LabelOutcome : unsigned char { Handle, None, Text };
+    LabelOutcome labelOutcomeWithRuleValue(const Value& ruleValue) const;
+    Value listStyleRuleValue() const;
+    // The number an item whose label is a handle or none passes on, set ahead of its labelling
+    // (which leaves the same), so the siblings below continue from it.
+    void passOnHeadingNumber(int number) { _headingNumber = number; }
 
 protected:
     // The stored parent, else the parent; for an attribute item, its owner's stored parent.

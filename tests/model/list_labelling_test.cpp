@@ -274,4 +274,61 @@ TEST(ListLabelling, UnchangedInputsLeaveTheLabelAlone)
         tree["c2"]->objectForKeyDirectly(KeyValue, FieldLabel).as<AttributedString>().get(), before.get());
 }
 
+// What labelling leaves, told ahead without labelling: a handle or no label, both passing the
+// number on, or a counted text; over every numbering system, hidden or not, for an item never
+// labelled and for one labelled before under another system, hidden or not then (what it was
+// labelled with decides whether its label type stays), and for an attribute item.
+TEST(ListLabelling, TheOutcomeToldAheadIsWhatLabellingLeaves)
+{
+    using Outcome = StyledItem::LabelOutcome;
+    std::vector<std::pair<QString, Ref<Dictionary>>> caches {
+        {QStringLiteral("no rule"), Dictionary::create()}};
+    for (int system : {-1000, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 42})
+        caches.emplace_back(QString::number(system), labelCache(system));
+    caches.emplace_back(
+        QStringLiteral("custom bullets"), labelCache(-1, Dictionary::create({{QStringLiteral("style"), 8}})));
+    caches.emplace_back(QStringLiteral("rule without a value"),
+        Dictionary::create({{FieldLabel,
+            Dictionary::create(
+                {{QStringLiteral("list-style-type"), Dictionary::create({{QStringLiteral("bias"), 0}})}})}}));
+    const std::vector<int> before {0, 1, 2, 3, 6, 17}; // never, -1000, -1, 0, 3 and custom bullets
+    int told[3] = {};
+    for (int first : before)
+        for (bool hiddenBefore : {false, true})
+            for (const auto& [name, cache] : caches)
+                for (bool invisible : {false, true})
+                    for (bool attribute : {false, true}) {
+                        if (hiddenBefore && !first)
+                            continue;
+                        ItemTree tree;
+                        tree.child("root", "p");
+                        AttributedItem* item = attribute ? tree.attribute("p", "x") : tree.child("p", "x");
+                        if (first > 0) {
+                            giveCache(item, caches[size_t(first)].second);
+                            item->setInvisible(hiddenBefore);
+                            item->updateLabelingWithNumber(7, QStringLiteral("1"));
+                        }
+                        giveCache(item, cache);
+                        item->setInvisible(invisible);
+                        const Outcome outcome = item->labelOutcomeWithRuleValue(item->listStyleRuleValue());
+                        item->updateLabelingWithNumber(4, QStringLiteral("1"));
+                        const bool nil = item->objectForKeyDirectly(KeyValue, FieldLabel).isNil();
+                        const Outcome made = item->labelType() == -1000 || item->isAttributeItem()
+                            ? Outcome::Handle
+                            : (nil ? Outcome::None : Outcome::Text);
+                        const std::string what = name.toStdString()
+                            + (first ? " after " + caches[size_t(first)].first.toStdString()
+                                        + (hiddenBefore ? " hidden" : "")
+                                     : std::string(" at first"))
+                            + (invisible ? ", invisible" : "") + (attribute ? ", attribute" : "");
+                        EXPECT_EQ(int(outcome), int(made)) << what;
+                        EXPECT_EQ(item->headingNumber(), made == Outcome::Text ? 5 : 4) << what;
+                        ++told[int(made)];
+                    }
+    // The table reaches every outcome.
+    EXPECT_GT(told[0], 0);
+    EXPECT_GT(told[1], 0);
+    EXPECT_GT(told[2], 0);
+}
+
 } // namespace

@@ -519,6 +519,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
 {
     // The widest label of the children starts again, and a new label string is a new prefix
     // for them: their labels are stale until they are labelled again.
+    _ownLabelPending = false;
     _maxLabelWidth = 0;
     _childLabelsGeneration = 0;
     auto labelValue = [&]() -> Value {
@@ -621,6 +622,24 @@ void OutlineViewItemCell::prepareMadeOnDemand()
     updateLayoutOfCellWithoutBias();
 }
 
+void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
+{
+    // As updateLabelSizeWithNumber leaves the cell for a handle or no label.
+    _maxLabelWidth = 0;
+    _childLabelsGeneration = 0;
+    _labelFrame.setSize(handle ? QSizeF(_tabSize, _tabSize) : QSizeF(0, 0));
+    _headingBaseline = 0;
+    _ownLabelPending = true;
+}
+
+void OutlineViewItemCell::makePendingLabel()
+{
+    const ModificationRecordingPause measuringOnly;
+    const auto* upper = dynamic_cast<const StyledItem*>(_theItem->upper());
+    const auto* parent = static_cast<const StyledItem*>(_theItem->parentStored());
+    updateLabelSizeWithNumber(upper ? upper->headingNumber() : 0, parent ? parent->labelString() : QString());
+}
+
 void OutlineViewItemCell::updateLabelsOfChildren()
 {
     // Making a label that was already due changes no item that a save would write.
@@ -630,13 +649,50 @@ void OutlineViewItemCell::updateLabelsOfChildren()
     _maxLabelWidth = 0;
     const QString prefix = static_cast<StyledItem*>(_theItem)->labelString();
     int number = 0;
+    // Runs of siblings share a compiled stylesheet: its list rule and handle size are read once.
+    const Dictionary* readCache = nullptr;
+    Value ruleValue;
+    float handleSize = 0;
+    bool handleSizeRead = false;
     for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
-        auto* styled = dynamic_cast<StyledItem*>(child);
-        OutlineViewItemCell* cell = cellOf(child);
-        if (!styled || !cell)
+        StyledItem* styled = child->asStyledItem();
+        if (!styled)
             continue;
-        cell->updateLabelSizeWithNumber(number, prefix);
-        number = styled->headingNumber();
+        if (styled->stylesheetArrayCache().get() != readCache || !readCache) {
+            readCache = styled->stylesheetArrayCache().get();
+            ruleValue = styled->listStyleRuleValue();
+            handleSizeRead = false;
+        }
+        const StyledItem::LabelOutcome outcome = styled->labelOutcomeWithRuleValue(ruleValue);
+        OutlineViewItemCell* cell = existingCellOf(child);
+        if (outcome == StyledItem::LabelOutcome::Text) {
+            // A label text is measured to give the widest label of the family.
+            if (!cell)
+                cell = cellOf(child);
+            if (!cell)
+                continue;
+            cell->updateLabelSizeWithNumber(number, prefix);
+            number = styled->headingNumber();
+            continue;
+        }
+        // A handle takes a tab square, no label no room; both pass the number on. A child
+        // without a cell is one of the document's items, whose cell labels it when it is made.
+        const bool handle = outcome == StyledItem::LabelOutcome::Handle;
+        float width = 0;
+        if (cell) {
+            cell->takeLabelFrameAhead(handle);
+            width = float(cell->_labelFrame.width());
+        } else if (child->asOutlineViewItem()) {
+            if (handle && !handleSizeRead) {
+                handleSize = tabSizeOf(static_cast<const ControllerItem*>(child));
+                handleSizeRead = true;
+            }
+            width = handle ? handleSize : 0;
+        } else {
+            continue;
+        }
+        styled->passOnHeadingNumber(number);
+        updateMaxLabelWidth(width);
     }
     _childLabelsGeneration = labelGeneration;
 }
@@ -646,16 +702,20 @@ void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item)
     if (!item || item->attributeParentStored())
         return;
     // From the top down: labelling a parent's children makes their own children stale, so a
-    // stale level is redone before the levels below it are looked at.
+    // stale level is redone before the levels below it are looked at, and an item's own label,
+    // the prefix of its children's, is made before them.
     std::vector<const OutlineItem*> chain;
-    for (const OutlineItem* up = item->parentStored(); up; up = up->parentStored())
+    for (const OutlineItem* up = item; up; up = up->parentStored())
         chain.push_back(up);
-    if (chain.empty())
-        chain.push_back(item);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         OutlineViewItemCell* cell = cellOf(*it);
         if (!cell)
             return;
+        if (cell->_ownLabelPending)
+            cell->makePendingLabel();
+        // The item's own children are labelled when they are needed, a top item's with it.
+        if (*it == item && it != chain.rbegin())
+            break;
         if (cell->_childLabelsGeneration != labelGeneration)
             cell->updateLabelsOfChildren();
     }

@@ -373,8 +373,14 @@ private:
     static std::pair<float, float> familyMinimaOf(const OutlineItem* item);
     // The minima of the item's descendants from its children's and attribute items' families.
     void gatherMinimaOfChildren();
-    // Labels the item's children (and the item itself when it has no parent) in order.
+    // Labels the item's children (and the item itself when it has no parent) in order: a child
+    // whose label is a handle or none gets its frame and number now and its label when it is
+    // laid out or read, every other child its label at once.
     void updateLabelsOfChildren();
+    // The frame a handle or no label takes, its label left to be made.
+    void takeLabelFrameAhead(bool handle);
+    // Makes the label left to be made, numbered on from the sibling above.
+    void makePendingLabel();
     OutlineViewItemCell* ownerCell() const;
     OutlineItem* owner() const;
     FieldMeasurement& recordForField(const QString& field, float width);
@@ -407,6 +413,10 @@ private:
     std::unique_ptr<Measured> _measured;
     bool _treeMode = false;
     bool _standIn = false;
+    // The label's frame is current but the label itself is still to be made: the children of
+    // a family are labelled one by one as each is laid out or read (in the padding before the
+    // metrics).
+    bool _ownLabelPending = false;
     float _tabSize = 0;
     float _leftIndent = 0;
     int _leftIndentModeForItem = 0;
