@@ -274,8 +274,8 @@ Ref<Dictionary> ControllerDocument::fieldChangeRecord(
     ControllerItem* item, const QString& field, const QString& key, const Value& value)
 {
     Ref<Dictionary> record = item->pointerDictionaryWithField(field);
-    const Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
-    Ref<Dictionary> object = current ? current->mutableCopy() : Dictionary::create();
+    const Value current = item->copyOfField(field);
+    Ref<Dictionary> object = current.isDictionary() ? current.toDictionary() : Dictionary::create();
     object->setObject(value, key);
     record->setObject(object, kObject);
     return record;
@@ -298,15 +298,16 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
         const Value object = entry->objectForKey(kObject);
         Ref<Dictionary> undoEntry = entry->mutableCopy();
         // A deep copy: edits in place of a dictionary put back by undo must not reach the record.
-        const Value previous = item->itemRawDictionary()->objectForKey(field);
-        undoEntry->setObject(previous.deepCopy(), kObject);
+        CopyMemo memo;
+        const Value previous = item->copyOfField(field, &memo);
+        undoEntry->setObject(previous, kObject);
         undoEntries->addObject(undoEntry);
         // Rules that come or go with the field (a column's value type on the top item) change
         // what the items below compile.
         const bool rulesChange = (previous.isDictionary() && previous.toDictionary()->containsKey(kStylesheet))
             || (object.isDictionary() && object.toDictionary()->containsKey(kStylesheet));
         if (!object.isNil()) {
-            item->itemRawDictionary()->setObject(object, field);
+            item->replaceField(field, object);
             register_.addModifiedItem(item);
             register_.addValueChangedItem(item);
             if (field == ColumnTag || rulesChange) {
@@ -322,7 +323,7 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
                     }
             }
         } else {
-            item->itemRawDictionary()->removeObjectForKey(field);
+            item->replaceField(field, Value());
             register_.addModifiedItem(item);
             // Named styles that go with the field stop applying: the items must show that too.
             if (rulesChange || field == ColumnTag) {
