@@ -289,9 +289,26 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
     Outline& register_ = outline();
     Ref<Array> undoEntries = Array::create();
     std::vector<OutlineItem*> collected;
-    for (const Value& entryValue : *entries) {
-        Ref<Dictionary> entry = entryValue.toDictionary();
-        ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
+    // The items by their ids all at once: looked up one by one, each waits for its own cache
+    // misses. The changes below neither register nor remove items, so the answers hold.
+    std::vector<ItemRecord::IdOrItem> byId(std::size_t(entries->count()));
+    std::vector<bool> withId(byId.size());
+    for (qsizetype i = 0; i < entries->count(); ++i) {
+        const Value& entryValue = entries->objectAtIndex(i);
+        const Value id = entryValue.isDictionary()
+            ? static_cast<const Dictionary*>(entryValue.toObjectPointer())->objectForKey(PointerID)
+            : Value();
+        withId[std::size_t(i)] = !id.isNil();
+        byId[std::size_t(i)].id = id.isNil() ? 0 : id.toUInt64();
+    }
+    register_.itemsWithUniqueIDs(byId);
+    for (qsizetype i = 0; i < entries->count(); ++i) {
+        Ref<Dictionary> entry = entries->objectAtIndex(i).toDictionary();
+        ControllerItem* item
+            = withId[std::size_t(i)] ? static_cast<ControllerItem*>(byId[std::size_t(i)].item) : nullptr;
+        // Not found by id (another document's item, named by its file): the one-by-one lookup.
+        if (!item && entry)
+            item = itemWithPointer(entry);
         if (!item)
             continue;
         const QString field = entry->stringForKey(PointerField);
@@ -336,6 +353,12 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
     }
     if (undoEntries->isEmpty())
         return;
+    // Undone last first: where one field comes twice, the first record holds what it was before.
+    Ref<Array> undoInReverse = Array::create();
+    undoInReverse->reserve(undoEntries->count());
+    for (qsizetype i = undoEntries->count() - 1; i >= 0; --i)
+        undoInReverse->addObject(undoEntries->objectAtIndex(i));
+    undoEntries = undoInReverse;
     registerUndo([this, undoEntries] { setCellObjectWithPointersAndObjects(undoEntries); });
     register_.addAddedItems(collected);
     setNeedsReloadFontConfigurerText();
