@@ -1,6 +1,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/ItemLookup.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelDefaults.h"
@@ -289,26 +290,11 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
     Outline& register_ = outline();
     Ref<Array> undoEntries = Array::create();
     std::vector<OutlineItem*> collected;
-    // The items by their ids all at once: looked up one by one, each waits for its own cache
-    // misses. The changes below neither register nor remove items, so the answers hold.
-    std::vector<ItemRecord::IdOrItem> byId(std::size_t(entries->count()));
-    std::vector<bool> withId(byId.size());
-    for (qsizetype i = 0; i < entries->count(); ++i) {
-        const Value& entryValue = entries->objectAtIndex(i);
-        const Value id = entryValue.isDictionary()
-            ? static_cast<const Dictionary*>(entryValue.toObjectPointer())->objectForKey(PointerID)
-            : Value();
-        withId[std::size_t(i)] = !id.isNil();
-        byId[std::size_t(i)].id = id.isNil() ? 0 : id.toUInt64();
-    }
-    register_.itemsWithUniqueIDs(byId);
+    // Found before any change: the changes below neither register nor remove items.
+    const std::vector<ControllerItem*> found = itemsWithPointers(*this, *entries);
     for (qsizetype i = 0; i < entries->count(); ++i) {
         Ref<Dictionary> entry = entries->objectAtIndex(i).toDictionary();
-        ControllerItem* item
-            = withId[std::size_t(i)] ? static_cast<ControllerItem*>(byId[std::size_t(i)].item) : nullptr;
-        // Not found by id (another document's item, named by its file): the one-by-one lookup.
-        if (!item && entry)
-            item = itemWithPointer(entry);
+        ControllerItem* item = found[std::size_t(i)];
         if (!item)
             continue;
         const QString field = entry->stringForKey(PointerField);

@@ -4,6 +4,7 @@
 #include "controller_fakes.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/ItemLookup.h"
 #include "platform/values/Archiver.h"
 
 #include <random>
@@ -132,4 +133,36 @@ TEST(FieldRecords, ManyRecordsInOneCallChangeAndUndoAsOneCallEach)
         EXPECT_EQ(fieldsOfItems(together), after);
         EXPECT_EQ(archivedFieldsOfItems(together), archivedFieldsOfItems(apart));
     }
+}
+
+// Items found together are those found one by one: by id, none for an id no item has, a pointer
+// without one or an entry that is no pointer, the same item for repeated entries, an item
+// removed from the register no longer found.
+TEST(FieldRecords, ItemsFoundTogetherAreThoseFoundOneByOne)
+{
+    ControllerFixture f;
+    buildRecordsOutline(f);
+    f.children("c1", "d", 3);
+    f.document->outline().removeItem(f["d2"], false, true);
+    Ref<Array> entries = Array::create();
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const Ref<Array> records = recordsFor(f, drawRecords(seed));
+        for (const Value& record : *records)
+            entries->addObject(record);
+    }
+    for (const char* name : {"d1", "d2", "d3", "root", "c6", "c6"})
+        entries->addObject(f.pointer(name));
+    entries->addObject(Value(Dictionary::create()));
+    entries->addObject(Value(Dictionary::create({{PointerID, Value(QStringLiteral("not a number"))}})));
+
+    const std::vector<ControllerItem*> together = itemsWithPointers(*f.controller, *entries);
+    ASSERT_EQ(together.size(), std::size_t(entries->count()));
+    int found = 0;
+    for (qsizetype i = 0; i < entries->count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(together[std::size_t(i)], f.controller->itemWithPointer(entries->objectAtIndex(i)));
+        found += together[std::size_t(i)] != nullptr;
+    }
+    EXPECT_GT(found, 10);
+    EXPECT_EQ(together[std::size_t(entries->count()) - 7], nullptr); // "d2", removed
 }
