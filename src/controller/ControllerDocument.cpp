@@ -1,6 +1,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ControllerInternal.h"
+#include "controller/ItemLookup.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelDefaults.h"
@@ -274,8 +275,8 @@ Ref<Dictionary> ControllerDocument::fieldChangeRecord(
     ControllerItem* item, const QString& field, const QString& key, const Value& value)
 {
     Ref<Dictionary> record = item->pointerDictionaryWithField(field);
-    const Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
-    Ref<Dictionary> object = current ? current->mutableCopy() : Dictionary::create();
+    const Value current = item->copyOfField(field);
+    Ref<Dictionary> object = current.isDictionary() ? current.toDictionary() : Dictionary::create();
     object->setObject(value, key);
     record->setObject(object, kObject);
     return record;
@@ -289,24 +290,27 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
     Outline& register_ = outline();
     Ref<Array> undoEntries = Array::create();
     std::vector<OutlineItem*> collected;
-    for (const Value& entryValue : *entries) {
-        Ref<Dictionary> entry = entryValue.toDictionary();
-        ControllerItem* item = entry ? itemWithPointer(entry) : nullptr;
+    // Found before any change: the changes below neither register nor remove items.
+    const std::vector<ControllerItem*> found = itemsWithPointers(*this, *entries);
+    for (qsizetype i = 0; i < entries->count(); ++i) {
+        Ref<Dictionary> entry = entries->objectAtIndex(i).toDictionary();
+        ControllerItem* item = found[std::size_t(i)];
         if (!item)
             continue;
         const QString field = entry->stringForKey(PointerField);
         const Value object = entry->objectForKey(kObject);
         Ref<Dictionary> undoEntry = entry->mutableCopy();
         // A deep copy: edits in place of a dictionary put back by undo must not reach the record.
-        const Value previous = item->itemRawDictionary()->objectForKey(field);
-        undoEntry->setObject(previous.deepCopy(), kObject);
+        CopyMemo memo;
+        const Value previous = item->copyOfField(field, &memo);
+        undoEntry->setObject(previous, kObject);
         undoEntries->addObject(undoEntry);
         // Rules that come or go with the field (a column's value type on the top item) change
         // what the items below compile.
         const bool rulesChange = (previous.isDictionary() && previous.toDictionary()->containsKey(kStylesheet))
             || (object.isDictionary() && object.toDictionary()->containsKey(kStylesheet));
         if (!object.isNil()) {
-            item->itemRawDictionary()->setObject(object, field);
+            item->replaceField(field, object);
             register_.addModifiedItem(item);
             register_.addValueChangedItem(item);
             if (field == ColumnTag || rulesChange) {
@@ -322,7 +326,7 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
                     }
             }
         } else {
-            item->itemRawDictionary()->removeObjectForKey(field);
+            item->replaceField(field, Value());
             register_.addModifiedItem(item);
             // Named styles that go with the field stop applying: the items must show that too.
             if (rulesChange || field == ColumnTag) {
@@ -335,6 +339,12 @@ void ControllerDocument::setCellObjectWithPointersAndObjects(const Ref<Array>& e
     }
     if (undoEntries->isEmpty())
         return;
+    // Undone last first: where one field comes twice, the first record holds what it was before.
+    Ref<Array> undoInReverse = Array::create();
+    undoInReverse->reserve(undoEntries->count());
+    for (qsizetype i = undoEntries->count() - 1; i >= 0; --i)
+        undoInReverse->addObject(undoEntries->objectAtIndex(i));
+    undoEntries = undoInReverse;
     registerUndo([this, undoEntries] { setCellObjectWithPointersAndObjects(undoEntries); });
     register_.addAddedItems(collected);
     setNeedsReloadFontConfigurerText();

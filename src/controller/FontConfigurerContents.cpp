@@ -2,6 +2,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/ControllerInternal.h"
+#include "controller/ItemLookup.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/ModelDefaults.h"
@@ -80,9 +81,11 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
     if (list->count() > 0) {
         qsizetype removal = -1;
         bool cursorSeen = false;
+        // Entries are replaced in place below, and the one removal waits for the end.
+        const std::vector<ControllerItem*> found = itemsWithPointers(controller, *list);
         for (qsizetype i = 0; i < list->count(); ++i) {
             const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
-            ControllerItem* item = entry ? controller.itemWithPointer(entry) : nullptr;
+            ControllerItem* item = found[std::size_t(i)];
             const QString field = entry ? entry->stringForKey(PointerField) : QString();
             if (!item || item->boolForKey(KeyLock, FieldItem) || field.isEmpty() || field == FieldItem)
                 continue;

@@ -73,6 +73,17 @@ public:
     // A new item dictionary of the same fields and entries (values shared); the item is left as
     // it is.
     Ref<Dictionary> copyOfItemDictionary() const;
+    // One field as the item dictionary holds it, read and replaced without turning a flat item
+    // back into its dictionary (commands that change one field of 100,000 items would otherwise
+    // build every item's whole dictionary).
+    // copyOfField: the field as a new value, nil when absent: a field dictionary is a new one with
+    // the same entries, its values shared, or copied through `memo` when one is given, as a deep
+    // copy of the field would copy them.
+    Value copyOfField(const QString& field, CopyMemo* memo = nullptr) const;
+    // replaceField: as itemRawDictionary()->setObject(object, field), or removeObjectForKey(field)
+    // for nil, in its dictionary's order; no report, no id refresh, as that did not either. A flat
+    // item takes the entries of a field dictionary (values shared) and stays flat.
+    void replaceField(const QString& field, const Value& object);
     // The "unique id" of "_field_item" (nil until stamped); uniqueIdValue() is its number, 0 when
     // absent.
     Value uniqueId() const;
