@@ -29,11 +29,13 @@ bool hasAnyPasteType(const Pasteboard& pasteboard)
 }
 
 // The copied items on the pasteboard; null, with a log line saying why, when the data is damaged.
-Ref<Array> copiedRecords(const Pasteboard& pasteboard)
+// `givable`: whether the items made may take the records' data uncopied (read just now, for this
+// paste alone).
+Ref<Array> copiedRecords(const Pasteboard& pasteboard, bool* givable)
 {
     QString why;
     Ref<Array> records
-        = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why);
+        = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why, givable);
     if (!records)
         ADVANCED_LOG("*** paste: the copied items cannot be read (%@); nothing was pasted.", why);
     return records;
@@ -53,7 +55,7 @@ ControllerItem* ControllerDocument::destinationToPaste() const
 }
 
 bool ControllerDocument::pasteRecordsAt(
-    const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll)
+    const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll, bool recordsOwned)
 {
     if (!records || records->isEmpty() || !destination)
         return false;
@@ -75,13 +77,13 @@ bool ControllerDocument::pasteRecordsAt(
         setEditing(false, pointer);
         deselectAllObjects();
         beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        created = pasteItemsFromArray(records, destination, mode);
+        created = pasteItemsFromArray(records, destination, mode, recordsOwned);
         endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         resumeEditingAfterStructureChange(itemWithPointer(pointer), false);
     } else {
         deselectAllObjects();
         beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        created = pasteItemsFromArray(records, destination, mode);
+        created = pasteItemsFromArray(records, destination, mode, recordsOwned);
         endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(created);
         if (selectAll || tops.size() >= 2) {
@@ -101,14 +103,14 @@ bool ControllerDocument::pasteRecordsAt(
     return !created.empty();
 }
 
-bool ControllerDocument::pasteItemWithArray(const Ref<Array>& records)
+bool ControllerDocument::pasteItemWithArray(const Ref<Array>& records, bool recordsOwned)
 {
     ControllerItem* destination = destinationToPaste();
     if (!records || records->isEmpty() || !destination)
         return false;
     ControllerItem* hoisted = hoistedItem();
     const int mode = destination == rootItem() || (hoisted && destination == hoisted) ? 2 : 1;
-    return pasteRecordsAt(records, destination, mode, false);
+    return pasteRecordsAt(records, destination, mode, false, recordsOwned);
 }
 
 void ControllerDocument::paste()
@@ -123,13 +125,14 @@ void ControllerDocument::paste()
         return;
     }
     if (pasteboard->availableType(DocumentFormatPboardType)) {
-        const Ref<Array> records = copiedRecords(*pasteboard);
+        bool givable = false;
+        const Ref<Array> records = copiedRecords(*pasteboard, &givable);
         if (!records) {
             if (_outliner_document)
                 _outliner_document->beep();
             return;
         }
-        if (!records->isEmpty() && pasteItemWithArray(records))
+        if (!records->isEmpty() && pasteItemWithArray(records, givable))
             setUndoActionName(QStringLiteral("Paste"));
         return;
     }
@@ -160,7 +163,8 @@ void ControllerDocument::pasteAsChildren(int flag)
     Pasteboard* pasteboard = generalPasteboard();
     if (!pasteboard || !pasteboard->availableType(DocumentFormatPboardType))
         return;
-    const Ref<Array> records = copiedRecords(*pasteboard);
+    bool givable = false;
+    const Ref<Array> records = copiedRecords(*pasteboard, &givable);
     if (!records) {
         if (_outliner_document)
             _outliner_document->beep();
@@ -169,7 +173,7 @@ void ControllerDocument::pasteAsChildren(int flag)
     ControllerItem* destination = destinationToPaste();
     if (records->isEmpty() || !destination)
         return;
-    if (pasteRecordsAt(records, destination, flag ? 2 : 1, true))
+    if (pasteRecordsAt(records, destination, flag ? 2 : 1, true, givable))
         setUndoActionName(flag ? QStringLiteral("Paste As Children") : QStringLiteral("Paste As Siblings"));
 }
 
