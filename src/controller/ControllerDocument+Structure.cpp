@@ -730,17 +730,17 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
         if (!data)
             continue;
-        if (updateID || !makeClone) {
+        // Owned data becomes the item's as it is. Where its compiled stylesheet stands among its
+        // keys does not matter: the item takes the stylesheet out of its dictionary.
+        if ((updateID || !makeClone) && !nodesOwned) {
             // The compiled stylesheet is frozen and shared by identity: the item takes it as it
             // is, and copying it again for every item would cost more than the rest of the copy.
-            // Owned data is the item's as it is, its keys in the order a copy would give them.
             const Value cache = data->objectForKey(KeyStyleSheetArrayCache);
             if (!cache.isNil()) {
-                if (!nodesOwned)
-                    data = data->mutableCopy();
+                data = data->mutableCopy();
                 data->removeObjectForKey(KeyStyleSheetArrayCache);
             }
-            if (!nodesOwned) {
+            {
                 SharedTextRunsScope sharedRuns;
                 data = MakePlistMutableByCopying(Value(data)).toDictionary();
             }
