@@ -29,8 +29,7 @@ bool hasAnyPasteType(const Pasteboard& pasteboard)
 }
 
 // The copied items on the pasteboard; null, with a log line saying why, when the data is damaged.
-// `givable`: whether the items made may take the records' data uncopied (read just now, for this
-// paste alone).
+// `givable` (when given): whether the items made may take the records' data uncopied.
 Ref<Array> copiedRecords(const Pasteboard& pasteboard, bool* givable)
 {
     QString why;
@@ -125,14 +124,16 @@ void ControllerDocument::paste()
         return;
     }
     if (pasteboard->availableType(DocumentFormatPboardType)) {
-        bool givable = false;
-        const Ref<Array> records = copiedRecords(*pasteboard, &givable);
+        // The records are copied, not given, though nothing else holds them: the data as read
+        // lies scattered among the records around it, and the items made from it were slower to
+        // lay out, undo and work on afterwards than the copy was to make.
+        const Ref<Array> records = copiedRecords(*pasteboard, nullptr);
         if (!records) {
             if (_outliner_document)
                 _outliner_document->beep();
             return;
         }
-        if (!records->isEmpty() && pasteItemWithArray(records, givable))
+        if (!records->isEmpty() && pasteItemWithArray(records))
             setUndoActionName(QStringLiteral("Paste"));
         return;
     }
@@ -163,8 +164,7 @@ void ControllerDocument::pasteAsChildren(int flag)
     Pasteboard* pasteboard = generalPasteboard();
     if (!pasteboard || !pasteboard->availableType(DocumentFormatPboardType))
         return;
-    bool givable = false;
-    const Ref<Array> records = copiedRecords(*pasteboard, &givable);
+    const Ref<Array> records = copiedRecords(*pasteboard, nullptr);
     if (!records) {
         if (_outliner_document)
             _outliner_document->beep();
@@ -173,7 +173,7 @@ void ControllerDocument::pasteAsChildren(int flag)
     ControllerItem* destination = destinationToPaste();
     if (records->isEmpty() || !destination)
         return;
-    if (pasteRecordsAt(records, destination, flag ? 2 : 1, true, givable))
+    if (pasteRecordsAt(records, destination, flag ? 2 : 1, true))
         setUndoActionName(flag ? QStringLiteral("Paste As Children") : QStringLiteral("Paste As Siblings"));
 }
 
