@@ -29,11 +29,12 @@ bool hasAnyPasteType(const Pasteboard& pasteboard)
 }
 
 // The copied items on the pasteboard; null, with a log line saying why, when the data is damaged.
-Ref<Array> copiedRecords(const Pasteboard& pasteboard)
+// `givable` (when given): whether the items made may take the records' data uncopied.
+Ref<Array> copiedRecords(const Pasteboard& pasteboard, bool* givable)
 {
     QString why;
     Ref<Array> records
-        = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why);
+        = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why, givable);
     if (!records)
         ADVANCED_LOG("*** paste: the copied items cannot be read (%@); nothing was pasted.", why);
     return records;
@@ -53,7 +54,7 @@ ControllerItem* ControllerDocument::destinationToPaste() const
 }
 
 bool ControllerDocument::pasteRecordsAt(
-    const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll)
+    const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll, bool recordsOwned)
 {
     if (!records || records->isEmpty() || !destination)
         return false;
@@ -75,13 +76,13 @@ bool ControllerDocument::pasteRecordsAt(
         setEditing(false, pointer);
         deselectAllObjects();
         beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        created = pasteItemsFromArray(records, destination, mode);
+        created = pasteItemsFromArray(records, destination, mode, recordsOwned);
         endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         resumeEditingAfterStructureChange(itemWithPointer(pointer), false);
     } else {
         deselectAllObjects();
         beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        created = pasteItemsFromArray(records, destination, mode);
+        created = pasteItemsFromArray(records, destination, mode, recordsOwned);
         endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(created);
         if (selectAll || tops.size() >= 2) {
@@ -101,14 +102,14 @@ bool ControllerDocument::pasteRecordsAt(
     return !created.empty();
 }
 
-bool ControllerDocument::pasteItemWithArray(const Ref<Array>& records)
+bool ControllerDocument::pasteItemWithArray(const Ref<Array>& records, bool recordsOwned)
 {
     ControllerItem* destination = destinationToPaste();
     if (!records || records->isEmpty() || !destination)
         return false;
     ControllerItem* hoisted = hoistedItem();
     const int mode = destination == rootItem() || (hoisted && destination == hoisted) ? 2 : 1;
-    return pasteRecordsAt(records, destination, mode, false);
+    return pasteRecordsAt(records, destination, mode, false, recordsOwned);
 }
 
 void ControllerDocument::paste()
@@ -123,7 +124,10 @@ void ControllerDocument::paste()
         return;
     }
     if (pasteboard->availableType(DocumentFormatPboardType)) {
-        const Ref<Array> records = copiedRecords(*pasteboard);
+        // The records are copied, not given, though nothing else holds them: the data as read
+        // lies scattered among the records around it, and the items made from it were slower to
+        // lay out, undo and work on afterwards than the copy was to make.
+        const Ref<Array> records = copiedRecords(*pasteboard, nullptr);
         if (!records) {
             if (_outliner_document)
                 _outliner_document->beep();
@@ -160,7 +164,7 @@ void ControllerDocument::pasteAsChildren(int flag)
     Pasteboard* pasteboard = generalPasteboard();
     if (!pasteboard || !pasteboard->availableType(DocumentFormatPboardType))
         return;
-    const Ref<Array> records = copiedRecords(*pasteboard);
+    const Ref<Array> records = copiedRecords(*pasteboard, nullptr);
     if (!records) {
         if (_outliner_document)
             _outliner_document->beep();

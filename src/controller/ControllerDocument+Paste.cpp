@@ -130,7 +130,7 @@ template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>&
 } // namespace
 
 std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
-    const Ref<Array>& nodes, ControllerItem* destination, int mode)
+    const Ref<Array>& nodes, ControllerItem* destination, int mode, bool nodesOwned)
 {
     if (!nodes || nodes->isEmpty())
         return {};
@@ -167,19 +167,25 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
             registerUndo([this, cloneStates] { restoreCloneStates(cloneStates); });
         registerUndo([this, pointers] { deleteMultipleItems(pointers); });
     };
-    auto createAt = [&](ControllerItem* place, std::vector<ControllerItem*>& created, bool updateID, bool makeClone) {
+    // `given`: the nodes are made into items this once, and may become theirs.
+    auto createAt = [&](ControllerItem* place, std::vector<ControllerItem*>& created, bool updateID, bool makeClone,
+                        bool given = false) {
         switch (mode) {
         case 2:
-            recursiveCreateItemWithEnumerator(nodes, &created, place, nullptr, nullptr, nullptr, updateID, makeClone);
+            recursiveCreateItemWithEnumerator(
+                nodes, &created, place, nullptr, nullptr, nullptr, updateID, makeClone, given);
             break;
         case 3:
-            recursiveCreateItemWithEnumerator(nodes, &created, nullptr, nullptr, place, nullptr, updateID, makeClone);
+            recursiveCreateItemWithEnumerator(
+                nodes, &created, nullptr, nullptr, place, nullptr, updateID, makeClone, given);
             break;
         case 5:
-            recursiveCreateItemWithEnumerator(nodes, &created, nullptr, nullptr, nullptr, place, updateID, makeClone);
+            recursiveCreateItemWithEnumerator(
+                nodes, &created, nullptr, nullptr, nullptr, place, updateID, makeClone, given);
             break;
         default:
-            recursiveCreateItemWithEnumerator(nodes, &created, nullptr, place, nullptr, nullptr, updateID, makeClone);
+            recursiveCreateItemWithEnumerator(
+                nodes, &created, nullptr, place, nullptr, nullptr, updateID, makeClone, given);
             break;
         }
     };
@@ -207,7 +213,7 @@ std::vector<ControllerItem*> ControllerDocument::pasteItemsFromArray(
 
     if (replaying || !clones) {
         std::vector<ControllerItem*> created;
-        createAt(destination, created, false, false);
+        createAt(destination, created, false, false, nodesOwned);
         // The new items were linked, then registered: they are spliced into the lists.
         register_.updateOrderedLists();
         registerDeletion(created);

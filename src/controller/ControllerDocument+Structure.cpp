@@ -35,77 +35,55 @@ using namespace structure_support;
 namespace {
 
 // A deletion's records are a private copy of the deleted items, made for its undo alone: the
-// items they restore take their data as it is instead of a second copy of it. The step being
-// replayed offers its records; only their last run is given away, since nothing of that call
-// can fail after it. Another part of the step can still fail after it, and the step is then
-// rolled back and kept: the rollback deletes the restored items again, and the records that
-// deletion makes of them, just as they were restored, take the place of the records given.
-struct GivenStructureRecords {
+// items they restore take their data as it is instead of a second copy of it. Once given, the
+// records hold what those items hold. Another part of the step can still fail after them, and
+// the step is then rolled back and kept: before the rollback deletes the restored items again,
+// the records are made anew from the items just as they were restored.
+struct DeletionRecords {
     Ref<Array> records;
-    bool given = false;
-    qsizetype first = 0; // the first of the records given, one item each
-    std::vector<std::uint64_t> made; // the ids of the items made from them, in order
-
-    explicit GivenStructureRecords(Ref<Array> owned);
-    ~GivenStructureRecords();
-    GivenStructureRecords(const GivenStructureRecords&) = delete;
-    GivenStructureRecords& operator=(const GivenStructureRecords&) = delete;
+    bool spent = false; // given and not made anew: copied as any others from then on
 };
 
-std::vector<GivenStructureRecords*> structureRecordsAlive;
-
-GivenStructureRecords::GivenStructureRecords(Ref<Array> owned)
-    : records(std::move(owned))
-{
-    structureRecordsAlive.push_back(this);
-}
-
-GivenStructureRecords::~GivenStructureRecords()
-{
-    std::erase(structureRecordsAlive, this);
-}
-
-GivenStructureRecords* structureOfferedRecords = nullptr;
-const Array* structureGivenNodes = nullptr;
 bool structureRecordsGiven = true;
 
-template<class T> class StructureRecordsScope {
-public:
-    StructureRecordsScope(T*& slot, T* value)
-        : _slot(slot)
-        , _outer(std::exchange(slot, value))
-    {
-    }
-    ~StructureRecordsScope() { _slot = _outer; }
-    StructureRecordsScope(const StructureRecordsScope&) = delete;
-    StructureRecordsScope& operator=(const StructureRecordsScope&) = delete;
-
-private:
-    T*& _slot;
-    T* _outer;
-};
-
-// The records of a rolled-back deletion of exactly the items made from given records replace
-// the records given.
-void takeBackGivenRecords(const std::vector<ControllerItem*>& items, const Ref<Array>& records)
+// The unique id of a copy node, as the item made from it has it.
+Value structureNodeId(const Value& node)
 {
-    for (GivenStructureRecords* state : structureRecordsAlive) {
-        if (!state->given || state->made.size() != items.size() || records->count() != qsizetype(items.size())
-            || state->first + records->count() > state->records->count())
+    const Ref<Dictionary> dictionary = node.toDictionary();
+    const Ref<Dictionary> data = dictionary ? dictionary->dictionaryForKey(CopyNodeData) : nullptr;
+    const Ref<Dictionary> itemField = data ? data->dictionaryForKey(FieldItem) : nullptr;
+    return itemField ? itemField->objectForKey(KeyUniqueId) : Value();
+}
+
+// The records whose items stand restored are made anew from them; the others were never reached
+// and are as they were.
+void remakeGivenRecords(const Outline& register_, DeletionRecords& state)
+{
+    for (const Value& value : *state.records) {
+        const Ref<Dictionary> record = value.toDictionary();
+        const Ref<Array> nodes = record ? record->arrayForKey(kRecordItem) : nullptr;
+        if (!nodes || nodes->isEmpty())
             continue;
-        bool same = true;
-        for (size_t i = 0; i < items.size() && same; ++i)
-            same = items[i]->uniqueIdValue() == state->made[i];
-        if (!same)
-            continue;
-        for (qsizetype i = 0; i < records->count(); ++i) {
-            const Ref<Dictionary> fresh = records->objectAtIndex(i).toDictionary();
-            const Ref<Dictionary> kept = state->records->objectAtIndex(state->first + i).toDictionary();
-            if (fresh && kept)
-                kept->setObject(fresh->objectForKey(kRecordItem), kRecordItem);
+        std::vector<ControllerItem*> items;
+        for (const Value& node : *nodes) {
+            const Value id = structureNodeId(node);
+            auto* item = id.isNil() ? nullptr : static_cast<ControllerItem*>(register_.itemWithUniqueID(id));
+            if (item && !item->isDeleted())
+                items.push_back(item);
         }
-        state->given = false;
-        return;
+        if (items.empty())
+            continue;
+        if (qsizetype(items.size()) != nodes->count()) {
+            state.spent = true;
+            continue;
+        }
+        Ref<Array> fresh = Array::create();
+        {
+            SharedTextRunsScope sharedRuns;
+            for (ControllerItem* item : items)
+                item->recursiveItemArrayForCopy(*fresh, item, true, true, true);
+        }
+        record->setObject(fresh, kRecordItem);
     }
 }
 
@@ -384,13 +362,19 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     const Ref<Array> survivorStates = cloneStatesOf(survivors);
     if (!survivorStates->isEmpty())
         registerUndo([this, survivorStates] { restoreCloneStates(survivorStates); });
-    if (UndoManager* manager = undoManager(); manager && !manager->isUndoRegistrationEnabled() && !byLower)
-        takeBackGivenRecords(items, records);
-    registerUndo([this, state = std::make_shared<GivenStructureRecords>(records)] {
-        // Records given away and not taken back are copied as any others are.
-        const bool offer = structureRecordsGiven && !state->given;
-        const StructureRecordsScope<GivenStructureRecords> offered(structureOfferedRecords, offer ? state.get() : nullptr);
-        insertMultipleItems(state->records);
+    registerUndo([this, state = std::make_shared<DeletionRecords>(DeletionRecords {records})] {
+        const bool owned = structureRecordsGiven && !state->spent;
+        insertMultipleItems(state->records, owned);
+        if (!owned)
+            return;
+        // Replayed only if the step is rolled back, while the step (and the records with it) is
+        // alive to be kept; after a replay that succeeds, its records are gone with it.
+        registerUndo([this, kept = std::weak_ptr<DeletionRecords>(state)] {
+            UndoManager* manager = undoManager();
+            if (const std::shared_ptr<DeletionRecords> rolledBack = kept.lock();
+                rolledBack && manager && !manager->isUndoRegistrationEnabled())
+                remakeGivenRecords(outline(), *rolledBack);
+        });
     });
 
     // One shown row whose siblings stay: its neighbours are noted before it is unlinked, so
@@ -464,20 +448,15 @@ Value lastNodeId(const Ref<Array>& nodes)
 
 } // namespace
 
-bool ControllerDocument::insertMultipleItems(const Ref<Array>& records)
+bool ControllerDocument::insertMultipleItems(const Ref<Array>& records, bool owned)
 {
     if (!records)
         return true;
-    // Taken at once: a replay nested in this one must not take them for its own.
-    GivenStructureRecords* offered = std::exchange(structureOfferedRecords, nullptr);
-    if (offered && offered->records != records)
-        offered = nullptr;
     for (qsizetype r = 0; r < records->count(); ++r) {
         Ref<Dictionary> record = records->objectAtIndex(r).toDictionary();
         Ref<Array> nodes = record ? record->arrayForKey(kRecordItem) : nullptr;
         if (!nodes || nodes->isEmpty())
             continue;
-        const qsizetype runFirst = r;
         // A run of records each placed after the item the one before restores (siblings deleted
         // together) is made in one pass: one relayout and one undo step, not one per item.
         for (Ref<Array> run; r + 1 < records->count(); ++r) {
@@ -511,16 +490,7 @@ bool ControllerDocument::insertMultipleItems(const Ref<Array>& records)
                 manager->failReplay();
             return false;
         }
-        const bool give = offered && r + 1 == records->count() && nodes->count() == r + 1 - runFirst;
-        const StructureRecordsScope<const Array> given(structureGivenNodes, give ? nodes.get() : nullptr);
-        const std::vector<ControllerItem*> made = pasteItemsFromArray(nodes, destination, mode);
-        if (give) {
-            offered->given = true;
-            offered->first = runFirst;
-            offered->made.clear();
-            for (ControllerItem* item : made)
-                offered->made.push_back(item->uniqueIdValue());
-        }
+        pasteItemsFromArray(nodes, destination, mode, owned);
     }
     return true;
 }
@@ -734,7 +704,7 @@ void ControllerDocument::copyBordersAndBackgroundColorFromUpperItem(ControllerIt
 
 void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nodes,
     std::vector<ControllerItem*>* resultedItems, OutlineItem* parent, OutlineItem* sibling, OutlineItem* upper,
-    OutlineItem* attributeParent, bool updateID, bool makeClone)
+    OutlineItem* attributeParent, bool updateID, bool makeClone, bool nodesOwned)
 {
     if (!nodes)
         return;
@@ -750,8 +720,6 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
     };
     std::vector<Frame> frames {{nodes, 0, parent, sibling, upper, attributeParent, true}};
     Outline& register_ = outline();
-    // Nodes given to the items made from them are taken once, by this call alone.
-    const bool nodesGiven = nodes.get() == std::exchange(structureGivenNodes, nullptr);
     while (!frames.empty()) {
         if (frames.back().index >= frames.back().nodes->count()) {
             frames.pop_back();
@@ -762,7 +730,9 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
         if (!data)
             continue;
-        if ((updateID || !makeClone) && !nodesGiven) {
+        // Owned data becomes the item's as it is. Where its compiled stylesheet stands among its
+        // keys does not matter: the item takes the stylesheet out of its dictionary.
+        if ((updateID || !makeClone) && !nodesOwned) {
             // The compiled stylesheet is frozen and shared by identity: the item takes it as it
             // is, and copying it again for every item would cost more than the rest of the copy.
             const Value cache = data->objectForKey(KeyStyleSheetArrayCache);

@@ -104,8 +104,9 @@ public:
     // Pointers of the top-level items of a deletion, in document order; registers the re-insertion.
     void deleteMultipleItems(const Ref<Array>& pointers);
     // Position records of deleteMultipleItems. False (and, while replaying, the undo step rolled
-    // back) when a record names no place left in the tree.
-    bool insertMultipleItems(const Ref<Array>& records);
+    // back) when a record names no place left in the tree. Owned records are the caller's alone:
+    // the restored items take their data instead of copies of it.
+    bool insertMultipleItems(const Ref<Array>& records, bool owned = false);
     // The items with the clone counterparts that must go with them, in document order.
     std::vector<ControllerItem*> deleteItems(const std::vector<ControllerItem*>& items) const;
     // One new empty item (one per clone of the destination where the clone set takes part); the
@@ -113,17 +114,20 @@ public:
     ControllerItem* addItemTo(ControllerItem* destination, const Ref<Array>& createdPointers, int mode);
     void copyBordersAndBackgroundColorFromUpperItem(ControllerItem* item);
     // Items from copy nodes, placed by the first of parent, sibling (after it), upper (before it),
-    // attribute owner; a skipped node leaves the place to the next one.
+    // attribute owner; a skipped node leaves the place to the next one. Owned nodes are held by
+    // no one else: their data becomes the items' own, uncopied.
     void recursiveCreateItemWithEnumerator(const Ref<Array>& nodes, std::vector<ControllerItem*>* resultedItems,
         OutlineItem* parent, OutlineItem* sibling, OutlineItem* upper, OutlineItem* attributeParent, bool updateID,
-        bool makeClone);
+        bool makeClone, bool nodesOwned = false);
 
     // ===================================================================================
     // Pasting and moving items (ControllerDocument+Paste.cpp).
     // ===================================================================================
     // Creates the copy nodes at the destination (without one: after the last top-level item);
-    // answers the top-level items created and registers their deletion.
-    std::vector<ControllerItem*> pasteItemsFromArray(const Ref<Array>& nodes, ControllerItem* destination, int mode);
+    // answers the top-level items created and registers their deletion. Owned nodes (held by no
+    // one else) are given to the items made from them where they are made once.
+    std::vector<ControllerItem*> pasteItemsFromArray(
+        const Ref<Array>& nodes, ControllerItem* destination, int mode, bool nodesOwned = false);
     // Move records {"item", "destination", "mode"}; answers the moved items in document order and
     // registers the records that move them back.
     std::vector<ControllerItem*> moveItemsWithPointers(const Ref<Array>& records);
@@ -847,11 +851,13 @@ public:
     // Paste.
     void paste();
     bool canPaste() const;
-    bool pasteItemWithArray(const Ref<Array>& records);
+    bool pasteItemWithArray(const Ref<Array>& records, bool recordsOwned = false);
     // The body of the item pastes: flushing, editing and the structure change around pasting the
     // records at the destination; the new top items are all selected (selectAll), or two or more
-    // selected and text editing moved to the last. False when nothing was made.
-    bool pasteRecordsAt(const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll);
+    // selected and text editing moved to the last. False when nothing was made. Owned records
+    // (just read, held by no one else) are given to the items made from them.
+    bool pasteRecordsAt(
+        const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll, bool recordsOwned = false);
     ControllerItem* destinationToPaste() const;
     void pasteAsChildren(int flag);
     bool canPasteAsChildren() const;

@@ -9,6 +9,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ziv {
@@ -83,6 +84,10 @@ public:
         return true;
     }
 
+    // Whether the data may be given to the items as it is: nothing in it (the compiled
+    // stylesheet, taken by identity either way, aside) is held twice or frozen.
+    bool givable() const { return !_sharedData; }
+
 private:
     // Whether an array or dictionary has a holder besides the one it is reached through. Read
     // in its holder's storage, before a handle of the walk's own adds to the count.
@@ -132,6 +137,7 @@ private:
             // One held once is met once and cannot hold itself: only shared ones are noted.
             const Object* container = value.toObjectPointer();
             const bool shared = heldElsewhere(value);
+            noteHolding(value);
             if (shared) {
                 if (const auto known = _expandedSizes.find(container); known != _expandedSizes.end()) {
                     // A value met again while it is being walked holds itself: it cannot be copied.
@@ -159,6 +165,7 @@ private:
             return ok;
         }
         case Value::Type::Object:
+            noteHolding(value);
             if (const Ref<AttributedString> text = value.as<AttributedString>()) {
                 _expandedSize += text->length();
                 return text->length() <= kMaxRecordStringLength;
@@ -176,11 +183,31 @@ private:
         if (const auto known = _expandedSizes.find(value.toDictionary().get());
             known != _expandedSizes.end() && known->second >= 0)
             return true;
-        return leaf(value, 1);
+        const bool sharedBefore = std::exchange(_sharedData, false);
+        const bool ok = leaf(value, 1);
+        _sharedData = sharedBefore;
+        return ok;
+    }
+
+    // Given the value where its holder stores it, as heldElsewhere. A shared object that a copy
+    // would share too (the immutable kinds: colours, fonts) is as a copy would make it.
+    void noteHolding(const Value& value)
+    {
+        if (_sharedData)
+            return;
+        const Object* object = value.toObjectPointer();
+        if (value.isArray() || value.isDictionary()) {
+            _sharedData = object->referenceCount() > 1 || !object->isMutable();
+        } else if (object->referenceCount() > 1) {
+            CopyMemo memo;
+            _sharedData = object->deepCopy(memo).get() != object;
+        }
     }
 
     bool data(const Value& value)
     {
+        if (value.isDictionary())
+            noteHolding(value);
         Ref<Dictionary> data = value.toDictionary();
         if (!data)
             return fail(QStringLiteral("the data of a copied item is not a dictionary"));
@@ -234,6 +261,7 @@ private:
 
     qsizetype _records = 0;
     qint64 _expandedSize = 0;
+    bool _sharedData = false;
     // The expanded size of each array and dictionary walked; -1 while it is being walked.
     std::unordered_map<const Object*, qint64> _expandedSizes;
 };
@@ -362,11 +390,21 @@ bool isValidCopyRecordArray(const Value& records, QString* error)
     return ok;
 }
 
-Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error)
+Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error, bool* givable)
 {
+    if (givable)
+        *givable = false;
     const Value root = unarchive(data, error);
-    if (root.isNil() || !isValidCopyRecordArray(root, error))
+    if (root.isNil())
         return nullptr;
+    RecordChecker checker;
+    if (!checker.records(root)) {
+        if (error)
+            *error = checker.error;
+        return nullptr;
+    }
+    if (givable)
+        *givable = checker.givable();
     // Freshly read, shared with no one; pasting copies each record's data before it changes it.
     dropUniqueIds(root.toArray());
     return root.toArray();

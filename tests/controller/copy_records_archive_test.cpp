@@ -14,6 +14,9 @@
 
 #include <QDateTime>
 
+#include <functional>
+#include <unordered_map>
+
 #include <gtest/gtest.h>
 
 namespace ziv::test {
@@ -293,6 +296,187 @@ TEST(CopyRecordsArchive, AStepRolledBackAfterGivingItsRecordsRestoresThemLater)
         f.userEvent([&] { f.owner.undo.undo(); });
         EXPECT_EQ(documentBytes(f, ids), before);
         EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
+}
+
+// A step that fails within one replay of a deletion's records, after the records of an earlier
+// run were given to the items it restored: rolled back, the records still restore every item as
+// it was once the missing place is back.
+TEST(CopyRecordsArchive, AStepFailingAfterAnEarlierRunWasGivenRestoresItLater)
+{
+    const DeletionRecordsGivenScope restore;
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "given" : "copied");
+        structure_support::setDeletionRecordsGiven(given);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const std::vector<std::uint64_t> ids {f["a11"]->uniqueIdValue(), f["a21"]->uniqueIdValue()};
+        const Ref<Dictionary> a11 = f.pointer("a11");
+        const QByteArray before = documentBytes(f, ids);
+        // One deletion, two records of two runs (two parents): a11 is restored first, then a21
+        // finds no a2.
+        deleteInOneEvent(f, {f["a11"], f["a21"]});
+        Ref<Array> a2 = Array::create();
+        f["a2"]->recursiveItemArrayForCopy(*a2, f["a2"], true, true, true);
+        f.owner.undo.disableUndoRegistration();
+        f.controller->deleteMultipleItems(Array::create({f.pointer("a2")}));
+        f.owner.undo.enableUndoRegistration();
+
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_FALSE(f.controller->itemWithPointer(a11));
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+        ASSERT_TRUE(f.owner.undo.canUndo());
+
+        f.owner.undo.disableUndoRegistration();
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        f.controller->pasteItemsFromArray(a2, f["a1"], 1);
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        f.owner.undo.enableUndoRegistration();
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(documentBytes(f, ids), before);
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
+}
+
+// The families of the items in document order, their ids (wherever an id or a pointer names
+// one of them) replaced by their places in that order: two pastes of the same records compare
+// equal whatever ids they drew.
+QByteArray familiesWithoutIds(const std::vector<ControllerItem*>& tops)
+{
+    std::vector<OutlineItem*> members;
+    std::unordered_map<std::uint64_t, qint64> places;
+    QByteArray shape;
+    for (ControllerItem* top : tops)
+        top->walkFamilies(top, true, [&](OutlineItem* item, bool) {
+            places.emplace(item->uniqueIdValue(), qint64(members.size()));
+            members.push_back(item);
+            OutlineItem* owner = item->parentStored() ? item->parentStored() : item->attributeParentStored();
+            const auto place = owner ? places.find(owner->uniqueIdValue()) : places.end();
+            shape += QByteArray::number(place != places.end() ? place->second : -1);
+            shape += item->isAttributeItem() ? "a " : "c ";
+            return OutlineItem::WalkStep::Continue;
+        });
+    std::function<Value(const Value&)> renamed = [&](const Value& value) -> Value {
+        if (value.type() == Value::Type::Integer)
+            if (const auto found = places.find(value.toUInt64()); found != places.end())
+                return Value(QStringLiteral("#%1").arg(found->second));
+        if (const Ref<Array> array = value.toArray()) {
+            Ref<Array> copy = Array::create();
+            for (const Value& element : *array)
+                copy->addObject(renamed(element));
+            return Value(copy);
+        }
+        if (const Ref<Dictionary> dictionary = value.toDictionary()) {
+            Ref<Dictionary> copy = Dictionary::create();
+            dictionary->forEach([&](const QString& key, const Value& element) { copy->setObject(renamed(element), key); });
+            return Value(copy);
+        }
+        return value;
+    };
+    Ref<Array> dictionaries = Array::create();
+    for (OutlineItem* item : members)
+        dictionaries->addObject(renamed(Value(item->itemRawDictionary())));
+    return shape + archivedDataWithRootObject(Value(dictionaries));
+}
+
+// Records just read from the pasteboard are given to the items pasted from them: those items are
+// what a copy of the records makes, and undo and redo bring the document back alike.
+TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
+{
+    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
+    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
+    const struct {
+        const char* name;
+        Pick pick;
+        const char* destination;
+        int mode;
+    } cases[] = {
+        {"a family with attribute items", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }, "c", 1},
+        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }, "c", 1},
+        {"a clone and its original", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], clone(f)}; }, "a1", 2},
+        {"children of two parents", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a11"], f["a21"]}; }, "c", 3},
+        // Made once in each member of the group: nothing may be given.
+        {"into a cloned item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["c"]}; }, "b", 2},
+    };
+    for (const auto& [name, pick, destination, mode] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const QByteArray copied = archivedCopyRecordsOfItems(pick(f));
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        std::vector<QByteArray> pasted;
+        for (const bool owned : {true, false}) {
+            bool givable = false;
+            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr, &givable);
+            ASSERT_TRUE(records);
+            EXPECT_TRUE(givable);
+            std::vector<ControllerItem*> made;
+            f.userEvent([&] {
+                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+                made = f.controller->pasteItemsFromArray(records, f[destination], mode, owned && givable);
+                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            });
+            ASSERT_FALSE(made.empty());
+            pasted.push_back(familiesWithoutIds(made));
+            // Undone and redone, the given items come back as they were made.
+            const DocumentSnapshot after = DocumentSnapshot::of(f);
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(after), "");
+            f.userEvent([&] { f.owner.undo.undo(); });
+        }
+        EXPECT_EQ(pasted[0], pasted[1]);
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
+}
+
+// Data the archive shares between records, or keeps frozen, is never given: a copy of it is what
+// each item must own. A compiled stylesheet shared by records is taken by identity either way.
+TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)
+{
+    auto node = [](const Ref<Dictionary>& comment, const Value& cache = Value()) {
+        Ref<Dictionary> data = Dictionary::create({{FieldText, Value(Dictionary::create({{KeyValue, Value(AttributedString::create(QStringLiteral("x"))->mutableCopy())}}))},
+            {FieldComment, Value(comment)}});
+        if (!cache.isNil())
+            data->setObject(cache, KeyStyleSheetArrayCache);
+        return Value(Dictionary::create({{CopyNodeData, Value(data)}}));
+    };
+    auto comment = [] { return Dictionary::create({{KeyValue, Value(QStringLiteral("note"))}}); };
+    const Ref<Dictionary> shared = comment();
+    const Ref<Dictionary> frozen = comment();
+    frozen->setMutable(false);
+    const Value cache(Dictionary::create({{FieldText, Value(Dictionary::create())}}));
+    const struct {
+        const char* name;
+        Ref<Array> records;
+        bool givable;
+    } cases[] = {
+        {"each its own", Array::create({node(comment()), node(comment())}), true},
+        {"one stylesheet cache for both", Array::create({node(comment(), cache), node(comment(), cache)}), true},
+        {"one comment field for both", Array::create({node(shared), node(shared)}), false},
+        {"a frozen comment field", Array::create({node(frozen), node(comment())}), false},
+    };
+    for (const auto& [name, records, expected] : cases) {
+        SCOPED_TRACE(name);
+        bool givable = !expected;
+        const Ref<Array> read = decodeDocumentFormatPasteboardData(archivedDataWithRootObject(Value(records)), nullptr, &givable);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(givable, expected);
+
+        PasteboardFixture f;
+        f.buildSmallOutline();
+        std::vector<ControllerItem*> made;
+        f.userEvent([&] {
+            f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            made = f.controller->pasteItemsFromArray(read, f["c"], 1, givable);
+            f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        });
+        ASSERT_EQ(made.size(), 2u);
+        made[0]->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
+        EXPECT_EQ(made[1]->objectForKeyDirectly(KeyValue, FieldComment).toString(), QStringLiteral("note"));
+        EXPECT_TRUE(made[0]->itemRawDictionary()->dictionaryForKey(FieldComment)->isMutable());
+        EXPECT_TRUE(made[1]->itemRawDictionary()->dictionaryForKey(FieldComment)->isMutable());
     }
 }
 
