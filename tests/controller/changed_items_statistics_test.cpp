@@ -168,14 +168,14 @@ TEST(ChangedItemStatistics, LayoutGrowsOnlyWhenASharedWidthChanges)
     EXPECT_EQ(f.document->outline().changedItems().size(), 11u) << "the parent and its ten children";
 }
 
-// The changed-item pass renumbers the siblings after a change only as far as their numbers move:
-// adding, removing and restoring an item in a numbered list leaves every label as labelling the
-// whole outline again gives it.
-TEST(ChangedItemStatistics, NumberedSiblingsFollowAnItemAddedRemovedAndRestored)
+namespace {
+
+// Two numbered lists under the root: P with the children c1, c2... and Q with d1 and d2,
+// labelled by the test's layout as the window labels them.
+void setUpNumberedLists(StylingFixture& f, int children)
 {
-    StylingFixture f;
     f.child("root", "P");
-    f.children("P", "c", 6);
+    f.children("P", "c", children);
     f.child("root", "Q");
     f.children("Q", "d", 2);
     f.settle();
@@ -183,18 +183,36 @@ TEST(ChangedItemStatistics, NumberedSiblingsFollowAnItemAddedRemovedAndRestored)
     f.userEvent([&] { f.controller->setNumberingStyle(3); });
     f.owner.undo.removeAllActions();
     f.owner.layout.labelsItems = true;
-    auto labels = [&] {
-        std::vector<std::pair<QString, int>> result;
-        for (OutlineItem* item : f.document->outline().items()) {
-            auto* styled = static_cast<StyledItem*>(item);
-            result.emplace_back(styled->labelString(), styled->headingNumber());
-        }
-        return result;
-    };
-    auto relabelled = [&] {
-        f.owner.layout.recursiveUpdateLabelSizeWithNumber(f.root, 0, QString(), true);
-        return labels();
-    };
+}
+
+std::vector<std::pair<QString, int>> labelsOf(StylingFixture& f)
+{
+    std::vector<std::pair<QString, int>> result;
+    for (OutlineItem* item : f.document->outline().items()) {
+        auto* styled = static_cast<StyledItem*>(item);
+        result.emplace_back(styled->labelString(), styled->headingNumber());
+    }
+    return result;
+}
+
+// The labels after labelling the whole outline again.
+std::vector<std::pair<QString, int>> relabelledLabelsOf(StylingFixture& f)
+{
+    f.owner.layout.recursiveUpdateLabelSizeWithNumber(f.root, 0, QString(), true);
+    return labelsOf(f);
+}
+
+} // namespace
+
+// The changed-item pass renumbers the siblings after a change only as far as their numbers move:
+// adding, removing and restoring an item in a numbered list leaves every label as labelling the
+// whole outline again gives it.
+TEST(ChangedItemStatistics, NumberedSiblingsFollowAnItemAddedRemovedAndRestored)
+{
+    StylingFixture f;
+    setUpNumberedLists(f, 6);
+    auto labels = [&] { return labelsOf(f); };
+    auto relabelled = [&] { return relabelledLabelsOf(f); };
     relabelled();
     ASSERT_EQ(f["c6"]->headingNumber(), 6) << "the children are numbered";
     f.controller->setCursoredItemPointer(f.pointer("c2"), false);
@@ -242,27 +260,9 @@ TEST(ChangedItemStatistics, NumberedSiblingsFollowAReordering)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StylingFixture f;
-        f.child("root", "P");
-        f.children("P", "c", 7);
-        f.child("root", "Q");
-        f.children("Q", "d", 2);
-        f.settle();
-        f.select({"P", "Q"});
-        f.userEvent([&] { f.controller->setNumberingStyle(3); });
-        f.owner.undo.removeAllActions();
-        f.owner.layout.labelsItems = true;
-        auto labels = [&] {
-            std::vector<std::pair<QString, int>> result;
-            for (OutlineItem* item : f.document->outline().items()) {
-                auto* styled = static_cast<StyledItem*>(item);
-                result.emplace_back(styled->labelString(), styled->headingNumber());
-            }
-            return result;
-        };
-        auto relabelled = [&] {
-            f.owner.layout.recursiveUpdateLabelSizeWithNumber(f.root, 0, QString(), true);
-            return labels();
-        };
+        setUpNumberedLists(f, 7);
+        auto labels = [&] { return labelsOf(f); };
+        auto relabelled = [&] { return relabelledLabelsOf(f); };
         relabelled();
         Ref<Array> from = Array::create();
         Ref<Array> to = Array::create();

@@ -256,6 +256,32 @@ TEST(CopyRecordsArchive, RecordsACallerHoldsAreNeverGivenAway)
     EXPECT_EQ(archivedDataWithRootObject(Value(nodes)), held);
 }
 
+// With a2 gone, undoing the deletion of a11 and a21 fails at a21 and rolls back, a11 not kept;
+// once a2 is back, the same undo restores both as they were.
+void expectUndoFailingWithoutA2RestoresLater(PasteboardFixture& f, const std::vector<std::uint64_t>& ids,
+    const Ref<Dictionary>& a11, const QByteArray& before)
+{
+    Ref<Array> a2 = Array::create();
+    f["a2"]->recursiveItemArrayForCopy(*a2, f["a2"], true, true, true);
+    f.owner.undo.disableUndoRegistration();
+    f.controller->deleteMultipleItems(Array::create({f.pointer("a2")}));
+    f.owner.undo.enableUndoRegistration();
+
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_FALSE(f.controller->itemWithPointer(a11));
+    EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    ASSERT_TRUE(f.owner.undo.canUndo());
+
+    f.owner.undo.disableUndoRegistration();
+    f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    f.controller->pasteItemsFromArray(a2, f["a1"], 1);
+    f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    f.owner.undo.enableUndoRegistration();
+    f.userEvent([&] { f.owner.undo.undo(); });
+    EXPECT_EQ(documentBytes(f, ids), before);
+    EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+}
+
 // A step whose later part cannot be placed is rolled back after the records of its earlier part
 // were given to the items it restored; once the place is back, undoing it again restores both
 // deleted items as they were.
@@ -277,25 +303,7 @@ TEST(CopyRecordsArchive, AStepRolledBackAfterGivingItsRecordsRestoresThemLater)
             f.controller->deleteMultipleItems(Array::create({f.pointer("a11")}));
             f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         });
-        Ref<Array> a2 = Array::create();
-        f["a2"]->recursiveItemArrayForCopy(*a2, f["a2"], true, true, true);
-        f.owner.undo.disableUndoRegistration();
-        f.controller->deleteMultipleItems(Array::create({f.pointer("a2")}));
-        f.owner.undo.enableUndoRegistration();
-
-        f.userEvent([&] { f.owner.undo.undo(); });
-        EXPECT_FALSE(f.controller->itemWithPointer(a11));
-        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
-        ASSERT_TRUE(f.owner.undo.canUndo());
-
-        f.owner.undo.disableUndoRegistration();
-        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        f.controller->pasteItemsFromArray(a2, f["a1"], 1);
-        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        f.owner.undo.enableUndoRegistration();
-        f.userEvent([&] { f.owner.undo.undo(); });
-        EXPECT_EQ(documentBytes(f, ids), before);
-        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+        expectUndoFailingWithoutA2RestoresLater(f, ids, a11, before);
     }
 }
 
@@ -316,25 +324,7 @@ TEST(CopyRecordsArchive, AStepFailingAfterAnEarlierRunWasGivenRestoresItLater)
         // One deletion, two records of two runs (two parents): a11 is restored first, then a21
         // finds no a2.
         deleteInOneEvent(f, {f["a11"], f["a21"]});
-        Ref<Array> a2 = Array::create();
-        f["a2"]->recursiveItemArrayForCopy(*a2, f["a2"], true, true, true);
-        f.owner.undo.disableUndoRegistration();
-        f.controller->deleteMultipleItems(Array::create({f.pointer("a2")}));
-        f.owner.undo.enableUndoRegistration();
-
-        f.userEvent([&] { f.owner.undo.undo(); });
-        EXPECT_FALSE(f.controller->itemWithPointer(a11));
-        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
-        ASSERT_TRUE(f.owner.undo.canUndo());
-
-        f.owner.undo.disableUndoRegistration();
-        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        f.controller->pasteItemsFromArray(a2, f["a1"], 1);
-        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        f.owner.undo.enableUndoRegistration();
-        f.userEvent([&] { f.owner.undo.undo(); });
-        EXPECT_EQ(documentBytes(f, ids), before);
-        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+        expectUndoFailingWithoutA2RestoresLater(f, ids, a11, before);
     }
 }
 
