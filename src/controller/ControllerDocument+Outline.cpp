@@ -92,7 +92,7 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
 
     const std::vector<OutlineItem*> chain = ancestorsDeepestFirst(parents);
     Ref<Array> records = Array::create();
-    auto applyParentRule = [&](ControllerItem* item) { applyParentCheckRule(item, now, records); };
+    auto applyParentRule = [&](ControllerItem* item) { return applyParentCheckRule(item, now, records); };
     const ProgressSteps parentProgress(_outliner_document, chain.size(), 0.7, 0.3);
     for (size_t i = 0; i < chain.size(); ++i) {
         auto* item = static_cast<ControllerItem*>(chain[i]);
@@ -102,10 +102,14 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
         parentProgress.at(i);
     }
     if (top) {
-        applyParentRule(top);
+        // The top item recounted with its whole family just now sums the children as they still
+        // are: unless its own check changed since, summing its children again (every item of a
+        // flat outline) gives the same counts.
+        const bool topCounted = !wholeOutline && chain.empty() && recounted.size() == 1 && recounted.front() == top;
+        const bool topCheckChanged = applyParentRule(top);
         if (wholeOutline)
             top->recursiveUpdateStatisticsFromItem(top);
-        else
+        else if (!topCounted || topCheckChanged)
             top->updateStatisticsForFamily();
     }
     if (!records->isEmpty())

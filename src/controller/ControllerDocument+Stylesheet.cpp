@@ -1419,11 +1419,12 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
             continue;
         }
         // Some fields alone: the item's other fields are as the record found them.
+        // Field by field, so that an item kept in its flat form stays in it: turning every item
+        // of a filtered outline back into dictionaries cost much of the first undo.
         if (Ref<Dictionary> fields = item ? entry->dictionaryForKey(kChangedFields) : nullptr) {
-            Ref<Dictionary> raw = item->itemRawDictionary();
-            fields->forEach([&raw](const QString& field, const Value& value) {
+            fields->forEach([item](const QString& field, const Value& value) {
                 if (Ref<Dictionary> fieldDictionary = value.toDictionary())
-                    raw->setObject(Value(copyOfFieldEntries(*fieldDictionary)), field);
+                    item->replaceField(field, Value(copyOfFieldEntries(*fieldDictionary)));
             });
             register_.addModifiedItem(item);
             register_.addValueChangedItem(item);

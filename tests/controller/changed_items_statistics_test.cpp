@@ -451,3 +451,73 @@ TEST(ChangedItemStatistics, MostOfTheOutlineChangedCountsAsFamilyByFamily)
 }
 
 } // namespace ziv::test
+
+namespace ziv::test {
+
+// A change that reaches the top item recounts its whole family: the top item's sums are then
+// those of a full recount, whether its own check follows its children in the same pass, a parent
+// below follows the children left after a deletion, or nothing else moves.
+TEST(ChangedItemStatistics, AChangeOfTheTopItemCountsAsAFullRecount)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QStringList fields {FieldItem, FieldText};
+    struct Case {
+        const char* name;
+        bool topFollows; // the top item has a checkbox and every child gets checked
+        bool deleteUnchecked; // P's only unchecked child is deleted, so P follows the other
+    };
+    const Case cases[] = {
+        {"nothing else changes", false, false},
+        {"the top item's check follows its children", true, false},
+        {"a parent below follows the children left after a deletion", false, true},
+        {"both", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // `passed` takes the changed-item pass alone; `recounted` takes it too, then a full recount.
+        ControllerFixture passed, recounted;
+        for (ControllerFixture* f : {&passed, &recounted}) {
+            f->child("root", "P");
+            f->children("P", "c", 3);
+            f->children("root", "s", 4);
+            f->child("s2", "s2.1");
+            for (const char* name : {"P", "c1", "c2", "c3", "s1", "s2", "s3", "s4"}) {
+                (*f)[name]->setHasCheckbox(true);
+                (*f)[name]->setObjectDirectly(std::string(name) != "c3", KeyCheck, FieldItem);
+            }
+            (*f)["P"]->setObjectDirectly(false, KeyCheck, FieldItem);
+            if (c.topFollows) {
+                f->root->setHasCheckbox(true);
+                f->root->setObjectDirectly(false, KeyCheck, FieldItem);
+                (*f)["c3"]->setObjectDirectly(true, KeyCheck, FieldItem);
+                (*f)["P"]->setObjectDirectly(true, KeyCheck, FieldItem);
+            }
+            (*f)["s3"]->setInvisible(true);
+            f->root->recursiveUpdateStatisticsFromItem(f->root);
+            // Counted before, changed since: the pass must count them again.
+            (*f)["s1"]->setObject(text("three more words"), KeyValue, FieldText);
+            (*f)["s1"]->setStatisticsObject(Value(), StatCharacterCount, FieldText);
+            (*f)["s1"]->setStatisticsObject(Value(), StatWordCount, FieldText);
+            if (c.deleteUnchecked) {
+                std::vector<ControllerItem*> removed;
+                (*f)["c3"]->deleteItem(removed);
+                f->document->outline().removeItem((*f)["c3"], true, true);
+            }
+            f->userEvent([&] { f->controller->updateStatisticsForChangedItems({f->root, (*f)["s1"]}); });
+        }
+        recounted.root->recursiveUpdateStatisticsFromItem(recounted.root);
+        ASSERT_EQ(checked(passed, "root"), c.topFollows);
+        ASSERT_EQ(checked(passed, "P"), c.topFollows || c.deleteUnchecked);
+        for (const auto& [name, expected] : recounted.byName) {
+            if (c.deleteUnchecked && name == "c3")
+                continue;
+            for (const QString& field : fields)
+                for (const QString& key : keys)
+                    EXPECT_EQ(passed[name]->statisticsObjectForKey(key, field), expected->statisticsObjectForKey(key, field))
+                        << name << " " << qPrintable(key) << " " << qPrintable(field);
+        }
+    }
+}
+
+} // namespace ziv::test
