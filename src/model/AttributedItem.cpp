@@ -601,6 +601,48 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
         // Every count is a whole number kept in the table: read and written there directly,
         // with the same outcome as the general path below (which a field without room for its
         // number in the table takes).
+        // Each field's record is found once for all its counts (a search of the table per count
+        // cost most of a recount): a count written inside a record moves only the records after
+        // it, and a record made for a field comes last.
+        struct Place {
+            int number;
+            StatisticsRecord record;
+        };
+        auto placeOf = [this](int number) {
+            return Place {number, _statistics.empty() ? StatisticsRecord() : findStatisticsRecord(number)};
+        };
+        auto read = [this](const Place& place, int index, int& value) {
+            if (!place.record.found)
+                return false;
+            const int present = presentMask(_statistics[place.record.header]);
+            if (!(present & (1 << index)))
+                return false;
+            value = _statistics[place.record.header + 1 + size_t(keysBefore(present, index))];
+            return true;
+        };
+        // As setTableValue.
+        auto write = [this](Place& place, int index, int value) {
+            StatisticsRecord& record = place.record;
+            if (!record.found) {
+                if (value == 0)
+                    return;
+                if (_statistics.empty())
+                    _statistics.reserve(FirstTableCells);
+                record.header = _statistics.size();
+                _statistics.insert(record.header, std::int32_t(std::uint32_t(place.number) << StatisticsPresentBits));
+                record.found = true;
+            }
+            const int present = presentMask(_statistics[record.header]);
+            if (!(present & (1 << index)) && value == 0)
+                return;
+            const size_t at = record.header + 1 + size_t(keysBefore(present, index));
+            if (present & (1 << index)) {
+                _statistics[at] = value;
+            } else {
+                _statistics.insert(at, value);
+                _statistics[record.header] |= std::int32_t(1 << index);
+            }
+        };
         int characters = 0, words = 0;
         bool direct = true;
         for (const QString& field : fields) {
@@ -609,9 +651,10 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
                 direct = false;
                 break;
             }
+            Place place = placeOf(number);
             int count = 0, wordCount = 0;
-            const bool hasCount = tableValue(number, CharacterCountAt, count);
-            const bool hasWords = tableValue(number, WordCountAt, wordCount);
+            const bool hasCount = read(place, CharacterCountAt, count);
+            const bool hasWords = read(place, WordCountAt, wordCount);
             // Held while the counts are taken, so that the text stays alive; only read when a
             // count is still to be made.
             const Value value = hasCount && hasWords ? Value() : objectForKeyDirectly(KeyValue, field);
@@ -620,14 +663,14 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
                 count = text ? (ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
                                                : int(text->length()))
                              : 0;
-                setTableValue(number, CharacterCountAt, count);
+                write(place, CharacterCountAt, count);
             }
-            setTableValue(number, FamilyCharacterCountAt, count);
+            write(place, FamilyCharacterCountAt, count);
             if (!hasWords) {
                 wordCount = text ? int(countWordsInString(text->string())) : 0;
-                setTableValue(number, WordCountAt, wordCount);
+                write(place, WordCountAt, wordCount);
             }
-            setTableValue(number, FamilyWordCountAt, wordCount);
+            write(place, FamilyWordCountAt, wordCount);
             characters += count;
             words += wordCount;
         }
@@ -636,15 +679,16 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
             const bool invisible = boolForKey(KeyInvisible, FieldItem);
             const bool pageBreak = boolForKey(KeyPageBreak, FieldItem);
             const bool checked = checkbox && boolForKey(KeyCheck, FieldItem);
-            setTableValue(itemNumber, CharacterCountAt, characters);
-            setTableValue(itemNumber, FamilyCharacterCountAt, characters);
-            setTableValue(itemNumber, WordCountAt, words);
-            setTableValue(itemNumber, FamilyWordCountAt, words);
-            setTableValue(itemNumber, FamilyItemCountAt, 1);
-            setTableValue(itemNumber, InvisibleItemCountAt, invisible ? 1 : 0);
-            setTableValue(itemNumber, PageBreakCountAt, pageBreak ? 1 : 0);
-            setTableValue(itemNumber, CheckboxCountAt, checkbox ? 1 : 0);
-            setTableValue(itemNumber, CheckCountAt, checked ? 1 : 0);
+            Place item = placeOf(itemNumber);
+            write(item, CharacterCountAt, characters);
+            write(item, FamilyCharacterCountAt, characters);
+            write(item, WordCountAt, words);
+            write(item, FamilyWordCountAt, words);
+            write(item, FamilyItemCountAt, 1);
+            write(item, InvisibleItemCountAt, invisible ? 1 : 0);
+            write(item, PageBreakCountAt, pageBreak ? 1 : 0);
+            write(item, CheckboxCountAt, checkbox ? 1 : 0);
+            write(item, CheckCountAt, checked ? 1 : 0);
             return;
         }
     }

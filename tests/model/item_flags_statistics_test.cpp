@@ -267,6 +267,55 @@ TEST(ItemStatistics, AFamilyUpdateSumsTheChildrenAsAddingEachInTurnDoes)
     }
 }
 
+// An item's own counts are written into its packed table directly, or through the general path
+// where the item keeps some count outside the table. From any counts stored before (stale,
+// missing, zero, records of the fields in any order), both leave the same numbers.
+TEST(ItemStatistics, OwnCountsAreTheSameInTheTableAndOutsideIt)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
+    const char* const words[] = {"", "a", "two words", "three more words", "x y"};
+    std::mt19937 random(11);
+    ItemTree tree;
+    for (int i = 0; i < 300; ++i) {
+        AttributedItem* pair[2] = {
+            tree.child("root", "table" + std::to_string(i)), tree.child("root", "outside" + std::to_string(i))};
+        const QString written = QString::fromLatin1(words[random() % 5]);
+        const QString comment = QString::fromLatin1(words[random() % 5]);
+        const bool box = random() % 3 == 0, check = random() % 2 == 0, invisible = random() % 5 == 0,
+                   pageBreak = random() % 7 == 0;
+        struct Stored {
+            int field, key, value;
+        };
+        std::vector<Stored> stored;
+        for (int n = int(random() % 10); n > 0; --n)
+            stored.push_back({int(random() % 4), int(random() % 9), random() % 3 == 0 ? 0 : int(random() % 50)});
+        for (AttributedItem* item : pair) {
+            item->setObject(text(written), KeyValue, FieldText);
+            if (!comment.isEmpty())
+                item->setObject(text(comment), KeyValue, FieldComment);
+            if (box) {
+                item->setHasCheckbox(true);
+                item->setBool(check, KeyCheck, FieldItem);
+            }
+            if (invisible)
+                item->setInvisible(true);
+            if (pageBreak)
+                item->setBool(true, KeyPageBreak, FieldItem);
+            for (const Stored& each : stored)
+                item->setStatisticsObject(Value(each.value), keys[each.key], fields[each.field]);
+        }
+        pair[1]->setStatisticsObject(Value(QStringLiteral("kept outside")), QStringLiteral("custom count"), FieldComment);
+        for (AttributedItem* item : pair)
+            item->updateStatistics();
+        for (const QString& field : fields)
+            for (const QString& key : keys)
+                ASSERT_EQ(pair[0]->statisticsObjectForKey(key, field), pair[1]->statisticsObjectForKey(key, field))
+                    << "item " << i << " " << qPrintable(key) << " " << qPrintable(field);
+    }
+}
+
 TEST(ItemStatistics, ComputedColumnsAndStatisticsStorage)
 {
     ItemTree tree;
