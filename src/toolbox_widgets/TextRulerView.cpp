@@ -1,9 +1,13 @@
 #include "toolbox_widgets/TextRulerView.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -192,6 +196,26 @@ double TextRulerView::textPositionForX(double x) const
         - _client->document()->documentMargin();
 }
 
+double TextRulerView::tabScale() const
+{
+    // Qt lays a stop out at its position times the resolution of the layout's device over the
+    // screen's (the field editor lays out in points), while indents are taken as they are.
+    const QPaintDevice* device = _client ? _client->document()->documentLayout()->paintDevice() : nullptr;
+    if (!device)
+        return 1.0;
+    double screen = 100;
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        screen = 96;
+    else if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = std::round(primary->logicalDotsPerInchY());
+    return screen > 0 ? device->logicalDpiY() / screen : 1.0;
+}
+
+double TextRulerView::xForTabPosition(double position) const
+{
+    return xForTextPosition(position * tabScale());
+}
+
 namespace {
 // The first paragraph of the client's selection: the one whose settings the ruler shows, and
 // from which a change to all selected paragraphs is made.
@@ -327,11 +351,11 @@ void TextRulerView::paintMarkers(QPainter& painter)
     const QList<QTextOption::Tab> tabs = shownTabs();
     for (int i = 0; i < tabs.size(); ++i)
         if (!(_drag == Drag::Tab && i == _dragTab))
-            paintRulerTab(painter, xForTextPosition(tabs[i].position), bottom, tabs[i].type);
+            paintRulerTab(painter, xForTabPosition(tabs[i].position), bottom, tabs[i].type);
     // The stop being dragged shows where it will go; one about to be removed shows nowhere.
     if ((_drag == Drag::Tab && _dragTab >= 0 && _dragTab < tabs.size()) || _drag == Drag::NewTab) {
         if (!_dragOff)
-            paintRulerTab(painter, xForTextPosition(_dragPosition), bottom,
+            paintRulerTab(painter, xForTabPosition(_dragPosition), bottom,
                 _drag == Drag::Tab ? tabs[_dragTab].type : QTextOption::LeftTab);
     }
     painter.restore();
@@ -358,7 +382,7 @@ TextRulerView::Drag TextRulerView::hitMarker(const QPointF& point, int* tabIndex
     const QList<QTextOption::Tab> tabs = shownTabs();
     double nearest = RulerMarkerHalfWidth;
     for (int i = 0; i < tabs.size(); ++i) {
-        const double distance = std::abs(xForTextPosition(tabs[i].position) - point.x());
+        const double distance = std::abs(xForTabPosition(tabs[i].position) - point.x());
         if (distance <= nearest) {
             nearest = distance;
             *tabIndex = i;
@@ -376,7 +400,8 @@ double TextRulerView::draggedPosition(double x) const
 {
     // The marker keeps the distance from the pointer at which it was taken, in whole units of
     // the text's layout, never left of the text's edge.
-    return std::max(0.0, std::round(_startPosition + (x - _pressX) / clientZoom()));
+    const bool tab = _drag == Drag::Tab || _drag == Drag::NewTab;
+    return std::max(0.0, std::round(_startPosition + (x - _pressX) / clientZoom() / (tab ? tabScale() : 1.0)));
 }
 
 void TextRulerView::mousePressEvent(QMouseEvent* event)
@@ -396,7 +421,7 @@ void TextRulerView::mousePressEvent(QMouseEvent* event)
         _startPosition = shownHeadIndent();
     else {
         _drag = Drag::NewTab;
-        _startPosition = std::max(0.0, std::round(textPositionForX(point.x())));
+        _startPosition = std::max(0.0, std::round(textPositionForX(point.x()) / tabScale()));
     }
     _dragPosition = _startPosition;
     _dragOff = false;

@@ -48,6 +48,9 @@ public:
     // are such places), and back.
     double xForTextPosition(double position) const;
     double textPositionForX(double x) const;
+    // The ruler's x of a tab stop's position, which the layout may scale (see tabScale).
+    double xForTabPosition(double position) const;
+    double tabScale() const;
     // The settings shown: those of the paragraph at the client's cursor.
     QList<QTextOption::Tab> shownTabs() const;
     double shownHeadIndent() const;
