@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -32,6 +33,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ziv {
@@ -615,8 +617,14 @@ bool QUR_printOptionsSheet::eventFilter(QObject* watched, QEvent* event)
     if (_previewScroll && watched == _previewScroll->viewport() && event->type() == QEvent::Resize)
         previewSplitDidResize();
     if (event->type() == QEvent::Resize && _headerEditor && _footerEditor
-        && (watched == _headerEditor->viewport() || watched == _footerEditor->viewport()))
+        && (watched == _headerEditor->viewport() || watched == _footerEditor->viewport())) {
+        // The stops are shown against the editor's width: a new width shows them again, scaled
+        // to it, or the ruler would tell places the page never gets.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width() && !_filling)
+            showHeaderFooterText(watched == _headerEditor->viewport() ? _headerEditor : _footerEditor);
         updateRulers();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -791,7 +799,15 @@ void QUR_printOptionsSheet::showHeaderFooterText(QTextEdit* editor)
         const double paperWidth = _manager->options()->doubleForKey(PaperWidth);
         const double width = editor->viewport()->width();
         const double factor = paperWidth > 0 && width > 0 ? width / paperWidth : 1.0;
+        // The selection stays where it was when the text is shown again at a new width.
+        const int anchor = editor->textCursor().anchor();
+        const int position = editor->textCursor().position();
         setTextDocumentFromAttributedString(*editor->document(), *multiplyTabLocationsIn(*text, float(factor)));
+        const int end = editor->document()->characterCount() - 1;
+        QTextCursor after(editor->document());
+        after.setPosition(std::clamp(anchor, 0, end));
+        after.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
+        editor->setTextCursor(after);
     } else {
         editor->clear();
     }

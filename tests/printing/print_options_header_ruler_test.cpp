@@ -7,6 +7,7 @@
 #include "printing/QUR_printOptionsSheet.h"
 #include "toolbox_widgets/TextRulerView.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -105,6 +106,44 @@ TEST(PrintOptionsHeaderRuler, AStopClickedOnTheRulerIsStoredPrintsAtItsTickAndIs
     editor->undo();
     EXPECT_TRUE(f.stored(HeadersString).empty());
     EXPECT_EQ(f.options()->objectForKey(HeadersString).as<AttributedString>()->string(), QStringLiteral("?pn?\tend"));
+}
+
+TEST(PrintOptionsHeaderRuler, AnEditorOfANewWidthShowsTheStopsAgainScaledToIt)
+{
+    RulerSheetFixture f(2);
+    QTextEdit* editor = f.sheet.headerEditor();
+    // A centre stop in the middle of the width it was stored against.
+    Ref<ParagraphStyle> paragraph = ParagraphStyle::create();
+    Ref<Array> stops = Array::create();
+    stops->addObject(TextTab::create(TextTabType::Center, 150));
+    paragraph->setTabStops(stops);
+    f.options()->setObject(Value(AttributedString::create(QStringLiteral("a\tmiddle"),
+                               Dictionary::create({{ParagraphStyleAttributeName, Value(paragraph)}}))),
+        HeadersString);
+    f.options()->setObject(Value(300.0), PaperWidth);
+    f.manager.initPanelWithOptions(nullptr);
+    TextRulerView* ruler = f.sheet.headerRuler();
+    const double pageWidth = f.manager.pageSize().width();
+    auto expectCentred = [&](const char* when) {
+        const double width = editor->viewport()->width();
+        ASSERT_EQ(ruler->shownTabs().size(), 1) << when;
+        EXPECT_NEAR(ruler->shownTabs()[0].position, width / 2, 0.01) << when;
+        // The ruler tells the middle of the page.
+        EXPECT_NEAR(ruler->shownTabs()[0].position / ruler->scale(), pageWidth / 2, 0.01) << when;
+    };
+    expectCentred("as filled");
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(3);
+    editor->setTextCursor(cursor);
+    const int widthBefore = editor->viewport()->width();
+    f.sheet.resize(1300, 700);
+    QApplication::processEvents();
+    ASSERT_NE(editor->viewport()->width(), widthBefore);
+    expectCentred("widened");
+    EXPECT_EQ(editor->textCursor().position(), 3);
+    // Showing again is no edit: nothing is stored and OK stays off.
+    EXPECT_DOUBLE_EQ(f.options()->doubleForKey(PaperWidth), 300.0);
+    EXPECT_FALSE(f.sheet.okButton()->isEnabled());
 }
 
 TEST(PrintOptionsHeaderRuler, TheFootersStopsAreMovedAndRemovedOnItsOwnRuler)
