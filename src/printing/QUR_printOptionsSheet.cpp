@@ -296,7 +296,8 @@ void QUR_printOptionsSheet::build()
                 headerFooterTextChanged(target);
         });
         ruler = new TextRulerView;
-        ruler->setObjectName(editor == _headerEditor ? QStringLiteral("RULER_header") : QStringLiteral("RULER_footer"));
+        ruler->setObjectName(
+            editor == _headerEditor ? QStringLiteral("RULER_header") : QStringLiteral("RULER_footer"));
         ruler->setZeroAtClientText(true);
         ruler->setClient(editor);
         editor->viewport()->installEventFilter(this);
@@ -835,12 +836,15 @@ void QUR_printOptionsSheet::headerFooterTextChanged(QTextEdit* editor)
 
 void QUR_printOptionsSheet::updateRulers()
 {
-    const Ref<Dictionary> preferences = _manager->document() ? _manager->document()->preferences() : nullptr;
-    const int unit = preferences ? preferences->objectForKey(QStringLiteral("global.measurementUnits")).toInt() : 0;
+    const Ref<Dictionary> preferences
+        = _manager->document() ? _manager->document()->preferences() : nullptr;
+    const int unit
+        = preferences ? preferences->objectForKey(QStringLiteral("global.measurementUnits")).toInt() : 0;
     // Printing scales the stops by the page's width over the width they were stored against,
     // which the next edit makes the editor's present width.
     const double pageWidth = _manager->pageSize().width();
-    for (auto [ruler, editor] : {std::pair(_headerRuler, _headerEditor), std::pair(_footerRuler, _footerEditor)}) {
+    for (auto [ruler, editor] :
+        {std::pair(_headerRuler, _headerEditor), std::pair(_footerRuler, _footerEditor)}) {
         if (!ruler)
             continue;
         const double width = editor->viewport()->width();

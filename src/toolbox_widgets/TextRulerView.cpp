@@ -70,30 +70,42 @@ void TextRulerView::setScale(double scale)
 double TextRulerView::pointsPerUnit(int code)
 {
     switch (code) {
-    case 1: return 72.0 / 2.54; // a centimetre
-    case 2: return 50.0; // points, labelled every 50
-    case 3: return 12.0; // a pica
-    default: return 72.0; // an inch
+    case 1:
+        return 72.0 / 2.54; // a centimetre
+    case 2:
+        return 50.0; // points, labelled every 50
+    case 3:
+        return 12.0; // a pica
+    default:
+        return 72.0; // an inch
     }
 }
 
 int TextRulerView::divisionsOfUnit(int code)
 {
     switch (code) {
-    case 1: return 2;
-    case 2: return 5;
-    case 3: return 2;
-    default: return 8;
+    case 1:
+        return 2;
+    case 2:
+        return 5;
+    case 3:
+        return 2;
+    default:
+        return 8;
     }
 }
 
 QString TextRulerView::unitName(int code)
 {
     switch (code) {
-    case 1: return QStringLiteral("Centimeters");
-    case 2: return QStringLiteral("Points");
-    case 3: return QStringLiteral("Picas");
-    default: return QStringLiteral("Inches");
+    case 1:
+        return QStringLiteral("Centimeters");
+    case 2:
+        return QStringLiteral("Points");
+    case 3:
+        return QStringLiteral("Picas");
+    default:
+        return QStringLiteral("Inches");
     }
 }
 
@@ -374,7 +386,8 @@ TextRulerView::Drag TextRulerView::hitMarker(const QPointF& point, int* tabIndex
         const double first = xForTextPosition(shownFirstLineIndent());
         const double head = xForTextPosition(shownHeadIndent());
         // Where the two coincide, the half of the strip decides which is taken.
-        if (std::abs(point.x() - first) <= RulerMarkerHalfWidth && (upper || std::abs(point.x() - head) > RulerMarkerHalfWidth))
+        if (std::abs(point.x() - first) <= RulerMarkerHalfWidth
+            && (upper || std::abs(point.x() - head) > RulerMarkerHalfWidth))
             return Drag::FirstLineIndent;
         if (std::abs(point.x() - head) <= RulerMarkerHalfWidth)
             return Drag::HeadIndent;
@@ -401,7 +414,8 @@ double TextRulerView::draggedPosition(double x) const
     // The marker keeps the distance from the pointer at which it was taken, in whole units of
     // the text's layout, never left of the text's edge.
     const bool tab = _drag == Drag::Tab || _drag == Drag::NewTab;
-    return std::max(0.0, std::round(_startPosition + (x - _pressX) / clientZoom() / (tab ? tabScale() : 1.0)));
+    return std::max(
+        0.0, std::round(_startPosition + (x - _pressX) / clientZoom() / (tab ? tabScale() : 1.0)));
 }
 
 void TextRulerView::mousePressEvent(QMouseEvent* event)

@@ -19,7 +19,8 @@ QPoint fieldCentreOnPane(DocumentWindow& window, ControllerItem* item)
     const QRectF rect = window.documentController().cursoredFieldRectForItem(item);
     const QRectF visible = pane->visibleRect();
     const double scale = visible.width() > 0 ? pane->width() / visible.width() : 1.0;
-    return QPointF((rect.center().x() - visible.x()) * scale, (rect.center().y() - visible.y()) * scale).toPoint();
+    return QPointF((rect.center().x() - visible.x()) * scale, (rect.center().y() - visible.y()) * scale)
+        .toPoint();
 }
 
 std::vector<double> editorStops(YX_textView* editor)
@@ -57,7 +58,8 @@ TEST(FieldEditorRuler, TheRulerSetsTheEditedFieldsStopsWhichTheItemKeeps)
     // The text after the tab begins under the mark the ruler draws.
     QTextCursor afterTab(editor->document());
     afterTab.setPosition(5);
-    const QPoint caret = ruler->mapFromGlobal(editor->viewport()->mapToGlobal(editor->cursorRect(afterTab).topLeft()));
+    const QPoint caret
+        = ruler->mapFromGlobal(editor->viewport()->mapToGlobal(editor->cursorRect(afterTab).topLeft()));
     EXPECT_NEAR(caret.x(), ruler->xForTabPosition(60), 1.5);
     editor->undo();
     EXPECT_TRUE(editorStops(editor).empty());
@@ -78,10 +80,12 @@ TEST(FieldEditorRuler, TheRulerSetsTheEditedFieldsStopsWhichTheItemKeeps)
 
     QTest::mouseClick(ruler, Qt::LeftButton, Qt::NoModifier, at);
     editor->forceStoreCurrentEditingTextToItemWithUndo(true);
-    const Ref<AttributedString> stored = first->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    const Ref<AttributedString> stored
+        = first->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->string(), QStringLiteral("left\tright"));
-    const Ref<ParagraphStyle> style = stored->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+    const Ref<ParagraphStyle> style
+        = stored->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
     ASSERT_TRUE(style && style->tabStops());
     ASSERT_EQ(style->tabStops()->count(), 1);
     EXPECT_DOUBLE_EQ(style->tabStops()->objectAtIndex(0).as<TextTab>()->location(), 60);

@@ -105,7 +105,8 @@ TEST(PrintOptionsHeaderRuler, AStopClickedOnTheRulerIsStoredPrintsAtItsTickAndIs
     EXPECT_NEAR(f.printed(HeadersString)[0], 144, tolerance);
     editor->undo();
     EXPECT_TRUE(f.stored(HeadersString).empty());
-    EXPECT_EQ(f.options()->objectForKey(HeadersString).as<AttributedString>()->string(), QStringLiteral("?pn?\tend"));
+    EXPECT_EQ(f.options()->objectForKey(HeadersString).as<AttributedString>()->string(),
+        QStringLiteral("?pn?\tend"));
 }
 
 TEST(PrintOptionsHeaderRuler, AnEditorOfANewWidthShowsTheStopsAgainScaledToIt)
@@ -181,7 +182,8 @@ TEST(PrintOptionsHeaderRuler, TheFootersStopsAreMovedAndRemovedOnItsOwnRuler)
     const QPoint right(int(std::lround(ruler->xForTextPosition(ruler->shownTabs()[0].position))), 3);
     QTest::mousePress(ruler, Qt::LeftButton, Qt::NoModifier, right);
     QTest::mouseMove(ruler, RulerSheetFixture::overPage(ruler, 5 * 72 / 2.54));
-    QTest::mouseRelease(ruler, Qt::LeftButton, Qt::NoModifier, RulerSheetFixture::overPage(ruler, 5 * 72 / 2.54));
+    QTest::mouseRelease(
+        ruler, Qt::LeftButton, Qt::NoModifier, RulerSheetFixture::overPage(ruler, 5 * 72 / 2.54));
     ASSERT_EQ(f.printed(FootersString).size(), 1u);
     EXPECT_NEAR(f.printed(FootersString)[0], 5 * 72 / 2.54, 1.0 / ruler->scale() + 0.01);
     editor->undo();

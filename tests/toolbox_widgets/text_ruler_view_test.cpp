@@ -63,7 +63,10 @@ struct RulerFixture {
         editor->setTextCursor(cursor);
     }
     // A point of the ruler over a place in the text; the top row holds no indent marker.
-    QPoint at(double position, int y = 3) const { return QPoint(int(std::lround(ruler->xForTextPosition(position))), y); }
+    QPoint at(double position, int y = 3) const
+    {
+        return QPoint(int(std::lround(ruler->xForTextPosition(position))), y);
+    }
     void drag(QPoint from, QPoint to)
     {
         QTest::mousePress(ruler, Qt::LeftButton, Qt::NoModifier, from);
@@ -91,8 +94,8 @@ TEST(TextRulerView, AClickSetsALeftStopWhereTheTextThenStops)
     // The text after the tab begins under the stop's mark.
     QTextCursor afterTab(f.block(1));
     afterTab.setPosition(f.block(1).position() + 6);
-    const QPoint caret = f.ruler->mapFrom(&f.host,
-        f.editor->viewport()->mapTo(&f.host, f.editor->cursorRect(afterTab).topLeft()));
+    const QPoint caret = f.ruler->mapFrom(
+        &f.host, f.editor->viewport()->mapTo(&f.host, f.editor->cursorRect(afterTab).topLeft()));
     EXPECT_NEAR(caret.x(), f.ruler->xForTextPosition(120), 1.5);
     // The ruler shows the paragraph at the cursor.
     ASSERT_EQ(f.ruler->shownTabs().size(), 1);
@@ -142,10 +145,12 @@ TEST(TextRulerView, DraggingMovesRemovesAndReplacesStops)
             {{140, QTextOption::RightTab}, {200, QTextOption::LeftTab}}},
         {"passes another", {{100, QTextOption::CenterTab}, {200, QTextOption::LeftTab}}, 100, 260, 3,
             {{200, QTextOption::LeftTab}, {260, QTextOption::CenterTab}}},
-        {"taken hold of off its centre", {{100, QTextOption::LeftTab}}, 102, 152, 3, {{150, QTextOption::LeftTab}}},
+        {"taken hold of off its centre", {{100, QTextOption::LeftTab}}, 102, 152, 3,
+            {{150, QTextOption::LeftTab}}},
         {"dropped on another takes its place", {{100, QTextOption::RightTab}, {200, QTextOption::LeftTab}},
             100, 200, 3, {{200, QTextOption::RightTab}}},
-        {"no further left than the text", {{100, QTextOption::LeftTab}}, 100, -300, 3, {{0, QTextOption::LeftTab}}},
+        {"no further left than the text", {{100, QTextOption::LeftTab}}, 100, -300, 3,
+            {{0, QTextOption::LeftTab}}},
         {"off below removes", {{100, QTextOption::LeftTab}, {200, QTextOption::LeftTab}}, 200, 200, below,
             {{100, QTextOption::LeftTab}}},
         {"off above removes", {{100, QTextOption::LeftTab}}, 100, 130, above, {}},
@@ -217,8 +222,8 @@ TEST(TextRulerView, IndentMarkersMoveTheOtherLinesAndTheFirstLine)
     EXPECT_DOUBLE_EQ(f.block(0).blockFormat().leftMargin(), 0);
     // The first line's text now begins under its marker.
     QTextCursor lineStart(f.block(1));
-    const QPoint caret = f.ruler->mapFrom(&f.host,
-        f.editor->viewport()->mapTo(&f.host, f.editor->cursorRect(lineStart).topLeft()));
+    const QPoint caret = f.ruler->mapFrom(
+        &f.host, f.editor->viewport()->mapTo(&f.host, f.editor->cursorRect(lineStart).topLeft()));
     EXPECT_NEAR(caret.x(), f.ruler->xForTextPosition(25), 1.5);
     f.editor->undo();
     f.editor->undo();
