@@ -441,6 +441,12 @@ void DocumentWindow::createTextView()
     // Return, Tab and Shift-Tab in a field go to the structure commands the window carries.
     _textView->setNextResponder(this);
     _noteView->setDocument(_controller.get(), _textView);
+    // The ruler shows and edits the paragraph settings of the field being edited; between edits
+    // the editor is hidden and the ruler shows its ticks alone.
+    if (_ruler) {
+        YX_textView* editor = _textView.data();
+        _ruler->setClient(editor, [editor] { return editor->zoom(); });
+    }
 }
 
 // Stores what was typed and takes the editor off its pane, so that destroying a pane or the

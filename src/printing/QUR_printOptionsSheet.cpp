@@ -10,6 +10,7 @@
 #include "printing/PrintDocument.h"
 #include "printing/QUR_documentPrintManager.h"
 #include "toolbox/Strings.h"
+#include "toolbox_widgets/TextRulerView.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -31,6 +33,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ziv {
@@ -268,7 +271,7 @@ void QUR_printOptionsSheet::build()
     auto* preview = new QVBoxLayout(previewPane);
     QWidget* footerPane = editorPane();
     auto* footerLayout = new QVBoxLayout(footerPane);
-    auto editorRow = [&](QVBoxLayout* into, const QString& title, QTextEdit*& editor) {
+    auto editorRow = [&](QVBoxLayout* into, const QString& title, QTextEdit*& editor, TextRulerView*& ruler) {
         auto* row = new QHBoxLayout;
         editor = new QTextEdit;
         editor->setAcceptRichText(false);
@@ -292,12 +295,22 @@ void QUR_printOptionsSheet::build()
             if (!_filling)
                 headerFooterTextChanged(target);
         });
+        ruler = new TextRulerView;
+        ruler->setObjectName(
+            editor == _headerEditor ? QStringLiteral("RULER_header") : QStringLiteral("RULER_footer"));
+        ruler->setZeroAtClientText(true);
+        ruler->setClient(editor);
+        editor->viewport()->installEventFilter(this);
+        auto* rulerAndText = new QVBoxLayout;
+        rulerAndText->setSpacing(0);
+        rulerAndText->addWidget(ruler);
+        rulerAndText->addWidget(editor);
         row->addWidget(new QLabel(title));
-        row->addWidget(editor, 1);
+        row->addLayout(rulerAndText, 1);
         row->addWidget(codes);
         into->addLayout(row);
     };
-    editorRow(headerLayout, tr("Header"), _headerEditor);
+    editorRow(headerLayout, tr("Header"), _headerEditor, _headerRuler);
     buildBand(0, headerLayout);
     headerLayout->addStretch(1);
 
@@ -346,7 +359,7 @@ void QUR_printOptionsSheet::build()
     _previewScroll->setWidget(_paper);
     preview->addWidget(_previewScroll, 1);
     _previewScroll->viewport()->installEventFilter(this);
-    editorRow(footerLayout, tr("Footer"), _footerEditor);
+    editorRow(footerLayout, tr("Footer"), _footerEditor, _footerRuler);
     buildBand(1, footerLayout);
     footerLayout->addStretch(1);
     _previewSplit->setStretchFactor(1, 1);
@@ -416,6 +429,7 @@ void QUR_printOptionsSheet::fillControls()
             _margins[i]->setValue(*shown);
     showHeaderFooterText(_headerEditor);
     showHeaderFooterText(_footerEditor);
+    updateRulers();
     fillBand(0);
     fillBand(1);
     fillColumnList();
@@ -459,6 +473,7 @@ void QUR_printOptionsSheet::paginationFinished()
     _last->setEnabled(pages > 1);
     pageView()->setPageNumber(1);
     _paper->update();
+    updateRulers();
 }
 
 void QUR_printOptionsSheet::setProgress(double rate)
@@ -602,6 +617,15 @@ bool QUR_printOptionsSheet::eventFilter(QObject* watched, QEvent* event)
     // The preview pane changes size when the sheet or its splitter does.
     if (_previewScroll && watched == _previewScroll->viewport() && event->type() == QEvent::Resize)
         previewSplitDidResize();
+    if (event->type() == QEvent::Resize && _headerEditor && _footerEditor
+        && (watched == _headerEditor->viewport() || watched == _footerEditor->viewport())) {
+        // The stops are shown against the editor's width: a new width shows them again, scaled
+        // to it, or the ruler would tell places the page never gets.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width() && !_filling)
+            showHeaderFooterText(watched == _headerEditor->viewport() ? _headerEditor : _footerEditor);
+        updateRulers();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -776,7 +800,15 @@ void QUR_printOptionsSheet::showHeaderFooterText(QTextEdit* editor)
         const double paperWidth = _manager->options()->doubleForKey(PaperWidth);
         const double width = editor->viewport()->width();
         const double factor = paperWidth > 0 && width > 0 ? width / paperWidth : 1.0;
+        // The selection stays where it was when the text is shown again at a new width.
+        const int anchor = editor->textCursor().anchor();
+        const int position = editor->textCursor().position();
         setTextDocumentFromAttributedString(*editor->document(), *multiplyTabLocationsIn(*text, float(factor)));
+        const int end = editor->document()->characterCount() - 1;
+        QTextCursor after(editor->document());
+        after.setPosition(std::clamp(anchor, 0, end));
+        after.setPosition(std::clamp(position, 0, end), QTextCursor::KeepAnchor);
+        editor->setTextCursor(after);
     } else {
         editor->clear();
     }
@@ -800,6 +832,25 @@ void QUR_printOptionsSheet::headerFooterTextChanged(QTextEdit* editor)
         options->setObject(Value(width), PaperWidth);
     options->setObject(Value(attributedStringFromTextDocument(*editor->document())), key);
     changeOptionsAndUpdatePreview();
+}
+
+void QUR_printOptionsSheet::updateRulers()
+{
+    const Ref<Dictionary> preferences
+        = _manager->document() ? _manager->document()->preferences() : nullptr;
+    const int unit
+        = preferences ? preferences->objectForKey(QStringLiteral("global.measurementUnits")).toInt() : 0;
+    // Printing scales the stops by the page's width over the width they were stored against,
+    // which the next edit makes the editor's present width.
+    const double pageWidth = _manager->pageSize().width();
+    for (auto [ruler, editor] :
+        {std::pair(_headerRuler, _headerEditor), std::pair(_footerRuler, _footerEditor)}) {
+        if (!ruler)
+            continue;
+        const double width = editor->viewport()->width();
+        ruler->setUnitCode(unit);
+        ruler->setScale(pageWidth > 0 && width > 0 ? width / pageWidth : 1.0);
+    }
 }
 
 void QUR_printOptionsSheet::insertCode(QTextEdit* editor, int tag)

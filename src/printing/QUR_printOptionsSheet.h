@@ -25,6 +25,7 @@ namespace ziv {
 class QUR_documentPrintManager;
 class QUR_previewDocumentView;
 class QUR_previewPaperView;
+class TextRulerView;
 
 class QUR_printOptionsSheet : public QDialog {
 public:
@@ -62,6 +63,9 @@ public:
     QLabel* totalPageCount() const { return _total; }
     QTextEdit* headerEditor() const { return _headerEditor; }
     QTextEdit* footerEditor() const { return _footerEditor; }
+    // The rulers over the editors, on which the tab stops and indents of their text are set.
+    TextRulerView* headerRuler() const { return _headerRuler; }
+    TextRulerView* footerRuler() const { return _footerRuler; }
 
     // The header (side 0) and footer (side 1) editors: the toggles open one at EditorPaneHeight,
     // taken from the preview, or close it, giving its height back.
@@ -104,6 +108,9 @@ private:
     void headerFooterTextChanged(QTextEdit* editor);
     void showHeaderFooterText(QTextEdit* editor);
     void insertCode(QTextEdit* editor, int tag);
+    // The rulers' unit from the preferences, and their scale: the editor's width stands for the
+    // page's, so that the ticks tell where on the page a stop will print.
+    void updateRulers();
     void setEnabledStates();
     // The toggles follow the editors' heights, and a fitted preview fits again.
     void previewSplitDidResize();
@@ -133,6 +140,8 @@ private:
     QUR_previewPaperView* _paper = nullptr;
     QTextEdit* _headerEditor = nullptr;
     QTextEdit* _footerEditor = nullptr;
+    TextRulerView* _headerRuler = nullptr;
+    TextRulerView* _footerRuler = nullptr;
     QPushButton* _headersFormat = nullptr;
     QPushButton* _footersFormat = nullptr;
     QSplitter* _previewSplit = nullptr;
