@@ -812,6 +812,9 @@ void QUR_printOptionsSheet::showHeaderFooterText(QTextEdit* editor)
     } else {
         editor->clear();
     }
+    // Showing the text is no edit of the user's: left on the editor's undo stack, an undo would
+    // take the shown text out again and store the empty or wrongly scaled remains as the option.
+    editor->document()->clearUndoRedoStacks();
     _filling = filling;
 }
 

@@ -192,5 +192,36 @@ TEST(PrintOptionsHeaderRuler, TheFootersStopsAreMovedAndRemovedOnItsOwnRuler)
     EXPECT_NEAR(f.printed(FootersString)[0], printedBefore[0], 0.01);
 }
 
+TEST(PrintOptionsHeaderRuler, UndoDoesNotTakeOutTheTextTheSheetShowed)
+{
+    RulerSheetFixture f(0);
+    f.manager.initPanelWithOptions(nullptr);
+    for (QTextEdit* editor : {f.sheet.headerEditor(), f.sheet.footerEditor()}) {
+        const QString key = editor == f.sheet.headerEditor() ? HeadersString : FootersString;
+        const QString shown = editor->toPlainText();
+        ASSERT_FALSE(shown.isEmpty());
+        // As opened, and again after the sheet was widened (which shows the text anew).
+        for (const int width : {0, 1300}) {
+            if (width) {
+                f.sheet.resize(width, 700);
+                QApplication::processEvents();
+            }
+            EXPECT_FALSE(editor->document()->isUndoAvailable()) << key.toStdString() << width;
+            editor->undo();
+            EXPECT_EQ(editor->toPlainText(), shown) << key.toStdString() << width;
+            EXPECT_FALSE(f.sheet.okButton()->isEnabled());
+        }
+    }
+    // A user's edit after that is still undone, back to what was shown.
+    QTextEdit* header = f.sheet.headerEditor();
+    const QString before = header->toPlainText();
+    header->moveCursor(QTextCursor::End);
+    QTest::keyClicks(header, QStringLiteral("x"));
+    ASSERT_EQ(header->toPlainText(), before + QStringLiteral("x"));
+    header->undo();
+    EXPECT_EQ(header->toPlainText(), before);
+    EXPECT_EQ(f.options()->objectForKey(HeadersString).as<AttributedString>()->string(), before);
+}
+
 } // namespace
 } // namespace ziv::test
