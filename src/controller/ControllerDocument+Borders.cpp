@@ -15,6 +15,7 @@
 #include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/SharedCompiledStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
+#include "stylesheet/StylesheetKeys.h"
 
 #include <map>
 #include <unordered_map>
@@ -500,11 +501,14 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
     // Only read: the rules found are copied before they change.
     auto own = [&columnsDictionary](
                    ControllerItem* item) { return stylesheetsForItemSharingRules(item, columnsDictionary, false); };
-    auto add = [&pointers](ControllerItem* item, const QString& field, bool column) {
+    // The item of each pointer, kept: looking each id up again cost a part of a change of many.
+    std::vector<ControllerItem*> pointerItems;
+    auto add = [&pointers, &pointerItems](ControllerItem* item, const QString& field, bool column) {
         Ref<Dictionary> pointer = item->pointerDictionaryWithField(field);
         if (column)
             pointer->setObject(QStringLiteral("YES"), kColumnMark);
         pointers->addObject(pointer);
+        pointerItems.push_back(item);
     };
     if (columnsSelected || everyRow) {
         const QStringList identifiers
@@ -579,13 +583,21 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         Ref<Dictionary> changed;
     };
     std::unordered_multimap<size_t, ChangedRule> changedRules;
+    // The rule met last, found again by identity before its contents are hashed: fields given one
+    // rule by an earlier change hold the same rule, and hashing it for each of them cost nearly a
+    // tenth of the change.
+    ChangedRule last {nullptr, false, nullptr};
     auto changedRule = [&](const Ref<Dictionary>& rule, bool column) {
+        if (last.found == rule && last.column == column)
+            return last.changed;
         const size_t key = hashAsStored(Value(rule)) * 2 + (column ? 1 : 0);
-        const auto [first, last] = changedRules.equal_range(key);
-        for (auto it = first; it != last; ++it)
+        const auto [first, end] = changedRules.equal_range(key);
+        for (auto it = first; it != end; ++it)
             if (it->second.column == column
-                && (it->second.found == rule || equalAsStored(Value(it->second.found), Value(rule))))
+                && (it->second.found == rule || equalAsStored(Value(it->second.found), Value(rule)))) {
+                last = {rule, column, it->second.changed};
                 return it->second.changed;
+            }
         // A new rule with a new box; the sides are replaced, never changed, so the rest is shared.
         Ref<Dictionary> copy = rule->mutableCopy();
         if (!column) {
@@ -608,15 +620,27 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
             }
         }
         changedRules.emplace(key, ChangedRule {rule, column, copy});
+        last = {rule, column, copy};
         return copy;
     };
-    for (const Value& entry : *pointers) {
-        Ref<Dictionary> pointer = entry.toDictionary();
-        ControllerItem* item = ownItemWithPointer(pointer);
+    // The rule is looked for in the field's own rules alone, as a set of the item's would hold
+    // them: a whole set made for each of many selected fields cost a good part of the change.
+    const Ref<Dictionary> fieldRules = Dictionary::create();
+    const Ref<Dictionary> oneFieldSet = Dictionary::create();
+    for (qsizetype i = 0; i < pointers->count(); ++i) {
+        Ref<Dictionary> pointer = pointers->objectAtIndex(i).toDictionary();
+        ControllerItem* item = pointerItems[size_t(i)];
         const QString field = pointer->stringForKey(PointerField);
         const bool column = pointer->containsKey(kColumnMark);
+        const Ref<Array> rules = ownRulesSharingRules(item, field, columnsDictionary);
+        if (rules)
+            fieldRules->setObject(rules, EntryStylesheet);
+        else
+            fieldRules->removeObjectForKey(EntryStylesheet);
+        oneFieldSet->setObject(fieldRules, field);
         Ref<Dictionary> rule
-            = ruleForFormatInLevel(kBorder, 0, column ? 999 : 0, field, own(item), true, false);
+            = ruleForFormatInLevel(kBorder, 0, column ? 999 : 0, field, oneFieldSet, true, false);
+        oneFieldSet->removeObjectForKey(field);
         if (!rule)
             rule = compiledBorder(item, field);
         if (!rule || rule->isEmpty())

@@ -159,14 +159,6 @@ void ControllerDocument::modifyFont(int tag)
         nameTextUndoStep(tag == 3 ? QStringLiteral("Bigger") : QStringLiteral("Smaller"));
 }
 
-void ControllerDocument::underline()
-{
-    const bool remove = textAttributeStateWithAttribute(UnderlineStyleAttributeName) == 1;
-    setTextAttributeToSelectedRange(
-        UnderlineStyleAttributeName, remove ? Value() : Value(int(UnderlineStyleSingle)));
-    nameTextUndoStep(QStringLiteral("Underline"));
-}
-
 namespace {
 
 TextAlignment alignmentOfColumn(int column)

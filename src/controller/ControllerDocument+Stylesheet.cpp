@@ -417,13 +417,12 @@ private:
 // The item's new entry of a record, empty, which the record did not hold: the caller keeps the
 // record's entries by item. (Looking the id text up first in a record of every selected item
 // cost a good part of an undo.)
-Ref<Dictionary> recordEntry(OutlineItem* item, const QString& key, Dictionary& record)
+Ref<Dictionary> newRecordEntry(OutlineItem* item)
 {
     Ref<Dictionary> entry = Dictionary::create();
     entry->reserve(2);
     entry->setObject(item->uniqueId(), PointerID);
     entry->setObject(Dictionary::create(), kFields);
-    record.setObject(entry, key);
     return entry;
 }
 
@@ -467,9 +466,21 @@ public:
     Ref<Dictionary> entryOf(OutlineItem* item, const QString& key)
     {
         auto [found, added] = _entries.tryEmplace(item);
-        if (added)
-            *found = recordEntry(item, key.isNull() ? keyOf(item) : key, *record);
+        if (added) {
+            *found = newRecordEntry(item);
+            _unwritten.push_back({key.isNull() ? keyOf(item) : key, Value(*found)});
+        }
         return *found;
+    }
+    // Writes the entries made since into the record, in the order they were made, all at once:
+    // written one by one, a record of every selected item cost a lookup and an insertion per
+    // item. The record is read only after this.
+    void finish()
+    {
+        if (_unwritten.empty())
+            return;
+        record->adoptEntries(std::move(_unwritten));
+        _unwritten.clear();
     }
     // Room for this many items: a record of every selected item grew and rehashed many times.
     void reserve(size_t count)
@@ -488,6 +499,7 @@ public:
 
 private:
     PointerMap<Ref<Dictionary>> _entries;
+    std::vector<Dictionary::Entry> _unwritten;
 };
 
 // Turns the snapshots of a finished operation into the entries it replaced, field by field, each
@@ -789,8 +801,22 @@ bool ControllerDocument::changeStyleSheetRules(
     }
     if (targets.empty())
         return false;
-    std::stable_sort(targets.begin(), targets.end(),
-        [](const Target& a, const Target& b) { return a.item->serialNumber() < b.item->serialNumber(); });
+    {
+        // In document order, each serial number asked once: a comparison asking both cost a good
+        // part of a change of 100,000 fields. Equal numbers keep the pointers' order.
+        std::vector<std::pair<int, size_t>> order;
+        order.reserve(targets.size());
+        for (size_t i = 0; i < targets.size(); ++i)
+            order.emplace_back(targets[i].item->serialNumber(), i);
+        if (!std::is_sorted(order.begin(), order.end())) {
+            std::sort(order.begin(), order.end());
+            std::vector<Target> sorted;
+            sorted.reserve(targets.size());
+            for (const auto& [serial, place] : order)
+                sorted.push_back(std::move(targets[place]));
+            targets = std::move(sorted);
+        }
+    }
 
     auto ruleFor = [](const Target& target, const Ref<Dictionary>& request) {
         Ref<Dictionary> own = target.pointer->dictionaryForKey(kRule);
@@ -1003,6 +1029,7 @@ bool ControllerDocument::changeStyleSheetRules(
         layoutChanged = true;
     }
 
+    fieldRecord.finish();
     if (!record->isEmpty()) {
         keepOnlyChangedEntries(fieldRecord);
         if (!layoutChanged && !displayedChanged)
@@ -1116,6 +1143,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                     storeChangedEntries(item, redoEntry, field, replacing);
             });
     }
+    redoRecord.finish();
     const bool looksOnly = record->objectForKey(kLooksOnly).toBool();
     const Ref<Dictionary> redo = redoRecord.record;
     if (looksOnly)

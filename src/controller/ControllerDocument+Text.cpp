@@ -265,22 +265,57 @@ void ControllerDocument::setTypingAttributeOfResponderWithUndo(
     responder->setTypingAttributes(attributes);
 }
 
+namespace {
+
+// Whether any of the whole fields carries the attribute anywhere: the state a command that sets
+// or clears it on them all decides by.
+bool anyPlacedFieldCarries(const std::vector<PlacedFieldText>& placed, const QString& name)
+{
+    return std::any_of(placed.begin(), placed.end(),
+        [&name](const PlacedFieldText& field) { return anyRunCarries(*field.text, {0, field.text->length()}, name); });
+}
+
+// Sets the attribute on the whole copy, or clears it there when the value is nil.
+void setAttributeOnWholeText(AttributedString& copy, const QString& name, const Value& value)
+{
+    const Range all {0, copy.length()};
+    if (value.isNil())
+        copy.removeAttribute(name, all);
+    else
+        copy.addAttribute(name, value, all);
+}
+
+} // namespace
+
 void ControllerDocument::setTextAttributeToSelectedRange(const QString& name, const Value& value)
 {
-    changeSelectedRanges(
-        [&](AttributedString& copy) {
-            const Range all {0, copy.length()};
-            if (value.isNil())
-                copy.removeAttribute(name, all);
-            else
-                copy.addAttribute(name, value, all);
-        },
+    changeSelectedRanges([&](AttributedString& copy) { setAttributeOnWholeText(copy, name, value); },
         [&](Dictionary& typing) {
             if (value.isNil())
                 typing.removeObjectForKey(name);
             else
                 typing.setObject(value, name);
         });
+}
+
+void ControllerDocument::underline()
+{
+    // Whole selected fields are found once for the state and the change, as the two would find
+    // them alike: finding them walks the whole selection.
+    if (std::vector<PlacedFieldText> placed; canChangeTextAttributes() && wholeSelectedFieldTexts(placed)) {
+        const Value value = anyPlacedFieldCarries(placed, UnderlineStyleAttributeName)
+            ? Value()
+            : Value(int(UnderlineStyleSingle));
+        changeWholeSelectedFields(
+            placed, [&](AttributedString& copy) { setAttributeOnWholeText(copy, UnderlineStyleAttributeName, value); });
+        nameTextUndoStep(kChangeTextAttributes);
+        nameTextUndoStep(QStringLiteral("Underline"));
+        return;
+    }
+    const bool remove = textAttributeStateWithAttribute(UnderlineStyleAttributeName) == 1;
+    setTextAttributeToSelectedRange(
+        UnderlineStyleAttributeName, remove ? Value() : Value(int(UnderlineStyleSingle)));
+    nameTextUndoStep(QStringLiteral("Underline"));
 }
 
 void ControllerDocument::setTextForegroundColorWithColor(const Ref<Color>& color)
@@ -733,12 +768,7 @@ int ControllerDocument::textAttributeStateWithAttribute(const QString& name) con
     if (!canChangeTextAttributes())
         return 0;
     if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed))
-        return std::any_of(placed.begin(), placed.end(),
-                   [&name](const PlacedFieldText& field) {
-                       return anyRunCarries(*field.text, {0, field.text->length()}, name);
-                   })
-            ? 1
-            : 0;
+        return anyPlacedFieldCarries(placed, name) ? 1 : 0;
     TextResponder* responder = firstResponderText();
     const Ref<AttributedString> text = responder ? responder->textStorage() : nullptr;
     if (!text || text->length() == 0)

@@ -271,6 +271,7 @@ struct ChangedFormatsCache::Plan {
     std::vector<Field> fields;
     std::vector<std::pair<QString, QString>> disappearing; // field, format
     Ref<Dictionary> current, previous; // held, so that the addresses the plan is found by stay theirs
+    bool currentHasFilterRule = false;
 };
 
 ChangedFormatsCache::ChangedFormatsCache() = default;
@@ -288,6 +289,7 @@ ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<D
     ChangedFormatsCache::Plan plan;
     plan.current = current;
     plan.previous = previous;
+    plan.currentHasFilterRule = hasFilterRule(*current);
     if (current == previous)
         return plan;
     current->forEach([&](const QString& field, const Value& fieldValue) {
@@ -389,18 +391,23 @@ bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache)
     if (!previous)
         return applyCompiledStylesheet(item);
     bool filteredChanged = false;
-    if (current != previous) {
-        if (cache) {
-            const auto key = std::make_pair(current.get(), previous.get());
-            auto found = cache->_plans.find(key);
-            if (found == cache->_plans.end())
-                found = cache->_plans.emplace(key, planChange(current, previous)).first;
-            filteredChanged = applyPlan(item, found->second);
-        } else {
+    bool filterRule;
+    if (current != previous && cache) {
+        // The plan also tells once, for the many items that share the change, whether the
+        // compiled stylesheet has a filter rule: a walk of it for each item cost a good part of
+        // a pass over them.
+        const auto key = std::make_pair(current.get(), previous.get());
+        auto found = cache->_plans.find(key);
+        if (found == cache->_plans.end())
+            found = cache->_plans.emplace(key, planChange(current, previous)).first;
+        filteredChanged = applyPlan(item, found->second);
+        filterRule = found->second.currentHasFilterRule;
+    } else {
+        if (current != previous)
             filteredChanged = applyPlan(item, planChange(current, previous));
-        }
+        filterRule = hasFilterRule(*current);
     }
-    if (!hasFilterRule(*current) && item->isFiltered()) {
+    if (!filterRule && item->isFiltered()) {
         item->setFiltered(false);
         filteredChanged = true;
     }

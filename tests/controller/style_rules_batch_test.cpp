@@ -343,4 +343,83 @@ TEST(StyleRulesOnManyItems, ABorderStyleGivenToAllSelectedFieldsReachesEachBorde
             });
 }
 
+// A border style changes the fields' own rules alone, though a rule of the parent for the level
+// below gives them more sides than their own: what they show merges the two, and the sides they
+// only inherit stay the parent's. For the text and for a column, and with a field that has no
+// rule of its own among those selected.
+TEST(StyleRulesOnManyItems, ABorderStyleChangesTheFieldsOwnRulesNotTheSidesTheyInherit)
+{
+    struct Case {
+        const char* name;
+        bool column;
+    };
+    for (const Case& c : {Case {"the text", false}, Case {"a column", true}}) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        f.child("root", "parent");
+        f.children("parent", "c", 3);
+        QString field = FieldText;
+        if (c.column) {
+            f.userEvent([&] { f.controller->addColumn(0); });
+            field = f.controller->customColumnIdentifiers().value(0);
+            ASSERT_FALSE(field.isEmpty());
+        }
+        f.settle();
+        f.userEvent([&] {
+            f.controller->changeStyleSheetRules(
+                requestsFor(makeRule(QStringLiteral("border"), 1, 1,
+                                boxOf({"top"}, lineOf(QStringLiteral("dashed"), 2))),
+                    field),
+                Array::create({Value(f.pointer("parent", field))}), nullptr);
+            f.controller->changeStyleSheetRules(
+                requestsFor(makeRule(QStringLiteral("border"), 0, 0,
+                                boxOf({"left"}, lineOf(QStringLiteral("dotted"), 1))),
+                    field),
+                Array::create({Value(f.pointer("c1", field)), Value(f.pointer("c2", field))}), nullptr);
+        });
+        f.settle();
+        f.owner.undo.removeAllActions();
+        auto sidesOf = [&](const Ref<Dictionary>& rule) {
+            std::map<QString, QString> sides;
+            const Ref<Dictionary> value = rule ? rule->dictionaryForKey(QStringLiteral("value")) : nullptr;
+            if (value)
+                value->forEach([&](const QString& side, const Value& line) {
+                    sides[side] = line.toDictionary()->stringForKey(QStringLiteral("style"));
+                });
+            return sides;
+        };
+        auto ownBorder = [&](const char* name) {
+            const Ref<Array> rules = f[name]->objectForKeyDirectly(KeyStylesheet, field).toArray();
+            Ref<Dictionary> found;
+            if (rules)
+                for (const Value& value : *rules)
+                    if (value.toDictionary()->stringForKey(QStringLiteral("format")) == QLatin1String("border"))
+                        found = value.toDictionary();
+            return found;
+        };
+        auto shownBorder = [&](const char* name) {
+            const Ref<Dictionary> compiled = f[name]->stylesheetArrayCache();
+            const Ref<Dictionary> formats = compiled ? compiled->dictionaryForKey(field) : nullptr;
+            return formats ? formats->dictionaryForKey(QStringLiteral("border")) : nullptr;
+        };
+        using Sides = std::map<QString, QString>;
+        ASSERT_EQ(sidesOf(shownBorder("c1")), (Sides {{"left", "dotted"}, {"top", "dashed"}}));
+
+        selectItems(f, {"c1", "c2", "c3"}, field);
+        f.userEvent([&] { f.controller->changeBorderAttribute(QStringLiteral("style"), QStringLiteral("double")); });
+        for (const char* name : {"c1", "c2"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(sidesOf(ownBorder(name)), (Sides {{"left", "double"}}));
+            EXPECT_EQ(sidesOf(shownBorder(name)), (Sides {{"left", "double"}, {"top", "dashed"}}));
+        }
+        // The third had only the parent's side: it takes a rule of its own for that side.
+        EXPECT_EQ(sidesOf(ownBorder("c3")), (Sides {{"top", "double"}}));
+        EXPECT_EQ(sidesOf(ownBorder("parent")), (Sides {{"top", "dashed"}})) << "the parent's rule is not selected";
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(sidesOf(ownBorder("c1")), (Sides {{"left", "dotted"}}));
+        EXPECT_EQ(ownBorder("c3"), nullptr);
+        EXPECT_EQ(sidesOf(shownBorder("c3")), (Sides {{"top", "dashed"}}));
+    }
+}
+
 } // namespace ziv::test
