@@ -396,14 +396,12 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
         const DocumentSnapshot before = DocumentSnapshot::of(f);
         std::vector<QByteArray> pasted;
         for (const bool owned : {true, false}) {
-            bool givable = false;
-            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr, &givable);
+            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
             ASSERT_TRUE(records);
-            EXPECT_TRUE(givable);
             std::vector<ControllerItem*> made;
             f.userEvent([&] {
                 f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-                made = f.controller->pasteItemsFromArray(records, f[destination], mode, owned && givable);
+                made = f.controller->pasteItemsFromArray(records, f[destination], mode, owned);
                 f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
             });
             ASSERT_FALSE(made.empty());
@@ -421,8 +419,8 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
     }
 }
 
-// Data the archive shares between records, or keeps frozen, is never given: a copy of it is what
-// each item must own. A compiled stylesheet shared by records is taken by identity either way.
+// Data the archive shares between records, or keeps frozen, is copied: each pasted item owns a
+// mutable copy of its own. A compiled stylesheet shared by records is taken by identity.
 TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)
 {
     auto node = [](const Ref<Dictionary>& comment, const Value& cache = Value()) {
@@ -440,26 +438,23 @@ TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)
     const struct {
         const char* name;
         Ref<Array> records;
-        bool givable;
     } cases[] = {
-        {"each its own", Array::create({node(comment()), node(comment())}), true},
-        {"one stylesheet cache for both", Array::create({node(comment(), cache), node(comment(), cache)}), true},
-        {"one comment field for both", Array::create({node(shared), node(shared)}), false},
-        {"a frozen comment field", Array::create({node(frozen), node(comment())}), false},
+        {"each its own", Array::create({node(comment()), node(comment())})},
+        {"one stylesheet cache for both", Array::create({node(comment(), cache), node(comment(), cache)})},
+        {"one comment field for both", Array::create({node(shared), node(shared)})},
+        {"a frozen comment field", Array::create({node(frozen), node(comment())})},
     };
-    for (const auto& [name, records, expected] : cases) {
+    for (const auto& [name, records] : cases) {
         SCOPED_TRACE(name);
-        bool givable = !expected;
-        const Ref<Array> read = decodeDocumentFormatPasteboardData(archivedDataWithRootObject(Value(records)), nullptr, &givable);
+        const Ref<Array> read = decodeDocumentFormatPasteboardData(archivedDataWithRootObject(Value(records)), nullptr);
         ASSERT_TRUE(read);
-        EXPECT_EQ(givable, expected);
 
         PasteboardFixture f;
         f.buildSmallOutline();
         std::vector<ControllerItem*> made;
         f.userEvent([&] {
             f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-            made = f.controller->pasteItemsFromArray(read, f["c"], 1, givable);
+            made = f.controller->pasteItemsFromArray(read, f["c"], 1);
             f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         });
         ASSERT_EQ(made.size(), 2u);
