@@ -10,6 +10,7 @@
 #include "model/CloneItem.h"
 #include "model/StyledItem.h"
 #include "platform/text/Color.h"
+#include "platform/text/ParagraphStyle.h"
 #include "platform/values/Archiver.h"
 
 #include <QDateTime>
@@ -134,6 +135,58 @@ TEST(CopyRecordsArchive, ACopyPutsTheStreamedRecordsOnThePasteboard)
         return;
     }
     FAIL() << "no millisecond held both copies";
+}
+
+// Every part of a text or a paragraph style that its holder alone holds is written without an
+// identity; the copy records must archive to the bytes they give when a second handle holds every
+// part, so that every part goes through the table of shared objects.
+TEST(CopyRecordsArchive, RecordsArchiveAsWhenEveryPartIsHeldTwice)
+{
+    PasteboardFixture f;
+    buildTrickyOutline(f);
+    // Paragraph styles with stops of their own and stops shared by two styles.
+    Ref<ParagraphStyle> own = ParagraphStyle::create();
+    own->setTabStops(Array::create({Value(TextTab::create(TextTabType::Left, 12))}));
+    Ref<ParagraphStyle> shared = ParagraphStyle::create();
+    shared->setTabStops(Array::create({Value(TextTab::create(TextTabType::Right, 40))}));
+    Ref<ParagraphStyle> sharing = shared->mutableCopy();
+    sharing->setHeadIndent(8);
+    // One colour over the whole text, its set split around each style: three runs share it.
+    Ref<AttributedString> styled = AttributedString::create(QStringLiteral("one two three"));
+    styled->addAttribute(ForegroundColorAttributeName, Value(Color::colorWithDeviceRed(0, 0, 1, 1)), {0, 13});
+    styled->addAttribute(ParagraphStyleAttributeName, Value(own), {2, 2});
+    styled->addAttribute(ParagraphStyleAttributeName, Value(shared), {6, 2});
+    styled->addAttribute(ParagraphStyleAttributeName, Value(sharing), {10, 3});
+    f["a11"]->setObjectDirectly(styled, KeyValue, FieldText);
+    own = shared = sharing = nullptr;
+    styled = nullptr;
+
+    std::function<void(const Value&, std::vector<Value>&)> holdEveryPart = [&](const Value& value,
+                                                                              std::vector<Value>& held) {
+        held.push_back(value);
+        if (const Ref<Array> array = value.toArray())
+            for (const Value& element : *array)
+                holdEveryPart(element, held);
+        if (const Ref<Dictionary> dictionary = value.toDictionary())
+            dictionary->forEach([&](const QString&, const Value& element) { holdEveryPart(element, held); });
+        if (const Ref<AttributedString> text = value.as<AttributedString>())
+            for (qsizetype at = 0; at < text->length();) {
+                Range run;
+                holdEveryPart(Value(text->attributesAtIndex(at, &run)), held);
+                at = run.end();
+            }
+        if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>(); style && style->tabStops())
+            held.emplace_back(style->tabStops());
+    };
+    ControllerItem* clone = static_cast<ControllerItem*>(f["b"]->lower());
+    for (const std::vector<ControllerItem*>& tops :
+        {std::vector<ControllerItem*> {f["a"]}, std::vector<ControllerItem*> {f["a"], f["b"], clone, f["c"]}}) {
+        const Ref<Array> records = ControllerDocument::copyRecordsForItems(tops);
+        const QByteArray alone = archivedDataWithRootObject(Value(records));
+        std::vector<Value> held;
+        holdEveryPart(Value(records), held);
+        EXPECT_EQ(archivedDataWithRootObject(Value(records)), alone);
+    }
 }
 
 // Deeper than the archive holds: both routes give no data, the item by item one says why.
