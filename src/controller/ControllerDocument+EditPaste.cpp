@@ -29,12 +29,10 @@ bool hasAnyPasteType(const Pasteboard& pasteboard)
 }
 
 // The copied items on the pasteboard; null, with a log line saying why, when the data is damaged.
-// `givable` (when given): whether the items made may take the records' data uncopied.
-Ref<Array> copiedRecords(const Pasteboard& pasteboard, bool* givable)
+Ref<Array> copiedRecords(const Pasteboard& pasteboard)
 {
     QString why;
-    Ref<Array> records
-        = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why, givable);
+    Ref<Array> records = decodeDocumentFormatPasteboardData(pasteboard.dataForType(DocumentFormatPboardType), &why);
     if (!records)
         ADVANCED_LOG("*** paste: the copied items cannot be read (%@); nothing was pasted.", why);
     return records;
@@ -54,7 +52,7 @@ ControllerItem* ControllerDocument::destinationToPaste() const
 }
 
 bool ControllerDocument::pasteRecordsAt(
-    const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll, bool recordsOwned)
+    const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll)
 {
     if (!records || records->isEmpty() || !destination)
         return false;
@@ -76,13 +74,13 @@ bool ControllerDocument::pasteRecordsAt(
         setEditing(false, pointer);
         deselectAllObjects();
         beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        created = pasteItemsFromArray(records, destination, mode, recordsOwned);
+        created = pasteItemsFromArray(records, destination, mode);
         endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         resumeEditingAfterStructureChange(itemWithPointer(pointer), false);
     } else {
         deselectAllObjects();
         beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        created = pasteItemsFromArray(records, destination, mode, recordsOwned);
+        created = pasteItemsFromArray(records, destination, mode);
         endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(created);
         if (selectAll || tops.size() >= 2) {
@@ -102,14 +100,14 @@ bool ControllerDocument::pasteRecordsAt(
     return !created.empty();
 }
 
-bool ControllerDocument::pasteItemWithArray(const Ref<Array>& records, bool recordsOwned)
+bool ControllerDocument::pasteItemWithArray(const Ref<Array>& records)
 {
     ControllerItem* destination = destinationToPaste();
     if (!records || records->isEmpty() || !destination)
         return false;
     ControllerItem* hoisted = hoistedItem();
     const int mode = destination == rootItem() || (hoisted && destination == hoisted) ? 2 : 1;
-    return pasteRecordsAt(records, destination, mode, false, recordsOwned);
+    return pasteRecordsAt(records, destination, mode, false);
 }
 
 void ControllerDocument::paste()
@@ -127,7 +125,7 @@ void ControllerDocument::paste()
         // The records are copied, not given, though nothing else holds them: the data as read
         // lies scattered among the records around it, and the items made from it were slower to
         // lay out, undo and work on afterwards than the copy was to make.
-        const Ref<Array> records = copiedRecords(*pasteboard, nullptr);
+        const Ref<Array> records = copiedRecords(*pasteboard);
         if (!records) {
             if (_outliner_document)
                 _outliner_document->beep();
@@ -164,7 +162,7 @@ void ControllerDocument::pasteAsChildren(int flag)
     Pasteboard* pasteboard = generalPasteboard();
     if (!pasteboard || !pasteboard->availableType(DocumentFormatPboardType))
         return;
-    const Ref<Array> records = copiedRecords(*pasteboard, nullptr);
+    const Ref<Array> records = copiedRecords(*pasteboard);
     if (!records) {
         if (_outliner_document)
             _outliner_document->beep();

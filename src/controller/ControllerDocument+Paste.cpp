@@ -113,10 +113,29 @@ void collectCloneReferences(const Ref<Array>& nodes, Outline& outline, std::vect
 // whether the registry is rebuilt with links.
 template<class Links> void rebuildCloneLinks(const std::vector<ControllerItem*>& created, Columns* columns, Links links)
 {
-    Ref<Dictionary> previousIds = Dictionary::create();
+    // The table of previous ids is read only for made items whose copies name clones. Without
+    // one (a plain copy: every item), it is never read, and only whether it would hold an id
+    // counts: it is not built.
+    bool namesClones = false;
+    bool namesPreviousIds = false;
     for (ControllerItem* item : created)
-        item->recursiveCollectCloneOriginalId(*previousIds, item);
-    if (!previousIds->isEmpty())
+        item->walkFamilies(item, true, [&](OutlineItem* member, bool) {
+            CloneItem* clone = member->asCloneItem();
+            if (const Ref<Dictionary> info = clone ? clone->cloneDescendantInfo() : nullptr) {
+                const Ref<Array> clones = info->arrayForKey(KeyClones);
+                namesClones = namesClones || (clones && !clones->isEmpty());
+                const Ref<Dictionary> old = info->dictionaryForKey(PointerID);
+                namesPreviousIds = namesPreviousIds || (old && old->containsKey(PointerID));
+            }
+            return OutlineItem::WalkStep::Continue;
+        });
+    Ref<Dictionary> previousIds = Dictionary::create();
+    if (namesClones) {
+        for (ControllerItem* item : created)
+            item->recursiveCollectCloneOriginalId(*previousIds, item);
+        namesPreviousIds = !previousIds->isEmpty();
+    }
+    if (namesPreviousIds)
         for (ControllerItem* item : created)
             item->reconstructClonesWithPreviousIds(*previousIds, item);
     SameStylesheets same;

@@ -851,13 +851,11 @@ public:
     // Paste.
     void paste();
     bool canPaste() const;
-    bool pasteItemWithArray(const Ref<Array>& records, bool recordsOwned = false);
+    bool pasteItemWithArray(const Ref<Array>& records);
     // The body of the item pastes: flushing, editing and the structure change around pasting the
     // records at the destination; the new top items are all selected (selectAll), or two or more
-    // selected and text editing moved to the last. False when nothing was made. Owned records
-    // (just read, held by no one else) are given to the items made from them.
-    bool pasteRecordsAt(
-        const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll, bool recordsOwned = false);
+    // selected and text editing moved to the last. False when nothing was made.
+    bool pasteRecordsAt(const Ref<Array>& records, ControllerItem* destination, int mode, bool selectAll);
     ControllerItem* destinationToPaste() const;
     void pasteAsChildren(int flag);
     bool canPasteAsChildren() const;

@@ -84,10 +84,6 @@ public:
         return true;
     }
 
-    // Whether the data may be given to the items as it is: nothing in it (the compiled
-    // stylesheet, taken by identity either way, aside) is held twice or frozen.
-    bool givable() const { return !_sharedData; }
-
 private:
     // Whether an array or dictionary has a holder besides the one it is reached through. Read
     // in its holder's storage, before a handle of the walk's own adds to the count.
@@ -137,7 +133,6 @@ private:
             // One held once is met once and cannot hold itself: only shared ones are noted.
             const Object* container = value.toObjectPointer();
             const bool shared = heldElsewhere(value);
-            noteHolding(value);
             if (shared) {
                 if (const auto known = _expandedSizes.find(container); known != _expandedSizes.end()) {
                     // A value met again while it is being walked holds itself: it cannot be copied.
@@ -165,7 +160,6 @@ private:
             return ok;
         }
         case Value::Type::Object:
-            noteHolding(value);
             if (const Ref<AttributedString> text = value.as<AttributedString>()) {
                 _expandedSize += text->length();
                 return text->length() <= kMaxRecordStringLength;
@@ -183,31 +177,11 @@ private:
         if (const auto known = _expandedSizes.find(value.toDictionary().get());
             known != _expandedSizes.end() && known->second >= 0)
             return true;
-        const bool sharedBefore = std::exchange(_sharedData, false);
-        const bool ok = leaf(value, 1);
-        _sharedData = sharedBefore;
-        return ok;
-    }
-
-    // Given the value where its holder stores it, as heldElsewhere. A shared object that a copy
-    // would share too (the immutable kinds: colours, fonts) is as a copy would make it.
-    void noteHolding(const Value& value)
-    {
-        if (_sharedData)
-            return;
-        const Object* object = value.toObjectPointer();
-        if (value.isArray() || value.isDictionary()) {
-            _sharedData = object->referenceCount() > 1 || !object->isMutable();
-        } else if (object->referenceCount() > 1) {
-            CopyMemo memo;
-            _sharedData = object->deepCopy(memo).get() != object;
-        }
+        return leaf(value, 1);
     }
 
     bool data(const Value& value)
     {
-        if (value.isDictionary())
-            noteHolding(value);
         Ref<Dictionary> data = value.toDictionary();
         if (!data)
             return fail(QStringLiteral("the data of a copied item is not a dictionary"));
@@ -261,7 +235,6 @@ private:
 
     qsizetype _records = 0;
     qint64 _expandedSize = 0;
-    bool _sharedData = false;
     // The expanded size of each array and dictionary walked; -1 while it is being walked.
     std::unordered_map<const Object*, qint64> _expandedSizes;
 };
@@ -390,10 +363,8 @@ bool isValidCopyRecordArray(const Value& records, QString* error)
     return ok;
 }
 
-Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error, bool* givable)
+Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error)
 {
-    if (givable)
-        *givable = false;
     const Value root = unarchive(data, error);
     if (root.isNil())
         return nullptr;
@@ -403,8 +374,6 @@ Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* e
             *error = checker.error;
         return nullptr;
     }
-    if (givable)
-        *givable = checker.givable();
     // Freshly read, shared with no one; pasting copies each record's data before it changes it.
     dropUniqueIds(root.toArray());
     return root.toArray();

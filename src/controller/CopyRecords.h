@@ -24,11 +24,8 @@ inline const QString SnippetOutlinesKey = QStringLiteral("outlines");
 inline const QString SnippetTitleKey = QStringLiteral("title");
 
 // The records, or null with `error` (when given) saying what is wrong. An empty array is
-// answered as it is (nothing to paste, nothing wrong). `givable` (when given) tells whether the
-// items' data may become the pasted items' own uncopied: every array, dictionary and object in it
-// held once, each array and dictionary mutable, as a copy of it would be.
-Ref<Array> decodeDocumentFormatPasteboardData(
-    const QByteArray& data, QString* error = nullptr, bool* givable = nullptr);
+// answered as it is (nothing to paste, nothing wrong).
+Ref<Array> decodeDocumentFormatPasteboardData(const QByteArray& data, QString* error = nullptr);
 // The same checks for records that did not come through the archive.
 bool isValidCopyRecordArray(const Value& records, QString* error = nullptr);
 // The archived array of copy records of `items`, each with its subtree, made as copying makes

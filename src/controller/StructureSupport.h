@@ -96,9 +96,20 @@ class SiblingIndexes {
 public:
     int indexOf(const OutlineItem* item)
     {
+        // Siblings mostly come one after another, each below the one asked before: its index
+        // follows, with no table entry. The last answer also ends the walk below, so that an
+        // item reached that way is never walked over to the start of its chain.
+        if (_last && item->upper() == _last) {
+            _last = item;
+            return ++_lastIndex;
+        }
         std::vector<const OutlineItem*> walked;
         int index = -1; // of the item above the walked ones; none above the first of the chain
         for (const OutlineItem* it = item; it; it = it->upper()) {
+            if (it == _last) {
+                index = _lastIndex;
+                break;
+            }
             if (auto found = _known.find(it); found != _known.end()) {
                 index = found->second;
                 break;
@@ -107,11 +118,15 @@ public:
         }
         for (auto it = walked.rbegin(); it != walked.rend(); ++it)
             _known[*it] = ++index;
-        return _known[item];
+        _last = item;
+        _lastIndex = index;
+        return index;
     }
 
 private:
     std::unordered_map<const OutlineItem*, int> _known;
+    const OutlineItem* _last = nullptr;
+    int _lastIndex = -1;
 };
 inline bool isExpanded(const OutlineItem* item)
 {

@@ -322,7 +322,10 @@ void CloneItem::reconstructClonesWithPreviousIds(const Dictionary& previousIds, 
             if (PastedCloneInfo* info = item->pastedIfAny())
                 info->originalItemDict = nullptr;
             item->setObject(Value(), KeyCloneOriginalItem, FieldItem);
-        } else {
+        } else if (!item->objectForKeyDirectly(KeyClones, FieldItem).isNil()) {
+            // Only made items come here, each noted as modified when it was registered: a list
+            // that is not there has nothing to report, and a paste of many items spent much of
+            // its time reporting that.
             item->setObject(Value(), KeyClones, FieldItem);
         }
         return WalkStep::Continue;

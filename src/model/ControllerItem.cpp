@@ -472,13 +472,19 @@ Ref<Dictionary> deepCopyOfItemEntries(const Item& item)
         for (const auto& [field, value] : copied)
             copy->setObject(value, field);
     }
+    // Replaced in place: each key keeps its place, and no key is looked up again. The item
+    // holds every value replaced, so that none is freed while the memo still knows its address.
     for (Dictionary* entries : fresh) {
-        copied.clear();
-        entries->forEach(
-            [&](const QString& key, const Value& value) { copied.emplace_back(key, value.deepCopy(memo)); });
-        // Replaced in place: each key keeps its place.
-        for (const auto& [key, value] : copied)
-            entries->setObject(value, key);
+        std::vector<QString> lost; // a copy that came back empty goes, as setting it would drop it
+        entries->replaceEachValue([&](const QString& key, Value& value) {
+            Value made = value.deepCopy(memo);
+            if (made.isNil())
+                lost.push_back(key);
+            else
+                value = std::move(made);
+        });
+        for (const QString& key : lost)
+            entries->setObject(Value(), key);
     }
     return copy;
 }

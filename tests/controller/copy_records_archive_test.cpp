@@ -10,6 +10,7 @@
 #include "model/CloneItem.h"
 #include "model/StyledItem.h"
 #include "platform/text/Color.h"
+#include "platform/text/ParagraphStyle.h"
 #include "platform/values/Archiver.h"
 
 #include <QDateTime>
@@ -134,6 +135,58 @@ TEST(CopyRecordsArchive, ACopyPutsTheStreamedRecordsOnThePasteboard)
         return;
     }
     FAIL() << "no millisecond held both copies";
+}
+
+// Every part of a text or a paragraph style that its holder alone holds is written without an
+// identity; the copy records must archive to the bytes they give when a second handle holds every
+// part, so that every part goes through the table of shared objects.
+TEST(CopyRecordsArchive, RecordsArchiveAsWhenEveryPartIsHeldTwice)
+{
+    PasteboardFixture f;
+    buildTrickyOutline(f);
+    // Paragraph styles with stops of their own and stops shared by two styles.
+    Ref<ParagraphStyle> own = ParagraphStyle::create();
+    own->setTabStops(Array::create({Value(TextTab::create(TextTabType::Left, 12))}));
+    Ref<ParagraphStyle> shared = ParagraphStyle::create();
+    shared->setTabStops(Array::create({Value(TextTab::create(TextTabType::Right, 40))}));
+    Ref<ParagraphStyle> sharing = shared->mutableCopy();
+    sharing->setHeadIndent(8);
+    // One colour over the whole text, its set split around each style: three runs share it.
+    Ref<AttributedString> styled = AttributedString::create(QStringLiteral("one two three"));
+    styled->addAttribute(ForegroundColorAttributeName, Value(Color::colorWithDeviceRed(0, 0, 1, 1)), {0, 13});
+    styled->addAttribute(ParagraphStyleAttributeName, Value(own), {2, 2});
+    styled->addAttribute(ParagraphStyleAttributeName, Value(shared), {6, 2});
+    styled->addAttribute(ParagraphStyleAttributeName, Value(sharing), {10, 3});
+    f["a11"]->setObjectDirectly(styled, KeyValue, FieldText);
+    own = shared = sharing = nullptr;
+    styled = nullptr;
+
+    std::function<void(const Value&, std::vector<Value>&)> holdEveryPart = [&](const Value& value,
+                                                                              std::vector<Value>& held) {
+        held.push_back(value);
+        if (const Ref<Array> array = value.toArray())
+            for (const Value& element : *array)
+                holdEveryPart(element, held);
+        if (const Ref<Dictionary> dictionary = value.toDictionary())
+            dictionary->forEach([&](const QString&, const Value& element) { holdEveryPart(element, held); });
+        if (const Ref<AttributedString> text = value.as<AttributedString>())
+            for (qsizetype at = 0; at < text->length();) {
+                Range run;
+                holdEveryPart(Value(text->attributesAtIndex(at, &run)), held);
+                at = run.end();
+            }
+        if (const Ref<ParagraphStyle> style = value.as<ParagraphStyle>(); style && style->tabStops())
+            held.emplace_back(style->tabStops());
+    };
+    ControllerItem* clone = static_cast<ControllerItem*>(f["b"]->lower());
+    for (const std::vector<ControllerItem*>& tops :
+        {std::vector<ControllerItem*> {f["a"]}, std::vector<ControllerItem*> {f["a"], f["b"], clone, f["c"]}}) {
+        const Ref<Array> records = ControllerDocument::copyRecordsForItems(tops);
+        const QByteArray alone = archivedDataWithRootObject(Value(records));
+        std::vector<Value> held;
+        holdEveryPart(Value(records), held);
+        EXPECT_EQ(archivedDataWithRootObject(Value(records)), alone);
+    }
 }
 
 // Deeper than the archive holds: both routes give no data, the item by item one says why.
@@ -396,14 +449,12 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
         const DocumentSnapshot before = DocumentSnapshot::of(f);
         std::vector<QByteArray> pasted;
         for (const bool owned : {true, false}) {
-            bool givable = false;
-            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr, &givable);
+            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
             ASSERT_TRUE(records);
-            EXPECT_TRUE(givable);
             std::vector<ControllerItem*> made;
             f.userEvent([&] {
                 f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-                made = f.controller->pasteItemsFromArray(records, f[destination], mode, owned && givable);
+                made = f.controller->pasteItemsFromArray(records, f[destination], mode, owned);
                 f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
             });
             ASSERT_FALSE(made.empty());
@@ -421,8 +472,8 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
     }
 }
 
-// Data the archive shares between records, or keeps frozen, is never given: a copy of it is what
-// each item must own. A compiled stylesheet shared by records is taken by identity either way.
+// Data the archive shares between records, or keeps frozen, is copied: each pasted item owns a
+// mutable copy of its own. A compiled stylesheet shared by records is taken by identity.
 TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)
 {
     auto node = [](const Ref<Dictionary>& comment, const Value& cache = Value()) {
@@ -440,26 +491,23 @@ TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)
     const struct {
         const char* name;
         Ref<Array> records;
-        bool givable;
     } cases[] = {
-        {"each its own", Array::create({node(comment()), node(comment())}), true},
-        {"one stylesheet cache for both", Array::create({node(comment(), cache), node(comment(), cache)}), true},
-        {"one comment field for both", Array::create({node(shared), node(shared)}), false},
-        {"a frozen comment field", Array::create({node(frozen), node(comment())}), false},
+        {"each its own", Array::create({node(comment()), node(comment())})},
+        {"one stylesheet cache for both", Array::create({node(comment(), cache), node(comment(), cache)})},
+        {"one comment field for both", Array::create({node(shared), node(shared)})},
+        {"a frozen comment field", Array::create({node(frozen), node(comment())})},
     };
-    for (const auto& [name, records, expected] : cases) {
+    for (const auto& [name, records] : cases) {
         SCOPED_TRACE(name);
-        bool givable = !expected;
-        const Ref<Array> read = decodeDocumentFormatPasteboardData(archivedDataWithRootObject(Value(records)), nullptr, &givable);
+        const Ref<Array> read = decodeDocumentFormatPasteboardData(archivedDataWithRootObject(Value(records)), nullptr);
         ASSERT_TRUE(read);
-        EXPECT_EQ(givable, expected);
 
         PasteboardFixture f;
         f.buildSmallOutline();
         std::vector<ControllerItem*> made;
         f.userEvent([&] {
             f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-            made = f.controller->pasteItemsFromArray(read, f["c"], 1, givable);
+            made = f.controller->pasteItemsFromArray(read, f["c"], 1);
             f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         });
         ASSERT_EQ(made.size(), 2u);

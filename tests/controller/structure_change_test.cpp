@@ -3,11 +3,14 @@
 #include "structure_support.h"
 #include "undo_harness.h"
 
+#include "controller/StructureSupport.h"
 #include "model/ModelDefaults.h"
 #include "platform/text/Color.h"
 #include "platform/services/UserDefaults.h"
 
 #include <QTemporaryDir>
+
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,41 @@ void setName(ControllerItem* item, const char* name)
 }
 
 } // namespace
+
+// The remembered sibling indexes answer as counting along the links does, whatever the order of
+// the questions: one after another down a chain, back up it, again, across chains, and at random.
+TEST(StructureChange, SiblingIndexesCountAsTheLinksDo)
+{
+    ControllerFixture f;
+    f.children("root", "t", 3);
+    f.children("t1", "x", 40);
+    f.children("t2", "y", 7);
+    std::vector<ControllerItem*> all;
+    for (const char* prefix : {"x", "y"})
+        for (int i = 1; i <= (prefix[0] == 'x' ? 40 : 7); ++i)
+            all.push_back(f[prefix + std::to_string(i)]);
+    all.push_back(f["t1"]);
+    all.push_back(f["t3"]);
+    std::vector<ControllerItem*> backwards(all.rbegin(), all.rend());
+    std::vector<ControllerItem*> shuffled = all;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    // Down a chain from its middle, then its start, then past the middle again.
+    std::vector<ControllerItem*> resumed;
+    for (int i : {20, 21, 22, 5, 6, 23, 24, 1, 40, 39, 2})
+        resumed.push_back(f["x" + std::to_string(i)]);
+    std::vector<ControllerItem*> twice;
+    for (ControllerItem* item : {f["x3"], f["x3"], f["y2"], f["x4"], f["y3"], f["x4"]})
+        twice.push_back(item);
+    const std::pair<const char*, std::vector<ControllerItem*>> orders[] = {
+        {"in order", all}, {"backwards", backwards}, {"shuffled", shuffled}, {"resumed", resumed}, {"twice", twice}};
+    for (const auto& [name, order] : orders) {
+        SCOPED_TRACE(name);
+        structure_support::SiblingIndexes indexes;
+        for (ControllerItem* item : order)
+            EXPECT_EQ(indexes.indexOf(item), structure_support::indexAmongSiblings(item))
+                << item->attributedStringForIdentifier(FieldText)->string().toStdString();
+    }
+}
 
 // One table for the three ways items reach a place: a new item, a pasted copy of C and C moved,
 // each relative to A2 in every insertion mode.

@@ -1,5 +1,7 @@
 // The archiver: every kind round trips exactly, sharing survives, and any bytes read safely.
 #include "platform/files/FileWrapper.h"
+#include "platform/text/AttributedString.h"
+#include "platform/text/ParagraphStyle.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -552,6 +554,64 @@ TEST(ArchiveReading, HostileCountsAndForeignDataAreRefused)
         EXPECT_TRUE(v.isNil()) << c.name;
         EXPECT_FALSE(error.isEmpty()) << c.name;
     }
+}
+
+// The attribute sets of text runs and the tab stops of paragraph styles that one holder alone
+// holds are written without entering the table of shared objects. The bytes must be those of
+// writing every such part through the table (as happens when a second handle holds each), and
+// a part shared by two runs, two texts or two styles must still be written once and read back
+// shared.
+TEST(ArchiveSharing, PartsHeldOnceByTextsAndStylesWriteAsSharedPartsWould)
+{
+    const QString key = QStringLiteral("k");
+    // a: runs x, y, x (one set for two runs); its copy shares a's sets; b's sets are its own.
+    Ref<AttributedString> a = AttributedString::create(QStringLiteral("aaaaaa"));
+    a->addAttribute(key, Value(QStringLiteral("x")), {0, 6});
+    a->addAttribute(key, Value(QStringLiteral("y")), {2, 2});
+    const Ref<AttributedString> copy = a->mutableCopy();
+    Ref<AttributedString> b = AttributedString::create(QStringLiteral("bbbb"));
+    b->addAttribute(key, Value(QStringLiteral("z")), {0, 2});
+    // Styles: one with stops of its own, two sharing one array of stops.
+    auto stops = [](double at) { return Array::create({Value(TextTab::create(TextTabType::Left, at))}); };
+    Ref<ParagraphStyle> own = ParagraphStyle::create();
+    own->setTabStops(stops(10));
+    Ref<ParagraphStyle> first = ParagraphStyle::create();
+    first->setTabStops(stops(20));
+    Ref<ParagraphStyle> second = first->mutableCopy();
+    second->setAlignment(TextAlignment::Right);
+    ASSERT_EQ(second->tabStops(), first->tabStops());
+    Ref<AttributedString> c = AttributedString::create(QStringLiteral("cccc"));
+    c->addAttribute(ParagraphStyleAttributeName, Value(own), {0, 1});
+    c->addAttribute(ParagraphStyleAttributeName, Value(first), {1, 1});
+    c->addAttribute(ParagraphStyleAttributeName, Value(second), {2, 2});
+    const Value graph(Array::create({Value(a), Value(copy), Value(b), Value(c)}));
+    QString error;
+    const QByteArray bytes = archivedDataWithRootObject(graph, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    {
+        std::vector<Value> held;
+        for (const Ref<AttributedString>& text : {a, b, c})
+            for (qsizetype at = 0; at < text->length();) {
+                Range run;
+                held.emplace_back(text->attributesAtIndex(at, &run));
+                at = run.end();
+            }
+        for (const Ref<ParagraphStyle>& style : {own, first})
+            held.emplace_back(style->tabStops());
+        EXPECT_EQ(archivedDataWithRootObject(graph), bytes);
+    }
+
+    const Ref<Array> back = unarchiveObjectWithData(bytes, &error).toArray();
+    ASSERT_TRUE(back && back->count() == 4) << error.toStdString();
+    const Ref<AttributedString> readA = back->objectAtIndex(0).as<AttributedString>();
+    const Ref<AttributedString> readCopy = back->objectAtIndex(1).as<AttributedString>();
+    ASSERT_TRUE(readA && readCopy);
+    EXPECT_TRUE(readA->isEqual(*a));
+    EXPECT_TRUE(back->objectAtIndex(3).as<AttributedString>()->isEqual(*c));
+    EXPECT_EQ(readA->attributesAtIndex(0), readA->attributesAtIndex(5));
+    EXPECT_EQ(readA->attributesAtIndex(0), readCopy->attributesAtIndex(0));
+    EXPECT_EQ(readA->attributesAtIndex(2), readCopy->attributesAtIndex(3));
 }
 
 // The fuzzer's seed corpus, read the way the fuzz target reads it: each seed must decode.

@@ -5,6 +5,8 @@
 #include "platform/values/Dictionary.h"
 #include "support/qt_printers.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace ziv;
@@ -38,6 +40,43 @@ TEST(ValueSharing, DeepCopyKeepsSharingAndCyclesInsideTheCopy)
     EXPECT_EQ(copy->objectForKey("self").toDictionary().get(), copy.get());
     root->removeObjectForKey("self"); // break the cycles so both graphs are freed
     copy->removeObjectForKey("self");
+}
+
+// Every value of a deep copy has the kind of the value it copies, whether it was copied where it
+// was met or taken again from the copies already made: arrays in dictionaries and dictionaries in
+// arrays, each shared by two holders, beside texts, rectangles and plain values.
+TEST(ValueSharing, DeepCopyGivesEveryValueTheKindOfItsOriginal)
+{
+    Ref<Array> sharedArray = Array::create({1, "two"});
+    Ref<Dictionary> sharedDictionary = Dictionary::create({{"k", sharedArray}});
+    const Value rect = Value::rect(QRectF(1, 2, 3, 4));
+    Ref<Dictionary> root = Dictionary::create({{"array", sharedArray}, {"dictionary", sharedDictionary},
+        {"again", sharedDictionary}, {"text", AttributedString::create(QStringLiteral("t"))->mutableCopy()},
+        {"rect", rect}, {"number", 3}});
+    root->setObject(Array::create({Value(sharedDictionary), Value(sharedArray), Value(Array::create()),
+                        Value(Dictionary::create()), rect}),
+        "list");
+
+    std::function<void(const Value&, const Value&, const std::string&)> expectSameKinds
+        = [&](const Value& original, const Value& copy, const std::string& path) {
+              ASSERT_EQ(copy.type(), original.type()) << path;
+              EXPECT_TRUE(copy == original) << path;
+              if (const Ref<Array> array = original.toArray())
+                  for (qsizetype i = 0; i < array->count(); ++i)
+                      expectSameKinds(array->objectAtIndex(i), copy.toArray()->objectAtIndex(i),
+                          path + "/" + std::to_string(i));
+              if (const Ref<Dictionary> dictionary = original.toDictionary())
+                  dictionary->forEach([&](const QString& key, const Value& value) {
+                      expectSameKinds(value, copy.toDictionary()->objectForKey(key), path + "/" + key.toStdString());
+                  });
+          };
+    const Value copy = Value(root).deepCopy();
+    expectSameKinds(Value(root), copy, "root");
+    const Ref<Dictionary> copied = copy.toDictionary();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->objectForKey("dictionary").isIdenticalTo(copied->objectForKey("again")));
+    EXPECT_TRUE(copied->objectForKey("array").isIdenticalTo(copied->arrayForKey("list")->objectAtIndex(1)));
+    EXPECT_FALSE(copied->objectForKey("array").isIdenticalTo(root->objectForKey("array")));
 }
 
 TEST(ValueEquality, EqualityAgainstIdentity)

@@ -14,6 +14,18 @@ namespace ziv {
 
 namespace {
 
+// A set of attributes held by its run alone is reached through that run alone: it is written
+// without an identity, which the handle taken to write it would otherwise make it look as if it
+// needed (a text copied for the pasteboard holds new sets, and the archive's table of shared
+// objects grew by one for every run).
+void encodeRunAttributes(ArchiveWriter& writer, const Ref<Dictionary>& attributes)
+{
+    if (attributes && attributes->referenceCount() == 1)
+        writer.encodeUnsharedValue(Value(attributes));
+    else
+        writer.encodeValue(Value(attributes));
+}
+
 std::uint64_t nextIdentity()
 {
     static std::atomic<std::uint64_t> counter {1};
@@ -727,7 +739,7 @@ void AttributedString::encode(ArchiveWriter& writer) const
     for (size_t i = 0; i < _runs.size(); ++i) {
         writer.encodeUInt(std::uint64_t(_runs[i].location - previous));
         previous = _runs[i].location;
-        writer.encodeValue(Value(_runs[i].attributes));
+        encodeRunAttributes(writer, _runs[i].attributes);
     }
 }
 

@@ -9,6 +9,16 @@ namespace ziv {
 
 namespace {
 
+// A part held by its style alone is reached through that style alone: it is written without an
+// identity, which the handle taken to write it would otherwise make it look as if it needed.
+template<class T> void encodeStylePart(ArchiveWriter& writer, const Ref<T>& part)
+{
+    if (part && part->referenceCount() == 1)
+        writer.encodeUnsharedValue(Value(part));
+    else
+        writer.encodeValue(Value(part));
+}
+
 bool sameColor(const Ref<Color>& a, const Ref<Color>& b)
 {
     if (!a || !b)
@@ -439,6 +449,8 @@ void ParagraphStyle::setTabStops(const Ref<Array>& tabStops)
     // which looks each stop up again for every comparison, runs only on stops out of order.
     std::vector<Value> tabs;
     std::vector<double> locations;
+    tabs.reserve(size_t(tabStops->count()));
+    locations.reserve(size_t(tabStops->count()));
     for (const Value& v : *tabStops)
         if (const TextTab* tab = dynamic_cast<const TextTab*>(v.toObjectPointer())) {
             tabs.push_back(v);
@@ -539,13 +551,13 @@ void ParagraphStyle::encode(ArchiveWriter& writer) const
              _minimumLineHeight, _maximumLineHeight, _paragraphSpacing, _paragraphSpacingBefore,
              _defaultTabInterval})
         writer.encodeDouble(v);
-    writer.encodeValue(_tabStops ? Value(_tabStops) : Value());
+    encodeStylePart(writer, _tabStops);
     writer.encodeUInt(_textBlocks.size());
     for (const auto& b : _textBlocks)
-        writer.encodeValue(Value(b));
+        encodeStylePart(writer, b);
     writer.encodeUInt(_textLists.size());
     for (const auto& l : _textLists)
-        writer.encodeValue(Value(l));
+        encodeStylePart(writer, l);
     writer.encodeBool(isMutable());
 }
 

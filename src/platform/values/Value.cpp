@@ -670,9 +670,17 @@ Value Value::deepCopy(CopyMemo& memo) const
 {
     if (!isHandleType(_type))
         return *this;
-    if (Object* done = memo.find(_u.obj))
-        return Value(Ref<Object>(done));
-    return Value(_u.obj->deepCopy(memo));
+    Object* done = memo.find(_u.obj);
+    const Ref<Object> copy = done ? Ref<Object>(done) : _u.obj->deepCopy(memo);
+    // An array copies to an array and a dictionary to a dictionary: the copy's handle takes the
+    // kind as it is instead of asking the copy for it, which cost more than the copying of a
+    // small dictionary.
+    if ((_type == Type::Array || _type == Type::Dictionary) && copy) {
+        Value typed;
+        typed.setHandle(_type, copy.get());
+        return typed;
+    }
+    return Value(copy);
 }
 
 QString Value::description() const
