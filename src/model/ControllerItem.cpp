@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <typeinfo>
+#include <utility>
 
 namespace ziv {
 
@@ -208,6 +209,20 @@ void ControllerItem::recursiveCollectDisplayedItemsArray(
     }
 }
 
+namespace {
+// Set while a splice builds the rows of a family it has just marked not shown: every item below
+// the family's parent is then marked not shown already (the rows that went were marked, and an
+// item out of the list is never marked shown), so the walks that mark hidden branches would only
+// visit every item of the collapsed branches to change nothing.
+thread_local bool familyMarkedNotShown = false;
+
+void markBranchNotShown(ControllerItem* first)
+{
+    if (first && !familyMarkedNotShown)
+        first->recursiveSetNotShown();
+}
+} // namespace
+
 void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<ControllerItem*>& array,
     OutlineItem* parent, OutlineItem* sibling, OutlineItem* attributeParent, OutlineItem* stopItem,
     bool showInvisibleItems)
@@ -248,10 +263,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 frame.sibling = item;
             } else if (item) {
                 item->_isShown = false;
-                if (auto* first = asController(item->attribute()))
-                    first->recursiveSetNotShown();
-                if (auto* first = asController(item->child()))
-                    first->recursiveSetNotShown();
+                markBranchNotShown(asController(item->attribute()));
+                markBranchNotShown(asController(item->child()));
                 item->_visibleSerialNumber = -1;
             }
             frame.phase = 1;
@@ -263,8 +276,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 frames.push_back({item->attribute(), nullptr, nullptr, item, false, 0});
                 continue;
             }
-            if (auto* first = asController(frame.item->attribute()))
-                first->recursiveSetNotShown();
+            markBranchNotShown(asController(frame.item->attribute()));
             continue;
         }
         if (frame.phase == 2) {
@@ -273,8 +285,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 frames.push_back({item->child(), item, nullptr, nullptr, false, 0});
                 continue;
             }
-            if (auto* first = asController(frame.item->child()))
-                first->recursiveSetNotShown();
+            markBranchNotShown(asController(frame.item->child()));
             continue;
         }
         OutlineItem* next = frame.item->lower();
@@ -350,8 +361,11 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     }
     std::vector<ControllerItem*> rows;
     if (entersChildren(showInvisibleItems)) {
-        if (auto* first = asController(child()))
+        if (auto* first = asController(child())) {
+            const bool outer = std::exchange(familyMarkedNotShown, true);
             first->recursiveConstructDisplayedItemsArray(rows, this, nullptr, nullptr, nullptr, showInvisibleItems);
+            familyMarkedNotShown = outer;
+        }
     }
     const size_t removed = end - start;
     if (rows.size() > removed)

@@ -4,6 +4,9 @@
 
 #include "views/outline/OutlineViewItemCell.h"
 
+#include <random>
+#include <tuple>
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -96,4 +99,82 @@ TEST(CellsMadeOnDemand, CollapsedFamiliesGetCellsWhenShownLaidOutAsCellsMadeAtOp
     expand(window, {"c1"});
     expand(reference, {"c1"});
     EXPECT_EQ(shownRows(window), shownRows(reference));
+}
+
+// The first row where two layouts differ, for a readable failure. A row below the window was
+// stacked but never measured: its cell keeps the frames it was made with, which depend on when
+// that was, so only what the passes give every row is compared there.
+static void expectSameShownRows(const std::vector<Row>& lazy, const std::vector<Row>& eager)
+{
+    ASSERT_EQ(lazy.size(), eager.size());
+    for (size_t i = 0; i < lazy.size(); ++i) {
+        const bool measured = lazy[i].handle.y() != -5000;
+        ASSERT_EQ(measured, eager[i].handle.y() != -5000) << "row " << i;
+        if (measured) {
+            ASSERT_EQ(lazy[i], eager[i]) << "row " << i;
+            continue;
+        }
+        auto passed = [](const Row& row) {
+            return std::make_tuple(row.name, row.item, row.textNoBias, row.checkboxNoBias, row.minOutline,
+                row.minContent, row.maxCheckbox);
+        };
+        ASSERT_EQ(passed(lazy[i]), passed(eager[i])) << "row " << i;
+    }
+}
+
+TEST(CellsMadeOnDemand, RandomTreesLayOutAsWithCellsMadeAtOpening)
+{
+    // Random trees with random families collapsed and checkboxes anywhere, laid out with cells
+    // made on demand and with a cell for every item from the start; then many families expanded
+    // at once (a whole pass over rows of which some have no cell yet) and a few one by one.
+    for (const unsigned seed : {3u, 17u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<std::pair<QString, int>> rows;
+        int level = 1;
+        for (int i = 0; i < 160; ++i) {
+            rows.push_back({QStringLiteral("r%1").arg(i), level});
+            const unsigned step = random() % 6;
+            if (step < 2 && level < 5)
+                ++level;
+            else if (step == 5 && level > 1)
+                level = 1 + int(random() % std::uint32_t(level));
+        }
+        QStringList collapsed, checkboxes;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool parent = i + 1 < rows.size() && rows[i + 1].second > rows[i].second;
+            if (parent && random() % 4 != 0)
+                collapsed << rows[i].first;
+            if (random() % 5 == 0)
+                checkboxes << rows[i].first;
+        }
+        QTemporaryDir dir;
+        const QString path = writeTree(dir.path(), rows, collapsed, checkboxes);
+        ASSERT_FALSE(path.isEmpty());
+        OpenWindow lazy(path);
+        OpenWindow eager(path);
+        ASSERT_TRUE(lazy.opened && eager.opened);
+        for (OutlineItem* item : eager.window->outlinerDocument().document().outline().items())
+            ASSERT_NE(OutlineViewItemCell::cellOf(item), nullptr);
+        lazy.show();
+        eager.show();
+        expectSameShownRows(shownRows(*lazy.window), shownRows(*eager.window));
+        QStringList many;
+        for (const QString& name : collapsed)
+            if (random() % 4 != 0)
+                many << name;
+        if (many.size() <= 16)
+            many = collapsed;
+        ASSERT_GT(many.size(), 16);
+        expand(*lazy.window, many);
+        expand(*eager.window, many);
+        expectSameShownRows(shownRows(*lazy.window), shownRows(*eager.window));
+        for (int i = 0; i < 4; ++i) {
+            const QString name = collapsed[int(random() % std::uint32_t(collapsed.size()))];
+            SCOPED_TRACE(name.toStdString());
+            expand(*lazy.window, {name});
+            expand(*eager.window, {name});
+            expectSameShownRows(shownRows(*lazy.window), shownRows(*eager.window));
+        }
+    }
 }

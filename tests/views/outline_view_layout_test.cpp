@@ -663,6 +663,84 @@ TEST(OutlineViewLayout, RowsLaggingBehindSplicesReadAsAFullPassLaysThemOut)
     EXPECT_GT(added, 10);
 }
 
+TEST(OutlineViewLayout, FamiliesLargerThanTheRestComeAndGoWithTheWidestRowShown)
+{
+    // A random tree whose first family holds most of the rows, its deeper rows the widest: the
+    // widths of the rows that come and go are kept step after step, with no pass in between to
+    // count them again. Among the families, a child hidden by the filter whose children show,
+    // shown attribute items and an invisible child.
+    ViewFixture f(QSize(600, 400));
+    std::mt19937 random(1729);
+    std::vector<std::string> parents;
+    std::function<void(const std::string&, int, int)> grow = [&](const std::string& parent, int depth, int most) {
+        const int children = 1 + int(random() % std::uint32_t(most));
+        for (int c = 0; c < children; ++c) {
+            const std::string name = parent + "." + std::to_string(c);
+            f.child(parent, name);
+            if (depth > 1 && random() % 3 != 0)
+                grow(name, depth - 1, most);
+        }
+        parents.push_back(parent);
+    };
+    f.child("root", "big");
+    grow("big", 4, 5);
+    for (int i = 0; i < 6; ++i) {
+        const std::string top = "t" + std::to_string(i);
+        f.child("root", top);
+        if (i % 2 == 0)
+            grow(top, 1 + i / 2, 2);
+    }
+    filteredChild(f, "t1", "t1.f");
+    f.child("t1.f", "t1.f.1");
+    f.child("t1.f.1", "t1.f.1.a");
+    parents.insert(parents.end(), {"t1", "t1.f.1"});
+    OutlineCellItem* attribute = f.make("t3.attr");
+    f["t3"]->insertAttributeItem(attribute);
+    f.document->outline().addItem(attribute, false, true);
+    f["t3"]->setObject(Value(true), QStringLiteral("show attributes"), FieldItem);
+    f.child("t3", "t3.0");
+    f.child("t3", "t3.inv")->setObject(Value(true), KeyInvisible, FieldItem);
+    f.child("t3.inv", "t3.inv.a");
+    parents.push_back("t3");
+    f.show();
+
+    const std::vector<ControllerItem*>& rows = f.controller->displayedItemsArray();
+    auto widestShown = [&] {
+        float widest = 0;
+        for (ControllerItem* row : rows)
+            widest = std::max(widest, OutlineViewItemCell::cellOf(row)->minWidthOfOutline());
+        return widest;
+    };
+    int mostGone = 0; // collapses that took more rows than stayed
+    int spliced = 0;
+    for (int step = 1; step <= 200; ++step) {
+        SCOPED_TRACE(step);
+        // The largest family is toggled every other step; the others at random, collapsed
+        // less often than expanded, so that the largest holds most rows when it collapses.
+        const bool big = step % 2 == 0;
+        OutlineCellItem* parent = f[big ? std::string("big") : parents[size_t(random() % parents.size())]];
+        if (!parent->isShown())
+            continue;
+        const bool expanded = parent->boolForKey(QStringLiteral("expand"), FieldItem);
+        if (!big && expanded && random() % 3 != 0)
+            continue;
+        const size_t before = rows.size();
+        const std::uint64_t splicesBefore = f.view->splicedExpansions();
+        f.window.setExpansionState(!expanded, {parent});
+        spliced += int(f.view->splicedExpansions() - splicesBefore);
+        if (expanded && before - rows.size() > rows.size())
+            ++mostGone;
+        ASSERT_EQ(f.view->outlineMinWidth(), widestShown());
+        if (step % 25 != 0)
+            continue;
+        const LayoutState kept = layoutStateOf(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        expectSameLayout(kept, layoutStateOf(f));
+    }
+    EXPECT_GT(mostGone, 20) << "of " << spliced;
+    EXPECT_GT(spliced, 100);
+}
+
 TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
 {
     ViewFixture f(QSize(600, 400));

@@ -388,6 +388,11 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         if (!updateMinimaOfChangedItems(topItem))
             onlyChanged = false;
     } else if (topCell) {
+        // Every row gets its cell before the walk, which then lays each row out once in it: a
+        // row whose cell came after the walk was laid out twice, by a stand-in and by the new
+        // cell, and the rows of a document just opened have no cells yet.
+        for (ControllerItem* item : displayed)
+            cellOf(item);
         topCell->recursiveUpdateMinOffsetsToCalculateLayout(topItem);
     }
     _minOutlineOrigin = topCell ? topCell->minOutlineOrigin() : 0;
@@ -593,14 +598,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
             [&](OutlineViewItemCell* cell) { run.count(cell->minWidthOfOutline()); });
     };
     const double average = averageRowHeight();
-    auto stackRow = [&](ControllerItem* row, double y) {
-        OutlineViewItemCell* cell = cellOf(row);
-        if (!cell)
-            return 0.0;
+    auto stackCell = [&](OutlineViewItemCell* cell, double y) {
         const QRectF stacked = cell->itemFrame();
         const double height = stacked.y() != UnstackedY ? stacked.height() : average;
         cell->setItemFrame(QRectF(0, y, _layoutWidth, height));
         return height;
+    };
+    auto stackRow = [&](ControllerItem* row, double y) {
+        OutlineViewItemCell* cell = cellOf(row);
+        return cell ? stackCell(cell, y) : 0.0;
     };
     // One item whose shown ancestors show all their children: its own rows are stacked again,
     // the rows below moved by the change in height, and the descendants frames of its
@@ -644,10 +650,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                     cell->moveRowBy(lag.offset);
             }
         lag.from = std::max(lag.from, splice.start + splice.removed);
-        noteInsertedRows(splice);
         const size_t after = splice.start + splice.inserted;
+        if (!_measuredLayout.empty())
+            for (size_t i = splice.start; i < after; ++i)
+                _measuredLayout.erase(displayed[i]);
         double y = cellOf(item) ? cellOf(item)->itemFrame().y() : 0;
         // The rows between the item and its children's (its attribute rows) may have lagged.
+        // The new rows are counted against the widest rows in the same walk: each row's item
+        // and cell lie anywhere in memory, and a second walk fetched them all again.
+        RowWidthRun widths(_rowWidths);
         for (size_t i = index; i < after; ++i) {
             if (i + 16 < after)
                 __builtin_prefetch(displayed[i + 16], 1);
@@ -655,8 +666,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                 if (const OutlineViewItemCell* ahead = displayed[i + 8]->outlineViewCell())
                     ahead->prefetchRow();
             displayed[i]->setVisibleSerialNumber(int(i));
-            y += stackRow(displayed[i], y);
+            OutlineViewItemCell* cell = cellOf(displayed[i]);
+            if (!cell)
+                continue;
+            if (i >= splice.start)
+                widths.count(cell->minWidthOfOutline());
+            y += stackCell(cell, y);
         }
+        widths.finish();
         moveRowsFrom(after, y, lag, int(splice.inserted) - int(splice.removed));
         for (OutlineViewItemCell* ancestor : ancestors)
             ancestor->gatherDescendantsFrameFromChildren();
@@ -688,7 +705,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         }
     }
     bool recount = false;
-    {
+    if (removed.size() > displayed.size()) {
+        // Fewer rows stay than went (a large family collapsed): the rows that stay are counted
+        // afresh, which leaves the table as uncounting those that went would, in fewer steps.
+        _rowWidths.clear();
+        RowWidthRun run(_rowWidths);
+        forEachRowCell(displayed.data(), displayed.size(),
+            [&](OutlineViewItemCell* cell) { run.count(cell->minWidthOfOutline()); });
+    } else {
         RowWidthRun run(_rowWidths);
         forEachRowCell(removed.data(), removed.size(),
             [&](OutlineViewItemCell* cell) { run.uncount(cell->minWidthOfOutline()); });
