@@ -156,9 +156,12 @@ void OutlinerDocument::restoreModelFromDictionary(
     _document->outlinesFromOutlineArray(outlineArray, &counter);
     if (takeOver && outlineArray)
         outlineArray->removeAllObjects();
-    _document->outline().updateLevelTable();
 
+    // Rebuilding the caches files every item under its level at the end: filing them here too
+    // would walk a large outline once more for nothing.
     OutlineItem* top = _document->outline().topItem();
+    if (!top)
+        _document->outline().updateLevelTable();
     if (top) {
         for (const QString& field : addDefaultStylesheetsToTopItem(top))
             ADVANCED_LOG("*** add default style sheet to %@", field);

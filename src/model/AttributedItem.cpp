@@ -901,6 +901,54 @@ void AttributedItem::StatisticsPass::update(AttributedItem* item)
 
 void AttributedItem::StatisticsPass::finish()
 {
+    // The family sums of a large pass that met one family: the first item met, then each item
+    // after its parent, its parent's earlier children and their families (as a walk of the first
+    // item's family meets them; checked below along the path down from the first item). Each
+    // child of the first item then heads a run of the met items that no other run adds to: runs
+    // of whole families are summed side by side, each from its end as one by one; what the
+    // children add to the first item, and it to its parent, is added last, in the order one by
+    // one adds it. The fields are the fixed ones, already numbered. Answers false, having added
+    // nothing, for any other pass.
+    auto addFamilySumsSideBySide = [this]() -> bool {
+        constexpr size_t piece = 4096;
+        if (!_userColumns.isEmpty() || _met.size() < 4 * piece)
+            return false;
+        AttributedItem* const first = _met.front();
+        std::vector<const OutlineItem*> path {first};
+        std::vector<size_t> children;
+        for (size_t i = 1; i < _met.size(); ++i) {
+            const OutlineItem* parent = _met[i]->parentStored();
+            while (path.back() != parent) {
+                path.pop_back();
+                if (path.empty())
+                    return false;
+            }
+            if (parent == first)
+                children.push_back(i);
+            path.push_back(_met[i]);
+        }
+        // Runs of at least a piece each, cut where a child of the first item starts.
+        std::vector<size_t> runStarts {1};
+        for (size_t i : children)
+            if (i - runStarts.back() >= piece)
+                runStarts.push_back(i);
+        runStarts.push_back(_met.size());
+        const QStringList& fields = fixedTextualFieldNames();
+        runPiecesInParallel(runStarts.size() - 1, [&](size_t run) {
+            for (size_t i = runStarts[run + 1]; i-- > runStarts[run];) {
+                OutlineItem* parent = _met[i]->parentStored();
+                if (parent == first)
+                    continue;
+                if (AttributedItem* attributed = asAttributed(parent))
+                    _met[i]->addStatisticsOfFieldsToItem(attributed, fields);
+            }
+        });
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            _met[*it]->addStatisticsOfFieldsToItem(first, fields);
+        if (AttributedItem* parent = asAttributed(first->parentStored()))
+            first->addStatisticsOfFieldsToItem(parent, fields);
+        return true;
+    };
     if (_userColumns.isEmpty() && !_met.empty()) {
         const QStringList& fields = fixedTextualFieldNames();
         for (const QString& field : fields)
@@ -914,9 +962,10 @@ void AttributedItem::StatisticsPass::finish()
                 _met[i]->updateStatisticsOfFields(fields, ignoringSpaces);
         });
     }
-    for (auto it = _met.rbegin(); it != _met.rend(); ++it)
-        if (AttributedItem* parent = asAttributed((*it)->parentStored()))
-            (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));
+    if (!addFamilySumsSideBySide())
+        for (auto it = _met.rbegin(); it != _met.rend(); ++it)
+            if (AttributedItem* parent = asAttributed((*it)->parentStored()))
+                (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));
     // The tables grew a cell at a time; a whole outline's pass leaves each at its final size.
     if (_met.size() > 4096) {
         constexpr size_t piece = 4096;

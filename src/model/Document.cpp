@@ -203,9 +203,14 @@ void Document::itemsFromItemsDictionary(
         std::size_t count = 0;
         items->takeEach([&](const QString&, Value&& stored) {
             OutlineItem* made = madeItem(stored);
-            if (made)
+            if (made) {
                 if (const void* slot = _outline->registrationSlotOf(made->uniqueIdValue()))
                     __builtin_prefetch(slot);
+                // Registering writes the item beyond the line its class and id were read from.
+                const char* bytes = reinterpret_cast<const char*>(made);
+                for (std::size_t offset = 64; offset < 256; offset += 64)
+                    __builtin_prefetch(bytes + offset);
+            }
             Taken& slot = taken[count++ % ahead];
             if (count > ahead)
                 make(std::move(slot.stored), slot.made);

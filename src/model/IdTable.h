@@ -3,6 +3,7 @@
 // every opening.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -30,7 +31,7 @@ public:
             return nullptr;
         for (std::size_t i = home(id);; i = (i + 1) & mask()) {
             const Slot& slot = _slots[i];
-            if (!slot.used)
+            if (!slot.used())
                 return nullptr;
             if (slot.id == id)
                 return &slot.value;
@@ -44,14 +45,16 @@ public:
     const void* slotOf(std::uint64_t id) const { return _slots.empty() ? nullptr : &_slots[home(id)]; }
 
     // The entry of the id, added with the value when absent; the flag tells whether it was added.
+    // Values are below kFree (they number places in a list).
     std::pair<std::uint32_t*, bool> emplace(std::uint64_t id, std::uint32_t value)
     {
+        assert(value != kFree);
         if (2 * (_size + 1) > _slots.size())
             rehash(capacityFor(_size + 1));
         for (std::size_t i = home(id);; i = (i + 1) & mask()) {
             Slot& slot = _slots[i];
-            if (!slot.used) {
-                slot = Slot {id, value, 1};
+            if (!slot.used()) {
+                slot = Slot {id, value};
                 ++_size;
                 return {&slot.value, true};
             }
@@ -67,13 +70,13 @@ public:
             return false;
         std::size_t i = home(id);
         for (;; i = (i + 1) & mask()) {
-            if (!_slots[i].used)
+            if (!_slots[i].used())
                 return false;
             if (_slots[i].id == id)
                 break;
         }
         // Backward shift: later entries of the probe run move up, so no tombstone is left.
-        for (std::size_t j = (i + 1) & mask(); _slots[j].used; j = (j + 1) & mask()) {
+        for (std::size_t j = (i + 1) & mask(); _slots[j].used(); j = (j + 1) & mask()) {
             const std::size_t k = home(_slots[j].id);
             const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
             if (!between) {
@@ -81,17 +84,22 @@ public:
                 i = j;
             }
         }
-        _slots[i].used = 0;
+        _slots[i].value = kFree;
         --_size;
         return true;
     }
 
+    static constexpr std::uint32_t kFree = UINT32_MAX;
+
 private:
-    struct Slot {
+    // Twelve bytes a slot, a free slot marked by its value: the register of a million items keeps
+    // twice as many slots, and a flag word of its own made each a third larger.
+    struct __attribute__((packed, aligned(4))) Slot {
         std::uint64_t id = 0;
-        std::uint32_t value = 0;
-        std::uint32_t used = 0;
+        std::uint32_t value = kFree;
+        bool used() const { return value != kFree; }
     };
+    static_assert(sizeof(Slot) == 12);
 
     static std::size_t capacityFor(std::size_t n)
     {
@@ -111,7 +119,7 @@ private:
         _slots.assign(capacity, Slot());
         _size = 0;
         for (const Slot& slot : old)
-            if (slot.used)
+            if (slot.used())
                 emplace(slot.id, slot.value);
     }
 

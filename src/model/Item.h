@@ -149,6 +149,10 @@ private:
     bool _uniqueIdCached : 1 = false;
     // The fields are kept in _run, not in _dictionary.
     mutable bool _flat : 1 = true;
+    // For OutlineItem: whether its rare members may hold attribute links, kept in this spare bit
+    // so that walks learn "none" from the item's first cache line.
+    friend class OutlineItem;
+    bool _mayHaveAttributeLinks : 1 = false;
     NumberKind _uniqueIdKind = NumberKind::UInt64;
     std::uint8_t _actionCodes = 0; // the value action in the low four bits, the modification action above
     std::uint64_t _uniqueIdBits = 0;

@@ -1,5 +1,6 @@
 #include "model/Outline.h"
 
+#include "model/Document.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
@@ -402,15 +403,12 @@ void Outline::rebuildOrderedLists()
     for (OutlineItem* item : _looseItemsLast)
         addLoose(item);
 
-    _itemsWithoutAttributes.clear();
-    _itemsWithoutAttributes.reserve(_items.size());
     int serialNumber = 0;
-    for (OutlineItem* item : _items) {
+    for (OutlineItem* item : _items)
         item->_serialNumber = serialNumber++;
-        if (!item->isAttributeItem())
-            _itemsWithoutAttributes.push_back(item);
-    }
-    _withoutAttributesStale = false;
+    // Made when first asked for: a second list of a million items that nothing may read.
+    std::vector<OutlineItem*>().swap(_itemsWithoutAttributes);
+    _withoutAttributesStale = true;
     _numberedUpTo = _items.size();
     _firstHole = SIZE_MAX;
     _listsNeedRebuild = false;
@@ -431,7 +429,10 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
             item->uniqueId(), fresh);
         item->setObjectNoValueChange(fresh, KeyUniqueId, FieldItem);
     }
-    if (!item->isAttributeItem())
+    // Items read from a package are filed once their levels are known (every reading ends with
+    // updateLevelTable): filed now, each would go under level 0 first, and that level's list
+    // would keep room for all of them.
+    if (!item->isAttributeItem() && !(_document && _document->isMakingStoredItems()))
         AddItemToLevelTable(item);
     if (!item->outline())
         item->setOutline(this);

@@ -17,8 +17,11 @@ OutlineItem::RareMembers::~RareMembers() = default;
 template<class F> void OutlineItem::forEachLink(F&& f)
 {
     for (OutlineItem** link : {&_theParent, &_theChild, &_theUpper, &_theLower, &_theParentStored, &_theBottomChild,
-             &_theAttribute, &_theBottomAttribute, &_theAttributeParent, &_theAttributeParentStored})
+             &_theAttributeParentStored})
         f(*link);
+    if (AttributeLinks* a = _mayHaveAttributeLinks ? &_rare->attributes : nullptr)
+        for (OutlineItem** link : {&a->first, &a->last, &a->owner})
+            f(*link);
     if (DisplayedLinks* d = _rare ? &_rare->displayed : nullptr)
         for (OutlineItem** link : {&d->child, &d->upper, &d->lower, &d->parentStored, &d->bottomChild, &d->attribute,
                  &d->attributeParentStored, &d->bottomAttribute})
@@ -38,7 +41,7 @@ void OutlineItem::clearAllLinks()
     };
     for (OutlineItem* it = _theChild; it && it != this; it = it->_theLower)
         clearBackLinks(it);
-    for (OutlineItem* it = _theAttribute; it && it != this; it = it->_theLower)
+    for (OutlineItem* it = attribute(); it && it != this; it = it->_theLower)
         clearBackLinks(it);
     for (OutlineItem* it = childDisplayed(); it && it != this; it = it->lowerDisplayed())
         clearBackLinks(it);
@@ -135,20 +138,19 @@ void OutlineItem::insertAttributeItem(OutlineItem* item)
 {
     if (!item)
         return;
-    if (OutlineItem* first = _theAttribute) {
+    if (OutlineItem* first = attribute()) {
         first->setUpper(item);
-        first->_theAttributeParent = nullptr;
+        first->setAttributeParent(nullptr);
         item->setLower(first);
     }
-    _theAttribute = item;
-    noteOutlineShapeChange();
-    item->_theAttributeParent = this;
+    setAttribute(item);
+    item->setAttributeParent(this);
     item->_theAttributeParentStored = this;
     item->setIndentLevel(_indentLevel);
     if (!item->_theLower)
-        _theBottomAttribute = item;
+        setBottomAttribute(item);
     else if (!item->_theLower->_theLower)
-        _theBottomAttribute = item->_theLower;
+        setBottomAttribute(item->_theLower);
 }
 
 void OutlineItem::insertUpperItem(OutlineItem* item)
@@ -162,11 +164,10 @@ void OutlineItem::insertUpperItem(OutlineItem* item)
         parent->setChild(item);
         item->setParent(parent);
         setParent(nullptr);
-    } else if (OutlineItem* owner = _theAttributeParent) {
-        owner->_theAttribute = item;
-        noteOutlineShapeChange();
-        item->_theAttributeParent = owner;
-        _theAttributeParent = nullptr;
+    } else if (OutlineItem* owner = attributeParent()) {
+        owner->setAttribute(item);
+        item->setAttributeParent(owner);
+        setAttributeParent(nullptr);
     }
     setUpper(item);
     item->setLower(this);
@@ -179,7 +180,7 @@ void OutlineItem::insertUpperItem(OutlineItem* item)
     if (_theParentStored && !_theLower)
         _theParentStored->_theBottomChild = this;
     else if (_theAttributeParentStored && !_theLower)
-        _theAttributeParentStored->_theBottomAttribute = this;
+        _theAttributeParentStored->setBottomAttribute(this);
 }
 
 void OutlineItem::insertLowerItem(OutlineItem* item)
@@ -204,15 +205,15 @@ void OutlineItem::insertLowerItem(OutlineItem* item)
     if (_theParentStored)
         _theParentStored->_theBottomChild = last;
     else if (_theAttributeParentStored)
-        _theAttributeParentStored->_theBottomAttribute = last;
+        _theAttributeParentStored->setBottomAttribute(last);
 }
 
 void OutlineItem::unlinkItem()
 {
     if (_theParentStored && _theParentStored->_theBottomChild == this)
         _theParentStored->_theBottomChild = _theUpper;
-    if (_theAttributeParentStored && _theAttributeParentStored->_theBottomAttribute == this)
-        _theAttributeParentStored->_theBottomAttribute = _theUpper;
+    if (_theAttributeParentStored && _theAttributeParentStored->bottomAttribute() == this)
+        _theAttributeParentStored->setBottomAttribute(_theUpper);
 
     OutlineItem* lower = _theLower;
     if (OutlineItem* parent = _theParent) {
@@ -224,16 +225,15 @@ void OutlineItem::unlinkItem()
             setLower(nullptr);
         }
         setParent(nullptr);
-    } else if (OutlineItem* owner = _theAttributeParent) {
-        owner->_theAttribute = lower;
-        noteOutlineShapeChange();
+    } else if (OutlineItem* owner = attributeParent()) {
+        owner->setAttribute(lower);
         owner->setAttributeDisplayed(lower);
         if (lower) {
-            lower->_theAttributeParent = owner;
+            lower->setAttributeParent(owner);
             lower->setUpper(nullptr);
             setLower(nullptr);
         }
-        _theAttributeParent = nullptr;
+        setAttributeParent(nullptr);
     } else if (OutlineItem* upper = _theUpper) {
         upper->setLower(lower);
         upper->setLowerDisplayed(lower);
@@ -277,7 +277,7 @@ void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
 void OutlineItem::recursiveUpdateIndentLevel(int level, OutlineItem* stopItem)
 {
     // An item alone (as every item is when a file is read and linked) needs no walk.
-    if (stopItem == this && !_theChild && !_theAttribute) {
+    if (stopItem == this && !_theChild && !attribute()) {
         setIndentLevel(level);
         return;
     }
@@ -346,9 +346,9 @@ void OutlineItem::recursiveCreateOutlineArray(Array& array) const
 {
     for (const OutlineItem* it = this; it; it = it->_theLower) {
         Ref<Dictionary> node = Dictionary::create({{PointerID, it->uniqueId()}});
-        if (it->_theAttribute) {
+        if (const OutlineItem* first = it->attribute()) {
             Ref<Array> attributes = Array::create();
-            it->_theAttribute->recursiveCreateOutlineArray(*attributes);
+            first->recursiveCreateOutlineArray(*attributes);
             node->setObject(attributes, NodeAttributes);
         }
         if (it->_theChild) {

@@ -50,18 +50,20 @@ public:
     void setParentStored(OutlineItem* item) { _theParentStored = item; }
     OutlineItem* bottomChild() const { return _theBottomChild; }
     void setBottomChild(OutlineItem* item) { _theBottomChild = item; }
-    OutlineItem* attribute() const { return _theAttribute; }
+    // The owner's links to its attribute items and the first attribute item's link back live in
+    // the rare members: few items have attribute items, and the item fits a smaller allocation.
+    OutlineItem* attribute() const { return _mayHaveAttributeLinks ? _rare->attributes.first : nullptr; }
     void setAttribute(OutlineItem* item)
     {
-        _theAttribute = item;
+        attributeLink(&AttributeLinks::first, item);
         noteOutlineShapeChange();
     }
-    OutlineItem* attributeParent() const { return _theAttributeParent; }
-    void setAttributeParent(OutlineItem* item) { _theAttributeParent = item; }
+    OutlineItem* attributeParent() const { return _mayHaveAttributeLinks ? _rare->attributes.owner : nullptr; }
+    void setAttributeParent(OutlineItem* item) { attributeLink(&AttributeLinks::owner, item); }
     OutlineItem* attributeParentStored() const { return _theAttributeParentStored; }
     void setAttributeParentStored(OutlineItem* item) { _theAttributeParentStored = item; }
-    OutlineItem* bottomAttribute() const { return _theBottomAttribute; }
-    void setBottomAttribute(OutlineItem* item) { _theBottomAttribute = item; }
+    OutlineItem* bottomAttribute() const { return _mayHaveAttributeLinks ? _rare->attributes.last : nullptr; }
+    void setBottomAttribute(OutlineItem* item) { attributeLink(&AttributeLinks::last, item); }
     OutlineItem* childDisplayed() const { return _rare ? _rare->displayed.child : nullptr; }
     void setChildDisplayed(OutlineItem* item)
     {
@@ -196,10 +198,18 @@ protected:
     // statistics beyond the packed table. They live in one block made on the first store, so
     // that the million items of a large package carry one pointer for all of it. Readers test
     // rare() first and answer what an absent member would.
+    // An owner's first and last attribute items, and the owner as the first attribute item
+    // links to it (the others reach it through attributeParentStored).
+    struct AttributeLinks {
+        OutlineItem* first = nullptr;
+        OutlineItem* last = nullptr;
+        OutlineItem* owner = nullptr;
+    };
     struct RareMembers {
         RareMembers();
         ~RareMembers();
         DisplayedLinks displayed;
+        AttributeLinks attributes;
         OutlineViewItemCell* outlineViewCell = nullptr; // owned by the item's view-mode cell
         std::array<std::unique_ptr<ItemCell>, 2> viewCells; // per view mode, see OutlineViewItem
         std::unique_ptr<StyledItemLabelingMemo> labelingMemo;
@@ -207,6 +217,16 @@ protected:
         Ref<Dictionary> statisticsDictionary;
     };
     RareMembers* rare() const { return _rare.get(); }
+    // Stores one attribute link, making the rare members for the first link that is not null.
+    void attributeLink(OutlineItem* AttributeLinks::*link, OutlineItem* item)
+    {
+        if (item) {
+            rareMembers().attributes.*link = item;
+            _mayHaveAttributeLinks = true;
+        } else if (_mayHaveAttributeLinks) {
+            _rare->attributes.*link = nullptr;
+        }
+    }
     RareMembers& rareMembers()
     {
         if (!_rare)
@@ -236,9 +256,6 @@ private:
     OutlineItem* _theLower = nullptr;
     OutlineItem* _theParentStored = nullptr;
     OutlineItem* _theBottomChild = nullptr;
-    OutlineItem* _theAttribute = nullptr;
-    OutlineItem* _theBottomAttribute = nullptr;
-    OutlineItem* _theAttributeParent = nullptr;
     OutlineItem* _theAttributeParentStored = nullptr;
     DisplayedLinks& displayedLinks() { return rareMembers().displayed; }
     // Calls f(link) for every link of this item, stored and displayed, as a reference.
@@ -292,8 +309,9 @@ void OutlineItem::walkFamilies(OutlineItem* stopItem, bool withAttributes, Visit
         // Pushed last, popped first: attribute items come before children.
         if (item->_theChild)
             pending.push_back({item->_theChild, false});
-        if (withAttributes && item->_theAttribute)
-            pending.push_back({item->_theAttribute, false});
+        if (withAttributes)
+            if (OutlineItem* attribute = item->attribute())
+                pending.push_back({attribute, false});
     }
 }
 

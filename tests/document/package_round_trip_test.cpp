@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
+#include <random>
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -122,6 +125,90 @@ TEST_P(PackageRoundTrip, FullThenDifferentialSavesReadBackTheLatestState)
     auto third = s.reopen();
     ASSERT_TRUE(third);
     EXPECT_EQ(textsOf(*third), textsOf(*reopened));
+}
+
+// A reopened outline of random shape, with attribute items here and there, files every item
+// under its level and links every attribute chain as saved. The counts are made independently,
+// from each item's level, on both sides.
+TEST(PackageReading, AReopenedTreeFilesEveryItemUnderItsLevelAndKeepsItsAttributeChains)
+{
+    Storage s(false, false, 0);
+    Document& document = s.owner.document();
+    Outline& outline = document.outline();
+    Ref<OutlineItem> top = document.newItem();
+    top->configureWithDictionary(nullptr);
+    outline.addItem(top.get(), false, true);
+    outline.setTopItem(top.get());
+    std::mt19937 random(2024);
+    std::vector<OutlineItem*> path {top.get()};
+    for (int i = 0; i < 300; ++i) {
+        Ref<OutlineItem> item = document.newItem();
+        item->configureWithDictionary(nullptr);
+        setText(item.get(), QStringLiteral("item %1").arg(i));
+        OutlineItem* owner = path[std::uniform_int_distribution<size_t>(0, path.size() - 1)(random)];
+        if (owner != top.get() && random() % 5 == 0) {
+            // An attribute item of an item on the path, first or last of its chain.
+            if (owner->bottomAttribute() && random() % 2)
+                owner->bottomAttribute()->insertLowerItem(item.get());
+            else
+                owner->insertAttributeItem(item.get());
+        } else {
+            path.resize(std::min<size_t>(path.size(), std::uniform_int_distribution<size_t>(1, 7)(random)));
+            OutlineItem* parent = path.back();
+            if (OutlineItem* last = parent->bottomChild())
+                last->insertLowerItem(item.get());
+            else
+                parent->insertChildItem(item.get());
+            path.push_back(item.get());
+        }
+        outline.addItem(item.get(), false, true);
+    }
+    outline.reconstructSerializedItemsIDs();
+    outline.updateLevelTable();
+    ASSERT_TRUE(s.save());
+    auto reopened = s.reopen();
+    ASSERT_TRUE(reopened);
+    Outline& read = reopened->document().outline();
+
+    auto levelsOf = [](Outline& o) {
+        std::map<int, unsigned> levels;
+        for (OutlineItem* item : o.items())
+            if (!item->isAttributeItem())
+                ++levels[item->indentLevel()];
+        return levels;
+    };
+    auto chainsOf = [](Outline& o) {
+        std::map<std::uint64_t, std::vector<std::uint64_t>> chains;
+        for (OutlineItem* item : o.items())
+            for (OutlineItem* it = item->attribute(); it; it = it->lower())
+                chains[item->uniqueIdValue()].push_back(it->uniqueIdValue());
+        return chains;
+    };
+    const std::map<int, unsigned> levels = levelsOf(read);
+    EXPECT_EQ(levels, levelsOf(outline));
+    EXPECT_GT(levels.size(), 4u);
+    for (const auto& [level, count] : levels)
+        EXPECT_EQ(read.countForLevel(level), count) << "level " << level;
+    EXPECT_EQ(read.maxLevel(), outline.maxLevel());
+    EXPECT_EQ(read.countForLevel(int(levels.rbegin()->first) + 1), 0u);
+    const auto chains = chainsOf(read);
+    EXPECT_FALSE(chains.empty());
+    EXPECT_EQ(chains, chainsOf(outline));
+    for (OutlineItem* item : read.items())
+        if (OutlineItem* first = item->attribute()) {
+            EXPECT_EQ(first->attributeParent(), item);
+            OutlineItem* last = first;
+            while (last->lower())
+                last = last->lower();
+            EXPECT_EQ(item->bottomAttribute(), last);
+        }
+    std::vector<OutlineItem*> withoutAttributes;
+    for (OutlineItem* item : read.items())
+        if (!item->isAttributeItem())
+            withoutAttributes.push_back(item);
+    EXPECT_EQ(read.itemsWithoutAttributes(), withoutAttributes);
+    EXPECT_LT(withoutAttributes.size(), read.items().size());
+    EXPECT_EQ(textsOf(*reopened), textsOf(s.owner));
 }
 
 INSTANTIATE_TEST_SUITE_P(Suffixes, PackageRoundTrip,

@@ -316,6 +316,72 @@ TEST(ItemStatistics, OwnCountsAreTheSameInTheTableAndOutsideIt)
     }
 }
 
+// A large pass sums the families of the first item's children side by side; what it leaves in
+// every item must be what adding one item after another leaves. The same random outline is built
+// twice: under the top item, whose many children's families are summed side by side, and under
+// the only child of an item, whose pass has one family to sum, one item after another. Every
+// item's counts are compared, and the first item's sums reach its parent.
+TEST(ItemStatistics, AWholeOutlinePassLeavesWhatOneByOneLeaves)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QStringList fields {FieldItem, FieldText, FieldComment};
+    auto counts = [&](AttributedItem* item) {
+        std::vector<Value> all;
+        for (const QString& field : fields)
+            for (const QString& key : keys)
+                all.push_back(item->statisticsObjectForKey(key, field));
+        return all;
+    };
+    // Families small and large, some with attribute items, flags here and there.
+    auto build = [](ItemTree& tree, const std::string& base) {
+        std::mt19937 random(99);
+        const char* const words[] = {"", "a", "two words", "three more words", "x  y ", "one"};
+        std::vector<std::string> path {base};
+        std::vector<std::string> names;
+        for (int i = 0; i < 20000; ++i) {
+            const std::string name = "i" + std::to_string(i);
+            if (!names.empty() && random() % 29 == 0) {
+                tree.attribute(names[random() % names.size()], name)
+                    ->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
+                continue;
+            }
+            path.resize(std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 9))(random));
+            AttributedItem* item = tree.child(path.back(), name);
+            names.push_back(name);
+            path.push_back(name);
+            item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
+            if (random() % 4 == 0)
+                item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldComment);
+            if (random() % 6 == 0) {
+                item->setHasCheckbox(true);
+                item->setBool(random() % 2 == 0, KeyCheck, FieldItem);
+            }
+            if (random() % 9 == 0)
+                item->setInvisible(true);
+            if (random() % 13 == 0)
+                item->setBool(true, KeyPageBreak, FieldItem);
+        }
+    };
+    ItemTree wide, deep;
+    wide.root->setObject(text(QStringLiteral("the top")), KeyValue, FieldText);
+    AttributedItem* base = deep.child("root", "base");
+    AttributedItem* hub = deep.child("base", "hub");
+    hub->setObject(text(QStringLiteral("the top")), KeyValue, FieldText);
+    build(wide, "root");
+    build(deep, "hub");
+    wide.root->recursiveUpdateStatisticsFromItem(wide.root);
+    base->recursiveUpdateStatisticsFromItem(base);
+    ASSERT_GT(wide.root->statistic(StatFamilyItemCount, FieldItem), 16384);
+    EXPECT_EQ(counts(wide.root), counts(hub));
+    EXPECT_EQ(base->statistic(StatFamilyItemCount, FieldItem), hub->statistic(StatFamilyItemCount, FieldItem) + 1);
+    EXPECT_EQ(deep.root->statistic(StatFamilyItemCount, FieldItem), base->statistic(StatFamilyItemCount, FieldItem));
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "i" + std::to_string(i);
+        ASSERT_EQ(counts(wide[name]), counts(deep[name])) << name;
+    }
+}
+
 TEST(ItemStatistics, ComputedColumnsAndStatisticsStorage)
 {
     ItemTree tree;

@@ -2,6 +2,8 @@
 // nodes and pointer dictionaries.
 #include "model_test_support.h"
 
+#include "model/OutlineViewItem.h"
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -132,6 +134,91 @@ TEST_F(SmallTree, UnlinkKeepsChainsAndBottomLinks)
     EXPECT_EQ(c1->bottomChild(), nullptr);
     EXPECT_TRUE(d1->objectForKeyDirectly(KeyParentID, FieldItem).isNil());
 }
+
+// Attribute chains are edited at every place (before the first, after the last, in the middle,
+// the only one) on an owner that also holds displayed links, and after each edit the owner's
+// first, last and owner links must match a plain list kept beside them. Freeing an attribute
+// item or the owner must leave no link to the freed item.
+TEST(TreeLinks, AttributeChainsFollowEveryEditAndFreeing)
+{
+    auto outline = std::make_unique<Outline>();
+    Ref<OutlineItem> top = newItem(), owner = newItem(), plain = newItem();
+    outline->addItem(top.get(), false, false);
+    outline->setTopItem(top.get());
+    for (OutlineItem* item : {owner.get(), plain.get()}) {
+        outline->addItem(item, false, false);
+        if (OutlineItem* last = top->bottomChild())
+            last->insertLowerItem(item);
+        else
+            top->insertChildItem(item);
+    }
+    owner->setChildDisplayed(plain.get()); // rare members made before any attribute link
+    // Attribute items are left out of the register, so that those unlinked stay outside the tree.
+    std::vector<Ref<OutlineItem>> kept;
+    std::vector<OutlineItem*> chain; // the independent model of the owner's attribute chain
+    auto fresh = [&] {
+        kept.push_back(newItem());
+        return kept.back().get();
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(owner->attribute(), chain.empty() ? nullptr : chain.front());
+        EXPECT_EQ(owner->bottomAttribute(), chain.empty() ? nullptr : chain.back());
+        for (size_t i = 0; i < chain.size(); ++i) {
+            EXPECT_EQ(chain[i]->attributeParent(), i == 0 ? owner.get() : nullptr) << i;
+            EXPECT_EQ(chain[i]->attributeParentStored(), owner.get()) << i;
+            EXPECT_EQ(chain[i]->upper(), i == 0 ? nullptr : chain[i - 1]) << i;
+            EXPECT_EQ(chain[i]->lower(), i + 1 == chain.size() ? nullptr : chain[i + 1]) << i;
+        }
+        EXPECT_EQ(plain->attribute(), nullptr);
+        EXPECT_EQ(plain->bottomAttribute(), nullptr);
+        EXPECT_EQ(plain->attributeParent(), nullptr);
+        EXPECT_EQ(owner->childDisplayed(), plain.get());
+        outline->reconstructSerializedItemsIDs();
+        outline->updateLevelTable();
+        EXPECT_EQ(validateTree(*outline), "");
+    };
+    check("no attribute items");
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"the first by the owner", [&] { chain.insert(chain.begin(), fresh()); owner->insertAttributeItem(chain.front()); }},
+        {"before the first by the owner", [&] { chain.insert(chain.begin(), fresh()); owner->insertAttributeItem(chain.front()); }},
+        {"before the first by the first", [&] { OutlineItem* a = fresh(); chain.front()->insertUpperItem(a); chain.insert(chain.begin(), a); }},
+        {"after the last", [&] { OutlineItem* a = fresh(); chain.back()->insertLowerItem(a); chain.push_back(a); }},
+        {"in the middle", [&] { OutlineItem* a = fresh(); chain[1]->insertLowerItem(a); chain.insert(chain.begin() + 2, a); }},
+        {"unlinking the first", [&] { chain.front()->unlinkItem(); chain.erase(chain.begin()); }},
+        {"unlinking the last", [&] { chain.back()->unlinkItem(); chain.pop_back(); }},
+        {"unlinking a middle one", [&] { chain[1]->unlinkItem(); chain.erase(chain.begin() + 1); }},
+        {"unlinking the first of two", [&] { chain.front()->unlinkItem(); chain.erase(chain.begin()); }},
+        {"unlinking the only one", [&] { chain.front()->unlinkItem(); chain.clear(); }},
+        {"a new first after emptying", [&] { chain.push_back(fresh()); owner->insertAttributeItem(chain.front()); }},
+        {"a second before it", [&] { OutlineItem* a = fresh(); chain.front()->insertUpperItem(a); chain.insert(chain.begin(), a); }},
+    };
+    for (const Edit& edit : edits) {
+        edit.apply();
+        check(edit.name);
+    }
+    // The last attribute item freed while linked: nothing points at it any more.
+    ASSERT_EQ(chain.size(), 2u);
+    OutlineItem* first = chain.front();
+    std::erase_if(kept, [&](const Ref<OutlineItem>& item) { return item.get() == chain.back(); });
+    EXPECT_EQ(first->lower(), nullptr);
+    EXPECT_EQ(owner->bottomAttribute(), nullptr);
+    EXPECT_EQ(owner->attribute(), first);
+    // The owner freed: its remaining attribute item keeps no link to it.
+    outline->removeItem(owner.get(), false, false);
+    owner = nullptr;
+    outline.reset(); // the register's hold on the removed owner goes with it
+    EXPECT_EQ(first->attributeParent(), nullptr);
+    EXPECT_EQ(first->attributeParentStored(), nullptr);
+}
+
+// An item of the richest class fits the allocator's 256-byte class: a million of them are most
+// of an opened outline's memory, and one more word moves them to the 288-byte class.
+static_assert(sizeof(OutlineViewItem) <= 256);
 
 TEST(TreeLinks, InsertingChildrenMovesTheParentMirror)
 {
