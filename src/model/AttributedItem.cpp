@@ -316,6 +316,33 @@ int keysBefore(int present, int index)
     return int((v + (v >> 8)) & 0x1fu);
 }
 
+// Writes one count into its field's record of the packed table, making the record when it has
+// none (an absent count reads as 0, so a 0 makes nothing: most counts of most items are 0).
+// Leaves the record found, so that further counts of the field go into it.
+template <class Table, class Record>
+void writeStatisticsCell(Table& table, Record& record, int fieldNumber, int index, int value)
+{
+    if (!record.found) {
+        if (value == 0)
+            return;
+        if (table.empty())
+            table.reserve(FirstTableCells);
+        record.header = table.size();
+        table.insert(record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
+        record.found = true;
+    }
+    const int present = presentMask(table[record.header]);
+    if (!(present & (1 << index)) && value == 0)
+        return;
+    const size_t at = record.header + 1 + size_t(keysBefore(present, index));
+    if (present & (1 << index)) {
+        table[at] = value;
+    } else {
+        table.insert(at, value);
+        table[record.header] |= std::int32_t(1 << index);
+    }
+}
+
 int keysIn(int present)
 {
     return keysBefore(present, StatisticsPresentBits);
@@ -574,24 +601,7 @@ bool AttributedItem::tableValue(int fieldNumber, int index, int& value) const
 void AttributedItem::setTableValue(int fieldNumber, int index, int value)
 {
     StatisticsRecord record = !_statistics.empty() ? findStatisticsRecord(fieldNumber) : StatisticsRecord();
-    if (!record.found && value == 0)
-        return; // an absent count reads as 0: most counts of most items are (empty notes, no boxes)
-    if (!record.found) {
-        if (_statistics.empty())
-            _statistics.reserve(FirstTableCells);
-        record.header = _statistics.size();
-        _statistics.insert(record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
-    }
-    const int present = presentMask(_statistics[record.header]);
-    if (!(present & (1 << index)) && value == 0)
-        return;
-    const size_t at = record.header + 1 + size_t(keysBefore(present, index));
-    if (present & (1 << index)) {
-        _statistics[at] = value;
-    } else {
-        _statistics.insert(at, value);
-        _statistics[record.header] |= std::int32_t(1 << index);
-    }
+    writeStatisticsCell(_statistics, record, fieldNumber, index, value);
 }
 
 void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ignoringSpaces)
@@ -620,28 +630,8 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
             value = _statistics[place.record.header + 1 + size_t(keysBefore(present, index))];
             return true;
         };
-        // As setTableValue.
         auto write = [this](Place& place, int index, int value) {
-            StatisticsRecord& record = place.record;
-            if (!record.found) {
-                if (value == 0)
-                    return;
-                if (_statistics.empty())
-                    _statistics.reserve(FirstTableCells);
-                record.header = _statistics.size();
-                _statistics.insert(record.header, std::int32_t(std::uint32_t(place.number) << StatisticsPresentBits));
-                record.found = true;
-            }
-            const int present = presentMask(_statistics[record.header]);
-            if (!(present & (1 << index)) && value == 0)
-                return;
-            const size_t at = record.header + 1 + size_t(keysBefore(present, index));
-            if (present & (1 << index)) {
-                _statistics[at] = value;
-            } else {
-                _statistics.insert(at, value);
-                _statistics[record.header] |= std::int32_t(1 << index);
-            }
+            writeStatisticsCell(_statistics, place.record, place.number, index, value);
         };
         int characters = 0, words = 0;
         bool direct = true;

@@ -17,6 +17,23 @@ using namespace ziv::test;
 
 namespace {
 
+// Every count an item keeps for a field.
+QStringList everyCountKey()
+{
+    return {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount, StatFamilyItemCount,
+        StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+}
+
+// An item's counts of the fields, key by key, to compare whole.
+std::vector<Value> countsOf(AttributedItem* item, const QStringList& fields)
+{
+    std::vector<Value> all;
+    for (const QString& field : fields)
+        for (const QString& key : everyCountKey())
+            all.push_back(item->statisticsObjectForKey(key, field));
+    return all;
+}
+
 // root > (x > x1, y > y1); x and y are cloned subtrees, x1 and y1 their counterparts.
 ItemTree cloned(const Value& cloneCheck)
 {
@@ -212,16 +229,8 @@ TEST(ItemStatistics, FamilySumsAfterChanges)
 // each child's counts in turn leaves.
 TEST(ItemStatistics, AFamilyUpdateSumsTheChildrenAsAddingEachInTurnDoes)
 {
-    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
-        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
     const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
-    auto counts = [&](AttributedItem* item) {
-        std::vector<Value> all;
-        for (const QString& field : fields)
-            for (const QString& key : keys)
-                all.push_back(item->statisticsObjectForKey(key, field));
-        return all;
-    };
+    auto counts = [&](AttributedItem* item) { return countsOf(item, fields); };
     enum class Outside { None, Child, Parent };
     for (Outside outside : {Outside::None, Outside::Child, Outside::Parent}) {
         ItemTree tree;
@@ -272,8 +281,7 @@ TEST(ItemStatistics, AFamilyUpdateSumsTheChildrenAsAddingEachInTurnDoes)
 // missing, zero, records of the fields in any order), both leave the same numbers.
 TEST(ItemStatistics, OwnCountsAreTheSameInTheTableAndOutsideIt)
 {
-    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
-        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QStringList keys = everyCountKey();
     const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
     const char* const words[] = {"", "a", "two words", "three more words", "x y"};
     std::mt19937 random(11);
@@ -323,16 +331,8 @@ TEST(ItemStatistics, OwnCountsAreTheSameInTheTableAndOutsideIt)
 // item's counts are compared, and the first item's sums reach its parent.
 TEST(ItemStatistics, AWholeOutlinePassLeavesWhatOneByOneLeaves)
 {
-    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
-        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
     const QStringList fields {FieldItem, FieldText, FieldComment};
-    auto counts = [&](AttributedItem* item) {
-        std::vector<Value> all;
-        for (const QString& field : fields)
-            for (const QString& key : keys)
-                all.push_back(item->statisticsObjectForKey(key, field));
-        return all;
-    };
+    auto counts = [&](AttributedItem* item) { return countsOf(item, fields); };
     // Families small and large, some with attribute items, flags here and there.
     auto build = [](ItemTree& tree, const std::string& base) {
         std::mt19937 random(99);
