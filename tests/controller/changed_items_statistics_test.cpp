@@ -170,6 +170,19 @@ TEST(ChangedItemStatistics, LayoutGrowsOnlyWhenASharedWidthChanges)
 
 namespace {
 
+// A child whose check box, check and invisibility the statistics count.
+void addCountedChild(
+    ControllerFixture& f, const std::string& parent, const std::string& name, bool box, bool check, bool invisible)
+{
+    ControllerItem* item = f.child(parent, name);
+    if (box) {
+        item->setHasCheckbox(true);
+        item->setObjectDirectly(check, KeyCheck, FieldItem);
+    }
+    if (invisible)
+        item->setInvisible(true);
+}
+
 // Two numbered lists under the root: P with the children c1, c2... and Q with d1 and d2,
 // labelled by the test's layout as the window labels them.
 void setUpNumberedLists(StylingFixture& f, int children)
@@ -304,15 +317,8 @@ TEST(ChangedItemStatistics, AnEditPassesItsDifferenceUpAsSummingTheChildrenWould
         const std::string parent = names.empty() || random() % 4 == 0 ? "root" : names[random() % names.size()];
         const std::string name = "n" + std::to_string(i);
         const bool box = random() % 3 == 0, check = random() % 2 == 0, invisible = random() % 9 == 0;
-        for (ControllerFixture* f : {&passed, &summed}) {
-            ControllerItem* item = f->child(parent, name);
-            if (box) {
-                item->setHasCheckbox(true);
-                item->setObjectDirectly(check, KeyCheck, FieldItem);
-            }
-            if (invisible)
-                item->setInvisible(true);
-        }
+        for (ControllerFixture* f : {&passed, &summed})
+            addCountedChild(*f, parent, name, box, check, invisible);
         names.push_back(name);
     }
     for (ControllerFixture* f : {&passed, &summed})
@@ -389,13 +395,7 @@ TEST(ChangedItemStatistics, MostOfTheOutlineChangedCountsAsFamilyByFamily)
             const bool box = p == 1 || random() % 3 == 0, check = random() % 2 == 0, invisible = random() % 9 == 0;
             const bool grandchild = random() % 50 == 0;
             for (ControllerFixture* f : {&whole, &families}) {
-                ControllerItem* item = f->child(parent, name);
-                if (box) {
-                    item->setHasCheckbox(true);
-                    item->setObjectDirectly(check, KeyCheck, FieldItem);
-                }
-                if (invisible)
-                    item->setInvisible(true);
+                addCountedChild(*f, parent, name, box, check, invisible);
                 if (grandchild)
                     f->child(name, name + ".1");
             }

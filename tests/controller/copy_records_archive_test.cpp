@@ -335,10 +335,9 @@ void expectUndoFailingWithoutA2RestoresLater(PasteboardFixture& f, const std::ve
     EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
 }
 
-// A step whose later part cannot be placed is rolled back after the records of its earlier part
-// were given to the items it restored; once the place is back, undoing it again restores both
-// deleted items as they were.
-TEST(CopyRecordsArchive, AStepRolledBackAfterGivingItsRecordsRestoresThemLater)
+// Deletes a11 and a21 as `deleteThem` does, with the records given to the restored items and
+// copied for them, then checks that undoing fails without a2 and restores both once it is back.
+void checkUndoOfDeletingA11AndA21RestoresLater(const std::function<void(PasteboardFixture&)>& deleteThem)
 {
     const DeletionRecordsGivenScope restore;
     for (const bool given : {true, false}) {
@@ -349,15 +348,25 @@ TEST(CopyRecordsArchive, AStepRolledBackAfterGivingItsRecordsRestoresThemLater)
         const std::vector<std::uint64_t> ids {f["a11"]->uniqueIdValue(), f["a21"]->uniqueIdValue()};
         const Ref<Dictionary> a11 = f.pointer("a11");
         const QByteArray before = documentBytes(f, ids);
-        // Replayed in reverse: a11 is restored first, then a21 finds no a2.
+        deleteThem(f);
+        expectUndoFailingWithoutA2RestoresLater(f, ids, a11, before);
+    }
+}
+
+// A step whose later part cannot be placed is rolled back after the records of its earlier part
+// were given to the items it restored; once the place is back, undoing it again restores both
+// deleted items as they were.
+TEST(CopyRecordsArchive, AStepRolledBackAfterGivingItsRecordsRestoresThemLater)
+{
+    // Replayed in reverse: a11 is restored first, then a21 finds no a2.
+    checkUndoOfDeletingA11AndA21RestoresLater([](PasteboardFixture& f) {
         f.userEvent([&] {
             f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
             f.controller->deleteMultipleItems(Array::create({f.pointer("a21")}));
             f.controller->deleteMultipleItems(Array::create({f.pointer("a11")}));
             f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
         });
-        expectUndoFailingWithoutA2RestoresLater(f, ids, a11, before);
-    }
+    });
 }
 
 // A step that fails within one replay of a deletion's records, after the records of an earlier
@@ -365,20 +374,10 @@ TEST(CopyRecordsArchive, AStepRolledBackAfterGivingItsRecordsRestoresThemLater)
 // it was once the missing place is back.
 TEST(CopyRecordsArchive, AStepFailingAfterAnEarlierRunWasGivenRestoresItLater)
 {
-    const DeletionRecordsGivenScope restore;
-    for (const bool given : {true, false}) {
-        SCOPED_TRACE(given ? "given" : "copied");
-        structure_support::setDeletionRecordsGiven(given);
-        PasteboardFixture f;
-        buildTrickyOutline(f);
-        const std::vector<std::uint64_t> ids {f["a11"]->uniqueIdValue(), f["a21"]->uniqueIdValue()};
-        const Ref<Dictionary> a11 = f.pointer("a11");
-        const QByteArray before = documentBytes(f, ids);
-        // One deletion, two records of two runs (two parents): a11 is restored first, then a21
-        // finds no a2.
-        deleteInOneEvent(f, {f["a11"], f["a21"]});
-        expectUndoFailingWithoutA2RestoresLater(f, ids, a11, before);
-    }
+    // One deletion, two records of two runs (two parents): a11 is restored first, then a21 finds
+    // no a2.
+    checkUndoOfDeletingA11AndA21RestoresLater(
+        [](PasteboardFixture& f) { deleteInOneEvent(f, {f["a11"], f["a21"]}); });
 }
 
 // The families of the items in document order, their ids (wherever an id or a pointer names
