@@ -36,8 +36,6 @@
 #include <algorithm>
 #include <map>
 
-Q_GUI_EXPORT int qt_defaultDpiY();
-
 namespace ziv {
 
 namespace {
@@ -113,8 +111,7 @@ void placeMoviePreviewPictures(QTextDocument& document, const AttributedString& 
             document.addResource(QTextDocument::ImageResource, name, QVariant(picture->image()));
             QTextImageFormat format;
             format.setName(name.toString());
-            // Qt reads picture sizes in units of its default resolution.
-            const double units = qt_defaultDpiY() / 72.0;
+            const double units = qtUnitsPerPoint();
             format.setWidth(picture->size().width() * units);
             format.setHeight(picture->size().height() * units);
             cursor.setPosition(int(run.location));

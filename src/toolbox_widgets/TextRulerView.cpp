@@ -411,11 +411,11 @@ bool TextRulerView::isOffRuler(const QPointF& point) const
 
 double TextRulerView::draggedPosition(double x) const
 {
-    // The marker keeps the distance from the pointer at which it was taken, in whole units of
-    // the text's layout, never left of the text's edge.
-    const bool tab = _drag == Drag::Tab || _drag == Drag::NewTab;
-    return std::max(
-        0.0, std::round(_startPosition + (x - _pressX) / clientZoom() / (tab ? tabScale() : 1.0)));
+    // The marker keeps the distance from the pointer at which it was taken, in whole points of
+    // the text's layout (a stop's position is in the layout's units), never left of the text's
+    // edge.
+    const double units = _drag == Drag::Tab || _drag == Drag::NewTab ? tabScale() : 1.0;
+    return std::max(0.0, std::round(_startPosition * units + (x - _pressX) / clientZoom()) / units);
 }
 
 void TextRulerView::mousePressEvent(QMouseEvent* event)
@@ -435,7 +435,7 @@ void TextRulerView::mousePressEvent(QMouseEvent* event)
         _startPosition = shownHeadIndent();
     else {
         _drag = Drag::NewTab;
-        _startPosition = std::max(0.0, std::round(textPositionForX(point.x()) / tabScale()));
+        _startPosition = std::max(0.0, std::round(textPositionForX(point.x()))) / tabScale();
     }
     _dragPosition = _startPosition;
     _dragOff = false;

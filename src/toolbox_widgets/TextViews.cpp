@@ -2,6 +2,7 @@
 
 #include "platform/text/TextDocumentBridge.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +16,9 @@ void insertAttributedStringToText(const Ref<AttributedString>& text, QTextEdit* 
     if (!text || !textView)
         return;
     QTextDocument formatted;
+    // Filled for the view's layout, so that tab stops come in the units the view lays out in.
+    if (QPaintDevice* device = textView->document()->documentLayout()->paintDevice())
+        formatted.documentLayout()->setPaintDevice(device);
     setTextDocumentFromAttributedString(formatted, *text);
     QTextCursor cursor = textView->textCursor();
     // One edit block: one undo step, one change notification of the view.

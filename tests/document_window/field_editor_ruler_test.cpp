@@ -7,6 +7,7 @@
 #include "model/ModelKeys.h"
 #include "platform/text/ParagraphStyle.h"
 #include "views/editor/YX_textView.h"
+#include "views/text/TextSystem.h"
 
 #include <QTextBlock>
 
@@ -52,15 +53,17 @@ TEST(FieldEditorRuler, TheRulerSetsTheEditedFieldsStopsWhichTheItemKeeps)
     editor->textCursor().insertText(QStringLiteral("\tright"));
     QApplication::processEvents();
 
-    const QPoint at(int(std::lround(ruler->xForTabPosition(60))), 3);
+    // A click at 60 pt on the ruler: the text after the tab begins under the mark the ruler
+    // draws, 60 pt into the field, where the outline's cell draws it once the field is left.
+    const QPoint at(int(std::lround(ruler->xForTextPosition(60))), 3);
     QTest::mouseClick(ruler, Qt::LeftButton, Qt::NoModifier, at);
-    ASSERT_EQ(editorStops(editor), std::vector<double> {60});
-    // The text after the tab begins under the mark the ruler draws.
+    ASSERT_EQ(editorStops(editor).size(), 1u);
+    EXPECT_NEAR(ruler->xForTabPosition(editorStops(editor)[0]), at.x(), 0.5);
     QTextCursor afterTab(editor->document());
     afterTab.setPosition(5);
-    const QPoint caret
+    QPoint caret
         = ruler->mapFromGlobal(editor->viewport()->mapToGlobal(editor->cursorRect(afterTab).topLeft()));
-    EXPECT_NEAR(caret.x(), ruler->xForTabPosition(60), 1.5);
+    EXPECT_NEAR(caret.x(), ruler->xForTextPosition(60), 1.5);
     editor->undo();
     EXPECT_TRUE(editorStops(editor).empty());
     // The first line's indent, dragged along the upper half of the markers' strip, moves the
@@ -89,6 +92,34 @@ TEST(FieldEditorRuler, TheRulerSetsTheEditedFieldsStopsWhichTheItemKeeps)
     ASSERT_TRUE(style && style->tabStops());
     ASSERT_EQ(style->tabStops()->count(), 1);
     EXPECT_DOUBLE_EQ(style->tabStops()->objectAtIndex(0).as<TextTab>()->location(), 60);
+    TextSystem cell;
+    cell.setString(*stored);
+    cell.setContainerWidth(400);
+    EXPECT_NEAR(cell.caretRectAtIndex(5).x(), 60, 0.5);
+
+    // Edited again, the field shows the stop where it was stored, and a store without a change
+    // of the paragraph keeps the stored stop as it is.
+    editor->setEditingItem(nullptr);
+    QApplication::processEvents();
+    QTest::mouseClick(pane, Qt::LeftButton, {}, fieldCentreOnPane(window, first));
+    QApplication::processEvents();
+    ASSERT_EQ(editor->editingItem(), first);
+    ASSERT_EQ(editorStops(editor).size(), 1u);
+    EXPECT_NEAR(ruler->xForTabPosition(editorStops(editor)[0]), ruler->xForTextPosition(60), 0.5);
+    QTextCursor afterTabAgain(editor->document());
+    afterTabAgain.setPosition(5);
+    caret = ruler->mapFromGlobal(
+        editor->viewport()->mapToGlobal(editor->cursorRect(afterTabAgain).topLeft()));
+    EXPECT_NEAR(caret.x(), ruler->xForTextPosition(60), 1.5);
+    editor->textCursor().insertText(QStringLiteral("!"));
+    editor->forceStoreCurrentEditingTextToItemWithUndo(true);
+    const Ref<AttributedString> again
+        = first->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->string(), stored->string());
+    const Ref<ParagraphStyle> kept = again->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+    ASSERT_TRUE(kept && kept->tabStops() && kept->tabStops()->count() == 1);
+    EXPECT_EQ(kept->tabStops()->objectAtIndex(0).as<TextTab>()->location(), 60);
 
     // Between edits a click on the ruler sets nothing anywhere.
     editor->setEditingItem(nullptr);

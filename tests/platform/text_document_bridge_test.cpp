@@ -3,10 +3,13 @@
 #include "platform/files/FileWrapper.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/PointLayoutDevice.h"
 #include "platform/text/Shadow.h"
 #include "platform/text/TextAttachment.h"
 #include "platform/text/TextDocumentBridge.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -116,4 +119,55 @@ TEST(TextDocumentBridge, EqualParagraphsSharingStoredAttributesChangeApart)
     back->addAttribute(KernAttributeName, Value(2.0), {0, 5});
     EXPECT_EQ(attributedStringFromTextDocument(document)->attributeAtIndex(KernAttributeName, 13).toDouble(), 0.5);
     EXPECT_EQ(text->attributeAtIndex(KernAttributeName, 0).toDouble(), 0.5);
+}
+
+// A document laid out in points must place a stored stop where the outline's cells and the
+// printout place it, and give back the stored positions unchanged, also after a Qt edit.
+TEST(TextDocumentBridge, TabStopsInPointLayoutsLandAndReadBackInPoints)
+{
+    auto style = ParagraphStyle::create();
+    auto stops = Array::create();
+    stops->addObject(TextTab::create(TextTabType::Left, 144));
+    stops->addObject(TextTab::create(TextTabType::Left, 250.5));
+    style->setTabStops(stops);
+    style->setMutable(false);
+    auto text = AttributedString::create(QStringLiteral("a\tb\tc"),
+        Dictionary::create({{FontAttributeName, Value(Font::fontWithName(QStringLiteral("DejaVu Sans"), 12))},
+            {ParagraphStyleAttributeName, Value(style)}}));
+
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    document.documentLayout()->setPaintDevice(pointLayoutDevice());
+    setTextDocumentFromAttributedString(document, *text);
+    document.setTextWidth(600);
+    const QTextLine line = document.firstBlock().layout()->lineForTextPosition(2);
+    EXPECT_NEAR(line.cursorToX(2), 144, 0.5);
+    EXPECT_NEAR(line.cursorToX(4), 250.5, 0.5);
+
+    auto locations = [](const AttributedString& s) {
+        std::vector<double> out;
+        const auto read = s.attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+        if (read && read->tabStops())
+            for (const Value& v : *read->tabStops())
+                out.push_back(v.as<TextTab>()->location());
+        return out;
+    };
+    // Unchanged, the stored style itself comes back.
+    auto back = attributedStringFromTextDocument(document);
+    EXPECT_EQ(back->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>().get(), style.get());
+    EXPECT_EQ(locations(*back), (std::vector<double> {144, 250.5}));
+
+    // A stop set in Qt's units, as a ruler over the view sets it, is read back in points.
+    QTextBlockFormat moved;
+    moved.setTabPositions({QTextOption::Tab(72 * qtUnitsPerPoint(), QTextOption::LeftTab)});
+    QTextCursor(&document).mergeBlockFormat(moved);
+    EXPECT_EQ(locations(*attributedStringFromTextDocument(document)), std::vector<double> {72});
+
+    // A document without a layout device (a view scaling its text on its own) holds the stored
+    // positions as they are.
+    QTextDocument screen;
+    setTextDocumentFromAttributedString(screen, *text);
+    ASSERT_EQ(screen.firstBlock().blockFormat().tabPositions().size(), 2);
+    EXPECT_EQ(screen.firstBlock().blockFormat().tabPositions()[0].position, 144);
+    EXPECT_EQ(locations(*attributedStringFromTextDocument(screen)), (std::vector<double> {144, 250.5}));
 }

@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace ziv {
 
 QPaintDevice* pointLayoutDevice()
@@ -13,6 +15,11 @@ QPaintDevice* pointLayoutDevice()
         return image;
     }();
     return &device;
+}
+
+double qtUnitsPerPoint()
+{
+    return qt_defaultDpiY() / 72.0;
 }
 
 } // namespace ziv

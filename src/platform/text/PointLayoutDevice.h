@@ -9,4 +9,8 @@ namespace ziv {
 // points, as the stored documents are.
 QPaintDevice* pointLayoutDevice();
 
+// Qt reads tab positions and picture sizes in units of its default resolution and scales them
+// to the layout's; on the device above, points are handed over in these units.
+double qtUnitsPerPoint();
+
 } // namespace ziv

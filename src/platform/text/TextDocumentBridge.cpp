@@ -3,11 +3,14 @@
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/text/PointLayoutDevice.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -186,6 +189,23 @@ TextAlignment alignmentFromQt(Qt::Alignment a)
     return (a & Qt::AlignAbsolute) ? TextAlignment::Left : TextAlignment::Natural;
 }
 
+// Qt lays a tab stop out at its position times the layout device's resolution over its own
+// default one, so a document laid out in points holds its stops in Qt's units: a stop stored at
+// 144 pt then lands 144 pt in, as in the outline's cells and on paper. Other documents (screen
+// views that scale their texts themselves) hold the stored positions as they are.
+double tabUnitsPerPointIn(const QTextDocument& document)
+{
+    const QAbstractTextDocumentLayout* layout = document.documentLayout();
+    return layout && layout->paintDevice() == pointLayoutDevice() ? qtUnitsPerPoint() : 1.0;
+}
+
+// Back from the layout's units without the dust of the division (a stop set at 61 pt must not be
+// stored at 61.00000000000001).
+double positionInPoints(double position, double tabUnits)
+{
+    return tabUnits == 1.0 ? position : std::round(position / tabUnits * 1e6) / 1e6;
+}
+
 bool sameBlockLook(const QTextBlockFormat& a, const QTextBlockFormat& b)
 {
     return a.alignment() == b.alignment() && a.leftMargin() == b.leftMargin()
@@ -198,13 +218,14 @@ bool sameBlockLook(const QTextBlockFormat& a, const QTextBlockFormat& b)
 // The paragraph style of a block: the stored one, with what an edit changed in Qt. Null for a
 // block that never had one and was not formatted in Qt.
 Ref<ParagraphStyle> paragraphStyleFromBlock(
-    const QTextBlock& block, std::map<const QTextList*, Ref<TextList>>& lists)
+    const QTextBlock& block, std::map<const QTextList*, Ref<TextList>>& lists, double tabUnits)
 {
     const QTextBlockFormat format = block.blockFormat();
     Ref<ParagraphStyle> storedStyle = storedAs<ParagraphStyle>(format, ParagraphStyleProperty);
     const bool hasStored = format.hasProperty(ParagraphStyleProperty);
     Ref<ParagraphStyle> style = storedStyle;
-    if (!sameBlockLook(format, blockFormatFromParagraphStyle(storedStyle.get()))) {
+    const QTextBlockFormat storedFormat = blockFormatFromParagraphStyle(storedStyle.get(), tabUnits);
+    if (!sameBlockLook(format, storedFormat)) {
         style = (storedStyle ? storedStyle : ParagraphStyle::defaultParagraphStyle())->mutableCopy();
         style->setAlignment(alignmentFromQt(format.alignment()));
         style->setHeadIndent(format.leftMargin());
@@ -216,14 +237,14 @@ Ref<ParagraphStyle> paragraphStyleFromBlock(
             style->setLineHeightMultiple(format.lineHeight() / 100.0);
         else if (format.lineHeightType() == QTextBlockFormat::MinimumHeight)
             style->setMinimumLineHeight(format.lineHeight());
-        if (format.tabPositions() != blockFormatFromParagraphStyle(storedStyle.get()).tabPositions()) {
+        if (format.tabPositions() != storedFormat.tabPositions()) {
             auto tabs = Array::create();
             for (const QTextOption::Tab& t : format.tabPositions()) {
                 TextTabType type = t.type == QTextOption::RightTab ? TextTabType::Right
                     : t.type == QTextOption::CenterTab             ? TextTabType::Center
                     : t.type == QTextOption::DelimiterTab          ? TextTabType::Decimal
                                                                    : TextTabType::Left;
-                tabs->addObject(TextTab::create(type, t.position));
+                tabs->addObject(TextTab::create(type, positionInPoints(t.position, tabUnits)));
             }
             style->setTabStops(tabs);
         }
@@ -343,7 +364,7 @@ QTextCharFormat charFormatFromAttributes(const Dictionary& attributes)
     return f;
 }
 
-QTextBlockFormat blockFormatFromParagraphStyle(const ParagraphStyle* style)
+QTextBlockFormat blockFormatFromParagraphStyle(const ParagraphStyle* style, double tabUnits)
 {
     QTextBlockFormat f;
     if (!style)
@@ -382,8 +403,8 @@ QTextBlockFormat blockFormatFromParagraphStyle(const ParagraphStyle* style)
                     : t->tabStopType() == TextTabType::Center      ? QTextOption::CenterTab
                     : t->tabStopType() == TextTabType::Decimal     ? QTextOption::DelimiterTab
                                                                    : QTextOption::LeftTab;
-                tabs << QTextOption::Tab(
-                    t->location(), type, t->tabStopType() == TextTabType::Decimal ? QChar(u'.') : QChar());
+                tabs << QTextOption::Tab(t->location() * tabUnits, type,
+                    t->tabStopType() == TextTabType::Decimal ? QChar(u'.') : QChar());
             }
     f.setTabPositions(tabs);
     if (style->baseWritingDirection() != WritingDirection::Natural)
@@ -425,6 +446,7 @@ QList<QTextLayout::FormatRange> textLayoutFormatRanges(const AttributedString& t
 void setTextDocumentFromAttributedString(QTextDocument& document, const AttributedString& text)
 {
     document.clear();
+    const double tabUnits = tabUnitsPerPointIn(document);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     const QString& s = text.string();
@@ -444,7 +466,7 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
         Ref<ParagraphStyle> style = paragraph.length > 0
             ? text.attributeAtIndex(ParagraphStyleAttributeName, paragraph.location).as<ParagraphStyle>()
             : nullptr;
-        QTextBlockFormat format = blockFormatFromParagraphStyle(style.get());
+        QTextBlockFormat format = blockFormatFromParagraphStyle(style.get(), tabUnits);
         if (paragraph.length > 0 && style)
             format.setProperty(ParagraphStyleProperty, stored(style));
         if (!first) {
@@ -485,11 +507,12 @@ void setTextDocumentFromAttributedString(QTextDocument& document, const Attribut
 Ref<AttributedString> attributedStringFromTextDocument(const QTextDocument& document)
 {
     auto text = AttributedString::create();
+    const double tabUnits = tabUnitsPerPointIn(document);
     std::map<const QTextList*, Ref<TextList>> lists;
     Ref<ParagraphStyle> previousStyle;
     bool previousStyleChanged = false;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        Ref<ParagraphStyle> style = paragraphStyleFromBlock(block, lists);
+        Ref<ParagraphStyle> style = paragraphStyleFromBlock(block, lists, tabUnits);
         if (block != document.begin()) {
             // The characters that ended the previous paragraph belong to it.
             Ref<AttributedString> stored
@@ -526,6 +549,7 @@ void replaceAttributesInTextDocument(QTextDocument& document, qsizetype location
     const qsizetype end = location + length;
     if (location < 0 || end > std::max(0, document.characterCount() - 1))
         return;
+    const double tabUnits = tabUnitsPerPointIn(document);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     SharedStoredObjects shared;
@@ -548,7 +572,7 @@ void replaceAttributesInTextDocument(QTextDocument& document, qsizetype location
                 = text.attributeAtIndex(ParagraphStyleAttributeName, start - location).as<ParagraphStyle>();
             const Ref<ParagraphStyle> previous = storedAs<ParagraphStyle>(format, ParagraphStyleProperty);
             if (!(style == previous || (style && previous && style->isEqual(*previous)))) {
-                QTextBlockFormat fresh = blockFormatFromParagraphStyle(style.get());
+                QTextBlockFormat fresh = blockFormatFromParagraphStyle(style.get(), tabUnits);
                 if (style)
                     fresh.setProperty(ParagraphStyleProperty, stored(style));
                 // Terminator and list membership belong to the block, not to the style.

@@ -29,7 +29,9 @@ void replaceAttributesInTextDocument(QTextDocument& document, qsizetype location
 QTextCharFormat charFormatFromAttributes(const Dictionary& attributes);
 // The attributes a character of that format carries (the typing attributes of a text view).
 Ref<Dictionary> attributesFromCharFormat(const QTextCharFormat& format);
-QTextBlockFormat blockFormatFromParagraphStyle(const ParagraphStyle* style);
+// `tabUnits`: what the layout takes for one point of a stop's position (see the documents
+// filled above, which work it out from their layout's device).
+QTextBlockFormat blockFormatFromParagraphStyle(const ParagraphStyle* style, double tabUnits = 1.0);
 // For a QTextLayout of one paragraph of the text (or all of it): formats of the runs in range,
 // located relative to range.location.
 QList<QTextLayout::FormatRange> textLayoutFormatRanges(const AttributedString& text, Range range);

@@ -275,6 +275,9 @@ bool YX_noteView::dropTextFrom(QTextEdit* source, int index, bool copy)
             text = storage->attributedSubstringFromRange(selected);
     } else if (source->textCursor().hasSelection()) {
         QTextDocument fragment;
+        // Read in the units the source laid its tab stops out in.
+        if (QPaintDevice* device = source->document()->documentLayout()->paintDevice())
+            fragment.documentLayout()->setPaintDevice(device);
         QTextCursor(&fragment).insertFragment(source->textCursor().selection());
         text = attributedStringFromTextDocument(fragment);
     }

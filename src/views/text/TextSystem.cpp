@@ -20,8 +20,6 @@
 #include <algorithm>
 #include <cmath>
 
-Q_GUI_EXPORT int qt_defaultDpiY();
-
 namespace ziv {
 
 // Every text system lays out at 72 dots per inch, so one layout unit is one point whatever the
@@ -34,13 +32,6 @@ QPaintDevice* pointDevice()
 namespace {
 
 constexpr double FileIconSide = 32;
-
-// Qt reads tab positions and picture sizes in units of its default resolution and scales them
-// to the layout's; ours is 72 dpi, so points are handed over in Qt's units.
-double qtUnitsPerPoint()
-{
-    return qt_defaultDpiY() / 72.0;
-}
 
 QImage fileIconImage()
 {
@@ -139,23 +130,9 @@ void TextSystem::setString(const AttributedString& string)
     _changeCount = string.changeCount();
     _length = string.length();
     ++_layoutCount;
+    // The stops come in the layout's units, as the document lays out in points.
     setTextDocumentFromAttributedString(*_document, string);
-    scaleTabStops();
     sizeAttachments(string);
-}
-
-void TextSystem::scaleTabStops()
-{
-    for (QTextBlock block = _document->begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        QList<QTextOption::Tab> tabs = format.tabPositions();
-        if (tabs.isEmpty())
-            continue;
-        for (QTextOption::Tab& tab : tabs)
-            tab.position *= qtUnitsPerPoint();
-        format.setTabPositions(tabs);
-        QTextCursor(block).setBlockFormat(format);
-    }
 }
 
 void TextSystem::sizeAttachments(const AttributedString& string)

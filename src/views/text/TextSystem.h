@@ -88,7 +88,6 @@ public:
 private:
     struct Line;
     std::vector<Line> lines(bool firstOnly = false) const;
-    void scaleTabStops();
     void sizeAttachments(const AttributedString& string);
 
     std::unique_ptr<QTextDocument> _document;
