@@ -100,12 +100,18 @@ bool decimalNumberOfText(const QString& text, std::uint64_t& number)
     const qsizetype n = text.size();
     if (n == 0 || n > 20 || (n > 1 && text.front() == u'0'))
         return false;
+    const char16_t* digits = reinterpret_cast<const char16_t*>(text.constData());
+    // Nineteen digits never overflow; only a twentieth needs checking.
     std::uint64_t value = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
+    for (qsizetype i = 0; i < std::min<qsizetype>(n, 19); ++i) {
+        const unsigned digit = unsigned(digits[i]) - u'0';
+        if (digit > 9)
             return false;
-        const std::uint64_t digit = std::uint64_t(c.unicode() - u'0');
-        if (value > (UINT64_MAX - digit) / 10)
+        value = value * 10 + digit;
+    }
+    if (n == 20) {
+        const unsigned digit = unsigned(digits[19]) - u'0';
+        if (digit > 9 || value > (UINT64_MAX - digit) / 10)
             return false;
         value = value * 10 + digit;
     }
@@ -618,7 +624,16 @@ void Dictionary::finishReadEntries()
         QChar first[20], second[20];
         return keyView(i, first) == keyView(j, second);
     };
-    auto hashOf = [&](std::uint32_t i) {
+    // Where every key is a number (a package's item file), numbers are hashed and compared as
+    // themselves; else each key as its text, so that a number meets the text that writes it.
+    std::uint32_t numberKeys = 0;
+    if (_numberKeys)
+        for (std::uint32_t i = 0; i < n; ++i)
+            numberKeys += isNumberKey(all[i].key);
+    const bool allNumbers = numberKeys == n;
+    auto hashOf = [&](std::uint32_t i) -> size_t {
+        if (allNumbers)
+            return size_t(qHash(numberOfKey(all[i].key)));
         QChar buffer[20];
         return qHash(keyView(i, buffer));
     };
