@@ -27,9 +27,11 @@
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -80,6 +82,20 @@ long heapKilobytesInUse()
     static const auto property = reinterpret_cast<Property>(dlsym(RTLD_DEFAULT, "MallocExtension_GetNumericProperty"));
     size_t bytes = 0;
     return property && property("generic.current_allocated_bytes", &bytes) ? long(bytes / 1024) : -1;
+}
+
+// The allocator's own account of its memory (tcmalloc's statistics: bytes in use, free in each
+// cache, handed back), printed when ZIV_BENCH_HEAP_STATS is set: what stands between the heap in
+// use and the resident size.
+void printHeapStatistics()
+{
+    using Stats = void (*)(char*, int);
+    static const auto stats = reinterpret_cast<Stats>(dlsym(RTLD_DEFAULT, "MallocExtension_GetStats"));
+    if (!stats || !std::getenv("ZIV_BENCH_HEAP_STATS"))
+        return;
+    std::vector<char> text(1 << 20);
+    stats(text.data(), int(text.size()));
+    std::printf("%s\n", text.data());
 }
 
 double bytesPerItem(long kilobytes, int count)
@@ -227,6 +243,7 @@ int stepOpen(int count, const QString& folder, bool compress)
     if (opened.heapBefore >= 0)
         std::printf(" (of which heap in use %.0f)", bytesPerItem(heap, count));
     std::printf("\n");
+    printHeapStatistics();
     record(folder, QStringLiteral("open_%1_s").arg(kind), opened.seconds);
     record(folder, QStringLiteral("open_%1_peak_bytes_per_item").arg(kind), bytesPerItem(peak, count));
     record(folder, QStringLiteral("open_%1_live_bytes_per_item").arg(kind), bytesPerItem(live, count));

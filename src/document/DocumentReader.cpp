@@ -245,6 +245,11 @@ public:
     bool isEmpty() const { return _numbers.empty() && _texts.isEmpty(); }
     // Room for this many more numbers, so that a million ids do not rehash as they come.
     void reserveMore(std::size_t count) { _numbers.reserve(_numbers.size() + count); }
+    // Whether the decimal text of the number is the id text of a collected id.
+    bool containsNumber(std::uint64_t number) const
+    {
+        return _numbers.contains(number) || (!_texts.isEmpty() && _texts.contains(QString::number(number)));
+    }
     // Whether the text is the id text of a collected id.
     bool contains(const QString& text) const
     {
@@ -364,7 +369,7 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
             const Ref<Dictionary> items = part.toDictionary();
             if (!items)
                 return;
-            items->replaceEachValue([&](const QString&, Value& stored) {
+            items->replaceEachValueByKey([&](const Dictionary::ReadKey&, Value& stored) {
                 Ref<Dictionary> fields = stored.toDictionary();
                 if (!fields || !canMakeItemAhead(*fields))
                     return;
@@ -448,7 +453,7 @@ constexpr size_t kItemsCheckedPerPiece = 16384;
 
 // What the check of one run of entries found; runs are merged in order.
 struct CheckedItems {
-    std::vector<const QString*> outside;
+    std::vector<const Dictionary::ReadKey*> outside;
     int unlinked = 0;
     int unlinkedClones = 0;
 };
@@ -468,16 +473,18 @@ void removeItemsOutsideTree(
     if (checkColumns)
         columns->containsKey(QString());
     const QString clonesKey = QStringLiteral("clones");
-    std::vector<std::pair<const QString*, Value*>> entries;
+    // Keys that the reader kept as numbers are checked as numbers, never made into texts.
+    std::vector<std::pair<Dictionary::ReadKey, Value*>> entries;
     entries.reserve(size_t(items->count()));
-    items->replaceEachValue([&](const QString& key, Value& value) { entries.emplace_back(&key, &value); });
+    items->replaceEachValueByKey(
+        [&](const Dictionary::ReadKey& key, Value& value) { entries.emplace_back(key, &value); });
 
     auto check = [&](size_t from, size_t end, CheckedItems& found) {
         std::vector<QString> staleFields;
         for (size_t i = from; i < end; ++i) {
-            const QString& key = *entries[i].first;
+            const Dictionary::ReadKey& key = entries[i].first;
             const Value& value = *entries[i].second;
-            if (!ids.contains(key)) {
+            if (key.text ? !ids.contains(*key.text) : !ids.containsNumber(key.number)) {
                 found.outside.push_back(&key);
                 continue;
             }
@@ -546,8 +553,8 @@ void removeItemsOutsideTree(
     int unlinked = 0, unlinkedClones = 0;
     std::vector<QString> outsideKeys;
     for (const CheckedItems& piece : pieces) {
-        for (const QString* key : piece.outside)
-            outsideKeys.push_back(*key);
+        for (const Dictionary::ReadKey* key : piece.outside)
+            outsideKeys.push_back(key->text ? *key->text : QString::number(key->number));
         unlinked += piece.unlinked;
         unlinkedClones += piece.unlinkedClones;
     }

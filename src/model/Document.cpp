@@ -201,7 +201,8 @@ void Document::itemsFromItemsDictionary(
         };
         std::array<Taken, ahead> taken;
         std::size_t count = 0;
-        items->takeEach([&](const QString&, Value&& stored) {
+        // The keys are not read: the items are registered under their own ids.
+        items->takeEachValue([&](Value&& stored) {
             OutlineItem* made = madeItem(stored);
             if (made) {
                 if (const void* slot = _outline->registrationSlotOf(made->uniqueIdValue()))

@@ -273,6 +273,25 @@ TEST(PackageDamage, CleaningDropsWhatTheTreeNoLongerHolds)
     EXPECT_TRUE(again->dictionaryForKey("1")->containsKey("column_gone"));
 }
 
+namespace {
+
+// The item files' entries as a reader that keeps decimal keys as numbers holds them, or as text
+// keys: cleaning answers alike.
+Ref<Dictionary> readItems(const std::vector<std::pair<QString, Value>>& entries, bool keptAsNumbers)
+{
+    Ref<Dictionary> items = Dictionary::create();
+    items->reserve(qsizetype(entries.size()));
+    for (const auto& [key, value] : entries)
+        if (keptAsNumbers)
+            items->appendReadEntryKeepingNumber(key, Value(value));
+        else
+            items->setObject(value, key);
+    items->finishReadEntries();
+    return items;
+}
+
+} // namespace
+
 // The tree's ids are matched against the item files' keys as the texts the ids write: numbers as
 // their plain decimal text, text ids as themselves, so "07" or a number past 64 bits names nothing.
 TEST(PackageDamage, CleaningMatchesKeysByTheTextOfTheTreeIds)
@@ -285,13 +304,17 @@ TEST(PackageDamage, CleaningMatchesKeysByTheTextOfTheTreeIds)
     const Ref<Array> outline = Array::create(
         {Dictionary::create({{"ID", Value::unsignedInteger(1)}, {"descendants", children}})});
     const QStringList kept {"1", "5", "0", "abc", "12", "18446744073709551615"};
-    const QStringList dropped {"07", "+5", " 5", "00", "18446744073709551616", "99999999999999999999999", "x"};
-    Ref<Dictionary> items = Dictionary::create();
-    for (const QString& key : kept + dropped)
-        items->setObject(Dictionary::create(), key);
-    LogLines log;
-    removeUnexistingItemDictionary(outline, items, Dictionary::create());
-    EXPECT_EQ(items->allKeys(), kept);
+    const QStringList dropped {"07", "+5", " 5", "00", "18446744073709551616", "99999999999999999999999", "x", "6"};
+    std::vector<std::pair<QString, Value>> entries;
+    for (const QString& key : dropped + kept)
+        entries.emplace_back(key, Dictionary::create());
+    for (const bool keptAsNumbers : {false, true}) {
+        SCOPED_TRACE(keptAsNumbers);
+        const Ref<Dictionary> items = readItems(entries, keptAsNumbers);
+        LogLines log;
+        removeUnexistingItemDictionary(outline, items, Dictionary::create());
+        EXPECT_EQ(items->allKeys(), kept);
+    }
 }
 
 // Opening makes the items of a large package while it decodes and keeps the outline's nodes
@@ -352,48 +375,52 @@ TEST(PackageDamage, CleaningALargeItemFileGivesWhatCleaningEachEntryGives)
         return Dictionary::create({{FieldItem, item}, {"column_kept", Dictionary::create({{KeyValue, "a"}})},
             {"column_gone", Dictionary::create({{KeyValue, "b"}})}});
     };
-    const Ref<Dictionary> items = Dictionary::create();
-    QStringList kept;
-    int clonesKept = 0;
-    for (std::uint64_t id = 1; id <= count; ++id) {
-        const QString key = QString::number(id);
-        // Every seventh entry is an item made while reading (those have no clones).
-        if (id % 7 == 0)
-            items->setObject(Ref<Object>(document.itemFromStoredDictionary(fields(id * 1000000))), key);
-        else
-            items->setObject(fields(id), key);
-        if (id % 2 == 1) {
-            kept.append(key);
-            clonesKept += id % 100 == 1 && id % 7 != 0;
+    for (const bool keptAsNumbers : {false, true}) {
+        SCOPED_TRACE(keptAsNumbers);
+        std::vector<std::pair<QString, Value>> entries;
+        QStringList kept;
+        int clonesKept = 0;
+        for (std::uint64_t id = 1; id <= count; ++id) {
+            const QString key = QString::number(id);
+            // Every seventh entry is an item made while reading (those have no clones).
+            if (id % 7 == 0)
+                entries.emplace_back(key, Ref<Object>(document.itemFromStoredDictionary(fields(id * 1000000))));
+            else
+                entries.emplace_back(key, fields(id));
+            if (id % 2 == 1) {
+                kept.append(key);
+                clonesKept += id % 100 == 1 && id % 7 != 0;
+            }
         }
+        const Ref<Dictionary> items = readItems(entries, keptAsNumbers);
+        const Ref<Dictionary> attributes
+            = Dictionary::create({{kColumnsKey, Dictionary::create({{"column_kept", Dictionary::create()}})}});
+        LogLines log;
+        removeUnexistingItemDictionary(outline, items, attributes);
+        EXPECT_EQ(items->allKeys(), kept);
+        EXPECT_TRUE(log.contains(QStringLiteral("*** remove unexisting item dictionary: %1").arg(count / 2)));
+        EXPECT_TRUE(log.contains(QStringLiteral("*** remove unlinked fields: %1").arg(kept.size())));
+        EXPECT_TRUE(log.contains(QStringLiteral("*** remove unlinked clones: %1").arg(clonesKept)));
+        int checkedClones = 0;
+        for (const QString& key : kept) {
+            const Value value = items->objectForKey(key);
+            if (const Ref<OutlineItem> item = value.as<OutlineItem>()) {
+                ASSERT_TRUE(item->hasField("column_kept")) << key.toStdString();
+                ASSERT_FALSE(item->hasField("column_gone")) << key.toStdString();
+                continue;
+            }
+            const Ref<Dictionary> entry = value.toDictionary();
+            ASSERT_TRUE(entry && entry->containsKey("column_kept")) << key.toStdString();
+            ASSERT_FALSE(entry->containsKey("column_gone")) << key.toStdString();
+            const Ref<Array> clones = entry->dictionaryForKey(FieldItem)->arrayForKey("clones");
+            if (key.toULongLong() % 100 == 1) {
+                ASSERT_TRUE(clones && clones->count() == 1) << key.toStdString();
+                EXPECT_EQ(clones->objectAtIndex(0).toDictionary()->objectForKey("ID").toUInt64(), key.toULongLong() + 2);
+                ++checkedClones;
+            } else {
+                EXPECT_FALSE(clones) << key.toStdString();
+            }
+        }
+        EXPECT_EQ(checkedClones, clonesKept);
     }
-    const Ref<Dictionary> attributes
-        = Dictionary::create({{kColumnsKey, Dictionary::create({{"column_kept", Dictionary::create()}})}});
-    LogLines log;
-    removeUnexistingItemDictionary(outline, items, attributes);
-    EXPECT_EQ(items->allKeys(), kept);
-    EXPECT_TRUE(log.contains(QStringLiteral("*** remove unexisting item dictionary: %1").arg(count / 2)));
-    EXPECT_TRUE(log.contains(QStringLiteral("*** remove unlinked fields: %1").arg(kept.size())));
-    EXPECT_TRUE(log.contains(QStringLiteral("*** remove unlinked clones: %1").arg(clonesKept)));
-    int checkedClones = 0;
-    for (const QString& key : kept) {
-        const Value value = items->objectForKey(key);
-        if (const Ref<OutlineItem> item = value.as<OutlineItem>()) {
-            ASSERT_TRUE(item->hasField("column_kept")) << key.toStdString();
-            ASSERT_FALSE(item->hasField("column_gone")) << key.toStdString();
-            continue;
-        }
-        const Ref<Dictionary> entry = value.toDictionary();
-        ASSERT_TRUE(entry && entry->containsKey("column_kept")) << key.toStdString();
-        ASSERT_FALSE(entry->containsKey("column_gone")) << key.toStdString();
-        const Ref<Array> clones = entry->dictionaryForKey(FieldItem)->arrayForKey("clones");
-        if (key.toULongLong() % 100 == 1) {
-            ASSERT_TRUE(clones && clones->count() == 1) << key.toStdString();
-            EXPECT_EQ(clones->objectAtIndex(0).toDictionary()->objectForKey("ID").toUInt64(), key.toULongLong() + 2);
-            ++checkedClones;
-        } else {
-            EXPECT_FALSE(clones) << key.toStdString();
-        }
-    }
-    EXPECT_EQ(checkedClones, clonesKept);
 }

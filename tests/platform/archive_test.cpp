@@ -382,6 +382,174 @@ TEST(ArchiveEntryDecoding, DamagedBytesFailAsWithoutTheDecoder)
     }
 }
 
+// The entries of a dictionary in parts read with an entry decoder keep the keys that are decimal
+// texts of numbers as numbers; every way of asking for the keys answers what the usual reading
+// does, repeated keys included, and the ways that do not need texts see the same numbers.
+TEST(ArchiveEntryDecoding, KeysKeptAsNumbersAnswerAsTheirTexts)
+{
+    using Parts = std::vector<std::vector<QString>>;
+    struct Case {
+        const char* name;
+        Parts parts;
+        qsizetype keys;
+    };
+    const std::vector<Case> cases = {
+        {"distinct",
+            {{"12", "0", "007", "-5", "+5", "18446744073709551615", "18446744073709551616", "1e3", "text", "", "99"},
+                {"42", "٣", "99999999999999999999"},
+                // A part of one entry keeps its key as text.
+                {"7"}, {"1", "2", "3"}},
+            18},
+        // Repeated across parts, as number and text alike: the first place, the later value.
+        {"repeated",
+            {{"12", "0", "007", "text", "", "7"}, {"12", "text", "42", "0", "٣"}, {"42", "5"}, {"7"},
+                {"1", "2", "3", "7"}},
+            12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveWriter writer;
+        writer.beginDictionaryParts(qsizetype(c.parts.size()));
+        int serial = 0;
+        for (const std::vector<QString>& keys : c.parts) {
+            ArchiveWriter part = ArchiveWriter::partWriter();
+            part.beginDictionary(qsizetype(keys.size()));
+            for (const QString& key : keys) {
+                part.encodeKey(key, false);
+                // Alternately read by the decoder and as usual.
+                if (serial % 2)
+                    part.encodeValue(Value(Dictionary::create({{"_f", Dictionary::create({{"n", serial}})}})));
+                else
+                    part.encodeValue(serial);
+                ++serial;
+            }
+            part.end();
+            writer.encodePart(part);
+        }
+        writer.end();
+        const QByteArray bytes = writer.takeData();
+        QString error;
+        const Ref<Dictionary> usual = unarchiveObjectWithData(bytes, &error).toDictionary();
+        ASSERT_TRUE(usual) << error.toStdString();
+        auto read = [&] {
+            const Ref<Dictionary> read
+                = unarchiveObjectTransformingParts(bytes, false, {}, &error, triplesOfFieldEntries).toDictionary();
+            EXPECT_TRUE(read) << error.toStdString();
+            return read ? read : Dictionary::create();
+        };
+        const QStringList keys = usual->allKeys();
+        ASSERT_EQ(keys.size(), c.keys);
+        auto expectedValue = [&](const QString& key) {
+            const Value value = usual->objectForKey(key);
+            return value.isDictionary() ? triplesOfDictionary(value) : value;
+        };
+
+        // Without texts: numbers where the keys are decimal texts of numbers in parts of more
+        // than one entry, texts elsewhere (and everywhere once a repeat is resolved).
+        const Ref<Dictionary> numbered = read();
+        int at = 0;
+        numbered->replaceEachValueByKey([&](const Dictionary::ReadKey& key, Value& value) {
+            ASSERT_LT(at, keys.size());
+            const QString& text = keys[at++];
+            SCOPED_TRACE(text.toStdString());
+            bool isNumber = false;
+            const std::uint64_t number = text.toULongLong(&isNumber);
+            isNumber = isNumber && QString::number(number) == text && text != u"7" && c.keys == 18;
+            EXPECT_EQ(key.text == nullptr, isNumber);
+            EXPECT_EQ(key.text ? *key.text : QString::number(key.number), text);
+            EXPECT_EQ(value, expectedValue(text));
+        });
+        EXPECT_EQ(at, keys.size());
+        std::vector<Value> taken;
+        numbered->takeEachValue([&](Value&& value) { taken.push_back(std::move(value)); });
+        ASSERT_EQ(taken.size(), size_t(keys.size()));
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(taken[size_t(i)], expectedValue(keys[i]));
+        EXPECT_TRUE(numbered->isEmpty());
+
+        // With texts, by each way in.
+        const std::vector<std::pair<const char*, std::function<void(const Ref<Dictionary>&)>>> ways = {
+            {"walked", [&](const Ref<Dictionary>& d) { EXPECT_EQ(d->allKeys(), keys); }},
+            {"looked up",
+                [&](const Ref<Dictionary>& d) {
+                    for (const QString& key : keys)
+                        EXPECT_EQ(d->objectForKey(key), expectedValue(key)) << key.toStdString();
+                    EXPECT_FALSE(d->containsKey("012"));
+                    EXPECT_EQ(d->allKeys(), keys);
+                }},
+            {"copied", [&](const Ref<Dictionary>& d) { EXPECT_EQ(d->mutableCopy()->allKeys(), keys); }},
+            {"copied deep",
+                [&](const Ref<Dictionary>& d) { EXPECT_EQ(Value(d).deepCopy().toDictionary()->allKeys(), keys); }},
+            {"archived",
+                [&](const Ref<Dictionary>& d) {
+                    EXPECT_EQ(unarchiveObjectWithData(archivedDataWithRootObject(Value(d))).toDictionary()->allKeys(),
+                        keys);
+                }},
+            {"merged into",
+                [&](const Ref<Dictionary>& d) {
+                    d->addEntriesFromDictionary(*Dictionary::create({{"42", "new"}, {"extra", 1}}));
+                    QStringList more = keys;
+                    more << "extra";
+                    EXPECT_EQ(d->allKeys(), more);
+                    EXPECT_EQ(d->objectForKey("42").toString(), "new");
+                }},
+            {"merged from",
+                [&](const Ref<Dictionary>& d) {
+                    const Ref<Dictionary> other = Dictionary::create({{"extra", 1}});
+                    other->addEntriesFromDictionary(*d);
+                    EXPECT_EQ(other->count(), keys.size() + 1);
+                    EXPECT_EQ(other->objectForKey("12"), expectedValue("12"));
+                }},
+            {"removed from",
+                [&](const Ref<Dictionary>& d) {
+                    d->removeObjectForKey("42");
+                    QStringList fewer = keys;
+                    fewer.removeAll("42");
+                    EXPECT_EQ(d->allKeys(), fewer);
+                }},
+            {"taken",
+                [&](const Ref<Dictionary>& d) {
+                    QStringList taken;
+                    d->takeEach([&](const QString& key, Value&&) { taken << key; });
+                    EXPECT_EQ(taken, keys);
+                }},
+        };
+        for (const auto& [name, way] : ways) {
+            SCOPED_TRACE(name);
+            way(read());
+        }
+    }
+}
+
+// Enough keys that the reader checks them for repeats side by side: a repeated number is found
+// there too, and the keys read as the usual reading reads them.
+TEST(ArchiveEntryDecoding, ManyKeysKeptAsNumbersAreCheckedForRepeats)
+{
+    for (const bool repeat : {false, true}) {
+        ArchiveWriter writer;
+        writer.beginDictionaryParts(3);
+        for (int p = 0; p < 3; ++p) {
+            ArchiveWriter part = ArchiveWriter::partWriter();
+            part.beginDictionary(30000);
+            for (int i = 0; i < 30000; ++i) {
+                const std::uint64_t number = repeat && p == 2 && i == 29999 ? 1000003 : std::uint64_t(p) * 30000 + i + 1000000;
+                part.encodeKey(QString::number(number * 7919), false);
+                part.encodeValue(i);
+            }
+            part.end();
+            writer.encodePart(part);
+        }
+        writer.end();
+        const QByteArray bytes = writer.takeData();
+        const Ref<Dictionary> usual = unarchiveObjectWithData(bytes).toDictionary();
+        const Ref<Dictionary> read = unarchiveObjectTransformingParts(bytes, false, {}, nullptr, triplesOfFieldEntries).toDictionary();
+        ASSERT_TRUE(usual && read);
+        EXPECT_EQ(read->count(), repeat ? 89999 : 90000);
+        EXPECT_EQ(read->allKeys(), usual->allKeys());
+        EXPECT_EQ(read->allValues(), usual->allValues());
+    }
+}
+
 // Values handed to a container written entry by entry may die before the archive is done; a
 // new value at a freed one's address is still written as itself.
 TEST(ArchiveRoundTrip, EntriesThatDieAsTheyAreWrittenStayDistinct)

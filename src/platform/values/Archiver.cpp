@@ -1206,7 +1206,11 @@ Value ArchiveReader::decodeObjectBody(std::uint8_t tag)
                 fail(QStringLiteral("a dictionary entry holds no value"));
                 break;
             }
-            dictionary->appendReadEntry(key, std::move(value));
+            // A part's own entries are what a package keys by item id: ids stay numbers.
+            if (byEntry)
+                dictionary->appendReadEntryKeepingNumber(key, std::move(value));
+            else
+                dictionary->appendReadEntry(key, std::move(value));
         }
         dictionary->finishReadEntries();
         dictionary->retain();

@@ -93,7 +93,67 @@ inline bool sameKey(const QString& a, const QString& b)
     return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
 }
 
+// The number a key's text is the decimal text of, without sign or leading zero (as a number
+// writes itself); false for any other text.
+bool decimalNumberOfText(const QString& text, std::uint64_t& number)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 20 || (n > 1 && text.front() == u'0'))
+        return false;
+    const char16_t* digits = reinterpret_cast<const char16_t*>(text.constData());
+    // Nineteen digits never overflow; only a twentieth needs checking.
+    std::uint64_t value = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(n, 19); ++i) {
+        const unsigned digit = unsigned(digits[i]) - u'0';
+        if (digit > 9)
+            return false;
+        value = value * 10 + digit;
+    }
+    if (n == 20) {
+        const unsigned digit = unsigned(digits[19]) - u'0';
+        if (digit > 9 || value > (UINT64_MAX - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    number = value;
+    return true;
+}
+
+// The decimal text of a number written into `buffer` (room for 20 characters), as a view of it.
+QStringView decimalTextOf(std::uint64_t number, QChar* buffer)
+{
+    QChar* end = buffer + 20;
+    QChar* at = end;
+    do {
+        *--at = QChar(char16_t(u'0' + number % 10));
+        number /= 10;
+    } while (number);
+    return QStringView(at, end);
+}
+
 } // namespace
+
+struct Dictionary::NumberKeys {
+    std::vector<std::uint64_t> numbers;
+};
+
+std::uint64_t Dictionary::numberOfKey(std::uintptr_t key) const
+{
+    return _storage.heap.numbers->numbers[key >> 2];
+}
+
+void Dictionary::makeNumberKeysTexts() const
+{
+    if (!_numberKeys)
+        return;
+    HeapCells& heap = _storage.heap;
+    for (std::uint32_t i = 0; i < heap.size; ++i)
+        if (isNumberKey(heap.block[i].key))
+            heap.block[i].key = makeKey(QString::number(heap.numbers->numbers[heap.block[i].key >> 2]));
+    delete heap.numbers;
+    heap.index = nullptr;
+    _numberKeys = false;
+}
 
 void registerDictionaryKeys(std::initializer_list<QString> keys)
 {
@@ -224,6 +284,11 @@ void Dictionary::moveToBlock(std::uint32_t capacity)
 
 void Dictionary::clearSlots()
 {
+    if (_numberKeys) {
+        delete _storage.heap.numbers;
+        _storage.heap.index = nullptr;
+        _numberKeys = false;
+    }
     Slot* all = cells();
     for (std::uint32_t i = 0, n = used(); i < n; ++i) {
         releaseKey(all[i].key);
@@ -308,6 +373,8 @@ void Dictionary::append(std::uintptr_t key, Value&& value)
 
 Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary& other)
 {
+    if (other._numberKeys)
+        other.makeNumberKeysTexts();
     Ref<Dictionary> d = makeRef<Dictionary>();
     d->reserve(other._count);
     const Slot* all = other.cells();
@@ -320,6 +387,8 @@ Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary& other)
 
 qsizetype Dictionary::findIndex(const QString& key) const
 {
+    if (_numberKeys)
+        makeNumberKeysTexts();
     const std::uint32_t n = used();
     if (n < IndexThreshold) {
         const Slot* all = cells();
@@ -376,15 +445,62 @@ void Dictionary::appendReadEntry(const QString& key, Value&& value)
     append(makeKey(key), std::move(value));
 }
 
+void Dictionary::appendReadEntryKeepingNumber(const QString& key, Value&& value)
+{
+    std::uint64_t number = 0;
+    // Only a block has room for the table of numbers; an index would need the texts.
+    if (_mode != InBlock || !_storage.heap.block || (!_numberKeys && _storage.heap.index)
+        || !decimalNumberOfText(key, number)) {
+        appendReadEntry(key, std::move(value));
+        return;
+    }
+    if (!_numberKeys) {
+        _storage.heap.numbers = new NumberKeys;
+        // As many as the block holds: a reader's dictionary is reserved for its entries.
+        _storage.heap.numbers->numbers.reserve(_storage.heap.capacity);
+        _numberKeys = true;
+    }
+    std::vector<std::uint64_t>& numbers = _storage.heap.numbers->numbers;
+    numbers.push_back(number);
+    append((std::uintptr_t(numbers.size() - 1) << 2) | NumberKeyBit, std::move(value));
+}
+
 void Dictionary::appendReadEntriesOf(Dictionary& other)
 {
     Slot* theirs = other.cells();
     const std::uint32_t n = other.used();
     if (used() + qsizetype(n) > 1)
         reserve(qsizetype(used()) + n);
+    // Their numbers join ours, and their number keys are renumbered to their places among ours.
+    std::uintptr_t numbersBefore = 0;
+    if (other._numberKeys) {
+        if (_mode != InBlock || (!_numberKeys && _storage.heap.index)) {
+            other.makeNumberKeysTexts();
+        } else {
+            if (!_numberKeys) {
+                _storage.heap.numbers = new NumberKeys;
+                _numberKeys = true;
+            }
+            std::vector<std::uint64_t>& ours = _storage.heap.numbers->numbers;
+            const std::vector<std::uint64_t>& given = other._storage.heap.numbers->numbers;
+            numbersBefore = ours.size();
+            // The parts joined are reserved for at once, as their slots are: a million numbers
+            // copied as the table doubled would stand beside their copies.
+            if (ours.capacity() < ours.size() + given.size())
+                ours.reserve(std::max<size_t>(ours.size() + given.size(), _storage.heap.capacity));
+            ours.insert(ours.end(), given.begin(), given.end());
+        }
+    }
+    theirs = other.cells();
     for (std::uint32_t i = 0; i < n; ++i) {
-        append(theirs[i].key, std::move(theirs[i].value));
+        const std::uintptr_t key = isNumberKey(theirs[i].key) ? theirs[i].key + (numbersBefore << 2) : theirs[i].key;
+        append(key, std::move(theirs[i].value));
         theirs[i].~Slot();
+    }
+    if (other._numberKeys) {
+        delete other._storage.heap.numbers;
+        other._storage.heap.index = nullptr;
+        other._numberKeys = false;
     }
     // The keys went with the entries: the other dictionary forgets them without releasing them.
     other.dropIndex();
@@ -409,6 +525,7 @@ void Dictionary::adoptEntries(std::vector<Entry>&& entries)
 
 void Dictionary::removeHoles()
 {
+    // Number keys keep their places in the table of numbers; only the slots move.
     Slot* all = cells();
     const std::uint32_t n = used();
     std::uint32_t kept = 0;
@@ -430,7 +547,7 @@ void Dictionary::removeHoles()
 
 void Dictionary::dropIndex()
 {
-    if (_mode == InBlock) {
+    if (_mode == InBlock && !_numberKeys) {
         delete _storage.heap.index;
         _storage.heap.index = nullptr;
     }
@@ -447,13 +564,14 @@ constexpr size_t kKeysHashedPerPiece = 1u << 16;
 // Whether two of the n keys (keyAt(i) the text of the i-th) are the same text. The keys are
 // hashed side by side, then each partition of the hashes is searched for repeats by one worker:
 // equal keys hash alike, so they always meet in the same partition.
-template<class KeyAt> bool hasRepeatedKeySideBySide(std::uint32_t n, const KeyAt& keyAt)
+template<class HashOf, class SameKeys>
+bool hasRepeatedKeySideBySide(std::uint32_t n, const HashOf& hashOf, const SameKeys& sameKeys)
 {
     std::vector<size_t> hashes(n);
     runPiecesInParallel((size_t(n) + kKeysHashedPerPiece - 1) / kKeysHashedPerPiece, [&](size_t at) {
         const size_t end = std::min(size_t(n), (at + 1) * kKeysHashedPerPiece);
         for (size_t i = at * kKeysHashedPerPiece; i < end; ++i)
-            hashes[i] = qHash(QStringView(keyAt(i)));
+            hashes[i] = hashOf(std::uint32_t(i));
     });
     std::atomic<bool> repeated {false};
     runPiecesInParallel(kKeyCheckPartitions, [&](size_t partition) {
@@ -475,7 +593,7 @@ template<class KeyAt> bool hasRepeatedKeySideBySide(std::uint32_t n, const KeyAt
                     break;
                 }
                 const std::uint32_t other = taken[s] - 1;
-                if (hashes[other] == hash && sameKey(keyAt(other), keyAt(i))) {
+                if (hashes[other] == hash && sameKeys(other, i)) {
                     repeated = true;
                     return;
                 }
@@ -495,14 +613,38 @@ void Dictionary::finishReadEntries()
     if (n < 2)
         return;
     const Slot* all = cells();
+    // A key's text, written into `buffer` where the key is kept as a number.
+    auto keyView = [this, all](std::uint32_t i, QChar* buffer) -> QStringView {
+        return isNumberKey(all[i].key) ? decimalTextOf(numberOfKey(all[i].key), buffer)
+                                       : QStringView(all[i].keyText());
+    };
+    auto sameKeys = [&](std::uint32_t i, std::uint32_t j) {
+        if (isNumberKey(all[i].key) && isNumberKey(all[j].key))
+            return numberOfKey(all[i].key) == numberOfKey(all[j].key);
+        QChar first[20], second[20];
+        return keyView(i, first) == keyView(j, second);
+    };
+    // Where every key is a number (a package's item file), numbers are hashed and compared as
+    // themselves; else each key as its text, so that a number meets the text that writes it.
+    std::uint32_t numberKeys = 0;
+    if (_numberKeys)
+        for (std::uint32_t i = 0; i < n; ++i)
+            numberKeys += isNumberKey(all[i].key);
+    const bool allNumbers = numberKeys == n;
+    auto hashOf = [&](std::uint32_t i) -> size_t {
+        if (allNumbers)
+            return size_t(qHash(numberOfKey(all[i].key)));
+        QChar buffer[20];
+        return qHash(keyView(i, buffer));
+    };
     // Archives written by us never repeat a key; a damaged or hostile one may.
     bool repeated = false;
     if (n < IndexThreshold) {
         for (std::uint32_t i = 1; i < n && !repeated; ++i)
             for (std::uint32_t j = 0; j < i && !repeated; ++j)
-                repeated = sameKey(all[i].keyText(), all[j].keyText());
+                repeated = sameKeys(i, j);
     } else if (n >= kKeysCheckedSideBySide) {
-        repeated = hasRepeatedKeySideBySide(n, [all](std::uint32_t i) -> const QString& { return all[i].keyText(); });
+        repeated = hasRepeatedKeySideBySide(n, hashOf, sameKeys);
     } else {
         // Open addressing over entry positions: no allocation per key for a million keys.
         size_t capacity = 16;
@@ -510,13 +652,12 @@ void Dictionary::finishReadEntries()
             capacity *= 2;
         std::vector<std::uint32_t> taken(capacity, 0); // position + 1; 0 is empty
         for (std::uint32_t i = 0; i < n && !repeated; ++i) {
-            const QString& key = all[i].keyText();
-            for (size_t s = qHash(QStringView(key)) & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
+            for (size_t s = hashOf(i) & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
                 if (!taken[s]) {
                     taken[s] = i + 1;
                     break;
                 }
-                if (sameKey(all[taken[s] - 1].keyText(), key)) {
+                if (sameKeys(taken[s] - 1, i)) {
                     repeated = true;
                     break;
                 }
@@ -525,6 +666,7 @@ void Dictionary::finishReadEntries()
     }
     if (!repeated)
         return;
+    makeNumberKeysTexts();
     std::vector<Entry> entries;
     entries.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i)
@@ -571,6 +713,10 @@ void Dictionary::addEntriesFromDictionary(const Dictionary& other)
 {
     if (&other == this)
         return;
+    if (_numberKeys)
+        makeNumberKeysTexts();
+    if (other._numberKeys)
+        other.makeNumberKeysTexts();
     if (!used())
         reserve(other._count);
     if (!index() && used() >= IndexThreshold && other._count >= 1 && size_t(other._count) * 8 < used()) {
@@ -656,6 +802,8 @@ Ref<Array> Dictionary::arrayForKey(const QString& key) const
 
 Ref<Object> Dictionary::deepCopy(CopyMemo& memo) const
 {
+    if (_numberKeys)
+        makeNumberKeysTexts();
     Ref<Dictionary> copy = makeRef<Dictionary>();
     memo.remember(this, copy.get());
     copy->reserve(_count);

@@ -75,6 +75,10 @@ public:
     void adoptEntries(std::vector<Entry>&& entries);
     // The same for a reader that makes one entry at a time: append every entry, then finish once.
     void appendReadEntry(const QString& key, Value&& value);
+    // As appendReadEntry, but a key that is the decimal text of a number (no sign, no leading
+    // zero) is kept as the number until a caller asks for its text: the million ids that key a
+    // package's items cost more as texts than the items themselves, and opening never reads them.
+    void appendReadEntryKeepingNumber(const QString& key, Value&& value);
     // Moves every entry of `other` (a dictionary just read, in the same state) behind these,
     // keys and all, and leaves it empty: the parts of a dictionary read side by side become one.
     // finishReadEntries() afterwards, as for single entries.
@@ -120,6 +124,8 @@ public:
     template<class F> void giveUpEntries(F&& take)
     {
         static const QString none;
+        if (_numberKeys)
+            makeNumberKeysTexts();
         for (std::uint32_t i = 0; i < used(); ++i) {
             Slot& slot = cells()[i];
             if (slot.value.isNil())
@@ -131,10 +137,44 @@ public:
         removeAllObjects();
     }
 
+    // As takeEach without the keys, which are never made into texts.
+    template<class F> void takeEachValue(F&& take)
+    {
+        Slot* all = cells();
+        for (std::uint32_t i = 0, n = used(); i < n; ++i) {
+            if (all[i].value.isNil())
+                continue;
+            take(std::move(all[i].value));
+            all[i].value = Value();
+        }
+        removeAllObjects();
+    }
+
+    // A key as replaceEachValueByKey shows it: the text, or the number kept in its place (text null).
+    struct ReadKey {
+        const QString* text;
+        std::uint64_t number;
+    };
+    // As replaceEachValue, without making texts of the keys kept as numbers.
+    template<class F> void replaceEachValueByKey(F&& f)
+    {
+        Slot* all = cells();
+        for (std::uint32_t i = 0, n = used(); i < n; ++i) {
+            if (all[i].value.isNil())
+                continue;
+            if (isNumberKey(all[i].key))
+                f(ReadKey {nullptr, numberOfKey(all[i].key)}, all[i].value);
+            else
+                f(ReadKey {&all[i].keyText(), 0}, all[i].value);
+        }
+    }
+
     // Hands each live entry in order to f(key, value) to change or replace the value in place;
     // the value must not become nil (that would drop the entry without removing its key).
     template<class F> void replaceEachValue(F&& f)
     {
+        if (_numberKeys)
+            makeNumberKeysTexts();
         Slot* all = cells();
         for (std::uint32_t i = 0, n = used(); i < n; ++i)
             if (!all[i].value.isNil())
@@ -144,6 +184,8 @@ public:
     // Visits live entries in insertion order.
     template<class F> void forEach(F&& f) const
     {
+        if (_numberKeys)
+            makeNumberKeysTexts();
         const Slot* all = cells();
         for (std::uint32_t i = 0, n = used(); i < n; ++i)
             if (!all[i].value.isNil())
@@ -179,7 +221,15 @@ public:
 
 private:
     // The key is a pointer to its text; the low bit set marks a copy the slot owns, clear a
-    // registered key.
+    // registered key. A key kept as a number (appendReadEntryKeepingNumber) has the second bit
+    // set instead, and in the bits above it the number's place in the dictionary's table of
+    // numbers; only the dictionary itself ever sees such a key.
+    static constexpr std::uintptr_t NumberKeyBit = 2;
+    static bool isNumberKey(std::uintptr_t key) { return key & NumberKeyBit; }
+    std::uint64_t numberOfKey(std::uintptr_t key) const;
+    // Gives every key kept as a number its text, once a caller needs keys as texts.
+    void makeNumberKeysTexts() const;
+    struct NumberKeys;
     struct Slot {
         std::uintptr_t key;
         Value value;
@@ -220,7 +270,12 @@ public:
         std::uint32_t _size;
         std::uint32_t _index;
     };
-    const_iterator begin() const { return const_iterator(cells(), used(), 0); }
+    const_iterator begin() const
+    {
+        if (_numberKeys)
+            makeNumberKeysTexts();
+        return const_iterator(cells(), used(), 0);
+    }
     const_iterator end() const { return const_iterator(cells(), used(), used()); }
 
     QString className() const override { return QStringLiteral("Dictionary"); }
@@ -248,7 +303,12 @@ private:
         Slot* block;
         std::uint32_t size; // slots in use, holes included
         std::uint32_t capacity;
-        QHash<QString, qsizetype>* index;
+        // A dictionary with keys kept as numbers has their table here, and no index until
+        // they are texts.
+        union {
+            QHash<QString, qsizetype>* index;
+            NumberKeys* numbers;
+        };
     };
     union Storage {
         Storage()
@@ -266,10 +326,14 @@ private:
         return _mode == InBlock ? _storage.heap.size : std::uint32_t(_mode - InPlaceEmpty);
     }
     void setUsed(std::uint32_t n);
-    QHash<QString, qsizetype>* index() const { return _mode == InBlock ? _storage.heap.index : nullptr; }
+    QHash<QString, qsizetype>* index() const
+    {
+        return _mode == InBlock && !_numberKeys ? _storage.heap.index : nullptr;
+    }
     void moveToBlock(std::uint32_t capacity);
 
     std::uint8_t _mode = InBlock; // in the base's spare bytes
+    mutable bool _numberKeys = false; // some keys are kept as numbers (in a block only)
     mutable Storage _storage;
     std::uint32_t _count = 0; // live entries
     std::uint32_t _changeCount = 0;
