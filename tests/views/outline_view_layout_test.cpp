@@ -120,6 +120,18 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
                 f["7"]->setObject(text(QStringLiteral("seven\nnow has\nthree lines")), KeyValue, FieldText);
                 return std::vector<OutlineItem*> {f["7"]};
             }},
+        {"a run of siblings", false,
+            [](ViewFixture& f) {
+                // Only the last of the run gets a checkbox, which moves its content: each sibling's
+                // family must be laid out, not the first alone.
+                std::vector<OutlineItem*> changed;
+                for (const char* name : {"3", "4", "5", "6", "7", "8"}) {
+                    f[name]->setObject(text(QStringLiteral("changed\ntwice")), KeyValue, FieldText);
+                    changed.push_back(f[name]);
+                }
+                f["8"]->setHasCheckbox(true);
+                return changed;
+            }},
         {"column resize", false,
             [](ViewFixture& f) {
                 f.document->columns()
