@@ -545,7 +545,8 @@ TEST(ChangedItemStatistics, AWholeRecountWithUserColumnsCountsAsItemByItem)
     ModelHooks::fieldTypeForItem() = [&](OutlineItem* item, const QString& field) {
         if (field == when)
             return QStringLiteral("date");
-        const Ref<AttributedString> name = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+        const Ref<AttributedString> name
+            = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
         if (field == flag && name && name->string().endsWith(QLatin1Char('7')))
             return QStringLiteral("bool");
         return QStringLiteral("text");
@@ -569,8 +570,8 @@ TEST(ChangedItemStatistics, AWholeRecountWithUserColumnsCountsAsItemByItem)
             ControllerItem* item = (*f)[name];
             item->setObjectDirectly(text(samples[random() % 5]), KeyValue, FieldComment);
             item->setObjectDirectly(text(samples[random() % 5]), KeyValue, words);
-            item->setObjectDirectly(Value::date(QDateTime(QDate(2024, 1, 1 + int(random() % 28)), QTime(9, 0))),
-                KeyValue, when);
+            item->setObjectDirectly(
+                Value::date(QDateTime(QDate(2024, 1, 1 + int(random() % 28)), QTime(9, 0))), KeyValue, when);
             item->setObjectDirectly(text(samples[random() % 5]), KeyValue, flag);
             if (f == &recounted)
                 names.push_back(name);
@@ -603,7 +604,8 @@ TEST(ChangedItemStatistics, AWholeRecountWithUserColumnsCountsAsItemByItem)
     for (const auto& [name, expected] : oneByOne.byName)
         for (const QString& field : fields)
             for (const QString& key : keys)
-                ASSERT_EQ(recounted[name]->statisticsObjectForKey(key, field), expected->statisticsObjectForKey(key, field))
+                ASSERT_EQ(recounted[name]->statisticsObjectForKey(key, field),
+                    expected->statisticsObjectForKey(key, field))
                     << name << " " << qPrintable(key) << " " << qPrintable(field);
 }
 

@@ -131,9 +131,10 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
                     changed.push_back(f[name]);
                 }
                 Ref<Dictionary> dictionary = f["8"]->itemRawDictionary()->mutableCopy();
-                Ref<Dictionary> margin = Dictionary::create(
-                    {{QStringLiteral("margin-left"), Value(rule(4.0, -1))}});
-                dictionary->setObject(Value(compiledStylesheet(margin)), QStringLiteral("style sheet array cache"));
+                Ref<Dictionary> margin
+                    = Dictionary::create({{QStringLiteral("margin-left"), Value(rule(4.0, -1))}});
+                dictionary->setObject(
+                    Value(compiledStylesheet(margin)), QStringLiteral("style sheet array cache"));
                 f["8"]->configureWithDictionary(dictionary);
                 f["8"]->outlineCell()->updateStylesheetArrayCacheWithColumns();
                 return changed;

@@ -315,17 +315,23 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
         OutlineViewItemCell* cell = cellOf(item);
         // A run of changed siblings, each below the one before and each with a cell, is walked
         // at once: the walk of each sibling's family is the one it would get alone, without the
-        // set-up of a walk per item (most of the pass after a command on 100,000 children).
+        // set-up of a walk per item (most of the pass after a command on 100,000 children). Runs
+        // are short enough that the items whose cells were looked up are still at hand.
+        constexpr size_t longestRun = 64;
         size_t end = i + 1;
-        if (cell)
-            while (end < topmost.size() && topmost[end] == topmost[end - 1]->lower() && cellOf(topmost[end]))
+        if (cell) {
+            while (end < topmost.size() && end - i < longestRun && topmost[end] == topmost[end - 1]->lower()
+                && cellOf(topmost[end]))
                 ++end;
-        if (cell)
             cell->recursiveUpdateMinOffsetsToCalculateLayout(topmost[end - 1]);
-        for (; i < end; ++i)
-            if (OutlineItem* up = topmost[i]->parentStored() ? topmost[i]->parentStored() : topmost[i]->attributeParentStored())
-                if (collected.empty() || collected.back() != up)
-                    collected.push_back(up);
+        }
+        for (; i < end; ++i) {
+            OutlineItem* const member = topmost[i];
+            OutlineItem* const up
+                = member->parentStored() ? member->parentStored() : member->attributeParentStored();
+            if (up && (collected.empty() || collected.back() != up))
+                collected.push_back(up);
+        }
     }
     if (!collected.empty()) {
         // Each parent and ancestor of a changed item is updated once, the deepest first, so that
