@@ -1472,7 +1472,9 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     }
     // The families of the roots compile again with the restored rules, parents before children.
     {
-        PointerSet seen(restored.size() + family.size());
+        // Room for the larger list alone: the restored items are mostly in the families, and
+        // a table sized for both cost its clearing (megabytes) at every undo and redo.
+        PointerSet seen(std::max(restored.size(), family.size()));
         for (ControllerItem* item : restored)
             seen.insert(item);
         for (OutlineItem* member : family)

@@ -1,27 +1,33 @@
 #include "controller/FamilyStatistics.h"
 
+#include "controller/PointerSet.h"
 #include "model/ControllerItem.h"
-
-#include <unordered_set>
 
 namespace ziv {
 
 void recountFamiliesInOnePass(const std::vector<ControllerItem*>& roots)
 {
+    // One family is walked as it is: nothing to find apart (a top item's family is the whole
+    // outline).
+    if (roots.size() < 2) {
+        for (ControllerItem* root : roots)
+            root->recursiveUpdateStatisticsFromItem(root);
+        return;
+    }
     // Apart, the families' sums meet only in the parents outside them, where addition does not
     // mind the order; one family inside another would have its sums added twice.
     std::vector<OutlineItem*> met;
-    std::unordered_set<OutlineItem*> seen;
+    PointerSet seen;
     bool apart = true;
     for (ControllerItem* root : roots) {
         const size_t before = met.size();
         root->recursiveCollectFamilyIDsInArrayWithoutAttributes(met, root);
         for (size_t i = before; i < met.size() && apart; ++i)
-            apart = seen.insert(met[i]).second;
+            apart = seen.insert(met[i]);
         if (!apart)
             break;
     }
-    if (!apart || roots.size() < 2) {
+    if (!apart) {
         for (ControllerItem* root : roots)
             root->recursiveUpdateStatisticsFromItem(root);
         return;

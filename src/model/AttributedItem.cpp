@@ -882,26 +882,43 @@ QStringList AttributedItem::StatisticsPass::fieldsOf(AttributedItem* item) const
 
 void AttributedItem::StatisticsPass::update(AttributedItem* item)
 {
-    // An item's own counts read and write only that item: without user columns (whose types the
-    // document answers) they are taken side by side when the pass finishes.
-    if (!_userColumns.isEmpty())
-        item->updateStatisticsOfFields(fieldsOf(item), _ignoringSpaces);
+    // An item's own counts read and write only that item: they are taken side by side when the
+    // pass finishes. The types of user columns are asked here, one item at a time (the answer
+    // comes from the stylesheets); most items share one list of fields.
+    if (!_userColumns.isEmpty()) {
+        QStringList fields = fieldsOf(item);
+        constexpr size_t recentLists = 8;
+        size_t place = _fieldLists.size();
+        for (size_t i = _fieldLists.size(); i > 0 && _fieldLists.size() - i < recentLists; --i)
+            if (_fieldLists[i - 1] == fields) {
+                place = i - 1;
+                break;
+            }
+        if (place == _fieldLists.size())
+            _fieldLists.push_back(std::move(fields));
+        _fieldListOfMet.push_back(std::uint32_t(place));
+    }
     _met.push_back(item);
 }
 
 void AttributedItem::StatisticsPass::finish()
 {
+    // The fields counted for the met item at a place: the fixed ones, or those asked when it was met.
+    const QStringList& fixedFields = fixedTextualFieldNames();
+    auto fieldsAt = [&](size_t i) -> const QStringList& {
+        return _userColumns.isEmpty() ? fixedFields : _fieldLists[_fieldListOfMet[i]];
+    };
     // The family sums of a large pass that met one family: the first item met, then each item
     // after its parent, its parent's earlier children and their families (as a walk of the first
     // item's family meets them; checked below along the path down from the first item). Each
     // child of the first item then heads a run of the met items that no other run adds to: runs
     // of whole families are summed side by side, each from its end as one by one; what the
     // children add to the first item, and it to its parent, is added last, in the order one by
-    // one adds it. The fields are the fixed ones, already numbered. Answers false, having added
-    // nothing, for any other pass.
-    auto addFamilySumsSideBySide = [this]() -> bool {
+    // one adds it. Every field is already numbered. Answers false, having added nothing, for any
+    // other pass.
+    auto addFamilySumsSideBySide = [&]() -> bool {
         constexpr size_t piece = 4096;
-        if (!_userColumns.isEmpty() || _met.size() < 4 * piece)
+        if (_met.size() < 4 * piece)
             return false;
         AttributedItem* const first = _met.front();
         std::vector<const OutlineItem*> path {first};
@@ -923,39 +940,47 @@ void AttributedItem::StatisticsPass::finish()
             if (i - runStarts.back() >= piece)
                 runStarts.push_back(i);
         runStarts.push_back(_met.size());
-        const QStringList& fields = fixedTextualFieldNames();
         runPiecesInParallel(runStarts.size() - 1, [&](size_t run) {
             for (size_t i = runStarts[run + 1]; i-- > runStarts[run];) {
                 OutlineItem* parent = _met[i]->parentStored();
                 if (parent == first)
                     continue;
                 if (AttributedItem* attributed = asAttributed(parent))
-                    _met[i]->addStatisticsOfFieldsToItem(attributed, fields);
+                    _met[i]->addStatisticsOfFieldsToItem(attributed, fieldsAt(i));
             }
         });
         for (auto it = children.rbegin(); it != children.rend(); ++it)
-            _met[*it]->addStatisticsOfFieldsToItem(first, fields);
+            _met[*it]->addStatisticsOfFieldsToItem(first, fieldsAt(*it));
         if (AttributedItem* parent = asAttributed(first->parentStored()))
-            first->addStatisticsOfFieldsToItem(parent, fields);
+            first->addStatisticsOfFieldsToItem(parent, fieldsAt(0));
         return true;
     };
-    if (_userColumns.isEmpty() && !_met.empty()) {
-        const QStringList& fields = fixedTextualFieldNames();
-        for (const QString& field : fields)
-            statisticsFieldNumber(field, true);
-        statisticsFieldNumber(FieldItem, true);
+    if (!_met.empty()) {
+        // Every field numbered before the counts side by side, which then only read the shared
+        // table of numbers.
+        if (_userColumns.isEmpty()) {
+            for (const QString& field : fixedFields)
+                statisticsFieldNumber(field, true);
+            statisticsFieldNumber(FieldItem, true);
+        } else {
+            // In the order counting one item after another would number them.
+            statisticsFieldNumber(FieldItem, true);
+            for (const QStringList& fields : _fieldLists)
+                for (const QString& field : fields)
+                    statisticsFieldNumber(field, true);
+        }
         constexpr size_t piece = 4096;
         const bool ignoringSpaces = _ignoringSpaces;
         runPiecesInParallel((_met.size() + piece - 1) / piece, [&](size_t at) {
             const size_t end = std::min(_met.size(), (at + 1) * piece);
             for (size_t i = at * piece; i < end; ++i)
-                _met[i]->updateStatisticsOfFields(fields, ignoringSpaces);
+                _met[i]->updateStatisticsOfFields(fieldsAt(i), ignoringSpaces);
         });
     }
     if (!addFamilySumsSideBySide())
-        for (auto it = _met.rbegin(); it != _met.rend(); ++it)
-            if (AttributedItem* parent = asAttributed((*it)->parentStored()))
-                (*it)->addStatisticsOfFieldsToItem(parent, fieldsOf(*it));
+        for (size_t i = _met.size(); i-- > 0;)
+            if (AttributedItem* parent = asAttributed(_met[i]->parentStored()))
+                _met[i]->addStatisticsOfFieldsToItem(parent, fieldsAt(i));
     // The tables grew a cell at a time; a whole outline's pass leaves each at its final size.
     if (_met.size() > 4096) {
         constexpr size_t piece = 4096;
@@ -966,6 +991,8 @@ void AttributedItem::StatisticsPass::finish()
         });
     }
     _met.clear();
+    _fieldListOfMet.clear();
+    _fieldLists.clear();
 }
 
 void AttributedItem::recursiveUpdateStatisticsFromItem(OutlineItem* stopItem)

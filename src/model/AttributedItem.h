@@ -74,6 +74,10 @@ public:
         QStringList _userColumns; // the document's "column_" identifiers
         bool _ignoringSpaces = false;
         std::vector<AttributedItem*> _met;
+        // With user columns, the textual fields of each met item (a place in _fieldLists): asked
+        // once per item, while the item is at hand.
+        std::vector<std::uint32_t> _fieldListOfMet;
+        std::vector<QStringList> _fieldLists;
     };
     int statistic(const QString& key, const QString& field) const
     {

@@ -716,12 +716,12 @@ void Outline::addModifiedItem(Item* item)
     // have dropped recorded ids: they are looked up afresh.
     if (modified.changeCount() != _modifiedIdsRecordedAt)
         _modifiedIdsRecorded.clear();
-    else if (_modifiedIdsRecorded.count(id))
+    else if (_modifiedIdsRecorded.contains(id))
         return;
     if (_itemIdDictionary.find(id) != item)
         return;
     modified.setObject(item->uniqueId(), idString(id));
-    _modifiedIdsRecorded.insert(id);
+    _modifiedIdsRecorded.emplace(id, 0);
     _modifiedIdsRecordedAt = modified.changeCount();
 }
 

@@ -201,8 +201,10 @@ private:
     ItemRecord _valueChangedItemsDict;
     Ref<Dictionary> _modifiedItemsListForDifferentialSave;
     // Ids already in the dictionary above as of its change count: a command storing several
-    // values of each of many items records each item once, not once per value.
-    std::unordered_set<std::uint64_t> _modifiedIdsRecorded;
+    // values of each of many items records each item once, not once per value. A flat table: a
+    // node per id cost a cache miss or two at every look-up, and every command on 100,000 items
+    // looks each one up.
+    IdTable _modifiedIdsRecorded;
     std::uint64_t _modifiedIdsRecordedAt = 0;
     std::vector<OutlineItem*> _itemsHaveFamilyStylesheetRules;
     // Removed items stay alive as long as the register, so that links left on them and to them

@@ -90,9 +90,14 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
 // The fields that are never tested: they hold no value of their own.
 bool isExcludedField(const QString& field)
 {
-    static const QStringList excluded = {FieldLabel, ColumnLineNumber, ColumnCharacterCount, ColumnWordCount,
+    // Compared as equal texts, each first by its length: a filter asks this of every field of
+    // every item it is put on.
+    static const QString excluded[] = {FieldLabel, ColumnLineNumber, ColumnCharacterCount, ColumnWordCount,
         ColumnSerialNumber, ColumnLevel, ColumnCheckbox};
-    return excluded.contains(field);
+    for (const QString& name : excluded)
+        if (field.size() == name.size() && field == name)
+            return true;
+    return false;
 }
 
 QStringList fieldsOfColumn(const QString& column)
@@ -545,16 +550,12 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
 {
     if (!rules || rules->isEmpty() || !context.item)
         return true;
+    const QStringList names = fields ? *fields : context.item->namesOfAllFields();
     QStringList candidates;
-    if (fields) {
-        for (const QString& field : *fields)
-            if (!isExcludedField(field))
-                candidates.append(field);
-    } else {
-        for (const QString& field : context.item->namesOfAllFields())
-            if (!isExcludedField(field))
-                candidates.append(field);
-    }
+    candidates.reserve(names.size());
+    for (const QString& field : names)
+        if (!isExcludedField(field))
+            candidates.append(field);
 
     QStringList chosen;
     const auto choose = [&](const QStringList& named, bool remove) {

@@ -3,6 +3,7 @@
 #include "styling_fixture.h"
 #include "undo_harness.h"
 
+#include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 
 #include <random>
@@ -518,6 +519,94 @@ TEST(ChangedItemStatistics, AChangeOfTheTopItemCountsAsAFullRecount)
                         << name << " " << qPrintable(key) << " " << qPrintable(field);
         }
     }
+}
+
+} // namespace ziv::test
+
+namespace ziv::test {
+
+// With user columns, whose types the stylesheets answer item by item, a recount of the whole
+// outline (a change that reaches the top item, as a filter on the document makes) leaves every
+// count that counting each item and then adding each to its parent, children first, leaves.
+TEST(ChangedItemStatistics, AWholeRecountWithUserColumnsCountsAsItemByItem)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    const QString words = QStringLiteral("column_words");
+    const QString when = QStringLiteral("column_when");
+    const QString flag = QStringLiteral("column_flag");
+    const QStringList fields {FieldItem, FieldText, FieldComment, words, when, flag};
+    // The date column never counts; the flag column is text for most items and a checkbox for
+    // items whose name ends in 7, so that the items have different lists of fields.
+    struct TypesKept {
+        std::function<QString(OutlineItem*, const QString&)> kept = ModelHooks::fieldTypeForItem();
+        ~TypesKept() { ModelHooks::fieldTypeForItem() = kept; }
+    } typesKept;
+    ModelHooks::fieldTypeForItem() = [&](OutlineItem* item, const QString& field) {
+        if (field == when)
+            return QStringLiteral("date");
+        const Ref<AttributedString> name
+            = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+        if (field == flag && name && name->string().endsWith(QLatin1Char('7')))
+            return QStringLiteral("bool");
+        return QStringLiteral("text");
+    };
+    const char* const samples[] = {"", "one", "two words", "a few more words here", "x  y "};
+    ControllerFixture recounted, oneByOne;
+    std::vector<std::string> names;
+    for (ControllerFixture* f : {&recounted, &oneByOne}) {
+        for (const QString& column : {words, when, flag})
+            f->document->columns().addColumnWithIdentifier(
+                column, 80.0f, QStringLiteral("text"), true, true, QString(), ColumnOutline, Value());
+        std::mt19937 random(17);
+        std::vector<std::string> path {"root"};
+        // Enough items for the counts and the sums to be taken side by side.
+        for (int i = 0; i < 20000; ++i) {
+            const std::string name = "i" + std::to_string(i);
+            path.resize(std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 7))(random));
+            const bool box = random() % 5 == 0, check = random() % 2 == 0, invisible = random() % 11 == 0;
+            addCountedChild(*f, path.back(), name, box, check, invisible);
+            path.push_back(name);
+            ControllerItem* item = (*f)[name];
+            item->setObjectDirectly(text(samples[random() % 5]), KeyValue, FieldComment);
+            item->setObjectDirectly(text(samples[random() % 5]), KeyValue, words);
+            item->setObjectDirectly(
+                Value::date(QDateTime(QDate(2024, 1, 1 + int(random() % 28)), QTime(9, 0))), KeyValue, when);
+            item->setObjectDirectly(text(samples[random() % 5]), KeyValue, flag);
+            if (f == &recounted)
+                names.push_back(name);
+        }
+    }
+    std::vector<ControllerItem*> changed {recounted.root};
+    for (const std::string& name : names)
+        changed.push_back(recounted[name]);
+    recounted.userEvent([&] { recounted.controller->updateStatisticsForChangedItems(changed); });
+
+    // Each item's own counts, then its family's sums added to its parent, the last item first.
+    std::vector<ControllerItem*> order;
+    for (std::vector<OutlineItem*> pending {oneByOne.root}; !pending.empty();) {
+        OutlineItem* item = pending.back();
+        pending.pop_back();
+        order.push_back(static_cast<ControllerItem*>(item));
+        std::vector<OutlineItem*> children;
+        for (OutlineItem* child = item->child(); child; child = child->lower())
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    for (ControllerItem* item : order)
+        item->updateStatistics();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (OutlineItem* parent = (*it)->parentStored())
+            (*it)->addStatisticsToItem(static_cast<ControllerItem*>(parent));
+
+    ASSERT_EQ(recounted.root->statistic(StatFamilyItemCount, FieldItem), 20001);
+    ASSERT_GT(recounted.root->statistic(StatFamilyWordCount, words), 0);
+    for (const auto& [name, expected] : oneByOne.byName)
+        for (const QString& field : fields)
+            for (const QString& key : keys)
+                ASSERT_EQ(recounted[name]->statisticsObjectForKey(key, field),
+                    expected->statisticsObjectForKey(key, field))
+                    << name << " " << qPrintable(key) << " " << qPrintable(field);
 }
 
 } // namespace ziv::test

@@ -85,6 +85,33 @@ TEST(OutlineRegister, AddRemoveAndTheirRecords)
     EXPECT_TRUE(f.outline.removedItemsParents().empty());
 }
 
+// Each item is recorded once however often it is reported, and again after anything else changed
+// the list (a clear, an entry taken out): the list the incremental save writes loses no item.
+TEST(OutlineRegister, ModifiedItemsAreRecordedOnceAndAgainAfterTheListChanged)
+{
+    Fixture f(3000);
+    auto recorded = [&f](size_t i) {
+        return f.outline.modifiedItems()->containsKey(QString::number(f.kids[i]->uniqueIdValue()));
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Ref<OutlineItem>& kid : f.kids)
+            f.outline.addModifiedItem(kid.get());
+    EXPECT_EQ(f.outline.modifiedItems()->count(), 3000);
+
+    f.outline.clearModifiedItemsList();
+    for (size_t i = 0; i < f.kids.size(); i += 2)
+        f.outline.addModifiedItem(f.kids[i].get());
+    EXPECT_EQ(f.outline.modifiedItems()->count(), 1500);
+    EXPECT_TRUE(recorded(0));
+    EXPECT_FALSE(recorded(1));
+
+    f.outline.modifiedItems()->removeObjectForKey(QString::number(f.kids[0]->uniqueIdValue()));
+    f.outline.addModifiedItem(f.kids[0].get());
+    f.outline.addModifiedItem(f.kids[2].get());
+    EXPECT_TRUE(recorded(0));
+    EXPECT_EQ(f.outline.modifiedItems()->count(), 1500);
+}
+
 TEST(OutlineRegister, ItemReportsReachOnlyItsOwnRegister)
 {
     Fixture f(2);

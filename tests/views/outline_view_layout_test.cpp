@@ -120,6 +120,25 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
                 f["7"]->setObject(text(QStringLiteral("seven\nnow has\nthree lines")), KeyValue, FieldText);
                 return std::vector<OutlineItem*> {f["7"]};
             }},
+        {"a run of siblings", false,
+            [](ViewFixture& f) {
+                // Only the last of the run gets a margin from the outline's edge, which puts its
+                // handle left of every other row's: each sibling's family must be laid out, not
+                // the first alone.
+                std::vector<OutlineItem*> changed;
+                for (const char* name : {"3", "4", "5", "6", "7", "8"}) {
+                    f[name]->setObject(text(QStringLiteral("changed\ntwice")), KeyValue, FieldText);
+                    changed.push_back(f[name]);
+                }
+                Ref<Dictionary> dictionary = f["8"]->itemRawDictionary()->mutableCopy();
+                Ref<Dictionary> margin
+                    = Dictionary::create({{QStringLiteral("margin-left"), Value(rule(4.0, -1))}});
+                dictionary->setObject(
+                    Value(compiledStylesheet(margin)), QStringLiteral("style sheet array cache"));
+                f["8"]->configureWithDictionary(dictionary);
+                f["8"]->outlineCell()->updateStylesheetArrayCacheWithColumns();
+                return changed;
+            }},
         {"column resize", false,
             [](ViewFixture& f) {
                 f.document->columns()
@@ -146,9 +165,18 @@ TEST(OutlineViewLayout, IncrementalPassesGiveTheFramesOfAFullPass)
         const std::vector<OutlineItem*> changed = change.apply(f);
         f.document->outline().addChangedItems(changed);
         f.view->recalculateOutlineLayoutOnlyForChangedItems(true, change.reconstruct);
-        const std::vector<QRectF> incremental = framesOf(f);
+        // The rows, and the handles and texts inside them, which the minima of the rows place.
+        auto partsOf = [&f] {
+            std::vector<QRectF> parts = framesOf(f);
+            for (ControllerItem* item : f.controller->displayedItemsArray()) {
+                parts.push_back(OutlineViewItemCell::cellOf(item)->handleFrame());
+                parts.push_back(OutlineViewItemCell::cellOf(item)->textFrame());
+            }
+            return parts;
+        };
+        const std::vector<QRectF> incremental = partsOf();
         f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
-        EXPECT_EQ(incremental, framesOf(f));
+        EXPECT_EQ(incremental, partsOf());
         EXPECT_EQ(f.view->documentHeight(),
             float(framesOf(f).back().bottom() + 0.5 * f.pane()->visibleRect().height()));
     }

@@ -5,6 +5,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/FieldEditor.h"
+#include "controller/PointerSet.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
@@ -22,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 namespace ziv {
 
@@ -309,21 +309,38 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
     for (OutlineItem* item : outline.removedItemsParents())
         changed.push_back(static_cast<ControllerItem*>(item));
     std::vector<OutlineItem*> collected;
-    for (ControllerItem* item : _document_controller->removeRedundantEntriesFrom(changed)) {
-        if (OutlineViewItemCell* cell = cellOf(item))
-            cell->recursiveUpdateMinOffsetsToCalculateLayout(item);
-        if (OutlineItem* up = item->parentStored() ? item->parentStored() : item->attributeParentStored())
-            collected.push_back(up);
+    const std::vector<ControllerItem*> topmost = _document_controller->removeRedundantEntriesFrom(changed);
+    for (size_t i = 0; i < topmost.size();) {
+        ControllerItem* item = topmost[i];
+        OutlineViewItemCell* cell = cellOf(item);
+        // A run of changed siblings, each below the one before and each with a cell, is walked
+        // at once: the walk of each sibling's family is the one it would get alone, without the
+        // set-up of a walk per item (most of the pass after a command on 100,000 children). Runs
+        // are short enough that the items whose cells were looked up are still at hand.
+        constexpr size_t longestRun = 64;
+        size_t end = i + 1;
+        if (cell) {
+            while (end < topmost.size() && end - i < longestRun && topmost[end] == topmost[end - 1]->lower()
+                && cellOf(topmost[end]))
+                ++end;
+            cell->recursiveUpdateMinOffsetsToCalculateLayout(topmost[end - 1]);
+        }
+        for (; i < end; ++i) {
+            OutlineItem* const member = topmost[i];
+            OutlineItem* const up
+                = member->parentStored() ? member->parentStored() : member->attributeParentStored();
+            if (up && (collected.empty() || collected.back() != up))
+                collected.push_back(up);
+        }
     }
     if (!collected.empty()) {
         // Each parent and ancestor of a changed item is updated once, the deepest first, so that
         // every one reads its children's final minima: an update reads all its children, and one
         // per changed child made a reorder of n children cost n squared steps.
         std::vector<OutlineItem*> ancestors;
-        std::unordered_set<const OutlineItem*> seen;
+        PointerSet seen;
         for (OutlineItem* item : collected)
-            for (OutlineItem* up = item; up && up != topItem && seen.insert(up).second;
-                 up = up->parentStored())
+            for (OutlineItem* up = item; up && up != topItem && seen.insert(up); up = up->parentStored())
                 ancestors.push_back(up);
         std::sort(ancestors.begin(), ancestors.end(),
             [](OutlineItem* a, OutlineItem* b) { return a->compareIndentLevel(b) < 0; });
