@@ -106,6 +106,29 @@ SetLevels levelsOfSet(const Ref<Dictionary>& set)
     return lastLevels;
 }
 
+// Whether a compiled stylesheet has rules that draw over the item's family. Compiled stylesheets
+// are shared and never changed in place, and items compiled one after another mostly share one:
+// looking its formats up again for each of them cost a good part of their compile.
+bool hasFamilyRulesIn(const Ref<Dictionary>& compiled)
+{
+    thread_local Ref<Dictionary> last;
+    thread_local bool lastAnswer = false;
+    if (compiled == last)
+        return lastAnswer;
+    static const QString familyFormats[]
+        = {QStringLiteral("border-descendants"), QStringLiteral("border-family"),
+            QStringLiteral("background-color-descendants"), QStringLiteral("background-color-family")};
+    bool answer = false;
+    for (const QString& field : {FieldItem, ColumnOutline}) {
+        Ref<Dictionary> formats = compiled->dictionaryForKey(field);
+        for (const QString& format : familyFormats)
+            answer = answer || (formats && formats->containsKey(format));
+    }
+    last = compiled;
+    lastAnswer = answer;
+    return answer;
+}
+
 } // namespace
 
 StylesheetService* StylesheetService::installed()
@@ -301,15 +324,7 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     if (!compiled)
         compiled = Dictionary::create();
     if (!compiled->isEmpty() && outline()) {
-        static const QString familyFormats[]
-            = {QStringLiteral("border-descendants"), QStringLiteral("border-family"),
-                QStringLiteral("background-color-descendants"), QStringLiteral("background-color-family")};
-        bool hasFamilyRules = false;
-        for (const QString& field : {FieldItem, ColumnOutline}) {
-            Ref<Dictionary> formats = compiled->dictionaryForKey(field);
-            for (const QString& format : familyFormats)
-                hasFamilyRules = hasFamilyRules || (formats && formats->containsKey(format));
-        }
+        const bool hasFamilyRules = hasFamilyRulesIn(compiled);
         std::vector<OutlineItem*>& list = outline()->itemsHaveFamilyStylesheetRules();
         auto found = std::find(list.begin(), list.end(), this);
         if (hasFamilyRules && found == list.end())

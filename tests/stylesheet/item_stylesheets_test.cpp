@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 using namespace ziv;
@@ -320,6 +321,36 @@ TEST_F(EngineTest, EffectiveLevelsOfItemsHoldingTheSameRules)
             EXPECT_EQ(item->effectiveEndLevelOfStyleSheet(), item->indentLevel() + to) << pass;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The outline lists the items whose compiled stylesheets draw over their families, each by its
+// own compiled stylesheet, however the items compiled just before it answered.
+TEST_F(EngineTest, ItemsWhoseRulesDrawOverTheirFamiliesAreListed)
+{
+    const Ref<Dictionary> familyBorder
+        = rule(QStringLiteral("border-family"), border({{QStringLiteral("top"), side(1)}}), 0, 0);
+    a->setObjectDirectly(Array::create({familyBorder}), KeyStylesheet, FieldItem);
+    b->setObjectDirectly(Array::create({familyBorder}), KeyStylesheet, FieldItem);
+    b1->setObjectDirectly(Array::create({rule(FormatFontSize, 12)}), KeyStylesheet, FieldItem);
+    auto listed = [&] {
+        std::vector<OutlineItem*> items = model.outline().itemsHaveFamilyStylesheetRules();
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    auto sorted = [](std::vector<OutlineItem*> items) {
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+    EXPECT_EQ(listed(), sorted({a, b}));
+    a->setObjectDirectly(Value(), KeyStylesheet, FieldItem);
+    a->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, a);
+    b->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, b);
+    EXPECT_EQ(listed(), sorted({b}));
 }
 
 } // namespace
