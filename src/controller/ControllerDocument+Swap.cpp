@@ -75,9 +75,11 @@ void updateStylesheetForSwappedFields(ControllerItem* item, const QString& field
     if (!item)
         return;
     const Ref<Dictionary>& current = item->stylesheetArrayCache();
-    if (!item->prevStylesheetArrayCache())
-        item->setPrevStylesheetArrayCache(current ? current : Dictionary::create());
-    Ref<Dictionary> previous = item->prevStylesheetArrayCache();
+    // The previous compiled stylesheet is mostly one that other items share, some as their current
+    // one: it is changed in a copy of the item's own, never in place.
+    const Ref<Dictionary>& held = item->prevStylesheetArrayCache();
+    Ref<Dictionary> previous
+        = held ? held->mutableCopy() : (current ? current->mutableCopy() : Dictionary::create());
     const Value forField2 = current ? current->objectForKey(field2) : Value();
     const Value forField1 = current ? current->objectForKey(field1) : Value();
     if (forField2.isNil())
@@ -88,6 +90,7 @@ void updateStylesheetForSwappedFields(ControllerItem* item, const QString& field
         previous->removeObjectForKey(field2);
     else
         previous->setObject(forField1.deepCopy(), field2);
+    item->setPrevStylesheetArrayCache(previous);
     applyCompiledStylesheet(item);
 }
 

@@ -65,6 +65,70 @@ Ref<Dictionary> deepCopyByArchiving(const Ref<Dictionary>& dictionary)
     return unarchiveObjectWithData(archivedDataWithRootObject(dictionary)).toDictionary();
 }
 
+// The lowest "level from" and highest "level to" of the rules of a stylesheet set.
+struct SetLevels {
+    int from = 10000000, to = -10000000;
+    bool seen = false; // no rule: from and to say nothing
+    bool any() const { return seen; }
+};
+
+SetLevels scanLevelsOfSet(const Dictionary& set)
+{
+    SetLevels levels;
+    set.forEach([&](const QString&, const Value& fieldValue) {
+        Ref<Dictionary> fieldSet = fieldValue.toDictionary();
+        Ref<Array> rules = fieldSet ? fieldSet->arrayForKey(KeyStylesheet) : nullptr;
+        if (!rules)
+            return;
+        for (const Value& ruleValue : *rules) {
+            Ref<Dictionary> rule = ruleValue.toDictionary();
+            if (!rule)
+                continue;
+            levels.from = std::min(levels.from, rule->integerForKey(KeyLevelFrom));
+            levels.to = std::max(levels.to, rule->integerForKey(KeyLevelTo));
+            levels.seen = true;
+        }
+    });
+    return levels;
+}
+
+// Items given the same rules by one command share their stylesheet set (sets are never changed
+// in place once compiled from), and a walk of its rules for each of them cost a part of the
+// compile: the last set's levels are kept.
+SetLevels levelsOfSet(const Ref<Dictionary>& set)
+{
+    thread_local Ref<Dictionary> lastSet;
+    thread_local SetLevels lastLevels;
+    if (set != lastSet) {
+        lastLevels = scanLevelsOfSet(*set);
+        lastSet = set;
+    }
+    return lastLevels;
+}
+
+// Whether a compiled stylesheet has rules that draw over the item's family. Compiled stylesheets
+// are shared and never changed in place, and items compiled one after another mostly share one:
+// looking its formats up again for each of them cost a good part of their compile.
+bool hasFamilyRulesIn(const Ref<Dictionary>& compiled)
+{
+    thread_local Ref<Dictionary> last;
+    thread_local bool lastAnswer = false;
+    if (compiled == last)
+        return lastAnswer;
+    static const QString familyFormats[]
+        = {QStringLiteral("border-descendants"), QStringLiteral("border-family"),
+            QStringLiteral("background-color-descendants"), QStringLiteral("background-color-family")};
+    bool answer = false;
+    for (const QString& field : {FieldItem, ColumnOutline}) {
+        Ref<Dictionary> formats = compiled->dictionaryForKey(field);
+        for (const QString& format : familyFormats)
+            answer = answer || (formats && formats->containsKey(format));
+    }
+    last = compiled;
+    lastAnswer = answer;
+    return answer;
+}
+
 } // namespace
 
 StylesheetService* StylesheetService::installed()
@@ -187,10 +251,13 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     const int level = indentLevel();
     const Ref<Dictionary> columnsDictionary = columns ? columns->columnsDictionary() : nullptr;
 
-    // Own entry.
+    // Own entry. Its set is made by stylesheetsForItem and only read, so its levels may be the
+    // ones kept for it.
+    const Dictionary* ownSet = nullptr;
     if (service) {
         Ref<Dictionary> own = service->stylesheetsForItem(this, columnsDictionary, false);
         if (own && !own->isEmpty()) {
+            ownSet = own.get();
             family->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
                 {PointerID, uniqueId()}, {QStringLiteral("serial number"), serialNumber()}}));
             _hasItemStyleSheets = true;
@@ -198,10 +265,12 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
                    owner && !owner->parentStored()) {
             // An attribute item of the root takes the root's own rules as its own.
             Ref<Dictionary> ownerSet = service->stylesheetsForItem(owner, columnsDictionary, false);
-            if (ownerSet && !ownerSet->isEmpty())
+            if (ownerSet && !ownerSet->isEmpty()) {
+                ownSet = ownerSet.get();
                 family->addObject(Dictionary::create(
                     {{KeyStylesheet, ownerSet}, {KeyBias, level}, {PointerID, owner->uniqueId()},
                         {QStringLiteral("serial number"), owner->serialNumber()}}));
+            }
         }
     }
 
@@ -228,19 +297,11 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
             Ref<Dictionary> set = entry->dictionaryForKey(KeyStylesheet);
             if (!set)
                 continue;
-            set->forEach([&](const QString&, const Value& fieldValue) {
-                Ref<Dictionary> fieldSet = fieldValue.toDictionary();
-                Ref<Array> rules = fieldSet ? fieldSet->arrayForKey(KeyStylesheet) : nullptr;
-                if (!rules)
-                    return;
-                for (const Value& ruleValue : *rules) {
-                    Ref<Dictionary> rule = ruleValue.toDictionary();
-                    if (!rule)
-                        continue;
-                    begin = std::min(begin, rule->integerForKey(KeyLevelFrom) + bias);
-                    end = std::max(end, rule->integerForKey(KeyLevelTo) + bias);
-                }
-            });
+            if (const SetLevels levels = set.get() == ownSet ? levelsOfSet(set) : scanLevelsOfSet(*set);
+                levels.any()) {
+                begin = std::min(begin, levels.from + bias);
+                end = std::max(end, levels.to + bias);
+            }
         }
         if (begin <= end) {
             _effectiveBeginingLevelOfStyleSheet = begin;
@@ -263,15 +324,7 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     if (!compiled)
         compiled = Dictionary::create();
     if (!compiled->isEmpty() && outline()) {
-        static const QString familyFormats[]
-            = {QStringLiteral("border-descendants"), QStringLiteral("border-family"),
-                QStringLiteral("background-color-descendants"), QStringLiteral("background-color-family")};
-        bool hasFamilyRules = false;
-        for (const QString& field : {FieldItem, ColumnOutline}) {
-            Ref<Dictionary> formats = compiled->dictionaryForKey(field);
-            for (const QString& format : familyFormats)
-                hasFamilyRules = hasFamilyRules || (formats && formats->containsKey(format));
-        }
+        const bool hasFamilyRules = hasFamilyRulesIn(compiled);
         std::vector<OutlineItem*>& list = outline()->itemsHaveFamilyStylesheetRules();
         auto found = std::find(list.begin(), list.end(), this);
         if (hasFamilyRules && found == list.end())

@@ -12,6 +12,8 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 namespace ziv {
 
 namespace {
@@ -119,6 +121,26 @@ Ref<Array> ownRulesSharingRules(
 
 namespace {
 
+// The set last made for an item whose rules all lie in the fixed fields, with the lists it holds:
+// items given one rule each by a command on many hold lists of their own with the same rules, and
+// each compile made the same set again for each of them. The set holds copies of the lists, not
+// the first item's own, so that it stays as it was whatever becomes of that item's lists.
+struct ReadOnlySetMemo {
+    // Per ruled field in the order of fixedFields(): its place there, and the list's copy.
+    QVarLengthArray<std::pair<qsizetype, Ref<Array>>, 4> lists;
+    Ref<Dictionary> set;
+};
+
+bool sameRulesByIdentity(const Array& a, const Array& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (qsizetype i = 0; i < a.count(); ++i)
+        if (!a.objectAtIndex(i).isIdenticalTo(b.objectAtIndex(i)))
+            return false;
+    return true;
+}
+
 Ref<Dictionary> stylesheetSet(
     OutlineItem* item, const Ref<Dictionary>& columnsDictionary, bool allFields, bool copyRules)
 {
@@ -129,14 +151,41 @@ Ref<Dictionary> stylesheetSet(
     // with rules of its own. A field that is not a dictionary ends the walk, and every field is
     // looked up as it was.
     QVarLengthArray<QString, 4> ruled;
-    const auto noteRules = [&ruled](const QString& field, const QString& key, const Value& value) {
-        if (key == KeyStylesheet && hasRules(value))
+    QVarLengthArray<std::pair<qsizetype, Ref<Array>>, 4> fixedLists;
+    bool onlyFixed = true;
+    const auto noteRules = [&](const QString& field, const QString& key, const Value& value) {
+        if (key == KeyStylesheet && hasRules(value)) {
             ruled.append(field);
+            // A fixed field that is a column too takes the column's entry.
+            const qsizetype place = fixedFields().indexOf(field);
+            if (place < 0 || (columnsDictionary && columnsDictionary->containsKey(field)))
+                onlyFixed = false;
+            else
+                fixedLists.append({place, value.toArray()});
+        }
         return true;
     };
     const bool walked = !allFields && item->forEachFieldEntry(noteRules);
     if (walked && ruled.isEmpty())
         return nullptr;
+    // A set only read may be the one made last for the same rules: its entries depend on nothing
+    // else when every ruled field is a fixed one.
+    const bool memoized = walked && !copyRules && onlyFixed;
+    thread_local ReadOnlySetMemo memo;
+    if (memoized) {
+        std::sort(fixedLists.begin(), fixedLists.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+        bool same = memo.set && memo.lists.size() == fixedLists.size();
+        for (qsizetype i = 0; same && i < fixedLists.size(); ++i)
+            same = memo.lists[i].first == fixedLists[i].first
+                && sameRulesByIdentity(*memo.lists[i].second, *fixedLists[i].second);
+        if (same)
+            return memo.set;
+        memo.set = nullptr;
+        memo.lists.clear();
+        for (const auto& [place, rules] : fixedLists)
+            memo.lists.append({place, rules->mutableCopy()});
+    }
     auto mayHoldRules = [walked, &ruled](const QString& field) {
         if (!walked)
             return true;
@@ -157,8 +206,14 @@ Ref<Dictionary> stylesheetSet(
             {{EntryField, field}, {EntryName, localizedString(EditorStrings, kind)}, {EntryType, kind}});
         // A copy the set owns, unless the caller only reads it: compiling asks this of every item
         // with rules of its own, where a copy cost most of the compile.
-        if (!rules.isNil())
+        if (memoized) {
+            const qsizetype place = fixedFields().indexOf(field);
+            for (const auto& [listPlace, list] : memo.lists)
+                if (listPlace == place)
+                    entry->setObject(list, EntryStylesheet);
+        } else if (!rules.isNil()) {
             entry->setObject(copyRules ? rules.deepCopy() : rules, EntryStylesheet);
+        }
         set->setObject(entry, field);
     }
     if (columnsDictionary)
@@ -186,7 +241,11 @@ Ref<Dictionary> stylesheetSet(
                 entry->setObject(copyRules ? rules.deepCopy() : rules, EntryStylesheet);
             set->setObject(entry, identifier);
         });
-    return set->isEmpty() ? nullptr : set;
+    if (set->isEmpty())
+        return nullptr;
+    if (memoized)
+        memo.set = set;
+    return set;
 }
 
 } // namespace

@@ -74,7 +74,7 @@ size_t hashOf(const Value& value)
     return seed;
 }
 
-bool hasListStyle(const Dictionary& set)
+bool scanForListStyle(const Dictionary& set)
 {
     for (const auto& field : set) {
         const Ref<Dictionary> entry = field.value.toDictionary();
@@ -87,6 +87,19 @@ bool hasListStyle(const Dictionary& set)
                 return true;
     }
     return false;
+}
+
+// Sets are never changed in place once compiled from, and the items compiled one after another
+// mostly hold one set alike: the answer for the last set is kept.
+bool hasListStyle(const Dictionary& set)
+{
+    thread_local Ref<Dictionary> last;
+    thread_local bool lastAnswer = false;
+    if (&set != last.get()) {
+        lastAnswer = scanForListStyle(set);
+        last = Ref<Dictionary>(const_cast<Dictionary*>(&set));
+    }
+    return lastAnswer;
 }
 
 // What of a cascade entry the compiled stylesheet depends on: its set and bias, and where a list
@@ -229,8 +242,12 @@ Ref<Dictionary> sharedCompiledStylesheetForItem(
         return true;
     };
     // Kept cascades never equal one another, so the one found first is the one the table holds.
-    if (cache.last && matches(*cache.last))
+    // The cascade matched is kept in its place: equal in content to the one it replaces, and the
+    // items that follow mostly hold its own entries' sets by identity, which compare at once.
+    if (cache.last && matches(*cache.last)) {
+        const_cast<Kept*>(cache.last)->cascade = cascade;
         return cache.last->compiled;
+    }
     size_t key = size_t(level) * 2 + (isAttributeItem ? 1 : 0);
     combine(key, std::hash<const void*>()(columns));
     combine(key, size_t(cascade->count()));
@@ -243,6 +260,7 @@ Ref<Dictionary> sharedCompiledStylesheetForItem(
     const auto [first, last] = cache.kept.equal_range(key);
     for (auto found = first; found != last; ++found)
         if (matches(found->second)) {
+            found->second.cascade = cascade;
             cache.last = &found->second;
             return found->second.compiled;
         }

@@ -221,3 +221,59 @@ TEST(SwapFields, ConnectionEndsFollowTheirText)
 }
 
 } // namespace ziv::test
+
+#include "styling_fixture.h"
+
+namespace ziv::test {
+
+// Items without rules of their own share one compiled stylesheet. Swapping two fields of one of
+// them restyles it from a previous stylesheet with the two fields' entries exchanged: the others
+// keep theirs as it was, whether the swapped item holds the shared one as its current stylesheet
+// (just compiled) or as its previous one (compiled again since).
+TEST(SwapFields, AnItemsSwapLeavesTheCompiledStylesheetItSharesAlone)
+{
+    struct Case {
+        const char* name;
+        bool compiledAgain;
+        bool overManyItems;
+    };
+    const Case cases[] = {
+        {"two selected fields", false, false},
+        {"two selected fields, compiled again", true, false},
+        {"the sheet over the items", false, true},
+        {"the sheet over the items, compiled again", true, true},
+    };
+    for (const Case& c : cases) {
+        StylingFixture f;
+        f.child("root", "p");
+        f.child("root", "q");
+        f["p"]->setObjectDirectly(text("note p"), KeyValue, FieldComment);
+        f.settle();
+        ControllerItem* p = f["p"];
+        ControllerItem* q = f["q"];
+        ASSERT_EQ(p->stylesheetArrayCache().get(), q->stylesheetArrayCache().get()) << c.name;
+        const Value shared = Value(q->stylesheetArrayCache()).deepCopy();
+        const Value textEntry = shared.toDictionary()->objectForKey(FieldText);
+        const Value commentEntry = shared.toDictionary()->objectForKey(FieldComment);
+        ASSERT_FALSE(textEntry.isNil() || commentEntry.isNil()) << c.name;
+        ASSERT_NE(textEntry, commentEntry) << c.name << ": the two fields must look different";
+        if (c.compiledAgain) {
+            p->updateStylesheetArrayCacheWithColumns(&f.document->columns());
+            ASSERT_EQ(p->prevStylesheetArrayCache().get(), q->stylesheetArrayCache().get()) << c.name;
+        }
+
+        f.userEvent([&] {
+            if (c.overManyItems)
+                f.controller->swapFieldForField(FieldText, FieldComment, 0, {p}, false);
+            else
+                f.controller->swapFieldOfItemForFieldOfItem(FieldText, p, FieldComment, p);
+        });
+        EXPECT_EQ(valueOf(p, FieldText), "note p") << c.name;
+        EXPECT_EQ(Value(q->stylesheetArrayCache()), shared) << c.name;
+        ASSERT_TRUE(p->prevStylesheetArrayCache()) << c.name;
+        EXPECT_EQ(p->prevStylesheetArrayCache()->objectForKey(FieldText), commentEntry) << c.name;
+        EXPECT_EQ(p->prevStylesheetArrayCache()->objectForKey(FieldComment), textEntry) << c.name;
+    }
+}
+
+} // namespace ziv::test

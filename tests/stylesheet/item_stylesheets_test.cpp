@@ -8,9 +8,13 @@
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
 #include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/StylesheetKeys.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 using namespace ziv;
 using ziv::test::rule;
@@ -136,6 +140,58 @@ TEST(ItemStylesheetSets, GatheringWritingAndLibrarySets)
     EXPECT_EQ(defaultEmptyStylesheets()->count(), 14);
 }
 
+// A set only read may be the one made for an earlier item that holds the same rules: in any order
+// of asking it is the set a copy makes, and later changes to the earlier item's lists, replaced or
+// (never done, but a shared set must not show it) changed in place, show only in that item's.
+TEST(ItemStylesheetSets, ASetOnlyReadIsTheOneACopyMakes)
+{
+    const QString column = QStringLiteral("column_1");
+    Ref<Dictionary> columns = Dictionary::create(
+        {{column, Dictionary::create({{QStringLiteral("title"), "One"}, {QStringLiteral("cell"), "text"}})},
+            {ColumnLineNumber, Dictionary::create({{QStringLiteral("title"), "L"}, {QStringLiteral("cell"), "text"}})}});
+    const Ref<Dictionary> box = rule(FormatBorder, border({{QStringLiteral("top"), side(1)}}), 0, 0);
+    const Ref<Dictionary> size = rule(FormatFontSize, 12);
+    std::map<std::string, Ref<AttributedItem>> items;
+    auto make = [&](const std::string& name, std::initializer_list<std::pair<QString, Ref<Array>>> lists) {
+        Ref<AttributedItem> item = makeRef<AttributedItem>();
+        item->configureWithDictionary(nullptr);
+        for (const auto& [field, rules] : lists)
+            item->setObjectDirectly(rules, KeyStylesheet, field);
+        items[name] = item;
+    };
+    make("a", {{FieldText, Array::create({box})}});
+    make("b", {{FieldText, Array::create({box})}}); // a list of its own, the same rule
+    make("equal", {{FieldText, Array::create({box->mutableCopy()})}});
+    make("two rules", {{FieldText, Array::create({box, size})}});
+    make("two fields", {{FieldText, Array::create({box})}, {FieldComment, Array::create({size})}});
+    make("fields in another order", {{FieldComment, Array::create({size})}, {FieldText, Array::create({box})}});
+    make("other field", {{FieldComment, Array::create({box})}});
+    make("fixed field and column", {{ColumnLineNumber, Array::create({box})}});
+    make("and a column", {{FieldText, Array::create({box})}, {column, Array::create({size})}});
+    make("none", {});
+    const char* order[] = {"a", "b", "equal", "a", "two rules", "two fields", "fields in another order",
+        "other field", "b", "fixed field and column", "fixed field and column", "and a column", "none",
+        "a", "b"};
+    for (const char* name : order) {
+        const Ref<Dictionary> read = stylesheetsForItemSharingRules(items[name].get(), columns, false);
+        const Ref<Dictionary> copied = stylesheetsForItem(items[name].get(), columns, false);
+        EXPECT_EQ(Value(read), Value(copied)) << name;
+    }
+
+    // The set made for a, then taken for b.
+    stylesheetsForItemSharingRules(items["equal"].get(), columns, false);
+    stylesheetsForItemSharingRules(items["a"].get(), columns, false);
+    const Ref<Dictionary> readForB = stylesheetsForItemSharingRules(items["b"].get(), columns, false);
+    items["a"]->objectForKeyDirectly(KeyStylesheet, FieldText).toArray()->addObject(size);
+    EXPECT_EQ(Value(stylesheetsForItemSharingRules(items["b"].get(), columns, false)),
+        Value(stylesheetsForItem(items["b"].get(), columns, false)));
+    items["a"]->setObjectDirectly(Array::create({size}), KeyStylesheet, FieldText);
+    EXPECT_EQ(Value(stylesheetsForItemSharingRules(items["a"].get(), columns, false)),
+        Value(stylesheetsForItem(items["a"].get(), columns, false)));
+    EXPECT_EQ(readForB->dictionaryForKey(FieldText)->arrayForKey(EntryStylesheet)->count(), 1)
+        << "a set read before keeps the rules it was read with";
+}
+
 TEST(ItemStylesheetSets, DescriptionsAndFieldTypes)
 {
     EXPECT_EQ(descriptionForTextAttributes(Dictionary::create()), QStringLiteral("0 items"));
@@ -232,6 +288,69 @@ TEST_F(EngineTest, NamedStylesCountAsTheItemsOwnRules)
                   ->stringForKey(RuleValue),
         QStringLiteral("red"));
     EXPECT_NE(a->stylesheetArrayCache().get(), b->stylesheetArrayCache().get());
+}
+
+} // namespace
+
+namespace {
+
+// Items compiled one after another from the same rules share a set and the levels kept for it;
+// each item's effective levels are still its rules' levels counted from its own, as a walk of its
+// rules tells.
+TEST_F(EngineTest, EffectiveLevelsOfItemsHoldingTheSameRules)
+{
+    const Ref<Dictionary> near = rule(FormatColorLabel, 3, 0, 1);
+    const Ref<Dictionary> far = rule(FormatFontSize, 12, 2, 5);
+    const std::pair<AttributedItem*, std::vector<Ref<Dictionary>>> lists[] = {
+        {a, {near, far}}, {a1, {near, far}}, {b, {near}}, {b1, {near, far}}};
+    for (const auto& [item, rules] : lists) {
+        Ref<Array> list = Array::create();
+        for (const Ref<Dictionary>& r : rules)
+            list->addObject(r);
+        item->setObjectDirectly(list, KeyStylesheet, FieldItem);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+        for (const auto& [item, rules] : lists) {
+            int from = 1000, to = -1000;
+            for (const Ref<Dictionary>& r : rules) {
+                from = std::min(from, r->integerForKey(RuleLevelFrom));
+                to = std::max(to, r->integerForKey(RuleLevelTo));
+            }
+            EXPECT_EQ(item->effectiveBeginingLevelOfStyleSheet(), item->indentLevel() + from) << pass;
+            EXPECT_EQ(item->effectiveEndLevelOfStyleSheet(), item->indentLevel() + to) << pass;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The outline lists the items whose compiled stylesheets draw over their families, each by its
+// own compiled stylesheet, however the items compiled just before it answered.
+TEST_F(EngineTest, ItemsWhoseRulesDrawOverTheirFamiliesAreListed)
+{
+    const Ref<Dictionary> familyBorder
+        = rule(QStringLiteral("border-family"), border({{QStringLiteral("top"), side(1)}}), 0, 0);
+    a->setObjectDirectly(Array::create({familyBorder}), KeyStylesheet, FieldItem);
+    b->setObjectDirectly(Array::create({familyBorder}), KeyStylesheet, FieldItem);
+    b1->setObjectDirectly(Array::create({rule(FormatFontSize, 12)}), KeyStylesheet, FieldItem);
+    auto listed = [&] {
+        std::vector<OutlineItem*> items = model.outline().itemsHaveFamilyStylesheetRules();
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    auto sorted = [](std::vector<OutlineItem*> items) {
+        std::sort(items.begin(), items.end());
+        return items;
+    };
+    root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+    EXPECT_EQ(listed(), sorted({a, b}));
+    a->setObjectDirectly(Value(), KeyStylesheet, FieldItem);
+    a->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, a);
+    b->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, b);
+    EXPECT_EQ(listed(), sorted({b}));
 }
 
 } // namespace
