@@ -280,6 +280,31 @@ TEST(CopyRecordsArchive, AnUndoneDeletionRestoresWhatACopyOfItsRecordsWould)
     }
 }
 
+// Fields an item cannot keep flat (an empty field dictionary, a field that is no dictionary) make
+// the restored item keep its dictionaries: given or copied, the records bring back the same items.
+TEST(CopyRecordsArchive, ItemsWithFieldsThatCannotBeFlatComeBackAsACopyBringsThem)
+{
+    const DeletionRecordsGivenScope restore;
+    PasteboardFixture f;
+    buildTrickyOutline(f);
+    f["a11"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+    f["a21"]->itemRawDictionary()->setObject(Value(QStringLiteral("loose")), QStringLiteral("_column_loose"));
+    const DocumentSnapshot before = DocumentSnapshot::of(f);
+    deleteInOneEvent(f, {f["a11"], f["a2"]});
+    const QByteArray deleted = documentBytes(f);
+    std::vector<QByteArray> restored;
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "given" : "copied");
+        structure_support::setDeletionRecordsGiven(given);
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+        restored.push_back(documentBytes(f));
+        f.userEvent([&] { f.owner.undo.redo(); });
+        EXPECT_EQ(documentBytes(f), deleted);
+    }
+    EXPECT_EQ(restored[0], restored[1]);
+}
+
 // Records a caller hands over stay the caller's: only a deletion's own undo gives its records
 // away, and the items made from others own copies.
 TEST(CopyRecordsArchive, RecordsACallerHoldsAreNeverGivenAway)
