@@ -35,16 +35,42 @@ using namespace structure_support;
 namespace {
 
 // A deletion's records are a private copy of the deleted items, made for its undo alone: the
-// items they restore take their data as it is instead of a second copy of it. Once given, the
-// records hold what those items hold. Another part of the step can still fail after them, and
-// the step is then rolled back and kept: before the rollback deletes the restored items again,
-// the records are made anew from the items just as they were restored.
+// items they restore take their values as they are instead of a second copy of them (each item
+// in a flat run of its own, the records keeping their dictionaries). Once given, the records hold
+// values those items hold. Another part of the step can still fail after them, and the step is
+// then rolled back and kept: before the rollback deletes the restored items again, the records
+// are made anew from the items just as they were restored.
 struct DeletionRecords {
     Ref<Array> records;
     bool spent = false; // given and not made anew: copied as any others from then on
 };
 
 bool structureRecordsGiven = true;
+
+bool structureMadeItemsFlat = true;
+
+// The item dictionary an item made from given data takes for its own: the same fields, each in a
+// new dictionary of the same entries (values shared), so that the item can keep them flat while
+// the record keeps its own. What the item classes take out of the data goes as it is. Null when
+// some field could not be kept flat anyway: the item then takes the data as it always did.
+Ref<Dictionary> ownFieldsOfGivenData(const Dictionary& data)
+{
+    Ref<Dictionary> own = Dictionary::create();
+    bool plain = data.isMutable();
+    data.forEach([&](const QString& field, const Value& value) {
+        if (!plain)
+            return;
+        if (field == KeyStyleSheetArrayCache || field == KeyCloneOriginalItem || field == KeyCloneDescendantInfo) {
+            own->setObject(value, field);
+            return;
+        }
+        const auto* entries = value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+        plain = entries && entries->isMutable() && !entries->isEmpty();
+        if (plain)
+            own->setObject(Dictionary::dictionaryWithDictionary(*entries), field);
+    });
+    return plain ? own : nullptr;
+}
 
 // The unique id of a copy node, as the item made from it has it.
 Value structureNodeId(const Value& node)
@@ -92,6 +118,11 @@ void remakeGivenRecords(const Outline& register_, DeletionRecords& state)
 void structure_support::setDeletionRecordsGiven(bool given)
 {
     structureRecordsGiven = given;
+}
+
+void structure_support::setMadeItemsFlat(bool flat)
+{
+    structureMadeItemsFlat = flat;
 }
 
 // --- Small helpers of the structure groups ---
@@ -732,7 +763,9 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             continue;
         // Owned data becomes the item's as it is. Where its compiled stylesheet stands among its
         // keys does not matter: the item takes the stylesheet out of its dictionary.
+        bool copied = false;
         if ((updateID || !makeClone) && !nodesOwned) {
+            copied = true;
             // The compiled stylesheet is frozen and shared by identity: the item takes it as it
             // is, and copying it again for every item would cost more than the rest of the copy.
             const Value cache = data->objectForKey(KeyStyleSheetArrayCache);
@@ -782,7 +815,20 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             }
         }
         Ref<ControllerItem> item = ControllerItem::initWithDocument(_document);
-        item->configureWithDictionary(data);
+        // The item keeps its fields in one flat run, as an item read from a file does, which its
+        // deletion, layout and later commands read faster: a copy no one else holds becomes the
+        // run, given data gives its values.
+        Ref<Dictionary> own;
+        if (structureMadeItemsFlat && copied) {
+            itemField = nullptr;
+            own = std::move(data);
+        } else if (structureMadeItemsFlat && nodesOwned) {
+            own = ownFieldsOfGivenData(*data);
+        }
+        if (own)
+            item->configureWithOwnDictionary(std::move(own));
+        else
+            item->configureWithDictionary(data);
         if (frame.topLevel && resultedItems)
             resultedItems->push_back(item.get());
         if (frame.parent)

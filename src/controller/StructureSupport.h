@@ -34,6 +34,9 @@ inline const QString kRecordMode = QStringLiteral("mode");
 // Whether undoing a deletion gives the deletion's records to the items it restores (as it does)
 // or copies them as it copies any others; tests compare the two.
 void setDeletionRecordsGiven(bool given);
+// Whether items made from copy nodes keep their fields flat (as they do) or in the dictionaries
+// of the nodes' data; tests compare the two.
+void setMadeItemsFlat(bool flat);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

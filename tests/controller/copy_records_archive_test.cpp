@@ -280,6 +280,31 @@ TEST(CopyRecordsArchive, AnUndoneDeletionRestoresWhatACopyOfItsRecordsWould)
     }
 }
 
+// Fields an item cannot keep flat (an empty field dictionary, a field that is no dictionary) make
+// the restored item keep its dictionaries: given or copied, the records bring back the same items.
+TEST(CopyRecordsArchive, ItemsWithFieldsThatCannotBeFlatComeBackAsACopyBringsThem)
+{
+    const DeletionRecordsGivenScope restore;
+    PasteboardFixture f;
+    buildTrickyOutline(f);
+    f["a11"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+    f["a21"]->itemRawDictionary()->setObject(Value(QStringLiteral("loose")), QStringLiteral("_column_loose"));
+    const DocumentSnapshot before = DocumentSnapshot::of(f);
+    deleteInOneEvent(f, {f["a11"], f["a2"]});
+    const QByteArray deleted = documentBytes(f);
+    std::vector<QByteArray> restored;
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "given" : "copied");
+        structure_support::setDeletionRecordsGiven(given);
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+        restored.push_back(documentBytes(f));
+        f.userEvent([&] { f.owner.undo.redo(); });
+        EXPECT_EQ(documentBytes(f), deleted);
+    }
+    EXPECT_EQ(restored[0], restored[1]);
+}
+
 // Records a caller hands over stay the caller's: only a deletion's own undo gives its records
 // away, and the items made from others own copies.
 TEST(CopyRecordsArchive, RecordsACallerHoldsAreNeverGivenAway)
@@ -417,7 +442,8 @@ QByteArray familiesWithoutIds(const std::vector<ControllerItem*>& tops)
     };
     Ref<Array> dictionaries = Array::create();
     for (OutlineItem* item : members)
-        dictionaries->addObject(renamed(Value(item->itemRawDictionary())));
+        // A copy, so that reading an item does not change the form it keeps its fields in.
+        dictionaries->addObject(renamed(Value(item->copyOfItemDictionary())));
     return shape + archivedDataWithRootObject(Value(dictionaries));
 }
 
@@ -468,6 +494,103 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
         }
         EXPECT_EQ(pasted[0], pasted[1]);
         EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+    }
+}
+
+// Restores the dictionary route whatever a test leaves.
+struct MadeItemsFlatScope {
+    ~MadeItemsFlatScope() { structure_support::setMadeItemsFlat(true); }
+};
+
+// Items pasted from a copy of the records keep their fields flat: they are what items keeping the
+// copied dictionaries are, and stay so through undo, redo, a deletion of them and its undo, and a
+// change of their fields.
+TEST(CopyRecordsArchive, ItemsPastedFlatAreWhatItemsKeepingTheCopiedDictionariesAre)
+{
+    const MadeItemsFlatScope restore;
+    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
+    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
+    const struct {
+        const char* name;
+        Pick pick;
+        const char* destination;
+        int mode;
+    } cases[] = {
+        {"a family with attribute items", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }, "c", 1},
+        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }, "c", 1},
+        {"a clone and its original", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], clone(f)}; }, "a1", 2},
+        {"an attribute item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {static_cast<ControllerItem*>(f["a1"]->attribute())}; }, "a2", 5},
+        {"into a cloned item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["c"]}; }, "b", 2},
+    };
+    for (const auto& [name, pick, destination, mode] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const QByteArray copied = archivedCopyRecordsOfItems(pick(f));
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        std::vector<std::vector<QByteArray>> routes;
+        for (const bool flat : {true, false}) {
+            SCOPED_TRACE(flat ? "flat" : "dictionaries");
+            structure_support::setMadeItemsFlat(flat);
+            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
+            ASSERT_TRUE(records);
+            std::vector<ControllerItem*> made;
+            f.userEvent([&] {
+                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+                made = f.controller->pasteItemsFromArray(records, f[destination], mode);
+                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            });
+            ASSERT_FALSE(made.empty());
+            std::vector<Ref<Dictionary>> pointers;
+            for (ControllerItem* item : made)
+                pointers.push_back(item->pointerDictionary());
+            auto current = [&] {
+                std::vector<ControllerItem*> items;
+                for (const Ref<Dictionary>& pointer : pointers)
+                    if (ControllerItem* item = f.controller->itemWithPointer(pointer))
+                        items.push_back(item);
+                return items;
+            };
+            std::vector<QByteArray> states {familiesWithoutIds(made)};
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            f.userEvent([&] { f.owner.undo.redo(); });
+            states.push_back(familiesWithoutIds(current()));
+            // Pasted again, then deleted and brought back: the deletion's records are made from
+            // the pasted items.
+            f.userEvent([&] { f.owner.undo.undo(); });
+            const Ref<Array> again = decodeDocumentFormatPasteboardData(copied, nullptr);
+            f.userEvent([&] {
+                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+                made = f.controller->pasteItemsFromArray(again, f[destination], mode);
+                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            });
+            ASSERT_FALSE(made.empty());
+            pointers.clear();
+            for (ControllerItem* item : made)
+                pointers.push_back(item->pointerDictionary());
+            const DocumentSnapshot pasted = DocumentSnapshot::of(f);
+            states.push_back(familiesWithoutIds(made));
+            deleteInOneEvent(f, made);
+            EXPECT_TRUE(current().empty());
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+            states.push_back(familiesWithoutIds(current()));
+            // Fields changed on the pasted items read back the same.
+            for (ControllerItem* item : current()) {
+                item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
+                item->setObject(Value(), KeyValue, QStringLiteral("_column_note"));
+                item->setObject(true, KeyBookmark, FieldItem);
+            }
+            states.push_back(familiesWithoutIds(current()));
+            EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+            routes.push_back(states);
+            // Back to the outline as it was for the other route.
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+        }
+        ASSERT_EQ(routes.size(), 2u);
+        EXPECT_EQ(routes[0], routes[1]);
     }
 }
 
