@@ -134,6 +134,21 @@ public:
         return width;
     }
 
+    // The same width from what the copied label is made of: the label as shown and the colour
+    // put behind it (null for none). Read without making the label, which only a new pair needs.
+    double labelWidth(const Ref<AttributedString>& shown, const Ref<Color>& background,
+        const std::function<double()>& measure)
+    {
+        std::vector<ShownLabel>& known = _shownWidths[shown->string()];
+        for (const ShownLabel& seen : known)
+            if (sameBackground(seen.background, background) && sameBesidesMarks(*seen.label, *shown))
+                return seen.width;
+        const double width = measure();
+        if (known.size() < kKept)
+            known.push_back({shown, background, width});
+        return width;
+    }
+
     Ref<ParagraphStyle> indented(const Ref<ParagraphStyle>& style, double headIndent, double firstLine,
         const std::function<Ref<ParagraphStyle>()>& make)
     {
@@ -159,11 +174,63 @@ public:
     }
 
 private:
+    struct ShownLabel {
+        Ref<AttributedString> label;
+        Ref<Color> background;
+        double width;
+    };
+
+    static bool sameBackground(const Ref<Color>& a, const Ref<Color>& b)
+    {
+        return a == b || (a && b && a->isEqual(*b));
+    }
+
+    // Equal texts once the restoring marks are left out, as the keys above compare them.
+    static bool sameBesidesMarks(const AttributedString& a, const AttributedString& b)
+    {
+        if (&a == &b)
+            return true;
+        if (a.string() != b.string())
+            return false;
+        auto isMark = [](const QString& key) {
+            return key == RestoredFontDescriptorMarkerAttributeName || key == RestoredTableAndListMarkerAttributeName;
+        };
+        auto sameAttributes = [&](const Dictionary& x, const Dictionary& y) {
+            if (&x == &y)
+                return true;
+            qsizetype counted = 0;
+            bool equal = true;
+            x.forEach([&](const QString& key, const Value& value) {
+                if (!equal || isMark(key))
+                    return;
+                ++counted;
+                equal = y.objectForKey(key) == value;
+            });
+            if (!equal)
+                return false;
+            y.forEach([&](const QString& key, const Value&) {
+                if (!isMark(key))
+                    --counted;
+            });
+            return counted == 0;
+        };
+        for (qsizetype at = 0; at < a.length();) {
+            Range inA, inB;
+            const Ref<Dictionary> x = a.attributesAtIndex(at, &inA);
+            const Ref<Dictionary> y = b.attributesAtIndex(at, &inB);
+            if (!sameAttributes(*x, *y))
+                return false;
+            at = std::max(at + 1, std::min(inA.end(), inB.end()));
+        }
+        return true;
+    }
+
     // Rows of many kinds: past a few of one key each is made afresh, never searched long.
     static constexpr size_t kKept = 8;
     static inline CopiedRowsMemo* s_current = nullptr;
     friend struct CopiedRowsScope;
     QHash<QString, std::vector<std::pair<Ref<AttributedString>, double>>> _widths;
+    QHash<QString, std::vector<ShownLabel>> _shownWidths;
     std::map<std::pair<double, double>, std::vector<std::pair<Ref<ParagraphStyle>, Ref<ParagraphStyle>>>>
         _styles;
     Ref<ParagraphStyle> _left;
@@ -630,17 +697,20 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
                 shownLabel = labelText->isMutable() ? labelText : labelText->mutableCopy();
             else
                 shownLabel = item->attributedStringForIdentifier(FieldLabel);
-            // Measured now and made again for the rich text: a large copy holds no label.
-            const Ref<AttributedString> labelCopy = labelOfRow(item, shownLabel);
-            CopiedRowsMemo* memo = CopiedRowsMemo::current();
+            // Measured from what it is made of, and made for the rich text alone: a large copy
+            // holds no label and measures each kind once.
             double width = 0.0;
             if (layout) {
+                Ref<Color> background = item->backgroundColorForField(FieldLabel, {Range::NotFound, 0}, true);
+                if (background && isSameColor(background, Color::whiteColor()))
+                    background = nullptr;
                 auto measure = [&] {
+                    const Ref<AttributedString> labelCopy = labelOfRow(item, shownLabel);
                     return layout
                         ->boundingRectForString(labelCopy, QSizeF(1.0e7, 1.0e7), {0, labelCopy->length()}, false)
                         .width();
                 };
-                width = memo->labelWidth(*labelCopy, measure);
+                width = CopiedRowsMemo::current()->labelWidth(shownLabel, background, measure);
                 if (width <= 0.0)
                     width = layout->labelFrame(item).width();
             }

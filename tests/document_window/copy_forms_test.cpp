@@ -84,6 +84,10 @@ QString writeVariedDocument(const QString& folder, QString& column)
             Dictionary::create({{QStringLiteral("style"), 1}, {QStringLiteral("prefix"), QStringLiteral("(")},
                 {QStringLiteral("hyphen"), QStringLiteral("-")}, {QStringLiteral("suffix"), QStringLiteral(")")}})));
     styleLabelsOf(window, item("d"), labelRule(0, 0, 0));
+    // Labels of the same characters as the family a's in a larger type.
+    styleField(window, item("many"), FieldText,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
+            {QStringLiteral("level to"), 999}, {QStringLiteral("value"), 30.0}}));
     // Notes set in from the label's end, and one placed where the window lays it out.
     styleField(window, item("c1"), FieldComment,
         Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")}, {QStringLiteral("value"), 24.0}}));
