@@ -24,9 +24,13 @@
 #include <QHash>
 
 #include <functional>
+#include <future>
 #include <map>
+#include <optional>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace ziv {
 
@@ -130,6 +134,21 @@ public:
         return width;
     }
 
+    // The same width from what the copied label is made of: the label as shown and the colour
+    // put behind it (null for none). Read without making the label, which only a new pair needs.
+    double labelWidth(const Ref<AttributedString>& shown, const Ref<Color>& background,
+        const std::function<double()>& measure)
+    {
+        std::vector<ShownLabel>& known = _shownWidths[shown->string()];
+        for (const ShownLabel& seen : known)
+            if (sameBackground(seen.background, background) && sameBesidesMarks(*seen.label, *shown))
+                return seen.width;
+        const double width = measure();
+        if (known.size() < kKept)
+            known.push_back({shown, background, width});
+        return width;
+    }
+
     Ref<ParagraphStyle> indented(const Ref<ParagraphStyle>& style, double headIndent, double firstLine,
         const std::function<Ref<ParagraphStyle>()>& make)
     {
@@ -155,11 +174,63 @@ public:
     }
 
 private:
+    struct ShownLabel {
+        Ref<AttributedString> label;
+        Ref<Color> background;
+        double width;
+    };
+
+    static bool sameBackground(const Ref<Color>& a, const Ref<Color>& b)
+    {
+        return a == b || (a && b && a->isEqual(*b));
+    }
+
+    // Equal texts once the restoring marks are left out, as the keys above compare them.
+    static bool sameBesidesMarks(const AttributedString& a, const AttributedString& b)
+    {
+        if (&a == &b)
+            return true;
+        if (a.string() != b.string())
+            return false;
+        auto isMark = [](const QString& key) {
+            return key == RestoredFontDescriptorMarkerAttributeName || key == RestoredTableAndListMarkerAttributeName;
+        };
+        auto sameAttributes = [&](const Dictionary& x, const Dictionary& y) {
+            if (&x == &y)
+                return true;
+            qsizetype counted = 0;
+            bool equal = true;
+            x.forEach([&](const QString& key, const Value& value) {
+                if (!equal || isMark(key))
+                    return;
+                ++counted;
+                equal = y.objectForKey(key) == value;
+            });
+            if (!equal)
+                return false;
+            y.forEach([&](const QString& key, const Value&) {
+                if (!isMark(key))
+                    --counted;
+            });
+            return counted == 0;
+        };
+        for (qsizetype at = 0; at < a.length();) {
+            Range inA, inB;
+            const Ref<Dictionary> x = a.attributesAtIndex(at, &inA);
+            const Ref<Dictionary> y = b.attributesAtIndex(at, &inB);
+            if (!sameAttributes(*x, *y))
+                return false;
+            at = std::max(at + 1, std::min(inA.end(), inB.end()));
+        }
+        return true;
+    }
+
     // Rows of many kinds: past a few of one key each is made afresh, never searched long.
     static constexpr size_t kKept = 8;
     static inline CopiedRowsMemo* s_current = nullptr;
     friend struct CopiedRowsScope;
     QHash<QString, std::vector<std::pair<Ref<AttributedString>, double>>> _widths;
+    QHash<QString, std::vector<ShownLabel>> _shownWidths;
     std::map<std::pair<double, double>, std::vector<std::pair<Ref<ParagraphStyle>, Ref<ParagraphStyle>>>>
         _styles;
     Ref<ParagraphStyle> _left;
@@ -170,6 +241,190 @@ struct CopiedRowsScope {
     CopiedRowsMemo memo;
     CopiedRowsMemo* outer = std::exchange(CopiedRowsMemo::s_current, &memo);
     ~CopiedRowsScope() { CopiedRowsMemo::s_current = outer; }
+};
+
+// The archived copy records of one copy, made on another core while the rich text is put
+// together. They may start only once the walk of the texts has read every item: the first reads
+// of labels and texts change the items (labels are made, saved fonts restored), and the records
+// copy the items as those reads leave them.
+class CopiedRecordsJob {
+public:
+    explicit CopiedRecordsJob(std::vector<ControllerItem*> tops)
+        : _tops(std::move(tops))
+        , _outer(std::exchange(s_current, _tops.empty() ? nullptr : this))
+    {
+    }
+    ~CopiedRecordsJob()
+    {
+        s_current = _outer;
+        if (_running.valid())
+            _running.wait();
+    }
+    CopiedRecordsJob(const CopiedRecordsJob&) = delete;
+    CopiedRecordsJob& operator=(const CopiedRecordsJob&) = delete;
+
+    // The job of the copy being made, or null.
+    static CopiedRecordsJob* current() { return s_current; }
+
+    // From here on nothing of the copy changes an item: the records of a large copy are
+    // archived alongside (a small one is done before a thread would have started).
+    void start(size_t cells)
+    {
+        if (_running.valid() || _made || cells < kAlongsideFrom)
+            return;
+        try {
+            _running = std::async(std::launch::async, [this] { return archivedCopyRecordsOfItems(_tops); });
+        } catch (const std::system_error&) {
+            // No thread to be had: take() archives them here.
+        }
+    }
+
+    // Waits for records started alongside, so that nothing reads an item while they are made.
+    void finish()
+    {
+        if (_running.valid())
+            _made = _running.get();
+    }
+
+    QByteArray take()
+    {
+        finish();
+        if (!_made)
+            _made = archivedCopyRecordsOfItems(_tops);
+        return *_made;
+    }
+
+private:
+    static constexpr size_t kAlongsideFrom = 256;
+    static inline CopiedRecordsJob* s_current = nullptr;
+    std::vector<ControllerItem*> _tops;
+    CopiedRecordsJob* _outer;
+    std::future<QByteArray> _running;
+    std::optional<QByteArray> _made;
+};
+
+// As ControllerDocument::attributedStringForCopyWithItemAndField makes it of the text shown.
+Ref<AttributedString> shownWithBackground(ControllerItem* item, const QString& field, const Ref<AttributedString>& shown)
+{
+    Ref<AttributedString> text = shown ? shown->mutableCopy() : AttributedString::create();
+    Ref<Color> background = item->backgroundColorForField(field, {Range::NotFound, 0}, true);
+    if (background && !isSameColor(background, Color::whiteColor()))
+        appendBackgroundColorToAttributedString(background, *text);
+    return text;
+}
+
+// A row's label as copied, with its colour, aligned left.
+Ref<AttributedString> labelOfRow(ControllerItem* item, const Ref<AttributedString>& shown)
+{
+    Ref<AttributedString> label = shownWithBackground(item, FieldLabel, shown);
+    CopiedRowsMemo* memo = CopiedRowsMemo::current();
+    label->addAttribute(ParagraphStyleAttributeName, Value(memo->leftAligned()), {0, label->length()});
+    return label;
+}
+
+// The cells of a copy's texts in order, with what each needs of its item and of the window,
+// read in one walk: the plain text is written as the walk goes, the rich text is put together
+// after it from these alone (with the records archived meanwhile, see CopiedRecordsJob).
+class CopiedCellsBuilder {
+public:
+    struct Cell {
+        enum class Kind : std::uint8_t { Text, Row, Field };
+        Kind kind = Kind::Text;
+        bool flatten = false;
+        bool withNote = false;
+        ControllerItem* item = nullptr;
+        QString text; // the text between cells
+        // The row's label, text and note as the item shows them, or a field's text; null for
+        // none (and for a label that shows no characters).
+        Ref<AttributedString> label;
+        Ref<AttributedString> shown;
+        Ref<AttributedString> note;
+        double x0 = 0.0;
+        double x1 = 0.0;
+        double noteX = 0.0;
+    };
+
+    static CopiedCellsBuilder* current() { return s_current; }
+
+    size_t count() const { return _blocks.empty() ? 0 : (_blocks.size() - 1) * kBlock + _blocks.back().size(); }
+
+    void add(Cell&& cell)
+    {
+        // In blocks: a large copy's cells are never moved as they grow.
+        if (_blocks.empty() || _blocks.back().size() == kBlock) {
+            _blocks.emplace_back();
+            _blocks.back().reserve(kBlock);
+        }
+        _blocks.back().push_back(std::move(cell));
+    }
+
+    // The rich text of the cells, in order, into `rich`.
+    void build(AttributedString& rich) const
+    {
+        for (const std::vector<Cell>& block : _blocks)
+            for (const Cell& cell : block)
+                buildCell(rich, cell);
+    }
+
+private:
+    friend struct CopiedCellsScope;
+    static constexpr size_t kBlock = 4096;
+    static inline CopiedCellsBuilder* s_current = nullptr;
+    std::vector<std::vector<Cell>> _blocks;
+
+    static void buildCell(AttributedString& rich, const Cell& cell)
+    {
+        switch (cell.kind) {
+        case Cell::Kind::Text:
+            rich.appendAttributedString(*AttributedString::create(cell.text));
+            break;
+        case Cell::Kind::Field: {
+            Ref<AttributedString> text = withoutAttachments(cell.shown);
+            if (cell.flatten)
+                flattenBreaks(*text);
+            rich.appendAttributedString(*text);
+            break;
+        }
+        case Cell::Kind::Row: {
+            Ref<AttributedString> row = richRow(cell);
+            if (cell.flatten)
+                flattenBreaks(*row);
+            rich.appendAttributedString(*row);
+            break;
+        }
+        }
+    }
+
+    // As ControllerDocument::attributedStringForCopyWithItem makes it.
+    static Ref<AttributedString> richRow(const Cell& cell)
+    {
+        Ref<AttributedString> result = AttributedString::create();
+        Ref<AttributedString> line = AttributedString::create();
+        if (cell.label)
+            line->appendAttributedString(*labelOfRow(cell.item, cell.label));
+        line->appendAttributedString(*shownWithBackground(cell.item, FieldText, cell.shown));
+        if (line->length() > 0) {
+            ControllerDocument::indentFieldAttributedString(*line, cell.x1, cell.x0);
+            result->appendAttributedString(*line);
+        }
+        if (cell.withNote) {
+            Ref<AttributedString> comment = shownWithBackground(cell.item, FieldComment, cell.note);
+            if (comment->length() > 0) {
+                if (result->length() > 0)
+                    result->appendAttributedString(*AttributedString::create(QStringLiteral("\n")));
+                ControllerDocument::indentFieldAttributedString(*comment, cell.noteX, cell.noteX);
+                result->appendAttributedString(*comment);
+            }
+        }
+        return result;
+    }
+};
+
+// The builder of one copy's texts, for as long as they are walked.
+struct CopiedCellsScope {
+    CopiedCellsBuilder builder;
+    CopiedCellsBuilder* outer = std::exchange(CopiedCellsBuilder::s_current, &builder);
+    ~CopiedCellsScope() { CopiedCellsBuilder::s_current = outer; }
 };
 
 } // namespace
@@ -192,6 +447,10 @@ void ControllerDocument::doCopy()
         return;
     // The picture of the image resizing overlay goes alone; the overlay has no place here yet.
     const std::vector<ControllerItem*> items = selectedItemsIncludingItemAtCursor();
+    const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(items);
+    // Archived as they are made: the records of a large copy never lie whole in memory. They
+    // are made beside the rich text once the texts' walk has read the items.
+    CopiedRecordsJob records(tops);
     const bool textsWritten = copyTextsOfSelectedObjects(items);
     auto add = [&](const QByteArray& data, const QString& type) {
         // Without the text forms nothing emptied the pasteboard: older data must not stay beside.
@@ -199,10 +458,8 @@ void ControllerDocument::doCopy()
             pasteboard->declareTypes({type});
         pasteboard->setData(data, type);
     };
-    const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(items);
     if (!tops.empty()) {
-        // Archived as they are made: the records of a large copy never lie whole in memory.
-        add(archivedCopyRecordsOfItems(tops), DocumentFormatPboardType);
+        add(records.take(), DocumentFormatPboardType);
         return;
     }
     if (!_selectedColumnIdentifiers->isEmpty() && !_selectedColumnIdentifiers->containsKey(ColumnOutline)) {
@@ -251,11 +508,24 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
         && _selectedRows.empty())
         return {};
     CopiedRowsScope memo;
+    CopiedCellsScope cells;
+    CopiedTexts texts;
     if (!_selectedColumnIdentifiers->isEmpty())
-        return copyTextsOfSelectedColumns();
-    if (!_selectedRows.empty() || (_cursoredItemDict && _cursoredField == ColumnSerialNumber))
-        return copyTextsOfSelectedRows(items);
-    return copyTextsOfSelectedFields(items);
+        texts = copyTextsOfSelectedColumns();
+    else if (!_selectedRows.empty() || (_cursoredItemDict && _cursoredField == ColumnSerialNumber))
+        texts = copyTextsOfSelectedRows(items);
+    else
+        texts = copyTextsOfSelectedFields(items);
+    // Every item read: the records are archived while the rich text is put together, and are
+    // done before anything else of the copy runs.
+    CopiedRecordsJob* records = CopiedRecordsJob::current();
+    if (records)
+        records->start(cells.builder.count());
+    if (texts.rich)
+        cells.builder.build(*texts.rich);
+    if (records)
+        records->finish();
+    return texts;
 }
 
 ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedRows(
@@ -300,23 +570,24 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
     const std::vector<ControllerItem*>& items)
 {
     // The selected fields, the cursored field of the item at the cursor among them.
-    std::unordered_set<QString> named; // entry keys of item and field
-    QSet<QString> fieldSet;
-    auto note = [&](const Dictionary& entry) {
-        QString field = fieldOrItem(entry);
-        if (field == ColumnOutline)
-            field = FieldItem;
-        fieldSet.insert(field);
-        named.insert(entryKey(idOf(entry), field));
-    };
-    for (const Value& value : *_selectedFields)
-        if (Ref<Dictionary> entry = value.toDictionary())
-            note(*entry);
+    Ref<Dictionary> cursorEntry;
     if (ControllerItem* cursorItem = itemAtCursor()) {
-        Ref<Dictionary> entry = cursorItem->pointerDictionary();
-        entry->setObject(_cursoredField.isNull() ? FieldItem : _cursoredField, PointerField);
-        note(*entry);
+        cursorEntry = cursorItem->pointerDictionary();
+        cursorEntry->setObject(_cursoredField.isNull() ? FieldItem : _cursoredField, PointerField);
     }
+    auto forEachEntry = [&](const std::function<void(const Dictionary&, const QString&)>& each) {
+        auto visit = [&](const Dictionary& entry) {
+            const QString field = fieldOrItem(entry);
+            each(entry, field == ColumnOutline ? FieldItem : field);
+        };
+        for (const Value& value : *_selectedFields)
+            if (Ref<Dictionary> entry = value.toDictionary())
+                visit(*entry);
+        if (cursorEntry)
+            visit(*cursorEntry);
+    };
+    QSet<QString> fieldSet;
+    forEachEntry([&](const Dictionary&, const QString& field) { fieldSet.insert(field); });
 
     QStringList fields;
     for (const QString& identifier : columnManager().visibleColumnsIdentifiers()) {
@@ -343,6 +614,8 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
         return texts;
     }
     // A table: one row per item, only the fields selected in that item.
+    std::unordered_set<QString> named; // entry keys of item and field
+    forEachEntry([&](const Dictionary& entry, const QString& field) { named.insert(entryKey(idOf(entry), field)); });
     for (ControllerItem* item : items) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
@@ -358,12 +631,105 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
 void ControllerDocument::appendCopiedText(CopiedTexts& texts, const QString& text)
 {
     texts.plain += text;
+    if (CopiedCellsBuilder* builder = CopiedCellsBuilder::current()) {
+        CopiedCellsBuilder::Cell cell;
+        cell.text = text;
+        builder->add(std::move(cell));
+        return;
+    }
     texts.rich->appendAttributedString(*AttributedString::create(text));
 }
 
 void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* item, const QString& field,
     ControllerItem* origin, bool withNote, bool flatten)
 {
+    if (CopiedCellsBuilder* builder = CopiedCellsBuilder::current()) {
+        // What both texts need of the cell, each read once: the plain text is written now, the
+        // rich one from the cell once the walk is over (as below, and as stringForCopyWithItem
+        // and attributedStringForCopyWithItem make them).
+        CopiedCellsBuilder::Cell cell;
+        cell.item = item;
+        cell.flatten = flatten;
+        cell.withNote = withNote;
+        if (field != FieldItem) {
+            cell.kind = CopiedCellsBuilder::Cell::Kind::Field;
+            cell.shown = item->attributedStringForIdentifier(field);
+            QString plain = stringWithoutAttachments(cell.shown);
+            if (flatten)
+                flattenBreaks(plain);
+            texts.plain += plain;
+            builder->add(std::move(cell));
+            return;
+        }
+        cell.kind = CopiedCellsBuilder::Cell::Kind::Row;
+        const int originLevel = origin ? origin->indentLevel() : 0;
+        int n = item->indentLevel() - originLevel;
+        if (originLevel == 0)
+            --n;
+        const QString tabs(std::max(0, n), QLatin1Char('\t'));
+        const Value labelValue = item->objectForKey(KeyValue, FieldLabel);
+        const QString label = plainText(labelValue);
+        cell.shown = item->attributedStringForIdentifier(FieldText);
+        cell.note = item->attributedStringForIdentifier(FieldComment);
+        QString plain = tabs;
+        plain += label;
+        const QString text = stringWithoutAttachments(cell.shown);
+        plain += text;
+        const QString comment = stringWithoutAttachments(cell.note);
+        if (!comment.isEmpty()) {
+            if (!text.isEmpty())
+                plain += QLatin1Char('\n');
+            plain += tabs;
+            plain += comment;
+        }
+        if (flatten)
+            flattenBreaks(plain);
+        texts.plain += plain;
+
+        OutlineLayout* layout = outlineLayout();
+        const double originX = layout && origin ? layout->minContentOrigin(origin) : 0.0;
+        cell.x0 = (layout ? layout->checkboxFrameNoBias(item).x() : 0.0) - originX;
+        cell.x1 = cell.x0;
+        if (!label.isEmpty()) {
+            // The label as attributedStringForIdentifier gives it, from the value just read.
+            Ref<AttributedString> shownLabel;
+            if (const Ref<AttributedString> labelText = labelValue.as<AttributedString>())
+                shownLabel = labelText->isMutable() ? labelText : labelText->mutableCopy();
+            else
+                shownLabel = item->attributedStringForIdentifier(FieldLabel);
+            // Measured from what it is made of, and made for the rich text alone: a large copy
+            // holds no label and measures each kind once.
+            double width = 0.0;
+            if (layout) {
+                Ref<Color> background = item->backgroundColorForField(FieldLabel, {Range::NotFound, 0}, true);
+                if (background && isSameColor(background, Color::whiteColor()))
+                    background = nullptr;
+                auto measure = [&] {
+                    const Ref<AttributedString> labelCopy = labelOfRow(item, shownLabel);
+                    return layout
+                        ->boundingRectForString(labelCopy, QSizeF(1.0e7, 1.0e7), {0, labelCopy->length()}, false)
+                        .width();
+                };
+                width = CopiedRowsMemo::current()->labelWidth(shownLabel, background, measure);
+                if (width <= 0.0)
+                    width = layout->labelFrame(item).width();
+            }
+            cell.x1 = cell.x0 + width;
+            cell.label = std::move(shownLabel);
+        }
+        if (withNote && cell.note && cell.note->length() > 0) {
+            Ref<Dictionary> margin;
+            if (const Ref<Dictionary>& cache = item->stylesheetArrayCache())
+                if (Ref<Dictionary> formats = cache->dictionaryForKey(FieldComment))
+                    margin = formats->dictionaryForKey(kMarginLeft);
+            if (margin && margin->objectForKey(kOrigin).toInt() == -1)
+                cell.noteX = std::max(0.0, (layout ? layout->commentFrameNoBias(item).x() : 0.0) - originX);
+            else
+                cell.noteX = (margin ? margin->doubleForKey(KeyValue) : 0.0) + cell.x1;
+        }
+        builder->add(std::move(cell));
+        return;
+    }
     QString plain;
     Ref<AttributedString> rich;
     if (field == FieldItem) {

@@ -7,6 +7,11 @@
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -278,13 +283,105 @@ Value unarchive(const QByteArray& data, QString* error)
     return root;
 }
 
-// Writes the records the record builder would make of chains of items, in the archive's order:
-// each node's data, then its attribute items, then its children. Only items that carry fields
-// make records, as in the builder.
+// The items whose records a copy writes, in the archive's order: each node, then the items of
+// its attribute chain with theirs, then its children with theirs. Only items that carry fields
+// make records, as in the builder. `top` is told of each top item before its family.
+template<class Top, class Node>
+void walkCopiedItems(const std::vector<ControllerItem*>& items, Top top, Node node)
+{
+    // A list in place of recursion: the outline may be deeper than the stack.
+    std::vector<OutlineItem*> chains;
+    for (ControllerItem* item : items) {
+        if (!top())
+            return;
+        auto* styled = dynamic_cast<StyledItem*>(item);
+        if (!styled)
+            continue;
+        if (!node(styled))
+            return;
+        chains.assign({styled->child(), styled->attribute()});
+        while (!chains.empty()) {
+            OutlineItem* it = chains.back();
+            if (!it) {
+                chains.pop_back();
+                continue;
+            }
+            chains.back() = it->lower();
+            if (auto* member = dynamic_cast<StyledItem*>(it)) {
+                if (!node(member))
+                    return;
+                chains.push_back(member->child());
+                chains.push_back(member->attribute());
+            }
+        }
+    }
+}
+
+// The data of the records made ahead on another core, in the order the writer takes them, a
+// batch at a time and a few batches at most: a large copy's records never lie whole in memory.
+class CopyRecordQueue {
+public:
+    using Batch = std::vector<Ref<Dictionary>>;
+
+    // False once the writer has stopped: nothing more is wanted.
+    bool push(Batch&& batch)
+    {
+        std::unique_lock lock(_mutex);
+        _room.wait(lock, [&] { return _stopped || _batches.size() < kMaxBatches; });
+        if (_stopped)
+            return false;
+        _batches.push_back(std::move(batch));
+        _ready.notify_one();
+        return true;
+    }
+
+    // The next batch; empty when the maker is done and every batch was taken.
+    Batch pop()
+    {
+        std::unique_lock lock(_mutex);
+        _ready.wait(lock, [&] { return _closed || !_batches.empty(); });
+        if (_batches.empty())
+            return {};
+        Batch batch = std::move(_batches.front());
+        _batches.pop_front();
+        _room.notify_one();
+        return batch;
+    }
+
+    void close()
+    {
+        std::lock_guard lock(_mutex);
+        _closed = true;
+        _ready.notify_all();
+    }
+
+    void stop()
+    {
+        std::lock_guard lock(_mutex);
+        _stopped = true;
+        _batches.clear();
+        _room.notify_all();
+    }
+
+    static constexpr size_t kBatchSize = 512;
+
+private:
+    static constexpr size_t kMaxBatches = 16;
+    std::mutex _mutex;
+    std::condition_variable _ready;
+    std::condition_variable _room;
+    std::deque<Batch> _batches;
+    bool _closed = false;
+    bool _stopped = false;
+};
+
+// Writes the records the record builder would make of chains of items, in the archive's order
+// (see walkCopiedItems), each item's data made here or, given a queue, taken from it in order.
 class CopyRecordWriter {
 public:
-    explicit CopyRecordWriter(ArchiveWriter& writer)
+    CopyRecordWriter(ArchiveWriter& writer, CopyRecordQueue* queue)
         : _writer(writer)
+        , _queue(queue)
     {
     }
 
@@ -298,7 +395,8 @@ public:
             if (!_writer.ok())
                 break;
             // One instant for each top item's family, as the builder takes it.
-            _now = copyRecordTimestamp();
+            if (!_queue)
+                _now = copyRecordTimestamp();
             if (auto* styled = dynamic_cast<StyledItem*>(item))
                 writeNode(styled);
         }
@@ -320,6 +418,22 @@ private:
         _writer.end();
     }
 
+    Ref<Dictionary> dataOf(StyledItem* item)
+    {
+        if (_queue) {
+            if (_taken == _batch.size()) {
+                _batch = _queue->pop();
+                _taken = 0;
+            }
+            if (_taken < _batch.size())
+                return std::move(_batch[_taken++]);
+            // The maker failed: its error is answered once the archive is over.
+            _queue = nullptr;
+            _now = copyRecordTimestamp();
+        }
+        return copyRecordDataOfItem(item, false, false, false, _now);
+    }
+
     void writeNode(StyledItem* item)
     {
         OutlineItem* attribute = item->attribute();
@@ -328,7 +442,7 @@ private:
         _writer.encodeKey(CopyNodeData);
         // Held by nothing else while it is written, so that, as in the record tree, it never
         // enters the writer's table of shared objects and goes as soon as it is written.
-        const Value data(copyRecordDataOfItem(item, false, false, false, _now));
+        const Value data(dataOf(item));
         _writer.encodeValue(data);
         if (attribute) {
             _writer.encodeKey(CopyNodeAttributes);
@@ -342,15 +456,72 @@ private:
     }
 
     ArchiveWriter& _writer;
+    CopyRecordQueue* _queue;
+    CopyRecordQueue::Batch _batch;
+    size_t _taken = 0;
     Value _now;
 };
+
+// Makes the records' data for the writer, in its order, until all are made or it stops.
+void makeCopyRecordData(const std::vector<ControllerItem*>& items, CopyRecordQueue& queue)
+{
+    struct Closing {
+        CopyRecordQueue& queue;
+        ~Closing() { queue.close(); }
+    } closing {queue};
+    CopyRecordQueue::Batch batch;
+    batch.reserve(CopyRecordQueue::kBatchSize);
+    Value now;
+    walkCopiedItems(
+        items,
+        [&] {
+            now = copyRecordTimestamp();
+            return true;
+        },
+        [&](StyledItem* item) {
+            batch.push_back(copyRecordDataOfItem(item, false, false, false, now));
+            if (batch.size() < CopyRecordQueue::kBatchSize)
+                return true;
+            CopyRecordQueue::Batch full = std::move(batch);
+            batch = {};
+            batch.reserve(CopyRecordQueue::kBatchSize);
+            return queue.push(std::move(full));
+        });
+    if (!batch.empty())
+        queue.push(std::move(batch));
+}
 
 } // namespace
 
 QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error)
 {
     ArchiveWriter writer;
-    CopyRecordWriter(writer).writeTops(items);
+    // The items' data of a large copy are made on another core while the archive is written
+    // here: each half is about half of the work. Reading the items changes none of them. A
+    // small copy is done before a thread would have started.
+    constexpr qsizetype kMadeAlongsideFrom = 256;
+    qsizetype records = 0;
+    walkCopiedItems(
+        items, [] { return true; }, [&](StyledItem*) { return ++records < kMadeAlongsideFrom; });
+    CopyRecordQueue queue;
+    std::future<void> maker;
+    if (records >= kMadeAlongsideFrom) {
+        try {
+            maker = std::async(std::launch::async, [&] { makeCopyRecordData(items, queue); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the data are made here as they are written.
+        }
+    }
+    {
+        // However the writing ends, the maker is told to stop before it is waited for.
+        struct Stopping {
+            CopyRecordQueue& queue;
+            ~Stopping() { queue.stop(); }
+        } stopping {queue};
+        CopyRecordWriter(writer, maker.valid() ? &queue : nullptr).writeTops(items);
+    }
+    if (maker.valid())
+        maker.get();
     return writer.takeDataOrError(error);
 }
 

@@ -1,0 +1,298 @@
+// Copy reads each item once for all its text forms and archives the copy records on another
+// core while the rich text is put together. Every form it leaves on the pasteboard must be, byte
+// for byte, what the item-by-item route gives (the texts made cell by cell, the records archived
+// after them), on windows opened afresh from one document of styled and coloured texts, notes,
+// links, list labels of several kinds, a clone, hidden and collapsed families and a column.
+#include "window_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/CopyRecords.h"
+#include "model/ModelHooks.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StyledItem.h"
+#include "platform/services/Pasteboard.h"
+#include "platform/services/PasteboardText.h"
+#include "platform/services/UserEvent.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
+#include "platform/values/Archiver.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace ziv::test {
+namespace {
+
+constexpr int ManyRows = 400;
+
+Ref<Dictionary> labelRule(const Value& system, int from, int to, const Ref<Dictionary>& listStyle = nullptr)
+{
+    Ref<Dictionary> rule = Dictionary::create(
+        {{QStringLiteral("format"), QStringLiteral("list-style-type")}, {QStringLiteral("level from"), from},
+            {QStringLiteral("level to"), to}, {QStringLiteral("value"), system}});
+    if (listStyle)
+        rule->setObject(listStyle, QStringLiteral("list-style"));
+    return rule;
+}
+
+void setFieldText(OutlineItem* item, const QString& field, const QString& text)
+{
+    item->setObject(Value(AttributedString::create(text)), KeyValue, field);
+}
+
+void styleField(DocumentWindow& window, OutlineItem* item, const QString& field, const Ref<Dictionary>& rule)
+{
+    Ref<Array> requests = Array::create();
+    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, field}}));
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
+    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
+{
+    styleField(window, item, FieldLabel, rule);
+}
+
+// The document every case opens twice; its one added column's identifier in `column`.
+QString writeVariedDocument(const QString& folder, QString& column)
+{
+    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1}, {"b1", 2},
+        {"hid", 1}, {"hid1", 2}, {"c", 1}, {"c1", 2}, {"c2", 2}, {"shut", 1}, {"shut1", 2}, {"d", 1}, {"many", 1}};
+    // A family large enough to be copied on several cores.
+    for (int i = 1; i <= ManyRows; ++i)
+        rows.emplace_back(QStringLiteral("m%1").arg(i), i % 17 == 0 ? 3 : 2);
+    const QString path = writeTree(folder, rows, {QStringLiteral("shut")});
+    OpenWindow styling(path);
+    if (!styling.opened)
+        return {};
+    DocumentWindow& window = *styling.window;
+    ControllerDocument& controller = window.documentController();
+    // Found by their first texts, which some of them change below.
+    std::map<std::string, ControllerItem*> named;
+    for (OutlineItem* each : window.outlinerDocument().document().outline().items())
+        named[textOf(each).toStdString()] = static_cast<ControllerItem*>(each);
+    auto item = [&](const char* name) { return named.at(name); };
+
+    styleLabelsOf(window, item("a"), labelRule(2, 1, 99));
+    styleLabelsOf(window, item("c"),
+        labelRule(-1, 0, 2,
+            Dictionary::create({{QStringLiteral("style"), 1}, {QStringLiteral("prefix"), QStringLiteral("(")},
+                {QStringLiteral("hyphen"), QStringLiteral("-")}, {QStringLiteral("suffix"), QStringLiteral(")")}})));
+    styleLabelsOf(window, item("d"), labelRule(0, 0, 0));
+    // Labels of the same characters as the family a's in a larger type.
+    styleField(window, item("many"), FieldText,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
+            {QStringLiteral("level to"), 999}, {QStringLiteral("value"), 30.0}}));
+    // Notes set in from the label's end, and one placed where the window lays it out.
+    styleField(window, item("c1"), FieldComment,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")}, {QStringLiteral("value"), 24.0}}));
+    styleField(window, item("d"), FieldComment,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")}, {QStringLiteral("value"), 0.0},
+            {QStringLiteral("origin"), -1}}));
+
+    const Ref<Color> red = Color::colorWithDeviceRed(1.0, 0.0, 0.0, 1.0);
+    const Ref<Color> green = Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0);
+    auto styled = [&](const char* name, const QString& text, const std::function<void(AttributedString&)>& style) {
+        Ref<AttributedString> value = AttributedString::create(text);
+        style(*value);
+        item(name)->setObject(Value(value), KeyValue, FieldText);
+    };
+    styled("a", QStringLiteral("a bold and red"), [&](AttributedString& t) {
+        t.addAttribute(FontAttributeName, Value(Font::boldSystemFontOfSize(14)), {0, 6});
+        t.addAttribute(ForegroundColorAttributeName, Value(red), {11, 3});
+    });
+    styled("a1", QStringLiteral("a1 one\ntwo\tthree"), [&](AttributedString& t) {
+        t.addAttribute(BackgroundColorAttributeName, Value(green), {3, 3});
+    });
+    styled("a11", QStringLiteral("a11 with a link"), [&](AttributedString& t) {
+        t.addAttribute(LinkAttributeName, QStringLiteral("https://example.org/a11"), {11, 4});
+    });
+    setFieldText(item("b"), FieldComment, QStringLiteral("a note of b"));
+    setFieldText(item("c1"), FieldComment, QStringLiteral("a note\nof two lines"));
+    setFieldText(item("d"), FieldComment, QStringLiteral("d's note"));
+    item("b")->setObject(Value(green), QStringLiteral("background-color"), FieldItem);
+    item("c")->setObject(Value(red), QStringLiteral("background-color"), FieldText);
+    item("c2")->setObject(Value(3), KeyColorLabel, FieldText);
+    item("hid")->setInvisible(true);
+    for (int i = 1; i <= ManyRows; ++i) {
+        ControllerItem* row = item(QStringLiteral("m%1").arg(i).toLatin1().constData());
+        if (i % 7 == 0)
+            setFieldText(row, FieldComment, QStringLiteral("note of m%1").arg(i));
+        if (i % 5 == 0)
+            row->setObject(Value(i % 8), KeyColorLabel, FieldText);
+        if (i % 11 == 0)
+            row->setInvisible(true);
+        if (i % 13 == 0)
+            styled(QStringLiteral("m%1").arg(i).toLatin1().constData(), QStringLiteral("m%1 bold").arg(i),
+                [&](AttributedString& t) { t.addAttribute(FontAttributeName, Value(Font::boldSystemFontOfSize(12)), {0, 2}); });
+    }
+    styleLabelsOf(window, item("many"), labelRule(2, 1, 99));
+
+    {
+        UserEventScope event {EventState {}};
+        controller.addColumn(0);
+    }
+    column = controller.customColumnIdentifiers().value(0);
+    int n = 0;
+    for (const char* name : {"a", "a1", "b", "c1", "shut1", "d"})
+        setFieldText(item(name), column, QStringLiteral("cell %1\nsecond line").arg(++n));
+
+    controller.setCursoredItemPointer(item("b")->pointerDictionary(), false);
+    controller.cloneSelectedItems();
+    controller.hideObjectCursor();
+
+    DocumentError error;
+    if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+        return {};
+    return path;
+}
+
+// Where the copy stamps its instant: the modification date of the first record, as archived.
+QByteArray stampBytes(const QByteArray& records)
+{
+    const Ref<Array> decoded = decodeDocumentFormatPasteboardData(records);
+    if (!decoded || decoded->isEmpty())
+        return {};
+    const Ref<Dictionary> data = decoded->objectAtIndex(0).toDictionary()->dictionaryForKey(CopyNodeData);
+    const Ref<Dictionary> modified = data ? data->dictionaryForKey(ColumnModificationDate) : nullptr;
+    if (!modified)
+        return {};
+    const QByteArray alone = archivedDataWithRootObject(modified->objectForKey(KeyValue));
+    return alone.right(8);
+}
+
+// The records with the instant of the copy made the same, since the two copies ran apart.
+QByteArray withoutStamp(QByteArray records)
+{
+    const QByteArray stamp = stampBytes(records);
+    if (!stamp.isEmpty())
+        records.replace(stamp, QByteArray(8, '\0'));
+    return records;
+}
+
+enum class Route { Fields, Rows, Columns };
+
+struct Case {
+    const char* name;
+    Route route;
+    std::function<void(DocumentWindow&, const QString& column)> select;
+};
+
+// The item whose text is the name or begins with it and a space.
+ControllerItem* itemCalled(DocumentWindow& window, const char* name)
+{
+    const QString text = QString::fromLatin1(name);
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items())
+        if (textOf(item) == text || textOf(item).startsWith(text + QLatin1Char(' ')))
+            return static_cast<ControllerItem*>(item);
+    return nullptr;
+}
+
+void selectPointers(DocumentWindow& window, std::initializer_list<std::pair<const char*, QString>> entries)
+{
+    Ref<Array> selection = Array::create();
+    for (const auto& [name, field] : entries) {
+        ControllerItem* item = itemCalled(window, name);
+        Ref<Dictionary> pointer = item->pointerDictionary();
+        pointer->setObject(field, PointerField);
+        selection->addObject(pointer);
+    }
+    window.documentController().setSelectedObjectsWithUndo(selection);
+}
+
+TEST(CopyForms, EveryFormIsWhatTheItemByItemRouteGives)
+{
+    if (!QGuiApplication::clipboard())
+        GTEST_SKIP() << "no clipboard";
+    QTemporaryDir dir;
+    QString column;
+    const QString path = writeVariedDocument(dir.path(), column);
+    ASSERT_FALSE(path.isEmpty());
+
+    const Case cases[] = {
+        {"whole items with their families", Route::Fields,
+            [](DocumentWindow& w, const QString&) {
+                selectPointers(w, {{"a", FieldItem}, {"b", FieldItem}, {"hid", FieldItem}, {"c", FieldItem},
+                                      {"shut", FieldItem}, {"d", FieldItem}});
+            }},
+        {"a large family", Route::Fields,
+            [](DocumentWindow& w, const QString&) { selectPointers(w, {{"many", FieldItem}, {"d", FieldItem}}); }},
+        {"an item with a descendant and the clone", Route::Fields,
+            [](DocumentWindow& w, const QString&) {
+                selectPointers(w, {{"a1", FieldItem}, {"a11", FieldItem}, {"c1", FieldItem}, {"b1", FieldItem}});
+                w.documentController().setCursoredItemPointer(itemCalled(w, "d")->pointerDictionary(), false);
+            }},
+        {"one field of several items", Route::Fields,
+            [](DocumentWindow& w, const QString&) {
+                selectPointers(w, {{"a", FieldText}, {"a1", FieldText}, {"c1", FieldText}, {"hid1", FieldText}});
+            }},
+        {"a table of fields", Route::Fields,
+            [](DocumentWindow& w, const QString& column) {
+                selectPointers(w, {{"a", FieldText}, {"a1", column}, {"b", FieldComment}, {"c", FieldItem},
+                                      {"c1", FieldComment}, {"d", column}});
+            }},
+        {"rows", Route::Rows,
+            [](DocumentWindow& w, const QString&) {
+                selectPointers(w, {{"a", ColumnSerialNumber}, {"b", ColumnSerialNumber}, {"c1", ColumnSerialNumber},
+                                      {"shut", ColumnSerialNumber}, {"many", ColumnSerialNumber}});
+            }},
+        {"the added column", Route::Columns,
+            [](DocumentWindow& w, const QString& column) { w.documentController().selectColumnWithIdentifier(column); }},
+        {"the outline column", Route::Columns,
+            [](DocumentWindow& w, const QString&) { w.documentController().selectColumnWithIdentifier(ColumnOutline); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each route on a window of its own, both opened afresh: labels are made and saved fonts
+        // restored by the first reads, which each route must do for itself.
+        OpenWindow fast(path);
+        OpenWindow itemByItem(path);
+        ASSERT_TRUE(fast.opened && itemByItem.opened);
+        for (OpenWindow* open : {&fast, &itemByItem}) {
+            showActive(*open);
+            c.select(*open->window, column);
+        }
+
+        ControllerDocument& controller = fast.window->documentController();
+        controller.doCopy();
+        Pasteboard* copied = controller.generalPasteboard();
+        ASSERT_NE(copied, nullptr);
+
+        ControllerDocument& reference = itemByItem.window->documentController();
+        const std::vector<ControllerItem*> items = reference.selectedItemsIncludingItemAtCursor();
+        ControllerDocument::CopiedTexts texts = c.route == Route::Columns ? reference.copyTextsOfSelectedColumns()
+            : c.route == Route::Rows                                      ? reference.copyTextsOfSelectedRows(items)
+                                                                          : reference.copyTextsOfSelectedFields(items);
+        ASSERT_TRUE(texts.written);
+        if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes())
+            convert(*texts.rich, itemByItem.window->outlinerDocument().document().documentFileName());
+        MemoryPasteboard expected;
+        promiseTextsToPasteboard(expected, texts.plain, texts.rich);
+
+        EXPECT_FALSE(texts.plain.isEmpty());
+        EXPECT_EQ(copied->stringForType(StringPboardType), texts.plain);
+        for (const QString& type : {RTFPboardType, RTFDPboardType})
+            EXPECT_EQ(copied->dataForType(type), expected.dataForType(type)) << type.toStdString();
+        // The records against the record tree archived whole, of the copied window's items
+        // (items opened in two windows are given ids of their own).
+        const std::vector<ControllerItem*> tops
+            = controller.removeRedundantEntriesFrom(controller.selectedItemsIncludingItemAtCursor());
+        EXPECT_EQ(tops.size(), reference.removeRedundantEntriesFrom(items).size());
+        if (tops.empty()) {
+            EXPECT_FALSE(copied->availableType(DocumentFormatPboardType));
+        } else {
+            const QByteArray records = copied->dataForType(DocumentFormatPboardType);
+            EXPECT_FALSE(records.isEmpty());
+            EXPECT_EQ(withoutStamp(records),
+                withoutStamp(archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops))));
+        }
+    }
+}
+
+} // namespace
+} // namespace ziv::test
