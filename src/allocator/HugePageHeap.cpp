@@ -158,6 +158,20 @@ private:
         return nullptr;
     }
 
+    // Populating maps the pages into the system's tables only. A virtual machine whose host keeps
+    // tables of its own (shadow paging) still traps the first touch of each small page from user
+    // space, which there costs several times what populating it did: this thread takes that trap
+    // too, by reading a byte of each page. A read changes nothing, so it needs no lock either,
+    // even where the page was handed out meanwhile.
+    static void touchFromUserSpace(const char* begin, std::size_t length)
+    {
+        constexpr std::size_t kSmallPage = 4096;
+        for (std::size_t at = 0; at < length; at += kSmallPage) {
+            const char byte = *static_cast<const volatile char*>(begin + at);
+            asm volatile("" : : "r"(byte));
+        }
+    }
+
     // Populating only maps pages in, writing nothing: pages already handed out and in use are
     // left as they are, so faulting in needs no lock against the allocator; giving pages back
     // does, so that none is handed out meanwhile.
@@ -174,6 +188,7 @@ private:
                 const std::size_t length = std::min(kStep, std::size_t(wanted - done));
                 if (madvise(done, length, MADV_POPULATE_WRITE) != 0)
                     return; // a system without it: the allocating threads fault their pages in
+                touchFromUserSpace(done, length);
                 done += length;
                 continue;
             }

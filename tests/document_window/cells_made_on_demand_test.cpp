@@ -3,6 +3,7 @@
 #include "document_window/window_test_support.h"
 
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/ControllerOutlinerView.h"
 
 #include <random>
 #include <tuple>
@@ -176,5 +177,103 @@ TEST(CellsMadeOnDemand, RandomTreesLayOutAsWithCellsMadeAtOpening)
             expand(*eager.window, {name});
             expectSameShownRows(shownRows(*lazy.window), shownRows(*eager.window));
         }
+    }
+}
+
+namespace {
+
+// What the pass over the whole outline gives each shown row, whatever its cell measured.
+struct WalkedRow {
+    QString name;
+    QRectF item, descendants, cellNoBias, indicatorsNoBias, handleNoBias, checkboxNoBias, labelNoBias,
+        textNoBias, commentNoBias;
+    float minWidth, minOutline, minContent, minOutlineBelow, minContentBelow, maxCheckbox;
+    bool operator==(const WalkedRow&) const = default;
+};
+
+void PrintTo(const WalkedRow& row, std::ostream* out)
+{
+    auto r = [](const QRectF& f) {
+        return QStringLiteral("(%1 %2 %3 %4)").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString();
+    };
+    *out << row.name.toStdString() << " item " << r(row.item) << " descendants " << r(row.descendants)
+         << " indicators " << r(row.indicatorsNoBias) << " handle " << r(row.handleNoBias) << " checkbox "
+         << r(row.checkboxNoBias) << " label " << r(row.labelNoBias) << " text " << r(row.textNoBias)
+         << " comment " << r(row.commentNoBias) << " width " << row.minWidth << " min " << row.minOutline << "/"
+         << row.minContent << " below " << row.minOutlineBelow << "/" << row.minContentBelow << " maxCheckbox "
+         << row.maxCheckbox;
+}
+
+std::vector<WalkedRow> walkedRows(DocumentWindow& window)
+{
+    std::vector<WalkedRow> rows;
+    for (ControllerItem* item : window.documentController().displayedItemsArray()) {
+        OutlineViewItemCell* c = OutlineViewItemCell::cellOf(item);
+        rows.push_back({textOf(item), c->itemFrame(), c->descendantsFrame(), c->cellFrameNoBias(),
+            c->statusIndicatorFrameNoBias(), c->handleFrameNoBias(), c->checkboxFrameNoBias(), c->labelFrameNoBias(),
+            c->textFrameNoBias(), c->commentFrameNoBias(), c->minWidthOfOutline(), c->minOutlineOrigin(),
+            c->minContentOrigin(), c->minOutlineOriginForDescendants(), c->minContentOriginForDescendants(),
+            c->maxCheckboxWidth()});
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(CellsMadeOnDemand, CellsMadeForTheFirstPassTakeWhatItsWalkGivesAsCellsMadeBefore)
+{
+    // The first pass makes the cells of all its rows and leaves their minima and frames without
+    // bias to its walk over the outline; cells made before the window's first layout worked
+    // them out when they were made. Random trees with collapsed families, checkboxes, and
+    // invisible items (some of them parents), hidden and then shown.
+    for (const unsigned seed : {5u, 29u, 101u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<std::pair<QString, int>> rows;
+        int level = 1;
+        for (int i = 0; i < 200; ++i) {
+            rows.push_back({QStringLiteral("r%1").arg(i), level});
+            const unsigned step = random() % 6;
+            if (step < 2 && level < 6)
+                ++level;
+            else if (step == 5 && level > 1)
+                level = 1 + int(random() % std::uint32_t(level));
+        }
+        QStringList collapsed, checkboxes, invisible;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool parent = i + 1 < rows.size() && rows[i + 1].second > rows[i].second;
+            if (parent && random() % 3 == 0)
+                collapsed << rows[i].first;
+            if (random() % 5 == 0)
+                checkboxes << rows[i].first;
+            if (random() % 9 == 0)
+                invisible << rows[i].first;
+        }
+        QTemporaryDir dir;
+        const QString path = writeTree(dir.path(), rows, collapsed, checkboxes);
+        ASSERT_FALSE(path.isEmpty());
+        OpenWindow fresh(path);
+        OpenWindow made(path);
+        ASSERT_TRUE(fresh.opened && made.opened);
+        for (OpenWindow* open : {&fresh, &made})
+            for (const QString& name : invisible)
+                itemNamed(*open->window, name)->setObject(Value(true), QStringLiteral("invisible"), FieldItem);
+        // Every row's cell made, as when the window is shown, but each working out its own.
+        for (OutlineItem* item : made.window->outlinerDocument().document().outline().items())
+            ASSERT_NE(OutlineViewItemCell::cellOf(item), nullptr);
+        fresh.show();
+        made.show();
+        const std::vector<WalkedRow> shown = walkedRows(*fresh.window);
+        ASSERT_GT(shown.size(), 20u);
+        ASSERT_EQ(shown, walkedRows(*made.window));
+
+        // With the invisible items shown, a pass over every row again.
+        for (OpenWindow* open : {&fresh, &made}) {
+            open->window->outlinerDocument().document().setAttribute(
+                Value(true), QStringLiteral("document.show_invisible_items"));
+            open->window->viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        }
+        EXPECT_GT(walkedRows(*fresh.window).size(), shown.size());
+        EXPECT_EQ(walkedRows(*fresh.window), walkedRows(*made.window));
     }
 }

@@ -39,6 +39,10 @@ TEST(OutlineCellLayout, MetricsComeFromTheStylesheetWithDefaultsAndClamping)
             formats({{QStringLiteral("margin-left"), rule(-4.0)},
                 {QStringLiteral("margin-right"), rule(-1.0)}, {QStringLiteral("margin-top"), rule(-2.0)}}),
             16, 0, 0, 0, 0},
+        // An origin is only ever told apart as -1 or not: one beyond what the cell keeps is held
+        // at the nearest it can, never wrapped round to -1.
+        {"origin 65535", formats({{QStringLiteral("margin-left"), rule(30.0, 65535)}}), 16, 30, 32767, 0, 0},
+        {"origin -65537", formats({{QStringLiteral("margin-left"), rule(30.0, -65537)}}), 16, 30, -32768, 0, 0},
     };
     for (const Case& c : cases) {
         CellTree tree;

@@ -35,7 +35,7 @@ void readMargin(const Dictionary* formats, const QString& format, float fallback
     if (Ref<Dictionary> rule = formats ? formats->dictionaryForKey(format) : nullptr) {
         length = std::max(0.0f, rule->floatForKey(KeyValue));
         if (mode)
-            *mode = rule->integerForKey(QStringLiteral("origin"));
+            *mode = std::clamp<int>(rule->integerForKey(QStringLiteral("origin")), INT16_MIN, INT16_MAX);
     }
 }
 
@@ -593,16 +593,32 @@ void OutlineViewItemCell::invalidateAllLabels()
         labelGeneration = 1;
 }
 
+namespace {
+thread_local bool minimaWalkFollows = false;
+} // namespace
+
+OutlineViewItemCell::WalkFollows::WalkFollows()
+    : _outer(std::exchange(minimaWalkFollows, true))
+{
+}
+
+OutlineViewItemCell::WalkFollows::~WalkFollows()
+{
+    minimaWalkFollows = _outer;
+}
+
 void OutlineViewItemCell::prepareMadeOnDemand()
 {
     if (!_theItem)
         return;
+    const bool walkFollows = minimaWalkFollows;
     // The minima first: each later step may reach this cell again through the item's relatives.
-    if (OutlineViewItem* viewItem = _theItem->asOutlineViewItem()) {
+    if (OutlineViewItem* viewItem = _theItem->asOutlineViewItem(); viewItem && !walkFollows) {
         _minOutlineOrigin = viewItem->storedMinOutlineOrigin();
         _minContentOrigin = viewItem->storedMinContentOrigin();
     }
-    gatherMinimaOfChildren();
+    if (!walkFollows)
+        gatherMinimaOfChildren();
     readMetricsAndChildCheckboxes();
     const float own = showsOwnCheckbox() ? _tabSize : 0;
     _checkboxFrame.setSize(QSizeF(own, own));
@@ -619,7 +635,8 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         updateLabelSizeWithNumber(upper ? upper->headingNumber() : 0,
             static_cast<StyledItem*>(parent->_theItem)->labelString());
     }
-    updateLayoutOfCellWithoutBias();
+    if (!walkFollows)
+        updateLayoutOfCellWithoutBias();
 }
 
 void OutlineViewItemCell::takeLabelFrameAhead(bool handle)

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <Qt>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -224,6 +225,20 @@ public:
     private:
         StylesheetMarginsMemo* _memo;
     };
+    // While one lives on this thread, a cell made on demand leaves its minima and its frames
+    // without bias to the walk over the whole outline (recursiveUpdateMinOffsetsToCalculateLayout)
+    // that its maker runs next and that gives every cell both: a layout pass that first makes the
+    // cells of all its rows worked them out for each new cell, then again in the walk.
+    class WalkFollows {
+    public:
+        WalkFollows();
+        ~WalkFollows();
+        WalkFollows(const WalkFollows&) = delete;
+        WalkFollows& operator=(const WalkFollows&) = delete;
+
+    private:
+        bool _outer;
+    };
     void setHasCheckbox(bool value);
     // Whether the item shows a checkbox of its own in the outline column.
     bool showsOwnCheckbox() const;
@@ -259,6 +274,15 @@ public:
         __builtin_prefetch(&_descendantsFrame, 1);
     }
     void prefetchWidth() const { __builtin_prefetch(&_minWidthOfOutline); }
+    // Asks for all that stacking the row reads and writes (its item's pointer, its frames, the
+    // parts it adds to its parent's descendants frame, its width), which lie on several lines.
+    void prefetchStacking() const
+    {
+        __builtin_prefetch(&_theItem);
+        __builtin_prefetch(&_itemFrame, 1);
+        __builtin_prefetch(&_checkboxFrame);
+        __builtin_prefetch(&_minWidthOfOutline);
+    }
     // The row and its descendants frame moved down (up for a negative distance), as stored:
     // the view uses it to bring lagging rows up to date.
     void moveRowBy(double dy)
@@ -417,17 +441,19 @@ private:
     // a family are labelled one by one as each is laid out or read (in the padding before the
     // metrics).
     bool _ownLabelPending = false;
+    // The origins of the margins are only told apart as -1 or not: kept short (read clamped)
+    // beside the flags, as a long outline has a cell per row.
+    std::int16_t _leftIndentModeForItem = 0;
+    std::int16_t _rightInsetModeForItem = 0;
+    std::int16_t _leftIndentModeForComment = 0;
+    std::int16_t _rightInsetModeForComment = 0;
     float _tabSize = 0;
     float _leftIndent = 0;
-    int _leftIndentModeForItem = 0;
     float _rightInset = 0;
-    int _rightInsetModeForItem = 0;
     float _spaceBefore = 0;
     float _spaceAfter = 0;
     float _leftIndentForComment = 0;
-    int _leftIndentModeForComment = 0;
     float _rightInsetForComment = 0;
-    int _rightInsetModeForComment = 0;
     float _spaceBeforeForComment = 0;
     float _spaceAfterForComment = 0;
     // A stored frame moved by the lag of the row, rounded as moving the row would store it.

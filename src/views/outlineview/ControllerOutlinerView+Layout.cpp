@@ -408,8 +408,11 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         // Every row gets its cell before the walk, which then lays each row out once in it: a
         // row whose cell came after the walk was laid out twice, by a stand-in and by the new
         // cell, and the rows of a document just opened have no cells yet.
-        for (ControllerItem* item : displayed)
-            cellOf(item);
+        {
+            const OutlineViewItemCell::WalkFollows walk;
+            for (ControllerItem* item : displayed)
+                cellOf(item);
+        }
         topCell->recursiveUpdateMinOffsetsToCalculateLayout(topItem);
     }
     _minOutlineOrigin = topCell ? topCell->minOutlineOrigin() : 0;
@@ -530,6 +533,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     const size_t step = n > 999 ? n / 50 : 0;
     double y = 0;
     for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n && cells[i + 8])
+            cells[i + 8]->prefetchStacking();
         OutlineViewItemCell* cell = cells[i];
         if (!cell)
             continue;
@@ -681,7 +686,7 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                 __builtin_prefetch(displayed[i + 16], 1);
             if (i + 8 < after)
                 if (const OutlineViewItemCell* ahead = displayed[i + 8]->outlineViewCell())
-                    ahead->prefetchRow();
+                    ahead->prefetchStacking();
             displayed[i]->setVisibleSerialNumber(int(i));
             OutlineViewItemCell* cell = cellOf(displayed[i]);
             if (!cell)
