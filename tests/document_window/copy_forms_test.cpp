@@ -29,16 +29,6 @@ namespace {
 
 constexpr int ManyRows = 400;
 
-Ref<Dictionary> labelRule(const Value& system, int from, int to, const Ref<Dictionary>& listStyle = nullptr)
-{
-    Ref<Dictionary> rule = Dictionary::create(
-        {{QStringLiteral("format"), QStringLiteral("list-style-type")}, {QStringLiteral("level from"), from},
-            {QStringLiteral("level to"), to}, {QStringLiteral("value"), system}});
-    if (listStyle)
-        rule->setObject(listStyle, QStringLiteral("list-style"));
-    return rule;
-}
-
 void setFieldText(OutlineItem* item, const QString& field, const QString& text)
 {
     item->setObject(Value(AttributedString::create(text)), KeyValue, field);
@@ -78,12 +68,12 @@ QString writeVariedDocument(const QString& folder, QString& column)
         named[textOf(each).toStdString()] = static_cast<ControllerItem*>(each);
     auto item = [&](const char* name) { return named.at(name); };
 
-    styleLabelsOf(window, item("a"), labelRule(2, 1, 99));
+    styleLabelsOf(window, item("a"), listRule(2, 1, 99));
     styleLabelsOf(window, item("c"),
-        labelRule(-1, 0, 2,
+        listRule(-1, 0, 2,
             Dictionary::create({{QStringLiteral("style"), 1}, {QStringLiteral("prefix"), QStringLiteral("(")},
                 {QStringLiteral("hyphen"), QStringLiteral("-")}, {QStringLiteral("suffix"), QStringLiteral(")")}})));
-    styleLabelsOf(window, item("d"), labelRule(0, 0, 0));
+    styleLabelsOf(window, item("d"), listRule(0, 0, 0));
     // Labels of the same characters as the family a's in a larger type.
     styleField(window, item("many"), FieldText,
         Dictionary::create({{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
@@ -131,7 +121,7 @@ QString writeVariedDocument(const QString& folder, QString& column)
             styled(QStringLiteral("m%1").arg(i).toLatin1().constData(), QStringLiteral("m%1 bold").arg(i),
                 [&](AttributedString& t) { t.addAttribute(FontAttributeName, Value(Font::boldSystemFontOfSize(12)), {0, 2}); });
     }
-    styleLabelsOf(window, item("many"), labelRule(2, 1, 99));
+    styleLabelsOf(window, item("many"), listRule(2, 1, 99));
 
     {
         UserEventScope event {EventState {}};

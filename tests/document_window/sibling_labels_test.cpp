@@ -115,16 +115,6 @@ void expectSameAsFullWalk(const std::map<QString, SeenLabel>& onDemand,
     EXPECT_EQ(differing, 0) << when;
 }
 
-Ref<Dictionary> listRule(const Value& system, int from, int to, const Ref<Dictionary>& listStyle = nullptr)
-{
-    Ref<Dictionary> rule = Dictionary::create(
-        {{QStringLiteral("format"), QStringLiteral("list-style-type")}, {QStringLiteral("level from"), from},
-            {QStringLiteral("level to"), to}, {QStringLiteral("value"), system}});
-    if (listStyle)
-        rule->setObject(listStyle, QStringLiteral("list-style"));
-    return rule;
-}
-
 void styleLabels(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
 {
     Ref<Array> requests = Array::create();

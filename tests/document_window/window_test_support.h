@@ -70,6 +70,18 @@ public:
 };
 
 // A package of `count` items under a top item, with the attributes given written into it.
+// A stylesheet rule giving the list labels of the levels `from` to `to` (0 the item's own level)
+// the numbering system, with a custom list style where one is given.
+inline Ref<Dictionary> listRule(const Value& system, int from, int to, const Ref<Dictionary>& listStyle = nullptr)
+{
+    Ref<Dictionary> rule = Dictionary::create(
+        {{QStringLiteral("format"), QStringLiteral("list-style-type")}, {QStringLiteral("level from"), from},
+            {QStringLiteral("level to"), to}, {QStringLiteral("value"), system}});
+    if (listStyle)
+        rule->setObject(listStyle, QStringLiteral("list-style"));
+    return rule;
+}
+
 inline QString writePackage(const QString& folder, int count, const Ref<Dictionary>& attributes = nullptr)
 {
     OutlinerDocument owner;
