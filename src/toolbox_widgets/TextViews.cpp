@@ -2,7 +2,6 @@
 
 #include "platform/text/TextDocumentBridge.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,9 +15,7 @@ void insertAttributedStringToText(const Ref<AttributedString>& text, QTextEdit* 
     if (!text || !textView)
         return;
     QTextDocument formatted;
-    // Filled for the view's layout, so that tab stops come in the units the view lays out in.
-    if (QPaintDevice* device = textView->document()->documentLayout()->paintDevice())
-        formatted.documentLayout()->setPaintDevice(device);
+    useLayoutDeviceOf(formatted, *textView->document());
     setTextDocumentFromAttributedString(formatted, *text);
     QTextCursor cursor = textView->textCursor();
     // One edit block: one undo step, one change notification of the view.

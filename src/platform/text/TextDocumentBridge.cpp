@@ -206,6 +206,16 @@ double positionInPoints(double position, double tabUnits)
     return tabUnits == 1.0 ? position : std::round(position / tabUnits * 1e6) / 1e6;
 }
 
+} // namespace
+
+void useLayoutDeviceOf(QTextDocument& scratch, const QTextDocument& view)
+{
+    if (QPaintDevice* device = view.documentLayout()->paintDevice())
+        scratch.documentLayout()->setPaintDevice(device);
+}
+
+namespace {
+
 bool sameBlockLook(const QTextBlockFormat& a, const QTextBlockFormat& b)
 {
     return a.alignment() == b.alignment() && a.leftMargin() == b.leftMargin()

@@ -21,6 +21,9 @@ class ParagraphStyle;
 
 // Replaces the document's contents by the text.
 void setTextDocumentFromAttributedString(QTextDocument& document, const AttributedString& text);
+// Lays the scratch document out on the view's device, so that what passes between the two keeps
+// the units of its tab stops.
+void useLayoutDeviceOf(QTextDocument& scratch, const QTextDocument& view);
 Ref<AttributedString> attributedStringFromTextDocument(const QTextDocument& document);
 // Gives the characters from `location` on the attributes (and their paragraphs the styles) of
 // the text, whose characters they already are: an attribute-only change, as one edit block.

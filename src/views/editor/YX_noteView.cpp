@@ -275,9 +275,7 @@ bool YX_noteView::dropTextFrom(QTextEdit* source, int index, bool copy)
             text = storage->attributedSubstringFromRange(selected);
     } else if (source->textCursor().hasSelection()) {
         QTextDocument fragment;
-        // Read in the units the source laid its tab stops out in.
-        if (QPaintDevice* device = source->document()->documentLayout()->paintDevice())
-            fragment.documentLayout()->setPaintDevice(device);
+        useLayoutDeviceOf(fragment, *source->document());
         QTextCursor(&fragment).insertFragment(source->textCursor().selection());
         text = attributedStringFromTextDocument(fragment);
     }
