@@ -19,6 +19,7 @@
 #include "stylesheet/StyleSheetManager.h"
 
 #include <map>
+#include <memory>
 #include <unordered_set>
 
 namespace ziv {
@@ -57,6 +58,25 @@ Ref<Dictionary> filterWithCondition(const QString& condition, const QString& tit
     filter->setObject(rules, kRules);
     return filter;
 }
+
+// The programs of the condition lists a queued job meets: the items it goes through mostly share
+// their compiled stylesheets, and so one list. Each list is held while its program lives.
+class FilterPrograms {
+public:
+    bool isSatisfied(const Ref<Array>& conditions, ControllerItem* item)
+    {
+        auto found = _programs.find(conditions.get());
+        if (found == _programs.end())
+            found = _programs
+                        .try_emplace(conditions.get(), conditions,
+                            std::make_unique<FilterRuleProgram>(conditions, false))
+                        .first;
+        return found->second.second->isSatisfiedBy(item);
+    }
+
+private:
+    std::map<const Array*, std::pair<Ref<Array>, std::unique_ptr<FilterRuleProgram>>> _programs;
+};
 
 // Added and value-changed items, each once, then the parents of removed items.
 std::vector<ControllerItem*> itemsToRecheck(Outline& outline)
@@ -267,12 +287,13 @@ void ControllerDocument::persistentFilterItems()
     if (edited && std::find(items.begin(), items.end(), edited) != items.end())
         textview()->forceStoreCurrentEditingTextToItem();
     Ref<Array> changes = Array::create();
+    FilterPrograms programs;
     for (ControllerItem* item : items) {
         Ref<Dictionary> rule = compiledRule(item, kFilter);
         Ref<Array> conditions = conditionsOf(rule);
         if (!rule || rule->integerForKey(kMode) == -1 || !conditions)
             continue;
-        const bool satisfied = isItemSatisfiedFilterRule(conditions, item, false, nullptr);
+        const bool satisfied = programs.isSatisfied(conditions, item);
         const bool wanted = rule->integerForKey(kMode) == 1 ? !satisfied : satisfied;
         if (item->isFiltered() == wanted)
             continue;
@@ -325,12 +346,13 @@ void ControllerDocument::persistentForbidCreatingChildren()
     if (ControllerItem* edited = editingItem();
         edited && std::find(items.begin(), items.end(), edited) != items.end())
         textview()->forceStoreCurrentEditingTextToItem();
+    FilterPrograms programs;
     for (ControllerItem* item : items) {
         Ref<Dictionary> rule = compiledRule(item, kNoChildren);
         Ref<Array> conditions = conditionsOf(rule);
         if (!rule || rule->integerForKey(kMode) == -1 || !conditions)
             continue;
-        const bool satisfied = isItemSatisfiedFilterRule(conditions, item, false, nullptr);
+        const bool satisfied = programs.isSatisfied(conditions, item);
         item->setNoChildren(rule->integerForKey(kMode) == 1 ? satisfied : !satisfied);
     }
 }

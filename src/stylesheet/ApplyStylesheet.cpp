@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 
+#include <memory>
 #include <utility>
 
 namespace ziv {
@@ -66,15 +67,17 @@ void clearQuietly(StyledItem* item, const QString& key, const QString& field)
         item->setObjectNoValueChange(Value(), key, field);
 }
 
-bool conditionsSatisfied(const Ref<Array>& conditions, StyledItem* item)
+// With a program made of the conditions, through it.
+bool conditionsSatisfied(const Ref<Array>& conditions, StyledItem* item, const FilterRuleProgram* program = nullptr)
 {
-    const auto& replacement = StylesheetHooks::filterConditionsSatisfied();
-    return replacement ? replacement(conditions, item)
-                       : isItemSatisfiedFilterRule(conditions, item, false, nullptr);
+    if (const auto& replacement = StylesheetHooks::filterConditionsSatisfied())
+        return replacement(conditions, item);
+    return program ? program->isSatisfiedBy(item) : isItemSatisfiedFilterRule(conditions, item, false, nullptr);
 }
 
-// A "filter" rule: true when the filtered flag was changed.
-bool applyFilter(StyledItem* item, const Ref<Dictionary>& rule)
+// A "filter" rule: true when the filtered flag was changed. `program`, when given, is made of the
+// rule's conditions.
+bool applyFilter(StyledItem* item, const Ref<Dictionary>& rule, const FilterRuleProgram* program = nullptr)
 {
     if (!rule)
         return false;
@@ -82,7 +85,7 @@ bool applyFilter(StyledItem* item, const Ref<Dictionary>& rule)
     const Ref<Array> conditions = conditionsOf(rule);
     if (mode == -1 || !conditions)
         return false;
-    const bool s = conditionsSatisfied(conditions, item);
+    const bool s = conditionsSatisfied(conditions, item, program);
     const bool target = mode == 1 ? !s : s;
     if (item->isFiltered() == target)
         return false;
@@ -103,8 +106,9 @@ void applyNoChildren(StyledItem* item, const Ref<Dictionary>& rule)
 }
 
 // One format that is neither a text format nor "field-type"; true when the filtered flag changed.
-bool applyFormat(
-    StyledItem* item, const QString& field, const QString& format, const Ref<Dictionary>& rule, Path path)
+// `filterProgram`, when given, is made of a filter rule's conditions.
+bool applyFormat(StyledItem* item, const QString& field, const QString& format, const Ref<Dictionary>& rule,
+    Path path, const FilterRuleProgram* filterProgram = nullptr)
 {
     const Value value = valueOf(rule);
     if (isBoxFormat(format)) {
@@ -138,7 +142,7 @@ bool applyFormat(
                 Value(AttributedString::create(value.toString(), item->textAttributesForField(ColumnTag))),
                 KeyValue, ColumnTag);
     } else if (format == FormatFilter) {
-        return applyFilter(item, rule);
+        return applyFilter(item, rule, filterProgram);
     } else if (format == FormatNoChildren) {
         applyNoChildren(item, rule);
     }
@@ -267,6 +271,8 @@ struct ChangedFormatsCache::Plan {
         Ref<Dictionary> difference;
         std::vector<std::pair<QString, Ref<Dictionary>>> formats;
         bool colourPopUp = false;
+        // The filter rule's conditions read once for the many items of a pass (null: none).
+        std::shared_ptr<const FilterRuleProgram> filterProgram;
     };
     std::vector<Field> fields;
     std::vector<std::pair<QString, QString>> disappearing; // field, format
@@ -284,7 +290,8 @@ bool sameRules(const Ref<Dictionary>& now, const Ref<Dictionary>& before)
     return now == before || (now && before && Value(now) == Value(before));
 }
 
-ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<Dictionary>& previous)
+// `shared`: the plan serves many items, which a filter rule's program is worth making for.
+ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<Dictionary>& previous, bool shared)
 {
     ChangedFormatsCache::Plan plan;
     plan.current = current;
@@ -300,13 +307,17 @@ ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<D
         if (sameRules(rules, previousRules))
             return;
         ChangedFormatsCache::Plan::Field entry {field, rules, previousRules,
-            diffBetweenTwoTextAttributes(rules, previousRules), {}, false};
+            diffBetweenTwoTextAttributes(rules, previousRules), {}, false, nullptr};
         rules->forEach([&](const QString& format, const Value& ruleValue) {
             if (isTextFormat(format) || format == FormatFieldType)
                 return;
             const Ref<Dictionary> rule = ruleValue.toDictionary();
-            if (!previousRules || !sameRules(rule, previousRules->dictionaryForKey(format)))
-                entry.formats.emplace_back(format, rule);
+            if (previousRules && sameRules(rule, previousRules->dictionaryForKey(format)))
+                return;
+            entry.formats.emplace_back(format, rule);
+            if (shared && format == FormatFilter)
+                if (const Ref<Array> conditions = conditionsOf(rule))
+                    entry.filterProgram = std::make_shared<const FilterRuleProgram>(conditions, false);
         });
         entry.colourPopUp = isPopUpField(rules)
             && (!previousRules
@@ -323,7 +334,8 @@ bool applyPlan(StyledItem* item, const ChangedFormatsCache::Plan& plan)
     bool filteredChanged = false;
     for (const ChangedFormatsCache::Plan::Field& field : plan.fields) {
         for (const auto& [format, rule] : field.formats)
-            if (applyFormat(item, field.field, format, rule, Path::Rebuild))
+            if (applyFormat(item, field.field, format, rule, Path::Rebuild,
+                    format == FormatFilter ? field.filterProgram.get() : nullptr))
                 filteredChanged = true;
         restyleText(item, field.field, field.difference, field.previousRules);
         if (field.colourPopUp)
@@ -399,12 +411,12 @@ bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache)
         const auto key = std::make_pair(current.get(), previous.get());
         auto found = cache->_plans.find(key);
         if (found == cache->_plans.end())
-            found = cache->_plans.emplace(key, planChange(current, previous)).first;
+            found = cache->_plans.emplace(key, planChange(current, previous, true)).first;
         filteredChanged = applyPlan(item, found->second);
         filterRule = found->second.currentHasFilterRule;
     } else {
         if (current != previous)
-            filteredChanged = applyPlan(item, planChange(current, previous));
+            filteredChanged = applyPlan(item, planChange(current, previous, false));
         filterRule = hasFilterRule(*current);
     }
     if (!filterRule && item->isFiltered()) {

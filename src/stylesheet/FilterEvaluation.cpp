@@ -14,10 +14,27 @@
 
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <memory>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace ziv {
+
+// One value-testing rule as read from its dictionary. A rule of a program also holds what its
+// tests would otherwise work out again for each item: the text search of its condition and the
+// program of its nested list.
+struct FilterRuleSpec {
+    QString type;
+    QString condition;
+    Value value;
+    const FilterRuleProgram::List* nested = nullptr;
+    bool searchRead = false;
+    int wordMode = 0;
+    Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+};
 
 namespace {
 
@@ -87,6 +104,9 @@ constexpr int MaxNesting = 256;
 
 bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, const QStringList* fields);
 
+bool evaluateList(
+    const FilterRuleProgram::List& list, const Evaluation& context, bool anyMode, const QStringList* fields);
+
 // The fields that are never tested: they hold no value of their own.
 bool isExcludedField(const QString& field)
 {
@@ -134,9 +154,8 @@ std::pair<int, Qt::CaseSensitivity> textSearchOf(const QString& condition)
 
 // Every occurrence is tried in turn, each search starting one character after the previous find,
 // so a word match later in the text is not hidden by an earlier occurrence inside a word.
-bool textMatches(const QString& text, const QString& find, const QString& condition)
+bool textMatchesIn(const QString& text, const QString& find, int mode, Qt::CaseSensitivity sensitivity)
 {
-    const auto [mode, sensitivity] = textSearchOf(condition);
     qsizetype from = 0;
     while (from < text.size()) {
         const qsizetype found = text.indexOf(find, from, sensitivity);
@@ -147,6 +166,12 @@ bool textMatches(const QString& text, const QString& find, const QString& condit
         from = found + 1;
     }
     return false;
+}
+
+bool textMatches(const QString& text, const QString& find, const QString& condition)
+{
+    const auto [mode, sensitivity] = textSearchOf(condition);
+    return textMatchesIn(text, find, mode, sensitivity);
 }
 
 // A rule's date operand: a date, or a text read in plain words.
@@ -327,12 +352,12 @@ bool colorLabelMatches(OutlineItem* item, const QString& field, std::uint32_t ma
 }
 
 // Whether a value-testing rule holds for the item over the tested fields.
-bool ruleHolds(
-    const Ref<Dictionary>& rule, const QString& type, const Evaluation& context, const QStringList& tested)
+bool ruleHolds(const FilterRuleSpec& spec, const Evaluation& context, const QStringList& tested)
 {
     OutlineItem* item = context.item;
-    const QString condition = rule->stringForKey(FilterRuleCondition);
-    const Value value = rule->objectForKey(FilterRuleValue);
+    const QString& type = spec.type;
+    const QString& condition = spec.condition;
+    const Value& value = spec.value;
     const auto anyField = [&](auto&& passes) {
         for (const QString& field : tested)
             if (passes(field))
@@ -341,18 +366,21 @@ bool ruleHolds(
     };
 
     if (type == TypeCondition) {
-        const Ref<Array> nested = value.toArray();
         if (context.depth >= MaxNesting)
             return false;
+        const auto nestedHolds = [&](bool anyMode) {
+            return spec.nested ? evaluateList(*spec.nested, context, anyMode, &tested)
+                               : evaluate(value.toArray(), context, anyMode, &tested);
+        };
         ++context.depth;
         const bool result = [&] {
             if (condition == ConditionAny)
-                return evaluate(nested, context, true, &tested);
+                return nestedHolds(true);
             if (condition == ConditionNotAll)
-                return !evaluate(nested, context, true, &tested);
+                return !nestedHolds(true);
             if (condition == ConditionNotAny)
-                return !evaluate(nested, context, false, &tested);
-            return evaluate(nested, context, false, &tested);
+                return !nestedHolds(false);
+            return nestedHolds(false);
         }();
         --context.depth;
         return result;
@@ -407,12 +435,14 @@ bool ruleHolds(
         if (!value.isString() || value.toString().isEmpty())
             return false;
         const QString find = value.toString();
+        const auto [mode, sensitivity]
+            = spec.searchRead ? std::pair {spec.wordMode, spec.sensitivity} : textSearchOf(condition);
         return anyField([&](const QString& f) {
             const QString fieldType = fieldTypeForItem(item, f);
             if (fieldType != QLatin1String("text") && fieldType != QLatin1String("button"))
                 return false;
             const Ref<AttributedString> text = attributedValue(item, f);
-            return text && text->length() > 0 && textMatches(text->string(), find, condition);
+            return text && text->length() > 0 && textMatchesIn(text->string(), find, mode, sensitivity);
         });
     }
     if (type == TypeBool) {
@@ -602,7 +632,9 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
         if (type.isEmpty() || type == TypeField || type == TypeColumn || type == TypeColumnTitle)
             continue;
         testedAny = true;
-        const bool holds = ruleHolds(rule, type, context, tested);
+        const bool holds = ruleHolds(
+            FilterRuleSpec {type, rule->stringForKey(FilterRuleCondition), rule->objectForKey(FilterRuleValue)}, context,
+            tested);
         if (!anyMode && !holds)
             return false;
         if (anyMode && holds)
@@ -612,6 +644,166 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
 }
 
 } // namespace
+
+struct FilterRuleProgram::List {
+    // A null or empty list holds for every item.
+    bool always = false;
+    // The field-selecting rules in their order: names chosen or removed, or (column titles) the
+    // text the document's column titles are matched with.
+    struct Selection {
+        bool byTitle = false;
+        QStringList names;
+        bool remove = false;
+        QString find;
+        QString condition;
+    };
+    std::vector<Selection> selections;
+    std::vector<FilterRuleSpec> tests;
+    std::vector<std::unique_ptr<List>> nested;
+};
+
+namespace {
+
+// The lists already read, by list and depth: a list met again (a file's archive may share one
+// between several rules) is read once, or lists sharing theirs level after level would take
+// exponential time to read, even where an evaluation would stop at the first rule.
+using CompiledFilterLists = std::map<std::pair<const Array*, int>, const FilterRuleProgram::List*>;
+
+std::unique_ptr<FilterRuleProgram::List> compileFilterList(
+    const Ref<Array>& rules, int depth, CompiledFilterLists& compiled)
+{
+    auto list = std::make_unique<FilterRuleProgram::List>();
+    if (!rules || rules->isEmpty()) {
+        list->always = true;
+        return list;
+    }
+    for (const Value& entry : *rules) {
+        const Ref<Dictionary> rule = entry.toDictionary();
+        if (!rule)
+            continue;
+        const QString type = rule->stringForKey(FilterRuleType);
+        const QString condition = rule->stringForKey(FilterRuleCondition);
+        const Value value = rule->objectForKey(FilterRuleValue);
+        if (type == TypeField)
+            list->selections.push_back({false, {value.toString()}, condition == ConditionNotEqual, {}, {}});
+        else if (type == TypeColumn)
+            list->selections.push_back(
+                {false, fieldsOfColumn(value.toString()), condition == ConditionNotEqual, {}, {}});
+        else if (type == TypeColumnTitle)
+            list->selections.push_back(
+                {true, {}, false, value.isString() ? value.toString() : QString(), condition});
+    }
+    for (const Value& entry : *rules) {
+        const Ref<Dictionary> rule = entry.toDictionary();
+        if (!rule || rule->isEmpty())
+            continue;
+        const QString type = rule->stringForKey(FilterRuleType);
+        if (type.isEmpty() || type == TypeField || type == TypeColumn || type == TypeColumnTitle)
+            continue;
+        FilterRuleSpec spec {type, rule->stringForKey(FilterRuleCondition), rule->objectForKey(FilterRuleValue)};
+        if (type == TypeText) {
+            std::tie(spec.wordMode, spec.sensitivity) = textSearchOf(spec.condition);
+            spec.searchRead = true;
+        } else if (type == TypeCondition && depth < MaxNesting) {
+            // Deeper lists never hold (see ruleHolds): they are not read at all.
+            const Ref<Array> nested = spec.value.toArray();
+            const auto key = std::make_pair(nested.get(), depth + 1);
+            if (auto found = compiled.find(key); nested && found != compiled.end()) {
+                spec.nested = found->second;
+            } else {
+                list->nested.push_back(compileFilterList(nested, depth + 1, compiled));
+                spec.nested = list->nested.back().get();
+                if (nested)
+                    compiled.emplace(key, spec.nested);
+            }
+        }
+        list->tests.push_back(std::move(spec));
+    }
+    return list;
+}
+
+// As evaluate answers for the list the program was made of.
+bool evaluateList(
+    const FilterRuleProgram::List& list, const Evaluation& context, bool anyMode, const QStringList* fields)
+{
+    if (list.always || !context.item)
+        return true;
+    const QStringList names = fields ? *fields : context.item->namesOfAllFields();
+    QStringList candidates;
+    candidates.reserve(names.size());
+    for (const QString& field : names)
+        if (!isExcludedField(field))
+            candidates.append(field);
+
+    QStringList tested;
+    if (list.selections.empty()) {
+        tested = std::move(candidates);
+    } else {
+        QStringList chosen;
+        const auto choose = [&](const QStringList& named, bool remove) {
+            for (const QString& field : named) {
+                if (remove)
+                    candidates.removeAll(field);
+                else if (!chosen.contains(field))
+                    chosen.append(field);
+            }
+        };
+        for (const FilterRuleProgram::List::Selection& selection : list.selections) {
+            if (!selection.byTitle) {
+                choose(selection.names, selection.remove);
+                continue;
+            }
+            for (const auto& [identifier, title] : columnTitles(context)) {
+                const bool matches
+                    = !selection.find.isEmpty() && textMatches(title, selection.find, selection.condition);
+                choose(fieldsOfColumn(identifier), !matches);
+            }
+        }
+        for (const QString& field : chosen)
+            if (candidates.contains(field))
+                tested.append(field);
+        if (tested.isEmpty())
+            tested = candidates;
+    }
+
+    for (const FilterRuleSpec& spec : list.tests) {
+        const bool holds = ruleHolds(spec, context, tested);
+        if (!anyMode && !holds)
+            return false;
+        if (anyMode && holds)
+            return true;
+    }
+    return anyMode ? false : !list.tests.empty();
+}
+
+} // namespace
+
+FilterRuleProgram::FilterRuleProgram(const Ref<Array>& rules, bool anyMode)
+    : _anyMode(anyMode)
+{
+    CompiledFilterLists compiled;
+    _list = compileFilterList(rules, 0, compiled);
+}
+
+FilterRuleProgram::~FilterRuleProgram() = default;
+
+bool FilterRuleProgram::isSatisfiedBy(OutlineItem* item) const
+{
+    if (_list->always || !item)
+        return true;
+    const Ref<Dictionary> noAttributes;
+    const Evaluation context {item, noAttributes, std::nullopt, 0};
+    return evaluateList(*_list, context, _anyMode, nullptr);
+}
+
+bool FilterRuleProgram::isSatisfiedBy(OutlineItem* item, const QDateTime& now) const
+{
+    if (_list->always || !item)
+        return true;
+    const Ref<Dictionary> noAttributes;
+    const Evaluation context {item, noAttributes, now, 0};
+    return evaluateList(*_list, context, _anyMode, nullptr);
+}
 
 std::function<Ref<Array>(Document*)>& FilterEvaluationHooks::connectionDescriptionArray()
 {

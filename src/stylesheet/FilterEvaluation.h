@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <memory>
 
 namespace ziv {
 
@@ -31,5 +32,27 @@ bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, Ou
     const Ref<Array>& fields, const Ref<Dictionary>& documentAttributes);
 bool isItemSatisfiedFilterRule(
     const Ref<Array>& rules, OutlineItem* item, bool anyMode, const Ref<Array>& fields);
+
+// A rule list read once for testing many items with it: a filter put on a whole outline asks the
+// same list of every item, and reading each rule's type, condition and value for each of them cost
+// as much as the tests themselves. The list must not be changed in place while this lives.
+class FilterRuleProgram {
+public:
+    FilterRuleProgram(const Ref<Array>& rules, bool anyMode);
+    ~FilterRuleProgram();
+    FilterRuleProgram(const FilterRuleProgram&) = delete;
+    FilterRuleProgram& operator=(const FilterRuleProgram&) = delete;
+
+    // As isItemSatisfiedFilterRule(rules, item, anyMode, nullptr).
+    bool isSatisfiedBy(OutlineItem* item) const;
+    // As isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, anyMode, nullptr, nullptr, now).
+    bool isSatisfiedBy(OutlineItem* item, const QDateTime& now) const;
+
+    struct List;
+
+private:
+    std::unique_ptr<List> _list;
+    bool _anyMode;
+};
 
 } // namespace ziv

@@ -806,6 +806,47 @@ TEST(Filter, StoredFilterFileOnTheDocumentAndTheValueJob)
     EXPECT_EQ(displayedNames(f), "p c1 c2 c3");
 }
 
+// The value job tests each edited item with its own filter: two parents filter their children by
+// different lists, and values under both change in one event.
+TEST(Filter, TheValueJobTestsEachItemWithItsOwnFilter)
+{
+    StylingFixture f;
+    f.child("root", "p");
+    f.children("p", "c", 3);
+    f.child("root", "q");
+    f.children("q", "d", 3);
+    const auto setText = [&f](const std::string& name, const char* text) {
+        f[name]->setObject(AttributedString::create(QString::fromLatin1(text)), KeyValue, FieldText);
+    };
+    for (const char* prefix : {"c", "d"}) {
+        setText(std::string(prefix) + "1", "apple");
+        setText(std::string(prefix) + "2", "pear");
+        setText(std::string(prefix) + "3", "fig");
+    }
+    f.settle();
+    Ref<Array> filters = Array::create();
+    filters->addObject(
+        filterRecord(QStringLiteral("Apples"), {condition(TypeText, ConditionContains, QStringLiteral("apple"))}));
+    filters->addObject(
+        filterRecord(QStringLiteral("Pears"), {condition(TypeText, ConditionContains, QStringLiteral("pear"))}));
+    f.select({"p"});
+    f.userEvent([&] { f.controller->selectFilterForItem(filters, 0); });
+    f.select({"q"});
+    f.userEvent([&] { f.controller->selectFilterForItem(filters, 1); });
+    EXPECT_EQ(displayedNames(f), "p c1 q d2");
+
+    f.userEvent([&] {
+        setText("c1", "plum");
+        setText("c2", "an apple");
+        setText("c3", "a pear");
+        setText("d1", "a pear");
+        setText("d2", "plum");
+        setText("d3", "an apple");
+        f.controller->doProcessQueuedJobs();
+    });
+    EXPECT_EQ(displayedNames(f), "p c2 q d1");
+}
+
 TEST(Filter, CancelTakesTheRuleFromEveryOwnerWhateverTheSelectionOrder)
 {
     // The top item filters all levels; p2's own filter covers its children. Cancelling with a

@@ -9,7 +9,9 @@
 #include "model/Outline.h"
 #include "model/StylesheetService.h"
 #include "platform/text/Font.h"
+#include "platform/text/AttributedString.h"
 #include "stylesheet/ApplyStylesheet.h"
+#include "stylesheet/FilterEvaluation.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StylesheetHooks.h"
 #include "toolbox/Colors.h"
@@ -207,6 +209,63 @@ TEST_F(ApplyTest, FilterModesConditionsAndTheFinalClearing)
         EXPECT_EQ(a->isFiltered(), c.filteredAfter) << c.name;
     }
     EXPECT_GT(evaluations, 0);
+}
+
+// A filter put on many items at once reads its conditions once for them all: the flags it leaves
+// are those each item's own evaluation of the conditions gives, in both modes, for lists that hold
+// for some of the items.
+TEST_F(ApplyTest, AFilterOverManyItemsFlagsEachAsItsOwnEvaluationSays)
+{
+    const char* const words[] = {"apple", "pie", "pineapple", "cat", "note", "fig"};
+    std::vector<AttributedItem*> children;
+    for (int i = 0; i < 40; ++i) {
+        AttributedItem* child = make(i % 5 == 4 ? static_cast<OutlineItem*>(children.back()) : root);
+        child->setObject(AttributedString::create(QStringLiteral("%1 %2")
+                                                      .arg(QString::fromLatin1(words[(i * 7) % 6]),
+                                                          QString::fromLatin1(words[(i * 5 + 1) % 6]))),
+            KeyValue, FieldText);
+        child->setBool(i % 3 == 0, KeyBookmark, FieldItem);
+        children.push_back(child);
+    }
+    applyAll();
+    const auto condition = [](const char* type, const char* condition, const Value& value) {
+        return Dictionary::create({{QStringLiteral("type"), QString::fromLatin1(type)},
+            {QStringLiteral("condition"), QString::fromLatin1(condition)}, {QStringLiteral("value"), value}});
+    };
+    const Ref<Array> lists[] = {
+        Array::create({condition("type.text", "condition.contains", "apple")}),
+        Array::create({condition("type.text", "condition.is", "pie")}),
+        Array::create({condition("type.item", "condition.bookmark", "Yes"),
+            condition("type.text", "condition.begins_with", "note")}),
+        Array::create({condition("type.condition", "condition.any",
+            Array::create({condition("type.level", "condition.equal", 2),
+                condition("type.text", "condition.ends_with", "note")}))}),
+    };
+    for (const Ref<Array>& conditions : lists)
+        for (const int mode : {0, 1}) {
+            Ref<Dictionary> filter
+                = rule(FormatFilter, Dictionary::create({{QStringLiteral("rules"), conditions}}), 1, 999);
+            filter->setObject(Value(mode), RuleMode);
+            setRules(root, FieldItem, {filter});
+            root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+            ChangedFormatsCache cache;
+            int hidden = 0;
+            for (AttributedItem* child : children) {
+                applyChangedFormats(child, &cache);
+                const bool satisfied = isItemSatisfiedFilterRule(conditions, child, false, nullptr);
+                EXPECT_EQ(child->isFiltered(), mode == 1 ? !satisfied : satisfied)
+                    << "mode " << mode << ", " << qPrintable(child->objectForKey(KeyValue, FieldText).description());
+                hidden += child->isFiltered() ? 1 : 0;
+            }
+            EXPECT_GT(hidden, 0) << "mode " << mode;
+            EXPECT_LT(hidden, int(children.size())) << "mode " << mode;
+            // Taken off again, so that the next list starts from items nothing filters.
+            setRules(root, FieldItem, {});
+            root->recursiveUpdateStylesheetArrayCacheWithColumns(nullptr, root);
+            ChangedFormatsCache clearing;
+            for (AttributedItem* child : children)
+                applyChangedFormats(child, &clearing);
+        }
 }
 
 TEST_F(ApplyTest, NoChildrenFollowsTheConditionsByMode)

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
+#include <string>
 
 using namespace ziv;
 
@@ -289,6 +291,100 @@ TEST_F(FilterEvaluationTest, DeepNestingFromAFileDoesNotExhaustTheStack)
     for (int i = 0; i < 2000; ++i)
         rules = list({r(TypeCondition, ConditionAll, rules)});
     EXPECT_EQ(selected(rules), sel({}));
+}
+
+// A program made once answers for every item as the rule list read afresh does: random lists of
+// rules of every kind, nested in each condition and mixed with field choices, over the fixture's
+// items in both modes; then the edges (empty and null lists, rules without type, nesting past the
+// limit, no item).
+TEST_F(FilterEvaluationTest, ProgramsAnswerAsTheRulesReadForEachItem)
+{
+    const Ref<Dictionary> atoms[] = {
+        r(TypeText, ConditionContains, "apple"), r(TypeText, ConditionIs, "cat"),
+        r(TypeText, ConditionBeginsWith, "pine"), r(TypeText, ConditionEndsWith, "sat"),
+        r(TypeText, ConditionCaseInsensitiveContains, "FRUIT"), r(TypeText, ConditionCaseInsensitiveIs, "PIE"),
+        r(TypeText, ConditionCaseInsensitiveBeginsWith, "No"), r(TypeText, ConditionCaseInsensitiveEndsWith, "AD"),
+        r(TypeText, ConditionContains, ""), r(TypeItem, ConditionBookmark, "Yes"),
+        r(TypeItem, ConditionVisible, "No"), r(TypeItem, ConditionCheckbox, "Yes"),
+        r(TypeItem, ConditionChildren, 1), r(TypeIndex, ConditionEqual, 1), r(TypeLevel, ConditionGreater, 0),
+        r(TypeBool, ConditionChecked), r(TypeBool, ConditionUnchecked), r(TypeNumerical, ConditionGreater, 10),
+        r(TypeDuration, ConditionGreater, "1d"), r(TypeDate, ConditionEqual, Value::date(minuteAt(2024, 3, 12, 18))),
+        r(TypeDateTime, ConditionGreater, Value::date(minuteAt(2024, 3, 15))),
+        r(TypeDayFromNow, ConditionFutureDateWithin, 7), r(TypeYear, ConditionEqual, 2024),
+        r(TypeColorLabel, ConditionEqual, 4), r(TypeColorLabel, ConditionNotEqual, 4),
+        r(TypeStyleSheet, ConditionYes), r(TypeConnection, ConditionYes), r(TypeWordCount, ConditionEqual, 3),
+        r(TypeCharacterCount, ConditionGreater, 8), r(QStringLiteral("type.unknown"), ConditionEqual, 1),
+        r(QString(), ConditionEqual), Dictionary::create(),
+        // Field choices.
+        r(TypeField, ConditionEqual, FieldText), r(TypeField, ConditionNotEqual, FieldComment),
+        r(TypeField, ConditionEqual, Notes), r(TypeColumn, ConditionEqual, ColumnOutline),
+        r(TypeColumn, ConditionNotEqual, Due), r(TypeColumnTitle, ConditionContains, "Notes"),
+        r(TypeColumnTitle, ConditionIs, "Due"), r(TypeField, ConditionEqual, QStringLiteral("_column_missing"))};
+    const QString nestings[] = {ConditionAll, ConditionAny, ConditionNotAll, ConditionNotAny};
+    std::uint64_t seed = 2026;
+    const auto next = [&seed](std::uint64_t below) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (seed >> 33) % below;
+    };
+    // A list of up to four rules, each an atom or (while shallow) a nested list.
+    std::function<Ref<Array>(int)> randomList = [&](int depth) {
+        Ref<Array> rules = Array::create();
+        const std::uint64_t count = next(5);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (depth < 3 && next(4) == 0)
+                rules->addObject(r(TypeCondition, nestings[next(4)], randomList(depth + 1)));
+            else
+                rules->addObject(atoms[next(std::size(atoms))]);
+        }
+        return rules;
+    };
+
+    const auto compare = [&](const Ref<Array>& rules, const std::string& name) {
+        for (const bool anyMode : {false, true}) {
+            const FilterRuleProgram program(rules, anyMode);
+            for (AttributedItem* item : {root, a, b, a1})
+                EXPECT_EQ(program.isSatisfiedBy(item, EvaluationNow),
+                    isItemSatisfiedFilterRuleWithDocumentAttributes(
+                        rules, item, anyMode, nullptr, nullptr, EvaluationNow))
+                    << name << (anyMode ? " (any)" : " (all)") << " on " << names[item];
+        }
+    };
+    int holding = 0;
+    int failing = 0;
+    for (int round = 0; round < 600; ++round) {
+        const Ref<Array> rules = randomList(0);
+        compare(rules, "round " + std::to_string(round));
+        // Lists that hold for some items and not others, or the comparison would prove little.
+        for (AttributedItem* item : {root, a, b, a1})
+            (isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, false, nullptr, nullptr, EvaluationNow)
+                    ? holding
+                    : failing)++;
+    }
+    EXPECT_GT(holding, 300);
+    EXPECT_GT(failing, 300);
+
+    Ref<Array> deep = list({r(TypeLevel, ConditionEqual, 1)});
+    for (int i = 0; i < 300; ++i) {
+        deep = list({r(TypeCondition, i % 2 ? ConditionAll : ConditionNotAny, deep)});
+        if (i >= 250 && i <= 258)
+            compare(deep, "nested " + std::to_string(i + 1) + " deep");
+    }
+    // A list shared by both rules of every level of sixty: read once per level, not 2^60 times,
+    // where an evaluation stops at each level's first rule.
+    Ref<Array> shared = list({r(TypeLevel, ConditionEqual, 1)});
+    for (int i = 0; i < 60; ++i)
+        shared = list({r(TypeLevel, ConditionEqual, 7), r(TypeCondition, ConditionAll, shared),
+            r(TypeCondition, ConditionNotAny, shared)});
+    compare(shared, "shared lists");
+    compare(Array::create(), "empty list");
+    compare(nullptr, "no list");
+    compare(list({r(TypeCondition, ConditionNotAny, nullptr), r(TypeLevel, ConditionLess, 2)}), "null nested");
+    EXPECT_TRUE(FilterRuleProgram(list({r(TypeLevel, ConditionEqual, 5)}), false).isSatisfiedBy(nullptr));
+    // The program's own clock reading, as the plain call's.
+    const Ref<Array> byLevel = list({r(TypeLevel, ConditionEqual, 1)});
+    const FilterRuleProgram program(byLevel, false);
+    for (AttributedItem* item : {root, a, b, a1})
+        EXPECT_EQ(program.isSatisfiedBy(item), isItemSatisfiedFilterRule(byLevel, item, false, nullptr));
 }
 
 } // namespace
