@@ -6,6 +6,7 @@
 
 #include "controller/CopyRecords.h"
 #include "controller/PasteboardDecoders.h"
+#include "controller/StructureSupport.h"
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -38,7 +39,14 @@ Ref<Array> copiedRecords(const Pasteboard& pasteboard)
     return records;
 }
 
+bool pasteSelectsDirectly = true;
+
 } // namespace
+
+void structure_support::setPasteSelectsDirectly(bool directly)
+{
+    pasteSelectsDirectly = directly;
+}
 
 ControllerItem* ControllerDocument::destinationToPaste() const
 {
@@ -90,7 +98,12 @@ bool ControllerDocument::pasteRecordsAt(
                 pointer->setObject(FieldItem, PointerField);
                 pointers->addObject(pointer);
             }
-            if (!pointers->isEmpty())
+            // The selection was emptied before the paste, and the items are new and listed once
+            // each: the general merge, which keys every entry to find repeats, would only copy
+            // them. Anything selected meanwhile goes through the merge.
+            if (!pointers->isEmpty() && pasteSelectsDirectly && _selectedObjects->isEmpty())
+                setSelectedObjectsWithUndo(pointers);
+            else if (!pointers->isEmpty())
                 selectObjectsWithPointers(pointers);
         }
         if (!selectAll && !tops.empty())

@@ -37,6 +37,9 @@ void setDeletionRecordsGiven(bool given);
 // Whether items made from copy nodes keep their fields flat (as they do) or in the dictionaries
 // of the nodes' data; tests compare the two.
 void setMadeItemsFlat(bool flat);
+// Whether the items a paste makes become the selection as they are listed (as they do, when
+// nothing else is selected) or through the merge with the current selection; tests compare the two.
+void setPasteSelectsDirectly(bool directly);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

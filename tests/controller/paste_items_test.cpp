@@ -3,6 +3,7 @@
 // refused with nothing changed; outline snippets go to the library and come back.
 #include "pasteboard_support.h"
 
+#include "controller/StructureSupport.h"
 #include "model/CloneItem.h"
 #include "platform/rtf/RtfWriter.h"
 #include "platform/services/UserEvent.h"
@@ -12,6 +13,8 @@
 #include "toolbox/Colors.h"
 
 #include <QFile>
+
+#include <unordered_map>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,106 @@ TEST(PasteItems, TwoPastedItemsAreSelectedAndOneOnlyGetsTheTextCursor)
     f.relayout();
     EXPECT_TRUE(f.controller->selectedItems().empty());
     EXPECT_EQ(f.controller->itemAtCursor(), f["c"]->lower());
+}
+
+// The selection and text cursor by places in document order (attribute items included), each
+// entry with its keys and field: two fixtures built alike compare equal whatever ids they drew.
+QStringList selectionByPlaces(PasteboardFixture& f)
+{
+    std::unordered_map<const OutlineItem*, int> places;
+    f.root->walkFamilies(f.root, true, [&](OutlineItem* item, bool) {
+        places.emplace(item, int(places.size()));
+        return OutlineItem::WalkStep::Continue;
+    });
+    auto placeOf = [&](OutlineItem* item) {
+        const auto found = item ? places.find(item) : places.end();
+        return found == places.end() ? -1 : found->second;
+    };
+    QStringList lines;
+    for (const Value& value : *f.controller->selectedObjects()) {
+        const Ref<Dictionary> entry = value.toDictionary();
+        if (!entry) {
+            lines.append(QStringLiteral("not an entry"));
+            continue;
+        }
+        QStringList keys = entry->allKeys();
+        keys.sort();
+        lines.append(QStringLiteral("entry %1 %2 field=%3")
+                         .arg(placeOf(f.controller->itemWithPointer(entry)))
+                         .arg(keys.join(QLatin1Char(',')), entry->stringForKey(PointerField)));
+    }
+    for (ControllerItem* item : f.controller->selectedItems())
+        lines.append(QStringLiteral("item %1").arg(placeOf(item)));
+    lines.append(QStringLiteral("cursor %1").arg(placeOf(f.controller->itemAtCursor())));
+    return lines;
+}
+
+// The items a paste makes become the selection as listed when nothing else is selected: the
+// selection, the text cursor and what undo and redo give back are what the merge with the
+// current selection gives, for one or many pasted items, families, clones and every member of
+// a cloned destination.
+TEST(PasteItems, PastedItemsSelectedAsListedAreWhatTheMergeSelects)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PasteboardFixture&)> paste;
+        int selected; // entries the paste selects, so that no case compares two empty selections
+    };
+    auto copyThenPaste = [](std::vector<const char*> copied, const char* destination, int asChildren) {
+        return [copied, destination, asChildren](PasteboardFixture& f) {
+            Ref<Array> selection = Array::create();
+            for (const char* name : copied)
+                selection->addObject(f.pointer(name, FieldItem));
+            f.controller->setSelectedObjectsWithUndo(selection);
+            f.controller->doCopy();
+            selectAt(f, destination);
+            f.userEvent([&] {
+                if (asChildren < 0)
+                    f.controller->paste();
+                else
+                    f.controller->pasteAsChildren(asChildren);
+            });
+        };
+    };
+    const Case cases[] = {
+        {"two items after an item", copyThenPaste({"b", "c"}, "a2", -1), 2},
+        {"a family, an item and its clone", copyThenPaste({"a", "b", "bclone"}, "c", -1), 3},
+        {"one item as children, selected alone", copyThenPaste({"c"}, "a", 1), 1},
+        {"into every member of a cloned parent", copyThenPaste({"a1", "a2"}, "b1", -1), 4},
+        {"a child and its parent's sibling as siblings", copyThenPaste({"a1", "c"}, "b", 0), 2},
+    };
+    struct Restore {
+        ~Restore() { structure_support::setPasteSelectsDirectly(true); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QStringList> routes;
+        for (const bool directly : {true, false}) {
+            structure_support::setPasteSelectsDirectly(directly);
+            PasteboardFixture f;
+            f.buildSmallOutline();
+            f.child("b", "b1");
+            f.relayout();
+            f.controller->setCursoredItemPointer(f["b"]->pointerDictionary(), false);
+            f.controller->cloneSelectedItems();
+            f.relayout();
+            f.controller->hideObjectCursor();
+            f.byName["bclone"] = static_cast<ControllerItem*>(f["b"]->lower());
+            c.paste(f);
+            f.relayout();
+            QStringList states = selectionByPlaces(f);
+            EXPECT_EQ(f.controller->selectedObjects()->count(), c.selected);
+            states.append(treeOf(f.root));
+            f.userEvent([&] { f.owner.undo.undo(); });
+            states.append(selectionByPlaces(f));
+            states.append(treeOf(f.root));
+            f.userEvent([&] { f.owner.undo.redo(); });
+            states.append(selectionByPlaces(f));
+            states.append(treeOf(f.root));
+            routes.push_back(states);
+        }
+        EXPECT_EQ(routes[0], routes[1]);
+    }
 }
 
 TEST(PasteItems, AsChildrenExpandsACollapsedItemAndAsSiblingsOfTheTopGoesInside)
