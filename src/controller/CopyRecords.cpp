@@ -377,6 +377,14 @@ public:
         _spentReady.notify_one();
     }
 
+    // Frees here what the writer gave back so far.
+    void freeGivenBack()
+    {
+        std::deque<std::vector<Value>> spent; // freed on the way out, with the lock let go
+        std::lock_guard lock(_mutex);
+        spent.swap(_spent);
+    }
+
     // Frees here what the writer gives back, until the writer is done with this queue.
     void freeGivenBackUntilStopped()
     {
@@ -543,6 +551,8 @@ void makeCopyRecordData(const std::vector<ControllerItem*>& items, const std::ve
                 CopyRecordQueue::Batch full = std::move(batch);
                 batch = {};
                 batch.reserve(CopyRecordQueue::kBatchSize);
+                // What the writer is done with goes as the next is made: never all at once.
+                queue.freeGivenBack();
                 return queue.push(std::move(full));
             });
         if (!batch.empty())
