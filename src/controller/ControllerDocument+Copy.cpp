@@ -449,11 +449,12 @@ private:
             buildCell(rich, cellAt(i));
     }
 
-    // Other cores for the parts, leaving room for the records archived meanwhile.
+    // Other cores for the parts, leaving room for the records archived meanwhile (a writer and
+    // two makers): more threads than cores would slow the writer, which the copy waits for.
     static size_t helperThreads()
     {
         const unsigned cores = std::thread::hardware_concurrency();
-        return cores <= 2 ? 0 : std::min<size_t>(cores - 2, 4);
+        return cores <= 2 ? 0 : std::min<size_t>(cores - 2, 3);
     }
 
     bool buildInParts(AttributedString& rich, size_t cells, size_t helpers) const

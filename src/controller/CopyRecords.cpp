@@ -404,7 +404,7 @@ public:
 
 private:
     // Per maker: the makers together hold about as many records ahead as one maker did.
-    static constexpr size_t kMaxBatches = 24;
+    static constexpr size_t kMaxBatches = 32;
     std::mutex _mutex;
     std::condition_variable _ready;
     std::condition_variable _room;
@@ -610,7 +610,7 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
     if (records >= kMadeAlongsideFrom) {
         const unsigned cores = std::thread::hardware_concurrency();
         const size_t batches = size_t(records - 1) / CopyRecordQueue::kBatchSize + 1;
-        makers = std::min<size_t>({cores / 2 > 1 ? cores / 2 - 1 : 1, 3, batches});
+        makers = std::min<size_t>({cores / 2 > 1 ? cores / 2 - 1 : 1, 2, batches});
     }
     std::deque<CopyRecordQueue> queues(makers);
     std::vector<std::future<void>> running;
