@@ -18,16 +18,23 @@
 #include "platform/text/ParagraphStyle.h"
 #include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
+#include "toolbox/Images.h"
 #include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
 
 #include <QHash>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -114,7 +121,8 @@ qsizetype endOfFirstLine(const QString& string)
 // not the items. Only equal inputs share a result, so the texts written are the same.
 class CopiedRowsMemo {
 public:
-    // The memo of the copy being made, or null outside one.
+    // The memo of the copy being made on this thread, or null outside one. Each thread that
+    // builds a part of a copy's rich text has a memo of its own (see CopiedCellsBuilder).
     static CopiedRowsMemo* current() { return s_current; }
 
     double labelWidth(const AttributedString& label, const std::function<double()>& measure)
@@ -227,7 +235,7 @@ private:
 
     // Rows of many kinds: past a few of one key each is made afresh, never searched long.
     static constexpr size_t kKept = 8;
-    static inline CopiedRowsMemo* s_current = nullptr;
+    static inline thread_local CopiedRowsMemo* s_current = nullptr;
     friend struct CopiedRowsScope;
     QHash<QString, std::vector<std::pair<Ref<AttributedString>, double>>> _widths;
     QHash<QString, std::vector<ShownLabel>> _shownWidths;
@@ -303,28 +311,75 @@ private:
     std::optional<QByteArray> _made;
 };
 
-// As ControllerDocument::attributedStringForCopyWithItemAndField makes it of the text shown.
-Ref<AttributedString> shownWithBackground(ControllerItem* item, const QString& field, const Ref<AttributedString>& shown)
+// The colour a copied field's text is given behind it: null for none, and for white.
+Ref<Color> copiedBackgroundOf(ControllerItem* item, const QString& field)
+{
+    Ref<Color> background = item->backgroundColorForField(field, {Range::NotFound, 0}, true);
+    return background && !isSameColor(background, Color::whiteColor()) ? background : nullptr;
+}
+
+// As ControllerDocument::attributedStringForCopyWithItemAndField makes it of the text shown,
+// with the colour copiedBackgroundOf answers read beforehand: made without the item.
+Ref<AttributedString> shownWithBackground(const Ref<AttributedString>& shown, const Ref<Color>& background)
 {
     Ref<AttributedString> text = shown ? shown->mutableCopy() : AttributedString::create();
-    Ref<Color> background = item->backgroundColorForField(field, {Range::NotFound, 0}, true);
-    if (background && !isSameColor(background, Color::whiteColor()))
+    if (background)
         appendBackgroundColorToAttributedString(background, *text);
     return text;
 }
 
 // A row's label as copied, with its colour, aligned left.
-Ref<AttributedString> labelOfRow(ControllerItem* item, const Ref<AttributedString>& shown)
+Ref<AttributedString> labelOfRow(const Ref<AttributedString>& shown, const Ref<Color>& background)
 {
-    Ref<AttributedString> label = shownWithBackground(item, FieldLabel, shown);
+    Ref<AttributedString> label = shownWithBackground(shown, background);
     CopiedRowsMemo* memo = CopiedRowsMemo::current();
     label->addAttribute(ParagraphStyleAttributeName, Value(memo->leftAligned()), {0, label->length()});
     return label;
 }
 
+// Makes what a dictionary builds on its first lookup (its index, the texts of keys kept as
+// numbers), here and for the dictionaries it holds, so that threads may then read it side by
+// side: two threads building it at once would corrupt it.
+void buildLookupsOf(const Dictionary& dictionary, int depth = 0)
+{
+    (void)dictionary.containsKey(ParagraphStyleAttributeName);
+    if (depth < 8)
+        dictionary.forEach([&](const QString&, const Value& value) {
+            if (value.isDictionary())
+                buildLookupsOf(*static_cast<const Dictionary*>(value.toObjectPointer()), depth + 1);
+        });
+}
+
+// The same for the attributes of every run of a text that other threads will read.
+void buildLookupsOf(const Ref<AttributedString>& text)
+{
+    if (!text)
+        return;
+    const Dictionary* last = nullptr;
+    for (qsizetype i = 0; i < text->runCount(); ++i) {
+        const Dictionary* attributes = text->runAttributes(i).get();
+        if (attributes != last)
+            buildLookupsOf(*attributes);
+        last = attributes;
+    }
+}
+
+// Whether a text holds the attributes that a text leaving its package has converted (see
+// ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes): without them that does nothing.
+bool holdsConvertedAttachments(const AttributedString& text)
+{
+    for (qsizetype i = 0; i < text.runCount(); ++i) {
+        const Ref<Dictionary>& attributes = text.runAttributes(i);
+        if (attributes->containsKey(AttachmentAttributeName) || attributes->containsKey(QURImageFileAttributeName))
+            return true;
+    }
+    return false;
+}
+
 // The cells of a copy's texts in order, with what each needs of its item and of the window,
 // read in one walk: the plain text is written as the walk goes, the rich text is put together
-// after it from these alone (with the records archived meanwhile, see CopiedRecordsJob).
+// after it from these alone (with the records archived meanwhile, see CopiedRecordsJob). Only
+// the walk reads the items: the rich text of a large copy is made in parts on several cores.
 class CopiedCellsBuilder {
 public:
     struct Cell {
@@ -332,13 +387,18 @@ public:
         Kind kind = Kind::Text;
         bool flatten = false;
         bool withNote = false;
-        ControllerItem* item = nullptr;
         QString text; // the text between cells
         // The row's label, text and note as the item shows them, or a field's text; null for
-        // none (and for a label that shows no characters).
+        // none (and for a label that shows no characters). Their attributes' lookups are built
+        // (buildLookupsOf) before any other thread reads them.
         Ref<AttributedString> label;
         Ref<AttributedString> shown;
         Ref<AttributedString> note;
+        // The colours put behind the label, text and note (copiedBackgroundOf), read where the
+        // rich text needs them: behind a text that shows characters.
+        Ref<Color> labelBackground;
+        Ref<Color> textBackground;
+        Ref<Color> noteBackground;
         double x0 = 0.0;
         double x1 = 0.0;
         double noteX = 0.0;
@@ -358,19 +418,129 @@ public:
         _blocks.back().push_back(std::move(cell));
     }
 
-    // The rich text of the cells, in order, into `rich`.
-    void build(AttributedString& rich) const
+    // The rich text of the cells, in order, into `rich`. Answers false when no run of it can
+    // hold an attachment, true when one may.
+    bool build(AttributedString& rich) const
     {
-        for (const std::vector<Cell>& block : _blocks)
-            for (const Cell& cell : block)
-                buildCell(rich, cell);
+        const size_t cells = count();
+        const size_t helpers = cells >= kInPartsFrom ? helperThreads() : 0;
+        if (helpers == 0) {
+            buildCells(rich, 0, cells);
+            return true;
+        }
+        return buildInParts(rich, cells, helpers);
     }
 
 private:
     friend struct CopiedCellsScope;
     static constexpr size_t kBlock = 4096;
+    // A part is made as the cells one after another make it; appending it joins the runs of
+    // equal attributes at its seam as appending its cells one by one would.
+    static constexpr size_t kInPartsFrom = 512;
+    static constexpr size_t kSmallestPart = 128;
     static inline CopiedCellsBuilder* s_current = nullptr;
     std::vector<std::vector<Cell>> _blocks;
+
+    const Cell& cellAt(size_t i) const { return _blocks[i / kBlock][i % kBlock]; }
+
+    void buildCells(AttributedString& rich, size_t from, size_t to) const
+    {
+        for (size_t i = from; i < to; ++i)
+            buildCell(rich, cellAt(i));
+    }
+
+    // Other cores for the parts, leaving room for the records archived meanwhile (a writer and
+    // two makers): more threads than cores would slow the writer, which the copy waits for.
+    static size_t helperThreads()
+    {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores <= 2 ? 0 : std::min<size_t>(cores - 2, 3);
+    }
+
+    bool buildInParts(AttributedString& rich, size_t cells, size_t helpers) const
+    {
+        struct Part {
+            Ref<AttributedString> text;
+            bool attached = false;
+            bool done = false;
+            std::exception_ptr failure;
+        };
+        const size_t partSize = std::clamp<size_t>(cells / ((helpers + 1) * 8), kSmallestPart, kBlock);
+        std::vector<Part> parts((cells + partSize - 1) / partSize);
+        std::atomic<size_t> next {0};
+        std::mutex lock;
+        std::condition_variable madeOne;
+        // Whichever thread claims a part makes it; each thread with a memo of its own.
+        auto makeClaimed = [&]() -> bool {
+            const size_t p = next.fetch_add(1);
+            if (p >= parts.size())
+                return false;
+            Ref<AttributedString> text;
+            bool attached = false;
+            std::exception_ptr failure;
+            try {
+                text = AttributedString::create();
+                buildCells(*text, p * partSize, std::min(cells, (p + 1) * partSize));
+                attached = holdsConvertedAttachments(*text);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard held(lock);
+            parts[p].text = std::move(text);
+            parts[p].attached = attached;
+            parts[p].failure = failure;
+            parts[p].done = true;
+            madeOne.notify_all();
+            return true;
+        };
+        std::vector<std::future<void>> running;
+        running.reserve(helpers);
+        try {
+            for (size_t i = 0; i < helpers; ++i)
+                running.push_back(std::async(std::launch::async, [&] {
+                    CopiedRowsScope memo;
+                    while (makeClaimed()) {
+                    }
+                }));
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: this one makes the parts left.
+        }
+        // The parts are joined here in order as they are made, this thread making the next
+        // unclaimed one while it waits. The helpers are waited for however this ends.
+        struct Waiting {
+            std::vector<std::future<void>>& running;
+            std::atomic<size_t>& next;
+            size_t parts;
+            ~Waiting()
+            {
+                next.store(parts);
+                for (std::future<void>& each : running)
+                    if (each.valid())
+                        each.wait();
+            }
+        } waiting {running, next, parts.size()};
+        bool attached = false;
+        for (Part& part : parts) {
+            for (;;) {
+                {
+                    std::unique_lock held(lock);
+                    if (part.done)
+                        break;
+                    if (next.load() >= parts.size()) {
+                        madeOne.wait(held, [&] { return part.done; });
+                        break;
+                    }
+                }
+                makeClaimed();
+            }
+            if (part.failure)
+                std::rethrow_exception(part.failure);
+            rich.appendAttributedString(*part.text);
+            attached = attached || part.attached;
+            part.text = nullptr;
+        }
+        return attached;
+    }
 
     static void buildCell(AttributedString& rich, const Cell& cell)
     {
@@ -401,14 +571,14 @@ private:
         Ref<AttributedString> result = AttributedString::create();
         Ref<AttributedString> line = AttributedString::create();
         if (cell.label)
-            line->appendAttributedString(*labelOfRow(cell.item, cell.label));
-        line->appendAttributedString(*shownWithBackground(cell.item, FieldText, cell.shown));
+            line->appendAttributedString(*labelOfRow(cell.label, cell.labelBackground));
+        line->appendAttributedString(*shownWithBackground(cell.shown, cell.textBackground));
         if (line->length() > 0) {
             ControllerDocument::indentFieldAttributedString(*line, cell.x1, cell.x0);
             result->appendAttributedString(*line);
         }
         if (cell.withNote) {
-            Ref<AttributedString> comment = shownWithBackground(cell.item, FieldComment, cell.note);
+            Ref<AttributedString> comment = shownWithBackground(cell.note, cell.noteBackground);
             if (comment->length() > 0) {
                 if (result->length() > 0)
                     result->appendAttributedString(*AttributedString::create(QStringLiteral("\n")));
@@ -493,8 +663,6 @@ bool ControllerDocument::copyTextsOfSelectedObjects(const std::vector<Controller
     CopiedTexts texts = textsOfSelectedObjects(items);
     if (!texts.written)
         return false;
-    if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes())
-        convert(*texts.rich, _document ? _document->documentFileName() : QString());
     // Other programs read the text forms, and this one only when text is pasted into fields: RTF
     // and RTFD are made when asked for, from the text made here, which nothing else holds.
     promiseTextsToPasteboard(*pasteboard, texts.plain, texts.rich);
@@ -521,8 +689,13 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
     CopiedRecordsJob* records = CopiedRecordsJob::current();
     if (records)
         records->start(cells.builder.count());
-    if (texts.rich)
-        cells.builder.build(*texts.rich);
+    if (texts.rich) {
+        const bool mayHoldAttachments = cells.builder.build(*texts.rich);
+        // The text leaves its package: attached files go as their bytes, not as links into it.
+        if (texts.written && mayHoldAttachments)
+            if (auto& convert = ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes())
+                convert(*texts.rich, _document ? _document->documentFileName() : QString());
+    }
     if (records)
         records->finish();
     return texts;
@@ -648,12 +821,12 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
         // rich one from the cell once the walk is over (as below, and as stringForCopyWithItem
         // and attributedStringForCopyWithItem make them).
         CopiedCellsBuilder::Cell cell;
-        cell.item = item;
         cell.flatten = flatten;
         cell.withNote = withNote;
         if (field != FieldItem) {
             cell.kind = CopiedCellsBuilder::Cell::Kind::Field;
             cell.shown = item->attributedStringForIdentifier(field);
+            buildLookupsOf(cell.shown);
             QString plain = stringWithoutAttachments(cell.shown);
             if (flatten)
                 flattenBreaks(plain);
@@ -685,6 +858,14 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
         if (flatten)
             flattenBreaks(plain);
         texts.plain += plain;
+        if (cell.shown && cell.shown->length() > 0) {
+            cell.textBackground = copiedBackgroundOf(item, FieldText);
+            buildLookupsOf(cell.shown);
+        }
+        if (withNote && cell.note && cell.note->length() > 0) {
+            cell.noteBackground = copiedBackgroundOf(item, FieldComment);
+            buildLookupsOf(cell.note);
+        }
 
         OutlineLayout* layout = outlineLayout();
         const double originX = layout && origin ? layout->minContentOrigin(origin) : 0.0;
@@ -699,22 +880,21 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
                 shownLabel = item->attributedStringForIdentifier(FieldLabel);
             // Measured from what it is made of, and made for the rich text alone: a large copy
             // holds no label and measures each kind once.
+            cell.labelBackground = copiedBackgroundOf(item, FieldLabel);
             double width = 0.0;
             if (layout) {
-                Ref<Color> background = item->backgroundColorForField(FieldLabel, {Range::NotFound, 0}, true);
-                if (background && isSameColor(background, Color::whiteColor()))
-                    background = nullptr;
                 auto measure = [&] {
-                    const Ref<AttributedString> labelCopy = labelOfRow(item, shownLabel);
+                    const Ref<AttributedString> labelCopy = labelOfRow(shownLabel, cell.labelBackground);
                     return layout
                         ->boundingRectForString(labelCopy, QSizeF(1.0e7, 1.0e7), {0, labelCopy->length()}, false)
                         .width();
                 };
-                width = CopiedRowsMemo::current()->labelWidth(shownLabel, background, measure);
+                width = CopiedRowsMemo::current()->labelWidth(shownLabel, cell.labelBackground, measure);
                 if (width <= 0.0)
                     width = layout->labelFrame(item).width();
             }
             cell.x1 = cell.x0 + width;
+            buildLookupsOf(shownLabel);
             cell.label = std::move(shownLabel);
         }
         if (withNote && cell.note && cell.note->length() > 0) {

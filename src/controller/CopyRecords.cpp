@@ -7,11 +7,13 @@
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -361,27 +363,67 @@ public:
         _stopped = true;
         _batches.clear();
         _room.notify_all();
+        _spentReady.notify_all();
     }
 
-    static constexpr size_t kBatchSize = 512;
+    // Records written and done with, handed back so that their maker frees them: freeing is a
+    // good part of the work, and the writer is the one thread every record passes through.
+    void giveBack(std::vector<Value>&& written)
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopped)
+            return;
+        _spent.push_back(std::move(written));
+        _spentReady.notify_one();
+    }
+
+    // Frees here what the writer gave back so far.
+    void freeGivenBack()
+    {
+        std::deque<std::vector<Value>> spent; // freed on the way out, with the lock let go
+        std::lock_guard lock(_mutex);
+        spent.swap(_spent);
+    }
+
+    // Frees here what the writer gives back, until the writer is done with this queue.
+    void freeGivenBackUntilStopped()
+    {
+        for (;;) {
+            std::deque<std::vector<Value>> spent;
+            {
+                std::unique_lock lock(_mutex);
+                _spentReady.wait(lock, [&] { return _stopped || !_spent.empty(); });
+                if (_spent.empty())
+                    return;
+                spent.swap(_spent);
+            }
+        }
+    }
+
+    static constexpr size_t kBatchSize = 128;
 
 private:
-    static constexpr size_t kMaxBatches = 16;
+    // Per maker: the makers together hold about as many records ahead as one maker did.
+    static constexpr size_t kMaxBatches = 32;
     std::mutex _mutex;
     std::condition_variable _ready;
     std::condition_variable _room;
+    std::condition_variable _spentReady;
     std::deque<Batch> _batches;
+    std::deque<std::vector<Value>> _spent;
     bool _closed = false;
     bool _stopped = false;
 };
 
 // Writes the records the record builder would make of chains of items, in the archive's order
-// (see walkCopiedItems), each item's data made here or, given a queue, taken from it in order.
+// (see walkCopiedItems), each item's data made here or, given queues, taken in order from them:
+// the data come in batches of kBatchSize records, batch b from queue b % queues.
 class CopyRecordWriter {
 public:
-    CopyRecordWriter(ArchiveWriter& writer, CopyRecordQueue* queue)
+    CopyRecordWriter(ArchiveWriter& writer, std::deque<CopyRecordQueue>& queues)
         : _writer(writer)
-        , _queue(queue)
+        , _queues(queues)
+        , _queued(!queues.empty())
     {
     }
 
@@ -395,11 +437,12 @@ public:
             if (!_writer.ok())
                 break;
             // One instant for each top item's family, as the builder takes it.
-            if (!_queue)
+            if (!_queued)
                 _now = copyRecordTimestamp();
             if (auto* styled = dynamic_cast<StyledItem*>(item))
                 writeNode(styled);
         }
+        giveBackWritten();
         _writer.end();
     }
 
@@ -418,17 +461,30 @@ private:
         _writer.end();
     }
 
+    // The data written of the last batch go back to their maker.
+    void giveBackWritten()
+    {
+        if (!_written.empty() && _batches > 0)
+            _queues[(_batches - 1) % _queues.size()].giveBack(std::move(_written));
+        _written = {};
+    }
+
     Ref<Dictionary> dataOf(StyledItem* item)
     {
-        if (_queue) {
+        if (_queued) {
             if (_taken == _batch.size()) {
-                _batch = _queue->pop();
+                giveBackWritten();
+                _written.reserve(CopyRecordQueue::kBatchSize);
+                _batch = _queues[_batches++ % _queues.size()].pop();
                 _taken = 0;
             }
             if (_taken < _batch.size())
                 return std::move(_batch[_taken++]);
-            // The maker failed: its error is answered once the archive is over.
-            _queue = nullptr;
+            // A maker failed: its error is answered once the archive is over, and the rest is
+            // made here.
+            for (CopyRecordQueue& queue : _queues)
+                queue.stop();
+            _queued = false;
             _now = copyRecordTimestamp();
         }
         return copyRecordDataOfItem(item, false, false, false, _now);
@@ -441,9 +497,11 @@ private:
         _writer.beginDictionary(1 + (attribute ? 1 : 0) + (child ? 1 : 0));
         _writer.encodeKey(CopyNodeData);
         // Held by nothing else while it is written, so that, as in the record tree, it never
-        // enters the writer's table of shared objects and goes as soon as it is written.
-        const Value data(dataOf(item));
+        // enters the writer's table of shared objects. Its maker frees it once it is written.
+        Value data(dataOf(item));
         _writer.encodeValue(data);
+        if (_queued)
+            _written.push_back(std::move(data));
         if (attribute) {
             _writer.encodeKey(CopyNodeAttributes);
             writeChain(attribute);
@@ -456,39 +514,69 @@ private:
     }
 
     ArchiveWriter& _writer;
-    CopyRecordQueue* _queue;
+    std::deque<CopyRecordQueue>& _queues;
+    bool _queued;
+    size_t _batches = 0; // taken so far
     CopyRecordQueue::Batch _batch;
     size_t _taken = 0;
+    std::vector<Value> _written;
     Value _now;
 };
 
-// Makes the records' data for the writer, in its order, until all are made or it stops.
-void makeCopyRecordData(const std::vector<ControllerItem*>& items, CopyRecordQueue& queue)
+// Makes the data of every `makers`-th batch of the records, from batch `first` on, in the
+// writer's order, until all are made or the writer stops; then frees what the writer gives
+// back. `instants` holds the instant of each top item's family.
+void makeCopyRecordData(const std::vector<ControllerItem*>& items, const std::vector<Value>& instants,
+    size_t first, size_t makers, CopyRecordQueue& queue)
 {
-    struct Closing {
-        CopyRecordQueue& queue;
-        ~Closing() { queue.close(); }
-    } closing {queue};
-    CopyRecordQueue::Batch batch;
-    batch.reserve(CopyRecordQueue::kBatchSize);
-    Value now;
-    walkCopiedItems(
-        items,
-        [&] {
-            now = copyRecordTimestamp();
-            return true;
-        },
-        [&](StyledItem* item) {
-            batch.push_back(copyRecordDataOfItem(item, false, false, false, now));
-            if (batch.size() < CopyRecordQueue::kBatchSize)
-                return true;
-            CopyRecordQueue::Batch full = std::move(batch);
-            batch = {};
-            batch.reserve(CopyRecordQueue::kBatchSize);
-            return queue.push(std::move(full));
-        });
-    if (!batch.empty())
-        queue.push(std::move(batch));
+    {
+        struct Closing {
+            CopyRecordQueue& queue;
+            ~Closing() { queue.close(); }
+        } closing {queue};
+        CopyRecordQueue::Batch batch;
+        batch.reserve(CopyRecordQueue::kBatchSize);
+        size_t top = 0;
+        size_t record = 0;
+        const size_t stride = makers * CopyRecordQueue::kBatchSize;
+        walkCopiedItems(
+            items, [&] { return ++top <= items.size(); },
+            [&](StyledItem* item) {
+                const size_t at = record++;
+                if (at % stride / CopyRecordQueue::kBatchSize != first)
+                    return true;
+                batch.push_back(copyRecordDataOfItem(item, false, false, false, instants[top - 1]));
+                if (batch.size() < CopyRecordQueue::kBatchSize)
+                    return true;
+                CopyRecordQueue::Batch full = std::move(batch);
+                batch = {};
+                batch.reserve(CopyRecordQueue::kBatchSize);
+                // What the writer is done with goes as the next is made: never all at once.
+                queue.freeGivenBack();
+                return queue.push(std::move(full));
+            });
+        if (!batch.empty())
+            queue.push(std::move(batch));
+    }
+    queue.freeGivenBackUntilStopped();
+}
+
+// Makes what a dictionary builds on its first lookup (its index, the texts of keys kept as
+// numbers), here and in the dictionaries it holds: makers on several cores read the compiled
+// stylesheets their items share, and two building one at once would corrupt it.
+void buildSharedLookups(const Dictionary& dictionary, std::unordered_set<const Dictionary*>& done, int depth = 0)
+{
+    if (depth > kMaxValueDepth || !done.insert(&dictionary).second)
+        return;
+    (void)dictionary.containsKey(KeyValue);
+    dictionary.forEach([&](const QString&, const Value& value) {
+        if (value.isDictionary())
+            buildSharedLookups(*static_cast<const Dictionary*>(value.toObjectPointer()), done, depth + 1);
+        else if (const Ref<Array> array = value.toArray())
+            for (const Value& element : *array)
+                if (element.isDictionary())
+                    buildSharedLookups(*static_cast<const Dictionary*>(element.toObjectPointer()), done, depth + 1);
+    });
 }
 
 } // namespace
@@ -496,31 +584,62 @@ void makeCopyRecordData(const std::vector<ControllerItem*>& items, CopyRecordQue
 QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error)
 {
     ArchiveWriter writer;
-    // The items' data of a large copy are made on another core while the archive is written
-    // here: each half is about half of the work. Reading the items changes none of them. A
-    // small copy is done before a thread would have started.
+    // The items' data of a large copy are made on other cores while the archive is written
+    // here, batch by batch in turn, each core a few batches ahead of the writer at most.
+    // Reading the items changes none of them. A small copy is done before a thread would have
+    // started.
     constexpr qsizetype kMadeAlongsideFrom = 256;
     qsizetype records = 0;
+    std::vector<Value> instants;
+    instants.reserve(items.size());
+    std::unordered_set<const Dictionary*> shared;
     walkCopiedItems(
-        items, [] { return true; }, [&](StyledItem*) { return ++records < kMadeAlongsideFrom; });
-    CopyRecordQueue queue;
-    std::future<void> maker;
+        items,
+        [&] {
+            // One instant for each top item's family, as the builder takes it.
+            instants.push_back(copyRecordTimestamp());
+            return true;
+        },
+        [&](StyledItem* item) {
+            ++records;
+            if (const Ref<Dictionary>& cache = item->stylesheetArrayCache(); cache && !shared.count(cache.get()))
+                buildSharedLookups(*cache, shared);
+            return true;
+        });
+    size_t makers = 0;
     if (records >= kMadeAlongsideFrom) {
-        try {
-            maker = std::async(std::launch::async, [&] { makeCopyRecordData(items, queue); });
-        } catch (const std::system_error&) {
-            // No thread to be had: the data are made here as they are written.
-        }
+        const unsigned cores = std::thread::hardware_concurrency();
+        const size_t batches = size_t(records - 1) / CopyRecordQueue::kBatchSize + 1;
+        makers = std::min<size_t>({cores / 2 > 1 ? cores / 2 - 1 : 1, 2, batches});
+    }
+    std::deque<CopyRecordQueue> queues(makers);
+    std::vector<std::future<void>> running;
+    try {
+        for (size_t k = 0; k < makers; ++k)
+            running.push_back(std::async(std::launch::async,
+                [&, k] { makeCopyRecordData(items, instants, k, makers, queues[k]); }));
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the data are made here as they are written.
+        for (CopyRecordQueue& queue : queues)
+            queue.stop();
+        for (std::future<void>& maker : running)
+            maker.wait();
+        running.clear();
+        queues.clear();
     }
     {
-        // However the writing ends, the maker is told to stop before it is waited for.
+        // However the writing ends, every maker is told to stop before it is waited for.
         struct Stopping {
-            CopyRecordQueue& queue;
-            ~Stopping() { queue.stop(); }
-        } stopping {queue};
-        CopyRecordWriter(writer, maker.valid() ? &queue : nullptr).writeTops(items);
+            std::deque<CopyRecordQueue>& queues;
+            ~Stopping()
+            {
+                for (CopyRecordQueue& queue : queues)
+                    queue.stop();
+            }
+        } stopping {queues};
+        CopyRecordWriter(writer, queues).writeTops(items);
     }
-    if (maker.valid())
+    for (std::future<void>& maker : running)
         maker.get();
     return writer.takeDataOrError(error);
 }

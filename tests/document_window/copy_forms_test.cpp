@@ -22,7 +22,9 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace ziv::test {
 namespace {
@@ -142,25 +144,35 @@ QString writeVariedDocument(const QString& folder, QString& column)
     return path;
 }
 
-// Where the copy stamps its instant: the modification date of the first record, as archived.
-QByteArray stampBytes(const QByteArray& records)
+// Where the copy stamps its instants (one per top item's family): the modification dates of
+// the records, as archived.
+std::set<QByteArray> stampBytes(const QByteArray& records)
 {
+    std::set<QByteArray> stamps;
     const Ref<Array> decoded = decodeDocumentFormatPasteboardData(records);
-    if (!decoded || decoded->isEmpty())
-        return {};
-    const Ref<Dictionary> data = decoded->objectAtIndex(0).toDictionary()->dictionaryForKey(CopyNodeData);
-    const Ref<Dictionary> modified = data ? data->dictionaryForKey(ColumnModificationDate) : nullptr;
-    if (!modified)
-        return {};
-    const QByteArray alone = archivedDataWithRootObject(modified->objectForKey(KeyValue));
-    return alone.right(8);
+    std::vector<Ref<Array>> pending;
+    if (decoded)
+        pending.push_back(decoded);
+    while (!pending.empty()) {
+        const Ref<Array> chain = pending.back();
+        pending.pop_back();
+        for (const Value& value : *chain) {
+            const Ref<Dictionary> record = value.toDictionary();
+            const Ref<Dictionary> data = record->dictionaryForKey(CopyNodeData);
+            if (const Ref<Dictionary> modified = data ? data->dictionaryForKey(ColumnModificationDate) : nullptr)
+                stamps.insert(archivedDataWithRootObject(modified->objectForKey(KeyValue)).right(8));
+            for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
+                if (const Ref<Array> nested = record->arrayForKey(key))
+                    pending.push_back(nested);
+        }
+    }
+    return stamps;
 }
 
-// The records with the instant of the copy made the same, since the two copies ran apart.
+// The records with the instants of the copy made the same, since the two copies ran apart.
 QByteArray withoutStamp(QByteArray records)
 {
-    const QByteArray stamp = stampBytes(records);
-    if (!stamp.isEmpty())
+    for (const QByteArray& stamp : stampBytes(records))
         records.replace(stamp, QByteArray(8, '\0'));
     return records;
 }
@@ -212,6 +224,16 @@ TEST(CopyForms, EveryFormIsWhatTheItemByItemRouteGives)
             }},
         {"a large family", Route::Fields,
             [](DocumentWindow& w, const QString&) { selectPointers(w, {{"many", FieldItem}, {"d", FieldItem}}); }},
+        {"many top items, hidden ones among them", Route::Fields,
+            [](DocumentWindow& w, const QString&) {
+                Ref<Array> selection = Array::create();
+                for (int i = 1; i <= ManyRows; ++i)
+                    if (i % 3 != 0)
+                        selection->addObject(itemCalled(w, QStringLiteral("m%1").arg(i).toLatin1().constData())
+                                                 ->pointerDictionaryWithField(FieldItem));
+                selection->addObject(itemCalled(w, "c")->pointerDictionaryWithField(FieldItem));
+                w.documentController().setSelectedObjectsWithUndo(selection);
+            }},
         {"an item with a descendant and the clone", Route::Fields,
             [](DocumentWindow& w, const QString&) {
                 selectPointers(w, {{"a1", FieldItem}, {"a11", FieldItem}, {"c1", FieldItem}, {"b1", FieldItem}});
