@@ -37,6 +37,10 @@ void setDeletionRecordsGiven(bool given);
 // Whether items made from copy nodes keep their fields flat (as they do) or in the dictionaries
 // of the nodes' data; tests compare the two.
 void setMadeItemsFlat(bool flat);
+// Whether the end of a change keeps the selection's derived lists when setting the shown
+// selection again would give them back unchanged (as it does) or always sets it again; tests
+// compare the two.
+void setUnchangedSelectionKept(bool kept);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

@@ -689,6 +689,12 @@ void Outline::addChangedItems(const std::vector<OutlineItem*>& items)
 
 void Outline::addAddedItems(const std::vector<OutlineItem*>& items)
 {
+    // A change of a top item's rules adds its whole family, 100,000 items at once: the tables
+    // are sized once rather than rehashed each time they fill.
+    if (items.size() > 64) {
+        _addedItemsDict.reserve(std::size_t(_addedItemsDict.count()) + items.size());
+        _changedItemsDict.reserve(std::size_t(_changedItemsDict.count()) + items.size());
+    }
     for (OutlineItem* item : items) {
         if (!item)
             continue;
