@@ -4,6 +4,7 @@
 // re-created from copy nodes, and the clone counterparts that must go with a deletion.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ItemLookup.h"
 #include "controller/SelectionEntries.h"
 #include "controller/StructureSupport.h"
 
@@ -344,7 +345,11 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
             bool multiFields = false;
             size_t itemFields = 0;
             int previousSerial = -1;
+            // Looked up together: one by one, the walk waits for each item's own cache misses.
+            const std::vector<ControllerItem*> found = itemsWithPointers(c, entries);
             for (qsizetype i = 0; i < n; ++i) {
+                if (i + 16 < n)
+                    __builtin_prefetch(found[size_t(i + 16)]);
                 const Value& held = entries.objectAtIndex(i);
                 if (!held.isDictionary() || !held.isIdenticalTo(list->objectAtIndex(i))
                     || !held.isIdenticalTo(c._selectedFields->objectAtIndex(i)))
@@ -352,7 +357,7 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
                 const Ref<Dictionary> entry = held.toDictionary();
                 if (entry->containsKey(TextRange) || hasTextId(*entry) || isRowEntry(*entry))
                     return false;
-                ControllerItem* item = c.itemWithPointer(entry);
+                ControllerItem* item = found[size_t(i)];
                 if (!item || item != c._selectedItems[size_t(i)] || !item->isShown())
                     return false;
                 // In outline order now as when the lists were sorted, so a sort keeps them.
