@@ -4,6 +4,8 @@
 // re-created from copy nodes, and the clone counterparts that must go with a deletion.
 #include "controller/ControllerDocument.h"
 
+#include "controller/ItemLookup.h"
+#include "controller/SelectionEntries.h"
 #include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
@@ -48,6 +50,8 @@ struct DeletionRecords {
 bool structureRecordsGiven = true;
 
 bool structureMadeItemsFlat = true;
+
+bool structureSelectionKept = true;
 
 // The item dictionary an item made from given data takes for its own: the same fields, each in a
 // new dictionary of the same entries (values shared), so that the item can keep them flat while
@@ -123,6 +127,11 @@ void structure_support::setDeletionRecordsGiven(bool given)
 void structure_support::setMadeItemsFlat(bool flat)
 {
     structureMadeItemsFlat = flat;
+}
+
+void structure_support::setUnchangedSelectionKept(bool kept)
+{
+    structureSelectionKept = kept;
 }
 
 // --- Small helpers of the structure groups ---
@@ -310,7 +319,92 @@ void ControllerDocument::endChangeOutlineStructureOnlyLayoutChangedItems(bool, b
     }
     postNotification(ZiVOutlineChangeNotification);
     register_.clearChangedItemsList();
-    if (!_selectedObjects->isEmpty())
+
+    // Setting the shown selection again rebuilds every list derived from it and, for a command
+    // on 100,000 fields, cost more than the command's own refresh, in the command, its undo and
+    // its redo alike. Mostly the entries are all still shown and name the items the lists
+    // hold, in the order they hold them: a set would give the lists back as they are, so only
+    // what a set does beyond them is done (its undo record, the flags that read the cursor, the
+    // panes told). Local, so that its functions reach the selection's own lists.
+    struct UnchangedSelection {
+        // Whether setting the list would leave the derived lists as they are; if so, does the
+        // rest of the set and answers true.
+        static bool keep(ControllerDocument& c, const Ref<Array>& list)
+        {
+            using namespace selection_entries;
+            const Array& entries = *c._selectedObjects;
+            const qsizetype n = entries.count();
+            if (!structureSelectionKept || n == 0 || !list || list->count() != n || c._selectedFields->count() != n
+                || c._selectedItems.size() != size_t(n) || !c._selectedRows.empty() || c._selectedTexts->count() != 0)
+                return false;
+            if (FieldEditor* editor = c.textview(); editor && editor->editingItem())
+                return false;
+            Columns& columns = c.columnManager();
+            QString visibleField; // the last field found in a visible column
+            QString firstField;
+            bool multiFields = false;
+            size_t itemFields = 0;
+            int previousSerial = -1;
+            // Looked up together: one by one, the walk waits for each item's own cache misses.
+            const std::vector<ControllerItem*> found = itemsWithPointers(c, entries);
+            for (qsizetype i = 0; i < n; ++i) {
+                if (i + 16 < n)
+                    __builtin_prefetch(found[size_t(i + 16)]);
+                const Value& held = entries.objectAtIndex(i);
+                if (!held.isDictionary() || !held.isIdenticalTo(list->objectAtIndex(i))
+                    || !held.isIdenticalTo(c._selectedFields->objectAtIndex(i)))
+                    return false;
+                const Ref<Dictionary> entry = held.toDictionary();
+                if (entry->containsKey(TextRange) || hasTextId(*entry) || isRowEntry(*entry))
+                    return false;
+                ControllerItem* item = found[size_t(i)];
+                if (!item || item != c._selectedItems[size_t(i)] || !item->isShown())
+                    return false;
+                // In outline order now as when the lists were sorted, so a sort keeps them.
+                const int serial = item->serialNumber();
+                if (serial <= previousSerial)
+                    return false;
+                previousSerial = serial;
+                const QString field = fieldOf(*entry);
+                if (!field.isNull() && field != visibleField) {
+                    const Ref<Dictionary> column = columns.columnsDictionaryForField(field);
+                    if (!column || !column->boolForKey(QStringLiteral("visible")))
+                        return false;
+                    visibleField = field;
+                }
+                const QString named = field.isNull() ? FieldItem : field;
+                if (i == 0)
+                    firstField = named;
+                else if (named != firstField)
+                    multiFields = true;
+                if (named == FieldItem
+                    && (itemFields >= c._selectedItemFields.size() || c._selectedItemFields[itemFields++] != item))
+                    return false;
+            }
+            if (itemFields != c._selectedItemFields.size())
+                return false;
+
+            const Ref<Array> undoCopy = entries.mutableCopy();
+            c.registerUndo([&c, undoCopy] { keepOrSet(c, undoCopy); });
+            c._selectedFieldKeys.clear();
+            c._isMultiFieldsSelected = multiFields;
+            c._isMultiLevelItemsSelected = c.isMultiLevelSelection();
+            c._kindOfSelection = c.kindOfSelection();
+            c.setNeedsReloadFontConfigurerText();
+            if (c._outliner_document) {
+                c._outliner_document->enableKeyboardNavigationIfNeeded();
+                c._outliner_document->validatePanelButtons();
+                c._outliner_document->setBaseSplitViewNeedsDisplay();
+            }
+            return true;
+        }
+        static void keepOrSet(ControllerDocument& c, const Ref<Array>& list)
+        {
+            if (!keep(c, list))
+                c.setSelectedObjectsWithUndo(list);
+        }
+    };
+    if (!_selectedObjects->isEmpty() && !UnchangedSelection::keep(*this, _selectedObjects))
         setSelectedObjectsWithUndo(displayedSelectedObjects());
     removeInvalidConnections();
     if (_outliner_document) {

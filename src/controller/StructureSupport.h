@@ -40,6 +40,10 @@ void setMadeItemsFlat(bool flat);
 // Whether the items a paste makes become the selection as they are listed (as they do, when
 // nothing else is selected) or through the merge with the current selection; tests compare the two.
 void setPasteSelectsDirectly(bool directly);
+// Whether the end of a change keeps the selection's derived lists when setting the shown
+// selection again would give them back unchanged (as it does) or always sets it again; tests
+// compare the two.
+void setUnchangedSelectionKept(bool kept);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

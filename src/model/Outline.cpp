@@ -689,7 +689,28 @@ void Outline::addChangedItems(const std::vector<OutlineItem*>& items)
 
 void Outline::addAddedItems(const std::vector<OutlineItem*>& items)
 {
-    for (OutlineItem* item : items) {
+    // A change of a top item's rules adds its whole family, 100,000 items at once, each a cache
+    // miss for its id and one for its place in either table. The tables are sized once, so the
+    // places stay put, and both are loaded a few items ahead.
+    const bool many = items.size() > 64;
+    if (many) {
+        _addedItemsDict.reserve(std::size_t(_addedItemsDict.count()) + items.size());
+        _changedItemsDict.reserve(std::size_t(_changedItemsDict.count()) + items.size());
+    }
+    constexpr std::size_t itemAhead = 16;
+    constexpr std::size_t slotAhead = 8;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (many) {
+            if (i + itemAhead < items.size() && items[i + itemAhead])
+                __builtin_prefetch(items[i + itemAhead]);
+            if (i + slotAhead < items.size())
+                if (const OutlineItem* next = items[i + slotAhead]) {
+                    const std::uint64_t id = next->uniqueIdValue();
+                    __builtin_prefetch(_addedItemsDict.slotOf(id));
+                    __builtin_prefetch(_changedItemsDict.slotOf(id));
+                }
+        }
+        OutlineItem* item = items[i];
         if (!item)
             continue;
         if (_addedItemsDict.add(item))

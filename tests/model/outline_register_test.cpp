@@ -85,6 +85,47 @@ TEST(OutlineRegister, AddRemoveAndTheirRecords)
     EXPECT_TRUE(f.outline.removedItemsParents().empty());
 }
 
+// A family reported in one large batch (tables sized and loaded ahead) records what reporting its
+// items one at a time records: each once, in first-reported order, holes and repeats skipped, on
+// top of what was there.
+TEST(OutlineRegister, AddedItemsInOneBatchAsOneByOne)
+{
+    Fixture batched(300);
+    Fixture single(300);
+    auto reported = [](Fixture& f) {
+        std::vector<OutlineItem*> list;
+        std::mt19937 random(7);
+        for (int i = 0; i < 500; ++i) {
+            const int pick = int(random() % 310);
+            list.push_back(pick < 300 ? f.kids[size_t(pick)].get() : nullptr);
+        }
+        return list;
+    };
+    for (Fixture* f : {&batched, &single}) {
+        f->outline.addChangedItems({f->kids[5].get(), f->kids[9].get()});
+        f->outline.addAddedItems({f->kids[9].get()});
+    }
+    batched.outline.addAddedItems(reported(batched));
+    for (OutlineItem* item : reported(single))
+        single.outline.addAddedItems({item});
+    auto positions = [](Fixture& f, const std::vector<OutlineItem*>& items) {
+        std::vector<std::ptrdiff_t> at;
+        for (OutlineItem* item : items) {
+            auto found = std::find_if(f.kids.begin(), f.kids.end(), [&](const auto& kid) { return kid.get() == item; });
+            at.push_back(found - f.kids.begin());
+        }
+        return at;
+    };
+    std::vector<OutlineItem*> batchedAdded, singleAdded;
+    for (const auto& item : batched.outline.addedItems())
+        batchedAdded.push_back(item.get());
+    for (const auto& item : single.outline.addedItems())
+        singleAdded.push_back(item.get());
+    EXPECT_GT(batchedAdded.size(), 200u);
+    EXPECT_EQ(positions(batched, batchedAdded), positions(single, singleAdded));
+    EXPECT_EQ(positions(batched, batched.outline.changedItems()), positions(single, single.outline.changedItems()));
+}
+
 // Each item is recorded once however often it is reported, and again after anything else changed
 // the list (a clear, an entry taken out): the list the incremental save writes loses no item.
 TEST(OutlineRegister, ModifiedItemsAreRecordedOnceAndAgainAfterTheListChanged)
