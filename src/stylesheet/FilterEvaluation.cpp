@@ -576,26 +576,54 @@ QList<std::pair<QString, QString>> columnTitles(const Evaluation& context)
     return titles;
 }
 
+// The fields a rule list tests: the item's (or those given) but the ones never tested, narrowed to
+// those its field and column rules choose when they choose any.
+class TestedFields {
+public:
+    TestedFields(const Evaluation& context, const QStringList* fields)
+    {
+        const QStringList names = fields ? *fields : context.item->namesOfAllFields();
+        _candidates.reserve(names.size());
+        for (const QString& field : names)
+            if (!isExcludedField(field))
+                _candidates.append(field);
+    }
+    void choose(const QStringList& named, bool remove)
+    {
+        for (const QString& field : named) {
+            if (remove)
+                _candidates.removeAll(field);
+            else if (!_chosen.contains(field))
+                _chosen.append(field);
+        }
+    }
+    // The columns whose title matches are chosen, the others removed.
+    void chooseByTitle(const Evaluation& context, const QString& find, const QString& condition)
+    {
+        for (const auto& [identifier, title] : columnTitles(context)) {
+            const bool matches = !find.isEmpty() && textMatches(title, find, condition);
+            choose(fieldsOfColumn(identifier), !matches);
+        }
+    }
+    QStringList take()
+    {
+        QStringList tested;
+        for (const QString& field : _chosen)
+            if (_candidates.contains(field))
+                tested.append(field);
+        return tested.isEmpty() ? std::move(_candidates) : tested;
+    }
+
+private:
+    QStringList _candidates;
+    QStringList _chosen;
+};
+
 bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, const QStringList* fields)
 {
     if (!rules || rules->isEmpty() || !context.item)
         return true;
-    const QStringList names = fields ? *fields : context.item->namesOfAllFields();
-    QStringList candidates;
-    candidates.reserve(names.size());
-    for (const QString& field : names)
-        if (!isExcludedField(field))
-            candidates.append(field);
-
-    QStringList chosen;
-    const auto choose = [&](const QStringList& named, bool remove) {
-        for (const QString& field : named) {
-            if (remove)
-                candidates.removeAll(field);
-            else if (!chosen.contains(field))
-                chosen.append(field);
-        }
-    };
+    TestedFields fieldsTested(context, fields);
     for (const Value& entry : *rules) {
         const Ref<Dictionary> rule = entry.toDictionary();
         if (!rule)
@@ -603,25 +631,14 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
         const QString type = rule->stringForKey(FilterRuleType);
         const QString condition = rule->stringForKey(FilterRuleCondition);
         const Value value = rule->objectForKey(FilterRuleValue);
-        if (type == TypeField) {
-            choose({value.toString()}, condition == ConditionNotEqual);
-        } else if (type == TypeColumn) {
-            choose(fieldsOfColumn(value.toString()), condition == ConditionNotEqual);
-        } else if (type == TypeColumnTitle) {
-            // The columns whose title matches are chosen, the others removed.
-            const QString find = value.isString() ? value.toString() : QString();
-            for (const auto& [identifier, title] : columnTitles(context)) {
-                const bool matches = !find.isEmpty() && textMatches(title, find, condition);
-                choose(fieldsOfColumn(identifier), !matches);
-            }
-        }
+        if (type == TypeField)
+            fieldsTested.choose({value.toString()}, condition == ConditionNotEqual);
+        else if (type == TypeColumn)
+            fieldsTested.choose(fieldsOfColumn(value.toString()), condition == ConditionNotEqual);
+        else if (type == TypeColumnTitle)
+            fieldsTested.chooseByTitle(context, value.isString() ? value.toString() : QString(), condition);
     }
-    QStringList tested;
-    for (const QString& field : chosen)
-        if (candidates.contains(field))
-            tested.append(field);
-    if (tested.isEmpty())
-        tested = candidates;
+    const QStringList tested = fieldsTested.take();
 
     bool testedAny = false;
     for (const Value& entry : *rules) {
@@ -728,43 +745,14 @@ bool evaluateList(
 {
     if (list.always || !context.item)
         return true;
-    const QStringList names = fields ? *fields : context.item->namesOfAllFields();
-    QStringList candidates;
-    candidates.reserve(names.size());
-    for (const QString& field : names)
-        if (!isExcludedField(field))
-            candidates.append(field);
-
-    QStringList tested;
-    if (list.selections.empty()) {
-        tested = std::move(candidates);
-    } else {
-        QStringList chosen;
-        const auto choose = [&](const QStringList& named, bool remove) {
-            for (const QString& field : named) {
-                if (remove)
-                    candidates.removeAll(field);
-                else if (!chosen.contains(field))
-                    chosen.append(field);
-            }
-        };
-        for (const FilterRuleProgram::List::Selection& selection : list.selections) {
-            if (!selection.byTitle) {
-                choose(selection.names, selection.remove);
-                continue;
-            }
-            for (const auto& [identifier, title] : columnTitles(context)) {
-                const bool matches
-                    = !selection.find.isEmpty() && textMatches(title, selection.find, selection.condition);
-                choose(fieldsOfColumn(identifier), !matches);
-            }
-        }
-        for (const QString& field : chosen)
-            if (candidates.contains(field))
-                tested.append(field);
-        if (tested.isEmpty())
-            tested = candidates;
+    TestedFields fieldsTested(context, fields);
+    for (const FilterRuleProgram::List::Selection& selection : list.selections) {
+        if (selection.byTitle)
+            fieldsTested.chooseByTitle(context, selection.find, selection.condition);
+        else
+            fieldsTested.choose(selection.names, selection.remove);
     }
+    const QStringList tested = fieldsTested.take();
 
     for (const FilterRuleSpec& spec : list.tests) {
         const bool holds = ruleHolds(spec, context, tested);
