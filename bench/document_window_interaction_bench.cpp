@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -55,8 +56,18 @@ public:
 
 struct Kind {
     std::vector<double> ms;
+    std::vector<double> cpuMs; // the main thread's processor time
     int unpainted = 0;
 };
+
+// The calling thread's processor time: on a machine shared with other work, wall times drift
+// with the load while this does not.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 class Timings {
 public:
@@ -73,13 +84,16 @@ public:
         if (profiled)
             perfControl("enable\n");
         QElapsedTimer timer;
+        const double cpuBefore = threadCpuMs();
         timer.start();
         event();
         settle();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double cpuMs = threadCpuMs() - cpuBefore;
         if (profiled)
             perfControl("disable\n");
         entry.ms.push_back(ms);
+        entry.cpuMs.push_back(cpuMs);
         if (_counter.paints == before)
             ++entry.unpainted;
         if (_order.end() == std::find(_order.begin(), _order.end(), kind))
@@ -98,6 +112,12 @@ public:
             std::printf("%-48s %5zu %7.2f ms %7.2f ms (event %zu)%s%s\n", name.c_str(), ms.size(), median, worst,
                 worstAt + 1, worst > 16.0 ? "  over 16 ms" : "",
                 _kinds.at(name).unpainted ? "  (some painted nothing)" : "");
+        }
+        std::printf("\n%-48s %5s %10s %10s\n", "main thread's processor time", "count", "median", "worst");
+        for (const std::string& name : _order) {
+            std::vector<double> ms = _kinds.at(name).cpuMs;
+            std::sort(ms.begin(), ms.end());
+            std::printf("%-48s %5zu %7.2f ms %7.2f ms\n", name.c_str(), ms.size(), ms[ms.size() / 2], ms.back());
         }
     }
 

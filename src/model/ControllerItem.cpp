@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <typeinfo>
 #include <utility>
 
@@ -221,6 +222,81 @@ void markBranchNotShown(ControllerItem* first)
     if (first && !familyMarkedNotShown)
         first->recursiveSetNotShown();
 }
+
+// Asks for every cache line of an item a walk over rows reads: its links, its entries' block and
+// its row flags lie in three or four lines, and fetching only the first left a wait at the others.
+void prefetchItemLines(const OutlineItem* item)
+{
+    const char* const bytes = reinterpret_cast<const char*>(item);
+    for (std::size_t at = 0; at < sizeof(ControllerItem); at += 64)
+        __builtin_prefetch(bytes + at, 1);
+    __builtin_prefetch(bytes + sizeof(ControllerItem) - 1, 1);
+}
+
+// The row a splice's first new row takes, so that the walk numbers the rows where they will stand
+// and the splice need not visit each of them again to number them.
+thread_local std::size_t spliceFirstRow = 0;
+
+bool displayKeyTextIs(const QString& mine, const QString& text)
+{
+    return mine.size() == text.size() && (mine.constData() == text.constData() || QStringView(mine) == QStringView(text));
+}
+
+// The item-field flags that decide an item's row and whether its chains are entered.
+struct DisplayRowFlags {
+    bool filtered = false;
+    bool invisible = false;
+    bool expand = false;
+    bool showAttributes = false;
+};
+
+// Reads the flags in one pass over the item's entries, the first entry of each key counting as a
+// lookup finds it; false (nothing decided) when a field is not a dictionary.
+bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
+{
+    enum : unsigned { Filtered = 1, Invisible = 2, Expand = 4, ShowAttributes = 8, All = 15 };
+    unsigned seen = 0;
+    return item->forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+        if (!displayKeyTextIs(field, FieldItem))
+            return true;
+        auto take = [&](unsigned bit, bool& flag) {
+            if (!(seen & bit))
+                flag = value.toBool();
+            seen |= bit;
+        };
+        if (displayKeyTextIs(key, KeyExpand))
+            take(Expand, flags.expand);
+        else if (displayKeyTextIs(key, KeyInvisible))
+            take(Invisible, flags.invisible);
+        else if (displayKeyTextIs(key, KeyFiltered))
+            take(Filtered, flags.filtered);
+        else if (displayKeyTextIs(key, KeyShowAttributes))
+            take(ShowAttributes, flags.showAttributes);
+        return seen != All;
+    });
+}
+
+// What the walk that builds the rows decides for an item, as isShownFor, entersAttributes and
+// entersChildren decide it, from one pass over its entries: the flags lie among a handful of
+// entries in one block the walk waits for, and asking for each flag scanned it again (four times
+// for a family's parent). "filtered" is read as isFiltered() reads it: no item class answers
+// isFiltered() otherwise.
+struct DisplayRowDecisions {
+    bool shown;
+    bool entersAttributes;
+    bool entersChildren;
+};
+
+DisplayRowDecisions displayRowDecisionsOf(const ControllerItem* item, bool showInvisibleItems)
+{
+    DisplayRowFlags flags;
+    if (!readDisplayRowFlags(item, flags))
+        return {item->isShownFor(showInvisibleItems), item->entersAttributes(showInvisibleItems),
+            item->entersChildren(showInvisibleItems)};
+    const bool passesInvisible = showInvisibleItems || !flags.invisible;
+    return {showInvisibleItems || (!flags.invisible && !(flags.filtered && compiledHasItemFormat(item, FormatFilter))),
+        item->attribute() && flags.showAttributes && passesInvisible, item->child() && flags.expand && passesInvisible};
+}
 } // namespace
 
 void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<ControllerItem*>& array,
@@ -237,8 +313,10 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         OutlineItem* owner;
         bool onStartChain;
         int phase; // 0 the item itself, 1 its attribute chain, 2 its children, 3 its next sibling
+        DisplayRowDecisions decided; // from phase 0 on, for a controller item
     };
-    std::vector<Frame> frames {{this, parent, sibling, attributeParent, true, 0}};
+    std::vector<Frame> frames {{this, parent, sibling, attributeParent, true, 0, {}}};
+    const std::size_t firstRow = spliceFirstRow;
     while (!frames.empty()) {
         Frame& frame = frames.back();
         ControllerItem* item = asController(frame.item);
@@ -246,10 +324,19 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
             // The next sibling is fetched while this item's flags are read: a long chain of
             // siblings is otherwise a wait at every item.
             if (OutlineItem* next = frame.item->lower())
-                __builtin_prefetch(next);
-            if (item && item->isShownFor(showInvisibleItems)) {
+                prefetchItemLines(next);
+            // So is the first child, while the flags that say whether it is entered are read.
+            if (OutlineItem* first = frame.item->child())
+                prefetchItemLines(first);
+            if (item) {
+                // The block of its displayed links, written below, comes while its entries are read.
+                if (const RareMembers* links = item->rare())
+                    __builtin_prefetch(links, 1);
+                frame.decided = displayRowDecisionsOf(item, showInvisibleItems);
+            }
+            if (item && frame.decided.shown) {
                 item->_isShown = true;
-                item->_visibleSerialNumber = int(array.size());
+                item->_visibleSerialNumber = int(firstRow + array.size());
                 array.push_back(item);
                 item->setParentStoredDisplayed(frame.parent);
                 if (frame.parent && !frame.sibling)
@@ -272,8 +359,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         }
         if (frame.phase == 1) {
             frame.phase = 2;
-            if (item && item->entersAttributes(showInvisibleItems)) {
-                frames.push_back({item->attribute(), nullptr, nullptr, item, false, 0});
+            if (item && frame.decided.entersAttributes) {
+                frames.push_back({item->attribute(), nullptr, nullptr, item, false, 0, {}});
                 continue;
             }
             markBranchNotShown(asController(frame.item->attribute()));
@@ -281,8 +368,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         }
         if (frame.phase == 2) {
             frame.phase = 3;
-            if (item && item->entersChildren(showInvisibleItems)) {
-                frames.push_back({item->child(), item, nullptr, nullptr, false, 0});
+            if (item && frame.decided.entersChildren) {
+                frames.push_back({item->child(), item, nullptr, nullptr, false, 0, {}});
                 continue;
             }
             markBranchNotShown(asController(frame.item->child()));
@@ -346,24 +433,24 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     while (start < array.size() && underItem(array[start], this) == Under::AttributeChain)
         ++start;
     size_t end = start;
-    // A family can be hundreds of thousands of rows, anywhere in memory: rows are fetched ahead.
+    // A family can be hundreds of thousands of rows, anywhere in memory: rows are fetched ahead,
+    // and each is marked as it is met. The rows that go are the only items under the children
+    // still marked shown: the others were marked when they went out of the list.
     while (end < array.size() && underItem(array[end], this) == Under::Children) {
         if (end + 16 < array.size())
-            __builtin_prefetch(array[end + 16], 1);
-        ++end;
-    }
-    // The rows that go are the only items under the children still marked shown: the others
-    // were marked when they went out of the list.
-    for (size_t i = start; i < end; ++i) {
-        array[i]->_isShown = false;
+            prefetchItemLines(array[end + 16]);
+        array[end]->_isShown = false;
         if (removedRows)
-            removedRows->push_back(array[i]);
+            removedRows->push_back(array[end]);
+        ++end;
     }
     std::vector<ControllerItem*> rows;
     if (entersChildren(showInvisibleItems)) {
         if (auto* first = asController(child())) {
             const bool outer = std::exchange(familyMarkedNotShown, true);
+            const std::size_t outerFirstRow = std::exchange(spliceFirstRow, start);
             first->recursiveConstructDisplayedItemsArray(rows, this, nullptr, nullptr, nullptr, showInvisibleItems);
+            spliceFirstRow = outerFirstRow;
             familyMarkedNotShown = outer;
         }
     }
@@ -372,10 +459,8 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
         array.insert(array.begin() + std::ptrdiff_t(end), rows.size() - removed, nullptr);
     else if (rows.size() < removed)
         array.erase(array.begin() + std::ptrdiff_t(start + rows.size()), array.begin() + std::ptrdiff_t(end));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        array[start + i] = rows[i];
-        rows[i]->_visibleSerialNumber = int(start + i);
-    }
+    // The walk numbered the rows from `start` already.
+    std::copy(rows.begin(), rows.end(), array.begin() + std::ptrdiff_t(start));
     splice.start = start;
     splice.removed = removed;
     splice.inserted = rows.size();

@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <random>
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -200,6 +202,113 @@ TEST(DisplayList, SplicingTheChildrenOfOneItemLeavesWhatARebuildLeaves)
     const ControllerItem::DisplayedSplice none = tree["b"]->spliceDisplayedChildren(shorter, false);
     EXPECT_EQ(none.removed + none.inserted, 0u);
     EXPECT_EQ(shorter.size(), 2u);
+}
+
+// A random outline of expanded, collapsed, hidden and filtered families, attribute chains shown
+// and not, and items whose fields are kept as a dictionary (one with a field that is not one).
+ControllerTree randomDisplayTree(unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    auto chance = [&](int percent) { return int(random() % 100) < percent; };
+    ControllerTree tree;
+    // Attribute items hold no children or attributes of their own.
+    std::vector<std::string> placed {"root"}, owners {"root"};
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "n" + std::to_string(i);
+        const std::string owner = owners[random() % owners.size()];
+        if (chance(15)) {
+            tree.attribute(owner, name);
+        } else {
+            tree.child(owner, name);
+            owners.push_back(name);
+        }
+        placed.push_back(name);
+    }
+    for (const std::string& name : placed) {
+        ControllerItem* item = tree[name];
+        if (name == "root" || chance(75))
+            item->setBool(true, KeyExpand, FieldItem);
+        else if (chance(30))
+            item->setBool(false, KeyExpand, FieldItem);
+        if (chance(50))
+            item->setBool(true, KeyShowAttributes, FieldItem);
+        if (name != "root" && chance(8))
+            item->setInvisible(true);
+        if (name != "root" && chance(8))
+            filterOut(item);
+        else if (chance(5))
+            item->setFiltered(true); // no "filter" entry: still shown
+        if (chance(10))
+            item->itemRawDictionary(); // the dictionary form from here on
+        if (chance(3)) {
+            // A field that is not a dictionary, ahead of the item field.
+            Ref<Dictionary> raw = item->itemRawDictionary();
+            const Value itemField = raw->objectForKey(FieldItem);
+            raw->removeObjectForKey(FieldItem);
+            raw->setObject(Value(QStringLiteral("not a field")), QStringLiteral("_field_odd"));
+            raw->setObject(itemField, FieldItem);
+        }
+    }
+    return tree;
+}
+
+// What a displayed list leaves on every item: shown flags, displayed links, and the rows' numbers.
+std::vector<std::vector<const void*>> wholeDisplayStateOf(
+    ControllerTree& tree, const std::vector<ControllerItem*>& rows)
+{
+    std::vector<std::vector<const void*>> state;
+    for (ControllerItem* row : rows)
+        state.push_back({row, reinterpret_cast<const void*>(std::intptr_t(row->visibleSerialNumber()))});
+    for (const Ref<ControllerItem>& held : tree.held) {
+        ControllerItem* item = held.get();
+        state.push_back({reinterpret_cast<const void*>(std::intptr_t(item->isShown())), item->childDisplayed(),
+            item->bottomChildDisplayed(), item->upperDisplayed(), item->lowerDisplayed(),
+            item->parentStoredDisplayed(), item->attributeDisplayed(), item->bottomAttributeDisplayed(),
+            item->attributeParentStoredDisplayed()});
+    }
+    return state;
+}
+
+// The walk that builds the rows reads each item's flags in one pass over its entries; the list
+// must be the one the per-flag accessors give (the collecting walk asks them one by one), and a
+// splice must leave what a rebuild leaves, its rows numbered where they stand.
+TEST(DisplayList, RandomOutlinesListAndSpliceAsTheAccessorsDecide)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        ControllerTree tree = randomDisplayTree(seed, 400);
+        for (bool showInvisible : {false, true}) {
+            std::vector<ControllerItem*> collected, constructed;
+            tree.root->recursiveCollectDisplayedItemsArray(collected, tree.root, showInvisible);
+            tree.root->recursiveConstructDisplayedItemsArray(
+                constructed, nullptr, nullptr, nullptr, tree.root, showInvisible);
+            ASSERT_EQ(names(constructed), names(collected)) << showInvisible;
+            ASSERT_GT(constructed.size(), 20u);
+        }
+        std::vector<ControllerItem*> rows;
+        tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+        std::mt19937 random(seed * 7919u);
+        int spliced = 0;
+        for (int step = 0; step < 200 && spliced < 40; ++step) {
+            ControllerItem* item = rows[random() % rows.size()];
+            if (!item->child())
+                continue;
+            ++spliced;
+            item->setBool(!item->boolForKey(KeyExpand, FieldItem), KeyExpand, FieldItem);
+            std::vector<ControllerItem*> removed;
+            const ControllerItem::DisplayedSplice splice = item->spliceDisplayedChildren(rows, false, &removed);
+            EXPECT_EQ(removed.size(), splice.removed);
+            for (size_t i = splice.start + splice.inserted; i < rows.size(); ++i)
+                rows[i]->setVisibleSerialNumber(int(i));
+            const auto afterSplice = wholeDisplayStateOf(tree, rows);
+            std::vector<ControllerItem*> rebuilt;
+            tree.root->recursiveConstructDisplayedItemsArray(rebuilt, nullptr, nullptr, nullptr, tree.root, false);
+            ASSERT_EQ(names(rows), names(rebuilt)) << "step " << step;
+            ASSERT_EQ(afterSplice, wholeDisplayStateOf(tree, rebuilt)) << "step " << step;
+            rows = rebuilt;
+        }
+        EXPECT_GE(spliced, 20);
+    }
 }
 
 TEST(DisplayList, FilterAndNoChildrenNeedTheirCompiledEntries)
