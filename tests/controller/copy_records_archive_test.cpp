@@ -233,17 +233,12 @@ void deleteInOneEvent(ControllerFixture& f, const std::vector<ControllerItem*>& 
     });
 }
 
-// Restores the copying route whatever a test leaves.
-struct DeletionRecordsGivenScope {
-    ~DeletionRecordsGivenScope() { structure_support::setDeletionRecordsGiven(true); }
-};
-
 // The records given to the restored items bring back what their copy brings back, byte for byte,
 // and again after each redo: runs of siblings, gaps, a clone and its original, attribute items,
 // items sharing a compiled stylesheet, coloured texts with notes.
 TEST(CopyRecordsArchive, AnUndoneDeletionRestoresWhatACopyOfItsRecordsWould)
 {
-    const DeletionRecordsGivenScope restore;
+    const RouteSwitchRestored restore(structure_support::setDeletionRecordsGiven);
     using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
     auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
     auto attribute = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["a1"]->attribute()); };
@@ -284,7 +279,7 @@ TEST(CopyRecordsArchive, AnUndoneDeletionRestoresWhatACopyOfItsRecordsWould)
 // the restored item keep its dictionaries: given or copied, the records bring back the same items.
 TEST(CopyRecordsArchive, ItemsWithFieldsThatCannotBeFlatComeBackAsACopyBringsThem)
 {
-    const DeletionRecordsGivenScope restore;
+    const RouteSwitchRestored restore(structure_support::setDeletionRecordsGiven);
     PasteboardFixture f;
     buildTrickyOutline(f);
     f["a11"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
@@ -364,7 +359,7 @@ void expectUndoFailingWithoutA2RestoresLater(PasteboardFixture& f, const std::ve
 // copied for them, then checks that undoing fails without a2 and restores both once it is back.
 void checkUndoOfDeletingA11AndA21RestoresLater(const std::function<void(PasteboardFixture&)>& deleteThem)
 {
-    const DeletionRecordsGivenScope restore;
+    const RouteSwitchRestored restore(structure_support::setDeletionRecordsGiven);
     for (const bool given : {true, false}) {
         SCOPED_TRACE(given ? "given" : "copied");
         structure_support::setDeletionRecordsGiven(given);
@@ -497,17 +492,12 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
     }
 }
 
-// Restores the dictionary route whatever a test leaves.
-struct MadeItemsFlatScope {
-    ~MadeItemsFlatScope() { structure_support::setMadeItemsFlat(true); }
-};
-
 // Items pasted from a copy of the records keep their fields flat: they are what items keeping the
 // copied dictionaries are, and stay so through undo, redo, a deletion of them and its undo, and a
 // change of their fields.
 TEST(CopyRecordsArchive, ItemsPastedFlatAreWhatItemsKeepingTheCopiedDictionariesAre)
 {
-    const MadeItemsFlatScope restore;
+    const RouteSwitchRestored restore(structure_support::setMadeItemsFlat);
     using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
     auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
     const struct {

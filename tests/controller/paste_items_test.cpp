@@ -258,9 +258,7 @@ TEST(PasteItems, PastedItemsSelectedAsListedAreWhatTheMergeSelects)
         {"into every member of a cloned parent", copyThenPaste({"a1", "a2"}, "b1", -1), 4},
         {"a child and its parent's sibling as siblings", copyThenPaste({"a1", "c"}, "b", 0), 2},
     };
-    struct Restore {
-        ~Restore() { structure_support::setPasteSelectsDirectly(true); }
-    } restore;
+    const RouteSwitchRestored restore(structure_support::setPasteSelectsDirectly);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<QStringList> routes;

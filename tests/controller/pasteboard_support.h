@@ -135,4 +135,20 @@ inline ControllerItem* itemWithText(ControllerFixture& f, const QString& text)
     return nullptr;
 }
 
+// Puts a route switch of the structure commands back on (the program's route) when the test that
+// turned it off ends, whatever the test leaves.
+class RouteSwitchRestored {
+public:
+    explicit RouteSwitchRestored(void (*set)(bool))
+        : _set(set)
+    {
+    }
+    RouteSwitchRestored(const RouteSwitchRestored&) = delete;
+    RouteSwitchRestored& operator=(const RouteSwitchRestored&) = delete;
+    ~RouteSwitchRestored() { _set(true); }
+
+private:
+    void (*_set)(bool);
+};
+
 } // namespace ziv::test
