@@ -245,6 +245,27 @@ void OutlineItem::unlinkItem()
         lower->setUpper(nullptr);
         setLower(nullptr);
     }
+    // Undo puts an item back under the parent it still names, and an outline clears the links of
+    // every item it knows before it frees any. An item of no outline has neither, and the items
+    // above and beside it may be freed before it: it lets go of them, and they of it. Its own
+    // family stays with it.
+    if (!_outline) {
+        auto letGo = [this](OutlineItem*& target) {
+            if (target && target != this)
+                target->forEachLink([this](OutlineItem*& link) {
+                    if (link == this)
+                        link = nullptr;
+                });
+            target = nullptr;
+        };
+        letGo(_theParentStored);
+        letGo(_theAttributeParentStored);
+        if (_rare) {
+            DisplayedLinks& d = _rare->displayed;
+            for (OutlineItem** link : {&d.upper, &d.lower, &d.parentStored, &d.attributeParentStored})
+                letGo(*link);
+        }
+    }
 }
 
 void OutlineItem::setIndentLevel(int level)

@@ -174,6 +174,14 @@ TEST(TreeLinks, AttributeChainsFollowEveryEditAndFreeing)
         EXPECT_EQ(plain->bottomAttribute(), nullptr);
         EXPECT_EQ(plain->attributeParent(), nullptr);
         EXPECT_EQ(owner->childDisplayed(), plain.get());
+        // Unlinked, they belong to no outline that would clear their links: naming the owner,
+        // they would read it when freed after it.
+        for (const Ref<OutlineItem>& item : kept)
+            if (std::find(chain.begin(), chain.end(), item.get()) == chain.end()) {
+                EXPECT_EQ(item->attributeParentStored(), nullptr);
+                EXPECT_EQ(item->upperDisplayed(), nullptr);
+                EXPECT_EQ(item->lowerDisplayed(), nullptr);
+            }
         outline->reconstructSerializedItemsIDs();
         outline->updateLevelTable();
         EXPECT_EQ(validateTree(*outline), "");
