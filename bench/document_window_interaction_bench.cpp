@@ -113,11 +113,13 @@ public:
                 worstAt + 1, worst > 16.0 ? "  over 16 ms" : "",
                 _kinds.at(name).unpainted ? "  (some painted nothing)" : "");
         }
-        std::printf("\n%-48s %5s %10s %10s\n", "main thread's processor time", "count", "median", "worst");
+        // The best of a kind is the steadiest figure on a machine busy with other work.
+        std::printf("\n%-48s %5s %10s %10s %10s\n", "main thread's processor time", "count", "median", "worst", "best");
         for (const std::string& name : _order) {
             std::vector<double> ms = _kinds.at(name).cpuMs;
             std::sort(ms.begin(), ms.end());
-            std::printf("%-48s %5zu %7.2f ms %7.2f ms\n", name.c_str(), ms.size(), ms[ms.size() / 2], ms.back());
+            std::printf("%-48s %5zu %7.2f ms %7.2f ms %7.2f ms\n", name.c_str(), ms.size(), ms[ms.size() / 2], ms.back(),
+                ms.front());
         }
     }
 
@@ -334,7 +336,9 @@ int run(const QString& path)
     QApplication::processEvents();
     auto* top = static_cast<ControllerItem*>(outline.topItem());
     std::printf("top item: %d children, %zu rows shown\n", countChildren(top), rows.size());
-    toggle(top, "top item", 3);
+    // ZIV_BENCH_TOP_ROUNDS=n toggles it n times instead of 3, for a steadier median on a busy machine.
+    const int topRounds = qEnvironmentVariableIsSet("ZIV_BENCH_TOP_ROUNDS") ? std::max(1, qEnvironmentVariableIntValue("ZIV_BENCH_TOP_ROUNDS")) : 3;
+    toggle(top, "top item", topRounds);
 
     qApp->removeEventFilter(&counter);
     timings.print();

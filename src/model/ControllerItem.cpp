@@ -237,9 +237,13 @@ void prefetchItemLines(const OutlineItem* item)
 // and the splice need not visit each of them again to number them.
 thread_local std::size_t spliceFirstRow = 0;
 
+// Keys mostly share their characters with the constants; of the others, one of the same length
+// ("unique id" beside "invisible") is told apart by its first character without a call.
 bool displayKeyTextIs(const QString& mine, const QString& text)
 {
-    return mine.size() == text.size() && (mine.constData() == text.constData() || QStringView(mine) == QStringView(text));
+    return mine.size() == text.size()
+        && (mine.constData() == text.constData()
+            || (!mine.isEmpty() && mine.front() == text.front() && QStringView(mine) == QStringView(text)));
 }
 
 // The item-field flags that decide an item's row and whether its chains are entered.
@@ -264,14 +268,27 @@ bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
                 flag = value.toBool();
             seen |= bit;
         };
-        if (displayKeyTextIs(key, KeyExpand))
-            take(Expand, flags.expand);
-        else if (displayKeyTextIs(key, KeyInvisible))
-            take(Invisible, flags.invisible);
-        else if (displayKeyTextIs(key, KeyFiltered))
-            take(Filtered, flags.filtered);
-        else if (displayKeyTextIs(key, KeyShowAttributes))
-            take(ShowAttributes, flags.showAttributes);
+        // The four keys differ in length: one comparison at most.
+        switch (key.size()) {
+        case 6:
+            if (displayKeyTextIs(key, KeyExpand))
+                take(Expand, flags.expand);
+            break;
+        case 9:
+            if (displayKeyTextIs(key, KeyInvisible))
+                take(Invisible, flags.invisible);
+            break;
+        case 8:
+            if (displayKeyTextIs(key, KeyFiltered))
+                take(Filtered, flags.filtered);
+            break;
+        case 15:
+            if (displayKeyTextIs(key, KeyShowAttributes))
+                take(ShowAttributes, flags.showAttributes);
+            break;
+        default:
+            break;
+        }
         return seen != All;
     });
 }
@@ -325,15 +342,18 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
             // siblings is otherwise a wait at every item.
             if (OutlineItem* next = frame.item->lower())
                 prefetchItemLines(next);
-            // So is the first child, while the flags that say whether it is entered are read.
-            if (OutlineItem* first = frame.item->child())
-                prefetchItemLines(first);
             if (item) {
                 // The block of its displayed links, written below, comes while its entries are read.
                 if (const RareMembers* links = item->rare())
                     __builtin_prefetch(links, 1);
                 frame.decided = displayRowDecisionsOf(item, showInvisibleItems);
             }
+            // The first child is fetched while the item's row is linked, when the walk visits it:
+            // once a family was marked not shown, the children of its collapsed rows are never
+            // visited, and fetching them for nothing held up the fetches that count.
+            if (OutlineItem* first = frame.item->child())
+                if (!familyMarkedNotShown || (item && frame.decided.entersChildren))
+                    prefetchItemLines(first);
             if (item && frame.decided.shown) {
                 item->_isShown = true;
                 item->_visibleSerialNumber = int(firstRow + array.size());

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <cstring>
 #include <random>
 
 using namespace ziv;
@@ -308,6 +309,71 @@ TEST(DisplayList, RandomOutlinesListAndSpliceAsTheAccessorsDecide)
             rows = rebuilt;
         }
         EXPECT_GE(spliced, 20);
+    }
+}
+
+// The walk that builds the rows tells the flag keys apart by their text, also where an item's key
+// does not share its characters with the program's constant (a key made at run time) and beside
+// keys of the same length and first letter: each must decide as the accessors do, in the flat
+// and in the dictionary form of an item's fields.
+TEST(DisplayList, FlagKeysOfOwnCharactersAndLookalikesDecideAsTheAccessors)
+{
+    struct Case {
+        const char* key;
+        const char* rows; // of root's family, its attribute row before its children's
+    };
+    const Case cases[] = {
+        {"expand", "p pa p1 q"},
+        {"invisible", "q"},
+        {"filtered", "q"},
+        {"show attributes", "p pa q"},
+        {"expanD", "p q"},
+        {"Expand", "p q"},
+        {"ending", "p q"},
+        {"invisiblY", "p q"},
+        {"inVisible", "p q"},
+        {"finished", "p q"},
+        {"filterer", "p q"},
+        {"show attributeZ", "p q"},
+        {"unique idz", "p q"},
+    };
+    for (const Case& c : cases) {
+        for (bool asDictionary : {false, true}) {
+            SCOPED_TRACE(std::string(c.key) + (asDictionary ? " (dictionary)" : " (flat)"));
+            ControllerTree tree;
+            ControllerItem* p = tree.child("root", "p");
+            tree.child("p", "p1");
+            tree.attribute("p", "pa");
+            tree.child("root", "q");
+            tree.root->setBool(true, KeyExpand, FieldItem);
+            // "show attributes" alone shows the attribute rows; "expand" shows them too here.
+            if (std::string(c.key) == "expand")
+                p->setBool(true, KeyShowAttributes, FieldItem);
+            // Characters of its own, never those of a constant.
+            const QString key = QString::fromUtf8(c.key, qsizetype(std::strlen(c.key)));
+            ASSERT_NE(key.constData(), KeyExpand.constData());
+            if (std::string(c.key) == "filtered") {
+                CompiledEngine engine;
+                engine.give(p,
+                    Dictionary::create({{FieldItem,
+                        Dictionary::create(
+                            {{QStringLiteral("filter"), Dictionary::create({{KeyValue, Value(true)}})}})}}));
+                p->updateStylesheetArrayCacheWithColumns(nullptr);
+            }
+            if (asDictionary)
+                p->itemRawDictionary();
+            p->setObject(Value(true), key, FieldItem);
+            for (bool showInvisible : {false, true}) {
+                std::vector<ControllerItem*> collected, constructed;
+                tree.root->recursiveCollectDisplayedItemsArray(collected, tree.root, showInvisible);
+                tree.root->recursiveConstructDisplayedItemsArray(
+                    constructed, nullptr, nullptr, nullptr, tree.root, showInvisible);
+                EXPECT_EQ(names(constructed), names(collected)) << showInvisible;
+            }
+            std::vector<ControllerItem*> rows;
+            tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+            EXPECT_EQ(names(rows), std::string("root ") + c.rows);
+        }
     }
 }
 

@@ -769,6 +769,37 @@ TEST(OutlineViewLayout, FamiliesLargerThanTheRestComeAndGoWithTheWidestRowShown)
     EXPECT_GT(spliced, 100);
 }
 
+// A family of several hundred rows is stacked in runs, its rows' cells looked up ahead of each
+// run: rows of two heights across the runs' edges, an expanded child within, rows above and
+// below it, closed and opened again, must be laid out as a full pass does.
+TEST(OutlineViewLayout, ExpandingAFamilyLongerThanARunOfRowsGivesTheLayoutOfAFullPass)
+{
+    // Tall enough that every row is on screen, so the pass measures every row as the splices do.
+    ViewFixture f(QSize(600, 4000));
+    addItems(f, 3, "above");
+    f.child("root", "big");
+    for (int i = 0; i < 203; ++i) {
+        OutlineCellItem* row = f.child("big", "big." + std::to_string(i));
+        if (i % 7 == 3 || i == 63 || i == 64)
+            row->setObject(text(QStringLiteral("%1\nsecond line").arg(i)), KeyValue, FieldText);
+        if (i == 100) {
+            f.child("big.100", "big.100.a");
+            f["big.100"]->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+        }
+    }
+    addItems(f, 3, "below");
+    f.show();
+    ASSERT_TRUE(f["big.0"]->isShown());
+    for (bool expand : {false, true, false, true}) {
+        SCOPED_TRACE(expand);
+        const std::uint64_t splicedBefore = f.view->splicedExpansions();
+        f.window.setExpansionState(expand, {f["big"]});
+        EXPECT_EQ(f.view->splicedExpansions() - splicedBefore, 1u);
+        EXPECT_EQ(f["big.100.a"]->isShown(), expand);
+        expectLayoutOfAFullPass(f, true);
+    }
+}
+
 TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
 {
     ViewFixture f(QSize(600, 400));

@@ -35,6 +35,17 @@ constexpr double UnstackedY = -5000;
 // The height of a row no row was measured for yet.
 constexpr double DefaultRowEstimate = 18;
 
+// Asks for every line of a row's item ahead of a walk over rows: the link to its cell and its
+// row number lie on other lines than the item's first, and fetching the first alone left a wait
+// at each of the others.
+void prefetchRowItemLines(const ControllerItem* item)
+{
+    const char* const bytes = reinterpret_cast<const char*>(item);
+    for (size_t at = 0; at < sizeof(ControllerItem); at += 64)
+        __builtin_prefetch(bytes + at, 1);
+    __builtin_prefetch(bytes + sizeof(ControllerItem) - 1, 1);
+}
+
 // The rows of an expanded or collapsed family lie anywhere in memory: each item is fetched some
 // rows ahead of its turn and its cell a few rows later, so that a family of hundreds of
 // thousands of rows does not wait at every row.
@@ -44,7 +55,7 @@ template<class Each> void forEachRowCell(ControllerItem* const* rows, size_t n, 
     constexpr size_t CellsAhead = 8;
     for (size_t i = 0; i < n; ++i) {
         if (i + ItemsAhead < n)
-            __builtin_prefetch(rows[i + ItemsAhead]);
+            prefetchRowItemLines(rows[i + ItemsAhead]);
         if (i + CellsAhead < n)
             if (const OutlineViewItemCell* ahead = rows[i + CellsAhead]->outlineViewCell())
                 ahead->prefetchWidth();
@@ -425,8 +436,14 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
     cells.reserve(displayed.size());
     _outlineMinWidth = 0;
     _rowWidths.clear();
-    for (ControllerItem* item : displayed) {
-        cells.push_back(cellOf(item));
+    for (size_t i = 0, n = displayed.size(); i < n; ++i) {
+        // A document just opened has hundreds of thousands of rows anywhere in memory.
+        if (i + 16 < n)
+            prefetchRowItemLines(displayed[i + 16]);
+        if (i + 8 < n)
+            if (const OutlineViewItemCell* ahead = displayed[i + 8]->outlineViewCell())
+                ahead->prefetchWidth();
+        cells.push_back(cellOf(displayed[i]));
         if (cells.back())
             countRowWidth(cells.back()->minWidthOfOutline());
     }
@@ -680,20 +697,33 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         // The rows between the item and its children's (its attribute rows) may have lagged.
         // The new rows are counted against the widest rows in the same walk: each row's item
         // and cell lie anywhere in memory, and a second walk fetched them all again.
+        // A row's cell is reached through a block of its item's that no fetch ahead can name:
+        // the cells of a run of rows are looked up first in a short loop, which has many of those
+        // waits under way at once, and the run is then stacked while its items and cells are
+        // still at hand. A row whose cell was not made yet is given one as it is stacked, in
+        // the order the rows are stacked.
         RowWidthRun widths(_rowWidths);
-        for (size_t i = index; i < after; ++i) {
-            if (i + 16 < after)
-                __builtin_prefetch(displayed[i + 16], 1);
-            if (i + 8 < after)
-                if (const OutlineViewItemCell* ahead = displayed[i + 8]->outlineViewCell())
-                    ahead->prefetchStacking();
-            displayed[i]->setVisibleSerialNumber(int(i));
-            OutlineViewItemCell* cell = cellOf(displayed[i]);
-            if (!cell)
-                continue;
-            if (i >= splice.start)
-                widths.count(cell->minWidthOfOutline());
-            y += stackCell(cell, y);
+        constexpr size_t RunOfRows = 64;
+        OutlineViewItemCell* runCells[RunOfRows];
+        for (size_t from = index; from < after; from += RunOfRows) {
+            const size_t to = std::min(after, from + RunOfRows);
+            for (size_t i = from; i < to; ++i) {
+                if (i + 16 < after)
+                    prefetchRowItemLines(displayed[i + 16]);
+                OutlineViewItemCell* known = displayed[i]->outlineViewCell();
+                if (known)
+                    known->prefetchStacking();
+                runCells[i - from] = known;
+            }
+            for (size_t i = from; i < to; ++i) {
+                displayed[i]->setVisibleSerialNumber(int(i));
+                OutlineViewItemCell* cell = runCells[i - from] ? runCells[i - from] : cellOf(displayed[i]);
+                if (!cell)
+                    continue;
+                if (i >= splice.start)
+                    widths.count(cell->minWidthOfOutline());
+                y += stackCell(cell, y);
+            }
         }
         widths.finish();
         moveRowsFrom(after, y, lag, int(splice.inserted) - int(splice.removed));
@@ -1086,7 +1116,7 @@ void ControllerOutlinerView::walkRows(size_t from, size_t end, int numbersFromPl
     end = std::min(end, displayed.size());
     for (size_t i = from; i < end; ++i) {
         if (i + ItemsAhead < end)
-            __builtin_prefetch(displayed[i + ItemsAhead], 1);
+            prefetchRowItemLines(displayed[i + ItemsAhead]);
         if (offset != 0 && i + CellsAhead < end)
             if (const OutlineViewItemCell* ahead = displayed[i + CellsAhead]->outlineViewCell())
                 ahead->prefetchRow();
