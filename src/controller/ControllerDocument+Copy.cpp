@@ -31,6 +31,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -251,10 +252,11 @@ struct CopiedRowsScope {
     ~CopiedRowsScope() { CopiedRowsMemo::s_current = outer; }
 };
 
-// The archived copy records of one copy, made on another core while the rich text is put
-// together. They may start only once the walk of the texts has read every item: the first reads
-// of labels and texts change the items (labels are made, saved fonts restored), and the records
-// copy the items as those reads leave them.
+// The archived copy records of one copy, made on other cores while the texts are made. The first
+// reads of labels and texts change the items (labels are made, saved fonts restored), and the
+// records copy the items as those reads leave them: a top item's family is archived only once
+// the walk of the texts has passed it (see startAlongsideWalk), or, where the walk takes the
+// items in another order, once it has read every item.
 class CopiedRecordsJob {
 public:
     explicit CopiedRecordsJob(std::vector<ControllerItem*> tops)
@@ -265,6 +267,8 @@ public:
     ~CopiedRecordsJob()
     {
         s_current = _outer;
+        // However the walk ended, the records waiting for it may go on to their end.
+        _gate.open();
         if (_running.valid())
             _running.wait();
     }
@@ -274,10 +278,48 @@ public:
     // The job of the copy being made, or null.
     static CopiedRecordsJob* current() { return s_current; }
 
+    // For a walk that reads the top items' families one after another, in the order of `tops`:
+    // the records of a large copy start now, each family's made once walked() has passed it.
+    // False when they wait for the walk's end instead.
+    bool startAlongsideWalk(const std::vector<ControllerItem*>& tops)
+    {
+        if (_running.valid() || _made || tops != _tops)
+            return false;
+        // Read here, before any other thread reads the items or the stylesheets they share.
+        auto prepared = std::make_shared<CopyRecordsPreparation>(prepareCopyRecordsOfItems(_tops));
+        if (prepared->records < qsizetype(kAlongsideFrom))
+            return false;
+        try {
+            _running = std::async(std::launch::async,
+                [this, prepared] { return archivedCopyRecordsOfItems(_tops, *prepared, &_gate); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        _alongsideWalk = true;
+        return true;
+    }
+
+    // The walk has read the family of the top item `top` (counted from 0). A hidden top item
+    // is not read, and a later read of a sibling's label may still label it: from the first
+    // one on, the records wait for the walk's end.
+    void walked(size_t top, bool hidden)
+    {
+        if (!_alongsideWalk || _held)
+            return;
+        if (hidden) {
+            _held = true;
+            return;
+        }
+        // In steps: the record makers are woken once per step, not once per item.
+        if ((top + 1) % kPassedStep == 0)
+            _gate.pass(top + 1);
+    }
+
     // From here on nothing of the copy changes an item: the records of a large copy are
     // archived alongside (a small one is done before a thread would have started).
     void start(size_t cells)
     {
+        _gate.open();
         if (_running.valid() || _made || cells < kAlongsideFrom)
             return;
         try {
@@ -304,9 +346,13 @@ public:
 
 private:
     static constexpr size_t kAlongsideFrom = 256;
+    static constexpr size_t kPassedStep = 64;
     static inline CopiedRecordsJob* s_current = nullptr;
     std::vector<ControllerItem*> _tops;
     CopiedRecordsJob* _outer;
+    CopiedItemsGate _gate;
+    bool _alongsideWalk = false;
+    bool _held = false;
     std::future<QByteArray> _running;
     std::optional<QByteArray> _made;
 };
@@ -597,6 +643,19 @@ struct CopiedCellsScope {
     ~CopiedCellsScope() { CopiedCellsBuilder::s_current = outer; }
 };
 
+// Walks the top items' families in order, the copy's records archived meanwhile of the
+// families walked (see CopiedRecordsJob::startAlongsideWalk).
+void walkTopFamilies(const std::vector<ControllerItem*>& tops, const std::function<void(ControllerItem*)>& walk)
+{
+    CopiedRecordsJob* records = CopiedRecordsJob::current();
+    const bool alongside = records && CopiedCellsBuilder::current() && records->startAlongsideWalk(tops);
+    for (size_t i = 0; i < tops.size(); ++i) {
+        walk(tops[i]);
+        if (alongside)
+            records->walked(i, isInvisible(tops[i]));
+    }
+}
+
 } // namespace
 
 Pasteboard* ControllerDocument::generalPasteboard() const
@@ -713,8 +772,8 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedRows(
         return texts;
     texts.rich = AttributedString::create();
     texts.written = true;
-    for (ControllerItem* top : removeRedundantEntriesFrom(items))
-        recursiveFieldString(texts, top, fields, top, true);
+    walkTopFamilies(removeRedundantEntriesFrom(items),
+        [&](ControllerItem* top) { recursiveFieldString(texts, top, fields, top, true); });
     return texts;
 }
 
@@ -782,8 +841,8 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
     texts.rich = AttributedString::create();
     texts.written = true;
     if (fields.size() == 1) {
-        for (ControllerItem* top : removeRedundantEntriesFrom(items))
-            recursiveFieldString(texts, top, fields, top, true);
+        walkTopFamilies(removeRedundantEntriesFrom(items),
+            [&](ControllerItem* top) { recursiveFieldString(texts, top, fields, top, true); });
         return texts;
     }
     // A table: one row per item, only the fields selected in that item.

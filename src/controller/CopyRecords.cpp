@@ -7,6 +7,12 @@
 #include "platform/text/AttributedString.h"
 #include "platform/values/Archiver.h"
 
+#include <sys/mman.h>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -420,12 +426,17 @@ private:
 // the data come in batches of kBatchSize records, batch b from queue b % queues.
 class CopyRecordWriter {
 public:
-    CopyRecordWriter(ArchiveWriter& writer, std::deque<CopyRecordQueue>& queues)
+    CopyRecordWriter(ArchiveWriter& writer, std::deque<CopyRecordQueue>& queues, const CopiedItemsGate* gate,
+        qsizetype records)
         : _writer(writer)
         , _queues(queues)
         , _queued(!queues.empty())
+        , _gate(gate)
+        , _records(records)
     {
     }
+
+    ~CopyRecordWriter() { _roomFaulter.stop(); }
 
     void writeTops(const std::vector<ControllerItem*>& items)
     {
@@ -437,13 +448,18 @@ public:
             if (!_writer.ok())
                 break;
             // One instant for each top item's family, as the builder takes it.
-            if (!_queued)
+            if (!_queued) {
+                if (_gate)
+                    _gate->waitPast(_top);
                 _now = copyRecordTimestamp();
+            }
             if (auto* styled = dynamic_cast<StyledItem*>(item))
                 writeNode(styled);
+            ++_top;
         }
         giveBackWritten();
         _writer.end();
+        _roomFaulter.stop();
     }
 
 private:
@@ -485,6 +501,8 @@ private:
             for (CopyRecordQueue& queue : _queues)
                 queue.stop();
             _queued = false;
+            if (_gate)
+                _gate->waitPast(_top);
             _now = copyRecordTimestamp();
         }
         return copyRecordDataOfItem(item, false, false, false, _now);
@@ -502,6 +520,8 @@ private:
         _writer.encodeValue(data);
         if (_queued)
             _written.push_back(std::move(data));
+        if (++_recordsWritten == kMeasuredRecords)
+            reserveForTheRest();
         if (attribute) {
             _writer.encodeKey(CopyNodeAttributes);
             writeChain(attribute);
@@ -513,9 +533,75 @@ private:
         _writer.end();
     }
 
+    // The archive of a large copy is sized from its first records, and the pages of that room
+    // are faulted in on another core ahead of the writing: grown by doubling, it was copied a
+    // dozen times, and the first touch of each new page (the system zeroing it, and in a
+    // virtual machine the host backing it) cost the writer, the copy's slowest thread, a third
+    // of its time.
+    void reserveForTheRest()
+    {
+        if (_records <= _recordsWritten || !_writer.ok())
+            return;
+        const double perRecord = double(_writer.size()) / double(_recordsWritten);
+        const double expected = perRecord * double(_records);
+        // Records vary: the room reserved leaves a margin that is never touched unless written,
+        // and the pages faulted in ahead stop a little past what the copy is expected to need.
+        const qsizetype reserved = qsizetype(expected * 1.25) + (qsizetype(1) << 20);
+        if (reserved <= _writer.size() + _writer.spareRoomSize())
+            return;
+        _writer.reserve(reserved);
+        const qsizetype ahead = std::min(_writer.spareRoomSize(),
+            qsizetype(expected * 1.03) + (qsizetype(256) << 10) - _writer.size());
+        if (ahead > 0)
+            _roomFaulter.start(_writer.spareRoom(), ahead);
+    }
+
+    // Faults in pages of the archive's room, in order, on a thread of its own. The pages'
+    // contents are not changed: the writer may be writing to them meanwhile.
+    class RoomFaulter {
+    public:
+        void start(char* from, qsizetype length)
+        {
+            const std::uintptr_t page = 4096;
+            const auto begin = (std::uintptr_t(from) + page - 1) & ~(page - 1);
+            const auto end = std::uintptr_t(from + length) & ~(page - 1);
+            if (end <= begin)
+                return;
+            try {
+                _running = std::async(std::launch::async, [this, begin, end] {
+                    constexpr std::uintptr_t kStep = std::uintptr_t(2) << 20;
+                    for (std::uintptr_t at = begin; at < end && !_stopped.load(std::memory_order_relaxed);
+                        at += kStep)
+                        if (madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_POPULATE_WRITE)
+                            != 0)
+                            return;
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: the writer faults its pages in itself.
+            }
+        }
+
+        void stop()
+        {
+            _stopped.store(true, std::memory_order_relaxed);
+            if (_running.valid())
+                _running.wait();
+        }
+
+    private:
+        std::atomic<bool> _stopped {false};
+        std::future<void> _running;
+    };
+
+    static constexpr qsizetype kMeasuredRecords = 2048;
     ArchiveWriter& _writer;
     std::deque<CopyRecordQueue>& _queues;
     bool _queued;
+    const CopiedItemsGate* _gate;
+    qsizetype _records; // in all
+    qsizetype _recordsWritten = 0;
+    size_t _top = 0; // the top item being written
+    RoomFaulter _roomFaulter;
     size_t _batches = 0; // taken so far
     CopyRecordQueue::Batch _batch;
     size_t _taken = 0;
@@ -527,7 +613,7 @@ private:
 // writer's order, until all are made or the writer stops; then frees what the writer gives
 // back. `instants` holds the instant of each top item's family.
 void makeCopyRecordData(const std::vector<ControllerItem*>& items, const std::vector<Value>& instants,
-    size_t first, size_t makers, CopyRecordQueue& queue)
+    size_t first, size_t makers, CopyRecordQueue& queue, const CopiedItemsGate* gate)
 {
     {
         struct Closing {
@@ -540,7 +626,15 @@ void makeCopyRecordData(const std::vector<ControllerItem*>& items, const std::ve
         size_t record = 0;
         const size_t stride = makers * CopyRecordQueue::kBatchSize;
         walkCopiedItems(
-            items, [&] { return ++top <= items.size(); },
+            items,
+            [&] {
+                if (++top > items.size())
+                    return false;
+                // A family is read as the walk of the texts leaves it.
+                if (gate)
+                    gate->waitPast(top - 1);
+                return true;
+            },
             [&](StyledItem* item) {
                 const size_t at = record++;
                 if (at % stride / CopyRecordQueue::kBatchSize != first)
@@ -581,7 +675,53 @@ void buildSharedLookups(const Dictionary& dictionary, std::unordered_set<const D
 
 } // namespace
 
+void CopiedItemsGate::pass(size_t tops)
+{
+    if (tops <= _passed.load(std::memory_order_relaxed))
+        return;
+    _passed.store(tops, std::memory_order_release);
+    _passed.notify_all();
+}
+
+void CopiedItemsGate::waitPast(size_t top) const
+{
+    for (size_t passed = _passed.load(std::memory_order_acquire); passed <= top;
+        passed = _passed.load(std::memory_order_acquire))
+        _passed.wait(passed, std::memory_order_acquire);
+}
+
+CopyRecordsPreparation prepareCopyRecordsOfItems(const std::vector<ControllerItem*>& items)
+{
+    CopyRecordsPreparation prepared;
+    prepared.instants.reserve(items.size());
+    std::unordered_set<const Dictionary*> shared;
+    const Dictionary* last = nullptr; // items in a row mostly share theirs
+    walkCopiedItems(
+        items,
+        [&] {
+            // One instant for each top item's family, as the builder takes it.
+            prepared.instants.push_back(copyRecordTimestamp());
+            return true;
+        },
+        [&](StyledItem* item) {
+            ++prepared.records;
+            if (const Ref<Dictionary>& cache = item->stylesheetArrayCache(); cache && cache.get() != last) {
+                if (!shared.count(cache.get()))
+                    buildSharedLookups(*cache, shared);
+                last = cache.get();
+            }
+            return true;
+        });
+    return prepared;
+}
+
 QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error)
+{
+    return archivedCopyRecordsOfItems(items, prepareCopyRecordsOfItems(items), nullptr, error);
+}
+
+QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
+    const CopyRecordsPreparation& prepared, const CopiedItemsGate* gate, QString* error)
 {
     ArchiveWriter writer;
     // The items' data of a large copy are made on other cores while the archive is written
@@ -589,23 +729,8 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
     // Reading the items changes none of them. A small copy is done before a thread would have
     // started.
     constexpr qsizetype kMadeAlongsideFrom = 256;
-    qsizetype records = 0;
-    std::vector<Value> instants;
-    instants.reserve(items.size());
-    std::unordered_set<const Dictionary*> shared;
-    walkCopiedItems(
-        items,
-        [&] {
-            // One instant for each top item's family, as the builder takes it.
-            instants.push_back(copyRecordTimestamp());
-            return true;
-        },
-        [&](StyledItem* item) {
-            ++records;
-            if (const Ref<Dictionary>& cache = item->stylesheetArrayCache(); cache && !shared.count(cache.get()))
-                buildSharedLookups(*cache, shared);
-            return true;
-        });
+    const qsizetype records = prepared.records;
+    const std::vector<Value>& instants = prepared.instants;
     size_t makers = 0;
     if (records >= kMadeAlongsideFrom) {
         const unsigned cores = std::thread::hardware_concurrency();
@@ -617,7 +742,7 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
     try {
         for (size_t k = 0; k < makers; ++k)
             running.push_back(std::async(std::launch::async,
-                [&, k] { makeCopyRecordData(items, instants, k, makers, queues[k]); }));
+                [&, k] { makeCopyRecordData(items, instants, k, makers, queues[k], gate); }));
     } catch (const std::system_error&) {
         // Fewer threads than asked for: the data are made here as they are written.
         for (CopyRecordQueue& queue : queues)
@@ -637,7 +762,7 @@ QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
                     queue.stop();
             }
         } stopping {queues};
-        CopyRecordWriter(writer, queues).writeTops(items);
+        CopyRecordWriter(writer, queues, gate, records).writeTops(items);
     }
     for (std::future<void>& maker : running)
         maker.get();

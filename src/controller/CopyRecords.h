@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <limits>
 #include <vector>
 
 namespace ziv {
@@ -33,6 +35,35 @@ bool isValidCopyRecordArray(const Value& records, QString* error = nullptr);
 // item by item: no item's record outlives its writing. Empty, with `error` when given, when
 // the archive cannot be written.
 QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items, QString* error = nullptr);
+
+// How far a walk that reads the copied items, and so changes them (labels made, saved fonts
+// restored), has got: the records of the first passed() top items may be made, as they will be
+// left. Passed by the walking thread, waited for by those that make the records.
+class CopiedItemsGate {
+public:
+    // Only ever forward.
+    void pass(size_t tops);
+    // Every top item: the walk is over, or never comes.
+    void open() { pass(std::numeric_limits<size_t>::max()); }
+    // Waits until the top item `top` (counted from 0) is passed.
+    void waitPast(size_t top) const;
+
+private:
+    std::atomic<size_t> _passed {0};
+};
+
+// What archiving the records needs read beforehand, made on the thread that owns the items
+// before another reads them (see archivedCopyRecordsOfItems below): the instant of each top
+// item's family, the number of records, and the lookups of the stylesheets they share built.
+struct CopyRecordsPreparation {
+    std::vector<Value> instants;
+    qsizetype records = 0;
+};
+CopyRecordsPreparation prepareCopyRecordsOfItems(const std::vector<ControllerItem*>& items);
+// As above, from what was prepared, making the records of each top item's family only once
+// `gate` (when given) has passed it: they may be archived while a walk still reads later items.
+QByteArray archivedCopyRecordsOfItems(const std::vector<ControllerItem*>& items,
+    const CopyRecordsPreparation& prepared, const CopiedItemsGate* gate, QString* error = nullptr);
 // {"outlines": records, "title": string or absent}, or null.
 Ref<Dictionary> decodeOutlineSnippetData(const QByteArray& data, QString* error = nullptr);
 

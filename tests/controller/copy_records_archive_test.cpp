@@ -15,7 +15,11 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <set>
+#include <thread>
 #include <unordered_map>
 
 #include <gtest/gtest.h>
@@ -186,6 +190,91 @@ TEST(CopyRecordsArchive, RecordsArchiveAsWhenEveryPartIsHeldTwice)
         std::vector<Value> held;
         holdEveryPart(Value(records), held);
         EXPECT_EQ(archivedDataWithRootObject(Value(records)), alone);
+    }
+}
+
+// The records with every instant the copy stamped made zero: routes that ran apart agree.
+QByteArray withoutStamps(QByteArray records)
+{
+    const Ref<Array> decoded = decodeDocumentFormatPasteboardData(records);
+    std::vector<Ref<Array>> pending;
+    if (decoded)
+        pending.push_back(decoded);
+    std::set<QByteArray> stamps;
+    while (!pending.empty()) {
+        const Ref<Array> chain = pending.back();
+        pending.pop_back();
+        for (const Value& value : *chain) {
+            const Ref<Dictionary> record = value.toDictionary();
+            const Ref<Dictionary> data = record->dictionaryForKey(CopyNodeData);
+            if (const Ref<Dictionary> modified = data ? data->dictionaryForKey(ColumnModificationDate) : nullptr)
+                stamps.insert(archivedDataWithRootObject(modified->objectForKey(KeyValue)).right(8));
+            for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
+                if (const Ref<Array> nested = record->arrayForKey(key))
+                    pending.push_back(nested);
+        }
+    }
+    for (const QByteArray& stamp : stamps)
+        records.replace(stamp, QByteArray(8, '\0'));
+    return records;
+}
+
+// A large copy is archived while the walk of its texts still reads (and changes) later items:
+// each family is made once the walk has passed it, so the bytes are those of the record array
+// made after the walk. The archive is sized from its first records: texts growing along the copy
+// outgrow that guess, even ones keep within it.
+TEST(CopyRecordsArchive, RecordsMadeWhileAWalkPassesTheirFamiliesAreTheWholeArraysBytes)
+{
+    PasteboardFixture f;
+    constexpr int kTops = 1200;
+    std::vector<ControllerItem*> tops;
+    for (int i = 0; i < kTops; ++i) {
+        const std::string name = "t" + std::to_string(i);
+        tops.push_back(f.child("root", name));
+        f.child(name, name + "a");
+        if (i % 3 == 0)
+            f.child(name + "a", name + "aa");
+    }
+    f.relayout();
+    const Ref<Color> red = Color::colorWithDeviceRed(1.0, 0.0, 0.0, 1.0);
+    for (const bool growing : {true, false}) {
+        SCOPED_TRACE(growing ? "texts growing along the copy" : "texts alike");
+        auto walkFamily = [&](int i) {
+            std::vector<OutlineItem*> family {tops[size_t(i)]};
+            for (size_t k = 0; k < family.size(); ++k) {
+                for (OutlineItem* c = family[k]->child(); c; c = c->lower())
+                    family.push_back(c);
+                const int length = growing ? 8 + 3 * i : 60;
+                Ref<AttributedString> text
+                    = AttributedString::create(QStringLiteral("%1 ").arg(i) + QString(length, QLatin1Char('w')));
+                text->addAttribute(ForegroundColorAttributeName, Value(red), {0, 2});
+                static_cast<ControllerItem*>(family[k])->setObjectDirectly(text, KeyValue, FieldText);
+            }
+        };
+        for (int i = 0; i < kTops; ++i)
+            setText(tops[size_t(i)], FieldText, QStringLiteral("before the walk"));
+
+        const CopyRecordsPreparation prepared = prepareCopyRecordsOfItems(tops);
+        ASSERT_GT(prepared.records, 2 * kTops);
+        CopiedItemsGate gate;
+        QString error;
+        std::future<QByteArray> made = std::async(
+            std::launch::async, [&] { return archivedCopyRecordsOfItems(tops, prepared, &gate, &error); });
+        // Passed in uneven steps, the walk now and then resting while the records catch up.
+        for (int i = 0; i < kTops; ++i) {
+            walkFamily(i);
+            if (i % 7 == 6 || i % 64 == 0)
+                gate.pass(size_t(i) + 1);
+            if (i % 256 == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        gate.open();
+        const QByteArray alongside = made.get();
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        const QByteArray whole = archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops));
+        ASSERT_FALSE(whole.isEmpty());
+        EXPECT_EQ(withoutStamps(alongside), withoutStamps(whole));
+        EXPECT_EQ(withoutStamps(archivedCopyRecordsOfItems(tops)), withoutStamps(whole));
     }
 }
 

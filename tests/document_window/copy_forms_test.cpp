@@ -30,6 +30,11 @@ namespace ziv::test {
 namespace {
 
 constexpr int ManyRows = 400;
+// A collapsed family, never shown before the copy: its labels are made and its saved fonts
+// restored by the copy's own reads, while its records may already be archived.
+constexpr int LateRows = 400;
+// Its first rows are hidden: more of them than the copy passes to its records at once.
+constexpr int LateHidden = 70;
 
 void setFieldText(OutlineItem* item, const QString& field, const QString& text)
 {
@@ -58,7 +63,10 @@ QString writeVariedDocument(const QString& folder, QString& column)
     // A family large enough to be copied on several cores.
     for (int i = 1; i <= ManyRows; ++i)
         rows.emplace_back(QStringLiteral("m%1").arg(i), i % 17 == 0 ? 3 : 2);
-    const QString path = writeTree(folder, rows, {QStringLiteral("shut")});
+    rows.emplace_back(QStringLiteral("late"), 1);
+    for (int i = 1; i <= LateRows; ++i)
+        rows.emplace_back(QStringLiteral("l%1").arg(i), i % 19 == 0 ? 3 : 2);
+    const QString path = writeTree(folder, rows, {QStringLiteral("shut"), QStringLiteral("late")});
     OpenWindow styling(path);
     if (!styling.opened)
         return {};
@@ -124,6 +132,17 @@ QString writeVariedDocument(const QString& folder, QString& column)
                 [&](AttributedString& t) { t.addAttribute(FontAttributeName, Value(Font::boldSystemFontOfSize(12)), {0, 2}); });
     }
     styleLabelsOf(window, item("many"), listRule(2, 1, 99));
+    // The first ones hidden, each with a font saved with the document and restored when read.
+    for (int i = 1; i <= LateRows; ++i) {
+        const QByteArray name = QStringLiteral("l%1").arg(i).toLatin1();
+        styled(name.constData(), QStringLiteral("l%1 bold").arg(i),
+            [&](AttributedString& t) { t.addAttribute(FontAttributeName, Value(Font::boldSystemFontOfSize(12 + i % 3)), {0, 2}); });
+        if (i % 4 == 0)
+            setFieldText(item(name.constData()), FieldComment, QStringLiteral("note of l%1").arg(i));
+        if (i <= LateHidden || i % 23 == 0)
+            item(name.constData())->setInvisible(true);
+    }
+    styleLabelsOf(window, item("late"), listRule(1, 1, 99));
 
     {
         UserEventScope event {EventState {}};
@@ -232,6 +251,32 @@ TEST(CopyForms, EveryFormIsWhatTheItemByItemRouteGives)
                         selection->addObject(itemCalled(w, QStringLiteral("m%1").arg(i).toLatin1().constData())
                                                  ->pointerDictionaryWithField(FieldItem));
                 selection->addObject(itemCalled(w, "c")->pointerDictionaryWithField(FieldItem));
+                w.documentController().setSelectedObjectsWithUndo(selection);
+            }},
+        {"many top items of a family never shown, read as their records are made", Route::Fields,
+            [](DocumentWindow& w, const QString&) {
+                // The shown ones.
+                Ref<Array> selection = Array::create();
+                for (int i = LateHidden + 1; i <= LateRows; ++i)
+                    if (i % 23 != 0)
+                        selection->addObject(itemCalled(w, QStringLiteral("l%1").arg(i).toLatin1().constData())
+                                                 ->pointerDictionaryWithField(FieldItem));
+                w.documentController().setSelectedObjectsWithUndo(selection);
+            }},
+        {"hidden top items first, labelled by the reads of the later ones", Route::Fields,
+            [](DocumentWindow& w, const QString&) {
+                Ref<Array> selection = Array::create();
+                for (int i = 1; i <= LateRows; ++i)
+                    selection->addObject(itemCalled(w, QStringLiteral("l%1").arg(i).toLatin1().constData())
+                                             ->pointerDictionaryWithField(FieldItem));
+                w.documentController().setSelectedObjectsWithUndo(selection);
+            }},
+        {"rows of a family never shown", Route::Rows,
+            [](DocumentWindow& w, const QString&) {
+                Ref<Array> selection = Array::create();
+                for (int i = LateHidden + 1; i <= LateRows; ++i)
+                    selection->addObject(itemCalled(w, QStringLiteral("l%1").arg(i).toLatin1().constData())
+                                             ->pointerDictionaryWithField(ColumnSerialNumber));
                 w.documentController().setSelectedObjectsWithUndo(selection);
             }},
         {"an item with a descendant and the clone", Route::Fields,

@@ -89,6 +89,13 @@ public:
     QByteArray takeDataOrError(QString* error);
     // Room for this many bytes of output, so that a large archive is not copied as it grows.
     void reserve(qsizetype bytes);
+    // The bytes written so far.
+    qsizetype size() const { return _size; }
+    // The room reserved past the bytes written, until the output next grows: a caller may have
+    // its pages faulted in on another core while the archive is written (their contents are
+    // never changed that way).
+    char* spareRoom() const { return _data ? _data + _size : nullptr; }
+    qsizetype spareRoomSize() const { return _out.size() - _size; }
     // Hands the archive over in pieces of about `length` bytes while it is being written, so that
     // it can be compressed meanwhile and never lies whole in memory; takeData() then answers the
     // rest. The pieces joined are the archive; after a failure they are no archive at all.
