@@ -9,11 +9,13 @@
 #include "model/OutlineViewItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
+#include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <cmath>
@@ -532,9 +534,17 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     };
     const Value old = labelValue();
     _theItem->updateLabelingWithNumber(number, prefix);
-    const Value now = labelValue();
+    const bool handle = _theItem->labelType() == -1000 || _theItem->isAttributeItem();
+    // The labelling marks an item whose label it set; one it left still holds the label read
+    // above, and a handle's label is not looked at. Reading it again cost a search of the
+    // item's fields for every row of a relabelled family.
+    Value now;
+    if (!label_refresh::quickRoute())
+        now = labelValue();
+    else if (!handle)
+        now = _theItem->needToLayout() ? labelValue() : old;
 
-    if (_theItem->labelType() == -1000 || _theItem->isAttributeItem()) {
+    if (handle) {
         _labelFrame.setSize(QSizeF(_tabSize, _tabSize));
         _headingBaseline = 0;
     } else if (now.isNil()) {
@@ -565,6 +575,20 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     }
     if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
         parent->updateMaxLabelWidth(float(_labelFrame.width()));
+}
+
+namespace {
+bool quickLabelRoute = true;
+} // namespace
+
+void label_refresh::setQuickRoute(bool on)
+{
+    quickLabelRoute = on;
+}
+
+bool label_refresh::quickRoute()
+{
+    return quickLabelRoute;
 }
 
 namespace {
@@ -721,7 +745,8 @@ void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item)
     // From the top down: labelling a parent's children makes their own children stale, so a
     // stale level is redone before the levels below it are looked at, and an item's own label,
     // the prefix of its children's, is made before them.
-    std::vector<const OutlineItem*> chain;
+    // On the stack for the usual depths: a relabelled family asks this for each of its rows.
+    QVarLengthArray<const OutlineItem*, 32> chain;
     for (const OutlineItem* up = item; up; up = up->parentStored())
         chain.push_back(up);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -748,6 +773,16 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
         QString prefix;
         bool onStartChain;
     };
+    // A row without children labelled alone (each changed row of a family is) needs no walk.
+    if (label_refresh::quickRoute() && stopItem == _theItem && !_theItem->child()) {
+        auto* styled = dynamic_cast<StyledItem*>(_theItem);
+        OutlineViewItemCell* cell = cellOf(_theItem);
+        if (styled && cell) {
+            cell->updateLabelSizeWithNumber(number, prefix);
+            cell->_childLabelsGeneration = labelGeneration;
+        }
+        return;
+    }
     OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
     std::vector<Step> pending {{_theItem, number, prefix, true}};
     while (!pending.empty()) {
