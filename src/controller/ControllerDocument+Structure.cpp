@@ -53,6 +53,8 @@ bool structureMadeItemsFlat = true;
 
 bool structureSelectionKept = true;
 
+bool structureOwnFieldsMadeAsStored = true;
+
 // The item dictionary an item made from given data takes for its own: the same fields, each in a
 // new dictionary of the same entries (values shared), so that the item can keep them flat while
 // the record keeps its own. What the item classes take out of the data goes as it is. Null when
@@ -74,6 +76,26 @@ Ref<Dictionary> ownFieldsOfGivenData(const Dictionary& data)
             own->setObject(Dictionary::dictionaryWithDictionary(*entries), field);
     });
     return plain ? own : nullptr;
+}
+
+// An item of the document's own class taking fields no one else holds for its own. A new item's
+// dates and id would go at once with the fields it was made with: the item is made bare, as a
+// stored one is, when the switch is on (as it is; tests compare the two).
+Ref<ControllerItem> structureItemTakingOwnFields(Document* document, Ref<Dictionary>&& own)
+{
+    if (structureOwnFieldsMadeAsStored && document) {
+        Ref<OutlineItem> made = document->itemFromStoredDictionary(std::move(own));
+        if (auto* item = dynamic_cast<ControllerItem*>(made.get())) {
+            if (!item->outline())
+                item->setOutline(&document->outline());
+            return Ref<ControllerItem>(item);
+        }
+        // Not an item of ours (a factory of another class): the fields go into one that is.
+        own = made ? made->copyOfItemDictionary() : nullptr;
+    }
+    Ref<ControllerItem> item = ControllerItem::initWithDocument(document);
+    item->configureWithOwnDictionary(std::move(own));
+    return item;
 }
 
 // The unique id of a copy node, as the item made from it has it.
@@ -132,6 +154,11 @@ void structure_support::setMadeItemsFlat(bool flat)
 void structure_support::setUnchangedSelectionKept(bool kept)
 {
     structureSelectionKept = kept;
+}
+
+void structure_support::setOwnFieldsMadeAsStored(bool stored)
+{
+    structureOwnFieldsMadeAsStored = stored;
 }
 
 // --- Small helpers of the structure groups ---
@@ -908,7 +935,6 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
                 continue;
             }
         }
-        Ref<ControllerItem> item = ControllerItem::initWithDocument(_document);
         // The item keeps its fields in one flat run, as an item read from a file does, which its
         // deletion, layout and later commands read faster: a copy no one else holds becomes the
         // run, given data gives its values.
@@ -919,10 +945,13 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         } else if (structureMadeItemsFlat && nodesOwned) {
             own = ownFieldsOfGivenData(*data);
         }
-        if (own)
-            item->configureWithOwnDictionary(std::move(own));
-        else
+        Ref<ControllerItem> item;
+        if (own) {
+            item = structureItemTakingOwnFields(_document, std::move(own));
+        } else {
+            item = ControllerItem::initWithDocument(_document);
             item->configureWithDictionary(data);
+        }
         if (frame.topLevel && resultedItems)
             resultedItems->push_back(item.get());
         if (frame.parent)

@@ -44,6 +44,10 @@ void setPasteSelectsDirectly(bool directly);
 // selection again would give them back unchanged (as it does) or always sets it again; tests
 // compare the two.
 void setUnchangedSelectionKept(bool kept);
+// Whether an item made from copy nodes that takes its fields for its own is made bare, as an item
+// read from a file is (as it is), or as a new item with dates and an id that the fields replace;
+// tests compare the two.
+void setOwnFieldsMadeAsStored(bool stored);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

@@ -126,7 +126,13 @@ Outline::Outline(Document* document)
 namespace {
 std::atomic<bool> gProcessIsEnding {false};
 thread_local int gModificationRecordingPauses = 0; // pauses on this thread
+bool modifiedIdsNotedOnAdding = true;
 } // namespace
+
+void setModifiedIdsNotedOnAdding(bool noted)
+{
+    modifiedIdsNotedOnAdding = noted;
+}
 
 ModificationRecordingPause::ModificationRecordingPause()
 {
@@ -448,7 +454,19 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
         notePending(item);
     if (notify && hasId) {
         addAddedItems({item});
-        _modifiedItemsListForDifferentialSave->setObject(item->uniqueId(), idString(item->uniqueIdValue()));
+        // Noted as addModifiedItem notes an id, so that the item's next changes (its deletion by
+        // an undo among them) find it listed without looking its text up.
+        Dictionary& modified = *_modifiedItemsListForDifferentialSave;
+        const std::uint64_t added = item->uniqueIdValue();
+        if (!modifiedIdsNotedOnAdding) {
+            modified.setObject(item->uniqueId(), idString(added));
+        } else {
+            if (modified.changeCount() != _modifiedIdsRecordedAt)
+                _modifiedIdsRecorded.clear();
+            modified.setObject(item->uniqueId(), idString(added));
+            _modifiedIdsRecorded.emplace(added, 0);
+            _modifiedIdsRecordedAt = modified.changeCount();
+        }
     }
     item->setObserver(this);
     item->setAction(&ItemObserver::addValueChangedItem);

@@ -21,4 +21,8 @@ bool isRecordingModifiedItems();
 void setProcessIsEnding(bool ending);
 bool isProcessEnding();
 
+// Whether an item registered with notice notes its id among those its register knows to be in
+// the modified items list (as it does), or leaves that to its first change; tests compare the two.
+void setModifiedIdsNotedOnAdding(bool noted);
+
 } // namespace ziv

@@ -673,6 +673,111 @@ TEST(CopyRecordsArchive, ItemsPastedFlatAreWhatItemsKeepingTheCopiedDictionaries
     }
 }
 
+// What an item made from copy nodes is beyond its fields: its class, register, clone state,
+// compiled stylesheet, the kind of its id and whether it shows, member by member in document order.
+QByteArray madeItemStates(const std::vector<ControllerItem*>& tops, const Outline& register_)
+{
+    QByteArray states;
+    for (ControllerItem* top : tops)
+        top->walkFamilies(top, true, [&](OutlineItem* member, bool) {
+            auto* item = static_cast<ControllerItem*>(member);
+            states += item->className().toUtf8();
+            states += item->outline() == &register_ ? " ours" : " elsewhere";
+            states += register_.isRegistered(item) ? " registered" : " loose";
+            states += item->isClone() ? " clone" : "";
+            states += item->isCloned() ? " cloned" : "";
+            states += item->stylesheetArrayCache() ? " styled" : " unstyled";
+            states += item->isShown() ? " shown" : " hidden";
+            states += " id kind " + QByteArray::number(int(item->uniqueId().numberKind()));
+            states += item->uniqueIdValue() != 0 ? " numbered\n" : " unnumbered\n";
+            return OutlineItem::WalkStep::Continue;
+        });
+    return states;
+}
+
+// Items that take the fields made for them are made bare, as items read from a file are: they are
+// what items made new and then given the fields are, pasted, undone and redone, deleted and
+// brought back by the deletion's given records, and changed afterwards.
+TEST(CopyRecordsArchive, ItemsMadeBareForTheirFieldsAreWhatNewItemsGivenThemAre)
+{
+    const RouteSwitchRestored restore(structure_support::setOwnFieldsMadeAsStored);
+    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
+    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
+    const struct {
+        const char* name;
+        Pick pick;
+        const char* destination;
+        int mode;
+    } cases[] = {
+        {"a family with attribute items", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }, "c", 1},
+        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }, "c", 1},
+        {"a clone and its original", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], clone(f)}; }, "a1", 2},
+        {"an attribute item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {static_cast<ControllerItem*>(f["a1"]->attribute())}; }, "a2", 5},
+        {"into a cloned item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["c"]}; }, "b", 2},
+    };
+    for (const auto& [name, pick, destination, mode] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const QByteArray copied = archivedCopyRecordsOfItems(pick(f));
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        Outline& register_ = f.document->outline();
+        std::vector<std::vector<QByteArray>> routes;
+        for (const bool bare : {true, false}) {
+            SCOPED_TRACE(bare ? "made bare" : "made new");
+            structure_support::setOwnFieldsMadeAsStored(bare);
+            std::vector<Ref<Dictionary>> pointers;
+            auto current = [&] {
+                std::vector<ControllerItem*> items;
+                for (const Ref<Dictionary>& pointer : pointers)
+                    if (ControllerItem* item = f.controller->itemWithPointer(pointer))
+                        items.push_back(item);
+                return items;
+            };
+            std::vector<QByteArray> states;
+            auto note = [&](const std::vector<ControllerItem*>& items) {
+                states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_));
+            };
+            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
+            ASSERT_TRUE(records);
+            std::vector<ControllerItem*> made;
+            f.userEvent([&] {
+                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+                made = f.controller->pasteItemsFromArray(records, f[destination], mode);
+                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            });
+            ASSERT_FALSE(made.empty());
+            for (ControllerItem* item : made)
+                pointers.push_back(item->pointerDictionary());
+            note(made);
+            const DocumentSnapshot pasted = DocumentSnapshot::of(f);
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+            note(current());
+            // Deleted and brought back: the deletion's records are given to the restored items.
+            deleteInOneEvent(f, current());
+            EXPECT_TRUE(current().empty());
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+            note(current());
+            for (ControllerItem* item : current()) {
+                item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
+                item->setObject(true, KeyBookmark, FieldItem);
+            }
+            note(current());
+            EXPECT_TRUE(registeredItemsOutsideTree(register_).empty());
+            routes.push_back(states);
+            // Back to the outline as it was for the other route.
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+        }
+        ASSERT_EQ(routes.size(), 2u);
+        EXPECT_EQ(routes[0], routes[1]);
+    }
+}
+
 // Data the archive shares between records, or keeps frozen, is copied: each pasted item owns a
 // mutable copy of its own. A compiled stylesheet shared by records is taken by identity.
 TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)

@@ -3,10 +3,14 @@
 #include "window_test_support.h"
 
 #include "controller/CopyRecords.h"
+#include "controller/StructureSupport.h"
 #include "document_window/QUR_eventPathTextView.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "model/OutlineViewItem.h"
 #include "platform/services/Pasteboard.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
 #include "platform/values/Archiver.h"
 #include "support/scoped_environment.h"
 #include "toolbox_widgets/WindowHelpers.h"
@@ -19,6 +23,9 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextCursor>
+
+#include <functional>
+#include <map>
 
 namespace ziv::test {
 namespace {
@@ -159,6 +166,91 @@ TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
     entry->trigger();
     EXPECT_EQ(topLevelTexts(window),
         (QStringList {QStringLiteral("item 0"), QStringLiteral("item 1"), QStringLiteral("item 0")}));
+}
+
+// Pasted items of a window, and the items an undone deletion brings back, are made bare as the
+// window's items read from a file are: they are what the window's new items given the same fields
+// are, in class, fields, register, document and the state the window keeps of them.
+TEST(DocumentWindowPasteboard, ItemsMadeBareForTheirFieldsAreWhatTheWindowsNewItemsAre)
+{
+    struct Restored {
+        ~Restored() { structure_support::setOwnFieldsMadeAsStored(true); }
+    } restored;
+    QTemporaryDir dir;
+    OpenWindow open(writePackage(dir.path(), 3));
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    ControllerDocument& controller = window.documentController();
+    Outline& register_ = window.outlinerDocument().document().outline();
+    const QByteArray copied = archivedCopyRecordsOfItems(
+        {itemNamed(window, QStringLiteral("item 1")), itemNamed(window, QStringLiteral("item 2"))});
+    // Each made item as the window holds it, the ids of the made items (theirs and their links')
+    // replaced by their places among them: every route draws new ones.
+    auto states = [&](const std::vector<ControllerItem*>& items) {
+        std::map<std::uint64_t, int> places;
+        for (ControllerItem* item : items)
+            places.emplace(item->uniqueIdValue(), int(places.size()));
+        std::function<Value(const Value&)> renamed = [&](const Value& value) -> Value {
+            if (value.type() == Value::Type::Integer)
+                if (const auto found = places.find(value.toUInt64()); found != places.end())
+                    return Value(QStringLiteral("#%1").arg(found->second));
+            if (const Ref<Dictionary> dictionary = value.toDictionary()) {
+                Ref<Dictionary> copy = Dictionary::create();
+                dictionary->forEach([&](const QString& key, const Value& element) { copy->setObject(renamed(element), key); });
+                return Value(copy);
+            }
+            return value;
+        };
+        QByteArray all;
+        for (ControllerItem* item : items) {
+            const Value fields = renamed(Value(item->copyOfItemDictionary()));
+            auto* viewItem = dynamic_cast<OutlineViewItem*>(item);
+            all += item->className().toUtf8() + (item->outline() == &register_ ? " ours" : " elsewhere")
+                + (register_.isRegistered(item) ? " registered" : " loose") + (item->isShown() ? " shown" : " hidden")
+                + (viewItem && viewItem->document() == &window.outlinerDocument() ? " of the window" : " of none")
+                + (viewItem && viewItem->needUpdatingLinks() ? " links pending" : " links done")
+                + (item->uniqueIdValue() != 0 ? " numbered " : " unnumbered ") + archivedDataWithRootObject(fields) + "\n";
+        }
+        return all;
+    };
+    std::vector<QByteArray> routes;
+    for (const bool bare : {true, false}) {
+        SCOPED_TRACE(bare ? "made bare" : "made new");
+        structure_support::setOwnFieldsMadeAsStored(bare);
+        std::vector<ControllerItem*> made;
+        {
+            UserEventScope event {EventState {}};
+            controller.beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            made = controller.pasteItemsFromArray(
+                decodeDocumentFormatPasteboardData(copied, nullptr), itemNamed(window, QStringLiteral("item 2")), 1);
+            controller.endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(made.size(), 2u);
+        QByteArray route = states(made);
+        Ref<Array> pointers = Array::create();
+        for (ControllerItem* item : made)
+            pointers->addObject(item->pointerDictionary());
+        {
+            UserEventScope event {EventState {}};
+            controller.beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            controller.deleteMultipleItems(pointers);
+            controller.endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        }
+        window.undoManager()->undo();
+        QApplication::processEvents();
+        std::vector<ControllerItem*> back;
+        for (const Value& pointer : *pointers)
+            if (ControllerItem* item = controller.itemWithPointer(pointer.toDictionary()))
+                back.push_back(item);
+        ASSERT_EQ(back.size(), 2u);
+        route += states(back);
+        routes.push_back(route);
+        EXPECT_EQ(topLevelTexts(window).size(), 5);
+        window.undoManager()->undo();
+        EXPECT_EQ(topLevelTexts(window).size(), 3);
+    }
+    EXPECT_EQ(routes[0], routes[1]);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -151,6 +152,65 @@ TEST(OutlineRegister, ModifiedItemsAreRecordedOnceAndAgainAfterTheListChanged)
     f.outline.addModifiedItem(f.kids[2].get());
     EXPECT_TRUE(recorded(0));
     EXPECT_EQ(f.outline.modifiedItems()->count(), 1500);
+}
+
+// Items registered with notice are noted as listed, so that their first change looks nothing up:
+// whatever else changes the list in between (a clear, an entry taken out, other items added or
+// changed), the list holds exactly the items added or changed since it was last cleared, in the
+// order the program listed them without the note.
+TEST(OutlineRegister, ItemsAddedWithNoticeStayListedAsTheirChangesListThem)
+{
+    struct Restored {
+        ~Restored() { setModifiedIdsNotedOnAdding(true); }
+    } restored;
+    std::vector<std::vector<int>> orders;
+    for (const bool noted : {true, false}) {
+        SCOPED_TRACE(noted ? "noted on adding" : "noted on the first change");
+        setModifiedIdsNotedOnAdding(noted);
+        Fixture f(40);
+        std::vector<Ref<OutlineItem>> items = f.kids;
+        std::set<std::uint64_t> expected;
+        auto key = [](const OutlineItem* item) { return QString::number(item->uniqueIdValue()); };
+        auto listed = [&] {
+            std::set<std::uint64_t> ids;
+            for (const QString& text : f.outline.modifiedItems()->allKeys())
+                ids.insert(text.toULongLong());
+            return ids;
+        };
+        std::mt19937 random(7);
+        for (int step = 0; step < 600; ++step) {
+            const int what = int(random() % 10);
+            OutlineItem* some = items[random() % items.size()].get();
+            if (what < 3) {
+                Ref<OutlineItem> added = newItem();
+                items.back()->insertLowerItem(added.get());
+                f.outline.addItem(added.get(), true, true);
+                expected.insert(added->uniqueIdValue());
+                items.push_back(added);
+            } else if (what < 7) {
+                f.outline.addModifiedItem(some);
+                expected.insert(some->uniqueIdValue());
+            } else if (what < 8) {
+                some->setObject(Value(QStringLiteral("x%1").arg(step)), KeyValue, FieldText);
+                expected.insert(some->uniqueIdValue());
+            } else if (what < 9) {
+                f.outline.modifiedItems()->removeObjectForKey(key(some));
+                expected.erase(some->uniqueIdValue());
+            } else if (random() % 4 == 0) {
+                f.outline.clearModifiedItemsList();
+                expected.clear();
+            }
+            ASSERT_EQ(listed(), expected) << "step " << step;
+        }
+        // The order of the list, by the places of the items in the order they were made.
+        std::vector<int> order;
+        for (const QString& text : f.outline.modifiedItems()->allKeys())
+            for (size_t i = 0; i < items.size(); ++i)
+                if (key(items[i].get()) == text)
+                    order.push_back(int(i));
+        orders.push_back(order);
+    }
+    EXPECT_EQ(orders[0], orders[1]);
 }
 
 TEST(OutlineRegister, ItemReportsReachOnlyItsOwnRegister)
