@@ -406,17 +406,24 @@ public:
         return *tables;
     }
 
-    // The shared table of the given cells (block[0] their count), or nullptr when it is not kept.
+    // The shared table of the given cells (the count cells after block[0]), or nullptr when it is
+    // not kept.
     const std::int32_t* find(const std::int32_t* block, size_t count)
     {
         if (count == 0 || count > MostCells)
             return nullptr;
         const size_t hash = hashOf(block + 1, count);
+        // A million items mostly hold a few tables: each worker remembers the tables it met last,
+        // which are never freed, and spares the lock and the set for them.
+        thread_local const std::int32_t* met[MetPerThread] = {};
+        const std::int32_t*& last = met[(hash >> 7) % MetPerThread];
+        if (last && size_t(last[0]) == count && std::equal(block + 1, block + 1 + count, last + 1))
+            return last;
         Shard& shard = _shards[hash % ShardCount];
         std::lock_guard<std::mutex> hold(shard.lock);
         const Key wanted {block + 1, count, hash};
         if (auto found = shard.tables.find(wanted); found != shard.tables.end())
-            return found->cells - 1;
+            return last = found->cells - 1;
         if (shard.tables.size() >= MostTablesPerShard)
             return nullptr;
         // Its header has no room: the mark of a shared table.
@@ -424,11 +431,12 @@ public:
         kept[0] = std::int32_t(count);
         std::copy(block + 1, block + 1 + count, kept + 1);
         shard.tables.insert(Key {kept + 1, count, hash});
-        return kept;
+        return last = kept;
     }
 
 private:
     static constexpr size_t MostCells = 32;
+    static constexpr size_t MetPerThread = 64;
     static constexpr size_t ShardCount = 64;
     static constexpr size_t MostTablesPerShard = 1024;
     struct Key {
@@ -461,13 +469,15 @@ private:
 
 void AttributedItem::StatisticsCells::shrinkToFitSharingAlike()
 {
-    shrinkToFit();
     if (!_block || isShared())
         return;
+    // Looked up before shrinking: a table shared is never copied to its own size first.
     if (const std::int32_t* shared = SharedStatisticsTables::instance().find(_block, size())) {
         delete[] _block;
         _block = const_cast<std::int32_t*>(shared); // written only after makeOwn copies it
+        return;
     }
+    shrinkToFit();
 }
 
 void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
