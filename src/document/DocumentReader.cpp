@@ -10,11 +10,13 @@
 #include "model/StoredOutlineNodes.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Files.h"
+#include "platform/values/ArchiveParts.h"
 
 #include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -159,13 +161,19 @@ Value readSingleFile(const std::vector<Entry>& entries, DataKind kind, const QSt
     return {};
 }
 
+// The parts of the item files decoded ahead and kept unjoined, indexed like the entries.
+using DecodedParts = std::vector<std::vector<Ref<Dictionary>>>;
+
 struct ItemFiles {
     std::vector<std::pair<QString, Ref<Dictionary>>> kept;
+    // Beside each kept file, the parts its items are in when they were kept unjoined (the file's
+    // dictionary is then empty).
+    DecodedParts parts;
     std::vector<LostPackagePart> lost;
 };
 
-ItemFiles readItemFiles(
-    const std::vector<Entry>& entries, const QString& keyText, bool preview, DecodedEntries* ahead = nullptr)
+ItemFiles readItemFiles(const std::vector<Entry>& entries, const QString& keyText, bool preview,
+    DecodedEntries* ahead = nullptr, DecodedParts* aheadParts = nullptr)
 {
     ItemFiles files;
     for (const Entry& entry : entries) {
@@ -202,9 +210,16 @@ ItemFiles readItemFiles(
             break;
         }
         Ref<Dictionary> items = decoded.root.toDictionary();
-        if (items && !items->isEmpty())
+        std::vector<Ref<Dictionary>> parts;
+        if (aheadParts && early)
+            parts = std::move((*aheadParts)[size_t(&entry - entries.data())]);
+        bool holdsItems = items && !items->isEmpty();
+        for (const Ref<Dictionary>& part : parts)
+            holdsItems = holdsItems || !part->isEmpty();
+        if (items && holdsItems) {
             files.kept.emplace_back(entry.name, items);
-        else if (!items)
+            files.parts.push_back(std::move(parts));
+        } else if (!items)
             lose(QStringLiteral("the file holds no items"));
     }
     return files;
@@ -249,6 +264,19 @@ public:
     bool containsNumber(std::uint64_t number) const
     {
         return _numbers.contains(number) || (!_texts.isEmpty() && _texts.contains(QString::number(number)));
+    }
+    // Whether the tree holds ids as texts, which marking numbers does not reach.
+    bool hasTexts() const { return !_texts.isEmpty(); }
+    // Marks the number's id as met, for a check that each id is keyed once; callable from several
+    // threads at once (and nothing else meanwhile). The marks change no other answer.
+    enum class Mark { Outside, First, Again };
+    Mark markNumber(std::uint64_t number)
+    {
+        const std::uint32_t* found = _numbers.find(number);
+        if (!found)
+            return Mark::Outside;
+        std::atomic_ref<std::uint32_t> mark(*const_cast<std::uint32_t*>(found));
+        return mark.exchange(1, std::memory_order_relaxed) ? Mark::Again : Mark::First;
     }
     // Whether the text is the id text of a collected id.
     bool contains(const QString& text) const
@@ -310,6 +338,8 @@ struct DecodedAhead {
     // treeComplete when the tree nests too deeply to collect).
     std::optional<TreeIds> treeIds;
     bool treeComplete = false;
+    // With a maker, the parts of each item file stored in parts, left unjoined.
+    DecodedParts itemParts;
 };
 
 // Whether an item dictionary may become an item while the package is still decoding: it has its
@@ -327,6 +357,7 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
     DecodedAhead ahead;
     DecodedEntries& decoded = ahead.entries;
     decoded.resize(entries.size());
+    ahead.itemParts.resize(entries.size());
     std::vector<size_t> wanted;
     bool attributesSeen = false, outlineSeen = false;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -387,11 +418,19 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
     }
     runPiecesInParallel(wanted.size(), [&](size_t at) {
         const size_t i = wanted[at];
+        // The items of a document being opened are taken part by part: never joined, they never
+        // stand twice.
+        std::optional<KeptRootDictionaryParts> keptParts;
+        if (maker && entries[i].kind == DataKind::Items)
+            keptParts.emplace();
         decoded[i] = decodePackageDataFile(contents[i], dataFileExtension(entries[i].name), keyText, only[i],
             entries[i].kind == DataKind::Items ? makeItems
                 : entries[i].kind == DataKind::Outline ? compactNodes
                                                        : ArchivePartTransform(),
             entries[i].kind == DataKind::Items ? readItems : ArchiveEntryDecoder());
+        if (keptParts && decoded[i]->failure == DecodedDataFile::Failure::None)
+            ahead.itemParts[i] = keptParts->take();
+        keptParts.reset();
         contents[i] = QByteArray();
         if (entries[i].kind == DataKind::Outline && decoded[i]->failure == DecodedDataFile::Failure::None)
             if (const Ref<Array> outline = decoded[i]->root.toArray(); outline && outline->count() > 0) {
@@ -428,6 +467,8 @@ DocumentError::Cause causeOfUnreadableFile(
 
 } // namespace
 
+const QString kPackageItemPartsKey = QStringLiteral("items in parts");
+
 Ref<FileWrapper> packageWrapperAtPath(const QString& path, QString* error)
 {
     const QFileInfo info(path);
@@ -458,6 +499,92 @@ struct CheckedItems {
     int unlinkedClones = 0;
 };
 
+// What both checks of the items against the tree need of the document's columns.
+struct TreeCheck {
+    const TreeIds& ids;
+    Ref<Dictionary> columns;
+    bool checkColumns = false;
+    QString clonesKey = QStringLiteral("clones");
+
+    TreeCheck(const TreeIds& treeIds, const Ref<Dictionary>& attributes)
+        : ids(treeIds)
+        , columns(attributes ? attributes->dictionaryForKey(kColumnsKey) : Ref<Dictionary>())
+    {
+        checkColumns = columns && !columns->isEmpty();
+        // A large column set builds its lookup index on the first lookup: built here, before the
+        // workers only read it.
+        if (checkColumns)
+            columns->containsKey(QString());
+    }
+
+    // An entry the tree names: fields of columns the document no longer has go, and clone
+    // pointers to items the tree does not name. Touches only the entry's own value.
+    void checkKeptEntry(const Value& value, std::vector<QString>& staleFields, CheckedItems& found) const
+    {
+        const Ref<Dictionary> fields = value.toDictionary();
+        if (!fields) {
+            if (!checkColumns)
+                return;
+            // An item made while the package decoded: the same fields go, from the item.
+            if (const Ref<Item> item = value.as<Item>()) {
+                staleFields.clear();
+                item->forEachFieldEntry([&](const QString& field, const QString&, const Value&) {
+                    if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field)
+                        && std::find(staleFields.begin(), staleFields.end(), field) == staleFields.end())
+                        staleFields.push_back(field);
+                    return true;
+                });
+                if (!staleFields.empty()) {
+                    const Ref<Dictionary> raw = item->itemRawDictionary();
+                    for (const QString& field : staleFields)
+                        raw->removeObjectForKey(field);
+                }
+                found.unlinked += int(staleFields.size());
+            }
+            return;
+        }
+        if (checkColumns) {
+            staleFields.clear();
+            fields->forEach([&](const QString& field, const Value&) {
+                if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field))
+                    staleFields.push_back(field);
+            });
+            for (const QString& field : staleFields)
+                fields->removeObjectForKey(field);
+            found.unlinked += int(staleFields.size());
+        }
+        const Ref<Dictionary> itemField = fields->dictionaryForKey(FieldItem);
+        const Ref<Array> clones = itemField ? itemField->arrayForKey(clonesKey) : Ref<Array>();
+        if (!clones || clones->count() == 0)
+            return;
+        Ref<Array> kept = Array::create();
+        for (const Value& member : *clones) {
+            const Ref<Dictionary> pointer = member.toDictionary();
+            const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
+            if (id.isNil())
+                continue;
+            if (ids.contains(idTextForValue(id)))
+                kept->addObject(member);
+            else
+                ++found.unlinkedClones;
+        }
+        if (kept->count() > 0)
+            itemField->setObject(kept, clonesKey);
+        else
+            itemField->removeObjectForKey(clonesKey);
+    }
+};
+
+void logTreeCheck(qsizetype outside, int unlinked, int unlinkedClones)
+{
+    if (outside > 0)
+        ADVANCED_LOG("*** remove unexisting item dictionary: %d", int(outside));
+    if (unlinked > 0)
+        ADVANCED_LOG("*** remove unlinked fields: %d", unlinked);
+    if (unlinkedClones > 0)
+        ADVANCED_LOG("*** remove unlinked clones: %d", unlinkedClones);
+}
+
 // The item dictionaries the tree does not name are dropped; in those kept, fields of columns the
 // document no longer has and clone pointers to items the tree does not name. Each entry's check
 // touches only that entry, so runs of entries are checked side by side; the dictionary itself
@@ -465,14 +592,7 @@ struct CheckedItems {
 void removeItemsOutsideTree(
     const TreeIds& ids, const Ref<Dictionary>& items, const Ref<Dictionary>& attributes)
 {
-    const Ref<Dictionary> columns
-        = attributes ? attributes->dictionaryForKey(kColumnsKey) : Ref<Dictionary>();
-    const bool checkColumns = columns && !columns->isEmpty();
-    // A large column set builds its lookup index on the first lookup: built here, before the
-    // workers only read it.
-    if (checkColumns)
-        columns->containsKey(QString());
-    const QString clonesKey = QStringLiteral("clones");
+    const TreeCheck checker(ids, attributes);
     // Keys that the reader kept as numbers are checked as numbers, never made into texts.
     std::vector<std::pair<Dictionary::ReadKey, Value*>> entries;
     entries.reserve(size_t(items->count()));
@@ -483,62 +603,11 @@ void removeItemsOutsideTree(
         std::vector<QString> staleFields;
         for (size_t i = from; i < end; ++i) {
             const Dictionary::ReadKey& key = entries[i].first;
-            const Value& value = *entries[i].second;
             if (key.text ? !ids.contains(*key.text) : !ids.containsNumber(key.number)) {
                 found.outside.push_back(&key);
                 continue;
             }
-            const Ref<Dictionary> fields = value.toDictionary();
-            if (!fields) {
-                if (!checkColumns)
-                    continue;
-                // An item made while the package decoded: the same fields go, from the item.
-                if (const Ref<Item> item = value.as<Item>()) {
-                    staleFields.clear();
-                    item->forEachFieldEntry([&](const QString& field, const QString&, const Value&) {
-                        if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field)
-                            && std::find(staleFields.begin(), staleFields.end(), field) == staleFields.end())
-                            staleFields.push_back(field);
-                        return true;
-                    });
-                    if (!staleFields.empty()) {
-                        const Ref<Dictionary> raw = item->itemRawDictionary();
-                        for (const QString& field : staleFields)
-                            raw->removeObjectForKey(field);
-                    }
-                    found.unlinked += int(staleFields.size());
-                }
-                continue;
-            }
-            if (checkColumns) {
-                staleFields.clear();
-                fields->forEach([&](const QString& field, const Value&) {
-                    if (field.size() > 7 && field.startsWith(u"column_") && !columns->containsKey(field))
-                        staleFields.push_back(field);
-                });
-                for (const QString& field : staleFields)
-                    fields->removeObjectForKey(field);
-                found.unlinked += int(staleFields.size());
-            }
-            const Ref<Dictionary> itemField = fields->dictionaryForKey(FieldItem);
-            const Ref<Array> clones = itemField ? itemField->arrayForKey(clonesKey) : Ref<Array>();
-            if (!clones || clones->count() == 0)
-                continue;
-            Ref<Array> kept = Array::create();
-            for (const Value& member : *clones) {
-                const Ref<Dictionary> pointer = member.toDictionary();
-                const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
-                if (id.isNil())
-                    continue;
-                if (ids.contains(idTextForValue(id)))
-                    kept->addObject(member);
-                else
-                    ++found.unlinkedClones;
-            }
-            if (kept->count() > 0)
-                itemField->setObject(kept, clonesKey);
-            else
-                itemField->removeObjectForKey(clonesKey);
+            checker.checkKeptEntry(*entries[i].second, staleFields, found);
         }
     };
     std::vector<CheckedItems> pieces((entries.size() + kItemsCheckedPerPiece - 1) / kItemsCheckedPerPiece);
@@ -562,12 +631,68 @@ void removeItemsOutsideTree(
     entries.clear();
     for (const QString& key : outsideKeys)
         items->removeObjectForKey(key);
-    if (!outsideKeys.empty())
-        ADVANCED_LOG("*** remove unexisting item dictionary: %d", int(outsideKeys.size()));
-    if (unlinked > 0)
-        ADVANCED_LOG("*** remove unlinked fields: %d", unlinked);
-    if (unlinkedClones > 0)
-        ADVANCED_LOG("*** remove unlinked clones: %d", unlinkedClones);
+    logTreeCheck(qsizetype(outsideKeys.size()), unlinked, unlinkedClones);
+}
+
+// As removeItemsOutsideTree for the items of one file kept in its parts, each part checked where
+// it lies (no list of a million entries is made). The joined dictionary would hold each key once:
+// answers false, having changed nothing, where that cannot be told by the ids alone (a key or an
+// id of the tree kept as text) or where a key is given twice, so that the parts are joined first.
+bool removeItemsOutsideTreeInParts(
+    TreeIds& ids, std::vector<Ref<Dictionary>>& parts, const Ref<Dictionary>& attributes)
+{
+    if (ids.hasTexts())
+        return false;
+    // First only the keys: every one a number, and each of the tree's ids keyed once at most.
+    std::atomic<bool> refused {false};
+    std::vector<std::vector<std::uint64_t>> outside(parts.size());
+    runPiecesInParallel(parts.size(), [&](size_t at) {
+        parts[at]->replaceEachValueByKey([&](const Dictionary::ReadKey& key, Value&) {
+            if (key.text) {
+                refused.store(true, std::memory_order_relaxed);
+                return;
+            }
+            switch (ids.markNumber(key.number)) {
+            case TreeIds::Mark::Outside:
+                outside[at].push_back(key.number);
+                break;
+            case TreeIds::Mark::Again:
+                refused.store(true, std::memory_order_relaxed);
+                break;
+            case TreeIds::Mark::First:
+                break;
+            }
+        });
+    });
+    if (refused.load())
+        return false;
+
+    const TreeCheck checker(ids, attributes);
+    std::vector<CheckedItems> found(parts.size());
+    runPiecesInParallel(parts.size(), [&](size_t at) {
+        std::vector<QString> staleFields;
+        std::vector<std::uint64_t>& dropped = outside[at];
+        std::sort(dropped.begin(), dropped.end());
+        parts[at]->replaceEachValueByKey([&](const Dictionary::ReadKey& key, Value& value) {
+            if (!dropped.empty() && std::binary_search(dropped.begin(), dropped.end(), key.number))
+                return;
+            checker.checkKeptEntry(value, staleFields, found[at]);
+        });
+    });
+    // A key outside the tree may come in several parts; the joined dictionary held it once.
+    std::vector<std::uint64_t> outsideKeys;
+    int unlinked = 0, unlinkedClones = 0;
+    for (size_t at = 0; at < parts.size(); ++at) {
+        for (std::uint64_t number : outside[at])
+            parts[at]->removeObjectForKey(QString::number(number));
+        outsideKeys.insert(outsideKeys.end(), outside[at].begin(), outside[at].end());
+        unlinked += found[at].unlinked;
+        unlinkedClones += found[at].unlinkedClones;
+    }
+    std::sort(outsideKeys.begin(), outsideKeys.end());
+    outsideKeys.erase(std::unique(outsideKeys.begin(), outsideKeys.end()), outsideKeys.end());
+    logTreeCheck(qsizetype(outsideKeys.size()), unlinked, unlinkedClones);
+    return true;
 }
 
 // As removeUnexistingItemDictionary, with the tree's ids already collected when given.
@@ -671,20 +796,42 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
             break;
         }
 
-    ItemFiles files = readItemFiles(entries, keyText, false, &ahead);
+    ItemFiles files = readItemFiles(entries, keyText, false, &ahead, &decoded.itemParts);
     if (attributes)
         attributes->setObject(Value(qint64(files.kept.size())), kSavedTimesKey);
     if (files.kept.empty()) {
         ADVANCED_LOG("*** items data is corrupted.");
         return failWith(DocumentError::Cause::Damaged);
     }
+    // Items kept in parts stay so only where one file holds them all and the tree's ids check
+    // them part by part; else they are joined here, as reading them would have.
+    std::vector<Ref<Dictionary>> itemParts;
+    if (files.kept.size() == 1 && !files.parts[0].empty() && outline && outline->count() > 0 && decoded.treeIds
+        && decoded.treeComplete && !decoded.treeIds->isEmpty()
+        && removeItemsOutsideTreeInParts(*decoded.treeIds, files.parts[0], attributes))
+        itemParts = std::move(files.parts[0]);
+    for (size_t i = 0; i < files.kept.size(); ++i)
+        if (!files.parts[i].empty())
+            joinDictionaryParts(*files.kept[i].second, files.parts[i]);
     const Ref<Dictionary> items = combineItemFiles(std::move(files.kept));
-    removeUnexistingItemDictionaryWithIds(outline, items, attributes, decoded.treeIds, decoded.treeComplete);
+    if (itemParts.empty())
+        removeUnexistingItemDictionaryWithIds(
+            outline, items, attributes, decoded.treeIds, decoded.treeComplete);
+    // The tree's ids go before the document registers its items, whose table takes their room.
+    decoded.treeIds.reset();
     if (!attributes || !outline || !items)
         return failWith(DocumentError::Cause::Damaged);
     outcome.lostParts = std::move(files.lost);
-    return Dictionary::create({{QStringLiteral("attributes"), attributes},
+    const Ref<Dictionary> read = Dictionary::create({{QStringLiteral("attributes"), attributes},
         {QStringLiteral("outline"), outline}, {QStringLiteral("items"), items}});
+    if (!itemParts.empty()) {
+        Ref<Array> parts = Array::create();
+        parts->reserve(qsizetype(itemParts.size()));
+        for (Ref<Dictionary>& part : itemParts)
+            parts->addObject(Value(std::move(part)));
+        read->setObject(Value(parts), kPackageItemPartsKey);
+    }
+    return read;
 }
 
 Ref<Dictionary> readDocumentWithFilename(const QString& path)

@@ -43,7 +43,11 @@ using StoredItemMaker = std::function<Value(Ref<Dictionary>&& itemDictionary)>;
 using StoredEntriesItemMaker = std::function<Value(std::vector<ArchiveFieldEntry>& entries)>;
 
 // A null key text means: ask through the prompt (the installed one when none is given). With a
-// maker, values of the "items" dictionary may be what it made instead of item dictionaries.
+// maker, values of the "items" dictionary may be what it made instead of item dictionaries, and
+// the items may come as the parts the file was stored in: then "items" is empty and the array
+// under kPackageItemPartsKey holds dictionaries whose entries, in order, are the items (each key
+// once, none outside the tree), to be taken part by part.
+extern const QString kPackageItemPartsKey;
 Ref<Dictionary> readDocumentWithFilenameWithPassword(
     const QString& path, const QString& keyText, PackageReadReport* report = nullptr);
 Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& wrapper,

@@ -3,6 +3,7 @@
 #include "document/DocumentAttributes.h"
 
 #include "document/DocumentReader.h"
+#include "document/DocumentStrings.h"
 #include "document/PackageArchives.h"
 #include "document/PackageFiles.h"
 #include "document/PasswordPanelController.h"
@@ -857,6 +858,22 @@ bool OutlinerDocument::restoreDocumentWithDictionary(const Ref<Dictionary>& dict
     undoManager().removeAllActions();
     _document->setAttributes(attributes);
     _documentAttributes->setDocumentAttributes(_document->attributes());
+    // Items read in parts are taken part by part, in order, each part going as it is taken: the
+    // register is made for all of them at once.
+    if (const Ref<Array> parts = dictionary->arrayForKey(kPackageItemPartsKey)) {
+        _window->setProgressionMessage(guiString(QStringLiteral("Restoring Items")));
+        qsizetype total = items->count();
+        for (const Value& part : *parts)
+            if (const Ref<Dictionary> entries = part.toDictionary())
+                total += entries->count();
+        Outline& outline = _document->outline();
+        outline.reserveItems(outline.registeredCount() + total);
+        for (const Value& part : *parts)
+            if (const Ref<Dictionary> entries = part.toDictionary())
+                _document->itemsFromItemsDictionary(entries, nullptr, true);
+        parts->removeAllObjects();
+        dictionary->removeObjectForKey(kPackageItemPartsKey);
+    }
     // What was just read is given up: the items take its dictionaries as their own.
     restoreModelFromDictionary(items, outlineArray, true);
     return true;

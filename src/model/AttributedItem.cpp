@@ -22,6 +22,8 @@
 #include <atomic>
 #include <bit>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 namespace ziv {
 
@@ -336,10 +338,12 @@ void writeStatisticsCell(Table& table, Record& record, int fieldNumber, int inde
         return;
     const size_t at = record.header + 1 + size_t(keysBefore(present, index));
     if (present & (1 << index)) {
-        table[at] = value;
+        // A count recounted alike leaves a shared table shared.
+        if (table[at] != value)
+            table.cell(at) = value;
     } else {
         table.insert(at, value);
-        table[record.header] |= std::int32_t(1 << index);
+        table.cell(record.header) |= std::int32_t(1 << index);
     }
 }
 
@@ -355,35 +359,125 @@ int fieldNumberOf(std::int32_t header)
 
 } // namespace
 
+void AttributedItem::StatisticsCells::makeOwn(size_t n)
+{
+    const size_t used = size();
+    n = std::max(n, used);
+    auto* block = new std::int32_t[1 + n];
+    block[0] = header(used, n);
+    if (_block)
+        std::copy(_block + 1, _block + 1 + used, block + 1);
+    if (!isShared())
+        delete[] _block;
+    _block = block;
+}
+
 void AttributedItem::StatisticsCells::reserve(size_t n)
 {
     n = std::min<size_t>(n, 0xffff);
     if (n <= capacity())
         return;
-    auto* block = new std::int32_t[1 + n];
-    const size_t used = size();
-    block[0] = header(used, n);
-    if (_block)
-        std::copy(_block + 1, _block + 1 + used, block + 1);
-    delete[] _block;
-    _block = block;
+    makeOwn(n);
 }
 
 void AttributedItem::StatisticsCells::shrinkToFit()
 {
     const size_t used = size();
-    if (!_block || capacity() == used)
+    if (!_block || isShared() || capacity() == used)
         return;
     if (used == 0) {
         delete[] _block;
         _block = nullptr;
         return;
     }
-    auto* block = new std::int32_t[1 + used];
-    block[0] = header(used, used);
-    std::copy(_block + 1, _block + 1 + used, block + 1);
-    delete[] _block;
-    _block = block;
+    makeOwn(used);
+}
+
+namespace {
+
+// The tables that alike items share, for the life of the process: only small ones, and at most a
+// bounded number of them, so that what is never given back stays a few megabytes however many
+// outlines are opened. Kept in shards by hash, as many workers share tables at once.
+class SharedStatisticsTables {
+public:
+    static SharedStatisticsTables& instance()
+    {
+        static SharedStatisticsTables* const tables = new SharedStatisticsTables; // never freed
+        return *tables;
+    }
+
+    // The shared table of the given cells (the count cells after block[0]), or nullptr when it is
+    // not kept.
+    const std::int32_t* find(const std::int32_t* block, size_t count)
+    {
+        if (count == 0 || count > MostCells)
+            return nullptr;
+        const size_t hash = hashOf(block + 1, count);
+        // A million items mostly hold a few tables: each worker remembers the tables it met last,
+        // which are never freed, and spares the lock and the set for them.
+        thread_local const std::int32_t* met[MetPerThread] = {};
+        const std::int32_t*& last = met[(hash >> 7) % MetPerThread];
+        if (last && size_t(last[0]) == count && std::equal(block + 1, block + 1 + count, last + 1))
+            return last;
+        Shard& shard = _shards[hash % ShardCount];
+        std::lock_guard<std::mutex> hold(shard.lock);
+        const Key wanted {block + 1, count, hash};
+        if (auto found = shard.tables.find(wanted); found != shard.tables.end())
+            return last = found->cells - 1;
+        if (shard.tables.size() >= MostTablesPerShard)
+            return nullptr;
+        // Its header has no room: the mark of a shared table.
+        auto* kept = new std::int32_t[1 + count];
+        kept[0] = std::int32_t(count);
+        std::copy(block + 1, block + 1 + count, kept + 1);
+        shard.tables.insert(Key {kept + 1, count, hash});
+        return last = kept;
+    }
+
+private:
+    static constexpr size_t MostCells = 32;
+    static constexpr size_t MetPerThread = 64;
+    static constexpr size_t ShardCount = 64;
+    static constexpr size_t MostTablesPerShard = 1024;
+    struct Key {
+        const std::int32_t* cells;
+        size_t count;
+        size_t hash;
+        bool operator==(const Key& other) const
+        {
+            return count == other.count && std::equal(cells, cells + count, other.cells);
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return key.hash; }
+    };
+    struct alignas(64) Shard {
+        std::mutex lock;
+        std::unordered_set<Key, KeyHash> tables;
+    };
+    static size_t hashOf(const std::int32_t* cells, size_t count)
+    {
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
+        for (size_t i = 0; i < count; ++i)
+            hash = (hash ^ std::uint32_t(cells[i])) * 0x100000001B3ull;
+        return size_t(hash ^ (hash >> 29));
+    }
+    Shard _shards[ShardCount];
+};
+
+} // namespace
+
+void AttributedItem::StatisticsCells::shrinkToFitSharingAlike()
+{
+    if (!_block || isShared())
+        return;
+    // Looked up before shrinking: a table shared is never copied to its own size first.
+    if (const std::int32_t* shared = SharedStatisticsTables::instance().find(_block, size())) {
+        delete[] _block;
+        _block = const_cast<std::int32_t*>(shared); // written only after makeOwn copies it
+        return;
+    }
+    shrinkToFit();
 }
 
 void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
@@ -391,7 +485,7 @@ void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
     const size_t used = size();
     // Room for the usual counts of a text field and the item at once (the block is then as large
     // as after growing from four cells), so that a table is not copied cell by cell as it fills.
-    if (used == capacity())
+    if (used == capacity() || isShared())
         reserve(std::max<size_t>(11, used + used / 2 + 1));
     std::copy_backward(_block + 1 + at, _block + 1 + used, _block + 2 + used);
     _block[1 + at] = value;
@@ -401,6 +495,8 @@ void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
 void AttributedItem::StatisticsCells::erase(size_t at)
 {
     const size_t used = size();
+    if (isShared())
+        makeOwn(used);
     std::copy(_block + 2 + at, _block + 1 + used, _block + 1 + at);
     _block[0] = header(used - 1, capacity());
 }
@@ -473,7 +569,8 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
             const int present = record.found ? presentMask(_statistics[record.header]) : 0;
             const size_t at = record.header + 1 + size_t(keysBefore(present, index));
             if (present & (1 << index)) {
-                _statistics[at] = value;
+                if (_statistics[at] != value)
+                    _statistics.cell(at) = value;
             } else if (value != 0) { // an absent count reads as 0 (see setTableValue)
                 if (!record.found) {
                     if (_statistics.empty())
@@ -483,7 +580,7 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
                         record.header, std::int32_t(std::uint32_t(fieldNumber) << StatisticsPresentBits));
                 }
                 _statistics.insert(record.header + 1 + size_t(keysBefore(present, index)), value);
-                _statistics[record.header] |= std::int32_t(1 << index);
+                _statistics.cell(record.header) |= std::int32_t(1 << index);
             }
             if (!statisticsDictionary())
                 return;
@@ -492,7 +589,7 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
             if (present & (1 << index)) {
                 const size_t at = record.header + 1 + size_t(keysBefore(present, index));
                 _statistics.erase(at);
-                _statistics[record.header] &= ~std::int32_t(1 << index);
+                _statistics.cell(record.header) &= ~std::int32_t(1 << index);
                 if (!presentMask(_statistics[record.header]))
                     _statistics.erase(record.header);
             }
@@ -971,23 +1068,31 @@ void AttributedItem::StatisticsPass::finish()
         }
         constexpr size_t piece = 4096;
         const bool ignoringSpaces = _ignoringSpaces;
+        // A childless item's counts are final once its own are made (family sums are added to
+        // parents): a large pass shares its table at once, so that the tables of all the leaves
+        // of an outline are never held at the same time (they raised the opening's peak).
+        const bool sharing = _met.size() > piece;
         runPiecesInParallel((_met.size() + piece - 1) / piece, [&](size_t at) {
             const size_t end = std::min(_met.size(), (at + 1) * piece);
-            for (size_t i = at * piece; i < end; ++i)
+            for (size_t i = at * piece; i < end; ++i) {
                 _met[i]->updateStatisticsOfFields(fieldsAt(i), ignoringSpaces);
+                if (sharing && !_met[i]->child())
+                    _met[i]->_statistics.shrinkToFitSharingAlike();
+            }
         });
     }
     if (!addFamilySumsSideBySide())
         for (size_t i = _met.size(); i-- > 0;)
             if (AttributedItem* parent = asAttributed(_met[i]->parentStored()))
                 _met[i]->addStatisticsOfFieldsToItem(parent, fieldsAt(i));
-    // The tables grew a cell at a time; a whole outline's pass leaves each at its final size.
+    // The tables grew a cell at a time; a whole outline's pass leaves each at its final size, and
+    // alike items share one.
     if (_met.size() > 4096) {
         constexpr size_t piece = 4096;
         runPiecesInParallel((_met.size() + piece - 1) / piece, [&](size_t at) {
             const size_t end = std::min(_met.size(), (at + 1) * piece);
             for (size_t i = at * piece; i < end; ++i)
-                _met[i]->_statistics.shrinkToFit();
+                _met[i]->_statistics.shrinkToFitSharingAlike();
         });
     }
     _met.clear();

@@ -115,22 +115,38 @@ private:
     StatisticsRecord findStatisticsRecord(int fieldNumber) const;
     // The run of cells in one word: the block starts with one cell of its size (low half) and
     // room (high half), so that a plain item's eleven cells and the header fill 48 bytes. The
-    // numbered fields and their keys bound a table well below 65,536 cells.
+    // numbered fields and their keys bound a table well below 65,536 cells. A block of no room
+    // holding cells is a table shared by alike items (see shrinkToFitSharingAlike): read only, and
+    // copied into the item's own block before its first change.
     class StatisticsCells {
     public:
         StatisticsCells() = default;
         StatisticsCells(const StatisticsCells&) = delete;
         StatisticsCells& operator=(const StatisticsCells&) = delete;
-        ~StatisticsCells() { delete[] _block; }
+        ~StatisticsCells()
+        {
+            if (!isShared())
+                delete[] _block;
+        }
         size_t size() const { return _block ? size_t(std::uint32_t(_block[0]) & 0xffffu) : 0; }
         bool empty() const { return size() == 0; }
-        std::int32_t& operator[](size_t i) { return _block[1 + i]; }
         std::int32_t operator[](size_t i) const { return _block[1 + i]; }
+        // A cell to change.
+        std::int32_t& cell(size_t i)
+        {
+            if (isShared())
+                makeOwn(size());
+            return _block[1 + i];
+        }
         void reserve(size_t n);
         // Gives back the room beyond the cells in use.
         void shrinkToFit();
+        // As shrinkToFit, then shares the table of alike items: a large outline's items mostly
+        // hold the same few counts.
+        void shrinkToFitSharingAlike();
         void insert(size_t at, std::int32_t value);
         void erase(size_t at);
+        bool isShared() const { return _block && capacity() == 0; }
 
     private:
         size_t capacity() const { return _block ? size_t(std::uint32_t(_block[0]) >> 16) : 0; }
@@ -138,6 +154,8 @@ private:
         {
             return std::int32_t(std::uint32_t(size) | (std::uint32_t(capacity) << 16));
         }
+        // Into a block of the item's own with room for n cells (at least those in use).
+        void makeOwn(size_t n);
         std::int32_t* _block = nullptr;
     };
     // The counts come first, so that they fill the room the class below leaves after its flags.

@@ -349,6 +349,8 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
     collectIdsInReadingOrder(OutlineNodeList::of(outlineArray), reading.itemsAhead);
     _outline->itemsWithUniqueIDs(reading.itemsAhead);
     readNodes(reading, OutlineNodeList::of(outlineArray), nullptr, nullptr);
+    // Gone before the ordered list is made, which can take its room.
+    std::vector<ItemRecord::IdOrItem>().swap(reading.itemsAhead);
     _outline->reconstructSerializedItemsIDs();
     if (reading.linkedCount > 0)
         return;

@@ -385,18 +385,29 @@ void Outline::rebuildOrderedLists()
         item->_listState = OutlineItem::ListState::None;
     // Its room goes too: an opening notes every item read here, a word each.
     std::vector<OutlineItem*>().swap(_pendingItems);
+    // Without loose items to put first, the walk fills the list itself: an opening's million
+    // items are never listed twice at once.
+    const bool walkIntoList = _looseItemsFirst.empty();
+    if (walkIntoList) {
+        _items.clear();
+        _items.reserve(std::size_t(registeredCount()) + _looseItemsLast.size());
+    }
+    std::vector<OutlineItem*>& reached = walkIntoList ? _items : walked;
     if (_topItem) {
-        walked.reserve(_items.size());
+        if (!walkIntoList)
+            walked.reserve(std::size_t(registeredCount()));
         _topItem->walkFamilies(_topItem.get(), true, [&](OutlineItem* item, bool) {
             if (isRegistered(item) && item->_listState != OutlineItem::ListState::Listed) {
-                walked.push_back(item);
+                reached.push_back(item);
                 item->_listState = OutlineItem::ListState::Listed; // marks it reached
             }
             return OutlineItem::WalkStep::Continue;
         });
     }
-    _items.clear();
-    _items.reserve(walked.size() + _looseItemsFirst.size() + _looseItemsLast.size());
+    if (!walkIntoList) {
+        _items.clear();
+        _items.reserve(walked.size() + _looseItemsFirst.size() + _looseItemsLast.size());
+    }
     auto addLoose = [&](OutlineItem* item) {
         if (isRegistered(item) && item->_listState != OutlineItem::ListState::Listed) {
             item->_listState = OutlineItem::ListState::Listed;
@@ -405,7 +416,8 @@ void Outline::rebuildOrderedLists()
     };
     for (auto it = _looseItemsFirst.rbegin(); it != _looseItemsFirst.rend(); ++it)
         addLoose(*it);
-    _items.insert(_items.end(), walked.begin(), walked.end());
+    if (!walkIntoList)
+        _items.insert(_items.end(), walked.begin(), walked.end());
     for (OutlineItem* item : _looseItemsLast)
         addLoose(item);
 

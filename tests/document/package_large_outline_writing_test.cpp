@@ -8,6 +8,7 @@
 #include "model/CloneItem.h"
 #include "model/ControllerItem.h"
 #include "platform/text/AttributedString.h"
+#include "platform/values/ArchiveParts.h"
 #include "platform/values/Archiver.h"
 #include "storage_test_support.h"
 #include "toolbox/Gzip.h"
@@ -512,6 +513,20 @@ QByteArray archivedItemDictionary(const Item& item)
     return writer.takeData();
 }
 
+// The items a package reading answered, joined where they came in parts (the parts are used up).
+Ref<Dictionary> itemsRead(const Ref<Dictionary>& package)
+{
+    Ref<Dictionary> items = package->dictionaryForKey(QStringLiteral("items"));
+    if (const Ref<Array> parts = package->arrayForKey(kPackageItemPartsKey)) {
+        EXPECT_TRUE(items->isEmpty());
+        std::vector<Ref<Dictionary>> given;
+        for (const Value& part : *parts)
+            given.push_back(part.toDictionary());
+        joinDictionaryParts(*items, given);
+    }
+    return items;
+}
+
 } // namespace
 
 // Opening makes most items of a large package straight from their fields' entries, without their
@@ -574,8 +589,8 @@ TEST(PackageStreamedArchives, ItemsMadeOfTheirFieldsEntriesAreThoseOfTheirDictio
     const Ref<Dictionary> readPackage = readDocumentWithFileWrapperWIthPassword(
         packageWrapperAtPath(path), {}, nullptr, nullptr, countingMaker, entriesMaker);
     ASSERT_TRUE(usualPackage && readPackage);
-    const Ref<Dictionary> usual = usualPackage->dictionaryForKey(QStringLiteral("items"));
-    const Ref<Dictionary> read = readPackage->dictionaryForKey(QStringLiteral("items"));
+    const Ref<Dictionary> usual = itemsRead(usualPackage);
+    const Ref<Dictionary> read = itemsRead(readPackage);
     ASSERT_TRUE(usual && read);
     ASSERT_EQ(read->allKeys(), usual->allKeys());
     // The part with the shared field dictionary is made of dictionaries, and so are the items
@@ -608,4 +623,151 @@ TEST(PackageStreamedArchives, ItemsMadeOfTheirFieldsEntriesAreThoseOfTheirDictio
     ASSERT_TRUE(again.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
     EXPECT_EQ(textsOf(again), textsOf(owner));
     EXPECT_EQ(again.document().outline().count(), outline.count());
+}
+
+namespace {
+
+// One item file written from the given keys and items (keys may repeat), in place of the package's.
+void replaceItemFile(const QString& path, const std::vector<std::pair<QString, const OutlineItem*>>& entries)
+{
+    const QString file = QDir(path).filePath(QStringLiteral("items"));
+    ASSERT_TRUE(QFile::exists(file));
+    QString error;
+    const QByteArray bytes = archivedItemsDictionary(entries, &error);
+    ASSERT_TRUE(error.isEmpty() && !bytes.isEmpty()) << error.toStdString();
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+}
+
+} // namespace
+
+// Opening takes a large item file's items part by part, checked against the tree where they lie,
+// without joining the parts: the same items in the same order, cleaned alike and logged alike, as
+// the joined file read without making items gives. A key given in two parts cannot be checked part
+// by part: those parts are joined first, as reading would have.
+TEST(PackageStreamedArchives, ItemsTakenPartByPartAreThoseOfTheJoinedFile)
+{
+    QTemporaryDir dir;
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 9000); // three parts of 4096
+    owner.document().outline().reconstructSerializedItemsIDs();
+    OutlinerDocument stranger;
+    stranger.setCopiedDefaults(Dictionary::create());
+    const std::vector<OutlineItem*> outside = fillDocument(stranger, 4);
+    const std::uint64_t outsideId = outside[0]->uniqueIdValue();
+    // Fields of a column the document does not have, and clones of items inside and outside the
+    // tree (those items stay dictionaries until the whole tree is known).
+    items[20]->setObject(Value(QStringLiteral("gone")), KeyValue, QStringLiteral("column_gone"));
+    items[5000]->setObject(Value(QStringLiteral("gone")), KeyValue, QStringLiteral("column_gone"));
+    const auto clonePointer = [](std::uint64_t id) { return Dictionary::create({{"ID", Value::unsignedInteger(id)}}); };
+    ASSERT_TRUE(items[30]->itemRawDictionary()->dictionaryForKey(FieldItem));
+    items[30]->itemRawDictionary()->dictionaryForKey(FieldItem)->setObject(
+        Array::create({clonePointer(items[31]->uniqueIdValue()), clonePointer(outsideId)}), QStringLiteral("clones"));
+    items[8500]->itemRawDictionary()->dictionaryForKey(FieldItem)->setObject(
+        Array::create({clonePointer(outsideId)}), QStringLiteral("clones"));
+
+    using Entries = std::vector<std::pair<QString, const OutlineItem*>>;
+    auto keyOf = [](const OutlineItem* item) { return QString::number(item->uniqueIdValue()); };
+    auto allOf = [&](std::vector<OutlineItem*> list) {
+        Entries entries;
+        entries.emplace_back(keyOf(owner.document().outline().topItem()), owner.document().outline().topItem());
+        for (const OutlineItem* item : list)
+            entries.emplace_back(keyOf(item), item);
+        return entries;
+    };
+    struct Case {
+        const char* name;
+        std::function<Entries()> entries;
+        bool inParts;
+        bool keysAreIds; // else items open under ids other than their keys
+    };
+    const Case cases[] = {
+        {"the saved items", [&] { return allOf(items); }, true, true},
+        {"items outside the tree, one of them in two parts",
+            [&] {
+                Entries entries = allOf(items);
+                entries.insert(entries.begin() + 100, {keyOf(outside[0]), outside[0]});
+                entries.insert(entries.begin() + 5000, {keyOf(outside[1]), outside[1]});
+                entries.insert(entries.begin() + 8000, {keyOf(outside[0]), outside[2]});
+                return entries;
+            },
+            true, true},
+        {"an item of the tree keyed in two parts",
+            [&] {
+                Entries entries = allOf(items);
+                entries.insert(entries.begin() + 6000, {keyOf(items[10]), items[11]});
+                return entries;
+            },
+            false, false},
+        {"an item of the tree keyed twice in one part",
+            [&] {
+                Entries entries = allOf(items);
+                entries.insert(entries.begin() + 50, {keyOf(items[10]), items[12]});
+                return entries;
+            },
+            false, false}, // the part reads its keys as texts once it drops the repeat
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const QString path = dir.filePath(QStringLiteral("%1.ziv2").arg(&test - cases));
+        ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::SaveTo, nullptr));
+        replaceItemFile(path, test.entries());
+
+        OutlinerDocument reader;
+        Document& document = reader.document();
+        const StoredItemMaker maker = [&](Ref<Dictionary>&& fields) {
+            return Value(Ref<Object>(document.itemFromStoredDictionary(std::move(fields))));
+        };
+        const StoredEntriesItemMaker entriesMaker = [&](std::vector<ArchiveFieldEntry>& fields) {
+            const Ref<OutlineItem> item = document.itemFromStoredEntries(fields);
+            return item ? Value(Ref<Object>(item)) : Value();
+        };
+        // What the cleaning logs, without the times the lines start with.
+        LogLines joinedLog;
+        auto cleaningLines = [&] {
+            QStringList lines;
+            for (const QString& line : joinedLog.lines)
+                if (line.contains(u"*** remove"))
+                    lines.append(line.mid(line.indexOf(u"*** remove")));
+            joinedLog.lines.clear();
+            return lines;
+        };
+        const Ref<Dictionary> joinedPackage = readDocumentWithFileWrapperWIthPassword(packageWrapperAtPath(path), {});
+        const QStringList joinedLines = cleaningLines();
+        const Ref<Dictionary> package = readDocumentWithFileWrapperWIthPassword(
+            packageWrapperAtPath(path), {}, nullptr, nullptr, maker, entriesMaker);
+        ASSERT_TRUE(joinedPackage && package);
+        EXPECT_EQ(package->containsKey(kPackageItemPartsKey), test.inParts);
+        EXPECT_FALSE(joinedPackage->containsKey(kPackageItemPartsKey));
+        EXPECT_EQ(cleaningLines(), joinedLines);
+        EXPECT_TRUE(joinedLines.contains(QStringLiteral("*** remove unlinked clones: 2")));
+        // The key in two parts counts once.
+        EXPECT_EQ(joinedLines.contains(QStringLiteral("*** remove unexisting item dictionary: 2")), &test == cases + 1)
+            << joinedLines.join(u'\n').toStdString();
+        const Ref<Dictionary> joined = itemsRead(joinedPackage);
+        const Ref<Dictionary> read = itemsRead(package);
+        ASSERT_EQ(read->allKeys(), joined->allKeys());
+        joined->forEach([&](const QString& key, const Value& expected) {
+            const Value got = read->objectForKey(key);
+            const Ref<Dictionary> fields = got.toDictionary();
+            const Ref<Item> made = got.as<Item>();
+            ASSERT_TRUE(fields || made) << key.toStdString();
+            const Ref<Item> madeOfJoined = document.itemFromStoredDictionary(expected.toDictionary()->mutableCopy());
+            const Ref<Item> madeOfRead = made ? made : document.itemFromStoredDictionary(fields->mutableCopy());
+            ASSERT_EQ(archivedItemDictionary(*madeOfRead), archivedItemDictionary(*madeOfJoined)) << key.toStdString();
+        });
+
+        // Opened, the document holds the tree's items once each, in the file's order.
+        if (!test.keysAreIds)
+            continue;
+        OutlinerDocument opened;
+        ASSERT_TRUE(opened.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        QStringList registered;
+        for (const OutlineItem* item : opened.document().outline().registeredItems())
+            registered.append(QString::number(item->uniqueIdValue()));
+        EXPECT_EQ(registered, joined->allKeys());
+        EXPECT_EQ(opened.document().outline().count(), 9001);
+    }
 }

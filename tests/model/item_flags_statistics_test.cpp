@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -488,3 +490,93 @@ TEST(ItemStatistics, ManyFieldsOfCountsReadBackThroughGrowthAndRemoval)
 }
 
 } // namespace
+
+// A whole outline's pass lets items of the same counts share one table. Each item's counts must
+// still be those it would have alone, and a change of one item, by any route that writes its
+// table (a count replaced, added, removed, or recounted from its text), must leave the items
+// that shared the table as they were.
+TEST(ItemStatistics, ItemsSharingAlikeCountsChangeAlone)
+{
+    const QStringList fields {FieldItem, FieldText};
+    const QString words[]
+        = {QStringLiteral("a"), QStringLiteral("two words"), QStringLiteral("three more words")};
+    ItemTree tree;
+    constexpr int count = 6000; // more than a pass shares tables for
+    std::vector<AttributedItem*> leaves;
+    for (int i = 0; i < count; ++i) {
+        AttributedItem* item = tree.child("root", "i" + std::to_string(i));
+        item->setObject(text(words[i % 3]), KeyValue, FieldText);
+        if (i % 5 == 0)
+            item->setBool(true, KeyPageBreak, FieldItem);
+        leaves.push_back(item);
+    }
+    tree.root->recursiveUpdateStatisticsFromItem(tree.root);
+    // What each kind of leaf counts alone, in a pass too small to share.
+    std::map<std::pair<int, bool>, std::vector<Value>> alone;
+    for (int w = 0; w < 3; ++w)
+        for (bool pageBreak : {false, true}) {
+            ItemTree single;
+            AttributedItem* item = single.child("root", "only");
+            item->setObject(text(words[w]), KeyValue, FieldText);
+            if (pageBreak)
+                item->setBool(true, KeyPageBreak, FieldItem);
+            single.root->recursiveUpdateStatisticsFromItem(single.root);
+            alone[{w, pageBreak}] = countsOf(item, fields);
+        }
+    std::vector<std::vector<Value>> before;
+    for (int i = 0; i < count; ++i) {
+        before.push_back(countsOf(leaves[size_t(i)], fields));
+        ASSERT_EQ(before.back(), (alone[{i % 3, i % 5 == 0}])) << i;
+    }
+    ASSERT_EQ(tree.root->statistic(StatFamilyItemCount, FieldItem), count + 1); // the root counts itself
+
+    struct Change {
+        const char* name;
+        int item;
+        std::function<void(AttributedItem*)> change;
+        QString key, field;
+        Value expected;
+    };
+    const Change changes[] = {
+        {"a count replaced", 3,
+            [](AttributedItem* item) { item->setStatisticsObject(Value(77), StatWordCount, FieldText); },
+            StatWordCount, FieldText, Value(77)},
+        {"a count added", 6,
+            [](AttributedItem* item) { item->setStatisticsObject(Value(5), StatCheckCount, FieldItem); },
+            StatCheckCount, FieldItem, Value(5)},
+        {"a count added before others", 7,
+            [](AttributedItem* item) { item->setStatisticsObject(Value(6), StatCheckCount, FieldText); },
+            StatCheckCount, FieldText, Value(6)},
+        {"a count removed", 9,
+            [](AttributedItem* item) { item->setStatisticsObject(Value(), StatCharacterCount, FieldText); },
+            StatCharacterCount, FieldText, Value()},
+        {"a record removed", 10,
+            [](AttributedItem* item) { item->setStatisticsObject(Value(), StatPageBreakCount, FieldItem); },
+            StatPageBreakCount, FieldItem, Value()},
+        {"recounted from its text", 12,
+            [](AttributedItem* item) {
+                // As a writer does: the stale counts dropped, then counted again.
+                item->setObject(text(QStringLiteral("four words in all")), KeyValue, FieldText);
+                item->setStatisticsObject(Value(), StatCharacterCount, FieldText);
+                item->setStatisticsObject(Value(), StatWordCount, FieldText);
+                item->updateStatistics();
+            },
+            StatWordCount, FieldText, Value(4)},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        AttributedItem* changed = leaves[size_t(change.item)];
+        change.change(changed);
+        EXPECT_EQ(changed->statisticsObjectForKey(change.key, change.field).toInt(), change.expected.toInt());
+        before[size_t(change.item)] = countsOf(changed, fields);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(countsOf(leaves[size_t(i)], fields), before[size_t(i)]) << i;
+    }
+    // A second whole pass finds the tables shared: the items it leaves alike keep them, and each
+    // unchanged item still counts as it did alone.
+    tree.root->recursiveUpdateStatisticsFromItem(tree.root);
+    for (int i = 0; i < count; ++i)
+        if (std::none_of(std::begin(changes), std::end(changes), [i](const Change& c) { return c.item == i; }))
+            ASSERT_EQ(countsOf(leaves[size_t(i)], fields), (alone[{i % 3, i % 5 == 0}])) << i;
+    EXPECT_EQ(tree.root->statistic(StatFamilyItemCount, FieldItem), count + 1);
+}

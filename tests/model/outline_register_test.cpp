@@ -612,3 +612,35 @@ TEST(OutlineRegister, AnEndingProcessLeavesTheItemsUnfreed)
         EXPECT_EQ(kept->outline() == nullptr, !ending);
     }
 }
+
+// The ordered list made anew: items added loose at the top level first (the latest first), then
+// the tree in walking order, each numbered by its place; without loose items the walk fills the
+// list itself, with them it is gathered first, and both give that order.
+TEST(OutlineRegister, RebuiltListPutsLooseTopItemsBeforeTheTree)
+{
+    for (const int loose : {0, 1, 3}) {
+        SCOPED_TRACE(loose);
+        Fixture f(5);
+        Ref<OutlineItem> grandchild = newItem();
+        f.kids[1]->insertChildItem(grandchild.get());
+        f.outline.addItem(grandchild.get(), false, true);
+        std::vector<Ref<OutlineItem>> added;
+        for (int i = 0; i < loose; ++i) {
+            added.push_back(newItem());
+            f.outline.addItem(added.back().get(), false, true);
+        }
+        std::vector<OutlineItem*> expected;
+        for (auto it = added.rbegin(); it != added.rend(); ++it)
+            expected.push_back(it->get());
+        for (OutlineItem* item : raw({f.top, f.kids[0], f.kids[1], grandchild, f.kids[2], f.kids[3], f.kids[4]}))
+            expected.push_back(item);
+        f.outline.updateOrderedLists();
+        const std::vector<OutlineItem*> listed = f.outline.items();
+        ASSERT_EQ(listed, expected);
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(listed[i]->serialNumber(), int(i));
+        // Made again from the tree alone, the loose items are left out.
+        f.outline.reconstructSerializedItemsIDs();
+        EXPECT_EQ(f.outline.items(), std::vector<OutlineItem*>(expected.begin() + loose, expected.end()));
+    }
+}

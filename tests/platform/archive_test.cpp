@@ -2,6 +2,7 @@
 #include "platform/files/FileWrapper.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/ParagraphStyle.h"
+#include "platform/values/ArchiveParts.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -145,6 +146,42 @@ TEST(ArchiveRoundTrip, ADictionaryInPartsReadsBackAsOneDictionary)
             ++at;
         }
     }
+}
+
+// A reader that takes a large dictionary part by part keeps the root's parts unjoined: their
+// entries, joined afterwards, are the dictionary read whole; a failed read leaves no parts, and
+// without the holder the parts are joined as ever.
+TEST(ArchiveRoundTrip, ARootDictionaryInPartsCanBeKeptInItsParts)
+{
+    const QByteArray bytes = dictionaryInParts(5, 40);
+    const Ref<Dictionary> whole = unarchiveObjectWithData(bytes).toDictionary();
+    ASSERT_TRUE(whole);
+    std::vector<Ref<Dictionary>> parts;
+    Value root;
+    {
+        KeptRootDictionaryParts kept;
+        root = unarchiveObjectWithData(bytes);
+        parts = kept.take();
+    }
+    const Ref<Dictionary> joined = root.toDictionary();
+    ASSERT_TRUE(joined);
+    EXPECT_TRUE(joined->isEmpty());
+    EXPECT_TRUE(joined->isMutable());
+    ASSERT_EQ(parts.size(), 5u);
+    for (const Ref<Dictionary>& part : parts) {
+        EXPECT_EQ(part->count(), 40);
+        EXPECT_TRUE(part->isMutable());
+    }
+    joinDictionaryParts(*joined, parts);
+    EXPECT_EQ(joined->allKeys(), whole->allKeys());
+    EXPECT_EQ(Value(joined), Value(whole));
+
+    for (const QByteArray& damaged : {bytes + QByteArray("x"), bytes.left(bytes.size() - 3)}) {
+        KeptRootDictionaryParts kept;
+        EXPECT_TRUE(unarchiveObjectWithData(damaged).isNil());
+        EXPECT_TRUE(kept.take().empty());
+    }
+    EXPECT_EQ(unarchiveObjectWithData(bytes).toDictionary()->count(), 200);
 }
 
 // An array in parts reads back as the one array of every part's elements, in order.

@@ -8,6 +8,7 @@
 #include "platform/text/ParagraphStyle.h"
 #include "platform/text/Shadow.h"
 #include "platform/text/TextAttachment.h"
+#include "platform/values/ArchiveParts.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 #include "platform/values/Image.h"
@@ -673,6 +674,18 @@ void ArchiveWriter::end()
 
 namespace {
 
+thread_local KeptRootDictionaryParts* tKeptRootParts = nullptr;
+
+KeptRootDictionaryParts* keptRootPartsOfThisThread()
+{
+    return tKeptRootParts;
+}
+
+} // namespace
+
+
+namespace {
+
 Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform,
     const ArchiveEntryDecoder* entryDecoder = nullptr);
 
@@ -716,8 +729,11 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
     Value root = reader.decodeValue();
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
-    if (!reader.ok())
+    if (!reader.ok()) {
+        if (KeptRootDictionaryParts* kept = keptRootPartsOfThisThread())
+            kept->take();
         return failWith(reader.error());
+    }
     if (error)
         error->clear();
     return root;
@@ -1059,6 +1075,31 @@ void releasePages(const char* begin, const char* end)
 
 } // namespace
 
+KeptRootDictionaryParts::KeptRootDictionaryParts()
+{
+    tKeptRootParts = this;
+}
+
+KeptRootDictionaryParts::~KeptRootDictionaryParts()
+{
+    if (tKeptRootParts == this)
+        tKeptRootParts = nullptr;
+}
+
+void joinDictionaryParts(Dictionary& whole, std::vector<Ref<Dictionary>>& parts)
+{
+    qsizetype total = whole.count();
+    for (const Ref<Dictionary>& part : parts)
+        total += part ? part->count() : 0;
+    whole.reserve(total);
+    for (Ref<Dictionary>& part : parts)
+        if (part) {
+            whole.appendReadEntriesOf(*part);
+            part = nullptr;
+        }
+    whole.finishReadEntries();
+}
+
 Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
 {
     const bool array = tag == TagArrayParts;
@@ -1140,14 +1181,24 @@ Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
             part.root = Value();
         }
         whole = joined;
+    } else if (KeptRootDictionaryParts* kept = keptRootPartsOfThisThread(); kept && slot == 0 && !_isPartReader) {
+        // The root's parts go to the caller unjoined; a failure after this point drops them.
+        kept->_parts.clear();
+        kept->_parts.reserve(parts.size());
+        for (Part& part : parts) {
+            Ref<Dictionary> own = part.root.toDictionary();
+            part.root = Value();
+            own->setMutable(flags & FlagMutable);
+            kept->_parts.push_back(std::move(own));
+        }
+        whole = makeRef<Dictionary>();
     } else {
         Ref<Dictionary> joined = makeRef<Dictionary>();
-        joined->reserve(total);
-        for (Part& part : parts) {
-            joined->appendReadEntriesOf(*part.root.toDictionary());
-            part.root = Value();
-        }
-        joined->finishReadEntries();
+        std::vector<Ref<Dictionary>> given;
+        given.reserve(parts.size());
+        for (Part& part : parts)
+            given.push_back(std::exchange(part.root, Value()).toDictionary());
+        joinDictionaryParts(*joined, given);
         whole = joined;
     }
     whole->setMutable(flags & FlagMutable);
