@@ -16,6 +16,10 @@ namespace {
 
 Ref<Dictionary> entryFor(ControllerItem* item, const QString& field)
 {
+    // Made at once, as a copy of the pointer given the field would be; a null field, which
+    // pointerDictionaryWithField takes for the item, is stored as it is.
+    if (!field.isNull())
+        return item->pointerDictionaryWithField(field);
     Ref<Dictionary> entry = item->pointerDictionary()->mutableCopy();
     entry->setObject(field, PointerField);
     return entry;
@@ -48,7 +52,11 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
     bool cursorFieldFlag = false;
     ControllerItem* cursorItem = controller.itemAtCursor();
     const QString cursorField = controller.cursoredField();
-    if (!controller.selectedRows().empty()) {
+    // Entries made here for the selected rows are the list's alone: each takes its range in place.
+    // Copying every one again cost a good part of finding 100,000 selected fields, which a
+    // command on them does twice (for the menu's state, then for the change).
+    const bool entriesOwned = !controller.selectedRows().empty();
+    if (entriesOwned) {
         for (ControllerItem* item : controller.selectedRows()) {
             if (item->boolForKey(KeyLock, FieldItem))
                 continue;
@@ -103,10 +111,11 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
                 continue;
             ++contents.countedFields;
             if (value->length() > 0) {
-                // A copy: the entry may be the selection's own.
-                Ref<Dictionary> placed = entry->mutableCopy();
+                // Otherwise a copy: the entry may be the selection's own.
+                const Ref<Dictionary> placed = entriesOwned ? entry : entry->mutableCopy();
                 placed->setObject(Value::range({placedLength, value->length()}), kTextAttributesRange);
-                list->replaceObjectAtIndex(i, placed);
+                if (!entriesOwned)
+                    list->replaceObjectAtIndex(i, placed);
                 contents.placed.push_back({item, field, value});
                 placedLength += value->length() + 1;
                 if (makeText)

@@ -313,6 +313,52 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
         }
 }
 
+// Rules for two fields of each item in one change, the one reaching the family, the other the
+// item alone: each item is recorded for both fields, though its record is asked for them in turn
+// many times (as a target, then as each format reaches it), and undo and redo put both back.
+TEST(StyleRulesOnManyItems, RulesForTwoFieldsOfEachItemInOneChangeAreUndoneAndRedoneBoth)
+{
+    const Ref<Dictionary> border
+        = makeRule(QStringLiteral("border"), 0, 0, boxOf({"bottom", "left"}, lineOf(QStringLiteral("solid"), 2)));
+    const Ref<Dictionary> colour
+        = makeRule(QStringLiteral("background-color"), 0, 999, Color::colorWithCalibratedRed(1, 0, 0, 1));
+    struct Case {
+        const char* name;
+        bool textFirst;
+    };
+    for (const Case& c : {Case {"the text's rule first", true}, Case {"the comment's rule first", false}})
+        for (unsigned seed : {7u, 8u, 9u}) {
+            SCOPED_TRACE(c.name);
+            expectRulesMergedThroughUndoAndRedo(
+                seed,
+                [&](RandomOutline& outline) {
+                    Ref<Array> pointers = Array::create();
+                    for (const std::string& name : outline.selected)
+                        pointers->addObject(outline.f.pointer(name, FieldText));
+                    const Ref<Array> text = requestsFor(border, FieldText);
+                    const Ref<Array> comment = requestsFor(colour, FieldComment);
+                    Ref<Array> requests = Array::create();
+                    for (const Ref<Array>& part : c.textFirst ? std::vector {text, comment} : std::vector {comment, text})
+                        requests->addObject(part->objectAtIndex(0));
+                    outline.f.controller->changeStyleSheetRules(requests, pointers, nullptr);
+                },
+                [&](ControllerItem* item, bool selected, ControllerItem* holder) -> std::optional<Value> {
+                    if (!selected)
+                        return std::nullopt;
+                    Ref<Dictionary> set = Dictionary::create();
+                    Ref<Dictionary> entry = Dictionary::create();
+                    const Value rules = item->objectForKeyDirectly(KeyStylesheet, FieldText);
+                    if (!rules.isNil())
+                        entry->setObject(rules.deepCopy(), KeyStylesheet);
+                    set->setObject(entry, FieldText);
+                    const Ref<Dictionary> adjusted = border->mutableCopy();
+                    modifyRuleForItemItself(adjusted, holder, FieldText);
+                    addRuleForIdentifierToStylesheet(adjusted, FieldText, set);
+                    return entry->objectForKey(KeyStylesheet);
+                });
+        }
+}
+
 TEST(StyleRulesOnManyItems, ABorderStyleGivenToAllSelectedFieldsReachesEachBorderAndCompilesAsEachAlone)
 {
     for (unsigned seed : {4u, 5u, 6u})
