@@ -430,29 +430,24 @@ Ref<Dictionary> newRecordEntry(OutlineItem* item)
 // of the field's entries (keepOnlyChangedEntries later keeps only those the operation replaced)
 // unless the caller replaces the item's field dictionary before anything changes it in place,
 // when the record can keep the dictionary itself.
-void storeFieldValueToFields(OutlineItem* item, const Ref<Dictionary>& entry, Dictionary& fields,
-    const QString& field, bool snapshot = true)
+void storeFieldValueToEntry(
+    OutlineItem* item, const Ref<Dictionary>& entry, const QString& field, bool snapshot = true)
 {
-    if (fields.containsKey(field))
+    Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
+    if (fields->containsKey(field))
         return;
     if (Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries); changed && changed->containsKey(field))
         return;
     Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
     if (!current || current->isEmpty()) {
-        fields.setObject(Value::null(), field);
+        fields->setObject(Value::null(), field);
         return;
     }
     if (!snapshot) {
-        fields.setObject(current, field);
+        fields->setObject(current, field);
         return;
     }
-    fields.setObject(copyOfFieldEntries(*current), field);
-}
-
-void storeFieldValueToEntry(
-    OutlineItem* item, const Ref<Dictionary>& entry, const QString& field, bool snapshot = true)
-{
-    storeFieldValueToFields(item, entry, *entry->dictionaryForKey(kFields), field, snapshot);
+    fields->setObject(copyOfFieldEntries(*current), field);
 }
 
 // A record of one operation, whose entries are found through their items: looking each item's id
@@ -461,21 +456,22 @@ class FieldRecord {
 public:
     const Ref<Dictionary> record = Dictionary::create();
 
-    // An item is mostly stored again for the field stored last (as a target, then as each format
-    // reaches it): that field is recorded already, and looking it up again in the entry cost a
-    // good part of recording a style change on many items.
     void store(OutlineItem* item, const QString& field)
     {
-        Slot& slot = slotOf(item, QString());
-        if (!slot.lastStored.isNull() && sameName(slot.lastStored, field))
-            return;
-        storeFieldValueToFields(item, slot.entry, *slot.fields, field);
-        slot.lastStored = field;
+        storeFieldValueToEntry(item, entryOf(item), field);
     }
     // The item's entry, made empty the first time.
-    Ref<Dictionary> entryOf(OutlineItem* item) { return slotOf(item, QString()).entry; }
+    Ref<Dictionary> entryOf(OutlineItem* item) { return entryOf(item, QString()); }
     // The same under a key of the caller's (keyOf(item) when null).
-    Ref<Dictionary> entryOf(OutlineItem* item, const QString& key) { return slotOf(item, key).entry; }
+    Ref<Dictionary> entryOf(OutlineItem* item, const QString& key)
+    {
+        auto [found, added] = _entries.tryEmplace(item);
+        if (added) {
+            *found = newRecordEntry(item);
+            _unwritten.push_back({key.isNull() ? keyOf(item) : key, Value(*found)});
+        }
+        return *found;
+    }
     // Writes the entries made since into the record, in the order they were made, all at once:
     // written one by one, a record of every selected item cost a lookup and an insertion per
     // item. The record is read only after this.
@@ -492,35 +488,17 @@ public:
         _entries.reserve(count);
         record->reserve(qsizetype(count));
     }
-    // The items in the order they were first recorded, with their entries and the dictionary of
-    // the fields each entry holds whole (the entry's own until the caller replaces it there).
+    // The items in the order they were first recorded, with their entries.
     template<class F> void forEachEntry(F&& f) const
     {
         const std::vector<const void*>& items = _entries.keys();
-        const std::vector<Slot>& recorded = _entries.values();
+        const std::vector<Ref<Dictionary>>& entries = _entries.values();
         for (size_t i = 0; i < items.size(); ++i)
-            f(static_cast<OutlineItem*>(const_cast<void*>(items[i])), recorded[i].entry, recorded[i].fields);
+            f(static_cast<OutlineItem*>(const_cast<void*>(items[i])), entries[i]);
     }
 
 private:
-    struct Slot {
-        Ref<Dictionary> entry;
-        Ref<Dictionary> fields; // the entry's
-        QString lastStored; // null until store() recorded a field
-    };
-
-    Slot& slotOf(OutlineItem* item, const QString& key)
-    {
-        auto [found, added] = _entries.tryEmplace(item);
-        if (added) {
-            found->entry = newRecordEntry(item);
-            found->fields = found->entry->dictionaryForKey(kFields);
-            _unwritten.push_back({key.isNull() ? keyOf(item) : key, Value(found->entry)});
-        }
-        return *found;
-    }
-
-    PointerMap<Slot> _entries;
+    PointerMap<Ref<Dictionary>> _entries;
     std::vector<Dictionary::Entry> _unwritten;
 };
 
@@ -532,7 +510,8 @@ private:
 // stays recorded whole.
 void keepOnlyChangedEntries(const FieldRecord& record)
 {
-    record.forEachEntry([&](OutlineItem* item, const Ref<Dictionary>& entry, const Ref<Dictionary>& fields) {
+    record.forEachEntry([&](OutlineItem* item, const Ref<Dictionary>& entry) {
+        Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
         Ref<Dictionary> whole = Dictionary::create();
         Ref<Dictionary> changed = Dictionary::create();
         fields->forEach([&](const QString& field, const Value& before) {
@@ -543,6 +522,7 @@ void keepOnlyChangedEntries(const FieldRecord& record)
                 return;
             }
             Ref<Dictionary> replaced = Dictionary::create();
+            // Read in place: a copy of each handle read cost a count up and down per entry.
             old->forEach([&](const QString& name, const Value& value) {
                 if (!now->readObjectForKey(name, [&value](const Value& current) { return value.isIdenticalTo(current); }))
                     replaced->setObject(value, name);
