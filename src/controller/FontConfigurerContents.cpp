@@ -33,6 +33,32 @@ void appendWithNewline(AttributedString& text, const AttributedString& part)
     text.appendAttributedString(*AttributedString::create(QStringLiteral("\n"), last));
 }
 
+// Whether the field of the item holds a truth value, as fieldTypeForItem answers. Items mostly
+// share one compiled stylesheet, never changed in place once made: its answer for a field is
+// asked once however many items share it, where asking each of 100,000 selected fields cost a
+// good part of finding them.
+class BoolFieldMemo {
+public:
+    bool isBool(ControllerItem* item, const QString& field)
+    {
+        const Dictionary* compiled = item->stylesheetArrayCache().get();
+        if (_known && compiled == _compiled
+            && ((field.constData() == _field.constData() && field.size() == _field.size()) || field == _field))
+            return _isBool;
+        _isBool = fieldTypeForItem(item, field) == QLatin1String("bool");
+        _known = true;
+        _compiled = compiled;
+        _field = field;
+        return _isBool;
+    }
+
+private:
+    bool _known = false;
+    const Dictionary* _compiled = nullptr;
+    QString _field;
+    bool _isBool = false;
+};
+
 Ref<AttributedString> placeholder(const Ref<Dictionary>& attributes)
 {
     return AttributedString::create(QStringLiteral("@"), attributes ? attributes->mutableCopy() : nullptr);
@@ -91,6 +117,8 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
         bool cursorSeen = false;
         // Entries are replaced in place below, and the one removal waits for the end.
         const std::vector<ControllerItem*> found = itemsWithPointers(controller, *list);
+        // Valid for this walk alone: nothing here compiles a stylesheet.
+        BoolFieldMemo boolFields;
         for (qsizetype i = 0; i < list->count(); ++i) {
             const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
             ControllerItem* item = found[std::size_t(i)];
@@ -104,7 +132,7 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
                 cursorFieldFlag = false;
                 continue;
             }
-            if (fieldTypeForItem(item, field) == QLatin1String("bool"))
+            if (boolFields.isBool(item, field))
                 continue;
             const Ref<AttributedString> value = item->objectForKey(KeyValue, field).as<AttributedString>();
             if (!value || !value->isMutable())
