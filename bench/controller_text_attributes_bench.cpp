@@ -5,6 +5,7 @@
 
 #include "../tests/controller/text_configurer_support.h"
 
+#include "controller/FontConfigurerContents.h"
 #include "platform/text/Font.h"
 
 #include <benchmark/benchmark.h>
@@ -81,6 +82,33 @@ BENCHMARK(BM_UndoTextSizeOfWholeSelectedFields)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// Finding the fields of every selected row, as a text command on rows does twice (for the
+// menu's state, then for the change), without joining their texts.
+void BM_FindFieldsOfSelectedRows(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<TextBenchFixture>(int(state.range(0)));
+        TextBenchFixture& f = *fixture;
+        Ref<Array> rows = Array::create();
+        for (OutlineItem* item : f.document->outline().items())
+            if (item != f.root)
+                rows->addObject(item->pointerDictionaryWithField(ColumnSerialNumber));
+        f.userEvent([&] { f.controller->setSelectedObjectsWithUndo(rows); });
+        state.ResumeTiming();
+        size_t placed = 0;
+        for (int i = 0; i < 2; ++i)
+            placed += fillFontConfigurerContents(*f.controller, false).placed.size();
+        state.PauseTiming();
+        if (placed != 2 * size_t(state.range(0)))
+            state.SkipWithError("not every row's text was found");
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+BENCHMARK(BM_FindFieldsOfSelectedRows)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -522,8 +522,9 @@ void keepOnlyChangedEntries(const FieldRecord& record)
                 return;
             }
             Ref<Dictionary> replaced = Dictionary::create();
+            // Read in place: a copy of each handle read cost a count up and down per entry.
             old->forEach([&](const QString& name, const Value& value) {
-                if (!value.isIdenticalTo(now->objectForKey(name)))
+                if (!now->readObjectForKey(name, [&value](const Value& current) { return value.isIdenticalTo(current); }))
                     replaced->setObject(value, name);
             });
             now->forEach([&](const QString& name, const Value&) {

@@ -16,6 +16,10 @@ namespace {
 
 Ref<Dictionary> entryFor(ControllerItem* item, const QString& field)
 {
+    // Made at once, as a copy of the pointer given the field would be; a null field, which
+    // pointerDictionaryWithField takes for the item, is stored as it is.
+    if (!field.isNull())
+        return item->pointerDictionaryWithField(field);
     Ref<Dictionary> entry = item->pointerDictionary()->mutableCopy();
     entry->setObject(field, PointerField);
     return entry;
@@ -28,6 +32,32 @@ void appendWithNewline(AttributedString& text, const AttributedString& part)
     const Ref<Dictionary> last = part.attributesAtIndex(part.length() - 1)->mutableCopy();
     text.appendAttributedString(*AttributedString::create(QStringLiteral("\n"), last));
 }
+
+// Whether the field of the item holds a truth value, as fieldTypeForItem answers. Items mostly
+// share one compiled stylesheet, never changed in place once made: its answer for a field is
+// asked once however many items share it, where asking each of 100,000 selected fields cost a
+// good part of finding them.
+class BoolFieldMemo {
+public:
+    bool isBool(ControllerItem* item, const QString& field)
+    {
+        const Dictionary* compiled = item->stylesheetArrayCache().get();
+        if (_known && compiled == _compiled
+            && ((field.constData() == _field.constData() && field.size() == _field.size()) || field == _field))
+            return _isBool;
+        _isBool = fieldTypeForItem(item, field) == QLatin1String("bool");
+        _known = true;
+        _compiled = compiled;
+        _field = field;
+        return _isBool;
+    }
+
+private:
+    bool _known = false;
+    const Dictionary* _compiled = nullptr;
+    QString _field;
+    bool _isBool = false;
+};
 
 Ref<AttributedString> placeholder(const Ref<Dictionary>& attributes)
 {
@@ -48,7 +78,11 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
     bool cursorFieldFlag = false;
     ControllerItem* cursorItem = controller.itemAtCursor();
     const QString cursorField = controller.cursoredField();
-    if (!controller.selectedRows().empty()) {
+    // Entries made here for the selected rows are the list's alone: each takes its range in place.
+    // Copying every one again cost a good part of finding 100,000 selected fields, which a
+    // command on them does twice (for the menu's state, then for the change).
+    const bool entriesOwned = !controller.selectedRows().empty();
+    if (entriesOwned) {
         for (ControllerItem* item : controller.selectedRows()) {
             if (item->boolForKey(KeyLock, FieldItem))
                 continue;
@@ -83,6 +117,8 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
         bool cursorSeen = false;
         // Entries are replaced in place below, and the one removal waits for the end.
         const std::vector<ControllerItem*> found = itemsWithPointers(controller, *list);
+        // Valid for this walk alone: nothing here compiles a stylesheet.
+        BoolFieldMemo boolFields;
         for (qsizetype i = 0; i < list->count(); ++i) {
             const Ref<Dictionary> entry = list->objectAtIndex(i).toDictionary();
             ControllerItem* item = found[std::size_t(i)];
@@ -96,17 +132,18 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
                 cursorFieldFlag = false;
                 continue;
             }
-            if (fieldTypeForItem(item, field) == QLatin1String("bool"))
+            if (boolFields.isBool(item, field))
                 continue;
             const Ref<AttributedString> value = item->objectForKey(KeyValue, field).as<AttributedString>();
             if (!value || !value->isMutable())
                 continue;
             ++contents.countedFields;
             if (value->length() > 0) {
-                // A copy: the entry may be the selection's own.
-                Ref<Dictionary> placed = entry->mutableCopy();
+                // Otherwise a copy: the entry may be the selection's own.
+                const Ref<Dictionary> placed = entriesOwned ? entry : entry->mutableCopy();
                 placed->setObject(Value::range({placedLength, value->length()}), kTextAttributesRange);
-                list->replaceObjectAtIndex(i, placed);
+                if (!entriesOwned)
+                    list->replaceObjectAtIndex(i, placed);
                 contents.placed.push_back({item, field, value});
                 placedLength += value->length() + 1;
                 if (makeText)

@@ -5,6 +5,7 @@
 // items carrying rules already.
 #include "style_extras_fixture.h"
 
+#include "controller/FontConfigurerContents.h"
 #include "stylesheet/CompiledStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
 
@@ -313,6 +314,52 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
         }
 }
 
+// Rules for two fields of each item in one change, the one reaching the family, the other the
+// item alone: each item is recorded for both fields, though its record is asked for them in turn
+// many times (as a target, then as each format reaches it), and undo and redo put both back.
+TEST(StyleRulesOnManyItems, RulesForTwoFieldsOfEachItemInOneChangeAreUndoneAndRedoneBoth)
+{
+    const Ref<Dictionary> border
+        = makeRule(QStringLiteral("border"), 0, 0, boxOf({"bottom", "left"}, lineOf(QStringLiteral("solid"), 2)));
+    const Ref<Dictionary> colour
+        = makeRule(QStringLiteral("background-color"), 0, 999, Color::colorWithCalibratedRed(1, 0, 0, 1));
+    struct Case {
+        const char* name;
+        bool textFirst;
+    };
+    for (const Case& c : {Case {"the text's rule first", true}, Case {"the comment's rule first", false}})
+        for (unsigned seed : {7u, 8u, 9u}) {
+            SCOPED_TRACE(c.name);
+            expectRulesMergedThroughUndoAndRedo(
+                seed,
+                [&](RandomOutline& outline) {
+                    Ref<Array> pointers = Array::create();
+                    for (const std::string& name : outline.selected)
+                        pointers->addObject(outline.f.pointer(name, FieldText));
+                    const Ref<Array> text = requestsFor(border, FieldText);
+                    const Ref<Array> comment = requestsFor(colour, FieldComment);
+                    Ref<Array> requests = Array::create();
+                    for (const Ref<Array>& part : c.textFirst ? std::vector {text, comment} : std::vector {comment, text})
+                        requests->addObject(part->objectAtIndex(0));
+                    outline.f.controller->changeStyleSheetRules(requests, pointers, nullptr);
+                },
+                [&](ControllerItem* item, bool selected, ControllerItem* holder) -> std::optional<Value> {
+                    if (!selected)
+                        return std::nullopt;
+                    Ref<Dictionary> set = Dictionary::create();
+                    Ref<Dictionary> entry = Dictionary::create();
+                    const Value rules = item->objectForKeyDirectly(KeyStylesheet, FieldText);
+                    if (!rules.isNil())
+                        entry->setObject(rules.deepCopy(), KeyStylesheet);
+                    set->setObject(entry, FieldText);
+                    const Ref<Dictionary> adjusted = border->mutableCopy();
+                    modifyRuleForItemItself(adjusted, holder, FieldText);
+                    addRuleForIdentifierToStylesheet(adjusted, FieldText, set);
+                    return entry->objectForKey(KeyStylesheet);
+                });
+        }
+}
+
 TEST(StyleRulesOnManyItems, ABorderStyleGivenToAllSelectedFieldsReachesEachBorderAndCompilesAsEachAlone)
 {
     for (unsigned seed : {4u, 5u, 6u})
@@ -419,6 +466,71 @@ TEST(StyleRulesOnManyItems, ABorderStyleChangesTheFieldsOwnRulesNotTheSidesTheyI
         EXPECT_EQ(sidesOf(ownBorder("c1")), (Sides {{"left", "dotted"}}));
         EXPECT_EQ(ownBorder("c3"), nullptr);
         EXPECT_EQ(sidesOf(shownBorder("c3")), (Sides {{"top", "dashed"}}));
+    }
+}
+
+// Finding the selected fields for a text command: fields whose items' rules make them
+// truth values are left out item by item, whether neighbouring rows share one compiled
+// stylesheet or alternate between two.
+TEST(StyleRulesOnManyItems, FindingTheSelectedFieldsLeavesOutEachItemsFieldsOfTruthValues)
+{
+    StylingFixture f;
+    const QString words = QStringLiteral("words");
+    f.document->columns().addColumnWithIdentifier(
+        words, 80.0f, QStringLiteral("text"), true, true, QString(), ColumnOutline, Value());
+    std::vector<std::string> names;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "i" + std::to_string(i);
+        f.child("root", name);
+        f[name]->setObjectDirectly(AttributedString::create(QString::fromStdString(name)), KeyValue, FieldText);
+        f[name]->setObjectDirectly(AttributedString::create(QStringLiteral("w%1").arg(i)), KeyValue, words);
+        names.push_back(name);
+    }
+    f.settle();
+    // Alternating, then a run of three alike.
+    Ref<Array> truthValued = Array::create();
+    for (const char* name : {"i1", "i3", "i5", "i8", "i9", "i10"})
+        truthValued->addObject(f.pointer(name, words));
+    Ref<Dictionary> rule = Dictionary::create();
+    rule->setObject(FormatFieldType, QStringLiteral("format"));
+    rule->setObject(0, QStringLiteral("level from"));
+    rule->setObject(0, QStringLiteral("level to"));
+    rule->setObject(QStringLiteral("bool"), QStringLiteral("value"));
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(rule, QStringLiteral("rule"));
+    request->setObject(words, PointerField);
+    f.userEvent([&] { f.controller->changeStyleSheetRules(Array::create({Value(request)}), truthValued, nullptr); });
+    f.settle();
+    // The rows, and the words alone (the same field in every entry).
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "rows" : "the words fields");
+        f.userEvent([&] {
+            Ref<Array> selection = Array::create();
+            for (const std::string& name : names)
+                selection->addObject(f.pointer(name, rows ? ColumnSerialNumber : words));
+            f.controller->setSelectedObjectsWithUndo(selection);
+        });
+        // Each item asked on its own.
+        std::vector<std::pair<ControllerItem*, QString>> expected;
+        int truthFields = 0;
+        for (const std::string& name : names)
+            for (const QString& column : f.document->columns().visibleColumnsIdentifiers()) {
+                if (column == ColumnSerialNumber || (!rows && column != words))
+                    continue;
+                const QString field = column == ColumnOutline ? FieldText : column;
+                const Ref<AttributedString> value = f[name]->objectForKey(KeyValue, field).as<AttributedString>();
+                if (fieldTypeForItem(f[name], field) == QLatin1String("bool"))
+                    ++truthFields;
+                else if (value && value->isMutable() && value->length() > 0)
+                    expected.emplace_back(f[name], field);
+            }
+        ASSERT_EQ(truthFields, 6) << "the rule makes the words of six items truth values";
+        const FontConfigurerContents contents = fillFontConfigurerContents(*f.controller, false);
+        std::vector<std::pair<ControllerItem*, QString>> found;
+        for (const PlacedFieldText& placed : contents.placed)
+            found.emplace_back(placed.item, placed.field);
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(contents.countedFields, rows ? 18 : 6);
     }
 }
 

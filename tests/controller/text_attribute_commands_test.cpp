@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controller/ControllerInternal.h"
 #include "controller/FontConfigurerContents.h"
 #include "model/ModelDefaults.h"
 #include "platform/services/UserDefaults.h"
@@ -667,6 +668,79 @@ TEST(TextAttributeCommands, TheConfigurerHoldsTheSelectedFieldsTextsWithTheirRan
 
     f.controller->deselectAllObjects();
     EXPECT_EQ(fillFontConfigurerContents(*f.controller).text->string(), QStringLiteral("@"));
+}
+
+// Whole selected rows: each unlocked row's shown fields in column order (the comment after the
+// text when comments show inline), a text with characters taking its place in the joined text;
+// the same whichever of the two fills the commands make, and the entries of an earlier fill,
+// which a caller may still hold, stay as they were.
+TEST(TextAttributeCommands, TheConfigurerListsTheSelectedRowsFieldsWithTheirRanges)
+{
+    ControllerFixture f;
+    buildThree(f);
+    f.child("root", "d");
+    f["d"]->setObjectDirectly(AttributedString::create(QStringLiteral("d text")), KeyValue, FieldText);
+    const QString words = QStringLiteral("words");
+    f.document->columns().addColumnWithIdentifier(
+        words, 80.0f, QStringLiteral("text"), true, true, QString(), ColumnOutline, Value());
+    f.controller->documentAttributes()->setInteger(1, QStringLiteral("comment.display_mode"));
+    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("note")), KeyValue, FieldComment);
+    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("alpha")), KeyValue, words);
+    f["b"]->setObjectDirectly(AttributedString::create(), KeyValue, FieldText);
+    f["b"]->setObjectDirectly(AttributedString::create(), KeyValue, words);
+    f["c"]->setObjectDirectly(true, KeyLock, FieldItem);
+    f.relayout();
+    f.userEvent([&] { selectWithUndo(f, {"a", "b", "c", "d"}); });
+
+    // Each row's fields as the columns show them, with the text each holds (null: none).
+    std::map<QString, std::map<std::string, QString>> texts {
+        {FieldText, {{"a", "a text"}, {"b", ""}, {"d", "d text"}}},
+        {FieldComment, {{"a", "note"}}},
+        {words, {{"a", "alpha"}, {"b", ""}}},
+    };
+    Ref<Array> expected = Array::create();
+    QString joined;
+    for (const char* name : {"a", "b", "d"})
+        for (const QString& column : f.document->columns().visibleColumnsIdentifiers()) {
+            if (column == ColumnSerialNumber)
+                continue;
+            for (const QString& field :
+                column == ColumnOutline ? QStringList {FieldText, FieldComment} : QStringList {column}) {
+                Ref<Dictionary> entry = f.pointer(name, field);
+                const QString text = texts[field][name];
+                if (!text.isEmpty()) {
+                    entry->setObject(Value::range({joined.size(), text.size()}), kTextAttributesRange);
+                    joined += text + QLatin1Char('\n');
+                }
+                expected->addObject(entry);
+            }
+        }
+    ASSERT_EQ(expected->count(), 15) << "the front, text, comment, words and note of three rows";
+
+    const FontConfigurerContents forState = fillFontConfigurerContents(*f.controller, false);
+    const Ref<Array> first = f.controller->selectedTextFields()->mutableCopy();
+    const Ref<Array> held = Value(first).deepCopy().toArray();
+    EXPECT_TRUE(Value(first) == Value(expected)) << first->description().toStdString();
+    EXPECT_EQ(forState.countedFields, 6) << "every text, empty or not";
+    EXPECT_EQ(forState.placed.size(), 4u);
+
+    const FontConfigurerContents shown = fillFontConfigurerContents(*f.controller);
+    EXPECT_EQ(shown.text->string(), joined);
+    const Ref<Array>& second = f.controller->selectedTextFields();
+    EXPECT_TRUE(Value(second) == Value(expected)) << second->description().toStdString();
+    for (qsizetype i = 0; i < second->count(); ++i)
+        for (qsizetype j = 0; j < first->count(); ++j)
+            EXPECT_NE(second->objectAtIndex(i).toObjectPointer(), first->objectAtIndex(j).toObjectPointer())
+                << "entry " << i << " is one of the earlier fill's";
+
+    // Later fills, another selection's too, leave the earlier entries as they were.
+    f.userEvent([&] { selectWithUndo(f, {"d"}); });
+    fillFontConfigurerContents(*f.controller, false);
+    EXPECT_TRUE(Value(first) == Value(held));
+    ASSERT_EQ(f.controller->selectedTextFields()->count(), 5);
+    EXPECT_EQ(f.controller->selectedTextFields()->objectAtIndex(1).toDictionary()->objectForKey(kTextAttributesRange).toRange(),
+        (Range {0, 6}))
+        << "d's text, after its front column";
 }
 
 // --- The undo table ---
