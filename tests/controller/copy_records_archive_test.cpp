@@ -4,6 +4,7 @@
 // archive cannot hold the outline's depth. Undoing a deletion gives the deletion's records to
 // the items it restores: they come back as a copy of the records would bring them back.
 #include "pasteboard_support.h"
+#include "support/copy_record_stamps.h"
 #include "styling_fixture.h"
 
 #include "controller/StructureSupport.h"
@@ -193,32 +194,6 @@ TEST(CopyRecordsArchive, RecordsArchiveAsWhenEveryPartIsHeldTwice)
     }
 }
 
-// The records with every instant the copy stamped made zero: routes that ran apart agree.
-QByteArray withoutStamps(QByteArray records)
-{
-    const Ref<Array> decoded = decodeDocumentFormatPasteboardData(records);
-    std::vector<Ref<Array>> pending;
-    if (decoded)
-        pending.push_back(decoded);
-    std::set<QByteArray> stamps;
-    while (!pending.empty()) {
-        const Ref<Array> chain = pending.back();
-        pending.pop_back();
-        for (const Value& value : *chain) {
-            const Ref<Dictionary> record = value.toDictionary();
-            const Ref<Dictionary> data = record->dictionaryForKey(CopyNodeData);
-            if (const Ref<Dictionary> modified = data ? data->dictionaryForKey(ColumnModificationDate) : nullptr)
-                stamps.insert(archivedDataWithRootObject(modified->objectForKey(KeyValue)).right(8));
-            for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
-                if (const Ref<Array> nested = record->arrayForKey(key))
-                    pending.push_back(nested);
-        }
-    }
-    for (const QByteArray& stamp : stamps)
-        records.replace(stamp, QByteArray(8, '\0'));
-    return records;
-}
-
 // A large copy is archived while the walk of its texts still reads (and changes) later items:
 // each family is made once the walk has passed it, so the bytes are those of the record array
 // made after the walk. The archive is sized from its first records: texts growing along the copy
@@ -273,8 +248,8 @@ TEST(CopyRecordsArchive, RecordsMadeWhileAWalkPassesTheirFamiliesAreTheWholeArra
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         const QByteArray whole = archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops));
         ASSERT_FALSE(whole.isEmpty());
-        EXPECT_EQ(withoutStamps(alongside), withoutStamps(whole));
-        EXPECT_EQ(withoutStamps(archivedCopyRecordsOfItems(tops)), withoutStamps(whole));
+        EXPECT_EQ(withoutCopyRecordStamps(alongside), withoutCopyRecordStamps(whole));
+        EXPECT_EQ(withoutCopyRecordStamps(archivedCopyRecordsOfItems(tops)), withoutCopyRecordStamps(whole));
     }
 }
 
@@ -531,26 +506,63 @@ QByteArray familiesWithoutIds(const std::vector<ControllerItem*>& tops)
     return shape + archivedDataWithRootObject(Value(dictionaries));
 }
 
+// What a paste test copies, where the copy goes and how it is pasted there.
+struct CopiedCase {
+    const char* name;
+    std::vector<ControllerItem*> (*pick)(PasteboardFixture&);
+    const char* destination;
+    int mode;
+};
+
+ControllerItem* cloneOfB(PasteboardFixture& f)
+{
+    return static_cast<ControllerItem*>(f["b"]->lower());
+}
+
+const CopiedCase kFamilyWithAttributeItems {"a family with attribute items",
+    [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }, "c", 1};
+const CopiedCase kEveryTopItem {"every top item",
+    [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], cloneOfB(f), f["c"]}; }, "c", 1};
+const CopiedCase kCloneAndOriginal {"a clone and its original",
+    [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], cloneOfB(f)}; }, "a1", 2};
+const CopiedCase kChildrenOfTwoParents {"children of two parents",
+    [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a11"], f["a21"]}; }, "c", 3};
+const CopiedCase kAnAttributeItem {"an attribute item",
+    [](PasteboardFixture& f) { return std::vector<ControllerItem*> {static_cast<ControllerItem*>(f["a1"]->attribute())}; },
+    "a2", 5};
+const CopiedCase kIntoAClonedItem {"into a cloned item",
+    [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["c"]}; }, "b", 2};
+
+// Pastes the records as one user event, as the Paste command does.
+std::vector<ControllerItem*> pasteInOneEvent(
+    PasteboardFixture& f, const Ref<Array>& records, const char* destination, int mode, bool owned = false)
+{
+    std::vector<ControllerItem*> made;
+    f.userEvent([&] {
+        f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+        made = f.controller->pasteItemsFromArray(records, f[destination], mode, owned);
+        f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+    });
+    return made;
+}
+
+// The items the pointers still name, in their order.
+std::vector<ControllerItem*> itemsWithPointers(ControllerFixture& f, const std::vector<Ref<Dictionary>>& pointers)
+{
+    std::vector<ControllerItem*> items;
+    for (const Ref<Dictionary>& pointer : pointers)
+        if (ControllerItem* item = f.controller->itemWithPointer(pointer))
+            items.push_back(item);
+    return items;
+}
+
 // Records just read from the pasteboard are given to the items pasted from them: those items are
 // what a copy of the records makes, and undo and redo bring the document back alike.
 TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
 {
-    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
-    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
-    const struct {
-        const char* name;
-        Pick pick;
-        const char* destination;
-        int mode;
-    } cases[] = {
-        {"a family with attribute items", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }, "c", 1},
-        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }, "c", 1},
-        {"a clone and its original", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], clone(f)}; }, "a1", 2},
-        {"children of two parents", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a11"], f["a21"]}; }, "c", 3},
-        // Made once in each member of the group: nothing may be given.
-        {"into a cloned item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["c"]}; }, "b", 2},
-    };
-    for (const auto& [name, pick, destination, mode] : cases) {
+    // Into a cloned item, the copy is made once in each member of the group: nothing may be given.
+    for (const auto& [name, pick, destination, mode] :
+        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kChildrenOfTwoParents, kIntoAClonedItem}) {
         SCOPED_TRACE(name);
         PasteboardFixture f;
         buildTrickyOutline(f);
@@ -560,12 +572,7 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
         for (const bool owned : {true, false}) {
             const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
             ASSERT_TRUE(records);
-            std::vector<ControllerItem*> made;
-            f.userEvent([&] {
-                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-                made = f.controller->pasteItemsFromArray(records, f[destination], mode, owned);
-                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-            });
+            std::vector<ControllerItem*> made = pasteInOneEvent(f, records, destination, mode, owned);
             ASSERT_FALSE(made.empty());
             pasted.push_back(familiesWithoutIds(made));
             // Undone and redone, the given items come back as they were made.
@@ -587,21 +594,8 @@ TEST(CopyRecordsArchive, APasteGivenTheRecordsReadMakesWhatACopyOfThemMakes)
 TEST(CopyRecordsArchive, ItemsPastedFlatAreWhatItemsKeepingTheCopiedDictionariesAre)
 {
     const RouteSwitchRestored restore(structure_support::setMadeItemsFlat);
-    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
-    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
-    const struct {
-        const char* name;
-        Pick pick;
-        const char* destination;
-        int mode;
-    } cases[] = {
-        {"a family with attribute items", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }, "c", 1},
-        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }, "c", 1},
-        {"a clone and its original", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], clone(f)}; }, "a1", 2},
-        {"an attribute item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {static_cast<ControllerItem*>(f["a1"]->attribute())}; }, "a2", 5},
-        {"into a cloned item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["c"]}; }, "b", 2},
-    };
-    for (const auto& [name, pick, destination, mode] : cases) {
+    for (const auto& [name, pick, destination, mode] :
+        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem}) {
         SCOPED_TRACE(name);
         PasteboardFixture f;
         buildTrickyOutline(f);
@@ -613,23 +607,12 @@ TEST(CopyRecordsArchive, ItemsPastedFlatAreWhatItemsKeepingTheCopiedDictionaries
             structure_support::setMadeItemsFlat(flat);
             const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
             ASSERT_TRUE(records);
-            std::vector<ControllerItem*> made;
-            f.userEvent([&] {
-                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-                made = f.controller->pasteItemsFromArray(records, f[destination], mode);
-                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-            });
+            std::vector<ControllerItem*> made = pasteInOneEvent(f, records, destination, mode);
             ASSERT_FALSE(made.empty());
             std::vector<Ref<Dictionary>> pointers;
             for (ControllerItem* item : made)
                 pointers.push_back(item->pointerDictionary());
-            auto current = [&] {
-                std::vector<ControllerItem*> items;
-                for (const Ref<Dictionary>& pointer : pointers)
-                    if (ControllerItem* item = f.controller->itemWithPointer(pointer))
-                        items.push_back(item);
-                return items;
-            };
+            auto current = [&] { return itemsWithPointers(f, pointers); };
             std::vector<QByteArray> states {familiesWithoutIds(made)};
             f.userEvent([&] { f.owner.undo.undo(); });
             EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
@@ -639,11 +622,7 @@ TEST(CopyRecordsArchive, ItemsPastedFlatAreWhatItemsKeepingTheCopiedDictionaries
             // the pasted items.
             f.userEvent([&] { f.owner.undo.undo(); });
             const Ref<Array> again = decodeDocumentFormatPasteboardData(copied, nullptr);
-            f.userEvent([&] {
-                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-                made = f.controller->pasteItemsFromArray(again, f[destination], mode);
-                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-            });
+            made = pasteInOneEvent(f, again, destination, mode);
             ASSERT_FALSE(made.empty());
             pointers.clear();
             for (ControllerItem* item : made)
@@ -701,21 +680,8 @@ QByteArray madeItemStates(const std::vector<ControllerItem*>& tops, const Outlin
 TEST(CopyRecordsArchive, ItemsMadeBareForTheirFieldsAreWhatNewItemsGivenThemAre)
 {
     const RouteSwitchRestored restore(structure_support::setOwnFieldsMadeAsStored);
-    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
-    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
-    const struct {
-        const char* name;
-        Pick pick;
-        const char* destination;
-        int mode;
-    } cases[] = {
-        {"a family with attribute items", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }, "c", 1},
-        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }, "c", 1},
-        {"a clone and its original", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["b"], clone(f)}; }, "a1", 2},
-        {"an attribute item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {static_cast<ControllerItem*>(f["a1"]->attribute())}; }, "a2", 5},
-        {"into a cloned item", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["c"]}; }, "b", 2},
-    };
-    for (const auto& [name, pick, destination, mode] : cases) {
+    for (const auto& [name, pick, destination, mode] :
+        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem}) {
         SCOPED_TRACE(name);
         PasteboardFixture f;
         buildTrickyOutline(f);
@@ -727,25 +693,14 @@ TEST(CopyRecordsArchive, ItemsMadeBareForTheirFieldsAreWhatNewItemsGivenThemAre)
             SCOPED_TRACE(bare ? "made bare" : "made new");
             structure_support::setOwnFieldsMadeAsStored(bare);
             std::vector<Ref<Dictionary>> pointers;
-            auto current = [&] {
-                std::vector<ControllerItem*> items;
-                for (const Ref<Dictionary>& pointer : pointers)
-                    if (ControllerItem* item = f.controller->itemWithPointer(pointer))
-                        items.push_back(item);
-                return items;
-            };
+            auto current = [&] { return itemsWithPointers(f, pointers); };
             std::vector<QByteArray> states;
             auto note = [&](const std::vector<ControllerItem*>& items) {
                 states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_));
             };
             const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
             ASSERT_TRUE(records);
-            std::vector<ControllerItem*> made;
-            f.userEvent([&] {
-                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-                made = f.controller->pasteItemsFromArray(records, f[destination], mode);
-                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-            });
+            std::vector<ControllerItem*> made = pasteInOneEvent(f, records, destination, mode);
             ASSERT_FALSE(made.empty());
             for (ControllerItem* item : made)
                 pointers.push_back(item->pointerDictionary());
@@ -810,12 +765,7 @@ TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)
 
         PasteboardFixture f;
         f.buildSmallOutline();
-        std::vector<ControllerItem*> made;
-        f.userEvent([&] {
-            f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-            made = f.controller->pasteItemsFromArray(read, f["c"], 1);
-            f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
-        });
+        const std::vector<ControllerItem*> made = pasteInOneEvent(f, read, "c", 1);
         ASSERT_EQ(made.size(), 2u);
         made[0]->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
         EXPECT_EQ(made[1]->objectForKeyDirectly(KeyValue, FieldComment).toString(), QStringLiteral("note"));

@@ -4,6 +4,7 @@
 // after them), on windows opened afresh from one document of styled and coloured texts, notes,
 // links, list labels of several kinds, a clone, hidden and collapsed families and a column.
 #include "window_test_support.h"
+#include "support/copy_record_stamps.h"
 
 #include "controller/ControllerDocument.h"
 #include "controller/CopyRecords.h"
@@ -163,39 +164,6 @@ QString writeVariedDocument(const QString& folder, QString& column)
     return path;
 }
 
-// Where the copy stamps its instants (one per top item's family): the modification dates of
-// the records, as archived.
-std::set<QByteArray> stampBytes(const QByteArray& records)
-{
-    std::set<QByteArray> stamps;
-    const Ref<Array> decoded = decodeDocumentFormatPasteboardData(records);
-    std::vector<Ref<Array>> pending;
-    if (decoded)
-        pending.push_back(decoded);
-    while (!pending.empty()) {
-        const Ref<Array> chain = pending.back();
-        pending.pop_back();
-        for (const Value& value : *chain) {
-            const Ref<Dictionary> record = value.toDictionary();
-            const Ref<Dictionary> data = record->dictionaryForKey(CopyNodeData);
-            if (const Ref<Dictionary> modified = data ? data->dictionaryForKey(ColumnModificationDate) : nullptr)
-                stamps.insert(archivedDataWithRootObject(modified->objectForKey(KeyValue)).right(8));
-            for (const QString& key : {CopyNodeChild, CopyNodeAttributes})
-                if (const Ref<Array> nested = record->arrayForKey(key))
-                    pending.push_back(nested);
-        }
-    }
-    return stamps;
-}
-
-// The records with the instants of the copy made the same, since the two copies ran apart.
-QByteArray withoutStamp(QByteArray records)
-{
-    for (const QByteArray& stamp : stampBytes(records))
-        records.replace(stamp, QByteArray(8, '\0'));
-    return records;
-}
-
 enum class Route { Fields, Rows, Columns };
 
 struct Case {
@@ -345,8 +313,8 @@ TEST(CopyForms, EveryFormIsWhatTheItemByItemRouteGives)
         } else {
             const QByteArray records = copied->dataForType(DocumentFormatPboardType);
             EXPECT_FALSE(records.isEmpty());
-            EXPECT_EQ(withoutStamp(records),
-                withoutStamp(archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops))));
+            EXPECT_EQ(withoutCopyRecordStamps(records),
+                withoutCopyRecordStamps(archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops))));
         }
     }
 }
