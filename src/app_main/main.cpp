@@ -32,25 +32,6 @@
 
 namespace {
 
-bool isUserInputEvent(const QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::InputMethod:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Every user input event is handled inside one UserEventScope, so that all it changes, however
 // many event loops run inside it, is one undo group.
 class ZivApplication : public QApplication {
@@ -59,10 +40,7 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!isUserInputEvent(event))
-            return QApplication::notify(receiver, event);
-        ziv::UserEventScope scope(ziv::eventStateFromQtEvent(event));
-        return QApplication::notify(receiver, event);
+        return ziv::deliverWithinUserEvent(event, [&] { return QApplication::notify(receiver, event); });
     }
 };
 

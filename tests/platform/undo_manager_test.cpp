@@ -4,9 +4,11 @@
 #include "platform/services/UserEvent.h"
 #include "support/qt_printers.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -254,6 +256,27 @@ TEST(UndoManager, AUserEventStaysOneStepThroughNestedEventLoops)
     endOfEvent();
     model.undo.undo();
     EXPECT_EQ(model.items, (QStringList {"a", "b", "c", "d"}));
+}
+
+// A menu's key equivalent reaches its action as a shortcut event of its own, after the key press:
+// delivered as the application delivers input, the command it runs is one undo step, though it
+// runs the event loop (as a paste into a large outline does).
+TEST(UndoManager, ACommandAKeyEquivalentRunsIsOneStepThroughNestedEventLoops)
+{
+    Model model;
+    QAction action;
+    action.setShortcut(QKeySequence(QKeySequence::Paste));
+    QObject::connect(&action, &QAction::triggered, [&] {
+        model.add("a");
+        QCoreApplication::processEvents();
+        model.add("b");
+    });
+    QShortcutEvent shortcut(action.shortcut(), 0);
+    EXPECT_TRUE(deliverWithinUserEvent(&shortcut, [&] { return QCoreApplication::sendEvent(&action, &shortcut); }));
+    endOfEvent();
+    ASSERT_EQ(model.items, (QStringList {"a", "b"}));
+    model.undo.undo();
+    EXPECT_TRUE(model.items.isEmpty()) << "one key equivalent made two undo steps";
 }
 
 // A group opened by code outside any user event whose queued end is delivered by a loop running

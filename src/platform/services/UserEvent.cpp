@@ -22,6 +22,28 @@ struct EndWork {
 std::vector<EndWork> gEndWork;
 } // namespace
 
+bool isUserInputEvent(const QEvent* event)
+{
+    if (!event)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 EventState eventStateFromQtEvent(const QEvent* event)
 {
     EventState state;

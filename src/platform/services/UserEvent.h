@@ -74,6 +74,11 @@ public:
     static void clear() { set(EventState {}); }
 };
 
+// Whether Qt delivers `event` for the user's input: keys, the shortcut a key fires (a menu's key
+// equivalent reaches its action as an event of its own, apart from the key press), the mouse, the
+// wheel, input methods and drops.
+bool isUserInputEvent(const QEvent* event);
+
 // Marks the handling of one user event: sets the current event for its duration (restoring the
 // previous one after, for events handled inside others) and counts the depth of nesting.
 class UserEventScope {
@@ -93,5 +98,16 @@ public:
 private:
     EventState _previous;
 };
+
+// Hands `event` on through `deliver` (the application's delivery), inside one UserEventScope when
+// it is the user's input: all that one input changes is then one undo step, however many event
+// loops run while it is handled.
+template<class Deliver> bool deliverWithinUserEvent(const QEvent* event, Deliver&& deliver)
+{
+    if (!isUserInputEvent(event))
+        return deliver();
+    const UserEventScope scope(eventStateFromQtEvent(event));
+    return deliver();
+}
 
 } // namespace ziv
