@@ -268,27 +268,15 @@ bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
                 flag = value.toBool();
             seen |= bit;
         };
-        // The four keys differ in length: one comparison at most.
-        switch (key.size()) {
-        case 6:
-            if (displayKeyTextIs(key, KeyExpand))
-                take(Expand, flags.expand);
-            break;
-        case 9:
-            if (displayKeyTextIs(key, KeyInvisible))
-                take(Invisible, flags.invisible);
-            break;
-        case 8:
-            if (displayKeyTextIs(key, KeyFiltered))
-                take(Filtered, flags.filtered);
-            break;
-        case 15:
-            if (displayKeyTextIs(key, KeyShowAttributes))
-                take(ShowAttributes, flags.showAttributes);
-            break;
-        default:
-            break;
-        }
+        // Each test starts with the lengths, which tell the four keys apart.
+        if (displayKeyTextIs(key, KeyExpand))
+            take(Expand, flags.expand);
+        else if (displayKeyTextIs(key, KeyInvisible))
+            take(Invisible, flags.invisible);
+        else if (displayKeyTextIs(key, KeyFiltered))
+            take(Filtered, flags.filtered);
+        else if (displayKeyTextIs(key, KeyShowAttributes))
+            take(ShowAttributes, flags.showAttributes);
         return seen != All;
     });
 }
