@@ -65,6 +65,9 @@ public:
     class StatisticsPass {
     public:
         explicit StatisticsPass(Outline* outline);
+        // Room for this many items met, for a pass that knows it meets a whole outline: grown an
+        // item at a time, a million items' list was held twice over while it moved.
+        void reserve(std::size_t count) { _met.reserve(count); }
         void update(AttributedItem* item);
         // Adds each met item's family sums to its stored parent, children before parents.
         void finish();

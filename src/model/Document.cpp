@@ -399,8 +399,11 @@ void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* 
         bool counted;
     };
     std::optional<AttributedItem::StatisticsPass> statistics;
-    if (item->asAttributedItem())
+    if (item->asAttributedItem()) {
         statistics.emplace(item->outline());
+        if (item == _outline->topItem())
+            statistics->reserve(std::size_t(_outline->registeredCount()));
+    }
     std::vector<Pending> pending {{item, true}};
     while (!pending.empty()) {
         const Pending at = pending.back();

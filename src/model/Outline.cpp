@@ -127,11 +127,17 @@ namespace {
 std::atomic<bool> gProcessIsEnding {false};
 thread_local int gModificationRecordingPauses = 0; // pauses on this thread
 bool modifiedIdsNotedOnAdding = true;
+bool notingPendingWhileRebuilding = false;
 } // namespace
 
 void setModifiedIdsNotedOnAdding(bool noted)
 {
     modifiedIdsNotedOnAdding = noted;
+}
+
+void setPendingNotedWhileListsAreStale(bool noted)
+{
+    notingPendingWhileRebuilding = noted;
 }
 
 ModificationRecordingPause::ModificationRecordingPause()
@@ -582,6 +588,11 @@ void Outline::updateOrderedLists()
 
 void Outline::notePending(OutlineItem* item)
 {
+    // Lists that are rebuilt from the tree at their next read drop whatever was noted, so nothing
+    // is: an opening registers a million items while its lists wait for the tree, and its list
+    // of them took a word each, at the moment the opening held the most.
+    if (_listsNeedRebuild && !notingPendingWhileRebuilding)
+        return;
     item->_listState = OutlineItem::ListState::Pending;
     _pendingItems.push_back(item);
 }

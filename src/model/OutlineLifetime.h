@@ -25,4 +25,9 @@ bool isProcessEnding();
 // the modified items list (as it does), or leaves that to its first change; tests compare the two.
 void setModifiedIdsNotedOnAdding(bool noted);
 
+// Whether items registered while the ordered lists wait to be rebuilt from the tree are noted to
+// be spliced in (the rebuild drops the notes) or left to the rebuild (as they are); tests compare
+// the two.
+void setPendingNotedWhileListsAreStale(bool noted);
+
 } // namespace ziv

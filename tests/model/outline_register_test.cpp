@@ -644,3 +644,64 @@ TEST(OutlineRegister, RebuiltListPutsLooseTopItemsBeforeTheTree)
         EXPECT_EQ(f.outline.items(), std::vector<OutlineItem*>(expected.begin() + loose, expected.end()));
     }
 }
+
+// Items registered while the ordered lists wait for the tree (as an opening registers its items
+// before linking them) are not noted to be spliced in; the rebuild lists them. Either way the
+// list is the tree in walking order without the items taken out or never linked, and items added
+// once the lists are fresh are spliced in as before.
+TEST(OutlineRegister, ItemsRegisteredWhileListsAreStaleAreListedByTheRebuild)
+{
+    struct Restored {
+        ~Restored() { setPendingNotedWhileListsAreStale(false); }
+    } restored;
+    std::vector<std::vector<int>> orders;
+    for (const bool noted : {true, false}) {
+        SCOPED_TRACE(noted ? "noted while stale" : "left to the rebuild");
+        setPendingNotedWhileListsAreStale(noted);
+        Outline outline;
+        std::vector<Ref<OutlineItem>> items;
+        for (int i = 0; i < 12; ++i) {
+            items.push_back(newItem());
+            outline.addItem(items.back().get(), false, false);
+        }
+        // Linked after registering: 0 on top, 1..4 its children, 5 and 6 under 2, 7 an
+        // attribute item of 3; 8 is taken out again, 9 is never linked, 10 is linked then taken
+        // out, 11 comes loose on the top level.
+        outline.setTopItem(items[0].get());
+        items[0]->insertChildItem(items[1].get());
+        for (int i = 2; i <= 4; ++i)
+            items[size_t(i) - 1]->insertLowerItem(items[size_t(i)].get());
+        items[2]->insertChildItem(items[5].get());
+        items[5]->insertLowerItem(items[6].get());
+        items[3]->insertAttributeItem(items[7].get());
+        items[4]->insertLowerItem(items[10].get());
+        outline.removeItem(items[8].get(), false, false);
+        items[10]->unlinkItem();
+        outline.removeItem(items[10].get(), false, false);
+        outline.addItem(items[11].get(), false, true);
+        outline.removeItem(items[11].get(), false, true);
+        outline.addItem(items[11].get(), false, true);
+
+        auto order = [&] {
+            std::vector<int> places;
+            for (OutlineItem* item : outline.items())
+                for (size_t i = 0; i < items.size(); ++i)
+                    if (items[i].get() == item)
+                        places.push_back(int(i));
+            return places;
+        };
+        std::vector<int> listed = order();
+        EXPECT_EQ(listed, (std::vector<int> {11, 0, 1, 2, 5, 6, 3, 7, 4}));
+        // Added one by one into fresh lists: spliced in behind the item before it.
+        Ref<OutlineItem> late = newItem();
+        items.push_back(late);
+        items[5]->insertChildItem(late.get());
+        outline.addItem(late.get(), true, true);
+        const std::vector<int> after = order();
+        EXPECT_EQ(after, (std::vector<int> {11, 0, 1, 2, 5, 12, 6, 3, 7, 4}));
+        EXPECT_EQ(late->serialNumber(), 5);
+        listed.insert(listed.end(), after.begin(), after.end());
+        orders.push_back(listed);
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+}
