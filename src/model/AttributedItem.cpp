@@ -1095,8 +1095,9 @@ void AttributedItem::StatisticsPass::finish()
                 _met[i]->_statistics.shrinkToFitSharingAlike();
         });
     }
-    _met.clear();
-    _fieldListOfMet.clear();
+    // Their room goes too: a whole outline's pass is followed by the level table, which takes it.
+    std::vector<AttributedItem*>().swap(_met);
+    std::vector<std::uint32_t>().swap(_fieldListOfMet);
     _fieldLists.clear();
 }
 
