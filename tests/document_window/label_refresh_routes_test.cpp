@@ -1,11 +1,13 @@
 // After a command the changed rows are labelled again; a row whose labelling left its label as
-// it was is not read a second time, a row without children is labelled without a walk, and
-// siblings put in another order are laid out again only where their labels follow the order. A
-// window on that route and one on the plain route must end every command, undo and redo with the
-// same labels, numbers, frames, rows shown and list of items to save.
+// it was is not read a second time, a row without children is labelled without a walk,
+// siblings put in another order are laid out again only where their labels follow the order, and
+// an undo or redo does not have the queued jobs test again the items whose filtered flag alone it
+// gave back. A window on that route and one on the plain route must end every command, undo and
+// redo with the same labels, numbers, frames, rows shown and list of items to save.
 #include "window_test_support.h"
 
 #include "controller/ControllerDocument.h"
+#include "controller/RecordRestoring.h"
 #include "controller/ReorderLayout.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -168,6 +170,7 @@ struct LabelRouteRestored {
     {
         label_refresh::setQuickRoute(true);
         reorder_layout::setQuickRoute(true);
+        record_restoring::setFilteredFlagAloneUnlisted(true);
     }
 };
 
@@ -178,6 +181,7 @@ struct RouteWindow {
     {
         label_refresh::setQuickRoute(quick);
         reorder_layout::setQuickRoute(quick);
+        record_restoring::setFilteredFlagAloneUnlisted(quick);
         open = std::make_unique<OpenWindow>(path);
         if (open->opened)
             showActive(*open);
@@ -187,6 +191,7 @@ struct RouteWindow {
     {
         label_refresh::setQuickRoute(quick);
         reorder_layout::setQuickRoute(quick);
+        record_restoring::setFilteredFlagAloneUnlisted(quick);
         {
             UserEventScope event {EventState {}};
             step(window());
