@@ -5,11 +5,13 @@
 
 #include "controller/ControllerInternal.h"
 #include "controller/PointerSet.h"
+#include "controller/ReorderLayout.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "model/StyledItem.h"
 #include "platform/formats/NaturalLanguageDate.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
@@ -475,7 +477,70 @@ bool reorderChainsAtOnce(
     return true;
 }
 
+bool reorderQuickRoute = true;
+
+// Whether a new order of the chain leaves every member's label, number and frames as they are:
+// each member is labelled as a handle now and was last time, and so each passes on the number 0
+// it was given. A chain with a counted label numbers its members by their places, and an item
+// left without a label takes a title made from its number, its children's prefix.
+bool labelsKeptInAnyOrder(OutlineItem* first)
+{
+    Value ruleValue;
+    const Dictionary* ruleRead = nullptr;
+    for (OutlineItem* member = first; member; member = member->lower()) {
+        StyledItem* styled = member->asStyledItem();
+        if (!styled || styled->headingNumber() != 0)
+            return false;
+        // Runs of siblings share a compiled stylesheet, and so its list rule.
+        if (!ruleRead || styled->stylesheetArrayCache().get() != ruleRead) {
+            ruleRead = styled->stylesheetArrayCache().get();
+            ruleValue = styled->listStyleRuleValue();
+        }
+        if (styled->labelOutcomeWithRuleValue(ruleValue) != StyledItem::LabelOutcome::Handle)
+            return false;
+        // Not labelled as a handle yet: its labelling has more to do than follow the order.
+        if (styled->labelType() != -1000 && !styled->isAttributeItem())
+            return false;
+    }
+    return true;
+}
+
+// The moved items whose layout a reordering can change: those of the chains whose labels follow
+// their order. The others keep their labels, checkboxes and sizes (each item's own), and their
+// parents the widest of their children's (the same children): laying each of them out again
+// took most of sorting many children and of its undo and redo.
+std::vector<ControllerItem*> itemsLaidOutAfterReordering(const std::vector<ControllerItem*>& moved)
+{
+    if (!reorderQuickRoute)
+        return moved;
+    PointerMap<unsigned char> kept; // by owner: 1 where its chain keeps its labels
+    std::vector<ControllerItem*> laidOut;
+    for (ControllerItem* item : moved) {
+        OutlineItem* owner = item->parentStored() ? item->parentStored() : item->attributeParentStored();
+        if (!owner) {
+            laidOut.push_back(item);
+            continue;
+        }
+        auto [keeps, added] = kept.tryEmplace(owner);
+        if (added)
+            *keeps = labelsKeptInAnyOrder(item->parentStored() ? owner->child() : owner->attribute()) ? 1 : 0;
+        if (!*keeps)
+            laidOut.push_back(item);
+    }
+    return laidOut;
+}
+
 } // namespace
+
+void reorder_layout::setQuickRoute(bool on)
+{
+    reorderQuickRoute = on;
+}
+
+bool reorder_layout::quickRoute()
+{
+    return reorderQuickRoute;
+}
 
 int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
 {
@@ -563,7 +628,7 @@ void ControllerDocument::orderItemsFrom(const Ref<Array>& from, const Ref<Array>
     Outline& register_ = outline();
     if (reorderChainsAtOnce(register_, f, t)) {
         register_.reconstructSerializedItemsIDs();
-        updateLayoutForChangedItems(t);
+        updateLayoutForChangedItems(itemsLaidOutAfterReordering(t));
         return;
     }
     // Where each item of F now stands, so that the exchange below costs no search.

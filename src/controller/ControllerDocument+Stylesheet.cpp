@@ -4,6 +4,7 @@
 #include "controller/ControllerInternal.h"
 #include "controller/PointerSet.h"
 #include "controller/ProgressSteps.h"
+#include "controller/RecordRestoring.h"
 #include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
@@ -45,6 +46,34 @@ const QString kChangedFields = QStringLiteral("changed fields");
 const QString kListStyleType = QStringLiteral("list-style-type");
 // field -> entry name -> the value before (null: the entry was not there).
 const QString kChangedEntries = QStringLiteral("changed entries");
+
+bool filteredFlagNotValueChange = true;
+
+// Whether a field dictionary a record restores differs from the item's field in nothing but the
+// filtered flag. No filter, sort or other reader of changed values reads that flag: a filter put
+// on or taken off changes it alone in most items, and marking them as changed values made the
+// queued jobs test every one of them again after each undo and redo, though the record holds the
+// flags they would set.
+bool restoresFilteredFlagAlone(const Item& item, const QString& field, const Dictionary& restored)
+{
+    qsizetype compared = 0;
+    bool same = true;
+    restored.forEach([&](const QString& key, const Value& value) {
+        if (!same || key == KeyFiltered)
+            return;
+        ++compared;
+        same = item.objectForKeyDirectly(key, field) == value;
+    });
+    if (!same)
+        return false;
+    qsizetype present = 0;
+    const bool read = item.forEachFieldEntry([&](const QString& at, const QString& key, const Value&) {
+        if (at == field && key != KeyFiltered)
+            ++present;
+        return true;
+    });
+    return read && present == compared;
+}
 
 QString keyOf(const OutlineItem* item)
 {
@@ -1429,6 +1458,11 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     }
 }
 
+void record_restoring::setFilteredFlagAloneUnlisted(bool on)
+{
+    filteredFlagNotValueChange = on;
+}
+
 void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array>& oldValues)
 {
     if (!values || values->isEmpty())
@@ -1451,12 +1485,17 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
         // Field by field, so that an item kept in its flat form stays in it: turning every item
         // of a filtered outline back into dictionaries cost much of the first undo.
         if (Ref<Dictionary> fields = item ? entry->dictionaryForKey(kChangedFields) : nullptr) {
-            fields->forEach([item](const QString& field, const Value& value) {
-                if (Ref<Dictionary> fieldDictionary = value.toDictionary())
+            bool valueChanged = false;
+            fields->forEach([&](const QString& field, const Value& value) {
+                Ref<Dictionary> fieldDictionary = value.toDictionary();
+                valueChanged = valueChanged || !fieldDictionary || !filteredFlagNotValueChange
+                    || !restoresFilteredFlagAlone(*item, field, *fieldDictionary);
+                if (fieldDictionary)
                     item->replaceField(field, Value(copyOfFieldEntries(*fieldDictionary)));
             });
             register_.addModifiedItem(item);
-            register_.addValueChangedItem(item);
+            if (valueChanged)
+                register_.addValueChangedItem(item);
             restored.push_back(item);
             continue;
         }

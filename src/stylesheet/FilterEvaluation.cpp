@@ -42,11 +42,22 @@ const QString KeyCheckboxFlag = QStringLiteral("checkbox");
 const QString AttributeDocumentColumns = QStringLiteral("document.columns");
 const QString AttributeConnections = QStringLiteral("document.connection_description");
 
+// TZ as it reads now, a zero byte standing for none: local time follows it at once when it
+// changes, and so must whatever keeps a local time.
+QByteArrayView zoneVariable()
+{
+    const char* zone = std::getenv("TZ");
+    return zone ? QByteArrayView(zone) : QByteArrayView("\0", 1);
+}
+
 // The local clock reading and a rule's date operand in local time, kept for the millisecond
-// they were read in: each conversion to local time looks at the time zone (a system call), and a
-// filter applied to every item asks both for each of them within a few milliseconds.
+// they were read in and the time zone they were read in: each conversion to local time looks at
+// the time zone (a system call), and a filter applied to every item asks both for each of them
+// within a few milliseconds. A local time keeps its wall clock reading, so one kept across a
+// change of the zone would name another instant (and day) than the same date converted anew.
 struct LocalTimes {
     qint64 clockMSecs = std::numeric_limits<qint64>::min();
+    QByteArray zone;
     QDateTime now;
     qint64 operandMSecs = std::numeric_limits<qint64>::min();
     QDateTime operand;
@@ -62,8 +73,10 @@ QDateTime currentLocalDateTime()
 {
     LocalTimes& times = localTimes();
     const qint64 msecs = QDateTime::currentMSecsSinceEpoch();
-    if (msecs != times.clockMSecs) {
+    const QByteArrayView zone = zoneVariable();
+    if (msecs != times.clockMSecs || times.zone != zone) {
         times.clockMSecs = msecs;
+        times.zone = zone.toByteArray();
         times.now = QDateTime::fromMSecsSinceEpoch(msecs);
         times.operandMSecs = std::numeric_limits<qint64>::min();
     }
@@ -214,7 +227,7 @@ std::optional<double> localDayOfDate(const QDateTime& date)
 {
     struct Remembered {
         qint64 clockMSecs = std::numeric_limits<qint64>::min();
-        QByteArray zone; // TZ, which the conversion follows at once when it changes
+        QByteArray zone; // as zoneVariable reads it
         std::unordered_map<qint64, std::optional<double>> days;
     };
     thread_local Remembered remembered;
@@ -229,8 +242,7 @@ std::optional<double> localDayOfDate(const QDateTime& date)
     const qint64 clock = QDateTime::currentMSecsSinceEpoch();
     constexpr qint64 MemoryMSecs = 1000;
     constexpr size_t MaxRemembered = 1 << 20;
-    const char* zone = std::getenv("TZ");
-    const QByteArrayView zoneNow = zone ? QByteArrayView(zone) : QByteArrayView("\0", 1);
+    const QByteArrayView zoneNow = zoneVariable();
     if (clock < remembered.clockMSecs || clock - remembered.clockMSecs >= MemoryMSecs
         || remembered.days.size() >= MaxRemembered || remembered.zone != zoneNow) {
         remembered.days.clear();

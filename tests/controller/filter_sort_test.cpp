@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ziv::test {
 
 namespace {
@@ -693,6 +695,91 @@ TEST(Filter, DocumentSetUndoAndRedoGiveBackEveryItemWhateverFieldsChanged)
             f.userEvent([&] { f.owner.undo.redo(); });
             EXPECT_EQ(displayedNames(f), c.shown);
             expectItemTexts(f, after, "redone");
+        }
+    }
+}
+
+// Undo and redo list the items they give back for the queued jobs (filters, sorts, forbidden
+// children) to test again, but not those whose filtered flag alone comes back: the record holds
+// what the filter decided. An item whose text, checkbox or colour comes back with the flag is
+// listed, as is one given back whole; the rows shown are the same either way.
+TEST(Filter, UndoAndRedoListForTheQueuedJobsTheItemsWhoseValuesCameBack)
+{
+    auto rootRule = [](const QString& format, const Value& value) {
+        Ref<Dictionary> rule = Dictionary::create();
+        rule->setObject(format, QStringLiteral("format"));
+        rule->setObject(1, QStringLiteral("level from"));
+        rule->setObject(999, QStringLiteral("level to"));
+        rule->setObject(value, QStringLiteral("value"));
+        if (format == QStringLiteral("filter"))
+            rule->setObject(1, QStringLiteral("mode"));
+        return rule;
+    };
+    const Value apples(filterRecord(QStringLiteral("apples"), {condition(TypeText, ConditionContains, QStringLiteral("apple"))}));
+    const std::string all = "c1 c2 c3 c4 c5 c6 c7 c8";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Ref<Dictionary>, QString>> rules; // rule, field
+        std::string listed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // c3's record holds its whole dictionary (its empty field keeps it from the flat form),
+        // which is listed as any whole item given back.
+        {"a filter", {{rootRule(QStringLiteral("filter"), apples), FieldItem}}, "c3", "c1 c5 c7"},
+        {"a filter and a colour",
+            {{rootRule(QStringLiteral("filter"), apples), FieldItem},
+                {rootRule(QStringLiteral("background-color"), Color::blackColor()), FieldItem}},
+            all, "c1 c5 c7"},
+        {"a filter and bold texts",
+            {{rootRule(QStringLiteral("filter"), apples), FieldItem}, {rootRule(QStringLiteral("font-weight"), 1), FieldText}},
+            all, "c1 c5 c7"},
+        {"a checkbox on every item", {{rootRule(QStringLiteral("checkbox"), true), FieldItem}}, all, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        addEightFruitChildren(f);
+        f.settle();
+        // As items read from a package are.
+        for (const char* name : {"c1", "c2", "c4", "c5"})
+            f[name]->configureWithOwnDictionary(entriesCopy(f[name]));
+        f.owner.undo.removeAllActions();
+        const std::string shownBefore = displayedNames(f);
+        Ref<Dictionary> set = stylesheetsForItem(f.root, f.controller->columnManager().columnsDictionary(), true);
+        if (!set)
+            set = Dictionary::create();
+        for (const auto& [rule, field] : c.rules)
+            addRuleForIdentifierToStylesheet(rule, field, set);
+        Ref<Dictionary> pointer = f.pointer("root");
+        pointer->setObject(set, QStringLiteral("stylesheet"));
+        f.userEvent([&] { f.controller->setStylesheetsWithPointers(Array::create({Value(pointer)})); });
+        f.controller->doProcessQueuedJobs();
+        const std::string shownAfter = displayedNames(f);
+        ASSERT_EQ(shownAfter, c.shown);
+        Outline& outline = f.controller->outline();
+        // The children listed, by name, in their order.
+        auto listedChildren = [&] {
+            const std::vector<OutlineItem*> listed = outline.valueChangedItems();
+            std::string names;
+            for (int i = 1; i <= 8; ++i) {
+                const std::string name = "c" + std::to_string(i);
+                if (std::find(listed.begin(), listed.end(), f[name]) != listed.end())
+                    names += (names.empty() ? "" : " ") + name;
+            }
+            return names;
+        };
+        for (int round = 0; round < 2; ++round) {
+            outline.clearValueChangedItemsList();
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(listedChildren(), c.listed) << "undone";
+            f.controller->doProcessQueuedJobs();
+            EXPECT_EQ(displayedNames(f), shownBefore);
+            outline.clearValueChangedItemsList();
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(listedChildren(), c.listed) << "redone";
+            f.controller->doProcessQueuedJobs();
+            EXPECT_EQ(displayedNames(f), shownAfter);
         }
     }
 }

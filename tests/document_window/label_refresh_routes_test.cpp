@@ -1,10 +1,14 @@
 // After a command the changed rows are labelled again; a row whose labelling left its label as
-// it was is not read a second time, and a row without children is labelled without a walk. A
-// window on that route and one on the plain route must end every command, undo and redo with the
-// same labels, numbers, frames, rows shown and list of items to save.
+// it was is not read a second time, a row without children is labelled without a walk,
+// siblings put in another order are laid out again only where their labels follow the order, and
+// an undo or redo does not have the queued jobs test again the items whose filtered flag alone it
+// gave back. A window on that route and one on the plain route must end every command, undo and
+// redo with the same labels, numbers, frames, rows shown and list of items to save.
 #include "window_test_support.h"
 
 #include "controller/ControllerDocument.h"
+#include "controller/RecordRestoring.h"
+#include "controller/ReorderLayout.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StyledItem.h"
@@ -106,14 +110,16 @@ void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictiona
 }
 
 // Handles at the top, a counted row, a numbered family with an invisible row, a handle, bullets
-// and a custom style among its rows and grandchildren, a collapsed family, and a run of handle
-// rows with counted and unlabelled rows among them.
+// and a custom style among its rows and grandchildren, a collapsed family, a family of handles
+// whose rows have numbered and handle children, and a run of handle rows with counted and
+// unlabelled rows among them.
 QString writeLabelledTree(const QString& folder)
 {
     std::vector<std::pair<QString, int>> rows {{"h1", 1}, {"counted", 1}, {"num", 1}, {"apple a1", 2},
         {"pear a2", 2}, {"fig a2x", 3}, {"apple a2y", 3}, {"cat a3", 2}, {"apple a4", 2}, {"sat a5", 2},
         {"b1", 3}, {"apple b2", 3}, {"b3", 3}, {"note a6", 2}, {"c1", 3}, {"apple c2", 3}, {"a7", 2},
-        {"col", 1}, {"d1", 2}, {"apple d2", 2}};
+        {"col", 1}, {"d1", 2}, {"apple d2", 2}, {"hs", 1}, {"pie hs1", 2}, {"fig hs1a", 3}, {"cat hs1b", 3},
+        {"apple hs2", 2}, {"note hs2a", 3}, {"cat hs3", 2}};
     for (int i = 1; i <= 40; ++i)
         rows.emplace_back(QStringLiteral("%1 r%2").arg(i % 3 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 1);
     const QString path = writeTree(folder, rows, {QStringLiteral("col")});
@@ -130,6 +136,7 @@ QString writeLabelledTree(const QString& folder)
     styleLabelsOf(window, item("apple a4"), listRule(-1000, 0, 0));
     styleLabelsOf(window, item("apple b2"), listRule(9, 0, 0));
     styleLabelsOf(window, item("note a6"), listRule(-1, 0, 2, custom));
+    styleLabelsOf(window, item("pie hs1"), listRule(2, 1, 1));
     for (int i = 5; i <= 40; i += 9) {
         styleLabelsOf(window, item(QStringLiteral("pie r%1").arg(i)), listRule(3, 0, 0));
         styleLabelsOf(window, item(QStringLiteral("%1 r%2")
@@ -159,7 +166,12 @@ Ref<Array> wordFilter(const QString& word)
 
 // Puts the program's route back whatever the test leaves.
 struct LabelRouteRestored {
-    ~LabelRouteRestored() { label_refresh::setQuickRoute(true); }
+    ~LabelRouteRestored()
+    {
+        label_refresh::setQuickRoute(true);
+        reorder_layout::setQuickRoute(true);
+        record_restoring::setFilteredFlagAloneUnlisted(true);
+    }
 };
 
 // A window opened and run on one route from its start.
@@ -168,6 +180,8 @@ struct RouteWindow {
         : quick(quickRoute)
     {
         label_refresh::setQuickRoute(quick);
+        reorder_layout::setQuickRoute(quick);
+        record_restoring::setFilteredFlagAloneUnlisted(quick);
         open = std::make_unique<OpenWindow>(path);
         if (open->opened)
             showActive(*open);
@@ -176,6 +190,8 @@ struct RouteWindow {
     void run(const std::function<void(DocumentWindow&)>& step)
     {
         label_refresh::setQuickRoute(quick);
+        reorder_layout::setQuickRoute(quick);
+        record_restoring::setFilteredFlagAloneUnlisted(quick);
         {
             UserEventScope event {EventState {}};
             step(window());
@@ -228,6 +244,16 @@ TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)
             }},
         {"a numbered family sorted down", sortFamily("num", 1)},
         {"the top rows sorted", sortFamily(nullptr, 0)},
+        // Handles in any order keep their labels; their children's numbers are their own.
+        {"a family of handles sorted", sortFamily("hs", 0)},
+        {"a family of handles sorted down", sortFamily("hs", 1)},
+        {"a collapsed family of handles sorted", sortFamily("col", 0)},
+        {"a family of handles sorted, then its first child numbered",
+            [sortFamily](DocumentWindow& window) {
+                sortFamily("hs", 0)(window);
+                styleLabelsOf(window, itemNamed(window, QStringLiteral("apple hs2")), listRule(2, 0, 0));
+                sortFamily("hs", 1)(window);
+            }},
         {"a numbered family given a custom style",
             [](DocumentWindow& window) {
                 const Ref<Dictionary> custom = Dictionary::create({{QStringLiteral("style"), 4},

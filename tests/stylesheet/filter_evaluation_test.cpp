@@ -463,3 +463,24 @@ TEST_F(FilterEvaluationTest, DateConditionsCompareLocalDaysOfManyDates)
             }
     }
 }
+
+// A date operand is read in the time zone of the moment it is tested in, even when the zone
+// changes between two tests within the same millisecond: the zones alternate quickly, with an
+// operand whose local day differs between them, and each answer is Qt's own conversion's.
+TEST_F(FilterEvaluationTest, DateOperandFollowsAChangeOfTheTimeZoneAtOnce)
+{
+    const QDateTime operand(QDate(2024, 7, 1), QTime(23, 30), Qt::UTC); // 2 July in Berlin, 1 July in New York
+    a1->setObject(Value::date(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC)), KeyValue, Due);
+    const Ref<Array> sameDay = list({r(TypeDate, ConditionEqual, Value::date(operand)), r(TypeField, ConditionEqual, Due)});
+    const FilterRuleProgram program(sameDay, false);
+    for (int round = 0; round < 40; ++round) {
+        const char* zone = round % 2 ? "America/New_York" : "Europe/Berlin";
+        ZoneScope scope(zone);
+        const bool wanted = round % 2 == 1;
+        ASSERT_EQ(operand.toLocalTime().date() == QDate(2024, 7, 1), wanted) << zone;
+        SCOPED_TRACE(zone);
+        EXPECT_EQ(isItemSatisfiedFilterRuleWithDocumentAttributes(sameDay, a1, false, nullptr, nullptr, EvaluationNow),
+            wanted);
+        EXPECT_EQ(program.isSatisfiedBy(a1), wanted);
+    }
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ziv::record_restoring {
+
+// Whether an undo or redo that changes an item's filtered flag alone leaves the item off the list
+// of changed values the queued jobs go through (the program's route) or puts it there as any
+// other restored item (the plain route the tests compare it with).
+void setFilteredFlagAloneUnlisted(bool on);
+
+} // namespace ziv::record_restoring
