@@ -429,26 +429,6 @@ void Dictionary::setObject(const Value& value, const QString& key)
         return;
     }
     ++_changeCount;
-    if (_numberKeys)
-        makeNumberKeysTexts();
-    if (used() >= IndexThreshold) {
-        // One probe of the index finds the key or makes its place: a large keyed list (the
-        // modified items by id) takes a new key at every item added, and hashing the key twice,
-        // to look it up and then to insert it, was a tenth of adding an item.
-        if (!index())
-            rebuildIndex();
-        QHash<QString, qsizetype>& table = *_storage.heap.index;
-        const qsizetype before = table.size();
-        qsizetype& place = table[key];
-        if (table.size() == before) {
-            cells()[size_t(place)].value = value;
-            return;
-        }
-        place = qsizetype(used());
-        append(makeKey(key), Value(value));
-        ++_count;
-        return;
-    }
     qsizetype i = findIndex(key);
     if (i >= 0) {
         cells()[size_t(i)].value = value;
@@ -456,6 +436,8 @@ void Dictionary::setObject(const Value& value, const QString& key)
     }
     append(makeKey(key), Value(value));
     ++_count;
+    if (QHash<QString, qsizetype>* table = index())
+        table->insert(cells()[used() - 1].keyText(), qsizetype(used() - 1));
 }
 
 void Dictionary::appendReadEntry(const QString& key, Value&& value)
@@ -703,28 +685,15 @@ void Dictionary::finishReadEntries()
 
 void Dictionary::removeObjectForKey(const QString& key)
 {
-    qsizetype i = -1;
-    if (_numberKeys)
-        makeNumberKeysTexts();
-    if (used() >= IndexThreshold) {
-        // Found and dropped from the index in one probe, as setObject stores.
-        if (!index())
-            rebuildIndex();
-        QHash<QString, qsizetype>& table = *_storage.heap.index;
-        const auto found = table.find(key);
-        if (found == table.end())
-            return;
-        i = found.value();
-        table.erase(found);
-    } else {
-        i = findIndex(key);
-        if (i < 0)
-            return;
-    }
+    qsizetype i = findIndex(key);
+    if (i < 0)
+        return;
     ++_changeCount;
     // Leave a hole so other positions stay valid; compact once holes outnumber entries.
     cells()[size_t(i)].value = Value();
     --_count;
+    if (QHash<QString, qsizetype>* table = index())
+        table->remove(key);
     if (size_t(_count) * 2 < used())
         compact();
 }
