@@ -2,6 +2,8 @@
 // and drops what is no tab stop; stops given in order are taken as they are. Each case is set
 // through the style and compared with a plain stable sort of the stops.
 #include "platform/text/ParagraphStyle.h"
+#include "platform/values/Array.h"
+#include "platform/values/Dictionary.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,9 @@ TEST(ParagraphTabStops, StopsAreOrderedByPlaceKeepingTheGivenOrderOfEqualPlaces)
         {"one out of order at the end", {tab(TextTabType::Left, 1), tab(TextTabType::Left, 2), tab(TextTabType::Left, 0)}},
         {"not tab stops among them",
             {Value(QStringLiteral("x")), tab(TextTabType::Left, 5), Value(3), tab(TextTabType::Left, 4)}},
+        {"objects that are no tab stops",
+            {Value(Array::create()), tab(TextTabType::Left, 7), Value(Dictionary::create()),
+                Value(ParagraphStyle::defaultParagraphStyle())}},
         {"a place that is no number", {tab(TextTabType::Left, 9), tab(TextTabType::Left, nan), tab(TextTabType::Left, 3)}},
         {"a place that is no number, the rest in order",
             {tab(TextTabType::Left, 1), tab(TextTabType::Left, nan), tab(TextTabType::Left, 2)}},

@@ -279,6 +279,75 @@ TEST(DictionaryLookup, AddingAFewEntriesToManyKeepsPlacesAndOrder)
     }
 }
 
+// Stores and removals against a plain list of entries, on dictionaries below and above the size
+// where lookups go through an index, and on one whose keys were read as numbers: a key stored
+// again keeps its place and takes the new value, a key removed and stored again goes last, and
+// every key finds its own value after the index is dropped and made again by compaction.
+TEST(DictionaryLookup, StoresAndRemovalsMatchAPlainListOfEntries)
+{
+    struct Case {
+        const char* name;
+        int readFirst; // entries read as numbered keys before the edits
+        int keys;      // distinct keys the edits draw from
+    };
+    const Case cases[] = {{"small", 0, 11}, {"at the index size", 0, 13}, {"indexed", 0, 300},
+        {"read as numbers", 40, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<QString, int>> plain;
+        auto plainSet = [&](const QString& key, int value) {
+            for (auto& entry : plain)
+                if (entry.first == key) {
+                    entry.second = value;
+                    return;
+                }
+            plain.emplace_back(key, value);
+        };
+        auto plainRemove = [&](const QString& key) {
+            std::erase_if(plain, [&](const auto& entry) { return entry.first == key; });
+        };
+        Ref<Dictionary> d = Dictionary::create();
+        if (c.readFirst) {
+            d->reserve(c.readFirst);
+            for (int i = 0; i < c.readFirst; ++i) {
+                d->appendReadEntryKeepingNumber(QString::number(i), Value(-i));
+                plain.emplace_back(QString::number(i), -i);
+            }
+            d->finishReadEntries();
+        }
+        auto same = [&](int step) {
+            ASSERT_EQ(d->count(), qsizetype(plain.size())) << step;
+            QStringList keys;
+            for (const auto& entry : plain) {
+                keys << entry.first;
+                ASSERT_EQ(d->integerForKey(entry.first), entry.second) << step << " " << entry.first.toStdString();
+            }
+            ASSERT_EQ(d->allKeys(), keys) << step;
+        };
+        // A fixed walk of stores, stores again and removals, with keys built anew each time so
+        // that none shares its characters with the key stored.
+        std::uint32_t seed = 12345;
+        for (int step = 0; step < 3000; ++step) {
+            seed = seed * 1664525u + 1013904223u;
+            const QString key = QString::number((seed >> 8) % std::uint32_t(c.keys));
+            if ((seed >> 28) < 5) {
+                d->removeObjectForKey(key);
+                plainRemove(key);
+            } else if ((seed >> 28) < 6) {
+                d->setObject(Value(), key);
+                plainRemove(key);
+            } else {
+                d->setObject(Value(step), key);
+                plainSet(key, step);
+            }
+            if (step % 97 == 0 || step > 2990)
+                same(step);
+        }
+        same(-1);
+        EXPECT_FALSE(d->containsKey(QString::number(c.keys)));
+    }
+}
+
 // A copy that stays in memory takes the texts' runs as they are; one made outside the scope (to
 // be archived beside others) copies them. Either way a change to the copy leaves the original.
 TEST(ValueSharing, DeepCopiesShareTextRunsOnlyInsideTheScope)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <typeinfo>
 
 namespace ziv {
 
@@ -451,8 +453,12 @@ void ParagraphStyle::setTabStops(const Ref<Array>& tabStops)
     std::vector<double> locations;
     tabs.reserve(size_t(tabStops->count()));
     locations.reserve(size_t(tabStops->count()));
+    // A final class: its type names it exactly, without a cast tried on every stop of every
+    // style read.
+    static_assert(std::is_final_v<TextTab>);
     for (const Value& v : *tabStops)
-        if (const TextTab* tab = dynamic_cast<const TextTab*>(v.toObjectPointer())) {
+        if (const Object* object = v.toObjectPointer(); object && typeid(*object) == typeid(TextTab)) {
+            const auto* tab = static_cast<const TextTab*>(object);
             tabs.push_back(v);
             locations.push_back(tab->location());
         }

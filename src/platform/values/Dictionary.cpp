@@ -640,9 +640,16 @@ void Dictionary::finishReadEntries()
     // Archives written by us never repeat a key; a damaged or hostile one may.
     bool repeated = false;
     if (n < IndexThreshold) {
+        // Every dictionary read passes here, most of them small: two keys that are texts are
+        // told apart by their lengths before any character is compared.
+        auto sameSmall = [&](std::uint32_t i, std::uint32_t j) {
+            if (isNumberKey(all[i].key) || isNumberKey(all[j].key))
+                return sameKeys(i, j);
+            return sameKey(all[i].keyText(), all[j].keyText());
+        };
         for (std::uint32_t i = 1; i < n && !repeated; ++i)
             for (std::uint32_t j = 0; j < i && !repeated; ++j)
-                repeated = sameKeys(i, j);
+                repeated = sameSmall(i, j);
     } else if (n >= kKeysCheckedSideBySide) {
         repeated = hasRepeatedKeySideBySide(n, hashOf, sameKeys);
     } else {

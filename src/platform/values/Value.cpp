@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <typeinfo>
 
 namespace ziv {
 
@@ -210,11 +212,20 @@ Value::Value(const Ref<Object>& object)
     , _kind(NumberKind::Int64)
 {
     Object* o = object.get();
-    if (dynamic_cast<Array*>(o))
+    if (!o) {
+        setHandle(Type::Object, o);
+        return;
+    }
+    // The three kinds are final classes, so the dynamic type names them exactly: one look at it
+    // instead of a cast tried per kind, which every text and style read from an archive paid
+    // three times over.
+    static_assert(std::is_final_v<Array> && std::is_final_v<Dictionary> && std::is_final_v<RectBox>);
+    const std::type_info& type = typeid(*o);
+    if (type == typeid(Array))
         setHandle(Type::Array, o);
-    else if (dynamic_cast<Dictionary*>(o))
+    else if (type == typeid(Dictionary))
         setHandle(Type::Dictionary, o);
-    else if (dynamic_cast<RectBox*>(o))
+    else if (type == typeid(RectBox))
         setHandle(Type::Rect, o);
     else
         setHandle(Type::Object, o);
