@@ -129,6 +129,30 @@ bool hasFamilyRulesIn(const Ref<Dictionary>& compiled)
     return answer;
 }
 
+// What hasNamedStylesForMe answered for the item being compiled, which the compile asks again
+// before anything can change its tag: looking the tag up twice cost a part of every compile.
+struct NamedStylesAnswer {
+    const StyledItem* item = nullptr;
+    bool answer = false;
+};
+thread_local NamedStylesAnswer namedStylesAnswer;
+
+// Keeps the answer for the item while it compiles.
+class NamedStylesAnswerScope {
+public:
+    NamedStylesAnswerScope(const StyledItem* item, bool answer)
+        : _saved(namedStylesAnswer)
+    {
+        namedStylesAnswer = {item, answer};
+    }
+    ~NamedStylesAnswerScope() { namedStylesAnswer = _saved; }
+    NamedStylesAnswerScope(const NamedStylesAnswerScope&) = delete;
+    NamedStylesAnswerScope& operator=(const NamedStylesAnswerScope&) = delete;
+
+private:
+    NamedStylesAnswer _saved;
+};
+
 } // namespace
 
 StylesheetService* StylesheetService::installed()
@@ -192,6 +216,7 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
     const bool namedStylesForMe = hasNamedStylesForMe();
     if (!namedStylesForMe)
         _hasNamedStyles = false;
+    const NamedStylesAnswerScope answered(this, namedStylesForMe);
 
     if (!_hasItemStyleSheets && !namedStylesForMe) {
         OutlineItem* start = storedParentOrParent(this);
@@ -275,7 +300,9 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     }
 
     // Named styles.
-    if (service && hasNamedStylesForMe()) {
+    const bool namedStylesForMe
+        = namedStylesAnswer.item == this ? namedStylesAnswer.answer : hasNamedStylesForMe();
+    if (service && namedStylesForMe) {
         const qsizetype before = family->count();
         const Ref<Array> tagSet = documentTagSet(outline());
         for (const QString& name : namedStyles())

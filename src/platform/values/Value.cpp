@@ -683,10 +683,11 @@ Value Value::deepCopy(CopyMemo& memo) const
         return *this;
     Object* done = memo.find(_u.obj);
     const Ref<Object> copy = done ? Ref<Object>(done) : _u.obj->deepCopy(memo);
-    // An array copies to an array and a dictionary to a dictionary: the copy's handle takes the
-    // kind as it is instead of asking the copy for it, which cost more than the copying of a
-    // small dictionary.
-    if ((_type == Type::Array || _type == Type::Dictionary) && copy) {
+    // Every kind copies to its own kind (an array to an array, a text to a text, a rectangle to
+    // itself): the copy's handle takes the kind as it is instead of asking the copy for it, which
+    // cost more than the copying of a small dictionary, and for each text of an undo record a
+    // good part of its copy.
+    if (copy) {
         Value typed;
         typed.setHandle(_type, copy.get());
         return typed;
