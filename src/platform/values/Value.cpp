@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 namespace ziv {
 
@@ -676,6 +677,13 @@ Value Value::deepCopy(CopyMemo& memo) const
     // kind as it is instead of asking the copy for it, which cost more than the copying of a
     // small dictionary.
     if ((_type == Type::Array || _type == Type::Dictionary) && copy) {
+        Value typed;
+        typed.setHandle(_type, copy.get());
+        return typed;
+    }
+    // So does any object copied to one of its own class (a text, a colour, a date): asking which
+    // kind it is tries three classes it is not.
+    if (copy && typeid(*copy.get()) == typeid(*_u.obj)) {
         Value typed;
         typed.setHandle(_type, copy.get());
         return typed;
