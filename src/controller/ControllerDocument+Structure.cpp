@@ -16,6 +16,7 @@
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
 #include "platform/text/SharedTextRuns.h"
+#include "platform/values/Archiver.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
 #include "toolbox/AdvancedLog.h"
@@ -54,6 +55,8 @@ bool structureMadeItemsFlat = true;
 bool structureSelectionKept = true;
 
 bool structureOwnFieldsMadeAsStored = true;
+
+bool structureGivenEntriesMadeFlat = true;
 
 // The item dictionary an item made from given data takes for its own: the same fields, each in a
 // new dictionary of the same entries (values shared), so that the item can keep them flat while
@@ -96,6 +99,69 @@ Ref<ControllerItem> structureItemTakingOwnFields(Document* document, Ref<Diction
     Ref<ControllerItem> item = ControllerItem::initWithDocument(document);
     item->configureWithOwnDictionary(std::move(own));
     return item;
+}
+
+// An item made from given data in its flat form at once, as an item read from a file is made
+// from its entries: no dictionary of each field is made only to be flattened again. The values
+// are shared with the data, which keeps its dictionaries. Only the compiled stylesheet goes
+// through a dictionary (with the id, so that the item draws none of its own), as the item classes
+// take it out of one. Null where the data holds anything else besides fields, a clone's lists, or
+// a field that could not be flat: the caller then makes the item from own fields.
+// `entries` is room the caller keeps from one item to the next.
+Ref<ControllerItem> structureItemFromGivenEntries(
+    Document* document, const Dictionary& data, std::vector<ArchiveFieldEntry>& entries)
+{
+    if (!structureGivenEntriesMadeFlat || !structureOwnFieldsMadeAsStored || !document || !data.isMutable())
+        return nullptr;
+    entries.clear();
+    Value cache;
+    Value id;
+    bool plain = true;
+    data.forEach([&](const QString& field, const Value& value) {
+        if (!plain)
+            return;
+        if (field == KeyStyleSheetArrayCache) {
+            cache = value;
+            plain = value.isDictionary();
+            return;
+        }
+        const auto* fieldEntries = value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+        plain = field != KeyCloneOriginalItem && field != KeyCloneDescendantInfo && fieldEntries
+            && fieldEntries->isMutable() && !fieldEntries->isEmpty();
+        if (!plain)
+            return;
+        fieldEntries->forEach([&](const QString& key, const Value& entry) {
+            if (field == FieldItem) {
+                // A clone's lists are read by its class while it is configured.
+                plain = plain && key != KeyClones && key != KeyClone;
+                if (key == KeyUniqueId)
+                    id = entry;
+            }
+            entries.push_back({field, key, entry});
+        });
+    });
+    if (!plain || id.isNil())
+        return nullptr;
+    Ref<OutlineItem> made;
+    if (cache.isNil()) {
+        made = document->itemFromStoredEntries(entries);
+    } else {
+        // The item takes the stylesheet out of the dictionary it is made with; its entries then
+        // replace what is left of that dictionary.
+        Ref<Dictionary> start = Dictionary::create({{FieldItem, Value(Dictionary::create({{KeyUniqueId, id}}))},
+            {KeyStyleSheetArrayCache, cache}});
+        made = document->itemFromStoredDictionary(std::move(start));
+        auto* styled = made ? made->asStyledItem() : nullptr;
+        if (!styled || styled->stylesheetArrayCache().get() != cache.toObjectPointer()
+            || !made->configureWithStoredEntries(entries))
+            return nullptr;
+    }
+    auto* item = dynamic_cast<ControllerItem*>(made.get());
+    if (!item)
+        return nullptr;
+    if (!item->outline())
+        item->setOutline(&document->outline());
+    return Ref<ControllerItem>(item);
 }
 
 // The unique id of a copy node, as the item made from it has it.
@@ -159,6 +225,11 @@ void structure_support::setUnchangedSelectionKept(bool kept)
 void structure_support::setOwnFieldsMadeAsStored(bool stored)
 {
     structureOwnFieldsMadeAsStored = stored;
+}
+
+void structure_support::setGivenEntriesMadeFlat(bool flat)
+{
+    structureGivenEntriesMadeFlat = flat;
 }
 
 // --- Small helpers of the structure groups ---
@@ -872,6 +943,7 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
     };
     std::vector<Frame> frames {{nodes, 0, parent, sibling, upper, attributeParent, true}};
     Outline& register_ = outline();
+    std::vector<ArchiveFieldEntry> givenEntries;
     while (!frames.empty()) {
         if (frames.back().index >= frames.back().nodes->count()) {
             frames.pop_back();
@@ -939,16 +1011,18 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         // deletion, layout and later commands read faster: a copy no one else holds becomes the
         // run, given data gives its values.
         Ref<Dictionary> own;
+        Ref<ControllerItem> item;
         if (structureMadeItemsFlat && copied) {
             itemField = nullptr;
             own = std::move(data);
         } else if (structureMadeItemsFlat && nodesOwned) {
-            own = ownFieldsOfGivenData(*data);
+            item = structureItemFromGivenEntries(_document, *data, givenEntries);
+            if (!item)
+                own = ownFieldsOfGivenData(*data);
         }
-        Ref<ControllerItem> item;
         if (own) {
             item = structureItemTakingOwnFields(_document, std::move(own));
-        } else {
+        } else if (!item) {
             item = ControllerItem::initWithDocument(_document);
             item->configureWithDictionary(data);
         }

@@ -48,6 +48,10 @@ void setUnchangedSelectionKept(bool kept);
 // read from a file is (as it is), or as a new item with dates and an id that the fields replace;
 // tests compare the two.
 void setOwnFieldsMadeAsStored(bool stored);
+// Whether an item restored from a deletion's records is made in its flat form at once from the
+// records' entries (as it is), or takes a new dictionary of each field that it flattens; tests
+// compare the two.
+void setGivenEntriesMadeFlat(bool flat);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

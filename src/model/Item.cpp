@@ -142,13 +142,23 @@ Ref<Dictionary> Item::copyOfItemDictionary() const
     if (!_flat)
         return _dictionary ? Dictionary::dictionaryWithDictionary(*_dictionary) : Dictionary::create();
     Ref<Dictionary> dictionary = Dictionary::create();
+    // The fields met so far by their numbers: an item has a handful, and looking through them
+    // costs less than finding each entry's field by its text (a deletion's records copy every
+    // deleted item).
+    QVarLengthArray<std::pair<std::uint32_t, Dictionary*>, 16> fields;
     for (std::uint32_t i = 0; i < entryCount(); ++i) {
         const FieldEntry& entry = _run->entries()[i];
-        const QString& field = Dictionary::keyTextOfCode(entry.field);
-        Ref<Dictionary> fieldDictionary = dictionary->dictionaryForKey(field);
+        Dictionary* fieldDictionary = nullptr;
+        for (const auto& [code, made] : fields)
+            if (itemKeyCodesMatch(code, entry.field)) {
+                fieldDictionary = made;
+                break;
+            }
         if (!fieldDictionary) {
-            fieldDictionary = Dictionary::create();
-            dictionary->setObject(fieldDictionary, field);
+            Ref<Dictionary> made = Dictionary::create();
+            dictionary->setObject(made, Dictionary::keyTextOfCode(entry.field));
+            fieldDictionary = made.get(); // held by the dictionary from now on
+            fields.append({entry.field, fieldDictionary});
         }
         fieldDictionary->setObject(entry.value, Dictionary::keyTextOfCode(entry.key));
     }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <map>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -335,6 +336,61 @@ TEST(CopyRecordsArchive, AnUndoneDeletionRestoresWhatACopyOfItsRecordsWould)
         }
         EXPECT_EQ(restored[0], restored[1]);
         EXPECT_EQ(restored[2], restored[3]);
+        EXPECT_EQ(restored[1], restored[2]);
+    }
+}
+
+// Items restored from given records are made flat from the records' entries at once, or take a
+// dictionary of each field that they flatten: both bring back the same items, each with the very
+// compiled stylesheet it had (shared by identity), for families with attribute items, runs of
+// siblings, clones (which keep their dictionaries' way) and items with fields that cannot be flat.
+TEST(CopyRecordsArchive, ItemsRestoredFromGivenEntriesComeBackAsFromTheirOwnFields)
+{
+    const RouteSwitchRestored restore(structure_support::setGivenEntriesMadeFlat);
+    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
+    const std::pair<const char*, Pick> cases[] = {
+        {"a family with attribute items", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"]}; }},
+        {"a run of siblings", [](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a1"], f["a2"]}; }},
+        {"every top item", [](PasteboardFixture& f) {
+             return std::vector<ControllerItem*> {f["a"], f["b"], static_cast<ControllerItem*>(f["b"]->lower()), f["c"]};
+         }},
+        {"fields that cannot be flat", [](PasteboardFixture& f) {
+             f["a11"]->itemRawDictionary()->setObject(Dictionary::create(), QStringLiteral("_column_empty"));
+             f["a21"]->itemRawDictionary()->setObject(Value(QStringLiteral("loose")), QStringLiteral("_column_loose"));
+             return std::vector<ControllerItem*> {f["a11"], f["a21"]};
+         }},
+    };
+    for (const auto& [name, pick] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const std::vector<ControllerItem*> picked = pick(f);
+        std::map<std::uint64_t, const Dictionary*> stylesheets;
+        for (ControllerItem* top : picked)
+            top->walkFamilies(top, true, [&](OutlineItem* item, bool) {
+                stylesheets[item->uniqueIdValue()] = static_cast<ControllerItem*>(item)->stylesheetArrayCache().get();
+                return OutlineItem::WalkStep::Continue;
+            });
+        ASSERT_TRUE(std::any_of(stylesheets.begin(), stylesheets.end(), [](const auto& entry) { return entry.second; }));
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        deleteInOneEvent(f, picked);
+        const QByteArray deleted = documentBytes(f);
+        std::vector<QByteArray> restored;
+        for (const bool flat : {true, false, true}) {
+            SCOPED_TRACE(flat ? "flat from the entries" : "from own fields");
+            structure_support::setGivenEntriesMadeFlat(flat);
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            restored.push_back(documentBytes(f));
+            for (const auto& [id, stylesheet] : stylesheets) {
+                auto* item = static_cast<ControllerItem*>(f.document->outline().itemWithUniqueID(Value::unsignedInteger(id)));
+                ASSERT_TRUE(item && !item->isDeleted());
+                EXPECT_EQ(item->stylesheetArrayCache().get(), stylesheet) << id;
+            }
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(documentBytes(f), deleted);
+        }
+        EXPECT_EQ(restored[0], restored[1]);
         EXPECT_EQ(restored[1], restored[2]);
     }
 }

@@ -1,5 +1,6 @@
 // Values: sharing of handles against deep copies, equality against identity, numeric readings.
 #include "platform/text/AttributedString.h"
+#include "platform/text/Color.h"
 #include "platform/text/SharedTextRuns.h"
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
@@ -24,6 +25,30 @@ TEST(ValueSharing, TwoHoldersSeeOneDictionaryUntilDeepCopied)
     EXPECT_EQ(copy.toDictionary()->dictionaryForKey("_field_text")->stringForKey("value"), "text");
     EXPECT_TRUE(holderA.isIdenticalTo(holderB));
     EXPECT_FALSE(holderA.isIdenticalTo(copy));
+}
+
+// A deep copy holds each copied object as the kind a value made of that copy alone would be: a
+// text, a colour, a rectangle, a list and a dictionary, alone and inside a dictionary copied whole.
+TEST(ValueSharing, ADeepCopyKeepsTheKindOfEachValue)
+{
+    const Value values[] = {Value(AttributedString::create(QStringLiteral("text"))),
+        Value(Color::colorWithDeviceRed(1.0, 0.0, 0.0, 1.0)), Value::rect(QRectF(1, 2, 3, 4)),
+        Value(Array::create({1, 2})), Value(Dictionary::create({{"a", 1}}))};
+    Ref<Dictionary> holder = Dictionary::create();
+    for (size_t i = 0; i < std::size(values); ++i)
+        holder->setObject(values[i], QString::number(i));
+    const Ref<Dictionary> copied = Value(holder).deepCopy().toDictionary();
+    ASSERT_TRUE(copied);
+    for (size_t i = 0; i < std::size(values); ++i) {
+        SCOPED_TRACE(i);
+        for (const Value& copy : {values[i].deepCopy(), copied->objectForKey(QString::number(i))}) {
+            ASSERT_TRUE(copy.toObjectPointer());
+            const Value madeOfTheCopy(Ref<Object>(const_cast<Object*>(copy.toObjectPointer())));
+            EXPECT_EQ(int(copy.type()), int(madeOfTheCopy.type()));
+            EXPECT_EQ(int(copy.type()), int(values[i].type()));
+            EXPECT_TRUE(copy == values[i]);
+        }
+    }
 }
 
 TEST(ValueSharing, DeepCopyKeepsSharingAndCyclesInsideTheCopy)
