@@ -800,6 +800,68 @@ TEST(OutlineViewLayout, ExpandingAFamilyLongerThanARunOfRowsGivesTheLayoutOfAFul
     }
 }
 
+// A family whose rows were never laid out (collapsed when the window first showed) is framed,
+// once expanded, where its rows' checkboxes are drawn, as a full pass frames it: rows stacked
+// before their first layout read a checkbox at 0, and the frame kept that edge after they were
+// laid out. Families on screen and running below the pane, alone, inside an expanded family,
+// and two at once.
+TEST(OutlineViewLayout, FamiliesExpandedBeforeTheirRowsWereLaidOutAreFramedWhereTheRowsAreDrawn)
+{
+    struct Case {
+        const char* name;
+        int height; // of the pane
+        std::vector<std::string> collapsed; // before the window first shows; expanded after
+        std::vector<std::string> framed; // the families checked
+    };
+    const std::vector<Case> cases = {
+        {"a family on screen", 2000, {"1"}, {"1", "1.a", "1.b"}},
+        {"a family inside an expanded one", 2000, {"1.a"}, {"1", "1.a"}},
+        {"two nested families at once", 2000, {"1", "1.a"}, {"1", "1.a"}},
+        {"a family running below the pane", 120, {"1"}, {"1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(QSize(600, c.height));
+        buildFamilies(f, false);
+        setExpanded(f, c.collapsed, false);
+        f.show();
+        std::vector<ControllerItem*> items;
+        for (const std::string& name : c.collapsed)
+            items.push_back(f[name]);
+        f.window.setExpansionState(true, items);
+        QApplication::processEvents();
+        if (c.height < 200)
+            EXPECT_FALSE(f.view->isLaidOutExactly(f["9"])) << "the pane shows every row";
+        // The edges of the frames, laid out once more by a full pass.
+        auto edges = [&] {
+            std::vector<std::pair<double, double>> all;
+            for (const std::string& name : c.framed) {
+                const QRectF frame = f[name]->outlineCell()->descendantsFrame();
+                all.push_back({frame.left(), frame.top()});
+            }
+            return all;
+        };
+        const auto expanded = edges();
+        for (size_t i = 0; i < c.framed.size(); ++i) {
+            SCOPED_TRACE(c.framed[i]);
+            auto* first = static_cast<ControllerItem*>(f[c.framed[i]]->child());
+            ASSERT_TRUE(f.view->isLaidOutExactly(first));
+            const QRectF checkbox = OutlineViewItemCell::cellOf(first)->checkboxFrame();
+            ASSERT_GT(checkbox.x(), 0);
+            EXPECT_EQ(expanded[i].first, checkbox.x());
+            EXPECT_EQ(expanded[i].second, f.view->itemFrame(first).top());
+        }
+        // Stacking from the top may move the rows by a rounding error the splice does not make
+        // (a few float steps, far below a pixel).
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const auto full = edges();
+        for (size_t i = 0; i < c.framed.size(); ++i) {
+            EXPECT_EQ(expanded[i].first, full[i].first) << c.framed[i];
+            EXPECT_NEAR(expanded[i].second, full[i].second, 1e-3) << c.framed[i];
+        }
+    }
+}
+
 TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
 {
     ViewFixture f(QSize(600, 400));
@@ -818,6 +880,27 @@ TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
     EXPECT_EQ(after[1], before[1]);
     EXPECT_EQ(after[4], before[4].translated(0, delta));
     EXPECT_FLOAT_EQ(f.view->documentHeight(), float(height + delta));
+}
+
+// Typing into a parent's row lays that row out again: the frame of its family, which the rows
+// below it gave, is kept (moved with them when the row's height changes), as a full pass leaves
+// it, and not emptied as stacking the row alone would leave it.
+TEST(OutlineViewLayout, TypingIntoAParentKeepsTheFrameOfItsFamily)
+{
+    for (const char* typed : {"1x", "1\nand a second line"}) {
+        SCOPED_TRACE(typed);
+        ViewFixture f(QSize(600, 2000));
+        buildFamilies(f, false);
+        f.show();
+        ASSERT_GT(f["1"]->outlineCell()->descendantsFrame().height(), 0);
+        f["1"]->setObject(text(QString::fromUtf8(typed)), KeyValue, FieldText);
+        f.view->pullDownLowerItemsFrom(f["1"], FieldText);
+        const LayoutState typedState = layoutStateOf(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const LayoutState full = layoutStateOf(f);
+        EXPECT_EQ(typedState.frames, full.frames);
+        EXPECT_EQ(typedState.descendantsFrames, full.descendantsFrames);
+    }
 }
 
 TEST(OutlineViewLayout, ProgressIsReportedOnlyFromAThousandRows)

@@ -278,6 +278,7 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     row.textFrame = X;
     row.commentFrame = M;
     _cellFrame = cell;
+    _laidOut = true;
 
     // The no-bias frames keep their own origins and take the displayed sizes.
     _cellFrameNoBias.setSize(cell.size());

@@ -934,11 +934,18 @@ void OutlineViewItemCell::setItemFrame(const QRectF& r)
 {
     _itemFrame = r;
     _descendantsFrame = QRectF(1000000, r.y() + r.height(), -1000000, 0);
-    if (OutlineViewItemCell* parent = cellOf(_theItem ? _theItem->parentStored() : nullptr)) {
-        const double left = _checkboxFrame.x();
-        parent->setDescendantsFrame(
-            QRectF(left, r.y(), (_cellFrame.x() + _cellFrame.width()) - left, r.height()));
-    }
+    if (OutlineViewItemCell* parent = cellOf(_theItem ? _theItem->parentStored() : nullptr))
+        parent->setDescendantsFrame(rowExtent(r.y(), r.height()));
+}
+
+QRectF OutlineViewItemCell::rowExtent(double y, double height) const
+{
+    // A row never laid out has no checkbox or cell edges yet (they read 0 and a default width):
+    // it adds only its height, and its edges join when it is first laid out and set again.
+    if (!_laidOut)
+        return QRectF(1000000, y, -1000000, height);
+    const double left = _checkboxFrame.x();
+    return QRectF(left, y, (_cellFrame.x() + _cellFrame.width()) - left, height);
 }
 
 QRectF OutlineViewItemCell::laggingFrame(const FrameF& stored) const
@@ -951,8 +958,7 @@ QRectF OutlineViewItemCell::laggingFrame(const FrameF& stored) const
 
 QRectF OutlineViewItemCell::descendantsExtent() const
 {
-    const double left = _checkboxFrame.x();
-    return QRectF(left, itemFrame().y(), (_cellFrame.x() + _cellFrame.width()) - left, _itemFrame.height());
+    return rowExtent(itemFrame().y(), _itemFrame.height());
 }
 
 QRectF OutlineViewItemCell::unitedDescendantsFrame(const QRectF& d, const QRectF& grow)

@@ -257,6 +257,9 @@ public:
     void updateMinOffsetsToCalculateLayoutOfChildren();
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
     void setItemFrame(const QRectF& rect);
+    // Puts back the descendants frame the row had before it was set again in place at its
+    // height (setting the frame starts it afresh): the rows below, which gave it, did not move.
+    void restoreDescendantsFrame(const QRectF& rect) { _descendantsFrame = rect; }
     void setDescendantsFrame(const QRectF& rect);
     // What the row adds to the descendants frames of its ancestors.
     QRectF descendantsExtent() const;
@@ -388,6 +391,8 @@ private:
         bool treeMode;
     };
     OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, StandIn standIn);
+    // The row's part of its ancestors' descendants frames, at y with its height.
+    QRectF rowExtent(double y, double height) const;
     // Metrics and the widest checkboxes of the children, for a new cell or a stand-in.
     void readMetricsAndChildCheckboxes();
     // The width of an item's own checkbox in the outline column (0 without one), with or without
@@ -441,6 +446,8 @@ private:
     // a family are labelled one by one as each is laid out or read (in the padding before the
     // metrics).
     bool _ownLabelPending = false;
+    // The row was laid out once: until then its checkbox and cell frames are a new cell's.
+    bool _laidOut = false;
     // The origins of the margins are only told apart as -1 or not: kept short (read clamped)
     // beside the flags, as a long outline has a cell per row.
     std::int16_t _leftIndentModeForItem = 0;

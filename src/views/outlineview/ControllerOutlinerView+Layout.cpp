@@ -992,11 +992,17 @@ void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const 
     if (!cell || !_document_controller)
         return;
     const double oldHeight = cell->itemFrame().height();
+    const QRectF family = cell->descendantsFrame();
     const double newHeight = measureRow(item, _layoutWidth);
     const int index = item->visibleSerialNumber();
     if (field == FieldText && index >= 0)
         renumberLinesFrom(size_t(index));
     const double delta = newHeight - oldHeight;
+    // Measuring set the row's frame, which starts its family's frame afresh for the rows below
+    // to grow again; at the same height none of them moves or gives it again: without this,
+    // typing into a parent emptied the frame its family background and borders are drawn in.
+    if (delta == 0)
+        cell->restoreDescendantsFrame(family);
     if (delta == 0 || index < 0)
         return;
     const float heightBefore = _documentHeight;
