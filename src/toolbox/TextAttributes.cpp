@@ -283,9 +283,13 @@ void saveTypographyTextAttributes(AttributedString& text)
 // The fonts restored while a RestoredFontsScope lives on this thread, most recent first.
 struct RestoredFonts {
     struct Known {
-        Ref<Dictionary> descriptor;
+        Ref<Dictionary> descriptor; // a copy, as it was looked up
         double size;
         Ref<Font> font; // null where the descriptor names none to be had
+        // The text's descriptor last found equal, unchanged since: texts made from one (labels
+        // copied from one made) hold the very same dictionary.
+        Ref<Dictionary> lastSeen;
+        std::uint64_t lastSeenChanges = 0;
     };
     // Texts read one after another share few kinds: past these each is looked up afresh.
     static constexpr size_t kKept = 8;
@@ -295,8 +299,15 @@ struct RestoredFonts {
     {
         for (size_t i = 0; i < known.size(); ++i) {
             Known& each = known[i];
-            if (each.size != size || !each.descriptor->isEqual(*descriptor))
+            if (each.size != size)
                 continue;
+            const bool seen = each.lastSeen == descriptor && each.lastSeenChanges == descriptor->changeCount();
+            if (!seen && !each.descriptor->isEqual(*descriptor))
+                continue;
+            if (!seen) {
+                each.lastSeen = descriptor;
+                each.lastSeenChanges = descriptor->changeCount();
+            }
             if (i > 0)
                 std::rotate(known.begin(), known.begin() + qsizetype(i), known.begin() + qsizetype(i) + 1);
             return known.front().font;
@@ -305,7 +316,7 @@ struct RestoredFonts {
         if (known.size() == kKept)
             known.pop_back();
         // A copy of the descriptor: the text's own may yet be changed in place.
-        known.insert(known.begin(), Known {descriptor->mutableCopy(), size, font});
+        known.insert(known.begin(), Known {descriptor->mutableCopy(), size, font, descriptor, descriptor->changeCount()});
         return font;
     }
 };

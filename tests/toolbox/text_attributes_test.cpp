@@ -247,6 +247,33 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
         ASSERT_TRUE(quick[i] && plain[i]);
         expectSameRestoredRuns(*quick[i], *plain[i]);
     }
+    // One descriptor held by two texts (as labels copied from one label hold it), changed in
+    // place between their reads: the second text's font is the changed descriptor's.
+    auto sharedPair = [&](bool quickRoute) {
+        setQuickTypographyRestore(quickRoute);
+        RestoredFontsScope scope;
+        Ref<Dictionary> descriptor = dejaVu("Bold")->fontDescriptor();
+        std::vector<Ref<AttributedString>> pair;
+        for (int i = 0; i < 2; ++i) {
+            auto t = AttributedString::create(QStringLiteral("shared"));
+            t->addAttribute(FontAttributeName, Value(dejaVu("Book")), {0, 6});
+            t->addAttribute(FontDescriptorDictionaryAttributeName, Value(descriptor), {0, 6});
+            pair.push_back(t);
+        }
+        restoreTypographyTextAttributes(*pair[0]);
+        descriptor->addEntriesFromDictionary(*dejaVu("Oblique")->fontDescriptor());
+        restoreTypographyTextAttributes(*pair[1]);
+        setQuickTypographyRestore(true);
+        return pair;
+    };
+    const std::vector<Ref<AttributedString>> quickPair = sharedPair(true), plainPair = sharedPair(false);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "shared descriptor, first read" : "shared descriptor, changed before the second read");
+        expectSameRestoredRuns(*quickPair[i], *plainPair[i]);
+    }
+    EXPECT_NE(quickPair[0]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
+        quickPair[1]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName());
+
     // Restored once: a second read changes nothing.
     for (const Ref<AttributedString>& t : quick) {
         const auto before = t->changeCount();
