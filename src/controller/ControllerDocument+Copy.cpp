@@ -20,8 +20,8 @@
 #include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
 #include "toolbox/Images.h"
-#include "toolbox/Strings.h"
 #include "toolbox/RestoredFonts.h"
+#include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
 
 #include <QHash>

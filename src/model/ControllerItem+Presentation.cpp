@@ -150,7 +150,7 @@ std::array<Ref<Color>, 3> backgroundColorsOfOutlineFields(ControllerItem& item, 
             values[slot] = value;
         }
     };
-    const bool whole = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+    auto visit = [&](const QString& field, const QString& key, const Value& value) {
         if (key == KeyBackgroundColor) {
             for (int f = 0; f < 3; ++f)
                 if (field == *outlineFields[f])
@@ -175,7 +175,8 @@ std::array<Ref<Color>, 3> backgroundColorsOfOutlineFields(ControllerItem& item, 
             note(Row, value);
         }
         return true;
-    });
+    };
+    const bool whole = item.forEachFieldEntry(visit);
     std::array<Ref<Color>, 3> colors;
     if (!whole) {
         // A field that is not a dictionary ends the pass: read the rest as each field does.

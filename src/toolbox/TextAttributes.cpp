@@ -301,7 +301,8 @@ struct RestoredFonts {
             Known& each = known[i];
             if (each.size != size)
                 continue;
-            const bool seen = each.lastSeen == descriptor && each.lastSeenChanges == descriptor->changeCount();
+            const bool seen
+                = each.lastSeen == descriptor && each.lastSeenChanges == descriptor->changeCount();
             if (!seen && !each.descriptor->isEqual(*descriptor))
                 continue;
             if (!seen) {
@@ -316,7 +317,8 @@ struct RestoredFonts {
         if (known.size() == kKept)
             known.pop_back();
         // A copy of the descriptor: the text's own may yet be changed in place.
-        known.insert(known.begin(), Known {descriptor->mutableCopy(), size, font, descriptor, descriptor->changeCount()});
+        known.insert(known.begin(),
+            Known {descriptor->mutableCopy(), size, font, descriptor, descriptor->changeCount()});
         return font;
     }
 };
@@ -370,13 +372,14 @@ void restoreTypographyTextAttributes(AttributedString& text)
         if (oneRunMarked(text, RestoredFontDescriptorMarkerAttributeName))
             return;
         const Ref<Dictionary>& attributes = text.runAttributes(0);
-        const Ref<Dictionary> descriptor = attributes->objectForKey(FontDescriptorDictionaryAttributeName).toDictionary();
+        const Ref<Dictionary> descriptor
+            = attributes->objectForKey(FontDescriptorDictionaryAttributeName).toDictionary();
         const Ref<Font> current = attributes->objectForKey(FontAttributeName).as<Font>();
         if (!descriptor || descriptor->isEmpty() || !current)
             return;
         if (const Ref<Font> font = restoredFont(descriptor, current->pointSize()))
-            text.addAttributes(
-                *Dictionary::create({{FontAttributeName, Value(font)}, {RestoredFontDescriptorMarkerAttributeName, marker}}),
+            text.addAttributes(*Dictionary::create({{FontAttributeName, Value(font)},
+                                   {RestoredFontDescriptorMarkerAttributeName, marker}}),
                 {0, text.length()});
         return;
     }

@@ -169,15 +169,19 @@ TEST(BackgroundColor, TheOutlineFieldsTogetherAreEachFieldAlone)
         {"descendants before family", {{family, FieldItem, red}, {descendants, FieldItem, blue}}},
         {"the item's family before the outline's descendants",
             {{descendants, ColumnOutline, red}, {family, FieldItem, grey}}},
-        {"the outline's descendants before its family", {{family, ColumnOutline, red}, {descendants, ColumnOutline, green}}},
+        {"the outline's descendants before its family",
+            {{family, ColumnOutline, red}, {descendants, ColumnOutline, green}}},
         {"the outline's family alone", {{family, ColumnOutline, red}, {row, FieldItem, grey}}},
         {"the row's", {{row, FieldItem, grey}, {row, ColumnOutline, red}}},
         {"values that are no colours are passed over",
-            {{bg, FieldText, Value(QStringLiteral("red"))}, {KeyColorLabel, FieldText, Value(QStringLiteral("2"))},
-                {bg, FieldItem, Value(3)}, {family, FieldItem, blue}}},
-        {"a label out of range", {{KeyColorLabel, FieldLabel, Value(999)}, {KeyColorLabel, ColumnOutline, Value(-1)}}},
-        {"colours of other fields and keys", {{bg, QStringLiteral("column_1"), red}, {row, FieldText, green},
-                                               {QStringLiteral("color"), FieldText, blue}}},
+            {{bg, FieldText, Value(QStringLiteral("red"))},
+                {KeyColorLabel, FieldText, Value(QStringLiteral("2"))}, {bg, FieldItem, Value(3)},
+                {family, FieldItem, blue}}},
+        {"a label out of range",
+            {{KeyColorLabel, FieldLabel, Value(999)}, {KeyColorLabel, ColumnOutline, Value(-1)}}},
+        {"colours of other fields and keys",
+            {{bg, QStringLiteral("column_1"), red}, {row, FieldText, green},
+                {QStringLiteral("color"), FieldText, blue}}},
         {"alternating rows", {{bg, FieldComment, green}}, true},
     };
     for (const Case& c : cases) {
@@ -190,20 +194,24 @@ TEST(BackgroundColor, TheOutlineFieldsTogetherAreEachFieldAlone)
                 ControllerItem* item = tree.child("root", "a");
                 tree.document->setAttribute(grey, QStringLiteral("document.background_color"));
                 if (c.alternating) {
-                    tree.document->setAttribute(Value(true), QStringLiteral("document.use_alternating_row_colors"));
+                    tree.document->setAttribute(
+                        Value(true), QStringLiteral("document.use_alternating_row_colors"));
                     tree.document->setAttribute(red, QStringLiteral("document.alternating_row_color_1"));
                     tree.document->setAttribute(blue, QStringLiteral("document.alternating_row_color_2"));
                     std::vector<ControllerItem*> rows;
-                    tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, true);
+                    tree.root->recursiveConstructDisplayedItemsArray(
+                        rows, nullptr, nullptr, nullptr, tree.root, true);
                 }
                 for (const Entry& e : c.entries)
                     item->setObject(e.value, e.key, e.field);
                 if (dictionaries)
                     (void)item->itemRawDictionary();
-                const std::array<Ref<Color>, 3> together = backgroundColorsOfOutlineFields(*item, withDocument);
+                const std::array<Ref<Color>, 3> together
+                    = backgroundColorsOfOutlineFields(*item, withDocument);
                 const QString fields[3] = {FieldText, FieldComment, FieldLabel};
                 for (int f = 0; f < 3; ++f) {
-                    const Ref<Color> alone = item->backgroundColorForField(fields[f], {Range::NotFound, 0}, withDocument);
+                    const Ref<Color> alone
+                        = item->backgroundColorForField(fields[f], {Range::NotFound, 0}, withDocument);
                     ASSERT_TRUE(alone && together[f]) << fields[f].toStdString();
                     EXPECT_TRUE(same(together[f], alone)) << fields[f].toStdString();
                 }

@@ -1,7 +1,7 @@
-#include "platform/values/Archiver.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
 #include "toolbox/RestoredFonts.h"
 #include "toolbox/TextAttributes.h"
@@ -150,8 +150,10 @@ void expectSameRestoredRuns(const AttributedString& quick, const AttributedStrin
         SCOPED_TRACE(i);
         EXPECT_EQ(quick.runStart(i), plain.runStart(i));
         std::vector<std::pair<QString, Value>> a, b;
-        quick.runAttributes(i)->forEach([&](const QString& key, const Value& value) { a.emplace_back(key, value); });
-        plain.runAttributes(i)->forEach([&](const QString& key, const Value& value) { b.emplace_back(key, value); });
+        quick.runAttributes(i)->forEach(
+            [&](const QString& key, const Value& value) { a.emplace_back(key, value); });
+        plain.runAttributes(i)->forEach(
+            [&](const QString& key, const Value& value) { b.emplace_back(key, value); });
         ASSERT_EQ(a.size(), b.size());
         for (size_t k = 0; k < a.size(); ++k) {
             EXPECT_EQ(a[k].first, b[k].first);
@@ -172,7 +174,8 @@ void expectSameRestoredRuns(const AttributedString& quick, const AttributedStrin
 // the quick route (one run read from its run, fonts looked up once per kind) and the plain one.
 TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
 {
-    auto featured = dejaVu("Book")->fontWithFeatures(Dictionary::create({{QStringLiteral("liga"), Value(0)}}));
+    auto featured
+        = dejaVu("Book")->fontWithFeatures(Dictionary::create({{QStringLiteral("liga"), Value(0)}}));
     auto text = [](const QString& string, const std::vector<std::pair<Range, Ref<Font>>>& fonts) {
         auto t = AttributedString::create(string);
         for (const auto& [range, font] : fonts)
@@ -186,11 +189,14 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
         {"the same face at another size", text(QStringLiteral("larger"), {{{0, 6}, dejaVu("Bold", 20)}})},
         {"features", text(QStringLiteral("fi"), {{{0, 2}, featured}})},
         {"without a font", AttributedString::create(QStringLiteral("plain"))},
-        {"two kinds in runs", text(QStringLiteral("ab cd ef"), {{{0, 2}, dejaVu("Bold")}, {{3, 2}, dejaVu("Book", 9)}})},
-        {"a kind in runs apart", text(QStringLiteral("ab cd ef"), {{{0, 2}, dejaVu("Bold")}, {{6, 2}, dejaVu("Bold")}})},
+        {"two kinds in runs",
+            text(QStringLiteral("ab cd ef"), {{{0, 2}, dejaVu("Bold")}, {{3, 2}, dejaVu("Book", 9)}})},
+        {"a kind in runs apart",
+            text(QStringLiteral("ab cd ef"), {{{0, 2}, dejaVu("Bold")}, {{6, 2}, dejaVu("Bold")}})},
         {"one run with a colour", text(QStringLiteral("red"), {{{0, 3}, dejaVu("Book", 14)}})},
     };
-    texts.back().second->addAttribute(ForegroundColorAttributeName, Value(Color::colorWithDeviceRed(1, 0, 0, 1)), {0, 3});
+    texts.back().second->addAttribute(
+        ForegroundColorAttributeName, Value(Color::colorWithDeviceRed(1, 0, 0, 1)), {0, 3});
     // A list saved with the text, its paragraph styles lost on the way, as the saved form keeps it.
     auto listed = ParagraphStyle::create();
     listed->setTextLists({TextList::create(QStringLiteral("{disc}"))});
@@ -203,7 +209,8 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
         for (const auto& [name, t] : texts) {
             auto saved = t->mutableCopy();
             saveStandardTextAttributes(*saved);
-            auto back = unarchiveObjectWithData(archivedDataWithRootObject(Value(saved))).as<AttributedString>();
+            auto back
+                = unarchiveObjectWithData(archivedDataWithRootObject(Value(saved))).as<AttributedString>();
             if (back)
                 back->removeAttribute(ParagraphStyleAttributeName, {0, back->length()});
             read.push_back(back);
@@ -218,13 +225,15 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
     // An empty descriptor and a mark of another text's restoring change nothing of the font.
     auto marked = AttributedString::create(QStringLiteral("marked"));
     marked->addAttribute(FontAttributeName, Value(dejaVu("Book")), {0, 6});
-    marked->addAttribute(FontDescriptorDictionaryAttributeName, Value(dejaVu("Bold")->fontDescriptor()), {0, 6});
+    marked->addAttribute(
+        FontDescriptorDictionaryAttributeName, Value(dejaVu("Bold")->fontDescriptor()), {0, 6});
     marked->addAttribute(RestoredFontDescriptorMarkerAttributeName, Value::unsignedInteger(1), {0, 6});
 
     // A descriptor of a kind read before, under a font of another size: the size is the font's.
     auto resized = AttributedString::create(QStringLiteral("resized"));
     resized->addAttribute(FontAttributeName, Value(dejaVu("Book", 20)), {0, 7});
-    resized->addAttribute(FontDescriptorDictionaryAttributeName, Value(dejaVu("Bold")->fontDescriptor()), {0, 7});
+    resized->addAttribute(
+        FontDescriptorDictionaryAttributeName, Value(dejaVu("Bold")->fontDescriptor()), {0, 7});
 
     std::vector<Ref<AttributedString>> quick = stored(), plain = stored();
     for (auto* read : {&quick, &plain}) {
@@ -268,7 +277,8 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
     };
     const std::vector<Ref<AttributedString>> quickPair = sharedPair(true), plainPair = sharedPair(false);
     for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i == 0 ? "shared descriptor, first read" : "shared descriptor, changed before the second read");
+        SCOPED_TRACE(
+            i == 0 ? "shared descriptor, first read" : "shared descriptor, changed before the second read");
         expectSameRestoredRuns(*quickPair[i], *plainPair[i]);
     }
     EXPECT_NE(quickPair[0]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
@@ -280,7 +290,8 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
         restoreSavedStandardTextAttributes(*t);
         EXPECT_EQ(t->changeCount(), before);
     }
-    auto restoredList = quick[texts.size() - 1]->attributeAtIndex(ParagraphStyleAttributeName, 5).as<ParagraphStyle>();
+    auto restoredList
+        = quick[texts.size() - 1]->attributeAtIndex(ParagraphStyleAttributeName, 5).as<ParagraphStyle>();
     ASSERT_TRUE(restoredList);
     EXPECT_EQ(restoredList->textLists().size(), 1u);
     EXPECT_EQ(quick.front()->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
