@@ -9,6 +9,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/FieldBackgrounds.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -19,12 +20,14 @@
 #include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
 #include "toolbox/Images.h"
+#include "toolbox/RestoredFonts.h"
 #include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -357,15 +360,32 @@ private:
     std::optional<QByteArray> _made;
 };
 
-// The colour a copied field's text is given behind it: null for none, and for white.
-Ref<Color> copiedBackgroundOf(ControllerItem* item, const QString& field)
+// The colours a copied item's text, note and label are given behind them, in that order: null
+// for none, and for white. Only those `wanted` are answered.
+std::array<Ref<Color>, 3> copiedBackgroundsOf(ControllerItem* item, const std::array<bool, 3>& wanted)
 {
-    Ref<Color> background = item->backgroundColorForField(field, {Range::NotFound, 0}, true);
-    return background && !isSameColor(background, Color::whiteColor()) ? background : nullptr;
+    std::array<Ref<Color>, 3> backgrounds = backgroundColorsOfOutlineFields(*item, true);
+    const Ref<Color> white = Color::whiteColor();
+    const Color* seen = nullptr; // the fields mostly share one colour: compared once
+    bool seenWhite = false;
+    for (size_t f = 0; f < backgrounds.size(); ++f) {
+        Ref<Color>& background = backgrounds[f];
+        if (!wanted[f] || !background) {
+            background = nullptr;
+            continue;
+        }
+        if (background.get() != seen) {
+            seen = background.get();
+            seenWhite = background == white || isSameColor(background, white);
+        }
+        if (seenWhite)
+            background = nullptr;
+    }
+    return backgrounds;
 }
 
 // As ControllerDocument::attributedStringForCopyWithItemAndField makes it of the text shown,
-// with the colour copiedBackgroundOf answers read beforehand: made without the item.
+// with the colour copiedBackgroundsOf answers read beforehand: made without the item.
 Ref<AttributedString> shownWithBackground(const Ref<AttributedString>& shown, const Ref<Color>& background)
 {
     Ref<AttributedString> text = shown ? shown->mutableCopy() : AttributedString::create();
@@ -440,7 +460,7 @@ public:
         Ref<AttributedString> label;
         Ref<AttributedString> shown;
         Ref<AttributedString> note;
-        // The colours put behind the label, text and note (copiedBackgroundOf), read where the
+        // The colours put behind the label, text and note (copiedBackgroundsOf), read where the
         // rich text needs them: behind a text that shows characters.
         Ref<Color> labelBackground;
         Ref<Color> textBackground;
@@ -736,6 +756,8 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
         return {};
     CopiedRowsScope memo;
     CopiedCellsScope cells;
+    // The first reads restore the saved fonts of the texts, mostly of a few kinds.
+    RestoredFontsScope fonts;
     CopiedTexts texts;
     if (!_selectedColumnIdentifiers->isEmpty())
         texts = copyTextsOfSelectedColumns();
@@ -917,12 +939,18 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
         if (flatten)
             flattenBreaks(plain);
         texts.plain += plain;
-        if (cell.shown && cell.shown->length() > 0) {
-            cell.textBackground = copiedBackgroundOf(item, FieldText);
+        // The colours behind the texts that show characters, the item's colour entries read once.
+        const bool textShows = cell.shown && cell.shown->length() > 0;
+        const bool noteShows = withNote && cell.note && cell.note->length() > 0;
+        std::array<Ref<Color>, 3> backgrounds;
+        if (textShows || noteShows || !label.isEmpty())
+            backgrounds = copiedBackgroundsOf(item, {textShows, noteShows, !label.isEmpty()});
+        if (textShows) {
+            cell.textBackground = backgrounds[0];
             buildLookupsOf(cell.shown);
         }
-        if (withNote && cell.note && cell.note->length() > 0) {
-            cell.noteBackground = copiedBackgroundOf(item, FieldComment);
+        if (noteShows) {
+            cell.noteBackground = backgrounds[1];
             buildLookupsOf(cell.note);
         }
 
@@ -939,7 +967,7 @@ void ControllerDocument::appendCopiedField(CopiedTexts& texts, ControllerItem* i
                 shownLabel = item->attributedStringForIdentifier(FieldLabel);
             // Measured from what it is made of, and made for the rich text alone: a large copy
             // holds no label and measures each kind once.
-            cell.labelBackground = copiedBackgroundOf(item, FieldLabel);
+            cell.labelBackground = backgrounds[2];
             double width = 0.0;
             if (layout) {
                 auto measure = [&] {

@@ -1,6 +1,7 @@
 // An item shown outside its own row: the one background colour of a field, the one-line title
 // of lists and pop-up menus, and the small picture of the item's place in the outline.
 #include "model/ControllerItem.h"
+#include "model/FieldBackgrounds.h"
 
 #include "model/Columns.h"
 #include "model/Document.h"
@@ -19,6 +20,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 
 namespace ziv {
@@ -57,6 +59,30 @@ Ref<Color> backgroundAt(const AttributedString* text, Range range, bool wholeRan
 Ref<Color> darkGrey02()
 {
     return Color::colorWithCalibratedRed(0.2, 0.2, 0.2, 1.0);
+}
+
+// The background of a field without colours of its own or its family's: the alternating row
+// colour, the document's or white.
+Ref<Color> rowOrDocumentBackground(const ControllerItem& item, bool withDocument)
+{
+    Document* document = item.outline() ? item.outline()->document() : nullptr;
+    const Ref<Color> documentBackground = document
+        ? colorOf(document->attributeForKey(QStringLiteral("document.background_color")))
+        : nullptr;
+    if (document
+        && document->attributeForKey(QStringLiteral("document.use_alternating_row_colors")).toBool()) {
+        Ref<Color> color;
+        if (item.visibleSerialNumber() >= 0 && ModelHooks::alternatingRowColors()) {
+            const auto colors = ModelHooks::alternatingRowColors()(document);
+            color = item.visibleSerialNumber() % 2 == 0 ? colors.first : colors.second;
+        }
+        if (color && color->alphaComponent() != 0)
+            return color;
+        return documentBackground ? documentBackground : Color::whiteColor();
+    }
+    if (withDocument && documentBackground)
+        return documentBackground;
+    return Color::whiteColor();
 }
 
 } // namespace
@@ -104,25 +130,75 @@ Ref<Color> ControllerItem::backgroundColorForField(const QString& field, Range r
     }
     if (Ref<Color> color = colorOf(objectForKeyDirectly(QStringLiteral("background-color-row"), FieldItem)))
         return color;
+    return rowOrDocumentBackground(*this, withDocument);
+}
 
-    Document* document = outline() ? outline()->document() : nullptr;
-    const Ref<Color> documentBackground = document
-        ? colorOf(document->attributeForKey(QStringLiteral("document.background_color")))
-        : nullptr;
-    if (document
-        && document->attributeForKey(QStringLiteral("document.use_alternating_row_colors")).toBool()) {
-        Ref<Color> color;
-        if (visibleSerialNumber() >= 0 && ModelHooks::alternatingRowColors()) {
-            const auto colors = ModelHooks::alternatingRowColors()(document);
-            color = visibleSerialNumber() % 2 == 0 ? colors.first : colors.second;
+std::array<Ref<Color>, 3> backgroundColorsOfOutlineFields(ControllerItem& item, bool withDocument)
+{
+    // As backgroundColorForField reads them one by one (the first entry of a key in a field
+    // counts), read in one pass: a copy asks for several fields of every row.
+    enum Slot { Own, OwnLabel = Own + 3, OutlineLabel = OwnLabel + 3, Shared, Row = Shared + 6, Slots };
+    const QString* const outlineFields[3] = {&FieldText, &FieldComment, &FieldLabel};
+    static const QString descendants = QStringLiteral("background-color-descendants");
+    static const QString family = QStringLiteral("background-color-family");
+    static const QString row = QStringLiteral("background-color-row");
+    std::array<Value, Slots> values;
+    std::array<bool, Slots> seen {};
+    auto note = [&](int slot, const Value& value) {
+        if (!seen[slot]) {
+            seen[slot] = true;
+            values[slot] = value;
         }
-        if (color && color->alphaComponent() != 0)
-            return color;
-        return documentBackground ? documentBackground : Color::whiteColor();
+    };
+    auto visit = [&](const QString& field, const QString& key, const Value& value) {
+        if (key == KeyBackgroundColor) {
+            for (int f = 0; f < 3; ++f)
+                if (field == *outlineFields[f])
+                    note(Own + f, value);
+            if (field == FieldItem)
+                note(Shared, value);
+            else if (field == ColumnOutline)
+                note(Shared + 1, value);
+        } else if (key == KeyColorLabel) {
+            for (int f = 0; f < 3; ++f)
+                if (field == *outlineFields[f])
+                    note(OwnLabel + f, value);
+            if (field == ColumnOutline)
+                note(OutlineLabel, value);
+        } else if (key == descendants || key == family) {
+            const int at = Shared + 2 + (key == family ? 1 : 0);
+            if (field == FieldItem)
+                note(at, value);
+            else if (field == ColumnOutline)
+                note(at + 2, value);
+        } else if (key == row && field == FieldItem) {
+            note(Row, value);
+        }
+        return true;
+    };
+    const bool whole = item.forEachFieldEntry(visit);
+    std::array<Ref<Color>, 3> colors;
+    if (!whole) {
+        // A field that is not a dictionary ends the pass: read the rest as each field does.
+        for (int f = 0; f < 3; ++f)
+            colors[f] = item.backgroundColorForField(*outlineFields[f], {Range::NotFound, 0}, withDocument);
+        return colors;
     }
-    if (withDocument && documentBackground)
-        return documentBackground;
-    return Color::whiteColor();
+    Ref<Color> common = labelColor(values[OutlineLabel], 0);
+    for (int slot = Shared; !common && slot < Shared + 6; ++slot)
+        common = colorOf(values[slot]);
+    if (!common)
+        common = colorOf(values[Row]);
+    if (!common)
+        common = rowOrDocumentBackground(item, withDocument);
+    for (int f = 0; f < 3; ++f) {
+        colors[f] = colorOf(values[Own + f]);
+        if (!colors[f])
+            colors[f] = labelColor(values[OwnLabel + f], 1);
+        if (!colors[f])
+            colors[f] = common;
+    }
+    return colors;
 }
 
 Ref<AttributedString> ControllerItem::listTitleOfSize(float size, const Ref<Dictionary>& pointerDictionary)

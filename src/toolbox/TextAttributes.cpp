@@ -7,7 +7,12 @@
 #include "platform/files/FileWrapper.h"
 #include "platform/text/Font.h"
 #include "toolbox/Colors.h"
+#include "toolbox/RestoredFonts.h"
 #include "toolbox/Strings.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ziv {
 
@@ -275,9 +280,110 @@ void saveTypographyTextAttributes(AttributedString& text)
     }
 }
 
+// The fonts restored while a RestoredFontsScope lives on this thread, most recent first.
+struct RestoredFonts {
+    struct Known {
+        Ref<Dictionary> descriptor; // a copy, as it was looked up
+        double size;
+        Ref<Font> font; // null where the descriptor names none to be had
+        // The text's descriptor last found equal, unchanged since: texts made from one (labels
+        // copied from one made) hold the very same dictionary.
+        Ref<Dictionary> lastSeen;
+        std::uint64_t lastSeenChanges = 0;
+    };
+    // Texts read one after another share few kinds: past these each is looked up afresh.
+    static constexpr size_t kKept = 8;
+    std::vector<Known> known;
+
+    Ref<Font> fontWithDescriptor(const Ref<Dictionary>& descriptor, double size)
+    {
+        for (size_t i = 0; i < known.size(); ++i) {
+            Known& each = known[i];
+            if (each.size != size)
+                continue;
+            const bool seen
+                = each.lastSeen == descriptor && each.lastSeenChanges == descriptor->changeCount();
+            if (!seen && !each.descriptor->isEqual(*descriptor))
+                continue;
+            if (!seen) {
+                each.lastSeen = descriptor;
+                each.lastSeenChanges = descriptor->changeCount();
+            }
+            if (i > 0)
+                std::rotate(known.begin(), known.begin() + qsizetype(i), known.begin() + qsizetype(i) + 1);
+            return known.front().font;
+        }
+        Ref<Font> font = Font::fontWithDescriptor(*descriptor, size);
+        if (known.size() == kKept)
+            known.pop_back();
+        // A copy of the descriptor: the text's own may yet be changed in place.
+        known.insert(known.begin(),
+            Known {descriptor->mutableCopy(), size, font, descriptor, descriptor->changeCount()});
+        return font;
+    }
+};
+
+namespace {
+
+bool quickTypographyRestore = true;
+
+thread_local RestoredFonts* restoredFonts = nullptr;
+
+Ref<Font> restoredFont(const Ref<Dictionary>& descriptor, double size)
+{
+    return restoredFonts && quickTypographyRestore ? restoredFonts->fontWithDescriptor(descriptor, size)
+                                                   : Font::fontWithDescriptor(*descriptor, size);
+}
+
+// Whether the text's one run is marked as restored for this very text, read without the
+// lookups of ranges.
+bool oneRunMarked(const AttributedString& text, const QString& marker)
+{
+    const Value& value = text.runAttributes(0)->objectForKey(marker);
+    return !value.isNil() && value.isNumber() && value.toUInt64() == text.identity();
+}
+
+} // namespace
+
+RestoredFontsScope::RestoredFontsScope()
+    : _memo(new RestoredFonts)
+    , _outer(std::exchange(restoredFonts, _memo))
+{
+}
+
+RestoredFontsScope::~RestoredFontsScope()
+{
+    restoredFonts = _outer;
+    delete _memo;
+}
+
+void setQuickTypographyRestore(bool on)
+{
+    quickTypographyRestore = on;
+}
+
 void restoreTypographyTextAttributes(AttributedString& text)
 {
-    if (!changeable(text) || everyRunMarked(text, RestoredFontDescriptorMarkerAttributeName))
+    if (!changeable(text))
+        return;
+    const Value marker = Value::unsignedInteger(text.identity());
+    // Nearly every text is one run: its font is restored in one change, from its run alone.
+    if (quickTypographyRestore && text.runCount() == 1) {
+        if (oneRunMarked(text, RestoredFontDescriptorMarkerAttributeName))
+            return;
+        const Ref<Dictionary>& attributes = text.runAttributes(0);
+        const Ref<Dictionary> descriptor
+            = attributes->objectForKey(FontDescriptorDictionaryAttributeName).toDictionary();
+        const Ref<Font> current = attributes->objectForKey(FontAttributeName).as<Font>();
+        if (!descriptor || descriptor->isEmpty() || !current)
+            return;
+        if (const Ref<Font> font = restoredFont(descriptor, current->pointSize()))
+            text.addAttributes(*Dictionary::create({{FontAttributeName, Value(font)},
+                                   {RestoredFontDescriptorMarkerAttributeName, marker}}),
+                {0, text.length()});
+        return;
+    }
+    if (everyRunMarked(text, RestoredFontDescriptorMarkerAttributeName))
         return;
     std::vector<std::pair<Range, Ref<Font>>> runs;
     text.enumerateAttribute(
@@ -286,10 +392,9 @@ void restoreTypographyTextAttributes(AttributedString& text)
             auto current = text.attributeAtIndex(FontAttributeName, r.location).as<Font>();
             if (!descriptor || descriptor->isEmpty() || !current)
                 return;
-            if (auto font = Font::fontWithDescriptor(*descriptor, current->pointSize()))
+            if (auto font = restoredFont(descriptor, current->pointSize()))
                 runs.emplace_back(r, font);
         });
-    const Value marker = Value::unsignedInteger(text.identity());
     for (const auto& [r, font] : runs) {
         text.addAttribute(FontAttributeName, Value(font), r);
         text.addAttribute(RestoredFontDescriptorMarkerAttributeName, marker, r);
@@ -351,7 +456,14 @@ void saveTableAndListTextAttributes(AttributedString& text)
 
 void restoreTableAndListTextAttributes(AttributedString& text)
 {
-    if (!changeable(text) || everyRunMarked(text, RestoredTableAndListMarkerAttributeName))
+    if (!changeable(text))
+        return;
+    // Nearly every text is one run, and holds no saved table or list: answered from its run.
+    if (quickTypographyRestore && text.runCount() == 1
+        && (oneRunMarked(text, RestoredTableAndListMarkerAttributeName)
+            || !text.runAttributes(0)->objectForKey(RTFDFileWrapperAttributeName).as<FileWrapper>()))
+        return;
+    if (everyRunMarked(text, RestoredTableAndListMarkerAttributeName))
         return;
     std::vector<std::pair<Range, Ref<FileWrapper>>> runs;
     text.enumerateAttribute(

@@ -9,6 +9,7 @@
 
 #include "controller/StructureSupport.h"
 #include "model/CloneItem.h"
+#include "model/ModelHooks.h"
 #include "model/StyledItem.h"
 #include "platform/text/Color.h"
 #include "platform/text/ParagraphStyle.h"
@@ -16,6 +17,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -255,6 +257,41 @@ TEST(CopyRecordsArchive, RecordsMadeWhileAWalkPassesTheirFamiliesAreTheWholeArra
 }
 
 // Deeper than the archive holds: both routes give no data, the item by item one says why.
+// A copy large enough that its records are made on several cores at once, of items sharing
+// compiled stylesheets (read by every maker through the field types), with a hook that looks at
+// each record's texts: the same bytes as the record tree archived whole.
+TEST(CopyRecordsArchive, RecordsOfSharedStylesheetsMadeOnSeveralCoresAreTheWholeArraysBytes)
+{
+    PasteboardFixture f;
+    constexpr int kTops = 300;
+    std::vector<ControllerItem*> tops;
+    for (int i = 0; i < kTops; ++i) {
+        const std::string name = "s" + std::to_string(i);
+        tops.push_back(f.child("root", name));
+        f.child(name, name + "a");
+    }
+    f.relayout();
+    const Ref<Color> red = Color::colorWithDeviceRed(1.0, 0.0, 0.0, 1.0);
+    for (OutlineItem* item : f.document->outline().items()) {
+        Ref<AttributedString> text = AttributedString::create(QStringLiteral("text of a styled item"));
+        text->addAttribute(ForegroundColorAttributeName, Value(red), {0, 4});
+        static_cast<ControllerItem*>(item)->setObjectDirectly(text, KeyValue, FieldText);
+    }
+    installItemStylesheetService();
+    settle(f);
+    ASSERT_TRUE(tops.front()->stylesheetArrayCache());
+    ASSERT_EQ(tops.front()->stylesheetArrayCache(), tops.back()->stylesheetArrayCache());
+    std::atomic<int> looked {0};
+    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = [&](AttributedString&, const QString&) { ++looked; };
+    QString error;
+    const QByteArray streamed = archivedCopyRecordsOfItems(tops, &error);
+    ModelHooks::convertSymbolicLinkFileWrapperToRegularOnes() = nullptr;
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(looked.load(), 2 * kTops);
+    const QByteArray whole = archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops));
+    EXPECT_EQ(withoutCopyRecordStamps(streamed), withoutCopyRecordStamps(whole));
+}
+
 TEST(CopyRecordsArchive, AnOutlineDeeperThanTheArchiveHoldsFailsAlike)
 {
     PasteboardFixture f;

@@ -1,6 +1,7 @@
 // Background colours of fields, list titles and list images.
 #include "controller_item_support.h"
 
+#include "model/FieldBackgrounds.h"
 #include "model/ModelDefaults.h"
 #include "model/ModelHooks.h"
 #include "platform/text/Color.h"
@@ -134,6 +135,100 @@ TEST(BackgroundColor, FirstSourceWins)
             << c.name;
     }
     ModelHooks::fieldTypeForItem() = nullptr;
+}
+
+// The colours of the outline's three fields read together are what each field's read alone
+// gives, whichever colour entries the item holds, kept flat or as dictionaries.
+TEST(BackgroundColor, TheOutlineFieldsTogetherAreEachFieldAlone)
+{
+    const Ref<Color> red = rgb(1, 0, 0), green = rgb(0, 1, 0), blue = rgb(0, 0, 1), grey = rgb(0.5, 0.5, 0.5);
+    const QString bg = QStringLiteral("background-color");
+    const QString descendants = QStringLiteral("background-color-descendants");
+    const QString family = QStringLiteral("background-color-family");
+    const QString row = QStringLiteral("background-color-row");
+    struct Entry {
+        QString key;
+        QString field;
+        Value value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        bool alternating = false;
+    } cases[] = {
+        {"none", {}},
+        {"each field's own", {{bg, FieldText, red}, {bg, FieldComment, green}, {bg, FieldLabel, blue}}},
+        {"own labels, label 0 ignored",
+            {{KeyColorLabel, FieldText, Value(2)}, {KeyColorLabel, FieldComment, Value(0)},
+                {KeyColorLabel, FieldLabel, Value(3)}}},
+        {"own colour before own label", {{KeyColorLabel, FieldText, Value(2)}, {bg, FieldText, red}}},
+        {"the outline's label 0 for all", {{KeyColorLabel, ColumnOutline, Value(0)}, {bg, FieldLabel, grey}}},
+        {"the outline's label before the item's colour",
+            {{bg, FieldItem, green}, {KeyColorLabel, ColumnOutline, Value(4)}}},
+        {"the item's before the outline's", {{bg, ColumnOutline, blue}, {bg, FieldItem, green}}},
+        {"descendants before family", {{family, FieldItem, red}, {descendants, FieldItem, blue}}},
+        {"the item's family before the outline's descendants",
+            {{descendants, ColumnOutline, red}, {family, FieldItem, grey}}},
+        {"the outline's descendants before its family",
+            {{family, ColumnOutline, red}, {descendants, ColumnOutline, green}}},
+        {"the outline's family alone", {{family, ColumnOutline, red}, {row, FieldItem, grey}}},
+        {"the row's", {{row, FieldItem, grey}, {row, ColumnOutline, red}}},
+        {"values that are no colours are passed over",
+            {{bg, FieldText, Value(QStringLiteral("red"))},
+                {KeyColorLabel, FieldText, Value(QStringLiteral("2"))}, {bg, FieldItem, Value(3)},
+                {family, FieldItem, blue}}},
+        {"a label out of range",
+            {{KeyColorLabel, FieldLabel, Value(999)}, {KeyColorLabel, ColumnOutline, Value(-1)}}},
+        {"colours of other fields and keys",
+            {{bg, QStringLiteral("column_1"), red}, {row, FieldText, green},
+                {QStringLiteral("color"), FieldText, blue}}},
+        {"alternating rows", {{bg, FieldComment, green}}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool dictionaries : {false, true}) {
+            for (const bool withDocument : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (dictionaries ? ", dictionaries" : ", flat")
+                    + (withDocument ? ", with the document" : ""));
+                ControllerTree tree;
+                tree.root->setBool(true, QStringLiteral("expand"), FieldItem);
+                ControllerItem* item = tree.child("root", "a");
+                tree.document->setAttribute(grey, QStringLiteral("document.background_color"));
+                if (c.alternating) {
+                    tree.document->setAttribute(
+                        Value(true), QStringLiteral("document.use_alternating_row_colors"));
+                    tree.document->setAttribute(red, QStringLiteral("document.alternating_row_color_1"));
+                    tree.document->setAttribute(blue, QStringLiteral("document.alternating_row_color_2"));
+                    std::vector<ControllerItem*> rows;
+                    tree.root->recursiveConstructDisplayedItemsArray(
+                        rows, nullptr, nullptr, nullptr, tree.root, true);
+                }
+                for (const Entry& e : c.entries)
+                    item->setObject(e.value, e.key, e.field);
+                if (dictionaries)
+                    (void)item->itemRawDictionary();
+                const std::array<Ref<Color>, 3> together
+                    = backgroundColorsOfOutlineFields(*item, withDocument);
+                const QString fields[3] = {FieldText, FieldComment, FieldLabel};
+                for (int f = 0; f < 3; ++f) {
+                    const Ref<Color> alone
+                        = item->backgroundColorForField(fields[f], {Range::NotFound, 0}, withDocument);
+                    ASSERT_TRUE(alone && together[f]) << fields[f].toStdString();
+                    EXPECT_TRUE(same(together[f], alone)) << fields[f].toStdString();
+                }
+            }
+        }
+    }
+    // A field that is not a dictionary stops the walk of the entries: the fields after it still count.
+    ControllerTree tree;
+    ControllerItem* item = tree.child("root", "a");
+    item->setObject(red, bg, FieldText);
+    item->itemRawDictionary()->setObject(Value(QStringLiteral("damaged")), QStringLiteral("column_1"));
+    item->setObject(Value(2), KeyColorLabel, FieldLabel);
+    item->setObject(green, family, ColumnOutline);
+    const std::array<Ref<Color>, 3> together = backgroundColorsOfOutlineFields(*item, false);
+    EXPECT_TRUE(same(together[0], red));
+    EXPECT_TRUE(same(together[1], green));
+    EXPECT_TRUE(same(together[2], labelColor(2)));
 }
 
 TEST(ListTitle, ItemsAndConnectionAnchors)

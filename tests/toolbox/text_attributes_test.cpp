@@ -1,10 +1,14 @@
-#include "platform/values/Archiver.h"
 #include "platform/files/FileWrapper.h"
+#include "platform/text/Color.h"
 #include "platform/text/Font.h"
+#include "platform/values/Archiver.h"
 #include "toolbox/Colors.h"
+#include "toolbox/RestoredFonts.h"
 #include "toolbox/TextAttributes.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace ziv;
 
@@ -133,4 +137,163 @@ TEST(TextAttributes, ReplaceKeepsNonStandardAttributes)
     EXPECT_EQ(back->objectForKey(FontAttributeName).as<Font>()->faceName(), QStringLiteral("Bold"));
     EXPECT_EQ(back->objectForKey(FontAttributeName).as<Font>()->pointSize(), 9);
     EXPECT_EQ(textAttributesRestoringTypography(nullptr)->count(), 0);
+}
+
+namespace {
+
+// The runs of two texts alike: the same ranges, the same keys in the same order and equal
+// values, each text's restoring marks naming that text.
+void expectSameRestoredRuns(const AttributedString& quick, const AttributedString& plain)
+{
+    ASSERT_EQ(quick.runCount(), plain.runCount());
+    for (qsizetype i = 0; i < quick.runCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(quick.runStart(i), plain.runStart(i));
+        std::vector<std::pair<QString, Value>> a, b;
+        quick.runAttributes(i)->forEach(
+            [&](const QString& key, const Value& value) { a.emplace_back(key, value); });
+        plain.runAttributes(i)->forEach(
+            [&](const QString& key, const Value& value) { b.emplace_back(key, value); });
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].first, b[k].first);
+            if (a[k].first == RestoredFontDescriptorMarkerAttributeName
+                || a[k].first == RestoredTableAndListMarkerAttributeName) {
+                EXPECT_EQ(a[k].second.toUInt64(), quick.identity());
+                EXPECT_EQ(b[k].second.toUInt64(), plain.identity());
+            } else {
+                EXPECT_TRUE(a[k].second == b[k].second) << a[k].first.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Texts read from storage get their fonts, tables and lists back from the saved forms alike by
+// the quick route (one run read from its run, fonts looked up once per kind) and the plain one.
+TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
+{
+    auto featured
+        = dejaVu("Book")->fontWithFeatures(Dictionary::create({{QStringLiteral("liga"), Value(0)}}));
+    auto text = [](const QString& string, const std::vector<std::pair<Range, Ref<Font>>>& fonts) {
+        auto t = AttributedString::create(string);
+        for (const auto& [range, font] : fonts)
+            t->addAttribute(FontAttributeName, Value(font), range);
+        return t;
+    };
+    // In the order read, so that later texts find the kinds of earlier ones.
+    std::vector<std::pair<const char*, Ref<AttributedString>>> texts {
+        {"one run", text(QStringLiteral("bold"), {{{0, 4}, dejaVu("Bold")}})},
+        {"the same kind again", text(QStringLiteral("bold too"), {{{0, 8}, dejaVu("Bold")}})},
+        {"the same face at another size", text(QStringLiteral("larger"), {{{0, 6}, dejaVu("Bold", 20)}})},
+        {"features", text(QStringLiteral("fi"), {{{0, 2}, featured}})},
+        {"without a font", AttributedString::create(QStringLiteral("plain"))},
+        {"two kinds in runs",
+            text(QStringLiteral("ab cd ef"), {{{0, 2}, dejaVu("Bold")}, {{3, 2}, dejaVu("Book", 9)}})},
+        {"a kind in runs apart",
+            text(QStringLiteral("ab cd ef"), {{{0, 2}, dejaVu("Bold")}, {{6, 2}, dejaVu("Bold")}})},
+        {"one run with a colour", text(QStringLiteral("red"), {{{0, 3}, dejaVu("Book", 14)}})},
+    };
+    texts.back().second->addAttribute(
+        ForegroundColorAttributeName, Value(Color::colorWithDeviceRed(1, 0, 0, 1)), {0, 3});
+    // A list saved with the text, its paragraph styles lost on the way, as the saved form keeps it.
+    auto listed = ParagraphStyle::create();
+    listed->setTextLists({TextList::create(QStringLiteral("{disc}"))});
+    listed->setMutable(false);
+    texts.emplace_back("a list in one run", text(QStringLiteral("one\ntwo\n"), {{{0, 8}, dejaVu("Book")}}));
+    texts.back().second->addAttribute(ParagraphStyleAttributeName, Value(listed), {0, 8});
+    // Saved, then read as a document's texts are: fresh objects, not yet restored.
+    auto stored = [&] {
+        std::vector<Ref<AttributedString>> read;
+        for (const auto& [name, t] : texts) {
+            auto saved = t->mutableCopy();
+            saveStandardTextAttributes(*saved);
+            auto back
+                = unarchiveObjectWithData(archivedDataWithRootObject(Value(saved))).as<AttributedString>();
+            if (back)
+                back->removeAttribute(ParagraphStyleAttributeName, {0, back->length()});
+            read.push_back(back);
+        }
+        return read;
+    };
+    // A font named by a family that is not installed keeps its names.
+    auto missing = AttributedString::create(QStringLiteral("gone"));
+    missing->addAttribute(FontAttributeName, Value(dejaVu("Book")), {0, 4});
+    missing->addAttribute(FontDescriptorDictionaryAttributeName,
+        Value(Dictionary::create({{FontFamilyAttribute, QStringLiteral("No Such Family")}})), {0, 4});
+    // An empty descriptor and a mark of another text's restoring change nothing of the font.
+    auto marked = AttributedString::create(QStringLiteral("marked"));
+    marked->addAttribute(FontAttributeName, Value(dejaVu("Book")), {0, 6});
+    marked->addAttribute(
+        FontDescriptorDictionaryAttributeName, Value(dejaVu("Bold")->fontDescriptor()), {0, 6});
+    marked->addAttribute(RestoredFontDescriptorMarkerAttributeName, Value::unsignedInteger(1), {0, 6});
+
+    // A descriptor of a kind read before, under a font of another size: the size is the font's.
+    auto resized = AttributedString::create(QStringLiteral("resized"));
+    resized->addAttribute(FontAttributeName, Value(dejaVu("Book", 20)), {0, 7});
+    resized->addAttribute(
+        FontDescriptorDictionaryAttributeName, Value(dejaVu("Bold")->fontDescriptor()), {0, 7});
+
+    std::vector<Ref<AttributedString>> quick = stored(), plain = stored();
+    for (auto* read : {&quick, &plain}) {
+        read->push_back(missing->mutableCopy());
+        read->push_back(marked->mutableCopy());
+        read->push_back(resized->mutableCopy());
+    }
+    {
+        RestoredFontsScope scope;
+        for (const Ref<AttributedString>& t : quick)
+            restoreSavedStandardTextAttributes(*t);
+    }
+    setQuickTypographyRestore(false);
+    for (const Ref<AttributedString>& t : plain)
+        restoreSavedStandardTextAttributes(*t);
+    setQuickTypographyRestore(true);
+    for (size_t i = 0; i < quick.size(); ++i) {
+        const char* const added[] = {"missing family", "marked by another", "resized"};
+        SCOPED_TRACE(i < texts.size() ? texts[i].first : added[i - texts.size()]);
+        ASSERT_TRUE(quick[i] && plain[i]);
+        expectSameRestoredRuns(*quick[i], *plain[i]);
+    }
+    // One descriptor held by two texts (as labels copied from one label hold it), changed in
+    // place between their reads: the second text's font is the changed descriptor's.
+    auto sharedPair = [&](bool quickRoute) {
+        setQuickTypographyRestore(quickRoute);
+        RestoredFontsScope scope;
+        Ref<Dictionary> descriptor = dejaVu("Bold")->fontDescriptor();
+        std::vector<Ref<AttributedString>> pair;
+        for (int i = 0; i < 2; ++i) {
+            auto t = AttributedString::create(QStringLiteral("shared"));
+            t->addAttribute(FontAttributeName, Value(dejaVu("Book")), {0, 6});
+            t->addAttribute(FontDescriptorDictionaryAttributeName, Value(descriptor), {0, 6});
+            pair.push_back(t);
+        }
+        restoreTypographyTextAttributes(*pair[0]);
+        descriptor->addEntriesFromDictionary(*dejaVu("Oblique")->fontDescriptor());
+        restoreTypographyTextAttributes(*pair[1]);
+        setQuickTypographyRestore(true);
+        return pair;
+    };
+    const std::vector<Ref<AttributedString>> quickPair = sharedPair(true), plainPair = sharedPair(false);
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(
+            i == 0 ? "shared descriptor, first read" : "shared descriptor, changed before the second read");
+        expectSameRestoredRuns(*quickPair[i], *plainPair[i]);
+    }
+    EXPECT_NE(quickPair[0]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
+        quickPair[1]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName());
+
+    // Restored once: a second read changes nothing.
+    for (const Ref<AttributedString>& t : quick) {
+        const auto before = t->changeCount();
+        restoreSavedStandardTextAttributes(*t);
+        EXPECT_EQ(t->changeCount(), before);
+    }
+    auto restoredList
+        = quick[texts.size() - 1]->attributeAtIndex(ParagraphStyleAttributeName, 5).as<ParagraphStyle>();
+    ASSERT_TRUE(restoredList);
+    EXPECT_EQ(restoredList->textLists().size(), 1u);
+    EXPECT_EQ(quick.front()->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
+        dejaVu("Bold")->fontName());
 }

@@ -1,0 +1,30 @@
+// The fonts of texts read from storage, restored from their saved descriptors
+// (restoreTypographyTextAttributes): looked up once per kind while a scope lives.
+#pragma once
+
+namespace ziv {
+
+struct RestoredFonts;
+
+// While one lives on a thread, the fonts restored there from saved descriptors are looked up
+// once per kind (an equal descriptor at the same size), and the texts of one kind share one
+// font: texts read one after another mostly share their saved typography. For work that reads
+// many texts at once and installs no fonts meanwhile.
+class RestoredFontsScope {
+public:
+    RestoredFontsScope();
+    ~RestoredFontsScope();
+    RestoredFontsScope(const RestoredFontsScope&) = delete;
+    RestoredFontsScope& operator=(const RestoredFontsScope&) = delete;
+
+private:
+    RestoredFonts* _memo;
+    RestoredFonts* _outer;
+};
+
+// Whether fonts are restored by the program's route (a text of one run read in one change,
+// fonts looked up once per kind in a RestoredFontsScope) or by the plain one the tests compare
+// it with.
+void setQuickTypographyRestore(bool on);
+
+} // namespace ziv
