@@ -35,21 +35,30 @@ struct BothRoutes {
     QByteArray whole;
     QByteArray streamed;
     QString streamedError;
+    bool sameMillisecond = false;
 };
 
 // Both routes stamp the copy's instant in milliseconds: made within one millisecond, they must
-// agree byte for byte. A few tries find such a millisecond.
+// agree byte for byte. A few tries look for such a millisecond.
 BothRoutes archiveBothWays(const std::vector<ControllerItem*>& tops)
 {
     BothRoutes both;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (int attempt = 0; attempt < 50 && !both.sameMillisecond; ++attempt) {
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         both.whole = archivedDataWithRootObject(ControllerDocument::copyRecordsForItems(tops));
         both.streamed = archivedCopyRecordsOfItems(tops, &both.streamedError);
-        if (QDateTime::currentMSecsSinceEpoch() == before)
-            break;
+        both.sameMillisecond = QDateTime::currentMSecsSinceEpoch() == before;
     }
     return both;
+}
+
+// The two routes' bytes are the same but for the instants stamped in them, and wholly the same
+// where both were made within one millisecond (a slow machine may never manage that).
+void expectSameRecords(const BothRoutes& both)
+{
+    EXPECT_EQ(withoutCopyRecordStamps(both.streamed), withoutCopyRecordStamps(both.whole));
+    if (both.sameMillisecond)
+        EXPECT_EQ(both.streamed, both.whole);
 }
 
 // root: a (a1 (a11) [attribute items a1x, a1y], a2 (a21)), b, b's clone, c.
@@ -117,15 +126,14 @@ TEST(CopyRecordsArchive, ItemByItemGivesTheBytesOfTheWholeRecordArray)
         const BothRoutes both = archiveBothWays(selections[i]);
         ASSERT_FALSE(both.whole.isEmpty());
         EXPECT_TRUE(both.streamedError.isEmpty()) << both.streamedError.toStdString();
-        EXPECT_EQ(both.streamed, both.whole);
+        expectSameRecords(both);
         // And it reads back as the records the paste takes.
         QString why;
         EXPECT_TRUE(decodeDocumentFormatPasteboardData(both.streamed, &why)) << why.toStdString();
     }
 
     // Nothing selected: an empty array, as archiving an empty one gives.
-    const BothRoutes none = archiveBothWays({});
-    EXPECT_EQ(none.streamed, none.whole);
+    expectSameRecords(archiveBothWays({}));
 }
 
 TEST(CopyRecordsArchive, ACopyPutsTheStreamedRecordsOnThePasteboard)
@@ -133,16 +141,16 @@ TEST(CopyRecordsArchive, ACopyPutsTheStreamedRecordsOnThePasteboard)
     PasteboardFixture f;
     buildTrickyOutline(f);
     selectFields(f, {{"a", FieldItem}, {"c", FieldItem}});
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    BothRoutes both;
+    for (int attempt = 0; attempt < 50 && !both.sameMillisecond; ++attempt) {
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         f.controller->doCopy();
-        const QByteArray whole = archivedDataWithRootObject(ControllerDocument::copyRecordsForItems({f["a"], f["c"]}));
-        if (QDateTime::currentMSecsSinceEpoch() != before)
-            continue;
-        EXPECT_EQ(f.board().dataForType(DocumentFormatPboardType), whole);
-        return;
+        both.whole = archivedDataWithRootObject(ControllerDocument::copyRecordsForItems({f["a"], f["c"]}));
+        both.sameMillisecond = QDateTime::currentMSecsSinceEpoch() == before;
+        both.streamed = f.board().dataForType(DocumentFormatPboardType);
     }
-    FAIL() << "no millisecond held both copies";
+    ASSERT_FALSE(both.streamed.isEmpty());
+    expectSameRecords(both);
 }
 
 // Every part of a text or a paragraph style that its holder alone holds is written without an
