@@ -1,6 +1,9 @@
 // Small builders of rules, stylesheet sets and cascades for the stylesheet tests.
 #pragma once
 
+#include "model/AttributedItem.h"
+#include "model/Document.h"
+#include "model/Outline.h"
 #include "platform/values/Array.h"
 #include "platform/text/Color.h"
 #include "platform/values/Dictionary.h"
@@ -8,9 +11,28 @@
 
 #include <QFile>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace ziv::test {
+
+// A new item of `model`'s outline, kept alive by `held`: the last child of `parent` (or no one's
+// without one), registered.
+inline AttributedItem* addOutlineItem(Document& model, std::vector<Ref<AttributedItem>>& held, OutlineItem* parent)
+{
+    Ref<AttributedItem> item = makeRef<AttributedItem>();
+    item->configureWithDictionary(nullptr);
+    held.push_back(item);
+    if (parent) {
+        if (OutlineItem* last = parent->bottomChild())
+            last->insertLowerItem(item.get());
+        else
+            parent->insertChildItem(item.get());
+    }
+    model.outline().addItem(item.get(), false, true);
+    return item.get();
+}
 
 // The family the font tests build their faces in.
 inline const QString Sans = QStringLiteral("DejaVu Sans");

@@ -40,20 +40,7 @@ protected:
         StylesheetService::install(nullptr);
         StylesheetHooks::filterConditionsSatisfied() = nullptr;
     }
-    AttributedItem* make(OutlineItem* parent)
-    {
-        Ref<AttributedItem> item = makeRef<AttributedItem>();
-        item->configureWithDictionary(nullptr);
-        held.push_back(item);
-        if (parent) {
-            if (OutlineItem* last = parent->bottomChild())
-                last->insertLowerItem(item.get());
-            else
-                parent->insertChildItem(item.get());
-        }
-        model.outline().addItem(item.get(), false, true);
-        return item.get();
-    }
+    AttributedItem* make(OutlineItem* parent) { return test::addOutlineItem(model, held, parent); }
     AttributedItem* makeAttribute(OutlineItem* owner)
     {
         Ref<AttributedItem> item = makeRef<AttributedItem>();

@@ -1,5 +1,7 @@
 // Filter evaluation over a small outline: every rule type, field selection, nesting and the
 // two modes, from a fixed now.
+#include "StylesheetTestSupport.h"
+
 #include "model/AttributedItem.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
@@ -110,18 +112,9 @@ protected:
 
     AttributedItem* make(AttributedItem* parent, const QString& text)
     {
-        Ref<AttributedItem> item = makeRef<AttributedItem>();
-        item->configureWithDictionary(nullptr);
-        held.push_back(item);
-        if (parent) {
-            if (OutlineItem* last = parent->bottomChild())
-                last->insertLowerItem(item.get());
-            else
-                parent->insertChildItem(item.get());
-        }
-        model.outline().addItem(item.get(), false, true);
-        set(item.get(), FieldText, text.toUtf8().constData());
-        return item.get();
+        AttributedItem* item = test::addOutlineItem(model, held, parent);
+        set(item, FieldText, text.toUtf8().constData());
+        return item;
     }
     static void set(AttributedItem* item, const QString& field, const char* text)
     {

@@ -40,18 +40,9 @@ protected:
 
     AttributedItem* make(OutlineItem* parent, const QString& text)
     {
-        Ref<AttributedItem> item = makeRef<AttributedItem>();
-        item->configureWithDictionary(nullptr);
+        AttributedItem* item = test::addOutlineItem(model, held, parent);
         item->setObject(AttributedString::create(text), KeyValue, FieldText);
-        held.push_back(item);
-        if (parent) {
-            if (OutlineItem* last = parent->bottomChild())
-                last->insertLowerItem(item.get());
-            else
-                parent->insertChildItem(item.get());
-        }
-        model.outline().addItem(item.get(), false, true);
-        return item.get();
+        return item;
     }
     static void setRules(Item* item, const QString& field, const std::vector<Ref<Dictionary>>& rules)
     {

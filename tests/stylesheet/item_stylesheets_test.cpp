@@ -209,19 +209,7 @@ protected:
     void SetUp() override
     {
         installItemStylesheetService();
-        auto make = [&](OutlineItem* parent) {
-            Ref<AttributedItem> item = makeRef<AttributedItem>();
-            item->configureWithDictionary(nullptr);
-            held.push_back(item);
-            if (parent) {
-                if (OutlineItem* last = parent->bottomChild())
-                    last->insertLowerItem(item.get());
-                else
-                    parent->insertChildItem(item.get());
-            }
-            model.outline().addItem(item.get(), false, true);
-            return item.get();
-        };
+        auto make = [&](OutlineItem* parent) { return test::addOutlineItem(model, held, parent); };
         root = make(nullptr);
         model.outline().setTopItem(root);
         a = make(root);
