@@ -800,6 +800,60 @@ TEST(OutlineViewLayout, ExpandingAFamilyLongerThanARunOfRowsGivesTheLayoutOfAFul
     }
 }
 
+// The rows a splice brings are stacked from the cells the walk listed as it linked them: rows
+// of two heights, shown attribute items (of a child and of a grandchild), an invisible child
+// whose children stay out, and a family whose cells were not made yet (collapsed when the window
+// first showed) or made before, must each be stacked where a full pass puts them.
+TEST(OutlineViewLayout, ExpandingAFamilyWithAttributeRowsAndHiddenChildrenGivesTheLayoutOfAFullPass)
+{
+    for (bool collapsedAtFirstShow : {true, false}) {
+        SCOPED_TRACE(collapsedAtFirstShow);
+        ViewFixture f(QSize(600, 4000));
+        addItems(f, 2, "above");
+        f.child("root", "big");
+        auto showAttribute = [&f](const std::string& owner) {
+            OutlineCellItem* attribute = f.make(owner + ".attr");
+            f[owner]->insertAttributeItem(attribute);
+            f.document->outline().addItem(attribute, false, true);
+            f[owner]->setObject(Value(true), QStringLiteral("show attributes"), FieldItem);
+        };
+        for (int i = 0; i < 150; ++i) {
+            const std::string name = "big." + std::to_string(i);
+            OutlineCellItem* row = f.child("big", name);
+            if (i % 5 == 2)
+                row->setObject(text(QStringLiteral("%1\nsecond line").arg(i)), KeyValue, FieldText);
+            if (i == 30)
+                showAttribute(name);
+            if (i == 70) {
+                row->setObject(Value(true), KeyInvisible, FieldItem);
+                f.child(name, name + ".a");
+            }
+            if (i == 100) {
+                f.child(name, name + ".a");
+                showAttribute(name + ".a");
+                f[name]->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+            }
+        }
+        addItems(f, 2, "below");
+        if (collapsedAtFirstShow)
+            setExpanded(f, {"big"}, false);
+        f.show();
+        for (bool expand : {true, false, true}) {
+            SCOPED_TRACE(expand);
+            if (!collapsedAtFirstShow)
+                expand = !expand;
+            const std::uint64_t splicedBefore = f.view->splicedExpansions();
+            f.window.setExpansionState(expand, {f["big"]});
+            EXPECT_EQ(f.view->splicedExpansions() - splicedBefore, 1u);
+            EXPECT_EQ(f["big.30.attr"]->isShown(), expand);
+            EXPECT_EQ(f["big.100.a.attr"]->isShown(), expand);
+            EXPECT_FALSE(f["big.70"]->isShown());
+            EXPECT_FALSE(f["big.70.a"]->isShown());
+            expectLayoutOfAFullPass(f, true);
+        }
+    }
+}
+
 // A family whose rows were never laid out (collapsed when the window first showed) is framed,
 // once expanded, where its rows' checkboxes are drawn, as a full pass frames it: rows stacked
 // before their first layout read a checkbox at 0, and the frame kept that edge after they were
