@@ -48,6 +48,7 @@ const QString kListStyleType = QStringLiteral("list-style-type");
 const QString kChangedEntries = QStringLiteral("changed entries");
 
 bool filteredFlagNotValueChange = true;
+bool recordedFilteredFlagsKept = true;
 
 // Whether a field dictionary a record restores differs from the item's field in nothing but the
 // filtered flag. No filter, sort or other reader of changed values reads that flag: a filter put
@@ -1463,6 +1464,11 @@ void record_restoring::setFilteredFlagAloneUnlisted(bool on)
     filteredFlagNotValueChange = on;
 }
 
+void record_restoring::setRecordedFilteredFlagsKept(bool on)
+{
+    recordedFilteredFlagsKept = on;
+}
+
 void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array>& oldValues)
 {
     if (!values || values->isEmpty())
@@ -1528,7 +1534,12 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
         item->updateStylesheetArrayCacheWithColumns(columns);
     // The compiled caches and the applied looks must agree with the restored dictionaries; the
     // looks were restored with them, so only the formats whose rules changed are applied again.
+    // The record holds every filtered flag the change of rules changed, taken with the items as
+    // the undo history has them again now: a filter that does not read the clock would set the
+    // same flags, and asking it of every item was a fifth of the redo of a filter.
     ChangedFormatsCache changes;
+    if (recordedFilteredFlagsKept)
+        changes.keepRecordedFilteredFlags();
     for (ControllerItem* item : restored)
         applyChangedFormats(item, &changes);
     refreshChangedItems(restored, true);

@@ -7,4 +7,9 @@ namespace ziv::record_restoring {
 // other restored item (the plain route the tests compare it with).
 void setFilteredFlagAloneUnlisted(bool on);
 
+// Whether an undo or redo of a change of rules keeps the filtered flags its record gives back
+// where the filter rule answers without the clock (the program's route), or asks the rule of
+// every item of the families again (the plain route the tests compare it with).
+void setRecordedFilteredFlagsKept(bool on);
+
 } // namespace ziv::record_restoring

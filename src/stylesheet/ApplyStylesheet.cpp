@@ -273,6 +273,8 @@ struct ChangedFormatsCache::Plan {
         bool colourPopUp = false;
         // The filter rule's conditions read once for the many items of a pass (null: none).
         std::shared_ptr<const FilterRuleProgram> filterProgram;
+        // The filter rule is left out: the items' flags are those it would set.
+        bool filterKept = false;
     };
     std::vector<Field> fields;
     std::vector<std::pair<QString, QString>> disappearing; // field, format
@@ -291,7 +293,8 @@ bool sameRules(const Ref<Dictionary>& now, const Ref<Dictionary>& before)
 }
 
 // `shared`: the plan serves many items, which a filter rule's program is worth making for.
-ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<Dictionary>& previous, bool shared)
+ChangedFormatsCache::Plan planChange(
+    const Ref<Dictionary>& current, const Ref<Dictionary>& previous, bool shared, bool flagsRecorded = false)
 {
     ChangedFormatsCache::Plan plan;
     plan.current = current;
@@ -316,8 +319,12 @@ ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<D
                 return;
             entry.formats.emplace_back(format, rule);
             if (shared && format == FormatFilter)
-                if (const Ref<Array> conditions = conditionsOf(rule))
+                if (const Ref<Array> conditions = conditionsOf(rule)) {
                     entry.filterProgram = std::make_shared<const FilterRuleProgram>(conditions, false);
+                    // A replaced evaluation may read anything: it is always asked.
+                    entry.filterKept = flagsRecorded && !entry.filterProgram->mayReadClock()
+                        && !StylesheetHooks::filterConditionsSatisfied();
+                }
         });
         entry.colourPopUp = isPopUpField(rules)
             && (!previousRules
@@ -334,7 +341,7 @@ bool applyPlan(StyledItem* item, const ChangedFormatsCache::Plan& plan)
     bool filteredChanged = false;
     for (const ChangedFormatsCache::Plan::Field& field : plan.fields) {
         for (const auto& [format, rule] : field.formats)
-            if (applyFormat(item, field.field, format, rule, Path::Rebuild,
+            if (!(field.filterKept && format == FormatFilter) && applyFormat(item, field.field, format, rule, Path::Rebuild,
                     format == FormatFilter ? field.filterProgram.get() : nullptr))
                 filteredChanged = true;
         restyleText(item, field.field, field.difference, field.previousRules);
@@ -411,7 +418,7 @@ bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache)
         const auto key = std::make_pair(current.get(), previous.get());
         auto found = cache->_plans.find(key);
         if (found == cache->_plans.end())
-            found = cache->_plans.emplace(key, planChange(current, previous, true)).first;
+            found = cache->_plans.emplace(key, planChange(current, previous, true, cache->_filteredFlagsRecorded)).first;
         filteredChanged = applyPlan(item, found->second);
         filterRule = found->second.currentHasFilterRule;
     } else {

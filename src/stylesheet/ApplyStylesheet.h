@@ -33,8 +33,12 @@ public:
     ChangedFormatsCache(const ChangedFormatsCache&) = delete;
     ChangedFormatsCache& operator=(const ChangedFormatsCache&) = delete;
     struct Plan;
+    // For a pass that restores the filtered flags from a record of them taken with the same
+    // items and rules: a filter rule that answers without the clock is not asked again.
+    void keepRecordedFilteredFlags() { _filteredFlagsRecorded = true; }
 
 private:
+    bool _filteredFlagsRecorded = false;
     friend bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache);
     std::map<std::pair<const Dictionary*, const Dictionary*>, Plan> _plans;
 };

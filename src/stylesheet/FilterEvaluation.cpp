@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -776,6 +777,24 @@ bool evaluateList(
     return anyMode ? false : !list.tests.empty();
 }
 
+// Every date test counts, whatever its operand: the field's own date may be words read against
+// the clock. A nested list shared by several rules is walked once, or lists sharing theirs level
+// after level would take exponential time.
+bool listMayReadClock(const FilterRuleProgram::List& list, std::set<const FilterRuleProgram::List*>& walked)
+{
+    if (!walked.insert(&list).second)
+        return false;
+    for (const FilterRuleSpec& spec : list.tests) {
+        const QString& type = spec.type;
+        if (type == TypeDateTime || type == TypeDate || type == TypeTime || isFromNowType(type)
+            || isDateComponentType(type))
+            return true;
+        if (spec.nested && listMayReadClock(*spec.nested, walked))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FilterRuleProgram::FilterRuleProgram(const Ref<Array>& rules, bool anyMode)
@@ -783,6 +802,8 @@ FilterRuleProgram::FilterRuleProgram(const Ref<Array>& rules, bool anyMode)
 {
     CompiledFilterLists compiled;
     _list = compileFilterList(rules, 0, compiled);
+    std::set<const List*> walked;
+    _readsClock = listMayReadClock(*_list, walked);
 }
 
 FilterRuleProgram::~FilterRuleProgram() = default;

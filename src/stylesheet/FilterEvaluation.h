@@ -47,12 +47,16 @@ public:
     bool isSatisfiedBy(OutlineItem* item) const;
     // As isItemSatisfiedFilterRuleWithDocumentAttributes(rules, item, anyMode, nullptr, nullptr, now).
     bool isSatisfiedBy(OutlineItem* item, const QDateTime& now) const;
+    // Whether an answer may read the clock (a date test: "today", "days from now", a date typed
+    // as words): asked again later, the same item may then be answered otherwise.
+    bool mayReadClock() const { return _readsClock; }
 
     struct List;
 
 private:
     std::unique_ptr<List> _list;
     bool _anyMode;
+    bool _readsClock = false;
 };
 
 } // namespace ziv
