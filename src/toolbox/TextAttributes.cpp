@@ -377,10 +377,15 @@ void restoreTypographyTextAttributes(AttributedString& text)
         const Ref<Font> current = attributes->objectForKey(FontAttributeName).as<Font>();
         if (!descriptor || descriptor->isEmpty() || !current)
             return;
-        if (const Ref<Font> font = restoredFont(descriptor, current->pointSize()))
-            text.addAttributes(*Dictionary::create({{FontAttributeName, Value(font)},
-                                   {RestoredFontDescriptorMarkerAttributeName, marker}}),
-                {0, text.length()});
+        if (const Ref<Font> font = restoredFont(descriptor, current->pointSize())) {
+            // The two entries are set in one dictionary per thread, filled for each text and
+            // emptied after: a first read of many texts made a dictionary for every text.
+            thread_local const Ref<Dictionary> restoring = Dictionary::create();
+            restoring->setObject(Value(font), FontAttributeName);
+            restoring->setObject(marker, RestoredFontDescriptorMarkerAttributeName);
+            text.addAttributes(*restoring, {0, text.length()});
+            restoring->removeAllObjects();
+        }
         return;
     }
     if (everyRunMarked(text, RestoredFontDescriptorMarkerAttributeName))

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <typeinfo>
 
 namespace ziv {
 
@@ -607,7 +608,12 @@ void OutlineViewItemCell::invalidateAllLabels()
             if (labelling || !application || QThread::currentThread() != application->thread())
                 return;
             labelling = true;
-            ensureLabelsOf(dynamic_cast<const OutlineItem*>(item));
+            // Nearly every reader asks of a document's row: its type is told at once, where
+            // a cast down from the base walks the whole chain of classes for each row.
+            const OutlineItem* outlineItem = typeid(*item) == typeid(OutlineViewItem)
+                ? static_cast<const OutlineViewItem*>(item)
+                : dynamic_cast<const OutlineItem*>(item);
+            ensureLabelsOf(outlineItem);
             labelling = false;
         });
         return true;
@@ -676,7 +682,8 @@ void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
 void OutlineViewItemCell::makePendingLabel()
 {
     const ModificationRecordingPause measuringOnly;
-    const auto* upper = dynamic_cast<const StyledItem*>(_theItem->upper());
+    OutlineItem* const above = _theItem->upper();
+    const StyledItem* upper = above ? above->asStyledItem() : nullptr;
     const auto* parent = static_cast<const StyledItem*>(_theItem->parentStored());
     updateLabelSizeWithNumber(upper ? upper->headingNumber() : 0, parent ? parent->labelString() : QString());
 }
