@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
 using namespace ziv;
 
 namespace {
@@ -684,6 +689,38 @@ TEST(ArchiveReading, TruncatedInputIsAnErrorAtEveryLength)
             ASSERT_TRUE(v.isNil()) << n;
             ASSERT_FALSE(error.isEmpty()) << n;
         }
+    }
+}
+
+// A package file is read into memory of its own that ends where the file does, with no byte
+// beyond it: a damaged file cut anywhere is an error, and the reading never looks past its end
+// (the page after it is unmapped here, so a look there would crash), taken whole or in parts.
+TEST(ArchiveReading, TruncatedInputEndingAtAnUnmappedPageIsReadNoFurther)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    for (const QByteArray& bytes : {archivedDataWithRootObject(sampleGraph()), dictionaryInParts(3, 2)}) {
+        const size_t pages = size_t((bytes.size() + page - 1) / page);
+        void* mapped = mmap(nullptr, (pages + 1) * size_t(page), PROT_READ | PROT_WRITE,
+            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        char* const guard = static_cast<char*>(mapped) + pages * size_t(page);
+        ASSERT_EQ(mprotect(guard, size_t(page), PROT_NONE), 0);
+        for (qsizetype n = 0; n <= bytes.size(); ++n) {
+            char* const begin = guard - n;
+            for (const bool consuming : {false, true}) {
+                std::memcpy(begin, bytes.constData(), size_t(n));
+                const QByteArray view = QByteArray::fromRawData(begin, n);
+                QString error;
+                const Value v = unarchiveObjectTransformingParts(view, consuming, [](Value&) {}, &error);
+                if (n < bytes.size()) {
+                    ASSERT_TRUE(v.isNil()) << n;
+                    ASSERT_FALSE(error.isEmpty()) << n;
+                } else {
+                    ASSERT_FALSE(v.isNil()) << error.toStdString();
+                }
+            }
+        }
+        munmap(mapped, (pages + 1) * size_t(page));
     }
 }
 

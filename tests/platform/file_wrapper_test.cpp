@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 using namespace ziv;
@@ -122,6 +124,54 @@ TEST(FileWrapperLazyReading, OneReaderGetsEveryByteOfFilesReadInPieces)
         EXPECT_TRUE(contents == written[i]);
         // The ordinary read, after it, sees the same bytes.
         EXPECT_TRUE(file->regularFileContents() == written[i]);
+    }
+}
+
+// The one reader's read is as safe as the ordinary one: an empty file is empty, a file gone since
+// the folder was read is nothing (logged, and not the reader's alone), and a file whose size says
+// less or more than it holds is read whole by the ordinary way.
+TEST(FileWrapperLazyReading, OneReaderReadsEmptyGoneAndMissizedFilesSafely)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("empty")), {});
+    writeFile(dir.filePath(QStringLiteral("gone")), "bytes");
+    auto everything = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* name;
+        QString path;
+        bool only;
+        QByteArray expected;
+    };
+    std::vector<Case> cases {
+        {"empty", dir.filePath(QStringLiteral("empty")), true, {}},
+        {"gone", dir.filePath(QStringLiteral("gone")), false, {}},
+        // Its size says nothing, yet it holds bytes.
+        {"sized zero", QStringLiteral("/proc/self/cmdline"), true, everything(QStringLiteral("/proc/self/cmdline"))},
+    };
+    // A page's size, holding a line: the read falls short of the size.
+    const QString shorter = QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled");
+    if (QFileInfo(shorter).size() > everything(shorter).size() && !everything(shorter).isEmpty())
+        cases.push_back({"sized more than it holds", shorter, true, everything(shorter)});
+    else
+        std::printf("no file here says it holds more than it does; that case is not run\n");
+    ASSERT_FALSE(cases[2].expected.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ref<FileWrapper> file = FileWrapper::regularFileSharingFile(c.path);
+        if (QByteArrayView(c.name) == "gone") {
+            ASSERT_TRUE(QFile::remove(c.path));
+        }
+        QStringList lines;
+        setPlatformLogSink([&](const QString& line) { lines.append(line); });
+        bool only = false;
+        const QByteArray contents = file->regularFileContentsForOneReader(&only);
+        setPlatformLogSink({});
+        EXPECT_EQ(only, c.only);
+        EXPECT_EQ(contents, c.expected);
+        EXPECT_EQ(lines.size(), c.only ? 0 : 1) << lines.join(u'\n').toStdString();
     }
 }
 
