@@ -509,7 +509,10 @@ bool labelsKeptInAnyOrder(OutlineItem* first)
 // their order. The others keep their labels, checkboxes and sizes (each item's own), and their
 // parents the widest of their children's (the same children): laying each of them out again
 // took most of sorting many children and of its undo and redo.
-std::vector<ControllerItem*> itemsLaidOutAfterReordering(const std::vector<ControllerItem*>& moved)
+// The chains that keep their labels are given in keptChains (owner, and whether the chain is of
+// its attribute items).
+std::vector<ControllerItem*> itemsLaidOutAfterReordering(
+    const std::vector<ControllerItem*>& moved, std::vector<std::pair<const OutlineItem*, bool>>& keptChains)
 {
     if (!reorderQuickRoute)
         return moved;
@@ -522,8 +525,12 @@ std::vector<ControllerItem*> itemsLaidOutAfterReordering(const std::vector<Contr
             continue;
         }
         auto [keeps, added] = kept.tryEmplace(owner);
-        if (added)
-            *keeps = labelsKeptInAnyOrder(item->parentStored() ? owner->child() : owner->attribute()) ? 1 : 0;
+        if (added) {
+            const bool attributes = !item->parentStored();
+            *keeps = labelsKeptInAnyOrder(attributes ? owner->attribute() : owner->child()) ? 1 : 0;
+            if (*keeps)
+                keptChains.emplace_back(owner, attributes);
+        }
         if (!*keeps)
             laidOut.push_back(item);
     }
@@ -626,9 +633,19 @@ void ControllerDocument::orderItemsFrom(const Ref<Array>& from, const Ref<Array>
         t.push_back(y);
     }
     Outline& register_ = outline();
+    // With nothing else waiting for the layout, the moved rows of the chains that keep their
+    // labels are all the layout would read again of them: the same rows, with the same labels,
+    // checkboxes and widest label of their families, give the same minima in any order.
+    const bool nothingAwaited = !register_.changesAwaitLayout();
     if (reorderChainsAtOnce(register_, f, t)) {
         register_.reconstructSerializedItemsIDs();
-        updateLayoutForChangedItems(itemsLaidOutAfterReordering(t));
+        std::vector<std::pair<const OutlineItem*, bool>> keptChains;
+        const std::vector<ControllerItem*> laidOut = itemsLaidOutAfterReordering(t, keptChains);
+        // Noted first: rows the labelling below records as changed (a family whose widest label
+        // changed, all its rows) make the layout read every changed row.
+        if (nothingAwaited && !keptChains.empty())
+            register_.noteChainsReorderedKeepingLayout(std::move(keptChains));
+        updateLayoutForChangedItems(laidOut);
         return;
     }
     // Where each item of F now stands, so that the exchange below costs no search.

@@ -27,6 +27,7 @@ QString idString(std::uint64_t id)
 
 bool ItemRecord::add(OutlineItem* item)
 {
+    ++_entriesWritten;
     const std::uint64_t id = item->uniqueIdValue();
     auto [position, inserted] = _index.emplace(id, std::uint32_t(_order.size()));
     if (!inserted) {
@@ -39,6 +40,7 @@ bool ItemRecord::add(OutlineItem* item)
 
 bool ItemRecord::addIfAbsent(OutlineItem* item)
 {
+    ++_entriesWritten;
     const auto [position, inserted] = _index.emplace(item->uniqueIdValue(), std::uint32_t(_order.size()));
     if (inserted)
         _order.emplace_back(item);
@@ -800,12 +802,51 @@ void Outline::validateValueChangedItems()
             _valueChangedItemsDict.remove(item->uniqueIdValue());
 }
 
+std::uint64_t Outline::entriesForLayout() const
+{
+    return _changedItemsDict.entriesWritten() + _removedItemsParentsDict.entriesWritten()
+        + _addedItemsDict.entriesWritten();
+}
+
+void Outline::noteChangedItemsLaidOut()
+{
+    _entriesLaidOut = entriesForLayout();
+    _chainsReorderedKeepingLayout.clear();
+}
+
+void Outline::noteChainsReorderedKeepingLayout(std::vector<std::pair<const OutlineItem*, bool>> chains)
+{
+    std::sort(chains.begin(), chains.end());
+    _chainsReorderedKeepingLayout = std::move(chains);
+    _chainsNotedAt = entriesForLayout();
+}
+
+bool Outline::hasChainsReorderedKeepingLayout() const
+{
+    return !_chainsReorderedKeepingLayout.empty() && _chainsNotedAt == entriesForLayout();
+}
+
+bool Outline::keepsLayoutAfterReordering(const OutlineItem* item) const
+{
+    if (!item || !hasChainsReorderedKeepingLayout())
+        return false;
+    const OutlineItem* owner = item->parentStored();
+    const bool attributes = !owner;
+    if (!owner)
+        owner = item->attributeParentStored();
+    return owner
+        && std::binary_search(_chainsReorderedKeepingLayout.begin(), _chainsReorderedKeepingLayout.end(),
+            std::pair<const OutlineItem*, bool>(owner, attributes));
+}
+
 void Outline::clearChangedItemsList()
 {
+    _chainsReorderedKeepingLayout.clear();
     _changedItemsDict.clear();
     clearAddedItemsList();
     _removedItemsDict->removeAllObjects();
     _removedItemsParentsDict.clear();
+    _entriesLaidOut = entriesForLayout();
 }
 
 void Outline::clearAddedItemsList()

@@ -18,6 +18,7 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ziv {
@@ -53,6 +54,9 @@ public:
     qsizetype count() const { return qsizetype(_index.size()); }
     bool isEmpty() const { return _index.empty(); }
     void clear();
+    // Entries written since the record was made, whether new or again, never reset: a reader
+    // noting it knows whether anything was written since.
+    std::uint64_t entriesWritten() const { return _entriesWritten; }
     std::vector<OutlineItem*> items() const;
     template<class F> void forEach(F&& f) const
     {
@@ -64,6 +68,7 @@ public:
 private:
     std::vector<Ref<OutlineItem>> _order; // null marks an entry removed, awaiting compaction
     IdTable _index; // id -> position in _order
+    std::uint64_t _entriesWritten = 0;
 };
 
 class Outline : public ItemObserver {
@@ -130,6 +135,18 @@ public:
     void markAllItemsAsModified();
     void validateValueChangedItems();
     std::vector<OutlineItem*> changedItems() const { return _changedItemsDict.items(); }
+    // Whether an entry was written to a record the layout reads (changed items, removed items'
+    // parents, added items) since the layout last read them, or since they were cleared. Counted
+    // by the records themselves, so a new way of recording a change cannot leave it out.
+    bool changesAwaitLayout() const { return _entriesLaidOut != entriesForLayout(); }
+    void noteChangedItemsLaidOut();
+    // Chains (an owner's children, or its attribute items) whose members were only put in
+    // another order while nothing else awaited the layout, each member's row laid out as in its
+    // old place: the layout may keep their minima. They hold only while no entry is written to
+    // those records after them.
+    void noteChainsReorderedKeepingLayout(std::vector<std::pair<const OutlineItem*, bool>> chains);
+    bool keepsLayoutAfterReordering(const OutlineItem* item) const;
+    bool hasChainsReorderedKeepingLayout() const;
     std::vector<OutlineItem*> valueChangedItems() const { return _valueChangedItemsDict.items(); }
     std::vector<OutlineItem*> removedItemsParents() const { return _removedItemsParentsDict.items(); }
     const std::vector<Ref<OutlineItem>>& addedItems() const { return _addedItems; }
@@ -194,6 +211,11 @@ private:
     std::vector<OutlineItem*> _looseItemsLast;
     std::vector<std::vector<OutlineItem*>> _itemListsInLevels;
     ItemRecord _changedItemsDict;
+    std::uint64_t entriesForLayout() const;
+    // Until the layout first reads the records, everything in them awaits it.
+    std::uint64_t _entriesLaidOut = UINT64_MAX;
+    std::vector<std::pair<const OutlineItem*, bool>> _chainsReorderedKeepingLayout; // sorted
+    std::uint64_t _chainsNotedAt = 0;
     ItemRecord _addedItemsDict;
     std::vector<Ref<OutlineItem>> _addedItems;
     Ref<Dictionary> _removedItemsDict;

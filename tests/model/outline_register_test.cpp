@@ -705,3 +705,48 @@ TEST(OutlineRegister, ItemsRegisteredWhileListsAreStaleAreListedByTheRebuild)
     }
     EXPECT_EQ(orders[0], orders[1]);
 }
+
+// Chains noted as reordered keeping their layout hold only while nothing else is recorded for the
+// layout: every way of recording a change (and a change recorded again for an item already on
+// the list) forgets them, and changes await the layout until it notes having read them.
+TEST(OutlineRegister, ReorderedChainsAreForgottenByAnyChangeRecordedAfterThem)
+{
+    const struct {
+        const char* name;
+        std::function<void(Fixture&)> record;
+    } cases[] = {
+        {"an item already listed, again", [](Fixture& f) { f.outline.addChangedItems({f.kids[1].get()}); }},
+        {"a new item listed", [](Fixture& f) { f.outline.addChangedItems({f.kids[2].get()}); }},
+        {"a swap", [](Fixture& f) { f.outline.swapSibling(f.kids[0].get(), f.kids[2].get(), true); }},
+        {"an item added", [](Fixture& f) {
+             Ref<OutlineItem> item = newItem();
+             f.kids[2]->insertLowerItem(item.get());
+             f.outline.addItem(item.get(), true, true);
+             f.outline.addAddedItems({item.get()});
+         }},
+        {"an item removed", [](Fixture& f) { f.outline.removeItem(f.kids[2].get(), true, true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(3);
+        // The fixture's records were cleared: nothing awaits the layout.
+        EXPECT_FALSE(f.outline.changesAwaitLayout());
+        // The reordering's own records, then the chain noted.
+        ASSERT_TRUE(f.outline.swapSibling(f.kids[0].get(), f.kids[1].get(), true));
+        EXPECT_TRUE(f.outline.changesAwaitLayout());
+        f.outline.noteChainsReorderedKeepingLayout({{f.top.get(), false}});
+        ASSERT_TRUE(f.outline.hasChainsReorderedKeepingLayout());
+        EXPECT_TRUE(f.outline.keepsLayoutAfterReordering(f.kids[0].get()));
+        c.record(f);
+        EXPECT_FALSE(f.outline.hasChainsReorderedKeepingLayout());
+        EXPECT_FALSE(f.outline.keepsLayoutAfterReordering(f.kids[0].get()));
+        EXPECT_TRUE(f.outline.changesAwaitLayout());
+        f.outline.noteChangedItemsLaidOut();
+        EXPECT_FALSE(f.outline.changesAwaitLayout());
+    }
+    // Until the layout first reads them, the records of a new register await it.
+    Outline fresh;
+    EXPECT_TRUE(fresh.changesAwaitLayout());
+    fresh.clearChangedItemsList();
+    EXPECT_FALSE(fresh.changesAwaitLayout());
+}

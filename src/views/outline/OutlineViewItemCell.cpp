@@ -926,6 +926,19 @@ void OutlineViewItemCell::gatherMinimaOfChildren()
         }
 }
 
+bool OutlineViewItemCell::leafLaidOutWithItsFamily() const
+{
+    // A family's widest label grows as its labels are made, after its rows were laid out.
+    if (!_theItem || _theItem->child() || _theItem->attribute() || _theItem->isAttributeItem()
+        || _ownLabelPending)
+        return false;
+    const OutlineViewItemCell* parent = cellOf(_theItem->parentStored());
+    if (!parent || _labelFrameNoBias.width() != parent->maxLabelWidth())
+        return false;
+    const double checkbox = showsOwnCheckbox() ? _tabSize : parent->maxCheckboxWidth();
+    return _checkboxFrameNoBias.width() == checkbox;
+}
+
 void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
 {
     if (!_theItem || (!_theItem->child() && !_theItem->attribute()))

@@ -255,6 +255,10 @@ public:
     // so the item's label, its size and its parent's widest label are those a full walk gives.
     static void ensureLabelsOf(const OutlineItem* item);
     void updateMinOffsetsToCalculateLayoutOfChildren();
+    // Whether the row, a child without children or attribute items, was last laid out without
+    // bias with its family's widest label and checkbox as they stand: laying it out again in any
+    // place of its family gives the same frames and minima.
+    bool leafLaidOutWithItsFamily() const;
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
     void setItemFrame(const QRectF& rect);
     // Puts back the descendants frame the row had before it was set again in place at its

@@ -16,6 +16,7 @@
 #include "views/outlineview/QUR_columnView.h"
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/QUR_docScrollView.h"
+#include "views/outlineview/ReorderMinima.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QSplitter>
@@ -309,14 +310,37 @@ double ControllerOutlinerView::layOutRowsInRect(const QRectF& rect)
     return shiftAbove;
 }
 
+namespace {
+bool reorderMinimaQuickRoute = true;
+} // namespace
+
+void reorder_minima::setQuickRoute(bool on)
+{
+    reorderMinimaQuickRoute = on;
+}
+
+bool reorder_minima::quickRoute()
+{
+    return reorderMinimaQuickRoute;
+}
+
 bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
 {
     Outline& outline = _document->outline();
     OutlineViewItemCell* topCell = cellOf(topItem);
     const float noted = topCell->minOutlineOrigin();
     std::vector<ControllerItem*> changed;
+    // Rows only put in another order within a chain that keeps its labels have the minima they
+    // had: each row's own frames, and so its family's, do not depend on its place. Walking them
+    // was a fifth of sorting 100,000 children.
+    const bool keepReordered = reorderMinimaQuickRoute && outline.hasChainsReorderedKeepingLayout();
+    const auto keepsItsMinima = [](OutlineItem* item) {
+        const OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item);
+        return cell && cell->leafLaidOutWithItsFamily();
+    };
     for (OutlineItem* item : outline.changedItems())
-        changed.push_back(static_cast<ControllerItem*>(item));
+        if (!keepReordered || !outline.keepsLayoutAfterReordering(item) || !keepsItsMinima(item))
+            changed.push_back(static_cast<ControllerItem*>(item));
     for (OutlineItem* item : outline.removedItemsParents())
         changed.push_back(static_cast<ControllerItem*>(item));
     std::vector<OutlineItem*> collected;
@@ -536,6 +560,8 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         ++_layoutGeneration;
         _measuredLayout.clear();
     }
+    // Every change recorded so far has been read; a reordering from here on may keep minima.
+    outline.noteChangedItemsLaidOut();
     // A document's first rows give the estimate its first value.
     if (_measuredRows == 0) {
         const double enough = std::max(paneVisibleRect(_focusedBaseView).height(), 1.0);
