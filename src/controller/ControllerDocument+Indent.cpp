@@ -3,6 +3,7 @@
 // registering its own inverse inside one structure change.
 #include "controller/ControllerDocument.h"
 
+#include "controller/CloneGuards.h"
 #include "controller/StructureSupport.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -10,6 +11,7 @@
 #include "model/Outline.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace ziv {
@@ -31,7 +33,104 @@ bool mayHaveChildren(ControllerItem* item)
     return !item->noChildren();
 }
 
+bool cloneGuardsQuick = true;
+
+// The listed items by unique id (an item with no id is nobody's clone), as places in the list so
+// that an item listed twice counts twice, as the pairwise guards count it.
+std::unordered_map<std::uint64_t, std::vector<size_t>> placesById(const std::vector<ControllerItem*>& items)
+{
+    std::unordered_map<std::uint64_t, std::vector<size_t>> places;
+    places.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (const Value id = items[i]->uniqueId(); !id.isNil())
+            places[id.toUInt64()].push_back(i);
+    return places;
+}
+
+// Calls `met(i)` once for every listed item i (other than `b`) that `b` is a clone of. Only a
+// clone holds the list of its family, so the pairs come from those lists instead of asking every
+// pair of a selection, which at tens of thousands of items took minutes.
+template <typename Met>
+bool forEachListedCloneOf(ControllerItem* b, const std::vector<ControllerItem*>& items,
+    const std::unordered_map<std::uint64_t, std::vector<size_t>>& places, Met met)
+{
+    const Ref<Array> pointers = b->cloneItemPointers();
+    if (!pointers)
+        return false;
+    std::unordered_set<std::uint64_t> seen;
+    for (const Value& pointer : *pointers) {
+        const Ref<Dictionary> dictionary = pointer.toDictionary();
+        if (!dictionary)
+            continue;
+        const std::uint64_t id = dictionary->objectForKey(PointerID).toUInt64();
+        if (!seen.insert(id).second)
+            continue;
+        const auto found = places.find(id);
+        if (found == places.end())
+            continue;
+        for (size_t i : found->second)
+            if (items[i] != b && met(i))
+                return true;
+    }
+    return false;
+}
+
+// Whether two listed clones are of one family (promote refuses them).
+bool listsClonesOfOneAnother(const std::vector<ControllerItem*>& items)
+{
+    if (!cloneGuardsQuick) {
+        for (ControllerItem* item : items)
+            for (ControllerItem* other : items)
+                if (other != item && item->isClone() && other->isClone() && item->isCloneOf(other))
+                    return true;
+        return false;
+    }
+    if (std::none_of(items.begin(), items.end(), [](ControllerItem* item) { return item->isClone(); }))
+        return false;
+    const auto places = placesById(items);
+    for (ControllerItem* item : items)
+        if (item->isClone()
+            && forEachListedCloneOf(item, items, places, [&](size_t i) { return items[i]->isClone(); }))
+            return true;
+    return false;
+}
+
+// Whether a listed item has more than one other listed clone of it that is neither beside it
+// nor the last of its siblings (demote refuses it).
+bool crowdsAnItemWithItsClones(const std::vector<ControllerItem*>& items)
+{
+    if (!cloneGuardsQuick) {
+        for (ControllerItem* a : items) {
+            int count = 0;
+            for (ControllerItem* b : items)
+                if (b != a && b->isCloneOf(a) && b->lower() != a && a->lower() != b && b->lower())
+                    ++count;
+            if (count > 1)
+                return true;
+        }
+        return false;
+    }
+    const auto places = placesById(items);
+    std::vector<int> counts(items.size(), 0);
+    for (ControllerItem* b : items) {
+        if (!b->lower())
+            continue;
+        const bool crowded = forEachListedCloneOf(b, items, places, [&](size_t i) {
+            ControllerItem* a = items[i];
+            return b->lower() != a && a->lower() != b && ++counts[i] > 1;
+        });
+        if (crowded)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+void clone_guards::setQuickRoute(bool on)
+{
+    cloneGuardsQuick = on;
+}
 
 // --- Promote ---
 
@@ -69,13 +168,9 @@ bool ControllerDocument::canPromote() const
     excludeTopAndHoist(items);
     if (items.empty())
         return false;
-    for (ControllerItem* item : items) {
-        if (item->isAttributeItem())
-            return false;
-        for (ControllerItem* other : items)
-            if (other != item && item->isClone() && other->isClone() && item->isCloneOf(other))
-                return false;
-    }
+    if (std::any_of(items.begin(), items.end(), [](ControllerItem* item) { return item->isAttributeItem(); })
+        || listsClonesOfOneAnother(items))
+        return false;
     return std::any_of(items.begin(), items.end(), [](ControllerItem* item) { return item->child(); });
 }
 
@@ -92,25 +187,19 @@ bool ControllerDocument::demoteList(std::vector<ControllerItem*>& items, int& mo
     if (items.empty())
         return false;
     const std::unordered_set<const OutlineItem*> listed(items.begin(), items.end());
-    for (ControllerItem* a : items) {
-        int count = 0;
-        for (ControllerItem* b : items)
-            if (b != a && b->isCloneOf(a) && b->lower() != a && a->lower() != b && b->lower())
-                ++count;
-        if (count > 1)
-            return false;
-    }
-    std::vector<OutlineItem*> following;
+    if (crowdsAnItemWithItsClones(items))
+        return false;
+    // Each item is asked about the siblings it would take in, the ones demote moves under it;
+    // asking it about those the items before it take in as well refused sound demotes and made
+    // a large selection ask every pair.
     for (ControllerItem* a : items) {
         if (!mayHaveChildren(a))
             continue;
         for (OutlineItem* sibling = a->lower(); sibling && !listed.count(sibling); sibling = sibling->lower()) {
-            following.push_back(sibling);
             ++movable;
-        }
-        for (OutlineItem* entry : following)
-            if (cantMoveItemTo(entry, a, 2))
+            if (cantMoveItemTo(sibling, a, 2))
                 return false;
+        }
     }
     return movable > 0;
 }

@@ -2,6 +2,7 @@
 // (first child, last child, runs, multi-level selections, hoisting), with undo of each; and
 // expansion down to a level.
 #include "structure_support.h"
+#include "controller/CloneGuards.h"
 #include "undo_harness.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,74 @@ TEST(LevelCommands, ValidatorsFollowTheCommands)
     at("B");
     EXPECT_FALSE(f.controller->canMoveItemToRight() || f.controller->canMoveItemToAbove()
         || f.controller->canMoveItemToBelow() || f.controller->canOutdentItems());
+}
+
+// Promote and demote refuse some selections holding clones of one another. Looked up in the
+// clones' family lists, the guards answer what asking every pair of selected items answers.
+TEST(LevelCommands, CloneGuardsOfPromoteAndDemoteAnswerAsAskingEveryPair)
+{
+    struct RouteRestored {
+        ~RouteRestored() { clone_guards::setQuickRoute(true); }
+    } restore;
+    struct Case {
+        const char* name;
+        const char* outline;
+        std::vector<std::vector<std::string>> groups;
+        std::vector<std::string> selected;
+        bool promote;
+        bool demote;
+    };
+    const Case cases[] = {
+        {"no clones", "A[a] B C[c] D", {}, {"A", "C"}, true, true},
+        {"two clones apart", "A[a] B C[c] D", {{"A", "C"}}, {"A", "C"}, false, true},
+        {"a clone beside one not selected", "A[a] B C[c] D", {{"A", "C"}}, {"A", "B"}, true, true},
+        {"three clones apart", "A B C D E F", {{"A", "C", "E"}}, {"A", "C", "E"}, false, false},
+        {"three clones, the last one last", "A B C D E", {{"A", "C", "E"}}, {"A", "C", "E"}, false, false},
+        {"three clones, one last of its siblings", "P[A B C] Q[D E]", {{"A", "C", "E"}}, {"A", "C", "D"}, false, false},
+        {"three clones, two beside each other", "A C X E Y", {{"A", "C", "E"}}, {"A", "C", "E"}, false, false},
+        {"two families", "A[a] B C[c] D E F", {{"A", "E"}, {"B", "D"}}, {"A", "B", "C"}, true, true},
+        {"two families, both pairs selected", "A[a] B C D[d] E F", {{"A", "D"}, {"B", "E"}},
+            {"A", "B", "D", "E"}, false, true},
+        {"a clone and its clone's child", "P[p] Q[q] R", {{"P", "Q"}, {"p", "q"}}, {"P", "R"}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture f;
+        build(f, c.outline);
+        for (const std::vector<std::string>& group : c.groups)
+            makeCloneGroup(f, group);
+        followLayout(f);
+        Ref<Array> pointers = Array::create();
+        for (const std::string& name : c.selected)
+            pointers->addObject(f.pointer(name));
+        f.controller->selectObjectsWithPointers(pointers);
+        bool answers[2][2];
+        for (bool quick : {false, true}) {
+            clone_guards::setQuickRoute(quick);
+            answers[quick][0] = f.controller->canPromote();
+            answers[quick][1] = f.controller->canDemote();
+        }
+        EXPECT_EQ(answers[1][0], answers[0][0]) << "promote";
+        EXPECT_EQ(answers[1][1], answers[0][1]) << "demote";
+        EXPECT_EQ(answers[1][0], c.promote) << "promote";
+        EXPECT_EQ(answers[1][1], c.demote) << "demote";
+    }
+}
+
+// A demote takes each selected item's following siblings under it. A sibling another selected
+// item takes in is no matter for this one: a clone of G following A goes under A, not under G
+// (and shows G's new child, as clones do).
+TEST(LevelCommands, DemoteOfTwoItemsIsAskedAboutTheSiblingsEachTakesIn)
+{
+    ControllerFixture f;
+    build(f, "A E G X");
+    makeCloneGroup(f, {"E", "G"});
+    followLayout(f);
+    f.controller->selectObjectsWithPointers(Array::create({f.pointer("A"), f.pointer("G")}));
+    ASSERT_TRUE(f.controller->canDemote());
+    f.userEvent([&] { f.controller->demote(); });
+    EXPECT_EQ(outlineText(f), "A[E[X]] G[X]");
+    EXPECT_TRUE(sameGroup(f["E"], f["G"]));
 }
 
 // Expansion to a level, absolute and relative, and where the cursor goes when its row hides.

@@ -14,6 +14,8 @@
 #include <QClipboard>
 #include <QMenu>
 
+#include <map>
+
 namespace ziv::test {
 namespace {
 
@@ -93,6 +95,63 @@ TEST(WindowContextMenus, ARightClickOnAnItemsTextShowsTheItemMenuWhoseEntriesAct
     // New Child adds under the clicked item, not under the others.
     EXPECT_FALSE(t["item 3"]->child());
     EXPECT_TRUE(t["item 4"]->child());
+}
+
+// Select All, chosen until it selects every item of the first level, then a right click on a selected row's text: the
+// item menu shows with its entries enabled as for any selection. On a large selection the menu's
+// checks asked every pair of selected items and the menu never came.
+TEST(WindowContextMenus, ARightClickOnARowAfterSelectAllShowsTheItemMenu)
+{
+    for (const int count : {5, 3000}) {
+        SCOPED_TRACE(count);
+        QTemporaryDir folder;
+        std::vector<std::pair<QString, int>> rows;
+        for (int i = 0; i < count; ++i) {
+            rows.emplace_back(QStringLiteral("item %1").arg(i), 1);
+            if (i % 3 == 0)
+                rows.emplace_back(QStringLiteral("child %1").arg(i), 2);
+        }
+        OpenWindow open(writeTree(folder.path(), rows));
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        ControllerDocument& c = window.documentController();
+        YX_baseView* pane = firstPaneOf(window);
+        QTest::mouseClick(pane, Qt::LeftButton, {}, itemTextPoint(window, itemNamed(window, QStringLiteral("item 1"))));
+        QApplication::processEvents();
+        // Select All of the Edit menu, as its key chooses it: the text first, then the field,
+        // then the items.
+        QAction* selectAll = window.menuItemWithAction(QStringLiteral("selectAll:"));
+        ASSERT_TRUE(selectAll);
+        size_t selected = 0;
+        for (int press = 0; press < 6 && selected < size_t(count); ++press) {
+            window.validateMenu(qobject_cast<QMenu*>(selectAll->parent()));
+            ASSERT_TRUE(selectAll->isEnabled());
+            selectAll->trigger();
+            QApplication::processEvents();
+            selected = size_t(c.selectedFields()->count());
+        }
+        ASSERT_GE(selected, size_t(count)) << "every item of the first level; items " << c.selectedItemFields().size()
+                                          << ", editing " << (window.fieldEditor()->editingItem() != nullptr);
+
+        MenuSpy spy(window);
+        std::map<QString, bool> enabled;
+        spy.use = [&](QMenu* menu) {
+            for (const char* action : {"sortItems:", "copy:", "checkSelectedItems:", "promote:", "demote:", "groupSelectedItems:"}) {
+                QAction* entry = menuEntry(menu, QString::fromLatin1(action));
+                ASSERT_TRUE(entry) << action;
+                enabled[QString::fromLatin1(action)] = entry->isEnabled();
+            }
+        };
+        ControllerItem* clicked = itemNamed(window, QStringLiteral("item 2"));
+        QTest::mouseClick(pane, Qt::RightButton, {}, itemTextPoint(window, clicked));
+        ASSERT_EQ(spy.names, QStringList {QStringLiteral("item")});
+        EXPECT_TRUE(enabled[QStringLiteral("sortItems:")]);
+        EXPECT_TRUE(enabled[QStringLiteral("copy:")]);
+        EXPECT_TRUE(enabled[QStringLiteral("checkSelectedItems:")]);
+        EXPECT_TRUE(enabled[QStringLiteral("promote:")]) << "some selected items have children";
+        EXPECT_FALSE(enabled[QStringLiteral("demote:")]) << "every sibling is selected";
+        EXPECT_EQ(size_t(c.selectedFields()->count()), selected) << "the click keeps the selection";
+    }
 }
 
 // A package written without a window stores no built-in column but the outline's; an item with a

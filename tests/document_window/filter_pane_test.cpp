@@ -1,4 +1,5 @@
 #include "window_test_support.h"
+#include "context_menu_support.h"
 
 #include "filters/FilterEditor.h"
 #include "filters/FilterPalette.h"
@@ -159,6 +160,39 @@ TEST(FilterPane, ARuleBuiltInTheSheetListsOnlyMatchingItemsAndAppliedHidesTheOth
     // A tag beyond the list is refused.
     setMenuItemTag(&apply, 1);
     EXPECT_FALSE(window.validateMenuItem(&apply).value_or(true));
+}
+
+// With a filter of the document on, a click into a shown row's text edits it and typing goes
+// into it, as without one.
+TEST(FilterPane, AClickIntoAShownRowsTextEditsItWithTheDocumentFilterOn)
+{
+    QTemporaryDir dir;
+    OpenWindow open(packageWithTopPane(dir));
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    Ref<Array> rules = Array::create();
+    rules->addObject(Dictionary::create({{FilterRuleType, TypeText}, {FilterRuleCondition, ConditionContains},
+        {FilterRuleValue, QStringLiteral("1")}}));
+    Ref<Dictionary> filter = Dictionary::create();
+    filter->setObject(QStringLiteral("ones"), FilterTitle);
+    filter->setObject(rules, FilterRules);
+    filter->setObject(2.0, FilterVersion);
+    window.documentController().document()->setAttribute(Value(Array::create({Value(filter)})), QStringLiteral("document.filters"));
+    window.documentController().selectDocumentFilterForDocument(0);
+    QApplication::processEvents();
+    const QStringList shown {QStringLiteral("item 1"), QStringLiteral("item 10"), QStringLiteral("item 11")};
+    ASSERT_EQ(displayedTexts(window), shown);
+
+    ControllerItem* item = itemNamed(window, QStringLiteral("item 10"));
+    ASSERT_TRUE(item);
+    QTest::mouseClick(firstPaneOf(window), Qt::LeftButton, {}, itemTextPoint(window, item, 200));
+    QApplication::processEvents();
+    ASSERT_EQ(window.fieldEditor()->editingItem(), item);
+    QTest::keyClick(window.fieldEditor(), Qt::Key_End);
+    QTest::keyClicks(window.fieldEditor(), QStringLiteral("1"));
+    window.documentController().changeActiveTextTo(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(typedTextOf(item), QStringLiteral("item 101"));
 }
 
 TEST(FilterPane, SavedFiltersAndThePanesStateSurviveSavingAndReopening)

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ziv::clone_guards {
+
+// Whether promote's and demote's checks for clones of one another among the selected items look
+// the pairs up in the clones' family lists (the program's route) or ask every pair (the plain
+// one the tests compare it with).
+void setQuickRoute(bool on);
+
+} // namespace ziv::clone_guards
