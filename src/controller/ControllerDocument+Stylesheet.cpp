@@ -76,6 +76,37 @@ bool restoresFilteredFlagAlone(const Item& item, const QString& field, const Dic
     return read && present == compared;
 }
 
+// Whether two records of the same fields of one item (field -> field dictionary) differ in more
+// than the filtered flag: what restoring one over the other lists as a changed value.
+bool fieldsDifferBeyondFilteredFlag(const Dictionary& was, const Dictionary& now)
+{
+    if (!filteredFlagNotValueChange)
+        return true;
+    auto sameBesideFlag = [](const Value& a, const Value& b) {
+        const Ref<Dictionary> x = a.toDictionary();
+        const Ref<Dictionary> y = b.toDictionary();
+        if (!x || !y)
+            return false;
+        qsizetype compared = 0;
+        bool same = true;
+        x->forEach([&](const QString& key, const Value& value) {
+            if (!same || key == KeyFiltered)
+                return;
+            ++compared;
+            same = y->objectForKey(key) == value;
+        });
+        qsizetype present = 0;
+        y->forEach([&](const QString& key, const Value&) { present += key == KeyFiltered ? 0 : 1; });
+        return same && compared == present;
+    };
+    bool differ = false;
+    was.forEach([&](const QString& field, const Value& value) {
+        differ = differ || !sameBesideFlag(value, now.objectForKey(field));
+    });
+    now.forEach([&](const QString& field, const Value&) { differ = differ || !was.containsKey(field); });
+    return differ;
+}
+
 QString keyOf(const OutlineItem* item)
 {
     return QString::number(item->uniqueIdValue());
@@ -1404,6 +1435,10 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         }
     for (size_t i = 0; i < affected.size(); ++i) {
         if (const BeforeEntries::ChangedFields* changed = before.changedAt(i)) {
+            // Listed for the queued jobs as undo and redo list it: a rule that shows checkboxes
+            // changes a flag a filter reads, which was tested again only after an undo or redo.
+            if (fieldsDifferBeyondFilteredFlag(*changed->was, *changed->now))
+                outline().addValueChangedItem(affected[i]);
             Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
             undoEntry->setObject(changed->was, kChangedFields);
             undoRecord->addObject(undoEntry);
@@ -1442,6 +1477,8 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
                 continue;
             after = Value(copyOfItemEntries(*current.toDictionary()));
         }
+        if (recordKey == kItemValue || fieldsDifferBeyondFilteredFlag(*was.toDictionary(), *after.toDictionary()))
+            outline().addValueChangedItem(affected[i]);
         Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
         undoEntry->setObject(was, recordKey);
         undoRecord->addObject(undoEntry);

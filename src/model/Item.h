@@ -63,6 +63,8 @@ public:
     // asking for the dictionary turns the run back into one for good, so that callers who change
     // it in place keep working. Readers of every item use the accessors below, which read either.
     Ref<Dictionary> itemRawDictionary() const;
+    // Whether the item keeps its fields in the flat run (itemRawDictionary() would end that).
+    bool keepsFieldsFlat() const { return _flat; }
     QStringList namesOfAllFields() const;
     bool hasField(const QString& field) const;
     // Visits each entry of each field as f(field, key, value) until f answers false. Answers

@@ -493,6 +493,38 @@ void Outline::addItem(OutlineItem* item, bool notify, bool updateDatabase)
     item->setActionForModification(&ItemObserver::addModifiedItem);
 }
 
+const std::vector<OutlineItem*>& Outline::itemsHaveFamilyStylesheetRules()
+{
+    if (_familyRuleListingsStale) {
+        // A listing stands while its item keeps that number: unlisting drops it, and listing
+        // again gives the item a new one at the end.
+        std::erase_if(_familyRuleListings, [this](const std::pair<OutlineItem*, std::uint64_t>& listing) {
+            const auto found = _familyRuleItemPlaces.find(listing.first);
+            return found == _familyRuleItemPlaces.end() || found->second != listing.second;
+        });
+        _itemsHaveFamilyStylesheetRules.clear();
+        _itemsHaveFamilyStylesheetRules.reserve(_familyRuleListings.size());
+        for (const auto& listing : _familyRuleListings)
+            _itemsHaveFamilyStylesheetRules.push_back(listing.first);
+        _familyRuleListingsStale = false;
+    }
+    return _itemsHaveFamilyStylesheetRules;
+}
+
+void Outline::noteFamilyStylesheetRules(OutlineItem* item, bool has)
+{
+    if (!has) {
+        if (_familyRuleItemPlaces.erase(item))
+            _familyRuleListingsStale = true;
+        return;
+    }
+    const auto [found, added] = _familyRuleItemPlaces.try_emplace(item, _nextFamilyRuleListing);
+    if (!added)
+        return;
+    _familyRuleListings.emplace_back(item, _nextFamilyRuleListing++);
+    _familyRuleListingsStale = true;
+}
+
 void Outline::removeItem(OutlineItem* item, bool notify, bool updateDatabase)
 {
     if (!isRegistered(item))
@@ -512,7 +544,7 @@ void Outline::removeItem(OutlineItem* item, bool notify, bool updateDatabase)
         std::erase(_looseItemsFirst, item);
         std::erase(_looseItemsLast, item);
         ++_lastChangedTime;
-        std::erase(_itemsHaveFamilyStylesheetRules, item);
+        noteFamilyStylesheetRules(item, false);
     }
     _itemIdDictionary.remove(item->uniqueIdValue());
     item->_registeredIn = nullptr;

@@ -90,7 +90,13 @@ public:
     Ref<Dictionary> itemsDictionary() const;
     int lastChangedTime() const { return _lastChangedTime; }
     int count() { return int(items().size()); }
-    std::vector<OutlineItem*>& itemsHaveFamilyStylesheetRules() { return _itemsHaveFamilyStylesheetRules; }
+    // The items whose compiled stylesheet draws over their family, in the order they came to
+    // (families drawn later paint over those drawn before).
+    const std::vector<OutlineItem*>& itemsHaveFamilyStylesheetRules();
+    bool hasFamilyStylesheetRules(OutlineItem* item) const { return _familyRuleItemPlaces.contains(item); }
+    // Listed last unless listed already; unlisted. Both are constant time: a style change on
+    // 100,000 items with family borders searched the list once per item.
+    void noteFamilyStylesheetRules(OutlineItem* item, bool has);
 
     // Registration and lookup.
     void addItem(OutlineItem* item, bool notify, bool updateDatabase);
@@ -228,6 +234,12 @@ private:
     // looks each one up.
     IdTable _modifiedIdsRecorded;
     std::uint64_t _modifiedIdsRecordedAt = 0;
+    // Each listed item with the number of its listing; _familyRuleListings keeps every listing
+    // in order, unlisted ones too until the list is next read.
+    std::unordered_map<OutlineItem*, std::uint64_t> _familyRuleItemPlaces;
+    std::vector<std::pair<OutlineItem*, std::uint64_t>> _familyRuleListings;
+    std::uint64_t _nextFamilyRuleListing = 0;
+    bool _familyRuleListingsStale = false;
     std::vector<OutlineItem*> _itemsHaveFamilyStylesheetRules;
     // Removed items stay alive as long as the register, so that links left on them and to them
     // (undo keeps removed items with their links) never dangle.

@@ -350,15 +350,8 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
         : Ref<Dictionary>();
     if (!compiled)
         compiled = Dictionary::create();
-    if (!compiled->isEmpty() && outline()) {
-        const bool hasFamilyRules = hasFamilyRulesIn(compiled);
-        std::vector<OutlineItem*>& list = outline()->itemsHaveFamilyStylesheetRules();
-        auto found = std::find(list.begin(), list.end(), this);
-        if (hasFamilyRules && found == list.end())
-            list.push_back(this);
-        else if (!hasFamilyRules && found != list.end())
-            list.erase(found);
-    }
+    if (!compiled->isEmpty() && outline())
+        outline()->noteFamilyStylesheetRules(this, hasFamilyRulesIn(compiled));
     return compiled;
 }
 

@@ -534,4 +534,78 @@ TEST(StyleRulesOnManyItems, FindingTheSelectedFieldsLeavesOutEachItemsFieldsOfTr
     }
 }
 
+// Items read from a package keep their fields in a flat run. A style rule given to many of them,
+// its undo and its redo store, compile and show what the same change gives items whose fields are
+// dictionaries.
+TEST(StyleRulesOnManyItems, ItemsKeptFlatComeOutAsItemsOfDictionariesThroughUndoAndRedo)
+{
+    // Every item's fields, read without turning a flat item into dictionaries.
+    auto content = [](ControllerFixture& f) {
+        const std::map<std::uint64_t, int> places = placesOf(f);
+        Ref<Array> items = Array::create();
+        for (OutlineItem* item : f.document->outline().items()) {
+            Ref<Dictionary> fields = item->copyOfItemDictionary();
+            fields->removeObjectForKey(ColumnModificationDate);
+            items->addObject(withPlacesForIds(Value(fields), places));
+        }
+        return Value(items);
+    };
+    auto flatCount = [](ControllerFixture& f) {
+        int count = 0;
+        for (OutlineItem* item : f.document->outline().items())
+            count += item->keepsFieldsFlat() ? 1 : 0;
+        return count;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RandomOutline&)> command;
+    };
+    const Case cases[] = {
+        {"a border style of the selected texts",
+            [](RandomOutline& outline) {
+                selectItems(outline.f, outline.selected, FieldText);
+                outline.f.controller->changeBorderAttribute(QStringLiteral("style"), QStringLiteral("double"));
+            }},
+        {"a colour of the selected items' families",
+            [](RandomOutline& outline) {
+                Ref<Array> pointers = Array::create();
+                for (const std::string& name : outline.selected)
+                    pointers->addObject(outline.f.pointer(name, FieldText));
+                outline.f.controller->changeStyleSheetRules(
+                    requestsFor(makeRule(QStringLiteral("background-color"), 0, 999,
+                                    Color::colorWithCalibratedRed(1, 0, 0, 1)),
+                        FieldText),
+                    pointers, nullptr);
+            }},
+    };
+    for (const Case& c : cases)
+        for (unsigned seed : {11u, 12u}) {
+            SCOPED_TRACE(c.name);
+            RandomOutline flat(seed);
+            RandomOutline plain(seed);
+            // As a package is read: each item configured from its own dictionary, then compiled.
+            for (OutlineItem* item : flat.f.document->outline().items())
+                item->configureWithOwnDictionary(item->copyOfItemDictionary());
+            flat.f.controller->updateAndApplyStylesheetCache();
+            ASSERT_GT(flatCount(flat.f), 50) << "seed " << seed;
+            ASSERT_EQ(flatCount(plain.f), 0);
+            for (const char* step : {"before the command", "after the command", "after undo", "after redo"}) {
+                if (std::string(step) == "after the command")
+                    for (RandomOutline* outline : {&flat, &plain})
+                        outline->f.userEvent([&] { c.command(*outline); });
+                if (std::string(step) == "after undo" || std::string(step) == "after redo")
+                    for (RandomOutline* outline : {&flat, &plain})
+                        outline->f.userEvent([&] {
+                            if (std::string(step) == "after undo")
+                                outline->f.owner.undo.undo();
+                            else
+                                outline->f.owner.undo.redo();
+                        });
+                EXPECT_TRUE(content(flat.f) == content(plain.f)) << step << ", seed " << seed;
+                EXPECT_EQ(compiledDifferences(flat.f), "") << step << ", seed " << seed;
+            }
+            EXPECT_EQ(differenceFromFreshApplication(flat.f), "") << "seed " << seed;
+        }
+}
+
 } // namespace ziv::test

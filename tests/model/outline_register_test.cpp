@@ -750,3 +750,47 @@ TEST(OutlineRegister, ReorderedChainsAreForgottenByAnyChangeRecordedAfterThem)
     fresh.clearChangedItemsList();
     EXPECT_FALSE(fresh.changesAwaitLayout());
 }
+
+// The list of items that draw over their families keeps the order a plain list would: an item
+// listed again keeps its place, one unlisted and listed again goes last, a removed item leaves;
+// random listings and unlistings, read now and then, against a plain list.
+TEST(OutlineRegister, FamilyRuleItemsKeepTheOrderOfAPlainList)
+{
+    Fixture f(8);
+    std::vector<OutlineItem*> plain;
+    auto note = [&](OutlineItem* item, bool has) {
+        f.outline.noteFamilyStylesheetRules(item, has);
+        auto found = std::find(plain.begin(), plain.end(), item);
+        if (has && found == plain.end())
+            plain.push_back(item);
+        else if (!has && found != plain.end())
+            plain.erase(found);
+    };
+    OutlineItem* a = f.kids[0].get();
+    OutlineItem* b = f.kids[1].get();
+    OutlineItem* c = f.kids[2].get();
+    note(a, true);
+    note(b, true);
+    note(c, true);
+    note(a, true);
+    EXPECT_EQ(f.outline.itemsHaveFamilyStylesheetRules(), (std::vector<OutlineItem*> {a, b, c}));
+    // Unlisted and listed again before the list is read: last, and once.
+    note(a, false);
+    note(a, true);
+    note(b, false);
+    EXPECT_EQ(f.outline.itemsHaveFamilyStylesheetRules(), (std::vector<OutlineItem*> {c, a}));
+    EXPECT_FALSE(f.outline.hasFamilyStylesheetRules(b));
+    f.outline.removeItem(c, false, true);
+    std::erase(plain, c);
+    EXPECT_EQ(f.outline.itemsHaveFamilyStylesheetRules(), (std::vector<OutlineItem*> {a}));
+
+    std::mt19937 random(13);
+    for (int step = 0; step < 2000; ++step) {
+        OutlineItem* item = f.kids[size_t(3 + random() % 5)].get();
+        note(item, random() % 3 != 0);
+        if (random() % 7 == 0) {
+            ASSERT_EQ(f.outline.itemsHaveFamilyStylesheetRules(), plain) << "at step " << step;
+        }
+    }
+    EXPECT_EQ(f.outline.itemsHaveFamilyStylesheetRules(), plain);
+}
