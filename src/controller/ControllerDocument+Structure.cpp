@@ -11,6 +11,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/LeavingTogether.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/StringTables.h"
@@ -57,6 +58,8 @@ bool structureSelectionKept = true;
 bool structureOwnFieldsMadeAsStored = true;
 
 bool structureGivenEntriesMadeFlat = true;
+
+bool structureLeavingLinksLeft = true;
 
 // The item dictionary an item made from given data takes for its own: the same fields, each in a
 // new dictionary of the same entries (values shared), so that the item can keep them flat while
@@ -230,6 +233,11 @@ void structure_support::setOwnFieldsMadeAsStored(bool stored)
 void structure_support::setGivenEntriesMadeFlat(bool flat)
 {
     structureGivenEntriesMadeFlat = flat;
+}
+
+void structure_support::setLeavingItemsLinksLeft(bool left)
+{
+    structureLeavingLinksLeft = left;
 }
 
 // --- Small helpers of the structure groups ---
@@ -519,7 +527,7 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     if (!pointers || pointers->isEmpty())
         return;
     std::vector<ControllerItem*> items;
-    std::unordered_set<const ControllerItem*> listed;
+    std::unordered_set<const OutlineItem*> listed;
     for (const Value& value : *pointers)
         if (ControllerItem* item = itemWithPointer(value.toDictionary()); item && !item->isDeleted())
             if (listed.insert(item).second)
@@ -616,9 +624,14 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     }
 
     std::vector<ControllerItem*> collected;
-    for (ControllerItem* item : items)
-        if (!item->isDeleted())
-            item->deleteItem(collected);
+    {
+        // A run of siblings deleted one by one would make each next one the first or the lower
+        // of the one above, and write that into its fields, just before it goes too.
+        const LeavingTogether leaving(structureLeavingLinksLeft ? &listed : nullptr);
+        for (ControllerItem* item : items)
+            if (!item->isDeleted())
+                item->deleteItem(collected);
+    }
     // Every collected item is marked deleted; the displayed list is scanned only when one of
     // them was shown.
     auto isGone = [](ControllerItem* item) { return item->isDeleted(); };
