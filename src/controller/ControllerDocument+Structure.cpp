@@ -540,6 +540,17 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     const bool normal = first->parent() || first->attributeParent() || first->upper();
     const bool byLower = !normal && last->lower();
     SiblingIndexes siblingIndexes;
+    // Siblings deleted together name the same parent: one pointer to it serves all their records,
+    // which are only read.
+    const OutlineItem* pointed = nullptr;
+    Ref<Dictionary> pointedPointer;
+    auto sharedPointerTo = [&](const OutlineItem* owner) {
+        if (owner != pointed || !pointedPointer) {
+            pointed = owner;
+            pointedPointer = owner->pointerDictionary();
+        }
+        return pointedPointer;
+    };
     auto recordFor = [&](ControllerItem* item) {
         Ref<Array> copy = Array::create();
         {
@@ -552,9 +563,9 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
             if (OutlineItem* lower = item->lower())
                 record->setObject(lower->pointerDictionary(), kRecordLower);
         } else if (OutlineItem* parent = item->parent()) {
-            record->setObject(parent->pointerDictionary(), kRecordParent);
+            record->setObject(sharedPointerTo(parent), kRecordParent);
         } else if (OutlineItem* owner = item->attributeParent()) {
-            record->setObject(owner->pointerDictionary(), kRecordAttributeParent);
+            record->setObject(sharedPointerTo(owner), kRecordAttributeParent);
         } else if (OutlineItem* upper = item->upper()) {
             record->setObject(upper->pointerDictionary(), kRecordUpper);
         } else if (!normal) {
@@ -563,7 +574,7 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         // Where the item stood, by its owner and place among its siblings: restoring never
         // depends on a neighbour alone, and never leaves an item linked to nothing.
         if (OutlineItem* owner = item->parentStored() ? item->parentStored() : item->attributeParentStored()) {
-            record->setObject(owner->pointerDictionary(), kRecordPositionParent);
+            record->setObject(sharedPointerTo(owner), kRecordPositionParent);
             record->setObject(siblingIndexes.indexOf(item), kRecordPositionIndex);
             record->setObject(item->isAttributeItem(), kRecordPositionAttribute);
         }
