@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace ziv {
 
@@ -519,6 +520,7 @@ void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopI
 
 void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& prefix)
 {
+    label_refresh::MadeLabelKept::forget();
     // The widest label of the children starts again, and a new label string is a new prefix
     // for them: their labels are stale until they are labelled again.
     _ownLabelPending = false;
@@ -592,6 +594,41 @@ bool label_refresh::quickRoute()
 }
 
 namespace {
+thread_local label_refresh::MadeLabelKept* madeLabelKept = nullptr;
+} // namespace
+
+label_refresh::MadeLabelKept::MadeLabelKept()
+    : _outer(std::exchange(madeLabelKept, this))
+{
+}
+
+label_refresh::MadeLabelKept::~MadeLabelKept()
+{
+    madeLabelKept = _outer;
+}
+
+void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
+{
+    if (!madeLabelKept)
+        return;
+    madeLabelKept->_cell = cell;
+    madeLabelKept->_number = number;
+    madeLabelKept->_prefix = prefix;
+}
+
+void label_refresh::MadeLabelKept::forget()
+{
+    if (madeLabelKept)
+        madeLabelKept->_cell = nullptr;
+}
+
+bool label_refresh::MadeLabelKept::holds(const OutlineViewItemCell* cell, int number, const QString& prefix)
+{
+    return madeLabelKept && cell && madeLabelKept->_cell == cell && madeLabelKept->_number == number
+        && madeLabelKept->_prefix == prefix;
+}
+
+namespace {
 // 0 is no generation: a new cell's children are stale.
 unsigned labelGeneration = 1;
 } // namespace
@@ -656,8 +693,10 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         parent && parent->_childLabelsGeneration == labelGeneration) {
         const ModificationRecordingPause measuringOnly;
         const auto* upper = dynamic_cast<const StyledItem*>(_theItem->upper());
-        updateLabelSizeWithNumber(upper ? upper->headingNumber() : 0,
-            static_cast<StyledItem*>(parent->_theItem)->labelString());
+        const int number = upper ? upper->headingNumber() : 0;
+        const QString prefix = static_cast<StyledItem*>(parent->_theItem)->labelString();
+        updateLabelSizeWithNumber(number, prefix);
+        label_refresh::MadeLabelKept::noteMadeLabel(this, number, prefix);
     }
     if (!walkFollows)
         updateLayoutOfCellWithoutBias();
@@ -665,6 +704,7 @@ void OutlineViewItemCell::prepareMadeOnDemand()
 
 void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
 {
+    label_refresh::MadeLabelKept::forget();
     // As updateLabelSizeWithNumber leaves the cell for a handle or no label.
     _maxLabelWidth = 0;
     _childLabelsGeneration = 0;
@@ -683,6 +723,7 @@ void OutlineViewItemCell::makePendingLabel()
 
 void OutlineViewItemCell::updateLabelsOfChildren()
 {
+    label_refresh::MadeLabelKept::forget();
     // Making a label that was already due changes no item that a save would write.
     const ModificationRecordingPause measuringOnly;
     if (!_theItem->parentStored() && !_theItem->attributeParentStored())
@@ -778,7 +819,8 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
         auto* styled = dynamic_cast<StyledItem*>(_theItem);
         OutlineViewItemCell* cell = cellOf(_theItem);
         if (styled && cell) {
-            cell->updateLabelSizeWithNumber(number, prefix);
+            if (!label_refresh::MadeLabelKept::holds(cell, number, prefix))
+                cell->updateLabelSizeWithNumber(number, prefix);
             cell->_childLabelsGeneration = labelGeneration;
         }
         return;
