@@ -618,8 +618,9 @@ void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell
 
 void label_refresh::MadeLabelKept::forget()
 {
-    if (madeLabelKept)
-        madeLabelKept->_cell = nullptr;
+    // Every scope: a label made in an inner one changes what an outer one noted.
+    for (MadeLabelKept* scope = madeLabelKept; scope; scope = scope->_outer)
+        scope->_cell = nullptr;
 }
 
 bool label_refresh::MadeLabelKept::holds(const OutlineViewItemCell* cell, int number, const QString& prefix)
