@@ -11,6 +11,7 @@
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
+#include "model/LeavingTogether.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/services/StringTables.h"
@@ -57,6 +58,8 @@ bool structureSelectionKept = true;
 bool structureOwnFieldsMadeAsStored = true;
 
 bool structureGivenEntriesMadeFlat = true;
+
+bool structureLeavingLinksLeft = true;
 
 // The item dictionary an item made from given data takes for its own: the same fields, each in a
 // new dictionary of the same entries (values shared), so that the item can keep them flat while
@@ -230,6 +233,11 @@ void structure_support::setOwnFieldsMadeAsStored(bool stored)
 void structure_support::setGivenEntriesMadeFlat(bool flat)
 {
     structureGivenEntriesMadeFlat = flat;
+}
+
+void structure_support::setLeavingItemsLinksLeft(bool left)
+{
+    structureLeavingLinksLeft = left;
 }
 
 // --- Small helpers of the structure groups ---
@@ -519,7 +527,7 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     if (!pointers || pointers->isEmpty())
         return;
     std::vector<ControllerItem*> items;
-    std::unordered_set<const ControllerItem*> listed;
+    std::unordered_set<const OutlineItem*> listed;
     for (const Value& value : *pointers)
         if (ControllerItem* item = itemWithPointer(value.toDictionary()); item && !item->isDeleted())
             if (listed.insert(item).second)
@@ -532,6 +540,17 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     const bool normal = first->parent() || first->attributeParent() || first->upper();
     const bool byLower = !normal && last->lower();
     SiblingIndexes siblingIndexes;
+    // Siblings deleted together name the same parent: one pointer to it serves all their records,
+    // which are only read.
+    const OutlineItem* pointed = nullptr;
+    Ref<Dictionary> pointedPointer;
+    auto sharedPointerTo = [&](const OutlineItem* owner) {
+        if (owner != pointed || !pointedPointer) {
+            pointed = owner;
+            pointedPointer = owner->pointerDictionary();
+        }
+        return pointedPointer;
+    };
     auto recordFor = [&](ControllerItem* item) {
         Ref<Array> copy = Array::create();
         {
@@ -544,9 +563,9 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
             if (OutlineItem* lower = item->lower())
                 record->setObject(lower->pointerDictionary(), kRecordLower);
         } else if (OutlineItem* parent = item->parent()) {
-            record->setObject(parent->pointerDictionary(), kRecordParent);
+            record->setObject(sharedPointerTo(parent), kRecordParent);
         } else if (OutlineItem* owner = item->attributeParent()) {
-            record->setObject(owner->pointerDictionary(), kRecordAttributeParent);
+            record->setObject(sharedPointerTo(owner), kRecordAttributeParent);
         } else if (OutlineItem* upper = item->upper()) {
             record->setObject(upper->pointerDictionary(), kRecordUpper);
         } else if (!normal) {
@@ -555,7 +574,7 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         // Where the item stood, by its owner and place among its siblings: restoring never
         // depends on a neighbour alone, and never leaves an item linked to nothing.
         if (OutlineItem* owner = item->parentStored() ? item->parentStored() : item->attributeParentStored()) {
-            record->setObject(owner->pointerDictionary(), kRecordPositionParent);
+            record->setObject(sharedPointerTo(owner), kRecordPositionParent);
             record->setObject(siblingIndexes.indexOf(item), kRecordPositionIndex);
             record->setObject(item->isAttributeItem(), kRecordPositionAttribute);
         }
@@ -616,9 +635,14 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     }
 
     std::vector<ControllerItem*> collected;
-    for (ControllerItem* item : items)
-        if (!item->isDeleted())
-            item->deleteItem(collected);
+    {
+        // A run of siblings deleted one by one would make each next one the first or the lower
+        // of the one above, and write that into its fields, just before it goes too.
+        const LeavingTogether leaving(structureLeavingLinksLeft ? &listed : nullptr);
+        for (ControllerItem* item : items)
+            if (!item->isDeleted())
+                item->deleteItem(collected);
+    }
     // Every collected item is marked deleted; the displayed list is scanned only when one of
     // them was shown.
     auto isGone = [](ControllerItem* item) { return item->isDeleted(); };

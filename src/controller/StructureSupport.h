@@ -52,6 +52,10 @@ void setOwnFieldsMadeAsStored(bool stored);
 // records' entries (as it is), or takes a new dictionary of each field that it flattens; tests
 // compare the two.
 void setGivenEntriesMadeFlat(bool flat);
+// Whether the items a deletion removes together keep the neighbours' ids they hold as they are
+// unlinked one after another (as they do), or have each id stored and removed again; tests
+// compare the two.
+void setLeavingItemsLinksLeft(bool left);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

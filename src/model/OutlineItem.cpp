@@ -2,11 +2,14 @@
 
 #include "model/CloneItem.h"
 #include "model/ItemCell.h"
+#include "model/LeavingTogether.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "model/Outline.h"
 #include "model/StyledItem.h"
 #include "toolbox/AdvancedLog.h"
+
+#include <utility>
 
 namespace ziv {
 
@@ -287,8 +290,24 @@ void OutlineItem::setIndentLevel(int level)
     setObject(value, KeyValue, ColumnLevel);
 }
 
+namespace {
+thread_local const std::unordered_set<const OutlineItem*>* leavingTogether = nullptr;
+} // namespace
+
+LeavingTogether::LeavingTogether(const std::unordered_set<const OutlineItem*>* leaving)
+    : _outer(std::exchange(leavingTogether, leaving))
+{
+}
+
+LeavingTogether::~LeavingTogether()
+{
+    leavingTogether = _outer;
+}
+
 void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
 {
+    if (leavingTogether && leavingTogether->count(this))
+        return;
     const Value stored = objectForKeyDirectly(key, FieldItem);
     if (item ? stored.type() == Value::Type::Integer && stored == item->uniqueId() : stored.isNil())
         return; // unchanged: storing it again would only report the item as modified

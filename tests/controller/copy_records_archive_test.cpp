@@ -875,5 +875,51 @@ TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)
     }
 }
 
+// Items deleted together keep the neighbours' ids they held, instead of having each one stored
+// and removed again as the run is unlinked: the items that stay (the rows below and above a run,
+// a parent whose first or last children went) are linked and written as when each id was
+// stored, and undo and redo bring back the same items either way. Runs at the start, middle and
+// end of a family, a whole family of children, families with attribute items, a clone with its
+// original, and runs with gaps.
+TEST(CopyRecordsArchive, ItemsDeletedTogetherLeaveTheStayingItemsAsWhenEachLinkWasStored)
+{
+    const RouteSwitchRestored restore(structure_support::setLeavingItemsLinksLeft);
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"the first children, with families and attribute items", {"a1", "a2"}},
+        {"a run in the middle", {"c2", "c3", "c4"}},
+        {"a run at the end", {"c4", "c5"}},
+        {"every child", {"c1", "c2", "c3", "c4", "c5"}},
+        {"runs with gaps", {"c1", "c2", "c4", "a2"}},
+        {"a clone with its original and the next top item", {"b", "", "c"}},
+        {"every top item", {"a", "b", "", "c"}},
+    };
+    for (const auto& [name, names] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        f.children("c", "c", 5);
+        f.relayout();
+        settle(f);
+        std::vector<ControllerItem*> picked;
+        for (const std::string& n : names)
+            picked.push_back(n.empty() ? static_cast<ControllerItem*>(f["b"]->lower()) : f[n]);
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        structure_support::setLeavingItemsLinksLeft(true);
+        deleteInOneEvent(f, picked);
+        EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+        std::vector<QByteArray> deleted {documentBytes(f)};
+        for (const bool left : {false, true, false}) {
+            SCOPED_TRACE(left ? "links left" : "each link stored");
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            structure_support::setLeavingItemsLinksLeft(left);
+            f.userEvent([&] { f.owner.undo.redo(); });
+            deleted.push_back(documentBytes(f));
+        }
+        for (size_t i = 1; i < deleted.size(); ++i)
+            EXPECT_EQ(deleted[i], deleted[0]) << i;
+    }
+}
+
 } // namespace
 } // namespace ziv::test

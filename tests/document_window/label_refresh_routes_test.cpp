@@ -254,6 +254,17 @@ TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)
                 styleLabelsOf(window, itemNamed(window, QStringLiteral("apple hs2")), listRule(2, 0, 0));
                 sortFamily("hs", 1)(window);
             }},
+        // Undo restores the rows, whose cells are made and labelled as the rows are labelled.
+        {"rows of a numbered family and counted top rows deleted",
+            [](DocumentWindow& window) {
+                ControllerDocument& controller = window.documentController();
+                Ref<Array> selection = Array::create();
+                for (const char* name : {"cat a3", "apple a4", "sat a5", "note a6", "counted", "pie r4", "pie r5",
+                         "apple r6", "pie r7"})
+                    selection->addObject(itemNamed(window, QString::fromLatin1(name))->pointerDictionary());
+                controller.setSelectedObjectsWithUndo(selection);
+                controller.deleteSelectedItems();
+            }},
         {"a numbered family given a custom style",
             [](DocumentWindow& window) {
                 const Ref<Dictionary> custom = Dictionary::create({{QStringLiteral("style"), 4},

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QString>
+
+namespace ziv {
+class OutlineViewItemCell;
+}
+
 namespace ziv::label_refresh {
 
 // Whether changed rows are labelled again by the program's route (a label is read again only
@@ -7,5 +13,30 @@ namespace ziv::label_refresh {
 // plain one the tests compare it with.
 void setQuickRoute(bool on);
 bool quickRoute();
+
+// While one lives, a row whose cell was made in it, and labelled as it was made, is not labelled
+// a second time by the quick route with the same number and prefix, so long as no label was made
+// or put aside after it: the row's label is the one that labelling gives. A restored row's cell
+// is made on demand by the walk that then labels it.
+class MadeLabelKept {
+public:
+    MadeLabelKept();
+    ~MadeLabelKept();
+    MadeLabelKept(const MadeLabelKept&) = delete;
+    MadeLabelKept& operator=(const MadeLabelKept&) = delete;
+
+    // Called by the cells: a cell labelled as it was made, and any other labelling, which
+    // forgets it.
+    static void noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix);
+    static void forget();
+    // Whether the cell's label is the one labelling it with the number and prefix would make.
+    static bool holds(const OutlineViewItemCell* cell, int number, const QString& prefix);
+
+private:
+    MadeLabelKept* _outer;
+    const OutlineViewItemCell* _cell = nullptr;
+    int _number = 0;
+    QString _prefix;
+};
 
 } // namespace ziv::label_refresh

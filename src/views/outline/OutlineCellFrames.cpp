@@ -1,6 +1,7 @@
 #include "views/outline/OutlineCellFrames.h"
 
 #include "model/ControllerItem.h"
+#include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/text/TextGeometryManager.h"
 
@@ -118,6 +119,8 @@ void OutlineCellFrames::setMaxCheckboxWidthForAttributes(ControllerItem* item, f
 void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
     ControllerItem* item, int number, const QString& prefix, bool)
 {
+    // A cell made here is labelled as it is made: the walk below need not label it again.
+    const label_refresh::MadeLabelKept madeLabel;
     OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(item);
     if (!cell)
         return;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <typeinfo>
+#include <utility>
 
 namespace ziv {
 
@@ -520,6 +521,7 @@ void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopI
 
 void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& prefix)
 {
+    label_refresh::MadeLabelKept::forget();
     // The widest label of the children starts again, and a new label string is a new prefix
     // for them: their labels are stale until they are labelled again.
     _ownLabelPending = false;
@@ -593,6 +595,42 @@ bool label_refresh::quickRoute()
 }
 
 namespace {
+thread_local label_refresh::MadeLabelKept* madeLabelKept = nullptr;
+} // namespace
+
+label_refresh::MadeLabelKept::MadeLabelKept()
+    : _outer(std::exchange(madeLabelKept, this))
+{
+}
+
+label_refresh::MadeLabelKept::~MadeLabelKept()
+{
+    madeLabelKept = _outer;
+}
+
+void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
+{
+    if (!madeLabelKept)
+        return;
+    madeLabelKept->_cell = cell;
+    madeLabelKept->_number = number;
+    madeLabelKept->_prefix = prefix;
+}
+
+void label_refresh::MadeLabelKept::forget()
+{
+    // Every scope: a label made in an inner one changes what an outer one noted.
+    for (MadeLabelKept* scope = madeLabelKept; scope; scope = scope->_outer)
+        scope->_cell = nullptr;
+}
+
+bool label_refresh::MadeLabelKept::holds(const OutlineViewItemCell* cell, int number, const QString& prefix)
+{
+    return madeLabelKept && cell && madeLabelKept->_cell == cell && madeLabelKept->_number == number
+        && madeLabelKept->_prefix == prefix;
+}
+
+namespace {
 // 0 is no generation: a new cell's children are stale.
 unsigned labelGeneration = 1;
 } // namespace
@@ -662,8 +700,10 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         parent && parent->_childLabelsGeneration == labelGeneration) {
         const ModificationRecordingPause measuringOnly;
         const auto* upper = dynamic_cast<const StyledItem*>(_theItem->upper());
-        updateLabelSizeWithNumber(upper ? upper->headingNumber() : 0,
-            static_cast<StyledItem*>(parent->_theItem)->labelString());
+        const int number = upper ? upper->headingNumber() : 0;
+        const QString prefix = static_cast<StyledItem*>(parent->_theItem)->labelString();
+        updateLabelSizeWithNumber(number, prefix);
+        label_refresh::MadeLabelKept::noteMadeLabel(this, number, prefix);
     }
     if (!walkFollows)
         updateLayoutOfCellWithoutBias();
@@ -671,6 +711,7 @@ void OutlineViewItemCell::prepareMadeOnDemand()
 
 void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
 {
+    label_refresh::MadeLabelKept::forget();
     // As updateLabelSizeWithNumber leaves the cell for a handle or no label.
     _maxLabelWidth = 0;
     _childLabelsGeneration = 0;
@@ -690,6 +731,7 @@ void OutlineViewItemCell::makePendingLabel()
 
 void OutlineViewItemCell::updateLabelsOfChildren()
 {
+    label_refresh::MadeLabelKept::forget();
     // Making a label that was already due changes no item that a save would write.
     const ModificationRecordingPause measuringOnly;
     if (!_theItem->parentStored() && !_theItem->attributeParentStored())
@@ -785,7 +827,8 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
         auto* styled = dynamic_cast<StyledItem*>(_theItem);
         OutlineViewItemCell* cell = cellOf(_theItem);
         if (styled && cell) {
-            cell->updateLabelSizeWithNumber(number, prefix);
+            if (!label_refresh::MadeLabelKept::holds(cell, number, prefix))
+                cell->updateLabelSizeWithNumber(number, prefix);
             cell->_childLabelsGeneration = labelGeneration;
         }
         return;
