@@ -534,7 +534,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     };
     const Value old = labelValue();
     _theItem->updateLabelingWithNumber(number, prefix);
-    const bool handle = _theItem->labelType() == -1000 || _theItem->isAttributeItem();
+    const bool handle = _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem();
     // The labelling marks an item whose label it set; one it left still holds the label read
     // above, and a handle's label is not looked at. Reading it again cost a search of the
     // item's fields for every row of a relabelled family.
@@ -555,7 +555,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         const float parentWidth = parent ? parent->maxLabelWidth() : 0;
         const bool unchanged = now.isIdenticalTo(old) && _labelFrame.width() <= parentWidth;
         if (!unchanged) {
-            if (_theItem->numberingSystem() == -1000) {
+            if (_theItem->numberingSystem() == HandleLabelType) {
                 _labelFrame.setSize(QSizeF(_tabSize, _tabSize));
             } else {
                 Ref<AttributedString> label = now.as<AttributedString>();
