@@ -39,8 +39,11 @@ bool OutlineViewItemCell::isLabelled() const
 {
     if (!_theItem)
         return false;
+    // A handle whose label is left to be made took its tab square ahead: the row is laid out as
+    // the handle it will be, or its handle moved once the label was made.
     return !textIsEmpty(_theItem->objectForKeyDirectly(KeyValue, FieldLabel))
-        || _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem();
+        || _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem()
+        || (_ownLabelPending && _labelFrame.width() > 0);
 }
 
 void OutlineViewItemCell::layoutOutlineCellWithBias(
@@ -151,8 +154,12 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     ControllerItem* item = _theItem;
     if (!item)
         return {};
-    // The label of a row is made when the row is first laid out.
+    // The label of a row is made when the row is first laid out. Its family's widest label may
+    // have been made with it, after the row was laid out without bias (a cell made after the
+    // walk over its family): it is laid out again, as the walk lays it out now.
     ensureLabelsOf(item);
+    if (!inPrinting)
+        updateLayoutOfCellWithoutBias();
     const double W = width;
     const double Tf = 1.5 * fontSizeOfField(FieldText);
     const double Cf = 1.5 * fontSizeOfField(FieldComment);

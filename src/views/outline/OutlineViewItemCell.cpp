@@ -738,6 +738,32 @@ void OutlineViewItemCell::updateLabelsOfChildren()
     _childLabelsGeneration = labelGeneration;
 }
 
+void OutlineViewItemCell::labelChildrenAheadOfLayout()
+{
+    if (!_theItem || _childLabelsGeneration == labelGeneration)
+        return;
+    // A family without rows, or with a label text, stays labelled as its rows are first laid
+    // out: labelling a collapsed family left each of its rows to label itself as it was spliced
+    // in, and measuring the labels of every family an opened outline shows took longer than
+    // the rest of the walk.
+    if (OutlineItem* first = _theItem->child(); !first || !static_cast<ControllerItem*>(first)->isShown())
+        return;
+    const Dictionary* readCache = nullptr;
+    Value ruleValue;
+    for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
+        const StyledItem* styled = child->asStyledItem();
+        if (!styled)
+            continue;
+        if (styled->stylesheetArrayCache().get() != readCache || !readCache) {
+            readCache = styled->stylesheetArrayCache().get();
+            ruleValue = styled->listStyleRuleValue();
+        }
+        if (styled->labelOutcomeWithRuleValue(ruleValue) == StyledItem::LabelOutcome::Text)
+            return;
+    }
+    updateLabelsOfChildren();
+}
+
 void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item)
 {
     if (!item || item->attributeParentStored())
@@ -848,6 +874,9 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
             cell->readMetricsAndChildCheckboxes();
             registry.emplace_back(item, cell);
         }
+        // The top item's own label, which its children are placed from, is made with theirs.
+        if (!item->parentStored() && !item->attributeParentStored())
+            cell->labelChildrenAheadOfLayout();
         cell->updateLayoutOfCellWithoutBias();
         const float minOutline = float(cell->_statusIndicatorFrameNoBias.x());
         float minContent = float(
@@ -858,6 +887,8 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
     };
 
     OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
+    if (OutlineViewItemCell* parent = existingCellOf(_theItem->parentStored()))
+        parent->labelChildrenAheadOfLayout();
     for (OutlineItem* start = _theItem; start;) {
         enter(start);
         while (!path.empty()) {
@@ -870,6 +901,10 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
             if (!step.inChildren) {
                 step.inChildren = true;
                 step.next = step.item->child();
+                // A stand-in's too: a family shown before its rows' cells were made is laid
+                // out as it is once they are.
+                if (step.next)
+                    step.cell->labelChildrenAheadOfLayout();
                 continue;
             }
             const Step done = step;
