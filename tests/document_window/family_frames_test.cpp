@@ -45,9 +45,12 @@ std::vector<DrawnRow> drawnRows(DocumentWindow& window)
         // Without bias, where the parts start, which the minima of the outline are taken from.
         const QRectF origins(cell->checkboxFrameNoBias().x(), cell->labelFrameNoBias().x(),
             cell->textFrameNoBias().x(), cell->handleFrameNoBias().x());
+        // The family's frame by its left and top edges: a full pass ends the frame of a family
+        // running on below the window at the last row it measured again.
+        const QRectF family = cell->descendantsFrame();
         rows.push_back({textOf(item),
-            {cell->itemFrame(), cell->descendantsFrame(), cell->checkboxFrame(), cell->labelFrame(),
-                cell->handleFrame(), cell->textFrame(), origins}});
+            {cell->itemFrame(), QRectF(family.left(), family.top(), 0, 0), cell->checkboxFrame(),
+                cell->labelFrame(), cell->handleFrame(), cell->textFrame(), origins}});
     }
     return rows;
 }
@@ -96,7 +99,7 @@ void sortChildrenOf(DocumentWindow& window, const QString& name, int tag)
 }
 
 // An opened document of handles (a checkbox in one family, a collapsed family, families at two
-// levels) is drawn as a full pass lays it out, and so is it after a family of handles is
+// levels, a family longer than the window) is drawn as a full pass lays it out, and so is it after a family of handles is
 // sorted, and after the sort is undone and redone: made after the rows were laid out, the
 // widest labels of the families moved their rows' checkboxes and labels when the sort laid
 // them out again.
@@ -106,7 +109,11 @@ TEST(FamilyFrames, AnOpenedDocumentIsDrawnAsAFullPassLaysItOut)
     std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"hs", 1}};
     for (const char* name : {"h4", "h2", "h5", "h1", "h3"})
         rows.emplace_back(QString::fromLatin1(name), 2);
-    rows.insert(rows.end(), {{"h1 z", 3}, {"h1 y", 3}, {"col", 1}, {"k2", 2}, {"k1", 2}, {"top b", 1}});
+    rows.insert(rows.end(), {{"h1 z", 3}, {"h1 y", 3}, {"col", 1}, {"k2", 2}, {"k1", 2}, {"long", 1}});
+    // A family that runs on below the window: its rows there are laid out by the walk alone.
+    for (int i = 0; i < 120; ++i)
+        rows.emplace_back(QStringLiteral("long %1").arg(i), 2);
+    rows.emplace_back(QStringLiteral("top b"), 1);
     const QString path = writeTree(folder.path(), rows, {QStringLiteral("col")}, {QStringLiteral("h5")});
     ASSERT_FALSE(path.isEmpty());
     using Step = std::function<void(DocumentWindow&)>;
