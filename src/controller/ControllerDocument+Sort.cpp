@@ -499,7 +499,7 @@ bool labelsKeptInAnyOrder(OutlineItem* first)
         if (styled->labelOutcomeWithRuleValue(ruleValue) != StyledItem::LabelOutcome::Handle)
             return false;
         // Not labelled as a handle yet: its labelling has more to do than follow the order.
-        if (styled->labelType() != -1000 && !styled->isAttributeItem())
+        if (styled->labelType() != HandleLabelType && !styled->isAttributeItem())
             return false;
     }
     return true;

@@ -471,7 +471,7 @@ std::pair<QString, int> ControllerDocument::numberingStyle(int style)
         return {QStringLiteral("disc"), 2};
     case 11:
         return {QStringLiteral("square"), 2};
-    case -1000:
+    case HandleLabelType:
         return {QStringLiteral("handle"), 0};
     default:
         return {QString(), 0};

@@ -105,8 +105,8 @@ struct SystemLabeling {
 std::optional<SystemLabeling> labelingOfSystem(int system, int labelType)
 {
     switch (system) {
-    case -1000:
-        return SystemLabeling {-1000, 1, false};
+    case HandleLabelType:
+        return SystemLabeling {HandleLabelType, 1, false};
     case -1:
         if (labelType == 0)
             return SystemLabeling {1, 0, true};
@@ -143,10 +143,10 @@ std::optional<SystemLabeling> labelingOfSystem(int system, int labelType)
 void StyledItem::setNumberingSystem(int system)
 {
     if (isAttributeItem())
-        system = -1000;
+        system = HandleLabelType;
     _numberingSystem = system;
     if (isAttributeItem())
-        memo()._prevNumberingSystem = -1000;
+        memo()._prevNumberingSystem = HandleLabelType;
     const std::optional<SystemLabeling> labeling = labelingOfSystem(system, _labelType);
     if (!labeling)
         return;
@@ -181,7 +181,7 @@ StyledItem::LabelOutcome StyledItem::labelOutcomeWithRuleValue(const Value& rule
             if (const std::optional<SystemLabeling> labeling = labelingOfSystem(system, _labelType))
                 type = labeling->type;
     }
-    if (type == -1000)
+    if (type == HandleLabelType)
         return LabelOutcome::Handle;
     if (type == 0 || objectForKeyDirectly(KeyInvisible, FieldItem).toBool())
         return LabelOutcome::None;
@@ -225,7 +225,7 @@ void StyledItem::updateHandleLabel()
         setObjectDirectly(handleLabel(memo()._headingTitle, handleSize, labelColor(colorLabel)), KeyValue, FieldLabel);
         _needToLayout = true;
     }
-    memo()._savedHeadingMode = memo()._prevHeadingMode = memo()._prevNumberingSystem = -1000;
+    memo()._savedHeadingMode = memo()._prevHeadingMode = memo()._prevNumberingSystem = HandleLabelType;
 }
 
 void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
@@ -246,15 +246,15 @@ void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
         const int system = ruleValue.toInt();
         if (system != memo()._prevNumberingSystem) {
             setNumberingSystem(system);
-            memo()._prevNumberingSystem = isAttributeItem() ? -1000 : system;
+            memo()._prevNumberingSystem = isAttributeItem() ? HandleLabelType : system;
         }
         memo()._prevHeadingNumber = memo()._savedHeadingNumber;
-        const bool counted = _labelType != -1000 && _labelType != 0 && !invisible && !isAttributeItem();
+        const bool counted = _labelType != HandleLabelType && _labelType != 0 && !invisible && !isAttributeItem();
         itemNumber = counted ? number + 1 : number;
         memo()._savedHeadingNumber = itemNumber;
     }
 
-    if (_labelType == -1000 || isAttributeItem()) {
+    if (_labelType == HandleLabelType || isAttributeItem()) {
         updateHandleLabel();
     } else if (_labelType == 0 || invisible) {
         if (relativeLevel <= 0)

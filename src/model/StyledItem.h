@@ -11,6 +11,10 @@ namespace ziv {
 
 class Columns;
 
+// The label type, and numbering system, of an item whose list label is a handle drawn in a tab
+// square: the stylesheets' "handle" list style, and every attribute item's label.
+constexpr int HandleLabelType = -1000;
+
 // What the last labelling of an item computed from, to tell whether the label must be made
 // again. The texts and attributes of a numbered label have a part of their own: a handle label
 // (the common case, and every shown row of a large outline has one) needs only the numbers.
@@ -163,7 +167,7 @@ private:
     int _effectiveEndLevelOfStyleSheet = 0;
 
     // Labelling.
-    int _numberingSystem = -1000;
+    int _numberingSystem = HandleLabelType;
     int _labelType = 0;
     int _headingDigit = 0;
     int _headingNumber = 0;

@@ -23,7 +23,7 @@ const QString KeyFilterRules = QStringLiteral("rules");
 const QString KeyPopUpList = QStringLiteral("list");
 const QString ValueTypeButton = QStringLiteral("button");
 // The numbering system of an item that shows no list label.
-constexpr int NeutralNumberingSystem = -1000;
+constexpr int NeutralNumberingSystem = HandleLabelType;
 
 enum class Path { Rebuild, SingleFormat };
 

@@ -916,6 +916,84 @@ TEST(OutlineViewLayout, FamiliesExpandedBeforeTheirRowsWereLaidOutAreFramedWhere
     }
 }
 
+// Rows measured shorter than their estimates move the rows below them up: the families ending
+// among those rows are framed down to their last rows, as stacking every row frames them, and
+// not down to where the estimated rows ended; the rows stand where a full pass puts them. Rows measured as they scroll into view, and a family's
+// last row typed shorter; each family is checked at two levels.
+TEST(OutlineViewLayout, FamiliesEndAtTheirLastRowsAfterRowsMeasuredShorter)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ViewFixture&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"rows scrolled into view",
+            [](ViewFixture& f) {
+                QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+                for (int page = 0; page < 8; ++page) {
+                    bar->setValue(bar->value() + bar->pageStep() / 2);
+                    f.pane()->repaint();
+                }
+            }},
+        {"a family's last row typed shorter",
+            [](ViewFixture& f) {
+                f["f0.b.x"]->setObject(text(QStringLiteral("short")), KeyValue, FieldText);
+                f.view->pullDownLowerItemsFrom(f["f0.b.x"], FieldText);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(QSize(600, 300));
+        // A family whose last row has three lines, then rows of six lines, which make the
+        // estimate of the rows below far taller than their one line.
+        auto family = [&f](const std::string& name) {
+            f.child("root", name);
+            f.child(name, name + ".a");
+            f.child(name, name + ".b");
+            f.child(name + ".b", name + ".b.x");
+        };
+        family("f0");
+        f["f0.b.x"]->setObject(text(QStringLiteral("three\nlines\nhigh")), KeyValue, FieldText);
+        for (int i = 0; i < 4; ++i)
+            f.child("root", "t" + std::to_string(i))
+                ->setObject(text(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix")), KeyValue, FieldText);
+        for (int i = 1; i <= 30; ++i)
+            family("f" + std::to_string(i));
+        f.show();
+        ASSERT_TRUE(f.view->isLaidOutExactly(f["f0.b.x"]));
+        ASSERT_FALSE(f.view->isLaidOutExactly(f["f3.b.x"]));
+        c.change(f);
+        const LayoutState changed = layoutStateOf(f);
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const LayoutState full = layoutStateOf(f);
+        ASSERT_EQ(changed.rows, full.rows);
+        // Stacking from the top may move the rows by a rounding error the measuring does not
+        // make (a few float steps, far below a pixel).
+        auto near = [](const QRectF& a, const QRectF& b) {
+            return std::abs(a.left() - b.left()) < 1e-3 && std::abs(a.top() - b.top()) < 1e-3
+                && std::abs(a.right() - b.right()) < 1e-3 && std::abs(a.bottom() - b.bottom()) < 1e-3;
+        };
+        // Each family ends at the bottom of its last row (the next row no deeper than its
+        // parent's ends it).
+        int families = 0;
+        for (size_t i = 0; i < full.rows.size(); ++i) {
+            EXPECT_TRUE(near(changed.frames[i], full.frames[i])) << "row " << i;
+            if (!full.rows[i]->child())
+                continue;
+            ++families;
+            size_t last = i + 1;
+            while (last + 1 < changed.rows.size()
+                && changed.rows[last + 1]->indentLevel() > changed.rows[i]->indentLevel())
+                ++last;
+            EXPECT_NEAR(changed.descendantsFrames[i].bottom(), changed.frames[last].bottom(), 1e-3)
+                << "family of row " << i;
+            EXPECT_NEAR(changed.descendantsFrames[i].top(), changed.frames[i].bottom(), 1e-3)
+                << "family of row " << i;
+        }
+        EXPECT_EQ(families, 62);
+    }
+}
+
 TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
 {
     ViewFixture f(QSize(600, 400));

@@ -60,7 +60,7 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
 
     QRectF text = measured().textFrame.translated(p);
     QRectF comment = measured().commentFrame.translated(p);
-    if (inPrinting && item->numberingSystem() == -1000 && !option("handles").toBool()) {
+    if (inPrinting && item->numberingSystem() == HandleLabelType && !option("handles").toBool()) {
         if (_leftIndentModeForItem != -1)
             text.adjust(-_labelFrame.width(), 0, 0, 0);
         if (_leftIndentModeForComment != -1)
@@ -90,7 +90,7 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
 
         if (Ref<Color> label = labelled(FieldText)) {
             QRectF area = text;
-            if (item->labelType() != -1000 && !item->isAttributeItem())
+            if (item->labelType() != HandleLabelType && !item->isAttributeItem())
                 area = area.united(_labelFrame.translated(p));
             push(fills, area, label);
         } else {

@@ -64,7 +64,7 @@ OutlineViewItemCell::CellRects OutlineViewItemCell::cellRects(QPointF P, bool in
     const Ref<Dictionary> options = inPrinting && _theDocument ? _theDocument->printOptions() : nullptr;
     auto option = [&](const char* key) { return options && options->boolForKey(QString::fromLatin1(key)); };
     // Printed without handles, a handle item's text and comment take the handle's room.
-    if (inPrinting && _theItem && _theItem->numberingSystem() == -1000 && !option("handles")) {
+    if (inPrinting && _theItem && _theItem->numberingSystem() == HandleLabelType && !option("handles")) {
         if (_leftIndentModeForItem != -1)
             r.text.adjust(-_labelFrame.width(), 0, 0, 0);
         if (_leftIndentModeForComment != -1)
@@ -106,7 +106,7 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
 
     if (!inPrinting) {
         // 2. Markers left of a labelled item's text.
-        if (item->labelType() != -1000) {
+        if (item->labelType() != HandleLabelType) {
             const double tx = text.x(), ly = labelRect.y();
             auto mark = [&](std::initializer_list<QPointF> outer, std::initializer_list<QPointF> inner) {
                 QPainterPath o, i;
@@ -184,7 +184,7 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
             }
             // 8. Handle or label.
             const double lx = labelRect.x(), ly = labelRect.y();
-            if (item->labelType() == -1000 || item->isAttributeItem()) {
+            if (item->labelType() == HandleLabelType || item->isAttributeItem()) {
                 bool draw = !inPrinting;
                 if (inPrinting && lx >= F)
                     draw = option("handles").toBool()

@@ -39,8 +39,11 @@ bool OutlineViewItemCell::isLabelled() const
 {
     if (!_theItem)
         return false;
+    // A handle whose label is left to be made took its tab square ahead: the row is laid out as
+    // the handle it will be, or its handle moved once the label was made.
     return !textIsEmpty(_theItem->objectForKeyDirectly(KeyValue, FieldLabel))
-        || _theItem->labelType() == -1000 || _theItem->isAttributeItem();
+        || _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem()
+        || (_ownLabelPending && _labelFrame.width() > 0);
 }
 
 void OutlineViewItemCell::layoutOutlineCellWithBias(
@@ -151,8 +154,12 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     ControllerItem* item = _theItem;
     if (!item)
         return {};
-    // The label of a row is made when the row is first laid out.
+    // The label of a row is made when the row is first laid out. Its family's widest label may
+    // have been made with it, after the row was laid out without bias (a cell made after the
+    // walk over its family): it is laid out again, as the walk lays it out now.
     ensureLabelsOf(item);
+    if (!inPrinting)
+        updateLayoutOfCellWithoutBias();
     const double W = width;
     const double Tf = 1.5 * fontSizeOfField(FieldText);
     const double Cf = 1.5 * fontSizeOfField(FieldComment);
@@ -201,11 +208,11 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
         L.setHeight(0);
     } else {
         double measuringWidth = X.width();
-        if (inPrinting && item->numberingSystem() == -1000 && _leftIndentModeForItem != -1 && handlesOff)
+        if (inPrinting && item->numberingSystem() == HandleLabelType && _leftIndentModeForItem != -1 && handlesOff)
             measuringWidth += L.width();
         X.setHeight(collect(FieldText, measuringWidth, X.y()));
         // Label and first text line share one baseline.
-        if (item->numberingSystem() != -1000 && !row.lineFragments.empty() && L.height() > 0) {
+        if (item->numberingSystem() != HandleLabelType && !row.lineFragments.empty() && L.height() > 0) {
             const double a = L.height() - _headingBaseline;
             const double b = row.lineFragments.front().rect.height() - row.lineFragments.front().baseline;
             if (a > b)
@@ -240,7 +247,7 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     }
     if (commentShown) {
         double measuringWidth = M.width();
-        if (inPrinting && item->numberingSystem() == -1000 && _leftIndentModeForComment != -1 && handlesOff)
+        if (inPrinting && item->numberingSystem() == HandleLabelType && _leftIndentModeForComment != -1 && handlesOff)
             measuringWidth += L.width();
         M.setHeight(collect(FieldComment, measuringWidth, M.y()));
         // The tree mode's comment frame takes in the space below the comment.
@@ -286,8 +293,8 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     _commentFrameNoBias.setSize(M.size());
     _statusIndicatorFrameNoBias.setSize(S.size());
     _checkboxFrameNoBias.setSize(B.size());
-    _labelFrameNoBias.setSize(item->numberingSystem() != -1000 ? L.size() : QSizeF(0, 0));
-    _handleFrameNoBias.setSize(item->numberingSystem() == -1000 ? H.size() : QSizeF(0, 0));
+    _labelFrameNoBias.setSize(item->numberingSystem() != HandleLabelType ? L.size() : QSizeF(0, 0));
+    _handleFrameNoBias.setSize(item->numberingSystem() == HandleLabelType ? H.size() : QSizeF(0, 0));
     _commentFrameNoBias.moveTop(_textFrameNoBias.y() + _textFrameNoBias.height());
     return cell.size();
 }

@@ -537,7 +537,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     };
     const Value old = labelValue();
     _theItem->updateLabelingWithNumber(number, prefix);
-    const bool handle = _theItem->labelType() == -1000 || _theItem->isAttributeItem();
+    const bool handle = _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem();
     // The labelling marks an item whose label it set; one it left still holds the label read
     // above, and a handle's label is not looked at. Reading it again cost a search of the
     // item's fields for every row of a relabelled family.
@@ -558,7 +558,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         const float parentWidth = parent ? parent->maxLabelWidth() : 0;
         const bool unchanged = now.isIdenticalTo(old) && _labelFrame.width() <= parentWidth;
         if (!unchanged) {
-            if (_theItem->numberingSystem() == -1000) {
+            if (_theItem->numberingSystem() == HandleLabelType) {
                 _labelFrame.setSize(QSizeF(_tabSize, _tabSize));
             } else {
                 Ref<AttributedString> label = now.as<AttributedString>();
@@ -787,6 +787,32 @@ void OutlineViewItemCell::updateLabelsOfChildren()
     _childLabelsGeneration = labelGeneration;
 }
 
+void OutlineViewItemCell::labelChildrenAheadOfLayout()
+{
+    if (!_theItem || _childLabelsGeneration == labelGeneration)
+        return;
+    // A family without rows, or with a label text, stays labelled as its rows are first laid
+    // out: labelling a collapsed family left each of its rows to label itself as it was spliced
+    // in, and measuring the labels of every family an opened outline shows took longer than
+    // the rest of the walk.
+    if (OutlineItem* first = _theItem->child(); !first || !static_cast<ControllerItem*>(first)->isShown())
+        return;
+    const Dictionary* readCache = nullptr;
+    Value ruleValue;
+    for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
+        const StyledItem* styled = child->asStyledItem();
+        if (!styled)
+            continue;
+        if (styled->stylesheetArrayCache().get() != readCache || !readCache) {
+            readCache = styled->stylesheetArrayCache().get();
+            ruleValue = styled->listStyleRuleValue();
+        }
+        if (styled->labelOutcomeWithRuleValue(ruleValue) == StyledItem::LabelOutcome::Text)
+            return;
+    }
+    updateLabelsOfChildren();
+}
+
 void OutlineViewItemCell::ensureLabelsOf(const OutlineItem* item)
 {
     if (!item || item->attributeParentStored())
@@ -898,6 +924,9 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
             cell->readMetricsAndChildCheckboxes();
             registry.emplace_back(item, cell);
         }
+        // The top item's own label, which its children are placed from, is made with theirs.
+        if (!item->parentStored() && !item->attributeParentStored())
+            cell->labelChildrenAheadOfLayout();
         cell->updateLayoutOfCellWithoutBias();
         const float minOutline = float(cell->_statusIndicatorFrameNoBias.x());
         float minContent = float(
@@ -908,6 +937,8 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
     };
 
     OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
+    if (OutlineViewItemCell* parent = existingCellOf(_theItem->parentStored()))
+        parent->labelChildrenAheadOfLayout();
     for (OutlineItem* start = _theItem; start;) {
         enter(start);
         while (!path.empty()) {
@@ -920,6 +951,10 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
             if (!step.inChildren) {
                 step.inChildren = true;
                 step.next = step.item->child();
+                // A stand-in's too: a family shown before its rows' cells were made is laid
+                // out as it is once they are.
+                if (step.next)
+                    step.cell->labelChildrenAheadOfLayout();
                 continue;
             }
             const Step done = step;

@@ -410,6 +410,10 @@ private:
     // whose label is a handle or none gets its frame and number now and its label when it is
     // laid out or read, every other child its label at once.
     void updateLabelsOfChildren();
+    // Labels the children ahead of the layout of their rows where none of them has a label text
+    // to measure (a family of handles or no labels), so that they are laid out with their
+    // family's widest label: made later, it moved the rows' checkboxes and labels once.
+    void labelChildrenAheadOfLayout();
     // The frame a handle or no label takes, its label left to be made.
     void takeLabelFrameAhead(bool handle);
     // Makes the label left to be made, numbered on from the sibling above.

@@ -20,6 +20,7 @@
 #include "views/outlineview/YX_baseView.h"
 
 #include <QSplitter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,42 @@ private:
     size_t _rows = 0;
     bool _whole = true;
 };
+
+// The rows [from, end) moved up, the one at `from` having measured shorter: the descendants
+// frames of its ancestors end at the bottom of their last rows again. Setting each row's frame
+// only grows them, which left a family ending among those rows as tall as before.
+void fitFamilyBottomsAfterRowsMovedUp(const std::vector<ControllerItem*>& displayed, size_t from, size_t end)
+{
+    if (from >= end || end > displayed.size())
+        return;
+    // The ancestors that hold a frame (an item the filter hides passes its rows on), the
+    // deepest last.
+    QVarLengthArray<std::pair<int, OutlineViewItemCell*>, 32> open;
+    for (OutlineItem* up = displayed[from]->parentStored(); up; up = up->parentStored()) {
+        auto* item = static_cast<ControllerItem*>(up);
+        OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item);
+        if (cell && (item->isShown() || !item->parentStored() || !item->shouldBeHiddenByFilter()))
+            open.push_back({item->indentLevel(), cell});
+    }
+    std::reverse(open.begin(), open.end());
+    // A family ends at the row after which the rows are no deeper than its parent.
+    for (size_t r = from; r < end && !open.empty(); ++r) {
+        const int nextLevel
+            = r + 1 < displayed.size() ? displayed[r + 1]->indentLevel() : std::numeric_limits<int>::min();
+        OutlineViewItemCell* row = ControllerOutlinerView::cellOf(displayed[r]);
+        while (!open.empty() && open.back().first >= nextLevel) {
+            OutlineViewItemCell* parent = open.back().second;
+            open.pop_back();
+            if (!row || parent->item()->rowFrameLag() != 0)
+                continue;
+            const QRectF frame = parent->descendantsFrame();
+            const double bottom = std::max(parent->itemFrame().bottom(), row->itemFrame().bottom());
+            // Not for a rounding step: the frame a pass leaves is the one grown row by row.
+            if (frame.bottom() - bottom > 1e-3 && bottom >= frame.top())
+                parent->restoreDescendantsFrame(QRectF(frame.x(), frame.y(), frame.width(), bottom - frame.y()));
+        }
+    }
+}
 } // namespace
 
 bool ControllerOutlinerView::isLaidOutExactly(const ControllerItem* item) const
@@ -245,6 +282,7 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
         remaining -= take;
     }
     if (remaining == 0) {
+        const size_t moved = i;
         // The rows set again had their descendants frames reset: the rows after them that
         // descend from them extend those frames again.
         for (; i < displayed.size() && i < window + MaxRowsToAbsorbAcross; ++i) {
@@ -254,6 +292,8 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
                 break;
             next->setItemFrame(next->itemFrame());
         }
+        if (delta < 0)
+            fitFamilyBottomsAfterRowsMovedUp(displayed, index, moved);
         return;
     }
     // Setting each frame regrows the descendants frames of the rows above, as stacking does.
@@ -261,6 +301,8 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
     for (; i < displayed.size(); ++i)
         if (OutlineViewItemCell* below = cellOf(displayed[i]))
             below->setItemFrame(below->itemFrame().translated(0, remaining));
+    if (remaining < 0)
+        fitFamilyBottomsAfterRowsMovedUp(displayed, index, displayed.size());
     _documentHeight += float(remaining);
     if (displayed.size() - index > 1)
         ++_rowsMovedToTheEnd;

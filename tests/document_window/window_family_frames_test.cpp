@@ -1,0 +1,148 @@
+// The frames an opened document's rows are drawn in, and those of their families, are those a
+// full layout pass gives, though the labels of its families are made only as their rows are
+// first laid out, and stay so after a command lays some rows out again.
+#include "window_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <sstream>
+
+namespace ziv::test {
+namespace {
+
+// What is drawn of a row: its frame, its family's frame and the parts inside it.
+struct DrawnRow {
+    QString name;
+    std::vector<QRectF> frames;
+    bool operator==(const DrawnRow&) const = default;
+};
+
+void PrintTo(const DrawnRow& row, std::ostream* out)
+{
+    *out << row.name.toStdString();
+    for (const QRectF& r : row.frames)
+        *out << " (" << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << ')';
+}
+
+std::vector<DrawnRow> drawnRows(DocumentWindow& window)
+{
+    std::vector<DrawnRow> rows;
+    for (ControllerItem* item : window.documentController().displayedItemsArray()) {
+        OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item);
+        if (!cell) {
+            rows.push_back({textOf(item), {}});
+            continue;
+        }
+        // Without bias, where the parts start, which the minima of the outline are taken from.
+        const QRectF origins(cell->checkboxFrameNoBias().x(), cell->labelFrameNoBias().x(),
+            cell->textFrameNoBias().x(), cell->handleFrameNoBias().x());
+        // The family's frame by its left and top edges: a full pass ends the frame of a family
+        // running on below the window at the last row it measured again.
+        const QRectF family = cell->descendantsFrame();
+        rows.push_back({textOf(item),
+            {cell->itemFrame(), QRectF(family.left(), family.top(), 0, 0), cell->checkboxFrame(),
+                cell->labelFrame(), cell->handleFrame(), cell->textFrame(), origins}});
+    }
+    return rows;
+}
+
+void expectSameRows(const std::vector<DrawnRow>& drawn, const std::vector<DrawnRow>& full)
+{
+    ASSERT_EQ(drawn.size(), full.size());
+    int differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        if (!(drawn[i] == full[i]) && ++differing <= 4)
+            ADD_FAILURE() << "row " << i << "\n  drawn " << ::testing::PrintToString(drawn[i]) << "\n  full  "
+                          << ::testing::PrintToString(full[i]);
+    EXPECT_EQ(differing, 0);
+}
+
+// A full pass over the same outline, with every row on screen laid out again.
+std::vector<DrawnRow> rowsOfAFullPass(DocumentWindow& window)
+{
+    window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+    paneOf(window)->repaint();
+    return drawnRows(window);
+}
+
+void settle(DocumentWindow& window)
+{
+    QApplication::processEvents();
+    window.doProcessQueuedJobs();
+    QApplication::processEvents();
+    paneOf(window)->repaint();
+}
+
+// The children of a family sorted by their text, in one command from a selection of them.
+void sortChildrenOf(DocumentWindow& window, const QString& name, int tag)
+{
+    ControllerDocument& controller = window.documentController();
+    OutlineItem* parent = name.isEmpty() ? window.outlinerDocument().document().outline().topItem()
+                                         : static_cast<OutlineItem*>(itemNamed(window, name));
+    Ref<Array> selection = Array::create();
+    for (OutlineItem* child = parent->child(); child; child = child->lower())
+        selection->addObject(child->pointerDictionary());
+    controller.setSelectedObjectsWithUndo(selection);
+    controller.setCursoredItemPointer(parent->child()->pointerDictionary(), false);
+    controller.setCursoredField(FieldText);
+    UserEventScope event {EventState {}};
+    controller.sortItems(tag);
+}
+
+// An opened document of handles (a checkbox in one family, a collapsed family, families at two
+// levels, a family longer than the window) is drawn as a full pass lays it out, and so is it after a family of handles is
+// sorted, and after the sort is undone and redone: made after the rows were laid out, the
+// widest labels of the families moved their rows' checkboxes and labels when the sort laid
+// them out again.
+TEST(FamilyFrames, AnOpenedDocumentIsDrawnAsAFullPassLaysItOut)
+{
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"hs", 1}};
+    for (const char* name : {"h4", "h2", "h5", "h1", "h3"})
+        rows.emplace_back(QString::fromLatin1(name), 2);
+    rows.insert(rows.end(), {{"h1 z", 3}, {"h1 y", 3}, {"col", 1}, {"k2", 2}, {"k1", 2}, {"long", 1}});
+    // A family that runs on below the window: its rows there are laid out by the walk alone.
+    for (int i = 0; i < 120; ++i)
+        rows.emplace_back(QStringLiteral("long %1").arg(i), 2);
+    rows.emplace_back(QStringLiteral("top b"), 1);
+    const QString path = writeTree(folder.path(), rows, {QStringLiteral("col")}, {QStringLiteral("h5")});
+    ASSERT_FALSE(path.isEmpty());
+    using Step = std::function<void(DocumentWindow&)>;
+    const Step sortHandles = [](DocumentWindow& window) { sortChildrenOf(window, QStringLiteral("hs"), 0); };
+    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps; // each followed by the queued jobs and a paint
+    } cases[] = {
+        {"opened", {}},
+        {"a family of handles sorted", {sortHandles}},
+        {"the sort undone and redone", {sortHandles, undo, redo}},
+        {"the top rows sorted down", {[](DocumentWindow& window) { sortChildrenOf(window, QString(), 1); }}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow open(path);
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        settle(window);
+        for (const Step& step : c.steps) {
+            step(window);
+            settle(window);
+        }
+        const std::vector<DrawnRow> drawn = drawnRows(window);
+        expectSameRows(drawn, rowsOfAFullPass(window));
+    }
+}
+
+} // namespace
+} // namespace ziv::test
