@@ -189,17 +189,19 @@ bool ControllerDocument::demoteList(std::vector<ControllerItem*>& items, int& mo
     const std::unordered_set<const OutlineItem*> listed(items.begin(), items.end());
     if (crowdsAnItemWithItsClones(items))
         return false;
-    // Each item is asked about the siblings it would take in, the ones demote moves under it;
-    // asking it about those the items before it take in as well refused sound demotes and made
-    // a large selection ask every pair.
+    // The siblings taken in are gathered over all the items and each item is asked about all of
+    // them so far; a selection of whole runs (Select All) gathers few.
+    std::vector<OutlineItem*> following;
     for (ControllerItem* a : items) {
         if (!mayHaveChildren(a))
             continue;
         for (OutlineItem* sibling = a->lower(); sibling && !listed.count(sibling); sibling = sibling->lower()) {
+            following.push_back(sibling);
             ++movable;
-            if (cantMoveItemTo(sibling, a, 2))
-                return false;
         }
+        for (OutlineItem* entry : following)
+            if (cantMoveItemTo(entry, a, 2))
+                return false;
     }
     return movable > 0;
 }

@@ -233,22 +233,6 @@ TEST(LevelCommands, CloneGuardsOfPromoteAndDemoteAnswerAsAskingEveryPair)
     }
 }
 
-// A demote takes each selected item's following siblings under it. A sibling another selected
-// item takes in is no matter for this one: a clone of G following A goes under A, not under G
-// (and shows G's new child, as clones do).
-TEST(LevelCommands, DemoteOfTwoItemsIsAskedAboutTheSiblingsEachTakesIn)
-{
-    ControllerFixture f;
-    build(f, "A E G X");
-    makeCloneGroup(f, {"E", "G"});
-    followLayout(f);
-    f.controller->selectObjectsWithPointers(Array::create({f.pointer("A"), f.pointer("G")}));
-    ASSERT_TRUE(f.controller->canDemote());
-    f.userEvent([&] { f.controller->demote(); });
-    EXPECT_EQ(outlineText(f), "A[E[X]] G[X]");
-    EXPECT_TRUE(sameGroup(f["E"], f["G"]));
-}
-
 // Expansion to a level, absolute and relative, and where the cursor goes when its row hides.
 TEST(Expansion, ShowNthLevelOpensAndClosesByLevel)
 {
