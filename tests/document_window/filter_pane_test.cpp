@@ -252,6 +252,8 @@ TEST(FilterPane, SavedFiltersAndThePanesStateSurviveSavingAndReopening)
 
 TEST(FilterPane, StringAndCheckSearchesFollowEditsWithoutSearchingAgain)
 {
+    // The string search takes the shared find panel's options, which another test may have left.
+    resetFindPanel(*FindPanel::sharedInstance());
     QTemporaryDir dir;
     OpenWindow open(packageWithTopPane(dir));
     open.show();

@@ -36,7 +36,13 @@ struct FindPanelFixture {
         resetFindPanel(panel);
         panel.addClient(&client);
     }
-    ~FindPanelFixture() { panel.removeClient(&client); }
+    // Left as a fresh launch has it: the panel is shared, and the window tests that follow in the
+    // same program search with its options.
+    ~FindPanelFixture()
+    {
+        panel.removeClient(&client);
+        resetFindPanel(panel);
+    }
     bool enabled(const char* action) { return panel.button(QString::fromLatin1(action))->isEnabled(); }
 };
 
