@@ -51,11 +51,6 @@ void styleField(DocumentWindow& window, OutlineItem* item, const QString& field,
     window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
 }
 
-void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
-{
-    styleField(window, item, FieldLabel, rule);
-}
-
 // The document every case opens twice; its one added column's identifier in `column`.
 QString writeVariedDocument(const QString& folder, QString& column)
 {

@@ -100,15 +100,6 @@ void expectSame(const Seen& quick, const Seen& plain, const QString& when)
     EXPECT_EQ(differing, 0);
 }
 
-void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
-{
-    Ref<Array> requests = Array::create();
-    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, FieldLabel}}));
-    Ref<Array> pointers = Array::create();
-    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
-    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
-}
-
 // Handles at the top, a counted row, a numbered family with an invisible row, a handle, bullets
 // and a custom style among its rows and grandchildren, a collapsed family, a family of handles
 // whose rows have numbered and handle children, and a run of handle rows with counted and

@@ -80,15 +80,6 @@ void expectSameMinima(
     EXPECT_EQ(differing, 0);
 }
 
-void labelFamilyOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
-{
-    Ref<Array> requests = Array::create();
-    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, FieldLabel}}));
-    Ref<Array> pointers = Array::create();
-    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
-    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
-}
-
 // A numbered family of twelve in reverse order, whose first row has numbered children (their
 // labels widen from "1.1" to "12.1" as it goes last); a family of handles whose rows have handle,
 // numbered and collapsed families and a checkbox; a collapsed family of handles; handle rows at
@@ -110,8 +101,8 @@ QString writeReorderedTree(const QString& folder)
     if (!styling.opened)
         return {};
     DocumentWindow& window = *styling.window;
-    labelFamilyOf(window, itemNamed(window, QStringLiteral("num")), listRule(2, 1, 99));
-    labelFamilyOf(window, itemNamed(window, QStringLiteral("h2")), listRule(2, 1, 99));
+    styleLabelsOf(window, itemNamed(window, QStringLiteral("num")), listRule(2, 1, 99));
+    styleLabelsOf(window, itemNamed(window, QStringLiteral("h2")), listRule(2, 1, 99));
     DocumentError error;
     if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
         return {};
@@ -165,7 +156,7 @@ TEST(ReorderMinimaRoutes, SortsUndoAndRedoKeepTheMinimaOfWalkingEveryMovedRow)
         {"a family of handles sorted, a child numbered, sorted down",
             [sortFamilies](DocumentWindow& window) {
                 sortFamilies({"hs"}, 0)(window);
-                labelFamilyOf(window, itemNamed(window, QStringLiteral("h3")), listRule(2, 0, 0));
+                styleLabelsOf(window, itemNamed(window, QStringLiteral("h3")), listRule(2, 0, 0));
                 sortFamilies({"hs"}, 1)(window);
             }},
     };

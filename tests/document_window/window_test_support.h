@@ -69,7 +69,6 @@ public:
     }
 };
 
-// A package of `count` items under a top item, with the attributes given written into it.
 // A stylesheet rule giving the list labels of the levels `from` to `to` (0 the item's own level)
 // the numbering system, with a custom list style where one is given.
 inline Ref<Dictionary> listRule(const Value& system, int from, int to, const Ref<Dictionary>& listStyle = nullptr)
@@ -82,6 +81,17 @@ inline Ref<Dictionary> listRule(const Value& system, int from, int to, const Ref
     return rule;
 }
 
+// The rule given to the list labels of the item's family, as the Format menu gives it.
+inline void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
+{
+    Ref<Array> requests = Array::create();
+    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, FieldLabel}}));
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
+    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+// A package of `count` items under a top item, with the attributes given written into it.
 inline QString writePackage(const QString& folder, int count, const Ref<Dictionary>& attributes = nullptr)
 {
     OutlinerDocument owner;
