@@ -282,16 +282,9 @@ TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)
         }
         return seen;
     };
-    const QString steps[] = {QStringLiteral("opened"), QStringLiteral("done"), QStringLiteral("undone"),
-        QStringLiteral("redone"), QStringLiteral("undone again"), QStringLiteral("redone again")};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Seen> quick = history(true, c.command);
-        const std::vector<Seen> plain = history(false, c.command);
-        ASSERT_EQ(quick.size(), std::size(steps));
-        ASSERT_EQ(plain.size(), std::size(steps));
-        for (size_t i = 0; i < std::size(steps); ++i)
-            expectSame(quick[i], plain[i], steps[i]);
+        expectBothRoutesAlike([&](bool quick) { return history(quick, c.command); }, expectSame);
     }
 }
 

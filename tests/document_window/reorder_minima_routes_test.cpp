@@ -187,16 +187,9 @@ TEST(ReorderMinimaRoutes, SortsUndoAndRedoKeepTheMinimaOfWalkingEveryMovedRow)
         }
         return seen;
     };
-    const QString steps[] = {QStringLiteral("opened"), QStringLiteral("done"), QStringLiteral("undone"),
-        QStringLiteral("redone"), QStringLiteral("undone again"), QStringLiteral("redone again")};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto quick = history(true, c.command);
-        const auto plain = history(false, c.command);
-        ASSERT_EQ(quick.size(), std::size(steps));
-        ASSERT_EQ(plain.size(), std::size(steps));
-        for (size_t i = 0; i < std::size(steps); ++i)
-            expectSameMinima(quick[i], plain[i], steps[i]);
+        expectBothRoutesAlike([&](bool quick) { return history(quick, c.command); }, expectSameMinima);
     }
 }
 

@@ -91,6 +91,22 @@ inline void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<D
     window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
 }
 
+// A command taken through both routes of a quick-route switch: `history(quick)` gives what was
+// seen when the document opened, after the command, and after undoing and redoing it twice;
+// `expectSame(quick, plain, step)` compares one step.
+template <class History, class ExpectSame>
+void expectBothRoutesAlike(const History& history, const ExpectSame& expectSame)
+{
+    const QString steps[] = {QStringLiteral("opened"), QStringLiteral("done"), QStringLiteral("undone"),
+        QStringLiteral("redone"), QStringLiteral("undone again"), QStringLiteral("redone again")};
+    const auto quick = history(true);
+    const auto plain = history(false);
+    ASSERT_EQ(quick.size(), std::size(steps));
+    ASSERT_EQ(plain.size(), std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i)
+        expectSame(quick[i], plain[i], steps[i]);
+}
+
 // A package of `count` items under a top item, with the attributes given written into it.
 inline QString writePackage(const QString& folder, int count, const Ref<Dictionary>& attributes = nullptr)
 {
