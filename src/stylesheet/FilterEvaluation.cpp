@@ -143,7 +143,13 @@ QStringList fieldsOfColumn(const QString& column)
 
 Ref<AttributedString> attributedValue(OutlineItem* item, const QString& field)
 {
-    return item->objectForKey(KeyValue, field).as<AttributedString>();
+    const Value value = item->objectForKey(KeyValue, field);
+    if (Ref<AttributedString> text = value.as<AttributedString>())
+        return text;
+    // A text kept as a plain string is shown as text, so it is found as text.
+    if (value.isString())
+        return AttributedString::create(value.toString());
+    return {};
 }
 
 // The word-match mode and case rule of a text condition.

@@ -250,6 +250,31 @@ TEST_F(FilterEvaluationTest, RuleTypesAgainstItems)
         EXPECT_EQ(selected(c.rules), c.expected) << c.name;
 }
 
+// A field's text kept as a plain string is shown as the same text, so every rule reading texts
+// finds the items it finds when the texts are formatted.
+TEST_F(FilterEvaluationTest, TextsKeptAsPlainStringsAreFoundAsWhenFormatted)
+{
+    const Ref<Array> rules[] = {
+        list({r(TypeText, ConditionContains, "apple")}),
+        list({r(TypeText, ConditionIs, "cat")}),
+        list({r(TypeText, ConditionContains, "fruit"), r(TypeField, ConditionNotEqual, FieldComment)}),
+        list({r(TypeBool, ConditionChecked)}),
+        list({r(TypeBool, ConditionUnchecked)}),
+    };
+    std::vector<QStringList> formatted;
+    for (const Ref<Array>& rule : rules)
+        formatted.push_back(selected(rule));
+    EXPECT_EQ(formatted[0], sel({"a", "b"}));
+    EXPECT_EQ(formatted[3], sel({"a"}));
+
+    for (AttributedItem* item : {root, a, b, a1})
+        for (const QString& field : {FieldText, FieldComment, Done, Notes})
+            if (const Ref<AttributedString> text = item->objectForKey(KeyValue, field).as<AttributedString>())
+                item->setObject(Value(text->string()), KeyValue, field);
+    for (size_t i = 0; i < std::size(rules); ++i)
+        EXPECT_EQ(selected(rules[i]), formatted[i]) << "rule list " << i;
+}
+
 TEST_F(FilterEvaluationTest, AnyModeAndEdges)
 {
     EXPECT_EQ(selected(list({r(TypeItem, ConditionBookmark, "Yes"), r(TypeLevel, ConditionEqual, 2)}), true),
