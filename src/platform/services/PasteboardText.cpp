@@ -31,17 +31,14 @@ Ref<FileWrapper> withoutLinks(const FileWrapper& folder, int depth = 0)
     return copy;
 }
 
+// Run by run: a large copy's text has a run or two per row, and gathering the longest range of
+// each value cost more than looking at every run once.
 bool hasAttachments(const AttributedString& text)
 {
-    bool found = false;
-    text.enumerateAttribute(
-        AttachmentAttributeName, {0, text.length()}, [&](const Value& value, Range, bool* stop) {
-            if (!value.isNil()) {
-                found = true;
-                *stop = true;
-            }
-        });
-    return found;
+    for (qsizetype i = 0; i < text.runCount(); ++i)
+        if (!text.runAttributes(i)->objectForKey(AttachmentAttributeName).isNil())
+            return true;
+    return false;
 }
 
 // The RTFD of a text without attachments: a folder with the RTF alone.
