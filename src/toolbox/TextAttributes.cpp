@@ -321,6 +321,37 @@ struct RestoredFonts {
             Known {descriptor->mutableCopy(), size, font, descriptor, descriptor->changeCount()});
         return font;
     }
+
+    // The attributes of a text's one run `run` once `font` is restored in it and it is marked
+    // with `marker`: what adding the two entries to a copy of the run gives (the font where the
+    // run had one, the mark where it had one or after the rest), in a dictionary of its own.
+    // Texts made from one (labels copied from one made) share their run: it is put together
+    // once, each text's copy of it only marked.
+    Ref<Dictionary> restoredRun(const Ref<Dictionary>& run, const Ref<Font>& font, const Value& marker)
+    {
+        for (const Restored& each : restored)
+            if (each.run == run && each.runChanges == run->changeCount() && each.font == font) {
+                Ref<Dictionary> copy = each.attributes->mutableCopy();
+                copy->setObject(marker, RestoredFontDescriptorMarkerAttributeName);
+                return copy;
+            }
+        Ref<Dictionary> attributes = run->mutableCopy();
+        attributes->setObject(Value(font), FontAttributeName);
+        attributes->setObject(marker, RestoredFontDescriptorMarkerAttributeName);
+        if (restored.size() == kKept)
+            restored.erase(restored.begin());
+        restored.push_back({run, run->changeCount(), font, attributes->mutableCopy()});
+        return attributes;
+    }
+
+private:
+    struct Restored {
+        Ref<Dictionary> run; // held: a run freed and another made at its address is not it
+        std::uint64_t runChanges;
+        Ref<Font> font;
+        Ref<Dictionary> attributes;
+    };
+    std::vector<Restored> restored;
 };
 
 namespace {
@@ -378,6 +409,10 @@ void restoreTypographyTextAttributes(AttributedString& text)
         if (!descriptor || descriptor->isEmpty() || !current)
             return;
         if (const Ref<Font> font = restoredFont(descriptor, current->pointSize())) {
+            if (restoredFonts && quickTypographyRestore) {
+                text.takeRunAttributes(0, restoredFonts->restoredRun(attributes, font, marker));
+                return;
+            }
             // The two entries are set in one dictionary per thread, filled for each text and
             // emptied after: a first read of many texts made a dictionary for every text.
             thread_local const Ref<Dictionary> restoring = Dictionary::create();

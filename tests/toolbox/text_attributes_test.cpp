@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 using namespace ziv;
@@ -296,4 +297,74 @@ TEST(TextAttributes, FontsRestoreAlikeByBothRoutes)
     EXPECT_EQ(restoredList->textLists().size(), 1u);
     EXPECT_EQ(quick.front()->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
         dejaVu("Bold")->fontName());
+}
+
+// Texts made as copies of one text (the labels of a family, each a copy of one label made) share
+// its run's dictionary: the quick route puts their restored run together once and marks each
+// text's copy. Every text must still come out as the plain route leaves it, and as its own:
+// marked for itself, unchanged by the restoring of the others, after a text of another kind, a
+// copy that carries the mark of the text it was copied from, and a descriptor changed in place.
+TEST(TextAttributes, CopiesOfOneTextRestoreAlikeByBothRoutes)
+{
+    auto makeLabel = [](const Ref<Font>& shown, const Ref<Font>& saved, const Ref<Color>& color) {
+        auto centred = ParagraphStyle::defaultParagraphStyle()->mutableCopy();
+        centred->setAlignment(TextAlignment::Center);
+        auto label = AttributedString::create(QStringLiteral("\u2022"),
+            Dictionary::create({{FontAttributeName, Value(shown)}, {ForegroundColorAttributeName, Value(color)},
+                {ParagraphStyleAttributeName, Value(centred)}}));
+        label->addAttribute(FontDescriptorDictionaryAttributeName, Value(saved->fontDescriptor()), {0, 1});
+        return label;
+    };
+    struct Read {
+        std::vector<Ref<AttributedString>> texts;
+        Ref<AttributedString> label; // the label the copies were made of
+    };
+    auto readAll = [&](bool quickRoute) {
+        setQuickTypographyRestore(quickRoute);
+        Read read;
+        read.label = makeLabel(dejaVu("Book", 16), dejaVu("Bold"), Color::blackColor());
+        const Ref<AttributedString> other
+            = makeLabel(dejaVu("Book", 9), dejaVu("Oblique"), Color::colorWithDeviceRed(1, 0, 0, 1));
+        RestoredFontsScope scope;
+        auto readCopy = [&](const Ref<AttributedString>& of) {
+            read.texts.push_back(of->mutableCopy());
+            restoreSavedStandardTextAttributes(*read.texts.back());
+        };
+        readCopy(read.label);
+        readCopy(read.label);
+        readCopy(other);
+        readCopy(read.label);
+        // A copy of a restored copy: its run holds the font and the mark of the one copied.
+        readCopy(read.texts.front());
+        // The descriptor the label's copies share, changed in place: later copies take its font.
+        read.label->runAttributes(0)
+            ->dictionaryForKey(FontDescriptorDictionaryAttributeName)
+            ->addEntriesFromDictionary(*dejaVu("Oblique")->fontDescriptor());
+        readCopy(read.label);
+        readCopy(read.label);
+        setQuickTypographyRestore(true);
+        return read;
+    };
+    const Read quick = readAll(true), plain = readAll(false);
+    const char* const names[] = {"first copy", "second copy", "another kind", "third copy",
+        "copy of a restored copy", "copy after the descriptor changed", "another copy after it"};
+    ASSERT_EQ(quick.texts.size(), std::size(names));
+    ASSERT_EQ(plain.texts.size(), std::size(names));
+    for (size_t i = 0; i < quick.texts.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        expectSameRestoredRuns(*quick.texts[i], *plain.texts[i]);
+    }
+    EXPECT_EQ(quick.texts[0]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(), dejaVu("Bold")->fontName());
+    EXPECT_NE(quick.texts[0]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
+        quick.texts[5]->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName());
+    // The label the copies were made of is left as it was: unrestored, unmarked.
+    EXPECT_TRUE(quick.label->attributeAtIndex(RestoredFontDescriptorMarkerAttributeName, 0).isNil());
+    EXPECT_EQ(quick.label->attributeAtIndex(FontAttributeName, 0).as<Font>()->fontName(),
+        dejaVu("Book", 16)->fontName());
+    // Restored once: a second read changes nothing.
+    for (const Ref<AttributedString>& t : quick.texts) {
+        const auto before = t->changeCount();
+        restoreSavedStandardTextAttributes(*t);
+        EXPECT_EQ(t->changeCount(), before);
+    }
 }

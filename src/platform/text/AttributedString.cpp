@@ -466,6 +466,19 @@ void AttributedString::setAttributes(const Ref<Dictionary>& attributes, Range ra
     joinRuns(i - 1, i + 1);
 }
 
+void AttributedString::takeRunAttributes(qsizetype run, Ref<Dictionary> attributes)
+{
+    if (run < 0 || run >= runCount() || !attributes)
+        return;
+    Ref<Dictionary>& held = _runs[size_t(run)].attributes;
+    attributes = attributes->isEmpty() ? emptyAttributes() : frozen(std::move(attributes));
+    // As changeRuns counts it: equal attributes change nothing.
+    if (!attributes->isEqual(*held))
+        ++_changeCount;
+    held = std::move(attributes);
+    joinRuns(run - 1, run + 1);
+}
+
 void AttributedString::removeAttribute(const QString& name, Range range)
 {
     changeRuns(range, [&](const Ref<Dictionary>& old) -> Ref<Dictionary> {

@@ -119,6 +119,9 @@ public:
     void addAttribute(const QString& name, const Value& value, Range range);
     void addAttributes(const Dictionary& attributes, Range range);
     void setAttributes(const Ref<Dictionary>& attributes, Range range);
+    // Gives the run `run` these attributes, a dictionary made for it that nothing else holds and
+    // no one changes afterwards: taken as it is, never copied.
+    void takeRunAttributes(qsizetype run, Ref<Dictionary> attributes);
     void removeAttribute(const QString& name, Range range);
 
     // The new characters take the attributes of the first replaced character, or, when nothing
