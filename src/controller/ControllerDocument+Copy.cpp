@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -332,6 +333,12 @@ public:
         }
     }
 
+    // Whether records started alongside are still being made.
+    bool busy() const
+    {
+        return _running.valid() && _running.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
+
     // Waits for records started alongside, so that nothing reads an item while they are made.
     void finish()
     {
@@ -504,6 +511,7 @@ private:
     // equal attributes at its seam as appending its cells one by one would.
     static constexpr size_t kInPartsFrom = 512;
     static constexpr size_t kSmallestPart = 128;
+    static constexpr size_t kMostHelpers = 7;
     static inline CopiedCellsBuilder* s_current = nullptr;
     std::vector<std::vector<Cell>> _blocks;
 
@@ -515,12 +523,18 @@ private:
             buildCell(rich, cellAt(i));
     }
 
-    // Other cores for the parts, leaving room for the records archived meanwhile (a writer and
-    // two makers): more threads than cores would slow the writer, which the copy waits for.
+    // Other cores for the parts, leaving room for the records while they are still archived (a
+    // writer and two makers): more threads than cores would slow the writer, which the copy
+    // waits for. Records done alongside the walk leave every core to the parts.
     static size_t helperThreads()
     {
         const unsigned cores = std::thread::hardware_concurrency();
-        return cores <= 2 ? 0 : std::min<size_t>(cores - 2, 3);
+        if (cores <= 2)
+            return 0;
+        const CopiedRecordsJob* records = CopiedRecordsJob::current();
+        if (records && records->busy())
+            return std::min<size_t>(cores - 2, 3);
+        return std::min<size_t>(cores - 1, kMostHelpers);
     }
 
     bool buildInParts(AttributedString& rich, size_t cells, size_t helpers) const
