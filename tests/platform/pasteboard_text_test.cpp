@@ -167,6 +167,51 @@ TEST(PasteboardText, RtfdKeepsAttachmentsAndLeavesLinksOut)
         EXPECT_FALSE(attributedStringWithRTFDPasteboardData(bad));
 }
 
+// The text forms of a copy hold its attachments wherever they are among the runs of its rows;
+// only a text without any gives the folder of its plain RTF.
+TEST(PasteboardText, TextFormsKeepAnAttachmentInAnyRun)
+{
+    Ref<FileWrapper> file = FileWrapper::regularFileWithContents(QByteArray("bytes"));
+    file->setPreferredFilename(QStringLiteral("a.bin"));
+    const Ref<Color> red = Color::colorWithCalibratedRed(1, 0, 0, 1);
+    // Rows of alternating runs, the coloured ones sharing their attributes, the attachment
+    // put in at `at` (none for -1).
+    auto rows = [&](qsizetype at) {
+        Ref<AttributedString> text = AttributedString::create();
+        for (int row = 0; row < 40; ++row) {
+            Ref<AttributedString> label = AttributedString::create(QStringLiteral("\u2022"));
+            label->addAttribute(ForegroundColorAttributeName, Value(red), {0, 1});
+            text->appendAttributedString(*label);
+            text->appendAttributedString(*AttributedString::create(QStringLiteral("row %1\n").arg(row)));
+        }
+        if (at >= 0)
+            text->insertAttributedString(
+                *AttributedString::attributedStringWithAttachment(TextAttachment::create(file)), at);
+        return text;
+    };
+    const qsizetype length = rows(-1)->length();
+    const std::pair<const char*, qsizetype> cases[] = {
+        {"first", 0}, {"among the rows", length / 2 + 1}, {"last", length}, {"none", -1}};
+    for (const auto& [name, at] : cases) {
+        SCOPED_TRACE(name);
+        const Ref<AttributedString> text = rows(at);
+        MemoryPasteboard board;
+        promiseTextsToPasteboard(board, text->string(), text);
+        const Ref<AttributedString> back = attributedStringWithRTFDPasteboardData(board.dataForType(RTFDPboardType));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->length(), text->length());
+        qsizetype attachments = 0;
+        for (qsizetype i = 0; i < back->length(); ++i)
+            if (const Ref<TextAttachment> attachment = back->attributeAtIndex(AttachmentAttributeName, i).as<TextAttachment>()) {
+                ++attachments;
+                EXPECT_EQ(i, at);
+                ASSERT_TRUE(attachment->fileWrapper());
+                EXPECT_EQ(attachment->fileWrapper()->regularFileContents(), QByteArray("bytes"));
+            }
+        EXPECT_EQ(attachments, at >= 0 ? 1 : 0);
+    }
+}
+
 TEST(PasteboardText, DropsReadTheTextTypesToo)
 {
     QMimeData mime;
