@@ -690,6 +690,8 @@ void DocumentWindow::doMakeUpWindow()
     selectStoredExportFormat();
     _windowSplit->show();
     _windowFrameInitFlag = true;
+    // Most rows of a large document lie in collapsed families: they are laid out when shown.
+    _view->layOutShownFamiliesOnlyInNextPass();
     layOutPanes();
     scrollPanesToStoredOrigins();
 

@@ -15,6 +15,7 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,9 +25,11 @@ namespace ziv::test {
 namespace {
 
 // Everything the horizontal layout keeps of a row: its frames without and with the minima applied
-// and the minima themselves (those an item without a cell keeps).
+// and the minima themselves (those an item without a cell keeps, unless its family was left out
+// of the first pass: they are worked out when read).
 struct RowMinima {
     bool hasCell = false;
+    bool minimaUnknown = false;
     std::vector<double> frames;
     std::vector<float> minima;
     bool operator==(const RowMinima&) const = default;
@@ -34,7 +37,7 @@ struct RowMinima {
 
 void PrintTo(const RowMinima& row, std::ostream* out)
 {
-    *out << (row.hasCell ? "cell" : "no cell") << " frames";
+    *out << (row.hasCell ? "cell" : "no cell") << (row.minimaUnknown ? " (minima unknown)" : "") << " frames";
     for (double v : row.frames)
         *out << ' ' << v;
     *out << " minima";
@@ -61,7 +64,10 @@ std::map<QString, RowMinima> minimaIn(DocumentWindow& window)
             row.minima = {cell->minOutlineOrigin(), cell->minContentOrigin(), cell->minOutlineOriginForDescendants(),
                 cell->minContentOriginForDescendants(), cell->minWidthOfOutline()};
         } else if (OutlineViewItem* viewItem = item->asOutlineViewItem()) {
-            row.minima = {viewItem->storedMinOutlineOrigin(), viewItem->storedMinContentOrigin()};
+            if (std::isnan(viewItem->storedMinOutlineOrigin()))
+                row.minimaUnknown = true;
+            else
+                row.minima = {viewItem->storedMinOutlineOrigin(), viewItem->storedMinContentOrigin()};
         }
     }
     return rows;

@@ -19,6 +19,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <typeinfo>
 #include <utility>
 
@@ -181,13 +183,60 @@ OutlineViewItemCell* OutlineViewItemCell::existingCellOf(const OutlineItem* item
     return lookUpCellOf(item);
 }
 
-std::pair<float, float> OutlineViewItemCell::familyMinimaOf(const OutlineItem* item)
+namespace {
+
+// A pass that left an item's family out marks its stored minima unknown: they are worked out
+// from its row when next needed.
+void forgetStoredMinima(OutlineViewItem& item)
+{
+    item.setStoredMinima(std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN());
+}
+
+bool storedMinimaUnknown(const OutlineViewItem& item)
+{
+    return std::isnan(item.storedMinOutlineOrigin());
+}
+
+} // namespace
+
+std::pair<float, float> OutlineViewItemCell::familyMinimaOf(const OutlineItem* item) const
 {
     if (OutlineViewItemCell* cell = existingCellOf(item))
         return {cell->_minOutlineOrigin, cell->_minContentOrigin};
-    if (OutlineViewItem* viewItem = item ? const_cast<OutlineItem*>(item)->asOutlineViewItem() : nullptr)
-        return {viewItem->storedMinOutlineOrigin(), viewItem->storedMinContentOrigin()};
-    return {0, 0};
+    OutlineViewItem* viewItem = item ? const_cast<OutlineItem*>(item)->asOutlineViewItem() : nullptr;
+    if (!viewItem)
+        return {0, 0};
+    if (storedMinimaUnknown(*viewItem)) {
+        // Its family lies no further left than its row: the row alone is laid out, under this
+        // cell as the walk would have.
+        OutlineViewItemCell standIn(_theDocument, viewItem, StandIn {_treeMode});
+        std::vector<std::pair<const OutlineItem*, OutlineViewItemCell*>> registry;
+        if (standInCells)
+            registry = *standInCells;
+        registry.emplace_back(viewItem, &standIn);
+        struct Registration {
+            decltype(standInCells) previous;
+            explicit Registration(decltype(standInCells) mine)
+                : previous(std::exchange(standInCells, mine))
+            {
+            }
+            ~Registration() { standInCells = previous; }
+        } registration(&registry);
+        standIn.readMetricsAndChildCheckboxes();
+        standIn.updateLayoutOfCellWithoutBias();
+        const auto [outline, content] = standIn.ownMinima();
+        viewItem->setStoredMinima(outline, content);
+    }
+    return {viewItem->storedMinOutlineOrigin(), viewItem->storedMinContentOrigin()};
+}
+
+std::pair<float, float> OutlineViewItemCell::ownMinima() const
+{
+    const float outline = float(_statusIndicatorFrameNoBias.x());
+    float content = float(_leftIndentModeForItem == -1 ? _textFrameNoBias.x() : _checkboxFrameNoBias.x());
+    if (_leftIndentModeForComment == -1 && _commentFrameNoBias.x() < content)
+        content = float(_commentFrameNoBias.x());
+    return {outline, content};
 }
 
 OutlineItem* OutlineViewItemCell::owner() const
@@ -508,11 +557,14 @@ void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopI
             cell->_maxCheckboxWidth = 0;
             cell->_maxCheckboxWidthForAttributes = 0;
             cell->updateCheckboxSize();
-        } else if (const float width = ownCheckboxWidthOf(item); width > 0) {
-            // A parent without a cell gathers its children's widths when its cell is made.
-            if (OutlineViewItemCell* parent = existingCellOf(item->parentStored()))
+        } else if (OutlineViewItemCell* parent = existingCellOf(item->parentStored())) {
+            // A parent without a cell gathers its children's widths when its cell is made: the
+            // width is read only for one that has a cell (most items of an opened document lie
+            // in families without cells).
+            if (const float width = ownCheckboxWidthOf(item); width > 0)
                 parent->updateMaxCheckboxWidth(width);
-            else if (OutlineViewItemCell* owner = existingCellOf(item->attributeParentStored()))
+        } else if (OutlineViewItemCell* owner = existingCellOf(item->attributeParentStored())) {
+            if (const float width = ownCheckboxWidthOf(item); width > 0)
                 owner->updateMaxCheckboxWidthForAttributes(width);
         }
         return OutlineItem::WalkStep::Continue;
@@ -681,12 +733,19 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         return;
     const bool walkFollows = minimaWalkFollows;
     // The minima first: each later step may reach this cell again through the item's relatives.
-    if (OutlineViewItem* viewItem = _theItem->asOutlineViewItem(); viewItem && !walkFollows) {
+    // An item the opening walk left out has none yet: they come from its row once it is laid
+    // out. Its descendants' come from its children, once it is laid out too: a child the opening
+    // walk left out is laid out under it then.
+    OutlineViewItem* const viewItem = _theItem->asOutlineViewItem();
+    const bool minimaUnknown = viewItem && storedMinimaUnknown(*viewItem);
+    if (viewItem && !walkFollows && !minimaUnknown) {
         _minOutlineOrigin = viewItem->storedMinOutlineOrigin();
         _minContentOrigin = viewItem->storedMinContentOrigin();
+    } else if (minimaUnknown && !walkFollows) {
+        // Until then they lower nothing that gathers them.
+        _minOutlineOrigin = 10000000;
+        _minContentOrigin = 10000000;
     }
-    if (!walkFollows)
-        gatherMinimaOfChildren();
     readMetricsAndChildCheckboxes();
     const float own = showsOwnCheckbox() ? _tabSize : 0;
     _checkboxFrame.setSize(QSizeF(own, own));
@@ -705,8 +764,20 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         updateLabelSizeWithNumber(number, prefix);
         label_refresh::MadeLabelKept::noteMadeLabel(this, number, prefix);
     }
-    if (!walkFollows)
-        updateLayoutOfCellWithoutBias();
+    if (walkFollows)
+        return;
+    updateLayoutOfCellWithoutBias();
+    gatherMinimaOfChildren();
+    if (minimaUnknown) {
+        std::tie(_minOutlineOrigin, _minContentOrigin) = ownMinima();
+        _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
+        _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
+        // An owner made on the way (to lay this row out) gathered this cell before it had its
+        // minima: it gathers its family again when next asked. Its own minima stand, as no row
+        // of a family left out lies left of its owner's.
+        if (OutlineViewItemCell* owner = existingCellOf(this->owner()))
+            owner->_minimaBelowPending = true;
+    }
 }
 
 void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
@@ -885,6 +956,64 @@ void OutlineViewItemCell::recursiveUpdateLabelSizeWithNumber(
 
 void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem)
 {
+    walkMinOffsets(stopItem, nullptr);
+}
+
+bool OutlineViewItemCell::updateMinOffsetsOfShownFamilies(bool showInvisible)
+{
+    if (!_theItem || _theItem->parentStored() || _theItem->attributeParentStored())
+        return false;
+    return walkMinOffsets(_theItem, &showInvisible);
+}
+
+bool OutlineViewItemCell::familyMayBeLeftOut(OutlineItem* first, bool attributes) const
+{
+    const auto marginsOf = [](OutlineItem* item) -> const StylesheetMargins* {
+        const StyledItem* styled = item->asStyledItem();
+        if (!styled || !liveMarginsMemo)
+            return nullptr;
+        return &liveMarginsMemo->marginsOf(styled->stylesheetArrayCache(), *styled);
+    };
+    struct Family {
+        OutlineItem* first;
+        bool attributes;
+        float labelWidth; // the owner's widest label its children are placed with
+        float checkboxWidth; // the owner's widest checkbox of the family, as it stands
+    };
+    std::vector<Family> pending {{first, attributes, attributes ? 0 : _maxLabelWidth,
+        attributes ? _maxCheckboxWidthForAttributes : _maxCheckboxWidth}};
+    while (!pending.empty()) {
+        const Family family = pending.back();
+        pending.pop_back();
+        // No checkbox of the family is wider than the widest tab of its members.
+        float widest = family.checkboxWidth;
+        for (OutlineItem* item = family.first; item; item = item->lower()) {
+            const StylesheetMargins* m = marginsOf(item);
+            if (!m)
+                return false;
+            widest = std::max(widest, m->tabSize);
+        }
+        for (OutlineItem* item = family.first; item; item = item->lower()) {
+            OutlineViewItem* viewItem = item->asOutlineViewItem();
+            if (!viewItem || existingCellOf(item))
+                return false;
+            const StylesheetMargins& m = *marginsOf(item);
+            const float label = family.attributes ? m.tabSize : family.labelWidth;
+            if (m.leftIndentMode == -1 || m.leftIndentModeForComment == -1 || m.leftIndent < label + widest)
+                return false;
+            forgetStoredMinima(*viewItem);
+            // A stand-in of the walk, unlabelled, would place the families below.
+            if (OutlineItem* below = item->attribute())
+                pending.push_back({below, true, 0, 0});
+            if (OutlineItem* below = item->child())
+                pending.push_back({below, false, 0, 0});
+        }
+    }
+    return true;
+}
+
+bool OutlineViewItemCell::walkMinOffsets(OutlineItem* stopItem, const bool* shownFamiliesOnly)
+{
     // Over the item, its families and following siblings up to the stop item: each row laid out
     // without bias on the way down, its family's minima gathered on the way up. An item without
     // a cell is laid out by a stand-in cell that lives while its family is walked (its children
@@ -897,6 +1026,7 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
         float minOutline, minContent, minOutlineBelow, minContentBelow;
         OutlineItem* next; // the next member of the family to walk
         bool inChildren;
+        bool leftOut; // a family of the item was left out (see updateMinOffsetsOfShownFamilies)
     };
     std::vector<Step> path;
     std::vector<std::unique_ptr<OutlineViewItemCell>> standIns; // by depth
@@ -933,7 +1063,24 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
             cell->_leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x() : cell->_checkboxFrameNoBias.x());
         if (cell->_leftIndentModeForComment == -1 && cell->_commentFrameNoBias.x() < minContent)
             minContent = float(cell->_commentFrameNoBias.x());
-        path.push_back({item, cell, standIn, minOutline, minContent, 10000000, 10000000, item->attribute(), false});
+        path.push_back(
+            {item, cell, standIn, minOutline, minContent, 10000000, 10000000, item->attribute(), false, false});
+    };
+    // Whether the family of the item (attributes or children) is left out of the walk; false
+    // with `failed` set when it shows no row but may not be left out.
+    bool failed = false;
+    auto leavesOut = [&](const Step& step, bool attributes) {
+        auto* item = static_cast<ControllerItem*>(step.item);
+        OutlineItem* first = attributes ? item->attribute() : item->child();
+        // The top item's children are the rows below the hidden root whatever its state.
+        if (!shownFamiliesOnly || !first || (!attributes && !item->parentStored() && !item->attributeParentStored()))
+            return false;
+        if (attributes ? item->entersAttributes(*shownFamiliesOnly) : item->entersChildren(*shownFamiliesOnly))
+            return false;
+        if (step.cell->familyMayBeLeftOut(first, attributes))
+            return true;
+        failed = true;
+        return false;
     };
 
     OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
@@ -941,16 +1088,30 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
         parent->labelChildrenAheadOfLayout();
     for (OutlineItem* start = _theItem; start;) {
         enter(start);
+        if (leavesOut(path.back(), true)) {
+            path.back().next = nullptr;
+            path.back().leftOut = true;
+        }
         while (!path.empty()) {
+            if (failed)
+                return false;
             Step& step = path.back();
             if (OutlineItem* next = step.next) {
                 step.next = next->lower();
                 enter(next);
+                if (leavesOut(path.back(), true)) {
+                    path.back().next = nullptr;
+                    path.back().leftOut = true;
+                }
                 continue;
             }
             if (!step.inChildren) {
                 step.inChildren = true;
                 step.next = step.item->child();
+                if (leavesOut(step, false)) {
+                    step.next = nullptr;
+                    step.leftOut = true;
+                }
                 // A stand-in's too: a family shown before its rows' cells were made is laid
                 // out as it is once they are.
                 if (step.next)
@@ -970,6 +1131,7 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
                 done.cell->_minContentOrigin = minContent;
                 done.cell->_minOutlineOriginForDescendants = done.minOutlineBelow;
                 done.cell->_minContentOriginForDescendants = done.minContentBelow;
+                done.cell->_minimaBelowPending = done.leftOut;
             }
             if (!path.empty()) {
                 Step& up = path.back();
@@ -988,10 +1150,12 @@ void OutlineViewItemCell::recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem
             break;
         start = next;
     }
+    return !failed;
 }
 
 void OutlineViewItemCell::gatherMinimaOfChildren()
 {
+    _minimaBelowPending = false;
     _minOutlineOriginForDescendants = 10000000;
     _minContentOriginForDescendants = 10000000;
     // Each child enters with its full minimum (its own origin lowered by its descendants'), the

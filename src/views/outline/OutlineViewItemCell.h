@@ -173,10 +173,28 @@ public:
     float minWidthOfOutline() const { return _minWidthOfOutline; }
     float minOutlineOrigin() const { return _minOutlineOrigin; }
     float minContentOrigin() const { return _minContentOrigin; }
-    float minOutlineOriginForDescendants() const { return _minOutlineOriginForDescendants; }
-    void setMinOutlineOriginForDescendants(float value) { _minOutlineOriginForDescendants = value; }
-    float minContentOriginForDescendants() const { return _minContentOriginForDescendants; }
-    void setMinContentOriginForDescendants(float value) { _minContentOriginForDescendants = value; }
+    // The minima of the descendants of a row whose family the opening pass left unwalked are
+    // gathered from its children when first asked for.
+    float minOutlineOriginForDescendants() const
+    {
+        settleMinimaBelow();
+        return _minOutlineOriginForDescendants;
+    }
+    void setMinOutlineOriginForDescendants(float value)
+    {
+        settleMinimaBelow();
+        _minOutlineOriginForDescendants = value;
+    }
+    float minContentOriginForDescendants() const
+    {
+        settleMinimaBelow();
+        return _minContentOriginForDescendants;
+    }
+    void setMinContentOriginForDescendants(float value)
+    {
+        settleMinimaBelow();
+        _minContentOriginForDescendants = value;
+    }
     float maxLabelWidth() const { return _maxLabelWidth; }
     void setMaxLabelWidth(float value) { _maxLabelWidth = value; }
     void updateMaxLabelWidth(float value) { _maxLabelWidth = std::max(_maxLabelWidth, value); }
@@ -260,6 +278,14 @@ public:
     // place of its family gives the same frames and minima.
     bool leafLaidOutWithItsFamily() const;
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
+    // The walk above over the families that show rows only, for the first pass over a document
+    // just opened: a family with no row shown (collapsed, invisible) keeps no cell, and its
+    // items' minima are worked out when their cells are made or their minima read. It walks
+    // nothing and answers false unless leaving those families out gives the same minima to every
+    // walked row: no item of theirs has a cell or an absolute indent, and each is indented at
+    // least by its label and the widest checkbox of its family, so none lies left of its owner.
+    // The walk runs from the top item; `showInvisible` is the document's setting.
+    bool updateMinOffsetsOfShownFamilies(bool showInvisible);
     void setItemFrame(const QRectF& rect);
     // Puts back the descendants frame the row had before it was set again in place at its
     // height (setting the frame starts it afresh): the rows below, which gave it, did not move.
@@ -395,6 +421,9 @@ private:
         bool treeMode;
     };
     OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, StandIn standIn);
+    // The walk of recursiveUpdateMinOffsetsToCalculateLayout; with the document's setting of
+    // invisible items given, over the families that show rows only (false when it may not).
+    bool walkMinOffsets(OutlineItem* stopItem, const bool* shownFamiliesOnly);
     // The row's part of its ancestors' descendants frames, at y with its height.
     QRectF rowExtent(double y, double height) const;
     // Metrics and the widest checkboxes of the children, for a new cell or a stand-in.
@@ -402,8 +431,20 @@ private:
     // The width of an item's own checkbox in the outline column (0 without one), with or without
     // a cell.
     float ownCheckboxWidthOf(const OutlineItem* item) const;
-    // The minima of an item's family: from its cell, or stored in the item.
-    static std::pair<float, float> familyMinimaOf(const OutlineItem* item);
+    // The minima of an item's family: from its cell, or stored in the item; an item whose
+    // family was left out of the opening walk is laid out by a stand-in under this cell, its
+    // owner's (no item of that family lies left of its own row).
+    std::pair<float, float> familyMinimaOf(const OutlineItem* item) const;
+    // The minima of the row itself from its frames without bias.
+    std::pair<float, float> ownMinima() const;
+    void settleMinimaBelow() const
+    {
+        if (_minimaBelowPending)
+            const_cast<OutlineViewItemCell*>(this)->gatherMinimaOfChildren();
+    }
+    // Whether the opening walk may leave out the family of the item (its children or its
+    // attribute items): see updateMinOffsetsOfShownFamilies.
+    bool familyMayBeLeftOut(OutlineItem* first, bool attributes) const;
     // The minima of the item's descendants from its children's and attribute items' families.
     void gatherMinimaOfChildren();
     // Labels the item's children (and the item itself when it has no parent) in order: a child
@@ -456,6 +497,9 @@ private:
     bool _ownLabelPending = false;
     // The row was laid out once: until then its checkbox and cell frames are a new cell's.
     bool _laidOut = false;
+    // The opening walk left the row's family out: the minima of its descendants are still to
+    // be gathered.
+    bool _minimaBelowPending = false;
     // The origins of the margins are only told apart as -1 or not: kept short (read clamped)
     // beside the flags, as a long outline has a cell per row.
     std::int16_t _leftIndentModeForItem = 0;

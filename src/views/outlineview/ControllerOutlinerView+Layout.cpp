@@ -17,6 +17,7 @@
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/ReorderMinima.h"
+#include "views/outlineview/ShownFamilies.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QSplitter>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace ziv {
 
@@ -429,8 +431,23 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
     return topCell->minOutlineOrigin() == noted;
 }
 
+namespace {
+bool quickShownFamiliesRoute = true;
+} // namespace
+
+void shown_families::setQuickRoute(bool on)
+{
+    quickShownFamiliesRoute = on;
+}
+
+bool shown_families::quickRoute()
+{
+    return quickShownFamiliesRoute;
+}
+
 void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
 {
+    const bool shownFamiliesOnly = std::exchange(_shownFamiliesOnly, false);
     if (!_document_controller || !_document)
         return;
     OutlineViewDocument* window = _ns_document;
@@ -490,7 +507,13 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
             for (ControllerItem* item : displayed)
                 cellOf(item);
         }
-        topCell->recursiveUpdateMinOffsetsToCalculateLayout(topItem);
+        // A hoisted item's rows show whatever its ancestors' states: the whole outline is walked.
+        const bool hoisted = hoist && hoist->count() > 0;
+        if (shownFamiliesOnly && shown_families::quickRoute() && !hoisted
+            && topCell->updateMinOffsetsOfShownFamilies(attributes->boolForKey(ShowInvisibleItems)))
+            ++_passesOverShownFamilies;
+        else
+            topCell->recursiveUpdateMinOffsetsToCalculateLayout(topItem);
     }
     _minOutlineOrigin = topCell ? topCell->minOutlineOrigin() : 0;
     OutlineViewItemCell* rootCell = cellOf(root);

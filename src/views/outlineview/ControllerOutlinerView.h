@@ -111,6 +111,12 @@ public:
     std::uint64_t splicedRemovals() const { return _splicedRemovals; }
     // The progress rates the last pass reported.
     const std::vector<double>& reportedProgress() const { return _reportedProgress; }
+    // The next whole pass (the first of a document just opened) walks only the families that
+    // show rows for the minima where that gives the same minima: the items of collapsed
+    // families get their cells and minima when first shown or read.
+    void layOutShownFamiliesOnlyInNextPass() { _shownFamiliesOnly = true; }
+    // Whole passes that left the families without shown rows out (for tests).
+    std::uint64_t passesOverShownFamilies() const { return _passesOverShownFamilies; }
 
     // ---------------------------------------------------------------------------------------
     // On-screen items and the drawing pass (+Drawing.cpp)
@@ -275,6 +281,8 @@ private:
     std::uint64_t _splicedInsertions = 0;
     std::uint64_t _splicedRemovals = 0;
     std::vector<double> _reportedProgress;
+    bool _shownFamiliesOnly = false;
+    std::uint64_t _passesOverShownFamilies = 0;
     QStringList _loggedLines;
 
     QPointer<QSplitter> _baseSplitView;
