@@ -205,18 +205,7 @@ TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)
     using Step = std::function<void(DocumentWindow&)>;
     // The children of the item named (the top item's for none) sorted by their text.
     const auto sortFamily = [](const char* name, int tag) {
-        return [name, tag](DocumentWindow& window) {
-            ControllerDocument& controller = window.documentController();
-            OutlineItem* parent = name ? static_cast<OutlineItem*>(itemNamed(window, QString::fromLatin1(name)))
-                                       : window.outlinerDocument().document().outline().topItem();
-            Ref<Array> selection = Array::create();
-            for (OutlineItem* child = parent->child(); child; child = child->lower())
-                selection->addObject(child->pointerDictionary());
-            controller.setSelectedObjectsWithUndo(selection);
-            controller.setCursoredItemPointer(parent->child()->pointerDictionary(), false);
-            controller.setCursoredField(FieldText);
-            controller.sortItems(tag);
-        };
+        return [name, tag](DocumentWindow& window) { sortChildrenOf(window, QString::fromLatin1(name), tag); };
     };
     const struct {
         const char* name;

@@ -8,6 +8,7 @@
 #include "model/Outline.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
+#include "views/outline/FamilyRelayout.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 
@@ -23,6 +24,8 @@ namespace {
 struct DrawnRow {
     QString name;
     std::vector<QRectF> frames;
+    // Where the row's family starts its columns: its own parts and its rows' together.
+    std::vector<float> minima;
     bool operator==(const DrawnRow&) const = default;
 };
 
@@ -31,6 +34,9 @@ void PrintTo(const DrawnRow& row, std::ostream* out)
     *out << row.name.toStdString();
     for (const QRectF& r : row.frames)
         *out << " (" << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height() << ')';
+    *out << " minima";
+    for (float m : row.minima)
+        *out << ' ' << m;
 }
 
 std::vector<DrawnRow> drawnRows(DocumentWindow& window)
@@ -45,12 +51,11 @@ std::vector<DrawnRow> drawnRows(DocumentWindow& window)
         // Without bias, where the parts start, which the minima of the outline are taken from.
         const QRectF origins(cell->checkboxFrameNoBias().x(), cell->labelFrameNoBias().x(),
             cell->textFrameNoBias().x(), cell->handleFrameNoBias().x());
-        // The family's frame by its left and top edges: a full pass ends the frame of a family
-        // running on below the window at the last row it measured again.
-        const QRectF family = cell->descendantsFrame();
         rows.push_back({textOf(item),
-            {cell->itemFrame(), QRectF(family.left(), family.top(), 0, 0), cell->checkboxFrame(),
-                cell->labelFrame(), cell->handleFrame(), cell->textFrame(), origins}});
+            {cell->itemFrame(), cell->descendantsFrame(), cell->checkboxFrame(), cell->labelFrame(),
+                cell->handleFrame(), cell->textFrame(), origins},
+            {cell->minOutlineOrigin(), cell->minContentOrigin(), cell->minOutlineOriginForDescendants(),
+                cell->minContentOriginForDescendants()}});
     }
     return rows;
 }
@@ -80,22 +85,6 @@ void settle(DocumentWindow& window)
     window.doProcessQueuedJobs();
     QApplication::processEvents();
     paneOf(window)->repaint();
-}
-
-// The children of a family sorted by their text, in one command from a selection of them.
-void sortChildrenOf(DocumentWindow& window, const QString& name, int tag)
-{
-    ControllerDocument& controller = window.documentController();
-    OutlineItem* parent = name.isEmpty() ? window.outlinerDocument().document().outline().topItem()
-                                         : static_cast<OutlineItem*>(itemNamed(window, name));
-    Ref<Array> selection = Array::create();
-    for (OutlineItem* child = parent->child(); child; child = child->lower())
-        selection->addObject(child->pointerDictionary());
-    controller.setSelectedObjectsWithUndo(selection);
-    controller.setCursoredItemPointer(parent->child()->pointerDictionary(), false);
-    controller.setCursoredField(FieldText);
-    UserEventScope event {EventState {}};
-    controller.sortItems(tag);
 }
 
 // An opened document of handles (a checkbox in one family, a collapsed family, families at two
@@ -141,6 +130,71 @@ TEST(FamilyFrames, AnOpenedDocumentIsDrawnAsAFullPassLaysItOut)
         }
         const std::vector<DrawnRow> drawn = drawnRows(window);
         expectSameRows(drawn, rowsOfAFullPass(window));
+    }
+}
+
+// Rows lay themselves out again without bias only where their family's widths or their own
+// label or checkbox changed since they last did; a window on that route and one laying every
+// row out again are drawn alike, and alike with a full pass, after commands that change the
+// labels of families and their undo and redo.
+TEST(FamilyFrames, RowsLaidOutAgainWhereTheirFamiliesChangedAreDrawnAsWhenEveryRowIs)
+{
+    struct RouteRestored {
+        ~RouteRestored() { family_relayout::setQuickRoute(true); }
+    } restore;
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"num", 2}};
+    for (int i = 1; i <= 9; ++i)
+        rows.emplace_back(QStringLiteral("n%1").arg(i), 3);
+    rows.insert(rows.end(), {{"hs", 1}, {"h3", 2}, {"h1", 2}, {"h2", 2}, {"h1 z", 3}, {"top b", 1}});
+    const QString path = writeTree(folder.path(), rows, {}, {QStringLiteral("h2")});
+    ASSERT_FALSE(path.isEmpty());
+    using Step = std::function<void(DocumentWindow&)>;
+    const struct {
+        const char* name;
+        Step command;
+    } cases[] = {
+        {"a tenth child in a numbered family",
+            [](DocumentWindow& window) {
+                putCursorOn(window, itemNamed(window, QStringLiteral("n9")));
+                UserEventScope event {EventState {}};
+                window.documentController().addLower();
+            }},
+        {"a family of handles sorted", [](DocumentWindow& window) { sortChildrenOf(window, QStringLiteral("hs"), 0); }},
+        {"a family of handles numbered",
+            [](DocumentWindow& window) {
+                styleLabelsOf(window, itemNamed(window, QStringLiteral("hs")), listRule(2, 1, 2));
+            }},
+    };
+    const auto history = [&path](bool quick, const Step& command) {
+        family_relayout::setQuickRoute(quick);
+        std::vector<std::vector<DrawnRow>> seen;
+        OpenWindow open(path);
+        if (!open.opened)
+            return seen;
+        DocumentWindow& window = showActive(open);
+        settle(window);
+        styleLabelsOf(window, itemNamed(window, QStringLiteral("num")), listRule(2, 1, 1));
+        settle(window);
+        seen.push_back(drawnRows(window));
+        const Step undo = [](DocumentWindow& w) { w.undoManager()->undo(); };
+        const Step redo = [](DocumentWindow& w) { w.undoManager()->redo(); };
+        for (const Step& step : {command, undo, redo, undo, redo}) {
+            step(window);
+            settle(window);
+            seen.push_back(drawnRows(window));
+        }
+        // The last state laid out by a full pass, on the route taken.
+        EXPECT_NO_FATAL_FAILURE(expectSameRows(seen.back(), rowsOfAFullPass(window)));
+        return seen;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBothRoutesAlike([&](bool quick) { return history(quick, c.command); },
+            [](const std::vector<DrawnRow>& quick, const std::vector<DrawnRow>& plain, const QString& step) {
+                SCOPED_TRACE(qPrintable(step));
+                expectSameRows(quick, plain);
+            });
     }
 }
 

@@ -12,6 +12,7 @@
 #include "model/Outline.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
+#include "platform/services/UserEvent.h"
 #include "platform/text/AttributedString.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/outlineview/ControllerOutlinerView.h"
@@ -252,6 +253,24 @@ inline ControllerItem* itemNamed(DocumentWindow& window, const QString& text)
         if (textOf(item) == text)
             return static_cast<ControllerItem*>(item);
     return nullptr;
+}
+
+// The children of the family of the item named (the top item's for an empty name) sorted by
+// their text, ascending for tag 0: selected, with the cursor on the first, then sorted in one
+// user event, as a user's choice from the menu sorts them.
+inline void sortChildrenOf(DocumentWindow& window, const QString& name, int tag)
+{
+    ControllerDocument& controller = window.documentController();
+    OutlineItem* parent = name.isEmpty() ? window.outlinerDocument().document().outline().topItem()
+                                         : static_cast<OutlineItem*>(itemNamed(window, name));
+    Ref<Array> selection = Array::create();
+    for (OutlineItem* child = parent->child(); child; child = child->lower())
+        selection->addObject(child->pointerDictionary());
+    controller.setSelectedObjectsWithUndo(selection);
+    controller.setCursoredItemPointer(parent->child()->pointerDictionary(), false);
+    controller.setCursoredField(FieldText);
+    UserEventScope event {EventState {}};
+    controller.sortItems(tag);
 }
 
 // The whole file, empty when it cannot be read.

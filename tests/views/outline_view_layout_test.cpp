@@ -994,6 +994,114 @@ TEST(OutlineViewLayout, FamiliesEndAtTheirLastRowsAfterRowsMeasuredShorter)
     }
 }
 
+// Each family of the layout runs from the bottom of its parent's row to the bottom of its last
+// row, and spans across as a full pass laid out afresh spans it.
+void expectFamiliesEndAtTheirLastRows(const LayoutState& state, const LayoutState& full)
+{
+    ASSERT_EQ(state.rows, full.rows);
+    int differing = 0;
+    for (size_t i = 0; i + 1 < state.rows.size(); ++i) {
+        const int level = state.rows[i]->indentLevel();
+        if (state.rows[i + 1]->indentLevel() <= level)
+            continue;
+        size_t last = i + 1;
+        while (last + 1 < state.rows.size() && state.rows[last + 1]->indentLevel() > level)
+            ++last;
+        const QRectF family = state.descendantsFrames[i];
+        const QRectF expected(full.descendantsFrames[i].left(), state.frames[i].bottom(),
+            full.descendantsFrames[i].width(), state.frames[last].bottom() - state.frames[i].bottom());
+        if (std::abs(family.top() - expected.top()) > 1e-3 || std::abs(family.bottom() - expected.bottom()) > 1e-3
+            || family.left() != expected.left() || family.right() != expected.right())
+            if (++differing <= 4) {
+                const auto edges = [](const QRectF& r) {
+                    return QStringLiteral("(%1, %2)-(%3, %4)").arg(r.left()).arg(r.top()).arg(r.right()).arg(r.bottom()).toStdString();
+                };
+                ADD_FAILURE() << "family of row " << i << ": " << edges(family) << ", rows give " << edges(expected);
+            }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+// A row set again where it stood (measured on screen by a pass, or scrolled into view) keeps
+// the frame its family's rows gave it, and one measured at another height keeps it down to its
+// last row, however far below the rows set again that lies; rows of a family reached from below
+// are placed as a full pass places them, though their parent's row was never laid out.
+TEST(OutlineViewLayout, FamiliesKeepTheirFramesWhenTheirParentsAreMeasuredAgain)
+{
+    const auto scrollBy = [](ViewFixture& f, int dy) {
+        QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+        bar->setValue(bar->value() + dy);
+        f.pane()->repaint();
+    };
+    const struct {
+        const char* name;
+        // Rows above the family, six lines high where tall (the estimate of the rows below is
+        // then far taller than one line).
+        int rowsAbove;
+        bool tall;
+        std::function<void(ViewFixture&)> change;
+    } cases[] = {
+        {"laid out again by a full pass", 0, false,
+            [](ViewFixture& f) { f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true); }},
+        {"its parent scrolled into view above its measured rows", 40, false,
+            [&scrollBy](ViewFixture& f) {
+                // The family's first rows come into view, then its parent at the same height.
+                QScrollBar* bar = f.pane()->scrollView()->verticalScrollBar();
+                const double scale = f.view->scalingFactor();
+                bar->setValue(int(std::ceil(f["p"]->outlineCell()->itemFrame().bottom() * scale)) + 1);
+                f.pane()->repaint();
+                ASSERT_FALSE(f.view->isLaidOutExactly(f["p"]));
+                scrollBy(f, -int(std::ceil(f["p"]->outlineCell()->itemFrame().height() * scale)) - 2);
+                ASSERT_TRUE(f.view->isLaidOutExactly(f["p"]));
+            }},
+        {"its parent measured shorter as it comes into view", 4, true,
+            [&scrollBy](ViewFixture& f) {
+                for (int step = 0; step < 6; ++step)
+                    scrollBy(f, f.pane()->scrollView()->verticalScrollBar()->pageStep() / 3);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewFixture f(QSize(600, 300));
+        for (int i = 0; i < c.rowsAbove; ++i) {
+            OutlineCellItem* above = f.child("root", "t" + std::to_string(i));
+            if (c.tall)
+                above->setObject(text(QStringLiteral("one\ntwo\nthree\nfour\nfive\nsix")), KeyValue, FieldText);
+        }
+        // A family far longer than the window and than a run of rows set again, with a
+        // family of its own among its first rows.
+        f.child("root", "p");
+        f.child("p", "p.a");
+        f.child("p.a", "p.a.x");
+        for (int i = 0; i < 5000; ++i)
+            f.child("p", "p." + std::to_string(i));
+        f.child("root", "after");
+        f.show();
+        c.change(f);
+        const LayoutState changed = layoutStateOf(f);
+        // The parts of the rows laid out exactly, which a row reached before its parent took
+        // from a parent never laid out.
+        const auto partsOfExactRows = [&f] {
+            std::vector<std::array<QRectF, 3>> parts;
+            for (ControllerItem* row : f.controller->displayedItemsArray()) {
+                OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(row);
+                parts.push_back(f.view->isLaidOutExactly(row)
+                        ? std::array<QRectF, 3> {cell->cellFrame(), cell->textFrame(), cell->checkboxFrame()}
+                        : std::array<QRectF, 3> {});
+            }
+            return parts;
+        };
+        const auto parts = partsOfExactRows();
+        f.view->recalculateOutlineLayoutOnlyForChangedItems(false, true);
+        const auto fullParts = partsOfExactRows();
+        ASSERT_EQ(parts.size(), fullParts.size());
+        for (size_t i = 0; i < parts.size(); ++i)
+            if (parts[i][0].isValid() && fullParts[i][0].isValid())
+                EXPECT_EQ(parts[i], fullParts[i]) << "row " << i;
+        expectFamiliesEndAtTheirLastRows(changed, layoutStateOf(f));
+    }
+}
+
 TEST(OutlineViewLayout, TypingMovesOnlyTheRowsBelowAndOnlyWhenTheHeightChanges)
 {
     ViewFixture f(QSize(600, 400));

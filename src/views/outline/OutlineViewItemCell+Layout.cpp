@@ -6,6 +6,7 @@
 #include "model/ControllerItem.h"
 #include "model/ModelKeys.h"
 #include "platform/text/Font.h"
+#include "views/outline/FamilyRelayout.h"
 #include "views/outline/OutlineCellHost.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@
 namespace ziv {
 
 namespace {
+bool familyRelayoutQuickRoute = true;
 
 // NSUnionRect: an empty rectangle (no width or no height) does not count.
 QRectF unionRect(const QRectF& a, const QRectF& b)
@@ -34,6 +36,16 @@ bool textIsEmpty(const Value& value)
 }
 
 } // namespace
+
+void family_relayout::setQuickRoute(bool on)
+{
+    familyRelayoutQuickRoute = on;
+}
+
+bool family_relayout::quickRoute()
+{
+    return familyRelayoutQuickRoute;
+}
 
 bool OutlineViewItemCell::isLabelled() const
 {
@@ -138,6 +150,13 @@ void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
     PartFrames f {_statusIndicatorFrameNoBias, _handleFrameNoBias, _checkboxFrameNoBias, _labelFrameNoBias,
         _textFrameNoBias, _commentFrameNoBias};
     layoutOutlineCellWithBias(false, nullptr, nullptr, f);
+    // The rows of the family are placed from these two.
+    if (f.text.x() != _textFrameNoBias.x() || f.statusIndicator.x() != _statusIndicatorFrameNoBias.x())
+        noteFamilyChanged();
+    const OutlineViewItemCell* owner = ownerCell();
+    _laidOutAtFamilyChange = owner && !owner->_standIn
+        ? std::uint16_t(owner->_familyChanges | (_theItem && _theItem->child() ? 0x8000 : 0))
+        : 0;
     _statusIndicatorFrameNoBias = f.statusIndicator;
     _handleFrameNoBias = f.handle;
     _checkboxFrameNoBias = f.checkbox;
@@ -156,10 +175,17 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
         return {};
     // The label of a row is made when the row is first laid out. Its family's widest label may
     // have been made with it, after the row was laid out without bias (a cell made after the
-    // walk over its family): it is laid out again, as the walk lays it out now.
+    // walk over its family): it is laid out again, as the walk lays it out now, where its
+    // family or its own label changed since.
     ensureLabelsOf(item);
-    if (!inPrinting)
+    if (!inPrinting && (!familyRelayoutQuickRoute || !laidOutWithItsFamily()))
         updateLayoutOfCellWithoutBias();
+    // A row below the top rows is placed from its owner's frames. An owner never laid out (a
+    // family reached from below, its parent's row not yet in view) is laid out first: the row
+    // took the frames a new cell starts with, and was drawn left of its place and too narrow.
+    if (!inPrinting && topItem && item != topItem && topItem->parentStored() != owner())
+        if (OutlineViewItemCell* up = ownerCell(); up && !up->_laidOut && !up->_standIn && up->_theItem)
+            up->layoutOutlineCellWithWidth(width, nullptr, false, topItem, rootItem);
     const double W = width;
     const double Tf = 1.5 * fontSizeOfField(FieldText);
     const double Cf = 1.5 * fontSizeOfField(FieldComment);

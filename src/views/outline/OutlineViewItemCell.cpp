@@ -472,6 +472,7 @@ double OutlineViewItemCell::fontSizeOfField(const QString& field) const
 
 void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 {
+    _laidOutAtFamilyChange = 0;
     const Ref<Dictionary>& cache = _theItem ? _theItem->stylesheetArrayCache() : Ref<Dictionary>();
     // The margins last read on this thread, with the compiled stylesheet they were read from
     // (held, so that its address is not reused): the items a style change recompiles one after
@@ -504,6 +505,7 @@ void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 
 void OutlineViewItemCell::setHasCheckbox(bool value)
 {
+    _laidOutAtFamilyChange = 0;
     _checkboxFrame.setWidth(value ? _tabSize : 0);
     _checkboxFrame.setHeight(value ? _tabSize : 0);
 }
@@ -526,8 +528,8 @@ void OutlineViewItemCell::readMetricsAndChildCheckboxes()
 {
     updateStylesheetArrayCacheWithColumns();
     setHasCheckbox(_theItem->hasCheckbox());
-    _maxCheckboxWidth = 0;
-    _maxCheckboxWidthForAttributes = 0;
+    setFamilyWidth(_maxCheckboxWidth, 0);
+    setFamilyWidth(_maxCheckboxWidthForAttributes, 0);
     for (OutlineItem* child = _theItem->child(); child; child = child->lower())
         updateMaxCheckboxWidth(ownCheckboxWidthOf(child));
     for (OutlineItem* attribute = _theItem->attribute(); attribute; attribute = attribute->lower())
@@ -536,6 +538,7 @@ void OutlineViewItemCell::readMetricsAndChildCheckboxes()
 
 void OutlineViewItemCell::updateCheckboxSize()
 {
+    _laidOutAtFamilyChange = 0;
     const float w = showsOwnCheckbox() ? _tabSize : 0;
     _checkboxFrame.setWidth(w);
     _checkboxFrame.setHeight(w);
@@ -554,8 +557,8 @@ void OutlineViewItemCell::recursiveUpdateCheckboxSizeWithItem(OutlineItem* stopI
 {
     _theItem->walkFamilies(stopItem, true, [this](OutlineItem* item, bool) {
         if (OutlineViewItemCell* cell = existingCellOf(item)) {
-            cell->_maxCheckboxWidth = 0;
-            cell->_maxCheckboxWidthForAttributes = 0;
+            cell->setFamilyWidth(cell->_maxCheckboxWidth, 0);
+            cell->setFamilyWidth(cell->_maxCheckboxWidthForAttributes, 0);
             cell->updateCheckboxSize();
         } else if (OutlineViewItemCell* parent = existingCellOf(item->parentStored())) {
             // A parent without a cell gathers its children's widths when its cell is made: the
@@ -577,7 +580,8 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
     // The widest label of the children starts again, and a new label string is a new prefix
     // for them: their labels are stale until they are labelled again.
     _ownLabelPending = false;
-    _maxLabelWidth = 0;
+    _laidOutAtFamilyChange = 0;
+    setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
     auto labelValue = [&]() -> Value {
         Value value = _theItem->objectForKeyDirectly(KeyValue, FieldLabel);
@@ -748,6 +752,7 @@ void OutlineViewItemCell::prepareMadeOnDemand()
     }
     readMetricsAndChildCheckboxes();
     const float own = showsOwnCheckbox() ? _tabSize : 0;
+    _laidOutAtFamilyChange = 0;
     _checkboxFrame.setSize(QSizeF(own, own));
     if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
         _checkboxFrame.setWidth(std::max(own, parent->maxCheckboxWidth()));
@@ -784,7 +789,8 @@ void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
 {
     label_refresh::MadeLabelKept::forget();
     // As updateLabelSizeWithNumber leaves the cell for a handle or no label.
-    _maxLabelWidth = 0;
+    _laidOutAtFamilyChange = 0;
+    setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
     _labelFrame.setSize(handle ? QSizeF(_tabSize, _tabSize) : QSizeF(0, 0));
     _headingBaseline = 0;
@@ -807,7 +813,7 @@ void OutlineViewItemCell::updateLabelsOfChildren()
     const ModificationRecordingPause measuringOnly;
     if (!_theItem->parentStored() && !_theItem->attributeParentStored())
         updateLabelSizeWithNumber(0, QString());
-    _maxLabelWidth = 0;
+    setFamilyWidth(_maxLabelWidth, 0);
     const QString prefix = static_cast<StyledItem*>(_theItem)->labelString();
     int number = 0;
     // Runs of siblings share a compiled stylesheet: its list rule and handle size are read once.
@@ -1179,6 +1185,28 @@ bool OutlineViewItemCell::leafLaidOutWithItsFamily() const
         return false;
     const double checkbox = showsOwnCheckbox() ? _tabSize : parent->maxCheckboxWidth();
     return _checkboxFrameNoBias.width() == checkbox;
+}
+
+void OutlineViewItemCell::noteFamilyChanged()
+{
+    // Past the last count it starts again at 1 (0 is no count): a row holding a count from
+    // before lays itself out again, as it would after any change.
+    if (++_familyChanges != 0 && _familyChanges != 0x8000)
+        return;
+    _familyChanges = 1;
+    if (!_theItem)
+        return;
+    for (OutlineItem* first : {_theItem->child(), _theItem->attribute()})
+        for (OutlineItem* member = first; member; member = member->lower())
+            if (OutlineViewItemCell* cell = existingCellOf(member))
+                cell->_laidOutAtFamilyChange = 0;
+}
+
+bool OutlineViewItemCell::laidOutWithItsFamily() const
+{
+    const OutlineViewItemCell* owner = _laidOutAtFamilyChange != 0 && _theItem ? ownerCell() : nullptr;
+    // Whether the row has children decides its handle's width where it has no label.
+    return owner && _laidOutAtFamilyChange == (owner->_familyChanges | (_theItem->child() ? 0x8000 : 0));
 }
 
 void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()

@@ -196,16 +196,16 @@ public:
         _minContentOriginForDescendants = value;
     }
     float maxLabelWidth() const { return _maxLabelWidth; }
-    void setMaxLabelWidth(float value) { _maxLabelWidth = value; }
-    void updateMaxLabelWidth(float value) { _maxLabelWidth = std::max(_maxLabelWidth, value); }
+    void setMaxLabelWidth(float value) { setFamilyWidth(_maxLabelWidth, value); }
+    void updateMaxLabelWidth(float value) { setFamilyWidth(_maxLabelWidth, std::max(_maxLabelWidth, value)); }
     float maxCheckboxWidth() const { return _maxCheckboxWidth; }
-    void setMaxCheckboxWidth(float value) { _maxCheckboxWidth = value; }
-    void updateMaxCheckboxWidth(float value) { _maxCheckboxWidth = std::max(_maxCheckboxWidth, value); }
+    void setMaxCheckboxWidth(float value) { setFamilyWidth(_maxCheckboxWidth, value); }
+    void updateMaxCheckboxWidth(float value) { setFamilyWidth(_maxCheckboxWidth, std::max(_maxCheckboxWidth, value)); }
     float maxCheckboxWidthForAttributes() const { return _maxCheckboxWidthForAttributes; }
-    void setMaxCheckboxWidthForAttributes(float value) { _maxCheckboxWidthForAttributes = value; }
+    void setMaxCheckboxWidthForAttributes(float value) { setFamilyWidth(_maxCheckboxWidthForAttributes, value); }
     void updateMaxCheckboxWidthForAttributes(float value)
     {
-        _maxCheckboxWidthForAttributes = std::max(_maxCheckboxWidthForAttributes, value);
+        setFamilyWidth(_maxCheckboxWidthForAttributes, std::max(_maxCheckboxWidthForAttributes, value));
     }
     float headingBaseline() const { return _headingBaseline; }
 
@@ -287,8 +287,8 @@ public:
     // The walk runs from the top item; `showInvisible` is the document's setting.
     bool updateMinOffsetsOfShownFamilies(bool showInvisible);
     void setItemFrame(const QRectF& rect);
-    // Puts back the descendants frame the row had before it was set again in place at its
-    // height (setting the frame starts it afresh): the rows below, which gave it, did not move.
+    // Puts back the descendants frame of a row set again (setting the frame starts it afresh)
+    // whose family's rows keep theirs, or fits it to where they ended.
     void restoreDescendantsFrame(const QRectF& rect) { _descendantsFrame = rect; }
     void setDescendantsFrame(const QRectF& rect);
     // What the row adds to the descendants frames of its ancestors.
@@ -426,6 +426,22 @@ private:
     bool walkMinOffsets(OutlineItem* stopItem, const bool* shownFamiliesOnly);
     // The row's part of its ancestors' descendants frames, at y with its height.
     QRectF rowExtent(double y, double height) const;
+    // Sets one of the widths the family's rows are laid out with; a change is counted, so that
+    // each row lays itself out again without bias when it is next laid out.
+    void setFamilyWidth(float& width, float value)
+    {
+        if (width != value) {
+            width = value;
+            noteFamilyChanged();
+        }
+    }
+    // Counts a change of what the family's rows are laid out from without bias: its widths, or
+    // the place of the parent's own parts.
+    void noteFamilyChanged();
+    // Whether the row's frames without bias were laid out from its family as it stands and
+    // from its own label and checkbox as they are.
+    bool laidOutWithItsFamily() const;
+
     // Metrics and the widest checkboxes of the children, for a new cell or a stand-in.
     void readMetricsAndChildCheckboxes();
     // The width of an item's own checkbox in the outline column (0 without one), with or without
@@ -537,6 +553,12 @@ private:
     // The labelling generation the children were labelled in (0: never); in the padding after
     // the line number.
     unsigned _childLabelsGeneration = 0;
+    // How many times what the family's rows are laid out from changed (never 0), and the count
+    // of the owner's family the row was last laid out without bias at (0: not since its own
+    // label or checkbox changed, or laid out with no owner's cell to compare with). Both in the
+    // padding at the end.
+    std::uint16_t _familyChanges = 1;
+    std::uint16_t _laidOutAtFamilyChange = 0;
 };
 
 } // namespace ziv

@@ -119,10 +119,36 @@ private:
     bool _whole = true;
 };
 
-// The rows [from, end) moved up, the one at `from` having measured shorter: the descendants
-// frames of its ancestors end at the bottom of their last rows again. Setting each row's frame
-// only grows them, which left a family ending among those rows as tall as before.
-void fitFamilyBottomsAfterRowsMovedUp(const std::vector<ControllerItem*>& displayed, size_t from, size_t end)
+// Whether the displayed row at `index` has rows of its family below it.
+bool opensFamily(const std::vector<ControllerItem*>& displayed, size_t index)
+{
+    return index + 1 < displayed.size() && displayed[index + 1]->indentLevel() > displayed[index]->indentLevel();
+}
+
+// Sets the frame of the displayed row at `index`, keeping the frame of its family, which
+// setting a frame starts afresh: its top follows the row's bottom, its edges and bottom stay,
+// for the rows below that move with it to grow, or fitFamilyBottomsAfterRowsMovedUp to pull up.
+// Without it a family lost its frame down to the last of its rows set again after it (none for
+// a row measured again at its height), and was drawn that short until its rows were stacked.
+void setRowKeepingFamily(const std::vector<ControllerItem*>& displayed, size_t index, OutlineViewItemCell* cell,
+    const QRectF& frame)
+{
+    const QRectF family = cell->descendantsFrame();
+    cell->setItemFrame(frame);
+    if (family.height() <= 0 || !opensFamily(displayed, index))
+        return;
+    const double bottom = frame.y() + frame.height();
+    cell->restoreDescendantsFrame(
+        QRectF(family.x(), bottom, family.width(), std::max(family.y() + family.height(), bottom) - bottom));
+}
+
+// The rows [from, end) moved up, the one at `from` having measured shorter, those before `kept`
+// set keeping their families: the descendants frames of the row's ancestors and of the rows
+// before `kept` that end among the moved rows end at the bottom of their last rows again.
+// Setting a row's frame only grows them, which left such a family as tall as before; a family
+// ending below the moved rows ends at a row that did not move.
+void fitFamilyBottomsAfterRowsMovedUp(
+    const std::vector<ControllerItem*>& displayed, size_t from, size_t kept, size_t end)
 {
     if (from >= end || end > displayed.size())
         return;
@@ -137,7 +163,8 @@ void fitFamilyBottomsAfterRowsMovedUp(const std::vector<ControllerItem*>& displa
     }
     std::reverse(open.begin(), open.end());
     // A family ends at the row after which the rows are no deeper than its parent.
-    for (size_t r = from; r < end && !open.empty(); ++r) {
+    for (size_t r = from; r < end && (r < kept || !open.empty()); ++r) {
+        const int level = displayed[r]->indentLevel();
         const int nextLevel
             = r + 1 < displayed.size() ? displayed[r + 1]->indentLevel() : std::numeric_limits<int>::min();
         OutlineViewItemCell* row = ControllerOutlinerView::cellOf(displayed[r]);
@@ -152,6 +179,8 @@ void fitFamilyBottomsAfterRowsMovedUp(const std::vector<ControllerItem*>& displa
             if (frame.bottom() - bottom > 1e-3 && bottom >= frame.top())
                 parent->restoreDescendantsFrame(QRectF(frame.x(), frame.y(), frame.width(), bottom - frame.y()));
         }
+        if (row && r < kept && nextLevel > level)
+            open.push_back({level, row});
     }
 }
 } // namespace
@@ -207,7 +236,13 @@ double ControllerOutlinerView::measureRow(ControllerItem* item, float width)
     }
     const double height = cell->spaceBefore() + cell->spaceAfter() + cellHeight;
     const QRectF old = cell->itemFrame();
-    cell->setItemFrame(QRectF(0, old.y() == UnstackedY ? 0 : old.y(), width, height));
+    const QRectF frame(0, old.y() == UnstackedY ? 0 : old.y(), width, height);
+    const int place = item->visibleSerialNumber();
+    const std::vector<ControllerItem*>& displayed = _document_controller->displayedItemsArray();
+    if (old.y() != UnstackedY && place >= 0 && size_t(place) < displayed.size() && displayed[size_t(place)] == item)
+        setRowKeepingFamily(displayed, size_t(place), cell, frame);
+    else
+        cell->setItemFrame(frame);
     _measuredLayout[item] = _layoutGeneration;
     _measuredHeightSum += height;
     ++_measuredRows;
@@ -266,7 +301,6 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
     for (YX_baseView* view : _drawingBaseViews)
         lowestVisible = std::max(lowestVisible, view->visibleRect().bottom());
     double remaining = delta;
-    int shallowest = std::numeric_limits<int>::max();
     size_t i = index + 1;
     const size_t window = std::min(displayed.size(), index + 1 + MaxRowsToAbsorbAcross);
     for (; i < window && remaining != 0; ++i) {
@@ -275,36 +309,27 @@ void ControllerOutlinerView::shiftRowsAfter(size_t index, double delta)
         if (!cell)
             continue;
         const QRectF frame = cell->itemFrame();
-        shallowest = std::min(shallowest, displayed[i]->indentLevel());
         double take = 0;
         if (frame.y() + std::min(0.0, remaining) > lowestVisible && !isLaidOutExactly(displayed[i]))
             take = remaining < 0 ? remaining
                                  : std::clamp(frame.height() - MinimumAbsorbingHeight, 0.0, remaining);
-        cell->setItemFrame(QRectF(frame.x(), frame.y() + remaining, frame.width(), frame.height() - take));
+        setRowKeepingFamily(
+            displayed, i, cell, QRectF(frame.x(), frame.y() + remaining, frame.width(), frame.height() - take));
         remaining -= take;
     }
     if (remaining == 0) {
-        const size_t moved = i;
-        // The rows set again had their descendants frames reset: the rows after them that
-        // descend from them extend those frames again.
-        for (; i < displayed.size() && i < window + MaxRowsToAbsorbAcross; ++i) {
-            settleRowAt(i);
-            OutlineViewItemCell* next = cellOf(displayed[i]);
-            if (!next || displayed[i]->indentLevel() <= shallowest)
-                break;
-            next->setItemFrame(next->itemFrame());
-        }
         if (delta < 0)
-            fitFamilyBottomsAfterRowsMovedUp(displayed, index, moved);
+            fitFamilyBottomsAfterRowsMovedUp(displayed, index, i, i);
         return;
     }
+    const size_t kept = i;
     // Setting each frame regrows the descendants frames of the rows above, as stacking does.
     settleRowsBefore(displayed.size());
     for (; i < displayed.size(); ++i)
         if (OutlineViewItemCell* below = cellOf(displayed[i]))
             below->setItemFrame(below->itemFrame().translated(0, remaining));
     if (remaining < 0)
-        fitFamilyBottomsAfterRowsMovedUp(displayed, index, displayed.size());
+        fitFamilyBottomsAfterRowsMovedUp(displayed, index, kept, displayed.size());
     _documentHeight += float(remaining);
     if (displayed.size() - index > 1)
         ++_rowsMovedToTheEnd;
@@ -1083,17 +1108,12 @@ void ControllerOutlinerView::pullDownLowerItemsFrom(ControllerItem* item, const 
     if (!cell || !_document_controller)
         return;
     const double oldHeight = cell->itemFrame().height();
-    const QRectF family = cell->descendantsFrame();
+    // Measuring keeps the frame of the row's family, which its background and borders are drawn in.
     const double newHeight = measureRow(item, _layoutWidth);
     const int index = item->visibleSerialNumber();
     if (field == FieldText && index >= 0)
         renumberLinesFrom(size_t(index));
     const double delta = newHeight - oldHeight;
-    // Measuring set the row's frame, which starts its family's frame afresh for the rows below
-    // to grow again; at the same height none of them moves or gives it again: without this,
-    // typing into a parent emptied the frame its family background and borders are drawn in.
-    if (delta == 0)
-        cell->restoreDescendantsFrame(family);
     if (delta == 0 || index < 0)
         return;
     const float heightBefore = _documentHeight;
