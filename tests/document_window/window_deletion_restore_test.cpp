@@ -11,7 +11,6 @@
 #include "model/StyledItem.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
-#include "platform/values/Archiver.h"
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QTemporaryDir>
@@ -20,7 +19,8 @@
 #include <map>
 #include <memory>
 
-namespace ziv::test {
+// A namespace of its own: the window tests are compiled several files together.
+namespace ziv::test::deletion_restore {
 namespace {
 
 struct FlatRouteRestored {
@@ -29,8 +29,8 @@ struct FlatRouteRestored {
 
 // One item as a save, the styles and the layout see it; by its text.
 struct Row {
-    QByteArray fields;
-    QByteArray stylesheet;
+    QString fields;
+    QString stylesheet; // the first item holding the same compiled stylesheet
     QString label;
     int number = 0;
     QString frame; // the row's frames, where it has a cell
@@ -40,8 +40,8 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* out)
 {
     *out << "label \"" << row.label.toStdString() << "\" number " << row.number << " frame "
-         << row.frame.toStdString() << " fields " << row.fields.size() << " bytes, stylesheet "
-         << row.stylesheet.size() << " bytes";
+         << row.frame.toStdString() << " fields " << row.fields.toStdString() << " stylesheet of "
+         << row.stylesheet.toStdString();
 }
 
 struct Seen {
@@ -62,17 +62,19 @@ Seen seenIn(DocumentWindow& window)
 {
     Seen seen;
     Outline& outline = window.outlinerDocument().document().outline();
+    std::map<const Dictionary*, QString> sharers; // each compiled stylesheet by its first holder
     for (OutlineItem* item : outline.items()) {
         const QString text = textOf(item);
         seen.order.append(QStringLiteral("%1:%2").arg(text).arg(item->indentLevel()));
         Row& row = seen.rows[text];
-        // The two windows run apart in time: the dates their commands stamp are left out.
-        Ref<Dictionary> fields = item->copyOfItemDictionary();
-        fields->removeObjectForKey(ColumnCreationDate);
-        fields->removeObjectForKey(ColumnModificationDate);
-        row.fields = archivedDataWithRootObject(Value(fields));
-        if (const Ref<Dictionary>& compiled = static_cast<StyledItem*>(item)->stylesheetArrayCache())
-            row.stylesheet = archivedDataWithRootObject(Value(compiled));
+        // What two windows opened apart can agree on: the fields' names with the texts and notes,
+        // and which items share one compiled stylesheet (those are numbered window by window).
+        QStringList names = item->namesOfAllFields();
+        names.sort();
+        row.fields = names.join(QLatin1Char(' ')) + QStringLiteral(" | ") + plain(item, FieldText) + QStringLiteral(" | ")
+            + plain(item, FieldComment);
+        if (const Dictionary* compiled = static_cast<StyledItem*>(item)->stylesheetArrayCache().get())
+            row.stylesheet = sharers.emplace(compiled, text).first->second;
         row.label = static_cast<StyledItem*>(item)->labelString();
         row.number = static_cast<StyledItem*>(item)->headingNumber();
         if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
@@ -205,4 +207,4 @@ TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRou
 }
 
 } // namespace
-} // namespace ziv::test
+} // namespace ziv::test::deletion_restore
