@@ -28,6 +28,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <ctime>
@@ -133,12 +134,14 @@ struct Bench {
 
     // ZIV_BENCH_PROFILE names a step ("do", "undo" or "redo"): run the bench under
     // `perf record -D -1 --control fifo:<ctl>` with ZIV_BENCH_PERF_CTL=<ctl>, and perf records that
-    // step of each command alone.
+    // step of each command alone. Under `valgrind --tool=callgrind --collect-atstart=no` callgrind
+    // counts that step alone.
     static void perfControl(const char* step, const char* command)
     {
         static const QByteArray wanted = qgetenv("ZIV_BENCH_PROFILE");
         if (!step || wanted != step)
             return;
+        CALLGRIND_TOGGLE_COLLECT;
         QFile control(QString::fromLocal8Bit(qgetenv("ZIV_BENCH_PERF_CTL")));
         if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             control.write(command);

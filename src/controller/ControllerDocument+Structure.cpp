@@ -106,10 +106,11 @@ Ref<ControllerItem> structureItemTakingOwnFields(Document* document, Ref<Diction
 
 // An item made from given data in its flat form at once, as an item read from a file is made
 // from its entries: no dictionary of each field is made only to be flattened again. The values
-// are shared with the data, which keeps its dictionaries. Only the compiled stylesheet goes
-// through a dictionary (with the id, so that the item draws none of its own), as the item classes
-// take it out of one. Null where the data holds anything else besides fields, a clone's lists, or
-// a field that could not be flat: the caller then makes the item from own fields.
+// are shared with the data, which keeps its dictionaries. The compiled stylesheet is handed to
+// the item as it is, as configuring it from a dictionary would take it (going through one cost
+// more than making the item from its entries). Null where the data holds anything else besides
+// fields, a clone's lists, or a field that could not be flat: the caller then makes the item from
+// own fields.
 // `entries` is room the caller keeps from one item to the next.
 Ref<ControllerItem> structureItemFromGivenEntries(
     Document* document, const Dictionary& data, std::vector<ArchiveFieldEntry>& entries)
@@ -145,19 +146,12 @@ Ref<ControllerItem> structureItemFromGivenEntries(
     });
     if (!plain || id.isNil())
         return nullptr;
-    Ref<OutlineItem> made;
-    if (cache.isNil()) {
-        made = document->itemFromStoredEntries(entries);
-    } else {
-        // The item takes the stylesheet out of the dictionary it is made with; its entries then
-        // replace what is left of that dictionary.
-        Ref<Dictionary> start = Dictionary::create({{FieldItem, Value(Dictionary::create({{KeyUniqueId, id}}))},
-            {KeyStyleSheetArrayCache, cache}});
-        made = document->itemFromStoredDictionary(std::move(start));
+    Ref<OutlineItem> made = document->itemFromStoredEntries(entries);
+    if (!cache.isNil()) {
         auto* styled = made ? made->asStyledItem() : nullptr;
-        if (!styled || styled->stylesheetArrayCache().get() != cache.toObjectPointer()
-            || !made->configureWithStoredEntries(entries))
+        if (!styled)
             return nullptr;
+        styled->takeStylesheetArrayCache(cache.toDictionary());
     }
     auto* item = dynamic_cast<ControllerItem*>(made.get());
     if (!item)

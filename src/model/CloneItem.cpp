@@ -363,6 +363,11 @@ void CloneItem::reconstructCloneDatabeseWithLinks(bool, OutlineItem* stopItem)
 
 void CloneItem::reconstructCloneDatabeseWithLinks()
 {
+    // Nearly every item made from a copy names no clones: one look at its field settles it.
+    if (!cloneItemPointers()) {
+        _isClone = false;
+        return;
+    }
     if (Ref<Array> pointers = cloneItemPointers()) {
         // A copy: registering changes the list in place.
         const Ref<Array> snapshot = pointers->mutableCopy();

@@ -290,23 +290,9 @@ void OutlineItem::setIndentLevel(int level)
     setObject(value, KeyValue, ColumnLevel);
 }
 
-namespace {
-thread_local const std::unordered_set<const OutlineItem*>* leavingTogether = nullptr;
-} // namespace
-
-LeavingTogether::LeavingTogether(const std::unordered_set<const OutlineItem*>* leaving)
-    : _outer(std::exchange(leavingTogether, leaving))
-{
-}
-
-LeavingTogether::~LeavingTogether()
-{
-    leavingTogether = _outer;
-}
-
 void OutlineItem::storeLinkId(const OutlineItem* item, const QString& key)
 {
-    if (leavingTogether && leavingTogether->count(this))
+    if (const auto* leaving = LeavingTogether::current(); leaving && leaving->count(this))
         return;
     const Value stored = objectForKeyDirectly(key, FieldItem);
     if (item ? stored.type() == Value::Type::Integer && stored == item->uniqueId() : stored.isNil())

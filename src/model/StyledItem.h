@@ -57,6 +57,9 @@ public:
     bool applyStylesheetArrayWithColumns(Columns* columns);
     void recursiveUpdateStylesheetArrayCacheWithColumns(Columns* columns, OutlineItem* stopItem);
     void flushStylesheetArrayCache() { _stylesheetArrayCache = nullptr; }
+    // The compiled stylesheet an item made from stored entries came with, taken as it is: one is
+    // never changed in place (as configureWithDictionary takes it out of a dictionary).
+    void takeStylesheetArrayCache(const Ref<Dictionary>& cache) { _stylesheetArrayCache = cache; }
     void recursiveFlushStylesheetArrayCacheWithItem(OutlineItem* stopItem);
     void setPrevStylesheetArrayCache(const Ref<Dictionary>& cache);
     Ref<Dictionary> stylesheetArrayCacheInAncestor() const;

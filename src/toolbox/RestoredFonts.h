@@ -2,6 +2,10 @@
 // (restoreTypographyTextAttributes): looked up once per kind while a scope lives.
 #pragma once
 
+#include "toolbox/ThreadScope.h"
+
+#include <memory>
+
 namespace ziv {
 
 struct RestoredFonts;
@@ -10,16 +14,13 @@ struct RestoredFonts;
 // once per kind (an equal descriptor at the same size), and the texts of one kind share one
 // font: texts read one after another mostly share their saved typography. For work that reads
 // many texts at once and installs no fonts meanwhile.
-class RestoredFontsScope {
+class RestoredFontsScope : public ThreadScope<RestoredFontsScope, RestoredFonts> {
 public:
     RestoredFontsScope();
     ~RestoredFontsScope();
-    RestoredFontsScope(const RestoredFontsScope&) = delete;
-    RestoredFontsScope& operator=(const RestoredFontsScope&) = delete;
 
 private:
     RestoredFonts* _memo;
-    RestoredFonts* _outer;
 };
 
 // Whether fonts are restored by the program's route (a text of one run read in one change,

@@ -358,10 +358,9 @@ namespace {
 
 bool quickTypographyRestore = true;
 
-thread_local RestoredFonts* restoredFonts = nullptr;
-
 Ref<Font> restoredFont(const Ref<Dictionary>& descriptor, double size)
 {
+    RestoredFonts* const restoredFonts = RestoredFontsScope::current();
     return restoredFonts && quickTypographyRestore ? restoredFonts->fontWithDescriptor(descriptor, size)
                                                    : Font::fontWithDescriptor(*descriptor, size);
 }
@@ -377,14 +376,13 @@ bool oneRunMarked(const AttributedString& text, const QString& marker)
 } // namespace
 
 RestoredFontsScope::RestoredFontsScope()
-    : _memo(new RestoredFonts)
-    , _outer(std::exchange(restoredFonts, _memo))
+    : ThreadScope(new RestoredFonts)
+    , _memo(current())
 {
 }
 
 RestoredFontsScope::~RestoredFontsScope()
 {
-    restoredFonts = _outer;
     delete _memo;
 }
 

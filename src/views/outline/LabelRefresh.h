@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolbox/ThreadScope.h"
+
 #include <QString>
 
 namespace ziv {
@@ -18,12 +20,12 @@ bool quickRoute();
 // a second time by the quick route with the same number and prefix, so long as no label was made
 // or put aside after it: the row's label is the one that labelling gives. A restored row's cell
 // is made on demand by the walk that then labels it.
-class MadeLabelKept {
+class MadeLabelKept : public ThreadScope<MadeLabelKept, MadeLabelKept> {
 public:
-    MadeLabelKept();
-    ~MadeLabelKept();
-    MadeLabelKept(const MadeLabelKept&) = delete;
-    MadeLabelKept& operator=(const MadeLabelKept&) = delete;
+    MadeLabelKept()
+        : ThreadScope(this)
+    {
+    }
 
     // Called by the cells: a cell labelled as it was made, and any other labelling, which
     // forgets it.
@@ -33,7 +35,6 @@ public:
     static bool holds(const OutlineViewItemCell* cell, int number, const QString& prefix);
 
 private:
-    MadeLabelKept* _outer;
     const OutlineViewItemCell* _cell = nullptr;
     int _number = 0;
     QString _prefix;

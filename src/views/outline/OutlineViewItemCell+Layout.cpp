@@ -52,10 +52,11 @@ bool OutlineViewItemCell::isLabelled() const
     if (!_theItem)
         return false;
     // A handle whose label is left to be made took its tab square ahead: the row is laid out as
-    // the handle it will be, or its handle moved once the label was made.
-    return !textIsEmpty(_theItem->objectForKeyDirectly(KeyValue, FieldLabel))
-        || _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem()
-        || (_ownLabelPending && _labelFrame.width() > 0);
+    // the handle it will be, or its handle moved once the label was made. The stored label is
+    // read last: most rows are handles, and finding it among the item's fields costs the most.
+    return _theItem->labelType() == HandleLabelType || _theItem->isAttributeItem()
+        || (_ownLabelPending && _labelFrame.width() > 0)
+        || !textIsEmpty(_theItem->objectForKeyDirectly(KeyValue, FieldLabel));
 }
 
 void OutlineViewItemCell::layoutOutlineCellWithBias(

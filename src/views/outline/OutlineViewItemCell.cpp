@@ -650,22 +650,9 @@ bool label_refresh::quickRoute()
     return quickLabelRoute;
 }
 
-namespace {
-thread_local label_refresh::MadeLabelKept* madeLabelKept = nullptr;
-} // namespace
-
-label_refresh::MadeLabelKept::MadeLabelKept()
-    : _outer(std::exchange(madeLabelKept, this))
-{
-}
-
-label_refresh::MadeLabelKept::~MadeLabelKept()
-{
-    madeLabelKept = _outer;
-}
-
 void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell, int number, const QString& prefix)
 {
+    MadeLabelKept* const madeLabelKept = current();
     if (!madeLabelKept)
         return;
     madeLabelKept->_cell = cell;
@@ -676,12 +663,13 @@ void label_refresh::MadeLabelKept::noteMadeLabel(const OutlineViewItemCell* cell
 void label_refresh::MadeLabelKept::forget()
 {
     // Every scope: a label made in an inner one changes what an outer one noted.
-    for (MadeLabelKept* scope = madeLabelKept; scope; scope = scope->_outer)
+    for (MadeLabelKept* scope = current(); scope; scope = scope->outer())
         scope->_cell = nullptr;
 }
 
 bool label_refresh::MadeLabelKept::holds(const OutlineViewItemCell* cell, int number, const QString& prefix)
 {
+    const MadeLabelKept* const madeLabelKept = current();
     return madeLabelKept && cell && madeLabelKept->_cell == cell && madeLabelKept->_number == number
         && madeLabelKept->_prefix == prefix;
 }

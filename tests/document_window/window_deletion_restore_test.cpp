@@ -1,0 +1,210 @@
+// Items an undone deletion brings back are made from its records' entries at once, their
+// compiled stylesheets handed over as they are; the plain route makes each from a dictionary of
+// its fields. A window on either route must end the deletion, each undo and each redo with the
+// same items (fields, compiled stylesheets, labels, notes, order) and the same rows laid out.
+#include "window_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/StructureSupport.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StyledItem.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "views/outline/OutlineViewItemCell.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+// A namespace of its own: the window tests are compiled several files together.
+namespace ziv::test::deletion_restore {
+namespace {
+
+struct FlatRouteRestored {
+    ~FlatRouteRestored() { structure_support::setGivenEntriesMadeFlat(true); }
+};
+
+// One item as a save, the styles and the layout see it; by its text.
+struct Row {
+    QString fields;
+    QString stylesheet; // the first item holding the same compiled stylesheet
+    QString label;
+    int number = 0;
+    QString frame; // the row's frames, where it has a cell
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << "label \"" << row.label.toStdString() << "\" number " << row.number << " frame "
+         << row.frame.toStdString() << " fields " << row.fields.toStdString() << " stylesheet of "
+         << row.stylesheet.toStdString();
+}
+
+struct Seen {
+    std::map<QString, Row> rows;
+    QStringList shown;
+    QStringList order; // every item's text in outline order, with its level
+};
+
+QString framesOf(OutlineViewItemCell& cell)
+{
+    QString frames;
+    for (const QRectF& r : {cell.itemFrame(), cell.textFrame(), cell.labelFrame(), cell.commentFrame()})
+        frames += QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return frames;
+}
+
+Seen seenIn(DocumentWindow& window)
+{
+    Seen seen;
+    Outline& outline = window.outlinerDocument().document().outline();
+    std::map<const Dictionary*, QString> sharers; // each compiled stylesheet by its first holder
+    for (OutlineItem* item : outline.items()) {
+        const QString text = textOf(item);
+        seen.order.append(QStringLiteral("%1:%2").arg(text).arg(item->indentLevel()));
+        Row& row = seen.rows[text];
+        // What two windows opened apart can agree on: the fields' names with the texts and notes,
+        // and which items share one compiled stylesheet (those are numbered window by window).
+        QStringList names = item->namesOfAllFields();
+        names.sort();
+        row.fields = names.join(QLatin1Char(' ')) + QStringLiteral(" | ") + plain(item, FieldText) + QStringLiteral(" | ")
+            + plain(item, FieldComment);
+        if (const Dictionary* compiled = static_cast<StyledItem*>(item)->stylesheetArrayCache().get())
+            row.stylesheet = sharers.emplace(compiled, text).first->second;
+        row.label = static_cast<StyledItem*>(item)->labelString();
+        row.number = static_cast<StyledItem*>(item)->headingNumber();
+        if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
+            row.frame = framesOf(*cell);
+    }
+    for (ControllerItem* item : window.documentController().displayedItemsArray())
+        seen.shown.append(textOf(item));
+    return seen;
+}
+
+void expectSame(const Seen& quick, const Seen& plain, const QString& when)
+{
+    SCOPED_TRACE(qPrintable(when));
+    EXPECT_EQ(quick.shown, plain.shown);
+    EXPECT_EQ(quick.order, plain.order);
+    ASSERT_EQ(quick.rows.size(), plain.rows.size());
+    int differing = 0;
+    for (const auto& [name, row] : quick.rows)
+        if (!(row == plain.rows.at(name)) && ++differing <= 5)
+            ADD_FAILURE() << name.toStdString() << "\n  quick " << ::testing::PrintToString(row) << "\n  plain "
+                          << ::testing::PrintToString(plain.rows.at(name));
+    EXPECT_EQ(differing, 0);
+}
+
+void setFieldText(OutlineItem* item, const QString& field, const QString& text)
+{
+    item->setObject(Value(AttributedString::create(text)), KeyValue, field);
+}
+
+void styleField(DocumentWindow& window, OutlineItem* item, const QString& field, const Ref<Dictionary>& rule)
+{
+    Ref<Array> requests = Array::create();
+    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, field}}));
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
+    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+// A numbered family, a family in a larger type with notes, a collapsed family, and plain rows
+// around them: their items hold compiled stylesheets of several kinds.
+QString writeStyledTree(const QString& folder)
+{
+    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1}, {"b1", 2},
+        {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    for (int i = 1; i <= 30; ++i)
+        rows.emplace_back(QStringLiteral("r%1").arg(i), i % 7 == 0 ? 3 : 2);
+    return writeTree(folder, rows, {QStringLiteral("shut")});
+}
+
+void styleTree(DocumentWindow& window)
+{
+    styleLabelsOf(window, itemNamed(window, QStringLiteral("a")), listRule(2, 1, 99));
+    styleLabelsOf(window, itemNamed(window, QStringLiteral("d")), listRule(0, 1, 1));
+    styleField(window, itemNamed(window, QStringLiteral("b")), FieldText,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
+            {QStringLiteral("level to"), 999}, {QStringLiteral("value"), 24.0}}));
+    setFieldText(itemNamed(window, QStringLiteral("b1")), FieldComment, QStringLiteral("a note of b1"));
+    setFieldText(itemNamed(window, QStringLiteral("shut1")), FieldComment, QStringLiteral("a hidden note"));
+}
+
+struct RouteWindow {
+    RouteWindow(const QString& path, bool quickRoute)
+        : quick(quickRoute)
+    {
+        structure_support::setGivenEntriesMadeFlat(quick);
+        open = std::make_unique<OpenWindow>(path);
+        if (open->opened)
+            showActive(*open);
+    }
+    DocumentWindow& window() { return *open->window; }
+    void run(const std::function<void(DocumentWindow&)>& step)
+    {
+        structure_support::setGivenEntriesMadeFlat(quick);
+        {
+            UserEventScope event {EventState {}};
+            step(window());
+        }
+        QApplication::processEvents();
+        window().doProcessQueuedJobs();
+        QApplication::processEvents();
+        paneOf(window())->repaint();
+    }
+    bool quick;
+    std::unique_ptr<OpenWindow> open;
+};
+
+TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRoutes)
+{
+    const FlatRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    using Names = std::vector<const char*>;
+    const struct {
+        const char* name;
+        Names deleted;
+    } cases[] = {
+        {"a numbered family and a styled one", {"a", "b"}},
+        {"numbered rows, a row with a note and a collapsed family", {"a1", "a2", "b1", "shut"}},
+        {"a run of plain rows with their children", {"r3", "r4", "r5", "r6", "r7", "r8"}},
+    };
+    const auto history = [&path](bool quick, const Names& deleted) {
+        std::vector<Seen> seen;
+        RouteWindow w(path, quick);
+        if (!w.open->opened)
+            return seen;
+        w.run(styleTree);
+        w.window().undoManager()->removeAllActions();
+        seen.push_back(seenIn(w.window()));
+        w.run([&deleted](DocumentWindow& window) {
+            Ref<Array> selection = Array::create();
+            for (const char* name : deleted)
+                selection->addObject(itemNamed(window, QString::fromLatin1(name))->pointerDictionary());
+            window.documentController().setSelectedObjectsWithUndo(selection);
+            window.documentController().deleteSelectedItems();
+        });
+        seen.push_back(seenIn(w.window()));
+        for (int round = 0; round < 2; ++round) {
+            w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
+            seen.push_back(seenIn(w.window()));
+            w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
+            seen.push_back(seenIn(w.window()));
+        }
+        return seen;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBothRoutesAlike([&](bool quick) { return history(quick, c.deleted); }, expectSame);
+    }
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
