@@ -22,6 +22,7 @@
 #include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/SharedCompiledStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
+#include "stylesheet/StylesheetKeys.h"
 #include "toolbox/Utilities.h"
 
 
@@ -1030,7 +1031,13 @@ bool ControllerDocument::changeStyleSheetRules(
             return;
         fieldRecord.store(member, field);
         applied.push_back(member);
+        const bool checkbox = format == FormatCheckbox;
+        const bool hadCheckbox = checkbox && member->hasCheckbox();
         const FormatApplication result = applyStylesheetForFormat(member, field, format);
+        // Filters and sorts read the checkbox flag, whose store lists no changed value: without
+        // this an automatic filter on checkboxes kept its old answer after the command.
+        if (checkbox && member->hasCheckbox() != hadCheckbox)
+            register_.addValueChangedItem(member);
         displayedChanged |= result.filteredChanged;
         layoutChanged |= result.filteredChanged || result.needsLayout;
         register_.addModifiedItem(member);
@@ -1084,8 +1091,11 @@ bool ControllerDocument::changeStyleSheetRules(
     if (wholeSet) {
         // A whole set changes any format: the items below get their whole compiled stylesheet.
         for (ControllerItem* item : recompiled) {
+            const bool hadCheckbox = item->hasCheckbox();
             displayedChanged |= applyCompiledStylesheet(item);
             register_.addModifiedItem(item);
+            if (item->hasCheckbox() != hadCheckbox)
+                register_.addValueChangedItem(item);
         }
         applied.insert(applied.end(), recompiled.begin(), recompiled.end());
         layoutChanged = true;
@@ -1233,8 +1243,14 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     };
     std::vector<int> rowsBefore;
     rowsBefore.reserve(reapplied.size());
-    for (const ControllerItem* item : reapplied)
+    // The checkbox flags, which filters and sorts read: the items whose flag the restore changes
+    // are listed for the queued jobs, as the command listed them.
+    std::vector<char> checkboxesBefore;
+    checkboxesBefore.reserve(reapplied.size());
+    for (const ControllerItem* item : reapplied) {
         rowsBefore.push_back(rowState(item));
+        checkboxesBefore.push_back(item->hasCheckbox() ? 1 : 0);
+    }
 
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
@@ -1291,6 +1307,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         styled->updateStylesheetArrayCacheWithColumns(columns);
         applyChangedFormats(styled, &changes);
         rowsChanged = rowsChanged || rowState(styled) != rowsBefore[i];
+        if (styled->hasCheckbox() != bool(checkboxesBefore[i]))
+            register_.addValueChangedItem(styled);
     }
     if (labelsChanged)
         for (ControllerItem* item : restored) {
