@@ -235,7 +235,7 @@ std::vector<Ref<AttributedString>> textsSharingFonts()
     texts.push_back(styled(QStringLiteral("serif"), serif));
     texts.push_back(AttributedString::create(QStringLiteral("no font")));
     texts.push_back(styled(QStringLiteral("small again"), small));
-    texts.push_back(styled(QStringLiteral("bold large"), font(QStringLiteral("DejaVu Sans"), true)));
+    texts.push_back(styled(QStringLiteral("already bold"), font(QStringLiteral("DejaVu Sans"), true)));
     texts.push_back(AttributedString::create(QStringLiteral("no font again")));
     return texts;
 }
