@@ -20,6 +20,7 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace ziv {
 
@@ -561,9 +562,27 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
             if (hasBorder(cursor, field))
                 add(cursor, field, false);
         }
-        for (const Value& value : *_selectedFields) {
-            Ref<Dictionary> entry = value.toDictionary();
-            ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
+        // The selected fields' items looked up all together by id: one by one, each lookup waited
+        // for its own cache misses. A pointer that names a file is asked about on its own.
+        const qsizetype count = _selectedFields->count();
+        std::vector<ItemRecord::IdOrItem> byId(size_t(count), ItemRecord::IdOrItem {0});
+        std::vector<ControllerItem*> found(size_t(count), nullptr);
+        for (qsizetype i = 0; i < count; ++i) {
+            Ref<Dictionary> entry = _selectedFields->objectAtIndex(i).toDictionary();
+            const Value id = entry ? entry->objectForKey(PointerID) : Value();
+            if (id.isNil())
+                continue;
+            if (entry->containsKey(PointerFileInfo))
+                found[size_t(i)] = ownItemWithPointer(entry);
+            else
+                byId[size_t(i)].id = id.toUInt64();
+        }
+        outline().itemsWithUniqueIDs(byId);
+        for (qsizetype i = 0; i < count; ++i) {
+            Ref<Dictionary> entry = _selectedFields->objectAtIndex(i).toDictionary();
+            ControllerItem* item = found[size_t(i)];
+            if (!item && entry && !entry->containsKey(PointerFileInfo) && !entry->objectForKey(PointerID).isNil())
+                item = static_cast<ControllerItem*>(byId[size_t(i)].item);
             QString field = entry ? entry->stringForKey(PointerField) : QString();
             if (field.isEmpty())
                 field = FieldItem;

@@ -5,11 +5,14 @@
 #include "controller/FieldEditor.h"
 
 #include "controller/FontConfigurerContents.h"
+#include "controller/FontTraitMemo.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ziv {
 
@@ -42,6 +45,37 @@ Ref<Font> convertTrait(const Ref<Font>& font, std::uint32_t trait, bool remove)
     return remove ? manager.convertFontToNotHaveTrait(font, trait) : manager.convertFontToHaveTrait(font, trait);
 }
 
+bool quickFontConversions = true;
+
+// The fonts one command converted, each once: the fields of many selected items mostly hold the
+// very same few fonts (their stylesheets' own), and converting each field's again cost a tenth of
+// bold on many. Fonts are never changed once made, so the converted one is shared as the
+// stylesheets' fonts are.
+class ConvertedFonts {
+public:
+    template<class F> Ref<Font> convert(const Ref<Font>& font, F&& make)
+    {
+        if (!quickFontConversions || !font)
+            return make(font);
+        for (size_t n = 0; n < _converted.size(); ++n) {
+            auto& [from, to] = _converted[(_last + n) % _converted.size()];
+            if (from.get() == font.get()) {
+                _last = (_last + n) % _converted.size();
+                return to;
+            }
+        }
+        Ref<Font> made = make(font);
+        // Fields of all different fonts are converted on their own past these.
+        if (_converted.size() < 16)
+            _converted.emplace_back(font, made);
+        return made;
+    }
+
+private:
+    std::vector<std::pair<Ref<Font>, Ref<Font>>> _converted;
+    size_t _last = 0;
+};
+
 // Every run gets the font the function makes of its own; a run without one is drawn in the
 // field's font (asked for only when such a run is met), so it gets what the function makes of that.
 template<class B, class F> void changeFonts(AttributedString& text, B&& baseFont, F&& make)
@@ -66,6 +100,11 @@ template<class F> void changeTypingFontObject(Dictionary& typing, F&& make)
 }
 
 } // namespace
+
+void font_trait_memo::setQuickRoute(bool on)
+{
+    quickFontConversions = on;
+}
 
 Ref<Font> ControllerDocument::fontOfRunsWithoutFont(TextResponder* responder) const
 {
@@ -122,7 +161,11 @@ void ControllerDocument::addFontTrait(int tag)
     const QString undoName = trait == BoldFontMask ? QStringLiteral("Bold") : QStringLiteral("Italic");
     // The first font decides for the whole selection, so one click makes it all alike.
     bool remove = false;
-    const auto make = [&](const Ref<Font>& font) { return convertTrait(font, trait, remove); };
+    // Only asked once `remove` is settled: the state is read before any font is converted.
+    ConvertedFonts converted;
+    const auto make = [&](const Ref<Font>& font) {
+        return converted.convert(font, [&](const Ref<Font>& each) { return convertTrait(each, trait, remove); });
+    };
     // The responder is asked for only outside a field changed in place: asking fills a stale
     // configurer with every selected text, the very work the route in place leaves out, and the
     // command would then find the configurer filled and join and split every text after all.

@@ -22,6 +22,7 @@
 #include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/SharedCompiledStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
+#include "stylesheet/StylesheetKeys.h"
 #include "toolbox/Utilities.h"
 
 
@@ -853,13 +854,33 @@ bool ControllerDocument::changeStyleSheetRules(
         QString pointerField;
     };
     std::vector<Target> targets;
-    for (const Value& value : *pointers) {
-        Ref<Dictionary> pointer = value.toDictionary();
-        ControllerItem* item = ownItemWithPointer(pointer);
-        if (!item)
-            continue;
-        const QString field = pointer->stringForKey(PointerField);
-        targets.push_back({pointer, item, field.isEmpty() ? FieldItem : field});
+    {
+        // Pointers of this document's items name them by id: those are looked up all together, as
+        // one by one each lookup waited for its own cache misses. A pointer that names a file is
+        // asked about on its own (it may name another open document).
+        std::vector<ItemRecord::IdOrItem> byId;
+        byId.reserve(size_t(pointers->count()));
+        targets.reserve(size_t(pointers->count()));
+        for (const Value& value : *pointers) {
+            Ref<Dictionary> pointer = value.toDictionary();
+            const Value id = pointer ? pointer->objectForKey(PointerID) : Value();
+            if (id.isNil())
+                continue;
+            ControllerItem* item = nullptr;
+            if (pointer->containsKey(PointerFileInfo)) {
+                item = ownItemWithPointer(pointer);
+                if (!item)
+                    continue;
+            }
+            const QString field = pointer->stringForKey(PointerField);
+            targets.push_back({pointer, item, field.isEmpty() ? FieldItem : field});
+            byId.push_back({item ? 0 : id.toUInt64()});
+        }
+        outline().itemsWithUniqueIDs(byId);
+        for (size_t i = 0; i < targets.size(); ++i)
+            if (!targets[i].item)
+                targets[i].item = static_cast<ControllerItem*>(byId[i].item);
+        std::erase_if(targets, [](const Target& target) { return !target.item; });
     }
     if (targets.empty())
         return false;
@@ -1030,7 +1051,13 @@ bool ControllerDocument::changeStyleSheetRules(
             return;
         fieldRecord.store(member, field);
         applied.push_back(member);
+        const bool checkbox = format == FormatCheckbox;
+        const bool hadCheckbox = checkbox && member->hasCheckbox();
         const FormatApplication result = applyStylesheetForFormat(member, field, format);
+        // Filters and sorts read the checkbox flag, whose store lists no changed value: without
+        // this an automatic filter on checkboxes kept its old answer after the command.
+        if (checkbox && member->hasCheckbox() != hadCheckbox)
+            register_.addValueChangedItem(member);
         displayedChanged |= result.filteredChanged;
         layoutChanged |= result.filteredChanged || result.needsLayout;
         register_.addModifiedItem(member);
@@ -1084,8 +1111,11 @@ bool ControllerDocument::changeStyleSheetRules(
     if (wholeSet) {
         // A whole set changes any format: the items below get their whole compiled stylesheet.
         for (ControllerItem* item : recompiled) {
+            const bool hadCheckbox = item->hasCheckbox();
             displayedChanged |= applyCompiledStylesheet(item);
             register_.addModifiedItem(item);
+            if (item->hasCheckbox() != hadCheckbox)
+                register_.addValueChangedItem(item);
         }
         applied.insert(applied.end(), recompiled.begin(), recompiled.end());
         layoutChanged = true;
@@ -1178,15 +1208,22 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     std::vector<Resolved> entries;
     entries.reserve(size_t(record->count()));
     {
-        Ref<Dictionary> pointer = Dictionary::create();
+        // The entries name their items by id alone, looked up all together: one by one, each
+        // lookup waited for its own cache misses, a good part of an undo of many.
+        std::vector<ItemRecord::IdOrItem> byId;
+        byId.reserve(size_t(record->count()));
         record->forEach([&](const QString& key, const Value& value) {
             Ref<Dictionary> entry = value.toDictionary();
-            if (!entry)
+            const Value id = entry ? entry->objectForKey(PointerID) : Value();
+            if (id.isNil())
                 return;
-            pointer->setObject(entry->objectForKey(PointerID), PointerID);
-            if (ControllerItem* item = ownItemWithPointer(pointer))
-                entries.push_back({key, entry, item});
+            entries.push_back({key, entry, nullptr});
+            byId.push_back({id.toUInt64()});
         });
+        outline().itemsWithUniqueIDs(byId);
+        for (size_t i = 0; i < entries.size(); ++i)
+            entries[i].item = static_cast<ControllerItem*>(byId[i].item);
+        std::erase_if(entries, [](const Resolved& each) { return !each.item; });
     }
     FieldRecord redoRecord;
     redoRecord.reserve(entries.size());
@@ -1226,15 +1263,23 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         for (OutlineItem* member : family)
             reapplied.push_back(static_cast<ControllerItem*>(member));
     }
+    // Read from the item's entries as they are: these flags have no default and no archived form,
+    // and the reads through boolForKey, twice per item, cost a tenth of an undo of many.
     auto rowState = [](const ControllerItem* item) {
-        return (item->shouldBeHiddenByFilter() ? 1 : 0) | (item->boolForKey(KeyInvisible, FieldItem) ? 2 : 0)
-            | (item->boolForKey(structure_support::kExpand, FieldItem) ? 4 : 0)
-            | (item->boolForKey(structure_support::kShowAttributes, FieldItem) ? 8 : 0);
+        auto flag = [item](const QString& key) { return item->objectForKeyDirectly(key, FieldItem).toBool(); };
+        return (flag(KeyFiltered) && item->shouldBeHiddenByFilter() ? 1 : 0) | (flag(KeyInvisible) ? 2 : 0)
+            | (flag(structure_support::kExpand) ? 4 : 0) | (flag(structure_support::kShowAttributes) ? 8 : 0);
     };
     std::vector<int> rowsBefore;
     rowsBefore.reserve(reapplied.size());
-    for (const ControllerItem* item : reapplied)
+    // The checkbox flags, which filters and sorts read: the items whose flag the restore changes
+    // are listed for the queued jobs, as the command listed them.
+    std::vector<char> checkboxesBefore;
+    checkboxesBefore.reserve(reapplied.size());
+    for (const ControllerItem* item : reapplied) {
         rowsBefore.push_back(rowState(item));
+        checkboxesBefore.push_back(item->hasCheckbox() ? 1 : 0);
+    }
 
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
@@ -1291,6 +1336,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         styled->updateStylesheetArrayCacheWithColumns(columns);
         applyChangedFormats(styled, &changes);
         rowsChanged = rowsChanged || rowState(styled) != rowsBefore[i];
+        if (styled->hasCheckbox() != bool(checkboxesBefore[i]))
+            register_.addValueChangedItem(styled);
     }
     if (labelsChanged)
         for (ControllerItem* item : restored) {

@@ -206,8 +206,13 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
     _prevStylesheetArrayCache
         = _stylesheetArrayCache && !_stylesheetArrayCache->isEmpty() ? _stylesheetArrayCache : nullptr;
     _stylesheetArrayCache = nullptr;
+    // The family cache emptied, kept aside for the item's new one: an item compiled again mostly
+    // makes one again, and a new dictionary for each of many items, with the old one's release,
+    // cost a part of every style change on them.
+    Ref<Dictionary> emptiedFamilyCache;
     if (_stylesheetArrayCacheForFamily) {
         _stylesheetArrayCacheForFamily->removeAllObjects();
+        emptiedFamilyCache = std::move(_stylesheetArrayCacheForFamily);
         _stylesheetArrayCacheForFamily = nullptr;
     }
 
@@ -261,7 +266,7 @@ void StyledItem::updateStylesheetArrayCacheWithColumns(Columns* columns)
     Ref<Dictionary> compiled = reproduceCompiledStylesheetsWithColumns(columns);
     if (compiled && !compiled->isEmpty()) {
         _stylesheetArrayCache = compiled;
-        _stylesheetArrayCacheForFamily = Dictionary::create();
+        _stylesheetArrayCacheForFamily = emptiedFamilyCache ? std::move(emptiedFamilyCache) : Dictionary::create();
     }
     if (!_stylesheetArrayCache)
         ADVANCED_LOG("*** updateStylesheetArrayCacheWithColumns: _stylesheetArrayCache is nil");

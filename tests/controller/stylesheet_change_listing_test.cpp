@@ -8,6 +8,16 @@ namespace ziv::test {
 
 namespace {
 
+// A checkbox rule for p's whole family, merged into p's own rules as the style commands merge theirs.
+void checkboxRuleForFamilyOfP(StyleExtrasFixture& f, bool shown)
+{
+    Ref<Dictionary> request = Dictionary::create();
+    request->setObject(makeRule(QStringLiteral("checkbox"), 0, 999, shown), QStringLiteral("rule"));
+    request->setObject(FieldItem, PointerField);
+    f.controller->changeStyleSheetRules(
+        Array::create({Value(request)}), Array::create({Value(f.pointer("p", FieldItem))}), nullptr);
+}
+
 std::set<std::string> listedForQueuedJobs(StyleExtrasFixture& f)
 {
     std::set<std::string> names;
@@ -26,6 +36,7 @@ TEST(StylesheetSetListing, DoUndoAndRedoListTheItemsWhoseFlagsChanged)
         const char* name;
         std::function<void(StyleExtrasFixture&)> command;
         std::set<std::string> flagged; // the items whose flags the change sets, listed at least
+        std::function<void(StyleExtrasFixture&)> prepare = nullptr; // before the lists are cleared
     };
     const Case cases[] = {
         {"checkboxes shown on every item",
@@ -40,11 +51,26 @@ TEST(StylesheetSetListing, DoUndoAndRedoListTheItemsWhoseFlagsChanged)
                 f.controller->setStylesheetsWithPointers(Array::create({Value(pointer)}));
             },
             {}},
+        {"checkboxes put on p's children from the item menu",
+            [](StyleExtrasFixture& f) { f.controller->hasCheckboxSelectedItems(); }, {"c1", "c2"},
+            [](StyleExtrasFixture& f) { f.select({"p"}); }},
+        {"a checkbox rule merged into p's rules for its whole family",
+            [](StyleExtrasFixture& f) { checkboxRuleForFamilyOfP(f, true); }, {"p", "c1", "c2", "g"}},
+        {"the checkboxes of p's family taken off by a rule merged over theirs",
+            [](StyleExtrasFixture& f) { checkboxRuleForFamilyOfP(f, false); }, {"p", "c1", "c2", "g"},
+            [](StyleExtrasFixture& f) {
+                f.userEvent([&] { checkboxRuleForFamilyOfP(f, true); });
+                f.settle();
+                f.owner.undo.removeAllActions();
+                EXPECT_TRUE(f["g"]->hasCheckbox());
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StyleExtrasFixture f;
         f.buildFamily();
+        if (c.prepare)
+            c.prepare(f);
         Outline& outline = f.document->outline();
         outline.clearValueChangedItemsList();
         f.userEvent([&] { c.command(f); });

@@ -3,6 +3,7 @@
 // the same stored texts, menu states, undo and redo: each case runs through both and compares.
 #include "window_test_support.h"
 
+#include "controller/FontTraitMemo.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/actions/MenuItem.h"
@@ -17,6 +18,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace ziv::test {
 namespace {
@@ -90,7 +93,9 @@ std::pair<const QTextDocument*, int> configurerTextState(DocumentWindow& window)
 
 class WholeFieldsWindow {
 public:
-    WholeFieldsWindow() : open(writePackage(dir.path(), int(mixedTexts().size())))
+    explicit WholeFieldsWindow(std::function<std::vector<Ref<AttributedString>>()> texts = mixedTexts)
+        : textsOf(std::move(texts))
+        , open(writePackage(dir.path(), int(textsOf().size())))
     {
         window = &showActive(open);
         for (OutlineItem* item = window->documentController().outline().topItem()->child(); item; item = item->lower())
@@ -119,7 +124,7 @@ public:
     {
         ControllerDocument& controller = window->documentController();
         controller.setWholeFieldsChangedInPlace(inPlace);
-        const std::vector<Ref<AttributedString>> texts = mixedTexts();
+        const std::vector<Ref<AttributedString>> texts = textsOf();
         for (size_t i = 0; i < items.size(); ++i)
             items[i]->setObject(texts[i]->mutableCopy(), KeyValue, FieldText);
         Ref<Array> selection = Array::create();
@@ -165,6 +170,7 @@ public:
         return outcome;
     }
 
+    std::function<std::vector<Ref<AttributedString>>()> textsOf;
     QTemporaryDir dir;
     OpenWindow open;
     DocumentWindow* window = nullptr;
@@ -203,6 +209,57 @@ TEST(WholeFieldsInPlace, TextCommandsGiveWhatTheConfigurersJoinedTextGave)
             EXPECT_FALSE(inPlace.configurerFilled) << "the route in place joined the selected texts after all";
             const bool changedAny = inPlace.done != inPlace.undone;
             EXPECT_TRUE(changedAny || selection == std::vector<int> {5}) << "the command changed no field";
+        }
+}
+
+// Fields holding the very same font objects, as fields styled by one stylesheet do: one family
+// at two sizes, another family, runs of both in one field, fields without a font (their
+// stylesheet's), and one already bold.
+std::vector<Ref<AttributedString>> textsSharingFonts()
+{
+    const Ref<Font> small = font(QStringLiteral("DejaVu Sans"));
+    const Ref<Font> large = Font::fontWithQFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+    const Ref<Font> serif = font(QStringLiteral("DejaVu Serif"));
+    const auto styled = [](const QString& string, const Ref<Font>& f) {
+        Ref<AttributedString> text = AttributedString::create(string);
+        if (f)
+            text->addAttribute(FontAttributeName, f, {0, text->length()});
+        return text;
+    };
+    std::vector<Ref<AttributedString>> texts;
+    texts.push_back(styled(QStringLiteral("small"), small));
+    texts.push_back(styled(QStringLiteral("large"), large));
+    Ref<AttributedString> both = styled(QStringLiteral("small then large"), small);
+    both->addAttribute(FontAttributeName, large, {6, 10});
+    texts.push_back(both);
+    texts.push_back(styled(QStringLiteral("serif"), serif));
+    texts.push_back(AttributedString::create(QStringLiteral("no font")));
+    texts.push_back(styled(QStringLiteral("small again"), small));
+    texts.push_back(styled(QStringLiteral("already bold"), font(QStringLiteral("DejaVu Sans"), true)));
+    texts.push_back(AttributedString::create(QStringLiteral("no font again")));
+    return texts;
+}
+
+// Bold and italic convert each distinct font of the selected fields once and give the converted
+// one to every run that held it: the same texts, undo and redo as converting every run's own.
+TEST(WholeFieldsInPlace, FontsConvertedOnceGiveWhatEachRunsOwnConversionGave)
+{
+    WholeFieldsWindow f(textsSharingFonts);
+    ASSERT_EQ(f.items.size(), textsSharingFonts().size());
+    const std::vector<std::vector<int>> selections {{0, 1, 2, 3, 4, 5, 6, 7}, {6, 1, 2, 0}, {4, 7, 3}};
+    for (const std::vector<int>& selection : selections)
+        for (const TextCommand& command : {TextCommand {"addFontTrait:", 2}, TextCommand {"addFontTrait:", 1}}) {
+            SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
+                                            << " fields starting at " << selection.front());
+            font_trait_memo::setQuickRoute(false);
+            const Outcome each = f.run(true, selection, command);
+            font_trait_memo::setQuickRoute(true);
+            const Outcome once = f.run(true, selection, command);
+            EXPECT_EQ(once.initial, each.initial);
+            EXPECT_EQ(once.done, each.done);
+            EXPECT_EQ(once.undone, each.undone);
+            EXPECT_EQ(once.redone, each.redone);
+            EXPECT_NE(once.done, once.initial) << "the command changed no field";
         }
 }
 

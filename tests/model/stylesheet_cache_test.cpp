@@ -148,6 +148,31 @@ TEST_F(StylesheetCacheTest, HolderOfRulesGetsAnEmptyFamilyCacheAndRangeLimitsSha
     EXPECT_TRUE(lone->stylesheetArrayCacheForFamily()->isEmpty());
 }
 
+// A holder compiled again with other rules keeps its family cache object but none of what it held:
+// the items below compile from the new rules, not from the stylesheets shared before.
+TEST_F(StylesheetCacheTest, AHolderCompiledAgainGivesItsFamilyItsNewRules)
+{
+    rebuildAll();
+    const Ref<Dictionary> familyCache = tree.root->stylesheetArrayCacheForFamily();
+    const Ref<Dictionary> levelOneBefore = tree["a"]->stylesheetArrayCache();
+    const Ref<Array> newRules = rules(1, 5);
+    tree.root->setObjectDirectly(newRules, KeyStylesheet, FieldText);
+    rebuildAll();
+    EXPECT_EQ(tree.root->stylesheetArrayCacheForFamily(), familyCache);
+    EXPECT_NE(tree["a"]->stylesheetArrayCache(), levelOneBefore);
+    for (const char* name : {"a", "b", "a1", "b1", "a.attr"}) {
+        const Ref<Dictionary> compiled = tree[name]->stylesheetArrayCache();
+        const Ref<Dictionary> text = compiled ? compiled->dictionaryForKey(FieldText) : nullptr;
+        const Ref<Array> cascade = text ? text->arrayForKey(QStringLiteral("cascade")) : nullptr;
+        ASSERT_TRUE(cascade && cascade->count() == 1) << name;
+        const Ref<Dictionary> entry = cascade->objectAtIndex(0).toDictionary();
+        const Ref<Dictionary> set = entry ? entry->dictionaryForKey(KeyStylesheet) : nullptr;
+        const Ref<Dictionary> field = set ? set->dictionaryForKey(FieldText) : nullptr;
+        ASSERT_TRUE(field) << name;
+        EXPECT_TRUE(Value(field->arrayForKey(KeyStylesheet)) == Value(newRules)) << name;
+    }
+}
+
 TEST_F(StylesheetCacheTest, FlushDropsOnlyTheCurrentCache)
 {
     rebuildAll();
