@@ -26,6 +26,8 @@
 #include "toolbox/Utilities.h"
 
 
+#include <QTimeZone>
+
 #include <algorithm>
 #include <deque>
 #include <functional>
@@ -50,6 +52,7 @@ const QString kChangedEntries = QStringLiteral("changed entries");
 
 bool filteredFlagNotValueChange = true;
 bool recordedFilteredFlagsKept = true;
+bool recordAnsweredWithoutTimeKept = true;
 
 // Whether a field dictionary a record restores differs from the item's field in nothing but the
 // filtered flag. No filter, sort or other reader of changed values reads that flag: a filter put
@@ -735,6 +738,14 @@ const QString kLooksOnly = QStringLiteral("looks only");
 // An entry of a whole-stylesheet record without a dictionary: the item's family is compiled and
 // applied again on undo and redo, though no dictionary in it is put back.
 const QString kReapplyFamily = QStringLiteral("reapply family");
+// A record's mark that the change's filters set every flag it holds without reading the time,
+// with the time zone they were set in.
+const QString kAnsweredWithoutTime = QStringLiteral("filters answered without the time");
+
+QString timeZoneOfAnswers()
+{
+    return QString::fromUtf8(QTimeZone::systemTimeZoneId());
+}
 
 } // namespace
 
@@ -1433,6 +1444,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     if (_outliner_document)
         _outliner_document->setProgressMessage(
             localizedString(QStringLiteral("GUIStrings"), QStringLiteral("Applying Stylesheet")));
+    bool answeredWithoutTime = true;
     for (const Value& value : *pointers) {
         Ref<Dictionary> pointer = value.toDictionary();
         ControllerItem* item = ownItemWithPointer(pointer);
@@ -1457,6 +1469,7 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             for (OutlineItem* member : family)
                 before.around(static_cast<ControllerItem*>(member),
                     [&](ControllerItem* styled) { applyChangedFormats(styled, &changes); });
+            answeredWithoutTime = answeredWithoutTime && changes.filtersAnsweredWithoutTime();
         }
     }
     for (ControllerItem* item : affected)
@@ -1533,6 +1546,11 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         redoEntry->setObject(after, recordKey);
         redoRecord->addObject(redoEntry);
     }
+    // The redo gives the filtered flags back as recorded where no filter read the time to set
+    // them: asking a filter by date of every item again was most of redoing it.
+    // Dates are compared as local days: the flags hold in the time zone they were set in.
+    if (answeredWithoutTime)
+        redoRecord->addObject(Dictionary::create({{kAnsweredWithoutTime, timeZoneOfAnswers()}}));
     registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });
     // Every affected item was rewritten: lay them out and rebuild the displayed rows.
     refreshChangedItems(affected, true);
@@ -1553,6 +1571,11 @@ void record_restoring::setRecordedFilteredFlagsKept(bool on)
     recordedFilteredFlagsKept = on;
 }
 
+void record_restoring::setTimeFreeAnswersKept(bool on)
+{
+    recordAnsweredWithoutTimeKept = on;
+}
+
 void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array>& oldValues)
 {
     if (!values || values->isEmpty())
@@ -1564,8 +1587,13 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
     std::vector<OutlineItem*> family;
+    bool answeredWithoutTime = false;
     for (const Value& value : *values) {
         Ref<Dictionary> entry = value.toDictionary();
+        if (entry && entry->containsKey(kAnsweredWithoutTime)) {
+            answeredWithoutTime = entry->objectForKey(kAnsweredWithoutTime) == Value(timeZoneOfAnswers());
+            continue;
+        }
         ControllerItem* item = entry ? ownItemWithPointer(entry) : nullptr;
         if (item && entry->boolForKey(kReapplyFamily)) {
             item->recursiveCollectFamilyIDsInArray(family, item);
@@ -1623,7 +1651,7 @@ void ControllerDocument::setItemValues(const Ref<Array>& values, const Ref<Array
     // same flags, and asking it of every item was a fifth of the redo of a filter.
     ChangedFormatsCache changes;
     if (recordedFilteredFlagsKept)
-        changes.keepRecordedFilteredFlags();
+        changes.keepRecordedFilteredFlags(answeredWithoutTime && recordAnsweredWithoutTimeKept);
     for (ControllerItem* item : restored)
         applyChangedFormats(item, &changes);
     refreshChangedItems(restored, true);

@@ -12,4 +12,9 @@ void setFilteredFlagAloneUnlisted(bool on);
 // every item of the families again (the plain route the tests compare it with).
 void setRecordedFilteredFlagsKept(bool on);
 
+// Whether the redo of a change of rules whose filters set every flag without reading the time (a
+// test of stored dates against a date) keeps the flags its record gives back (the program's route)
+// or asks a filter that may read the clock of every item again (the plain route).
+void setTimeFreeAnswersKept(bool on);
+
 } // namespace ziv::record_restoring

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <optional>
@@ -169,12 +170,24 @@ QStringList Item::namesOfAllFields() const
 {
     if (!_flat)
         return _dictionary ? _dictionary->allKeys() : QStringList();
-    QStringList names;
+    // Gathered by number and turned into texts once: a field's entries mostly come together, and
+    // comparing every entry's text with every name gathered was most of reading the names of a
+    // large outline's items (each change of rules on it does, before and after). Two numbers may
+    // stand for one text, so differing numbers are told apart by their texts.
+    QVarLengthArray<std::uint32_t, 16> codes;
+    std::uint32_t last = 0;
     for (std::uint32_t i = 0; i < entryCount(); ++i) {
-        const QString& field = Dictionary::keyTextOfCode(_run->entries()[i].field);
-        if (!names.contains(field))
-            names.append(field);
+        const std::uint32_t code = _run->entries()[i].field;
+        if (i > 0 && code == last)
+            continue;
+        last = code;
+        if (std::none_of(codes.begin(), codes.end(), [code](std::uint32_t known) { return itemKeyCodesMatch(known, code); }))
+            codes.append(code);
     }
+    QStringList names;
+    names.reserve(codes.size());
+    for (const std::uint32_t code : codes)
+        names.append(Dictionary::keyTextOfCode(code));
     return names;
 }
 

@@ -293,8 +293,8 @@ bool sameRules(const Ref<Dictionary>& now, const Ref<Dictionary>& before)
 }
 
 // `shared`: the plan serves many items, which a filter rule's program is worth making for.
-ChangedFormatsCache::Plan planChange(
-    const Ref<Dictionary>& current, const Ref<Dictionary>& previous, bool shared, bool flagsRecorded = false)
+ChangedFormatsCache::Plan planChange(const Ref<Dictionary>& current, const Ref<Dictionary>& previous, bool shared,
+    bool flagsRecorded = false, bool recordAnsweredWithoutTime = false)
 {
     ChangedFormatsCache::Plan plan;
     plan.current = current;
@@ -322,7 +322,8 @@ ChangedFormatsCache::Plan planChange(
                 if (const Ref<Array> conditions = conditionsOf(rule)) {
                     entry.filterProgram = std::make_shared<const FilterRuleProgram>(conditions, false);
                     // A replaced evaluation may read anything: it is always asked.
-                    entry.filterKept = flagsRecorded && !entry.filterProgram->mayReadClock()
+                    entry.filterKept = flagsRecorded
+                        && (recordAnsweredWithoutTime || !entry.filterProgram->mayReadClock())
                         && !StylesheetHooks::filterConditionsSatisfied();
                 }
         });
@@ -407,8 +408,11 @@ bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache)
     if (!current || current->isEmpty())
         return false;
     const Ref<Dictionary> previous = item->prevStylesheetArrayCache();
-    if (!previous)
+    if (!previous) {
+        if (cache)
+            cache->_styledWhole = true;
         return applyCompiledStylesheet(item);
+    }
     bool filteredChanged = false;
     bool filterRule;
     if (current != previous && cache) {
@@ -418,7 +422,11 @@ bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache)
         const auto key = std::make_pair(current.get(), previous.get());
         auto found = cache->_plans.find(key);
         if (found == cache->_plans.end())
-            found = cache->_plans.emplace(key, planChange(current, previous, true, cache->_filteredFlagsRecorded)).first;
+            found = cache->_plans
+                        .emplace(key,
+                            planChange(current, previous, true, cache->_filteredFlagsRecorded,
+                                cache->_recordAnsweredWithoutTime))
+                        .first;
         filteredChanged = applyPlan(item, found->second);
         filterRule = found->second.currentHasFilterRule;
     } else {
@@ -431,6 +439,19 @@ bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache)
         filteredChanged = true;
     }
     return filteredChanged;
+}
+
+bool ChangedFormatsCache::filtersAnsweredWithoutTime() const
+{
+    if (_styledWhole || StylesheetHooks::filterConditionsSatisfied())
+        return false;
+    for (const auto& [key, plan] : _plans)
+        for (const Plan::Field& field : plan.fields)
+            for (const auto& [format, rule] : field.formats)
+                if (format == FormatFilter && !field.filterKept
+                    && (!field.filterProgram || field.filterProgram->hasAnsweredByTime()))
+                    return false;
+    return true;
 }
 
 FormatApplication applyStylesheetForFormat(StyledItem* item, const QString& field, const QString& format)

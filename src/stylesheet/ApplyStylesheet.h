@@ -34,11 +34,22 @@ public:
     ChangedFormatsCache& operator=(const ChangedFormatsCache&) = delete;
     struct Plan;
     // For a pass that restores the filtered flags from a record of them taken with the same
-    // items and rules: a filter rule that answers without the clock is not asked again.
-    void keepRecordedFilteredFlags() { _filteredFlagsRecorded = true; }
+    // items and rules: a filter rule that answers without the clock is not asked again, nor any
+    // filter rule where the pass that made the record found every answer without the time.
+    void keepRecordedFilteredFlags(bool answeredWithoutTime = false)
+    {
+        _filteredFlagsRecorded = true;
+        _recordAnsweredWithoutTime = answeredWithoutTime;
+    }
+    // Whether every filter rule this cache applied gave every answer without reading the time (a
+    // test of stored dates against a date does not): the flags it set hold at any later time.
+    bool filtersAnsweredWithoutTime() const;
 
 private:
     bool _filteredFlagsRecorded = false;
+    bool _recordAnsweredWithoutTime = false;
+    // An item was styled whole, its filter asked without a program that tells the time read.
+    bool _styledWhole = false;
     friend bool applyChangedFormats(StyledItem* item, ChangedFormatsCache* cache);
     std::map<std::pair<const Dictionary*, const Dictionary*>, Plan> _plans;
 };

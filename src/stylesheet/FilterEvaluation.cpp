@@ -104,8 +104,11 @@ struct Evaluation {
     // system call, and a filter applied to every item of an outline rarely compares dates.
     mutable std::optional<QDateTime> givenNow;
     mutable int depth = 0;
+    // Whether the answer depended on the time: asked again later, it may be another.
+    mutable bool timeRead = false;
     const QDateTime& now() const
     {
+        timeRead = true;
         if (!givenNow)
             givenNow = currentLocalDateTime();
         return *givenNow;
@@ -194,24 +197,24 @@ bool textMatches(const QString& text, const QString& find, const QString& condit
     return textMatchesIn(text, find, mode, sensitivity);
 }
 
-// A rule's date operand: a date, or a text read in plain words.
-std::optional<QDateTime> ruleDate(const Value& value, const QDateTime& now)
+// A rule's date operand: a date, or a text read in plain words (against the time: "today").
+std::optional<QDateTime> ruleDate(const Value& value, const Evaluation& context)
 {
     if (value.type() == Value::Type::Date)
         return operandInLocalTime(value.toDateTime());
     if (value.isString())
-        return dateWithNaturalLanguageString(value.toString(), now);
+        return dateWithNaturalLanguageString(value.toString(), context.now());
     if (Ref<AttributedString> text = value.as<AttributedString>())
-        return dateWithNaturalLanguageString(text->string(), now);
+        return dateWithNaturalLanguageString(text->string(), context.now());
     return std::nullopt;
 }
 
 // A date field's date, or nothing when the field holds none.
-std::optional<QDateTime> fieldDate(OutlineItem* item, const QString& field, const QDateTime& now)
+std::optional<QDateTime> fieldDate(OutlineItem* item, const QString& field, const Evaluation& context)
 {
     const Value value = item->objectForKey(KeyValue, field);
     if (Ref<AttributedString> text = value.as<AttributedString>())
-        return dateWithNaturalLanguageString(text->string(), now);
+        return dateWithNaturalLanguageString(text->string(), context.now());
     if (value.type() == Value::Type::Date)
         return value.toDateTime().toLocalTime();
     return std::nullopt;
@@ -500,7 +503,7 @@ bool ruleHolds(const FilterRuleSpec& spec, const Evaluation& context, const QStr
         || isDateComponentType(type)) {
         std::optional<QDateTime> operand;
         if (type == TypeDateTime || type == TypeDate || type == TypeTime) {
-            operand = ruleDate(value, context.now());
+            operand = ruleDate(value, context);
             if (!operand || !operand->isValid())
                 return false;
         }
@@ -517,7 +520,7 @@ bool ruleHolds(const FilterRuleSpec& spec, const Evaluation& context, const QStr
                         && isNumericalValuesSatisfiedCondition(*day, localDayNumber(*operand), condition);
                 }
             }
-            const std::optional<QDateTime> date = fieldDate(item, f, context.now());
+            const std::optional<QDateTime> date = fieldDate(item, f, context);
             if (!date || !date->isValid())
                 return false;
             if (type == TypeDateTime)
@@ -820,7 +823,10 @@ bool FilterRuleProgram::isSatisfiedBy(OutlineItem* item) const
         return true;
     const Ref<Dictionary> noAttributes;
     const Evaluation context {item, noAttributes, std::nullopt, 0};
-    return evaluateList(*_list, context, _anyMode, nullptr);
+    const bool holds = evaluateList(*_list, context, _anyMode, nullptr);
+    if (context.timeRead)
+        _answeredByTime.store(true, std::memory_order_relaxed);
+    return holds;
 }
 
 bool FilterRuleProgram::isSatisfiedBy(OutlineItem* item, const QDateTime& now) const
@@ -829,7 +835,10 @@ bool FilterRuleProgram::isSatisfiedBy(OutlineItem* item, const QDateTime& now) c
         return true;
     const Ref<Dictionary> noAttributes;
     const Evaluation context {item, noAttributes, now, 0};
-    return evaluateList(*_list, context, _anyMode, nullptr);
+    const bool holds = evaluateList(*_list, context, _anyMode, nullptr);
+    if (context.timeRead)
+        _answeredByTime.store(true, std::memory_order_relaxed);
+    return holds;
 }
 
 std::function<Ref<Array>(Document*)>& FilterEvaluationHooks::connectionDescriptionArray()

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,9 @@ public:
     // Whether an answer may read the clock (a date test: "today", "days from now", a date typed
     // as words): asked again later, the same item may then be answered otherwise.
     bool mayReadClock() const { return _readsClock; }
+    // Whether an answer given so far depended on the time (a date typed as words, a time of day,
+    // a span from now): where none did, the same items give the same answers at any time.
+    bool hasAnsweredByTime() const { return _answeredByTime.load(std::memory_order_relaxed); }
 
     struct List;
 
@@ -57,6 +61,7 @@ private:
     std::unique_ptr<List> _list;
     bool _anyMode;
     bool _readsClock = false;
+    mutable std::atomic<bool> _answeredByTime {false};
 };
 
 } // namespace ziv

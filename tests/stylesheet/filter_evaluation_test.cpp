@@ -405,6 +405,46 @@ TEST_F(FilterEvaluationTest, ProgramsAnswerAsTheRulesReadForEachItem)
         EXPECT_EQ(program.isSatisfiedBy(item), isItemSatisfiedFilterRule(byLevel, item, false, nullptr));
 }
 
+// A program tells whether any answer it gave depended on the time: an undo history keeps the
+// answers of one that never did. Stored dates against a date operand, texts and date parts do not;
+// a date typed in words (in the rule or the field), a time of day and a span from now do, whether
+// the time was given or read from the clock.
+TEST_F(FilterEvaluationTest, ProgramsTellWhetherAnAnswerDependedOnTheTime)
+{
+    const Ref<Dictionary> onDue = r(TypeField, ConditionEqual, Due);
+    const Value march15 = Value::date(minuteAt(2024, 3, 15));
+    const std::vector<AttributedItem*> storedDate {root, a1}; // a1 holds a date, root nothing
+    const std::vector<AttributedItem*> every {root, a, b, a1}; // a and b hold texts
+    const struct {
+        const char* name;
+        Ref<Array> rules;
+        std::vector<AttributedItem*> items;
+        bool byTime;
+    } cases[] = {
+        {"a text", list({r(TypeText, ConditionContains, "apple")}), every, false},
+        {"stored dates against a date", list({r(TypeDate, ConditionGreater, march15), onDue}), storedDate, false},
+        {"stored date and time against one", list({r(TypeDateTime, ConditionLess, march15), onDue}), storedDate,
+            false},
+        {"the year of a stored date", list({r(TypeYear, ConditionEqual, 2024), onDue}), storedDate, false},
+        {"dates written as texts", list({r(TypeDate, ConditionGreater, march15), onDue}), every, true},
+        {"a date in words", list({r(TypeDate, ConditionGreater, "today"), onDue}), storedDate, true},
+        {"a time of day", list({r(TypeTime, ConditionGreater, march15), onDue}), storedDate, true},
+        {"days from now", list({r(TypeDayFromNow, ConditionFutureDateWithin, 7), onDue}), storedDate, true},
+        {"a nested date in words",
+            list({r(TypeCondition, ConditionAny, list({r(TypeDate, ConditionEqual, "tomorrow"), onDue}))}),
+            storedDate, true},
+    };
+    for (const auto& c : cases)
+        for (const bool nowGiven : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (nowGiven ? ", the time given" : ", the clock read"));
+            const FilterRuleProgram program(c.rules, false);
+            EXPECT_FALSE(program.hasAnsweredByTime());
+            for (AttributedItem* item : c.items)
+                nowGiven ? program.isSatisfiedBy(item, EvaluationNow) : program.isSatisfiedBy(item);
+            EXPECT_EQ(program.hasAnsweredByTime(), c.byTime);
+        }
+}
+
 } // namespace
 
 namespace {
