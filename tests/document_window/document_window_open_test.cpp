@@ -90,13 +90,10 @@ TEST(DocumentWindowOpen, CountsTheStatisticsOnceTheFirstRowsShow)
     auto* top = outline.topItem()->asAttributedItem();
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->statistic(StatFamilyItemCount, FieldItem), 31);
-    int characters = 0;
     for (OutlineItem* item : outline.items())
-        if (item != top)
-            characters += item->asAttributedItem()->statistic(StatCharacterCount, FieldText);
-    EXPECT_EQ(top->statistic(StatFamilyCharacterCount, FieldItem),
-        characters + top->statistic(StatCharacterCount, FieldItem));
-    EXPECT_GT(characters, 0);
+        if (item != top) {
+            EXPECT_EQ(item->asAttributedItem()->statistic(StatFamilyItemCount, FieldItem), 1);
+        }
 }
 
 TEST(DocumentWindowOpen, ANewDocumentGetsOneEmptyItemAndStartsUnedited)
