@@ -167,7 +167,8 @@ void OutlinerDocument::restoreModelFromDictionary(
             ADVANCED_LOG("*** add default style sheet to %@", field);
         counter = 0;
         _window->setProgressionMessage(guiString(QStringLiteral("Restoring Style Sheets")));
-        _document->rebuildStyleSheetCacheFromItem(top, &counter);
+        _document->rebuildStyleSheetCacheFromItem(top, &counter,
+            _leavesStatisticsForLater ? Document::Statistics::LeaveForLater : Document::Statistics::CountNow);
     }
     _document->outline().clearChangedItemsList();
     _document->outline().clearValueChangedItemsList();

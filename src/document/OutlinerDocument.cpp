@@ -361,6 +361,17 @@ void OutlinerDocument::rememberOpenedOutlineFile(const QString& packagePath, con
     _openedOutlineFile = OpenedOutlineFile {packagePath, name};
 }
 
+bool OutlinerDocument::hasWorkLeftFromOpening()
+{
+    return !isOpenedOutlineFileCompared() || _document->outline().hasStatisticsLeftForLater();
+}
+
+void OutlinerDocument::finishWorkLeftFromOpening()
+{
+    _document->outline().countStatisticsLeftForLater();
+    compareOpenedOutlineFile();
+}
+
 void OutlinerDocument::compareOpenedOutlineFile()
 {
     if (!_openedOutlineFile)

@@ -77,6 +77,12 @@ public:
     // runs first thing in the next save.
     void compareOpenedOutlineFile();
     bool isOpenedOutlineFileCompared() const { return !_openedOutlineFile; }
+    // Set by a window before it reads: the items' statistics are left for later too, counted by
+    // the first that asks for any (or by finishWorkLeftFromOpening).
+    void setLeavesStatisticsForLaterWhenOpening(bool leaves) { _leavesStatisticsForLater = leaves; }
+    // What opening left for after the first rows are on screen, and its doing.
+    bool hasWorkLeftFromOpening();
+    void finishWorkLeftFromOpening();
     // The item files the last read had to leave out; their items hold older contents or none.
     // Until the user has been told (the window calls acknowledgeLostPackageParts once it has shown
     // them), no save may replace the damaged package; after that the next save is a full one.
@@ -282,6 +288,7 @@ private:
         QString packagePath, name;
     };
     std::optional<OpenedOutlineFile> _openedOutlineFile; // read, not compared with the tree yet
+    bool _leavesStatisticsForLater = false;
     std::vector<LostPackagePart> _lostPackageParts;
     bool _lostPartsAcknowledged = true;
     int _viewMode = 0;

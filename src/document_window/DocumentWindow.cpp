@@ -502,6 +502,8 @@ bool DocumentWindow::openDocument(const QString& path, const QString& type)
     const QString fileType = !type.isEmpty() ? type
         : QFileInfo(path).suffix() == kQurDocumentExtension ? kQurDocumentType
                                                            : kZivDocumentType;
+    // The statistics wait for the first rows too: whatever reads them first counts them.
+    _outlinerDocument->setLeavesStatisticsForLaterWhenOpening(true);
     if (!_outlinerDocument->readFromURL(url, fileType, &error)) {
         QString reason;
         switch (error.cause) {
@@ -615,13 +617,13 @@ void DocumentWindow::enableKeyboardNavigationIfNeeded()
 void DocumentWindow::firstRowsPainted()
 {
     // Queued: the rows reach the screen when this paint ends; a window closed meanwhile drops it.
-    if (!_outlinerDocument || _outlinerDocument->isOpenedOutlineFileCompared())
+    if (!_outlinerDocument || !_outlinerDocument->hasWorkLeftFromOpening())
         return;
     QMetaObject::invokeMethod(
         this,
         [this] {
             if (_outlinerDocument)
-                _outlinerDocument->compareOpenedOutlineFile();
+                _outlinerDocument->finishWorkLeftFromOpening();
         },
         Qt::QueuedConnection);
 }

@@ -527,8 +527,21 @@ Ref<Dictionary> AttributedItem::statisticsForReading(const QString& key, const Q
     return entry.toDictionary();
 }
 
+void AttributedItem::countStatisticsLeftForLater() const
+{
+    if (Outline* owner = outline())
+        owner->countStatisticsLeftForLater();
+}
+
 Value AttributedItem::statisticsObjectForKey(const QString& key, const QString& field) const
 {
+    // Drawing a collapsed row asks whether its family holds a page break: with none in the tree
+    // the count would keep no such number, so the answer needs no count.
+    if (key == StatPageBreakCount)
+        if (const Outline* owner = outline();
+            owner && owner->hasStatisticsLeftForLater() && !owner->hadPageBreaksWhenLeft())
+            return {};
+    countStatisticsLeftForLater();
     if (key.isNull() || field.isNull())
         return {};
     return statisticAt(statisticIndex(key), key, field);
@@ -551,6 +564,7 @@ Value AttributedItem::statisticAt(int index, const QString& key, const QString& 
 
 void AttributedItem::setStatisticsObject(const Value& number, const QString& key, const QString& field)
 {
+    countStatisticsLeftForLater();
     if (key.isNull() || field.isNull())
         return;
     setStatisticAt(statisticIndex(key), number, key, field);
@@ -627,6 +641,7 @@ void AttributedItem::setStatisticAt(int index, const Value& number, const QStrin
 
 void AttributedItem::setNumber(int number, const QString& key, const QString& field)
 {
+    countStatisticsLeftForLater();
     setStatisticsObject(Value(number), key, field);
     for (AttributedItem* member : members())
         if (member != this)
@@ -678,6 +693,7 @@ QStringList AttributedItem::textualFieldNamesAmong(const QStringList& userColumn
 
 void AttributedItem::updateStatistics()
 {
+    countStatisticsLeftForLater();
     updateStatisticsOfFields(editableTextualFieldNames(), countsCharactersIgnoringSpaces());
 }
 
@@ -819,6 +835,9 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
 
 void AttributedItem::addStatisticsToItem(AttributedItem* item)
 {
+    countStatisticsLeftForLater();
+    if (item)
+        item->countStatisticsLeftForLater();
     addStatisticsOfFieldsToItem(item, editableTextualFieldNames());
 }
 
@@ -881,6 +900,7 @@ void AttributedItem::addStatisticsOfFieldsToItem(AttributedItem* item, const QSt
 
 void AttributedItem::updateStatisticsForFamily()
 {
+    countStatisticsLeftForLater();
     // The document's columns are read once for the family, not once per child: a parent of tens
     // of thousands of children is recounted whenever one of them changes.
     const QStringList userColumns = userColumnIdentifiers(documentColumnsOf(outline()));
@@ -904,6 +924,7 @@ constexpr size_t FlagPlacesFrom = 3; // invisible, page break, check, checkbox
 
 std::optional<AttributedItem::FamilyCounts> AttributedItem::tableFamilyCounts()
 {
+    countStatisticsLeftForLater();
     if (statisticsDictionary() || !userColumnIdentifiers(documentColumnsOf(outline())).isEmpty())
         return std::nullopt;
     FamilyCounts counts {};
@@ -937,6 +958,7 @@ AttributedItem::FamilyCounts AttributedItem::ownFlagCounts() const
 std::optional<AttributedItem::FamilyCounts> AttributedItem::updateStatisticsForFamilyWithChange(
     const FamilyCounts& familyBefore, const FamilyCounts& ownFlagsBefore, const FamilyCounts& childChange)
 {
+    countStatisticsLeftForLater();
     if (!tableFamilyCounts())
         return std::nullopt;
     // The own counts are taken again; they leave the family places holding the own part alone.
@@ -970,6 +992,9 @@ AttributedItem::StatisticsPass::StatisticsPass(Outline* outline)
     : _userColumns(userColumnIdentifiers(documentColumnsOf(outline)))
     , _ignoringSpaces(countsCharactersIgnoringSpaces())
 {
+    // A pass over part of an outline adds its sums to counts the rest of the outline holds.
+    if (outline)
+        outline->countStatisticsLeftForLater();
 }
 
 QStringList AttributedItem::StatisticsPass::fieldsOf(AttributedItem* item) const
@@ -1106,6 +1131,9 @@ void AttributedItem::recursiveUpdateStatisticsFromItem(OutlineItem* stopItem)
     // Without recursion: each item resets its counts on the way down and adds its finished
     // family sums to its stored parent on the way up, after all its children have added theirs.
     StatisticsPass pass(outline());
+    // A whole outline's pass knows how many it meets (see StatisticsPass::reserve).
+    if (outline() && this == outline()->topItem() && stopItem == this)
+        pass.reserve(std::size_t(outline()->registeredCount()));
     walkFamilies(stopItem, false, [&](OutlineItem* visited, bool) {
         if (AttributedItem* item = asAttributed(visited))
             pass.update(item);

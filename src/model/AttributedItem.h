@@ -90,6 +90,9 @@ public:
     Ref<AttributedString> attributedStringForIdentifier(const QString& field);
 
 private:
+    // Every way in to the statistics asks this first: an opening may have left the outline's
+    // statistics for later (see Outline::leaveStatisticsForLater).
+    void countStatisticsLeftForLater() const;
     // The root of the cloned subtree the item belongs to: itself, else the first met above.
     const CloneItem* cloneRoot() const;
     bool sharesSetting(const QString& key) const;

@@ -385,7 +385,8 @@ void Document::outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uin
     _outline->reconstructSerializedItemsIDs();
 }
 
-void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* progressionCount)
+void Document::rebuildStyleSheetCacheFromItem(
+    OutlineItem* item, std::uint64_t* progressionCount, Statistics counting)
 {
     if (!item)
         return;
@@ -399,9 +400,17 @@ void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* 
         bool counted;
     };
     std::optional<AttributedItem::StatisticsPass> statistics;
-    if (item->asAttributedItem()) {
+    const bool whole = item == _outline->topItem();
+    const bool leaving = whole && counting == Statistics::LeaveForLater;
+    bool pageBreaks = false;
+    if (leaving) {
+        _outline->leaveStatisticsForLater();
+    } else if (item->asAttributedItem()) {
+        // Counted whole here: any count left for later would be done twice.
+        if (whole)
+            _outline->noteStatisticsCountedWhole();
         statistics.emplace(item->outline());
-        if (item == _outline->topItem())
+        if (whole)
             statistics->reserve(std::size_t(_outline->registeredCount()));
     }
     std::vector<Pending> pending {{item, true}};
@@ -415,6 +424,10 @@ void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* 
         if (at.counted && statistics)
             if (AttributedItem* attributed = at.item->asAttributedItem())
                 statistics->update(attributed);
+        // Asked as the count asks it; the item is at hand.
+        if (leaving && at.counted && !pageBreaks)
+            if (AttributedItem* attributed = at.item->asAttributedItem())
+                pageBreaks = attributed->boolForKey(KeyPageBreak, FieldItem);
         if (at.item->lower())
             pending.push_back({at.item->lower(), at.counted && at.item != item});
         if (at.item->child())
@@ -424,6 +437,8 @@ void Document::rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* 
     }
     if (statistics)
         statistics->finish();
+    if (leaving)
+        _outline->setHadPageBreaksWhenLeft(pageBreaks);
     _outline->updateLevelTable();
 }
 

@@ -88,8 +88,12 @@ public:
         const Ref<Dictionary>& items, std::uint64_t* progressionCount = nullptr, bool takeOver = false);
     void outlinesFromOutlineArray(const Ref<Array>& outlineArray, std::uint64_t* progressionCount = nullptr);
     // Compiled stylesheets of the item, its attribute items, its descendants and its following
-    // siblings (ancestors before descendants), then their statistics and the level table.
-    void rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* progressionCount = nullptr);
+    // siblings (ancestors before descendants), then their statistics and the level table. From
+    // the top item, the statistics may be left for later: they are counted when first asked for
+    // (see Outline::leaveStatisticsForLater).
+    enum class Statistics { CountNow, LeaveForLater };
+    void rebuildStyleSheetCacheFromItem(OutlineItem* item, std::uint64_t* progressionCount = nullptr,
+        Statistics statistics = Statistics::CountNow);
 
 private:
     struct TreeReading;

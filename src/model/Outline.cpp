@@ -1,5 +1,6 @@
 #include "model/Outline.h"
 
+#include "model/AttributedItem.h"
 #include "model/Document.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
@@ -246,6 +247,31 @@ int Outline::serialNumberOf(OutlineItem* item)
     numberOrderedItems();
     const std::ptrdiff_t index = item ? indexInList(item) : -1;
     return index < 0 ? 0 : int(index);
+}
+
+void Outline::countLeftStatisticsNow()
+{
+    // The count asks the items for their statistics too: on the thread that counts, it finds
+    // itself under way and goes on.
+    thread_local const Outline* counting = nullptr;
+    if (counting == this)
+        return;
+    std::lock_guard<std::mutex> hold(_statisticsCountLock);
+    if (!hasStatisticsLeftForLater())
+        return; // counted by the thread this one waited for
+    struct Counting {
+        const Outline* outer;
+        explicit Counting(const Outline* outline)
+            : outer(counting)
+        {
+            counting = outline;
+        }
+        ~Counting() { counting = outer; }
+    } under(this);
+    // As the opening would have counted them: the top item's family, attribute items left out.
+    if (AttributedItem* top = _topItem ? _topItem->asAttributedItem() : nullptr)
+        top->recursiveUpdateStatisticsFromItem(top);
+    noteStatisticsCountedWhole();
 }
 
 std::ptrdiff_t Outline::indexInList(OutlineItem* item)

@@ -13,9 +13,11 @@
 #include "platform/values/Array.h"
 #include "platform/values/Dictionary.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -182,7 +184,26 @@ public:
     // The item's index in the ordered list, 0 when it is not there (serialNumber).
     int serialNumberOf(OutlineItem* item);
 
+    // Statistics an opening left uncounted: the first rows of a large outline need not wait for
+    // them. The first that reads or writes any item's statistics counts the whole outline first
+    // (items ask before every statistics access), as does the window once its rows are shown.
+    void leaveStatisticsForLater() { _statisticsLeftForLater.store(true, std::memory_order_release); }
+    bool hasStatisticsLeftForLater() const { return _statisticsLeftForLater.load(std::memory_order_acquire); }
+    void countStatisticsLeftForLater()
+    {
+        if (hasStatisticsLeftForLater())
+            countLeftStatisticsNow();
+    }
+    // A count of the whole outline's statistics is under way: none is left for later.
+    void noteStatisticsCountedWhole() { _statisticsLeftForLater.store(false, std::memory_order_release); }
+    // Whether any item of the tree held a page break when the statistics were left for later:
+    // the first rows ask whether their collapsed families hold one, which without any is known
+    // without counting.
+    void setHadPageBreaksWhenLeft(bool any) { _hadPageBreaksWhenLeft = any; }
+    bool hadPageBreaksWhenLeft() const { return _hadPageBreaksWhenLeft; }
+
 private:
+    void countLeftStatisticsNow();
     void rebuildOrderedLists();
     void placePendingItems();
     void compactOrderedList();
@@ -244,6 +265,10 @@ private:
     // Removed items stay alive as long as the register, so that links left on them and to them
     // (undo keeps removed items with their links) never dangle.
     std::vector<Ref<OutlineItem>> _removedItemsKept;
+    std::atomic<bool> _statisticsLeftForLater {false};
+    bool _hadPageBreaksWhenLeft = true;
+    // Held while statistics left for later are counted: another thread asking then waits for them.
+    std::mutex _statisticsCountLock;
 };
 
 } // namespace ziv

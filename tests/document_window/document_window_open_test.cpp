@@ -1,5 +1,6 @@
 #include "window_test_support.h"
 
+#include "model/AttributedItem.h"
 #include "model/Outline.h"
 #include "views/outline/OutlineViewItemCell.h"
 
@@ -68,6 +69,31 @@ TEST(DocumentWindowOpen, ShowsTheOutlineOfAPackageWrittenByTheStorage)
     window.grab().save(QStringLiteral("/tmp/ziv_document_window.png"));
     QApplication::processEvents();
     EXPECT_TRUE(window.outlinerDocument().isOpenedOutlineFileCompared());
+}
+
+// The statistics of the items read wait for the first rows too, and are all there once they show.
+TEST(DocumentWindowOpen, CountsTheStatisticsOnceTheFirstRowsShow)
+{
+    QTemporaryDir dir;
+    const QString path = writePackage(dir.path(), 30);
+    ASSERT_FALSE(path.isEmpty());
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    Outline& outline = open.window->outlinerDocument().document().outline();
+    EXPECT_TRUE(outline.hasStatisticsLeftForLater());
+    EXPECT_TRUE(open.window->outlinerDocument().hasWorkLeftFromOpening());
+    open.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(outline.hasStatisticsLeftForLater());
+    EXPECT_FALSE(open.window->outlinerDocument().hasWorkLeftFromOpening());
+    // Counted without anyone asking: the window counted them.
+    auto* top = outline.topItem()->asAttributedItem();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->statistic(StatFamilyItemCount, FieldItem), 31);
+    for (OutlineItem* item : outline.items())
+        if (item != top) {
+            EXPECT_EQ(item->asAttributedItem()->statistic(StatFamilyItemCount, FieldItem), 1);
+        }
 }
 
 TEST(DocumentWindowOpen, ANewDocumentGetsOneEmptyItemAndStartsUnedited)

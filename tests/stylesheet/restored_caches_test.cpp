@@ -31,7 +31,7 @@ void addUserColumn(Document& document)
 }
 
 // The stored form (item dictionaries and outline nodes) of a mixed outline of 60 items.
-std::pair<Ref<Dictionary>, Ref<Array>> mixedOutline()
+std::pair<Ref<Dictionary>, Ref<Array>> mixedOutline(bool withPageBreaks = true)
 {
     Document written;
     addUserColumn(written);
@@ -53,7 +53,7 @@ std::pair<Ref<Dictionary>, Ref<Array>> mixedOutline()
         }
         if (i % 7 == 4)
             item->setObject(Value(true), KeyInvisible, FieldItem);
-        if (i % 9 == 5)
+        if (i % 9 == 5 && withPageBreaks)
             item->setObject(Value(true), KeyPageBreak, FieldItem);
         held.push_back(item);
         return item.get();
@@ -228,4 +228,155 @@ TEST(RestoredCaches, OneWalkGivesWhatEachItemComputesAlone)
         if (!item->isAttributeItem()) {
             EXPECT_EQ(snapshot(item), before[id]) << id;
         }
+}
+
+namespace {
+
+// Every statistic of every item (-1 where none is kept), by id.
+std::map<std::uint64_t, std::vector<int>> statisticsOf(Document& document)
+{
+    const QStringList keys {StatCharacterCount, StatWordCount, StatFamilyCharacterCount, StatFamilyWordCount,
+        StatFamilyItemCount, StatInvisibleItemCount, StatPageBreakCount, StatCheckboxCount, StatCheckCount};
+    std::map<std::uint64_t, std::vector<int>> all;
+    for (const auto& [id, item] : byId(document))
+        for (const QString& field : {FieldItem, FieldText, FieldComment, kUserColumn})
+            for (const QString& key : keys) {
+                const Value value = item->statisticsObjectForKey(key, field);
+                all[id].push_back(value.isNil() ? -1 : value.toInt());
+            }
+    return all;
+}
+
+// The first item met below the top at the given depth (1: a child of the top).
+AttributedItem* itemAtDepth(Document& document, int depth)
+{
+    OutlineItem* item = document.outline().topItem();
+    for (int i = 0; i < depth && item && item->child(); ++i)
+        item = item->child();
+    return item ? item->asAttributedItem() : nullptr;
+}
+
+} // namespace
+
+// Opening may leave the statistics for later: whatever first reads or writes any of them, on any
+// item, gets what counting them at the opening gives, and so does every item after it.
+TEST(RestoredCaches, StatisticsLeftForLaterAreCountedByTheFirstThatAsks)
+{
+    installItemStylesheetService();
+    const auto stored = mixedOutline();
+    struct FirstAsking {
+        const char* name;
+        std::function<void(Document&)> ask;
+    };
+    const std::vector<FirstAsking> cases {
+        {"a leaf's count read",
+            [](Document& d) { (void)itemAtDepth(d, 4)->statistic(StatCharacterCount, FieldText); }},
+        {"the top's family counts read",
+            [](Document& d) { (void)d.outline().topItem()->asAttributedItem()->tableFamilyCounts(); }},
+        {"a count column's text", [](Document& d) { (void)itemAtDepth(d, 2)->attributedStringForIdentifier(ColumnWordCount); }},
+        {"an edit's own counts written",
+            [](Document& d) {
+                itemAtDepth(d, 3)->setStatisticsObject(Value(1234), StatCharacterCount, FieldText);
+                itemAtDepth(d, 2)->updateStatisticsForFamily();
+            }},
+        {"a child's family recounted", [](Document& d) { itemAtDepth(d, 1)->updateStatisticsForFamily(); }},
+        {"a pass over one family",
+            [](Document& d) {
+                AttributedItem* child = itemAtDepth(d, 1);
+                child->recursiveUpdateStatisticsFromItem(child);
+            }},
+    };
+    for (const FirstAsking& first : cases) {
+        SCOPED_TRACE(first.name);
+        Document counted;
+        read(counted, stored);
+        counted.rebuildStyleSheetCacheFromItem(counted.outline().topItem());
+        EXPECT_FALSE(counted.outline().hasStatisticsLeftForLater());
+
+        Document later;
+        read(later, stored);
+        later.rebuildStyleSheetCacheFromItem(later.outline().topItem(), nullptr, Document::Statistics::LeaveForLater);
+        ASSERT_TRUE(later.outline().hasStatisticsLeftForLater());
+        // The caches are made at once all the same.
+        const auto countedItems = byId(counted);
+        for (const auto& [id, item] : byId(later)) {
+            ASSERT_TRUE(item->stylesheetArrayCache()) << id;
+            EXPECT_EQ(Value(item->stylesheetArrayCache()), Value(countedItems.at(id)->stylesheetArrayCache())) << id;
+        }
+
+        first.ask(counted);
+        first.ask(later);
+        EXPECT_FALSE(later.outline().hasStatisticsLeftForLater());
+        EXPECT_EQ(statisticsOf(later), statisticsOf(counted));
+    }
+}
+
+// Left for later, the statistics are those of the tree as it is when first asked for, not as it
+// was read: items moved or taken out meanwhile are counted where they are.
+TEST(RestoredCaches, StatisticsLeftForLaterFollowTheTreeChangedMeanwhile)
+{
+    installItemStylesheetService();
+    const auto stored = mixedOutline();
+    auto change = [](Document& d) {
+        Outline& outline = d.outline();
+        AttributedItem* deep = itemAtDepth(d, 3);
+        AttributedItem* lastChild = outline.topItem()->bottomChild()->asAttributedItem();
+        ASSERT_TRUE(outline.moveItemAsChildOf(deep, lastChild, false));
+        AttributedItem* gone = itemAtDepth(d, 2);
+        gone->unlinkItem();
+        outline.removeItem(gone, false, false);
+    };
+    Document later;
+    read(later, stored);
+    later.rebuildStyleSheetCacheFromItem(later.outline().topItem(), nullptr, Document::Statistics::LeaveForLater);
+    change(later);
+    ASSERT_TRUE(later.outline().hasStatisticsLeftForLater());
+
+    // The same changes, then the whole outline counted afresh.
+    Document fresh;
+    read(fresh, stored);
+    fresh.rebuildStyleSheetCacheFromItem(fresh.outline().topItem(), nullptr, Document::Statistics::LeaveForLater);
+    change(fresh);
+    fresh.outline().noteStatisticsCountedWhole();
+    AttributedItem* top = fresh.outline().topItem()->asAttributedItem();
+    top->recursiveUpdateStatisticsFromItem(top);
+
+    const auto counts = statisticsOf(later);
+    EXPECT_EQ(counts, statisticsOf(fresh));
+    EXPECT_EQ(later.outline().topItem()->asAttributedItem()->statistic(StatFamilyItemCount, FieldItem),
+        top->statistic(StatFamilyItemCount, FieldItem));
+    EXPECT_LT(top->statistic(StatFamilyItemCount, FieldItem), 60);
+}
+
+// The first rows drawn ask whether each collapsed family holds a page break. With none in the
+// outline the answer is the count's without counting; with any, they are counted first.
+TEST(RestoredCaches, PageBreakCountsLeftForLaterAnswerAsCounted)
+{
+    installItemStylesheetService();
+    for (const bool withPageBreaks : {false, true}) {
+        SCOPED_TRACE(withPageBreaks ? "with page breaks" : "without page breaks");
+        const auto stored = mixedOutline(withPageBreaks);
+        Document counted;
+        read(counted, stored);
+        counted.rebuildStyleSheetCacheFromItem(counted.outline().topItem());
+        Document later;
+        read(later, stored);
+        later.rebuildStyleSheetCacheFromItem(later.outline().topItem(), nullptr, Document::Statistics::LeaveForLater);
+
+        const auto countedItems = byId(counted);
+        int families = 0;
+        for (const auto& [id, item] : byId(later)) {
+            for (const QString& field : {FieldItem, FieldText})
+                EXPECT_EQ(item->statisticsObjectForKey(StatPageBreakCount, field),
+                    countedItems.at(id)->statisticsObjectForKey(StatPageBreakCount, field))
+                    << id;
+            families += countedItems.at(id)->statistic(StatPageBreakCount, FieldItem) > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(families > 0, withPageBreaks);
+        EXPECT_EQ(later.outline().hasStatisticsLeftForLater(), !withPageBreaks);
+        // Any other statistic still counts them all.
+        (void)itemAtDepth(later, 1)->statistic(StatFamilyItemCount, FieldItem);
+        EXPECT_FALSE(later.outline().hasStatisticsLeftForLater());
+        EXPECT_EQ(statisticsOf(later), statisticsOf(counted));
+    }
 }
