@@ -27,6 +27,8 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -60,6 +62,8 @@ bool structureOwnFieldsMadeAsStored = true;
 bool structureGivenEntriesMadeFlat = true;
 
 bool structureLeavingLinksLeft = true;
+
+bool structureCopiedEntriesMadeFlat = true;
 
 // The item dictionary an item made from given data takes for its own: the same fields, each in a
 // new dictionary of the same entries (values shared), so that the item can keep them flat while
@@ -161,6 +165,101 @@ Ref<ControllerItem> structureItemFromGivenEntries(
     return Ref<ControllerItem>(item);
 }
 
+// An item made in its flat form at once from a copy of data others hold (the pasteboard's
+// records): each value is copied on its way into the item's entries, where a copy of the whole
+// data made a dictionary of each field only for the item to flatten it again. The id and the
+// clone original are left out as the copy would have them removed; the compiled stylesheet and
+// the clone records go through a dictionary, as the item classes take them out of one. Null
+// where the data holds anything else that only a dictionary keeps (a clone's lists, a field that
+// is no dictionary or is empty or would be): the caller then copies the data whole.
+Ref<ControllerItem> structureItemFromCopiedEntries(Document* document, const Dictionary& data, bool updateID,
+    bool makeClone, std::vector<ArchiveFieldEntry>& entries)
+{
+    if (!structureCopiedEntriesMadeFlat || !structureOwnFieldsMadeAsStored || !document)
+        return nullptr;
+    entries.clear();
+    Value cache;
+    Value id;
+    // What the item classes take out of the dictionary an item is made with.
+    std::vector<std::pair<QString, Value>> taken;
+    bool plain = true;
+    size_t itemFieldEnd = SIZE_MAX; // where the item field's entries end
+    {
+        // As the copy of the whole data shares the texts' runs.
+        SharedTextRunsScope sharedRuns;
+        data.forEach([&](const QString& field, const Value& value) {
+            if (!plain)
+                return;
+            if (field == KeyStyleSheetArrayCache) {
+                // Frozen and shared by identity, as the whole copy keeps it.
+                cache = value;
+                plain = value.isDictionary();
+                return;
+            }
+            if (field == KeyCloneOriginalItem && !makeClone)
+                return;
+            if (field == KeyCloneOriginalItem || field == KeyCloneDescendantInfo) {
+                taken.emplace_back(field, value.deepCopy());
+                return;
+            }
+            const auto* fieldEntries
+                = value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+            plain = fieldEntries != nullptr;
+            if (!plain)
+                return;
+            const size_t fieldStart = entries.size();
+            const bool isItemField = field == FieldItem;
+            fieldEntries->forEach([&](const QString& key, const Value& entry) {
+                if (isItemField) {
+                    plain = plain && key != KeyClones && key != KeyClone;
+                    if (key == KeyUniqueId) {
+                        if (updateID)
+                            return;
+                        id = entry;
+                    }
+                    if (key == KeyCloneOriginalItem && !makeClone)
+                        return;
+                }
+                entries.push_back({field, key, entry.deepCopy()});
+            });
+            plain = plain && entries.size() > fieldStart;
+            if (isItemField)
+                itemFieldEnd = entries.size();
+        });
+    }
+    if (!plain || itemFieldEnd == SIZE_MAX)
+        return nullptr;
+    if (id.isNil()) {
+        // Drawn as a new item draws it, and last among the item field's entries, where setting
+        // it on the copied fields put it.
+        id = Value::unsignedInteger(randomIdWithObject(nullptr, std::rand()));
+        entries.insert(entries.begin() + qsizetype(itemFieldEnd), {FieldItem, KeyUniqueId, id});
+    }
+    Ref<OutlineItem> made;
+    if (cache.isNil() && taken.empty()) {
+        made = document->itemFromStoredEntries(entries);
+    } else {
+        // The item takes the stylesheet and the clone records out of the dictionary it is made
+        // with; its entries then replace what is left of that dictionary.
+        Ref<Dictionary> start = Dictionary::create({{FieldItem, Value(Dictionary::create({{KeyUniqueId, id}}))}});
+        if (!cache.isNil())
+            start->setObject(cache, KeyStyleSheetArrayCache);
+        for (const auto& [field, value] : taken)
+            start->setObject(value, field);
+        made = document->itemFromStoredDictionary(std::move(start));
+        auto* styled = made ? made->asStyledItem() : nullptr;
+        if (!styled || (!cache.isNil() && styled->stylesheetArrayCache().get() != cache.toObjectPointer())
+            || !made->configureWithStoredEntries(entries))
+            return nullptr;
+    }
+    auto* item = dynamic_cast<ControllerItem*>(made.get());
+    if (!item)
+        return nullptr;
+    if (!item->outline())
+        item->setOutline(&document->outline());
+    return Ref<ControllerItem>(item);
+}
+
 // The unique id of a copy node, as the item made from it has it.
 Value structureNodeId(const Value& node)
 {
@@ -232,6 +331,11 @@ void structure_support::setGivenEntriesMadeFlat(bool flat)
 void structure_support::setLeavingItemsLinksLeft(bool left)
 {
     structureLeavingLinksLeft = left;
+}
+
+void structure_support::setCopiedEntriesMadeFlat(bool flat)
+{
+    structureCopiedEntriesMadeFlat = flat;
 }
 
 // --- Small helpers of the structure groups ---
@@ -972,10 +1076,24 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         Ref<Dictionary> data = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
         if (!data)
             continue;
+        const bool copying = (updateID || !makeClone) && !nodesOwned;
+        Ref<ControllerItem> item;
+        if (copying && structureMadeItemsFlat) {
+            // The checks below, read from the data as it is: only the copied item's fields go
+            // without a clone list.
+            const Ref<Dictionary> original = data->dictionaryForKey(FieldItem);
+            const Value id = original && !updateID ? original->objectForKey(KeyUniqueId) : Value();
+            if (!id.isNil() && register_.itemWithUniqueID(id)) {
+                ADVANCED_LOG("*** Unique ID %@ is corrupted.", id);
+                continue;
+            }
+            if (original && !original->containsKey(KeyClones))
+                item = structureItemFromCopiedEntries(_document, *data, updateID, makeClone, givenEntries);
+        }
         // Owned data becomes the item's as it is. Where its compiled stylesheet stands among its
         // keys does not matter: the item takes the stylesheet out of its dictionary.
         bool copied = false;
-        if ((updateID || !makeClone) && !nodesOwned) {
+        if (copying && !item) {
             copied = true;
             // The compiled stylesheet is frozen and shared by identity: the item takes it as it
             // is, and copying it again for every item would cost more than the rest of the copy.
@@ -991,20 +1109,21 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             if (!cache.isNil())
                 data->setObject(cache, KeyStyleSheetArrayCache);
         }
-        Ref<Dictionary> itemField = data->dictionaryForKey(FieldItem);
-        if (!itemField) {
+        // The data made into an item here was copied above or is given: only then is it changed.
+        Ref<Dictionary> itemField = item ? nullptr : data->dictionaryForKey(FieldItem);
+        if (!item && !itemField) {
             itemField = Dictionary::create();
             data->setObject(itemField, FieldItem);
         }
-        if (updateID)
+        if (!item && updateID)
             itemField->removeObjectForKey(KeyUniqueId);
-        if (!makeClone) {
+        if (!item && !makeClone) {
             data->removeObjectForKey(KeyCloneOriginalItem);
             itemField->removeObjectForKey(KeyCloneOriginalItem);
         }
         // A skipped node leaves the frame's place as it was: the next node goes after the last
         // one placed, or where the first was to go.
-        const Value id = itemField->objectForKey(KeyUniqueId);
+        const Value id = item ? Value() : itemField->objectForKey(KeyUniqueId);
         if (!id.isNil() && register_.itemWithUniqueID(id)) {
             ADVANCED_LOG("*** Unique ID %@ is corrupted.", id);
             continue;
@@ -1013,7 +1132,7 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             : frame.sibling                ? ownerOf(frame.sibling)
             : frame.upper                  ? ownerOf(frame.upper)
                                            : frame.attributeParent;
-        if (Ref<Array> clones = itemField->arrayForKey(KeyClones); clones && owner) {
+        if (Ref<Array> clones = itemField ? itemField->arrayForKey(KeyClones) : nullptr; clones && owner) {
             bool nested = false;
             for (const Value& pointer : *clones) {
                 OutlineItem* member = register_.itemWithPointer(pointer.toDictionary());
@@ -1029,8 +1148,9 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
         // deletion, layout and later commands read faster: a copy no one else holds becomes the
         // run, given data gives its values.
         Ref<Dictionary> own;
-        Ref<ControllerItem> item;
-        if (structureMadeItemsFlat && copied) {
+        if (item) {
+            // Made from copies of the data's values above.
+        } else if (structureMadeItemsFlat && copied) {
             itemField = nullptr;
             own = std::move(data);
         } else if (structureMadeItemsFlat && nodesOwned) {

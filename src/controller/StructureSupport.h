@@ -56,6 +56,9 @@ void setGivenEntriesMadeFlat(bool flat);
 // unlinked one after another (as they do), or have each id stored and removed again; tests
 // compare the two.
 void setLeavingItemsLinksLeft(bool left);
+// Whether an item pasted from data others hold is made in its flat form at once from a copy of
+// each value (as it is), or from a copy of the whole data that it flattens; tests compare the two.
+void setCopiedEntriesMadeFlat(bool flat);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

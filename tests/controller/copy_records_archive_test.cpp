@@ -834,6 +834,66 @@ TEST(CopyRecordsArchive, ItemsMadeBareForTheirFieldsAreWhatNewItemsGivenThemAre)
     }
 }
 
+// Items pasted from records others hold are made flat from a copy of each value: they are what
+// items taking a copy of the whole data are, pasted, undone and redone, deleted and brought back,
+// and changed afterwards; the records they were made from are left as the copy leaves them.
+TEST(CopyRecordsArchive, ItemsMadeFromCopiedEntriesAreWhatItemsTakingACopyOfTheDataAre)
+{
+    const RouteSwitchRestored restore(structure_support::setCopiedEntriesMadeFlat);
+    for (const auto& [name, pick, destination, mode] :
+        {kFamilyWithAttributeItems, kEveryTopItem, kCloneAndOriginal, kAnAttributeItem, kIntoAClonedItem}) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f);
+        const QByteArray copied = archivedCopyRecordsOfItems(pick(f));
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        Outline& register_ = f.document->outline();
+        std::vector<std::vector<QByteArray>> routes;
+        for (const bool flat : {true, false}) {
+            SCOPED_TRACE(flat ? "from copied entries" : "from a copy of the data");
+            structure_support::setCopiedEntriesMadeFlat(flat);
+            std::vector<Ref<Dictionary>> pointers;
+            auto current = [&] { return itemsWithPointers(f, pointers); };
+            std::vector<QByteArray> states;
+            auto note = [&](const std::vector<ControllerItem*>& items) {
+                states.push_back(familiesWithoutIds(items) + madeItemStates(items, register_));
+            };
+            const Ref<Array> records = decodeDocumentFormatPasteboardData(copied, nullptr);
+            ASSERT_TRUE(records);
+            const QByteArray read = archivedDataWithRootObject(Value(records));
+            std::vector<ControllerItem*> made = pasteInOneEvent(f, records, destination, mode);
+            ASSERT_FALSE(made.empty());
+            // Copied, the records stay as they were read; into a cloned place they are given.
+            states.push_back(archivedDataWithRootObject(Value(records)) == read ? "records as read" : "records given");
+            for (ControllerItem* item : made)
+                pointers.push_back(item->pointerDictionary());
+            note(made);
+            const DocumentSnapshot pasted = DocumentSnapshot::of(f);
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+            f.userEvent([&] { f.owner.undo.redo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+            note(current());
+            deleteInOneEvent(f, current());
+            EXPECT_TRUE(current().empty());
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(pasted), "");
+            note(current());
+            for (ControllerItem* item : current()) {
+                item->setObject(Value(QStringLiteral("changed")), KeyValue, FieldComment);
+                item->setObject(true, KeyBookmark, FieldItem);
+            }
+            note(current());
+            EXPECT_TRUE(registeredItemsOutsideTree(register_).empty());
+            routes.push_back(states);
+            f.userEvent([&] { f.owner.undo.undo(); });
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+        }
+        ASSERT_EQ(routes.size(), 2u);
+        EXPECT_EQ(routes[0], routes[1]);
+    }
+}
+
 // Data the archive shares between records, or keeps frozen, is copied: each pasted item owns a
 // mutable copy of its own. A compiled stylesheet shared by records is taken by identity.
 TEST(CopyRecordsArchive, SharedOrFrozenDataIsCopiedForEachPastedItem)

@@ -169,12 +169,17 @@ TEST(DocumentWindowPasteboard, TheOutlineLibraryMenuListsAndPastesTheSnippets)
 }
 
 // Pasted items of a window, and the items an undone deletion brings back, are made bare as the
-// window's items read from a file are: they are what the window's new items given the same fields
-// are, in class, fields, register, document and the state the window keeps of them.
+// window's items read from a file are, flat from a copy of each pasted value: they are what the
+// window's new items given the same fields are, in class, fields and their order, register,
+// document and the state the window keeps of them.
 TEST(DocumentWindowPasteboard, ItemsMadeBareForTheirFieldsAreWhatTheWindowsNewItemsAre)
 {
     struct Restored {
-        ~Restored() { structure_support::setOwnFieldsMadeAsStored(true); }
+        ~Restored()
+        {
+            structure_support::setOwnFieldsMadeAsStored(true);
+            structure_support::setCopiedEntriesMadeFlat(true);
+        }
     } restored;
     QTemporaryDir dir;
     OpenWindow open(writePackage(dir.path(), 3));
@@ -214,9 +219,15 @@ TEST(DocumentWindowPasteboard, ItemsMadeBareForTheirFieldsAreWhatTheWindowsNewIt
         return all;
     };
     std::vector<QByteArray> routes;
-    for (const bool bare : {true, false}) {
-        SCOPED_TRACE(bare ? "made bare" : "made new");
+    const struct {
+        const char* name;
+        bool bare, fromEntries;
+    } ways[] = {{"made bare from copied entries", true, true}, {"made bare from a copy of the data", true, false},
+        {"made new", false, false}};
+    for (const auto& [name, bare, fromEntries] : ways) {
+        SCOPED_TRACE(name);
         structure_support::setOwnFieldsMadeAsStored(bare);
+        structure_support::setCopiedEntriesMadeFlat(fromEntries);
         std::vector<ControllerItem*> made;
         {
             UserEventScope event {EventState {}};
@@ -251,6 +262,7 @@ TEST(DocumentWindowPasteboard, ItemsMadeBareForTheirFieldsAreWhatTheWindowsNewIt
         EXPECT_EQ(topLevelTexts(window).size(), 3);
     }
     EXPECT_EQ(routes[0], routes[1]);
+    EXPECT_EQ(routes[1], routes[2]);
 }
 
 } // namespace
