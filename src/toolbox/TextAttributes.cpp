@@ -407,7 +407,7 @@ void restoreTypographyTextAttributes(AttributedString& text)
         if (!descriptor || descriptor->isEmpty() || !current)
             return;
         if (const Ref<Font> font = restoredFont(descriptor, current->pointSize())) {
-            if (restoredFonts && quickTypographyRestore) {
+            if (RestoredFonts* const restoredFonts = RestoredFontsScope::current(); restoredFonts && quickTypographyRestore) {
                 text.takeRunAttributes(0, restoredFonts->restoredRun(attributes, font, marker));
                 return;
             }
