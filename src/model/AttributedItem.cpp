@@ -672,6 +672,29 @@ bool countsCharactersIgnoringSpaces()
         QStringLiteral("global.countCharactersInStringIgnoringSpaces"));
 }
 
+// The characters and words of a field's value: a text kept as a plain string is shown as text,
+// so it is counted as the same text formatted would be.
+struct TextCounts {
+    int characters = 0;
+    int words = 0;
+};
+
+TextCounts countsOfText(const Value& value, bool ignoringSpaces)
+{
+    const QString* string = nullptr;
+    QString plain;
+    if (const auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer()))
+        string = &text->string();
+    else if (value.isString()) {
+        plain = value.toString();
+        string = &plain;
+    }
+    if (!string)
+        return {};
+    return {ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(*string)) : int(string->length()),
+        int(countWordsInString(*string))};
+}
+
 } // namespace
 
 QStringList AttributedItem::editableTextualFieldNames()
@@ -758,19 +781,17 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
             int count = 0, wordCount = 0;
             const bool hasCount = read(place, CharacterCountAt, count);
             const bool hasWords = read(place, WordCountAt, wordCount);
-            // Held while the counts are taken, so that the text stays alive; only read when a
-            // count is still to be made.
-            const Value value = hasCount && hasWords ? Value() : objectForKeyDirectly(KeyValue, field);
-            auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+            // Only read when a count is still to be made.
+            const TextCounts counts = hasCount && hasWords
+                ? TextCounts()
+                : countsOfText(objectForKeyDirectly(KeyValue, field), ignoringSpaces);
             if (!hasCount) {
-                count = text ? (ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
-                                               : int(text->length()))
-                             : 0;
+                count = counts.characters;
                 write(place, CharacterCountAt, count);
             }
             write(place, FamilyCharacterCountAt, count);
             if (!hasWords) {
-                wordCount = text ? int(countWordsInString(text->string())) : 0;
+                wordCount = counts.words;
                 write(place, WordCountAt, wordCount);
             }
             write(place, FamilyWordCountAt, wordCount);
@@ -798,20 +819,17 @@ void AttributedItem::updateStatisticsOfFields(const QStringList& fields, bool ig
     int characters = 0, words = 0;
     for (const QString& field : fields) {
         Value count = statisticAt(CharacterCountAt, StatCharacterCount, field);
-        const Value value = objectForKeyDirectly(KeyValue, field);
-        auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+        Value wordCount = statisticAt(WordCountAt, StatWordCount, field);
+        const TextCounts counts = count.isNil() || wordCount.isNil()
+            ? countsOfText(objectForKeyDirectly(KeyValue, field), ignoringSpaces)
+            : TextCounts();
         if (count.isNil()) {
-            int computed = 0;
-            if (text)
-                computed = ignoringSpaces ? int(countCharactersInStringIgnoringSpaces(text->string()))
-                                          : int(text->length());
-            count = Value(computed);
+            count = Value(counts.characters);
             setStatisticAt(CharacterCountAt, count, StatCharacterCount, field);
         }
         setStatisticAt(FamilyCharacterCountAt, count, StatFamilyCharacterCount, field);
-        Value wordCount = statisticAt(WordCountAt, StatWordCount, field);
         if (wordCount.isNil()) {
-            wordCount = Value(text ? int(countWordsInString(text->string())) : 0);
+            wordCount = Value(counts.words);
             setStatisticAt(WordCountAt, wordCount, StatWordCount, field);
         }
         setStatisticAt(FamilyWordCountAt, wordCount, StatFamilyWordCount, field);

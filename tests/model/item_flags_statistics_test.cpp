@@ -326,6 +326,35 @@ TEST(ItemStatistics, OwnCountsAreTheSameInTheTableAndOutsideIt)
     }
 }
 
+// A field's text kept as a plain string is shown as the same text, so it is counted as the text
+// formatted: on the table route and where a count is kept outside the table.
+TEST(ItemStatistics, TextsKeptAsPlainStringsAreCountedAsWhenFormatted)
+{
+    ItemTree tree;
+    const QString written = QStringLiteral("three plain words");
+    const QString comment = QStringLiteral("a note");
+    for (const bool outside : {false, true}) {
+        const std::string suffix = outside ? "outside" : "table";
+        AttributedItem* formatted = tree.child("root", "formatted " + suffix);
+        AttributedItem* plain = tree.child("root", "plain " + suffix);
+        formatted->setObject(text(written), KeyValue, FieldText);
+        formatted->setObject(text(comment), KeyValue, FieldComment);
+        plain->setObject(Value(written), KeyValue, FieldText);
+        plain->setObject(Value(comment), KeyValue, FieldComment);
+        for (AttributedItem* item : {formatted, plain}) {
+            if (outside)
+                item->setStatisticsObject(Value(QStringLiteral("kept outside")), QStringLiteral("custom count"), FieldComment);
+            item->updateStatistics();
+        }
+        EXPECT_EQ(plain->statistic(StatCharacterCount, FieldText), 17) << suffix;
+        EXPECT_EQ(plain->statistic(StatWordCount, FieldItem), 5) << suffix;
+        for (const QString& field : {FieldItem, FieldText, FieldComment})
+            for (const QString& key : everyCountKey())
+                EXPECT_EQ(plain->statisticsObjectForKey(key, field), formatted->statisticsObjectForKey(key, field))
+                    << suffix << " " << qPrintable(key) << " " << qPrintable(field);
+    }
+}
+
 // A large pass sums the families of the first item's children side by side; what it leaves in
 // every item must be what adding one item after another leaves. The same random outline is built
 // twice: under the top item, whose many children's families are summed side by side, and under
