@@ -7,6 +7,7 @@
 #include "model/ModelServices.h"
 #include "model/OutlineLifetime.h"
 #include "toolbox/AdvancedLog.h"
+#include "toolbox/ThreadScope.h"
 #include "toolbox/Utilities.h"
 
 #include <algorithm>
@@ -21,6 +22,16 @@ QString idString(std::uint64_t id)
 {
     return QString::number(id);
 }
+
+// The outline whose left statistics this thread is counting: the count asks the items for their
+// statistics too, and finds itself under way.
+class StatisticsCounting : public ThreadScope<StatisticsCounting, const Outline> {
+public:
+    explicit StatisticsCounting(const Outline* outline)
+        : ThreadScope(outline)
+    {
+    }
+};
 
 } // namespace
 
@@ -251,23 +262,12 @@ int Outline::serialNumberOf(OutlineItem* item)
 
 void Outline::countLeftStatisticsNow()
 {
-    // The count asks the items for their statistics too: on the thread that counts, it finds
-    // itself under way and goes on.
-    thread_local const Outline* counting = nullptr;
-    if (counting == this)
+    if (StatisticsCounting::current() == this)
         return;
     std::lock_guard<std::mutex> hold(_statisticsCountLock);
     if (!hasStatisticsLeftForLater())
         return; // counted by the thread this one waited for
-    struct Counting {
-        const Outline* outer;
-        explicit Counting(const Outline* outline)
-            : outer(counting)
-        {
-            counting = outline;
-        }
-        ~Counting() { counting = outer; }
-    } under(this);
+    const StatisticsCounting under(this);
     // As the opening would have counted them: the top item's family, attribute items left out.
     if (AttributedItem* top = _topItem ? _topItem->asAttributedItem() : nullptr)
         top->recursiveUpdateStatisticsFromItem(top);

@@ -9,6 +9,7 @@
 #include "model/OutlineViewItem.h"
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
+#include "toolbox/ThreadScope.h"
 #include "views/outline/LabelRefresh.h"
 #include "views/outline/OutlineCellHost.h"
 #include "views/text/TextGeometryManager.h"
@@ -94,8 +95,15 @@ bool OutlineCellHost::showsControlCharacters() const
 
 namespace {
 std::atomic<int> liveCells {0};
+using StandInList = std::vector<std::pair<const OutlineItem*, OutlineViewItemCell*>>;
 // The stand-in cells of the pass of the minima running on this thread, by item, innermost last.
-thread_local std::vector<std::pair<const OutlineItem*, OutlineViewItemCell*>>* standInCells = nullptr;
+class StandInCells : public ThreadScope<StandInCells, StandInList> {
+public:
+    explicit StandInCells(StandInList* cells)
+        : ThreadScope(cells)
+    {
+    }
+};
 } // namespace
 
 OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item)
@@ -164,7 +172,7 @@ std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::ce
 
 OutlineViewItemCell* OutlineViewItemCell::lookUpCellOf(const OutlineItem* item)
 {
-    if (standInCells)
+    if (const StandInList* standInCells = StandInCells::current())
         for (auto it = standInCells->rbegin(); it != standInCells->rend(); ++it)
             if (it->first == item)
                 return it->second;
@@ -210,18 +218,11 @@ std::pair<float, float> OutlineViewItemCell::familyMinimaOf(const OutlineItem* i
         // Its family lies no further left than its row: the row alone is laid out, under this
         // cell as the walk would have.
         OutlineViewItemCell standIn(_theDocument, viewItem, StandIn {_treeMode});
-        std::vector<std::pair<const OutlineItem*, OutlineViewItemCell*>> registry;
-        if (standInCells)
-            registry = *standInCells;
+        StandInList registry;
+        if (const StandInList* outer = StandInCells::current())
+            registry = *outer;
         registry.emplace_back(viewItem, &standIn);
-        struct Registration {
-            decltype(standInCells) previous;
-            explicit Registration(decltype(standInCells) mine)
-                : previous(std::exchange(standInCells, mine))
-            {
-            }
-            ~Registration() { standInCells = previous; }
-        } registration(&registry);
+        const StandInCells registration(&registry);
         standIn.readMetricsAndChildCheckboxes();
         standIn.updateLayoutOfCellWithoutBias();
         const auto [outline, content] = standIn.ownMinima();
@@ -1024,15 +1025,8 @@ bool OutlineViewItemCell::walkMinOffsets(OutlineItem* stopItem, const bool* show
     };
     std::vector<Step> path;
     std::vector<std::unique_ptr<OutlineViewItemCell>> standIns; // by depth
-    std::vector<std::pair<const OutlineItem*, OutlineViewItemCell*>> registry;
-    struct Registration {
-        decltype(standInCells) previous;
-        explicit Registration(decltype(standInCells) mine)
-            : previous(std::exchange(standInCells, mine))
-        {
-        }
-        ~Registration() { standInCells = previous; }
-    } registration(&registry);
+    StandInList registry;
+    const StandInCells registration(&registry);
 
     auto enter = [&](OutlineItem* item) {
         OutlineViewItemCell* cell = existingCellOf(item);
