@@ -37,20 +37,6 @@ constexpr int LateRows = 400;
 // Its first rows are hidden: more of them than the copy passes to its records at once.
 constexpr int LateHidden = 70;
 
-void setFieldText(OutlineItem* item, const QString& field, const QString& text)
-{
-    item->setObject(Value(AttributedString::create(text)), KeyValue, field);
-}
-
-void styleField(DocumentWindow& window, OutlineItem* item, const QString& field, const Ref<Dictionary>& rule)
-{
-    Ref<Array> requests = Array::create();
-    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, field}}));
-    Ref<Array> pointers = Array::create();
-    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
-    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
-}
-
 // The document every case opens twice; its one added column's identifier in `column`.
 QString writeVariedDocument(const QString& folder, QString& column)
 {

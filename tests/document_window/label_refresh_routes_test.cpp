@@ -165,36 +165,13 @@ struct LabelRouteRestored {
     }
 };
 
-// A window opened and run on one route from its start.
-struct RouteWindow {
-    RouteWindow(const QString& path, bool quickRoute)
-        : quick(quickRoute)
-    {
-        label_refresh::setQuickRoute(quick);
-        reorder_layout::setQuickRoute(quick);
-        record_restoring::setFilteredFlagAloneUnlisted(quick);
-        open = std::make_unique<OpenWindow>(path);
-        if (open->opened)
-            showActive(*open);
-    }
-    DocumentWindow& window() { return *open->window; }
-    void run(const std::function<void(DocumentWindow&)>& step)
-    {
-        label_refresh::setQuickRoute(quick);
-        reorder_layout::setQuickRoute(quick);
-        record_restoring::setFilteredFlagAloneUnlisted(quick);
-        {
-            UserEventScope event {EventState {}};
-            step(window());
-        }
-        QApplication::processEvents();
-        window().doProcessQueuedJobs();
-        QApplication::processEvents();
-        paneOf(window())->repaint();
-    }
-    bool quick;
-    std::unique_ptr<OpenWindow> open;
-};
+// Every switch these tests compare, turned together.
+void setLabelRoutes(bool quick)
+{
+    label_refresh::setQuickRoute(quick);
+    reorder_layout::setQuickRoute(quick);
+    record_restoring::setFilteredFlagAloneUnlisted(quick);
+}
 
 TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)
 {
@@ -256,7 +233,7 @@ TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)
     // the generation of their labels, and a command in one would leave the other's stale.
     const auto history = [&path](bool quick, const Step& command) {
         std::vector<Seen> seen;
-        RouteWindow w(path, quick);
+        RouteWindow w(path, quick, setLabelRoutes);
         if (!w.open->opened)
             return seen;
         seen.push_back(seenIn(w.window()));

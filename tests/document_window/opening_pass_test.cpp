@@ -73,15 +73,6 @@ struct RouteRestored {
     ~RouteRestored() { shown_families::setQuickRoute(true); }
 };
 
-void styleField(DocumentWindow& window, OutlineItem* item, const QString& field, const Ref<Dictionary>& rule)
-{
-    Ref<Array> requests = Array::create();
-    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, field}}));
-    Ref<Array> pointers = Array::create();
-    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
-    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
-}
-
 Ref<Dictionary> leftMargin(double value, int origin)
 {
     return Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")},

@@ -99,20 +99,6 @@ void expectSame(const Seen& quick, const Seen& plain, const QString& when)
     EXPECT_EQ(differing, 0);
 }
 
-void setFieldText(OutlineItem* item, const QString& field, const QString& text)
-{
-    item->setObject(Value(AttributedString::create(text)), KeyValue, field);
-}
-
-void styleField(DocumentWindow& window, OutlineItem* item, const QString& field, const Ref<Dictionary>& rule)
-{
-    Ref<Array> requests = Array::create();
-    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, field}}));
-    Ref<Array> pointers = Array::create();
-    pointers->addObject(item->pointerDictionaryWithField(FieldItem));
-    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
-}
-
 // A numbered family, a family in a larger type with notes, a collapsed family, and plain rows
 // around them: their items hold compiled stylesheets of several kinds.
 QString writeStyledTree(const QString& folder)
@@ -135,32 +121,6 @@ void styleTree(DocumentWindow& window)
     setFieldText(itemNamed(window, QStringLiteral("shut1")), FieldComment, QStringLiteral("a hidden note"));
 }
 
-struct RouteWindow {
-    RouteWindow(const QString& path, bool quickRoute)
-        : quick(quickRoute)
-    {
-        structure_support::setGivenEntriesMadeFlat(quick);
-        open = std::make_unique<OpenWindow>(path);
-        if (open->opened)
-            showActive(*open);
-    }
-    DocumentWindow& window() { return *open->window; }
-    void run(const std::function<void(DocumentWindow&)>& step)
-    {
-        structure_support::setGivenEntriesMadeFlat(quick);
-        {
-            UserEventScope event {EventState {}};
-            step(window());
-        }
-        QApplication::processEvents();
-        window().doProcessQueuedJobs();
-        QApplication::processEvents();
-        paneOf(window())->repaint();
-    }
-    bool quick;
-    std::unique_ptr<OpenWindow> open;
-};
-
 TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRoutes)
 {
     const FlatRouteRestored restore;
@@ -178,7 +138,7 @@ TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRou
     };
     const auto history = [&path](bool quick, const Names& deleted) {
         std::vector<Seen> seen;
-        RouteWindow w(path, quick);
+        RouteWindow w(path, quick, structure_support::setGivenEntriesMadeFlat);
         if (!w.open->opened)
             return seen;
         w.run(styleTree);

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -82,14 +83,25 @@ inline Ref<Dictionary> listRule(const Value& system, int from, int to, const Ref
     return rule;
 }
 
-// The rule given to the list labels of the item's family, as the Format menu gives it.
-inline void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
+// The rule given to a field of the item, as the Format menu gives it.
+inline void styleField(DocumentWindow& window, OutlineItem* item, const QString& field, const Ref<Dictionary>& rule)
 {
     Ref<Array> requests = Array::create();
-    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, FieldLabel}}));
+    requests->addObject(Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, field}}));
     Ref<Array> pointers = Array::create();
     pointers->addObject(item->pointerDictionaryWithField(FieldItem));
     window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+// The rule given to the list labels of the item's family.
+inline void styleLabelsOf(DocumentWindow& window, OutlineItem* item, const Ref<Dictionary>& rule)
+{
+    styleField(window, item, FieldLabel, rule);
+}
+
+inline void setFieldText(OutlineItem* item, const QString& field, const QString& text)
+{
+    item->setObject(Value(AttributedString::create(text)), KeyValue, field);
 }
 
 // A command taken through both routes of a quick-route switch: `history(quick)` gives what was
@@ -284,6 +296,37 @@ inline YX_baseView* paneOf(DocumentWindow& window)
 {
     return window.viewController().drawingBaseViews().at(0);
 }
+
+// A window opened and run on one route of a quick-route switch from its start: `setRoute(quick)`
+// turns the switches the test compares, before the opening and before every step.
+struct RouteWindow {
+    RouteWindow(const QString& path, bool quickRoute, std::function<void(bool)> setRouteTo)
+        : quick(quickRoute)
+        , setRoute(std::move(setRouteTo))
+    {
+        setRoute(quick);
+        open = std::make_unique<OpenWindow>(path);
+        if (open->opened)
+            showActive(*open);
+    }
+    DocumentWindow& window() { return *open->window; }
+    // One step as a user event, with the queued jobs and a paint after it.
+    void run(const std::function<void(DocumentWindow&)>& step)
+    {
+        setRoute(quick);
+        {
+            UserEventScope event {EventState {}};
+            step(window());
+        }
+        QApplication::processEvents();
+        window().doProcessQueuedJobs();
+        QApplication::processEvents();
+        paneOf(window())->repaint();
+    }
+    bool quick;
+    std::function<void(bool)> setRoute;
+    std::unique_ptr<OpenWindow> open;
+};
 
 inline QString plain(OutlineItem* item, const QString& field)
 {
