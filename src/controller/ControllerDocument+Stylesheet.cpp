@@ -1283,13 +1283,18 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     };
     std::vector<int> rowsBefore;
     rowsBefore.reserve(reapplied.size());
-    // The checkbox flags, which filters and sorts read: the items whose flag the restore changes
-    // are listed for the queued jobs, as the command listed them.
-    std::vector<char> checkboxesBefore;
-    checkboxesBefore.reserve(reapplied.size());
+    // The flags a style sets that filters and sorts read (checkbox, bookmark, page break): the
+    // items whose flags the restore changes are listed for the queued jobs, as the command
+    // listed them.
+    auto readFlags = [](const ControllerItem* item) {
+        return (item->hasCheckbox() ? 1 : 0) | (item->boolForKey(KeyBookmark, FieldItem) ? 2 : 0)
+            | (item->boolForKey(KeyPageBreak, FieldItem) ? 4 : 0);
+    };
+    std::vector<char> flagsBefore;
+    flagsBefore.reserve(reapplied.size());
     for (const ControllerItem* item : reapplied) {
         rowsBefore.push_back(rowState(item));
-        checkboxesBefore.push_back(item->hasCheckbox() ? 1 : 0);
+        flagsBefore.push_back(char(readFlags(item)));
     }
 
     Outline& register_ = outline();
@@ -1347,7 +1352,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         styled->updateStylesheetArrayCacheWithColumns(columns);
         applyChangedFormats(styled, &changes);
         rowsChanged = rowsChanged || rowState(styled) != rowsBefore[i];
-        if (styled->hasCheckbox() != bool(checkboxesBefore[i]))
+        if (readFlags(styled) != flagsBefore[i])
             register_.addValueChangedItem(styled);
     }
     if (labelsChanged)

@@ -8,14 +8,20 @@ namespace ziv::test {
 
 namespace {
 
-// A checkbox rule for p's whole family, merged into p's own rules as the style commands merge theirs.
-void checkboxRuleForFamilyOfP(StyleExtrasFixture& f, bool shown)
+// A rule of a flag for p's whole family, merged into p's own rules as the style commands merge
+// theirs.
+void flagRuleForFamilyOfP(StyleExtrasFixture& f, const QString& format, bool on)
 {
     Ref<Dictionary> request = Dictionary::create();
-    request->setObject(makeRule(QStringLiteral("checkbox"), 0, 999, shown), QStringLiteral("rule"));
+    request->setObject(makeRule(format, 0, 999, on), QStringLiteral("rule"));
     request->setObject(FieldItem, PointerField);
     f.controller->changeStyleSheetRules(
         Array::create({Value(request)}), Array::create({Value(f.pointer("p", FieldItem))}), nullptr);
+}
+
+void checkboxRuleForFamilyOfP(StyleExtrasFixture& f, bool shown)
+{
+    flagRuleForFamilyOfP(f, QStringLiteral("checkbox"), shown);
 }
 
 std::set<std::string> listedForQueuedJobs(StyleExtrasFixture& f)
@@ -64,6 +70,12 @@ TEST(StylesheetSetListing, DoUndoAndRedoListTheItemsWhoseFlagsChanged)
                 f.owner.undo.removeAllActions();
                 EXPECT_TRUE(f["g"]->hasCheckbox());
             }},
+        {"a bookmark rule merged into p's rules for its whole family",
+            [](StyleExtrasFixture& f) { flagRuleForFamilyOfP(f, QStringLiteral("bookmark"), true); },
+            {"p", "c1", "c2", "g"}},
+        {"a page break rule merged into p's rules for its whole family",
+            [](StyleExtrasFixture& f) { flagRuleForFamilyOfP(f, QStringLiteral("page-break-before"), true); },
+            {"p", "c1", "c2", "g"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
