@@ -88,6 +88,32 @@ Ref<Dictionary> ownFieldsOfGivenData(const Dictionary& data)
     return plain ? own : nullptr;
 }
 
+// The item made, when it is of the document's own class, placed in the document's outline.
+Ref<ControllerItem> structureControllerItemIn(Document* document, const Ref<OutlineItem>& made)
+{
+    auto* item = dynamic_cast<ControllerItem*>(made.get());
+    if (!item)
+        return nullptr;
+    if (!item->outline())
+        item->setOutline(&document->outline());
+    return Ref<ControllerItem>(item);
+}
+
+// An item made from its entries as a stored one is, handed the compiled stylesheet it came with
+// (none when nil) as it is: one is never changed in place.
+Ref<ControllerItem> structureItemMadeFromEntries(
+    Document* document, std::vector<ArchiveFieldEntry>& entries, const Value& cache)
+{
+    Ref<OutlineItem> made = document->itemFromStoredEntries(entries);
+    if (!cache.isNil()) {
+        auto* styled = made ? made->asStyledItem() : nullptr;
+        if (!styled)
+            return nullptr;
+        styled->takeStylesheetArrayCache(cache.toDictionary());
+    }
+    return structureControllerItemIn(document, made);
+}
+
 // An item of the document's own class taking fields no one else holds for its own. A new item's
 // dates and id would go at once with the fields it was made with: the item is made bare, as a
 // stored one is, when the switch is on (as it is; tests compare the two).
@@ -95,11 +121,8 @@ Ref<ControllerItem> structureItemTakingOwnFields(Document* document, Ref<Diction
 {
     if (structureOwnFieldsMadeAsStored && document) {
         Ref<OutlineItem> made = document->itemFromStoredDictionary(std::move(own));
-        if (auto* item = dynamic_cast<ControllerItem*>(made.get())) {
-            if (!item->outline())
-                item->setOutline(&document->outline());
-            return Ref<ControllerItem>(item);
-        }
+        if (Ref<ControllerItem> item = structureControllerItemIn(document, made))
+            return item;
         // Not an item of ours (a factory of another class): the fields go into one that is.
         own = made ? made->copyOfItemDictionary() : nullptr;
     }
@@ -150,19 +173,7 @@ Ref<ControllerItem> structureItemFromGivenEntries(
     });
     if (!plain || id.isNil())
         return nullptr;
-    Ref<OutlineItem> made = document->itemFromStoredEntries(entries);
-    if (!cache.isNil()) {
-        auto* styled = made ? made->asStyledItem() : nullptr;
-        if (!styled)
-            return nullptr;
-        styled->takeStylesheetArrayCache(cache.toDictionary());
-    }
-    auto* item = dynamic_cast<ControllerItem*>(made.get());
-    if (!item)
-        return nullptr;
-    if (!item->outline())
-        item->setOutline(&document->outline());
-    return Ref<ControllerItem>(item);
+    return structureItemMadeFromEntries(document, entries, cache);
 }
 
 // An item made in its flat form at once from a copy of data others hold (the pasteboard's
@@ -235,29 +246,21 @@ Ref<ControllerItem> structureItemFromCopiedEntries(Document* document, const Dic
         id = Value::unsignedInteger(randomIdWithObject(nullptr, std::rand()));
         entries.insert(entries.begin() + qsizetype(itemFieldEnd), {FieldItem, KeyUniqueId, id});
     }
-    Ref<OutlineItem> made;
-    if (cache.isNil() && taken.empty()) {
-        made = document->itemFromStoredEntries(entries);
-    } else {
-        // The item takes the stylesheet and the clone records out of the dictionary it is made
-        // with; its entries then replace what is left of that dictionary.
-        Ref<Dictionary> start = Dictionary::create({{FieldItem, Value(Dictionary::create({{KeyUniqueId, id}}))}});
-        if (!cache.isNil())
-            start->setObject(cache, KeyStyleSheetArrayCache);
-        for (const auto& [field, value] : taken)
-            start->setObject(value, field);
-        made = document->itemFromStoredDictionary(std::move(start));
-        auto* styled = made ? made->asStyledItem() : nullptr;
-        if (!styled || (!cache.isNil() && styled->stylesheetArrayCache().get() != cache.toObjectPointer())
-            || !made->configureWithStoredEntries(entries))
-            return nullptr;
-    }
-    auto* item = dynamic_cast<ControllerItem*>(made.get());
-    if (!item)
+    if (taken.empty())
+        return structureItemMadeFromEntries(document, entries, cache);
+    // The item takes the clone records (and the stylesheet) out of the dictionary it is made
+    // with; its entries then replace what is left of that dictionary.
+    Ref<Dictionary> start = Dictionary::create({{FieldItem, Value(Dictionary::create({{KeyUniqueId, id}}))}});
+    if (!cache.isNil())
+        start->setObject(cache, KeyStyleSheetArrayCache);
+    for (const auto& [field, value] : taken)
+        start->setObject(value, field);
+    Ref<OutlineItem> made = document->itemFromStoredDictionary(std::move(start));
+    auto* styled = made ? made->asStyledItem() : nullptr;
+    if (!styled || (!cache.isNil() && styled->stylesheetArrayCache().get() != cache.toObjectPointer())
+        || !made->configureWithStoredEntries(entries))
         return nullptr;
-    if (!item->outline())
-        item->setOutline(&document->outline());
-    return Ref<ControllerItem>(item);
+    return structureControllerItemIn(document, made);
 }
 
 // The unique id of a copy node, as the item made from it has it.
