@@ -16,6 +16,9 @@
 
 #include <QFile>
 
+#include <future>
+#include <system_error>
+
 namespace ziv {
 
 namespace {
@@ -40,12 +43,58 @@ Ref<Array> copiedRecords(const Pasteboard& pasteboard)
 }
 
 bool pasteSelectsDirectly = true;
+bool pastedRecordsFreedAside = true;
+
+// The records a paste read, freed on a thread of their own once the items are made: every item
+// was made from copies of their values, so nothing of the document holds them but the immutable
+// values an item shares (counted atomically), and freeing the dictionaries and texts of a large
+// paste cost the main thread a twentieth of the paste. One paste's records at a time: a paste
+// waits for the last one's to be gone, so that two copies' worth are never held at once.
+class RecordsFreedAside {
+public:
+    ~RecordsFreedAside() { wait(); }
+
+    void free(Ref<Array>&& records)
+    {
+        wait();
+        try {
+            _running = std::async(std::launch::async, [held = std::move(records)]() mutable { held = nullptr; });
+        } catch (const std::system_error&) {
+            // No thread to be had: the records were freed here, with the task that held them.
+        }
+    }
+
+private:
+    void wait()
+    {
+        if (_running.valid())
+            _running.get();
+    }
+
+    std::future<void> _running;
+};
+
+// Made by the first paste that frees its records aside, after they were read: whatever their
+// values use for the rest of the program was made before it, and outlives the last freeing,
+// which it waits for as the program ends.
+void freeRecordsOfPaste(Ref<Array>&& records)
+{
+    if (!records || !pastedRecordsFreedAside)
+        return;
+    static RecordsFreedAside aside;
+    aside.free(std::move(records));
+}
 
 } // namespace
 
 void structure_support::setPasteSelectsDirectly(bool directly)
 {
     pasteSelectsDirectly = directly;
+}
+
+void structure_support::setPastedRecordsFreedAside(bool aside)
+{
+    pastedRecordsFreedAside = aside;
 }
 
 ControllerItem* ControllerDocument::destinationToPaste() const
@@ -138,7 +187,7 @@ void ControllerDocument::paste()
         // The records are copied, not given, though nothing else holds them: the data as read
         // lies scattered among the records around it, and the items made from it were slower to
         // lay out, undo and work on afterwards than the copy was to make.
-        const Ref<Array> records = copiedRecords(*pasteboard);
+        Ref<Array> records = copiedRecords(*pasteboard);
         if (!records) {
             if (_outliner_document)
                 _outliner_document->beep();
@@ -146,6 +195,7 @@ void ControllerDocument::paste()
         }
         if (!records->isEmpty() && pasteItemWithArray(records))
             setUndoActionName(QStringLiteral("Paste"));
+        freeRecordsOfPaste(std::move(records));
         return;
     }
     if (pasteboard->availableType(ColumnsDataPasteboardType) && !_selectedColumnIdentifiers->isEmpty()) {
@@ -175,7 +225,7 @@ void ControllerDocument::pasteAsChildren(int flag)
     Pasteboard* pasteboard = generalPasteboard();
     if (!pasteboard || !pasteboard->availableType(DocumentFormatPboardType))
         return;
-    const Ref<Array> records = copiedRecords(*pasteboard);
+    Ref<Array> records = copiedRecords(*pasteboard);
     if (!records) {
         if (_outliner_document)
             _outliner_document->beep();
@@ -186,6 +236,7 @@ void ControllerDocument::pasteAsChildren(int flag)
         return;
     if (pasteRecordsAt(records, destination, flag ? 2 : 1, true))
         setUndoActionName(flag ? QStringLiteral("Paste As Children") : QStringLiteral("Paste As Siblings"));
+    freeRecordsOfPaste(std::move(records));
 }
 
 bool ControllerDocument::canPasteAsChildren() const

@@ -40,6 +40,10 @@ void setMadeItemsFlat(bool flat);
 // Whether the items a paste makes become the selection as they are listed (as they do, when
 // nothing else is selected) or through the merge with the current selection; tests compare the two.
 void setPasteSelectsDirectly(bool directly);
+// Whether the copied items a paste read from the pasteboard are freed on a thread of their own
+// once the items are made from them (as they are), or on the main thread as the paste ends; tests
+// compare the two.
+void setPastedRecordsFreedAside(bool aside);
 // Whether the end of a change keeps the selection's derived lists when setting the shown
 // selection again would give them back unchanged (as it does) or always sets it again; tests
 // compare the two.
