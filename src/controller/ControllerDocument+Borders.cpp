@@ -643,23 +643,16 @@ bool ControllerDocument::changeBorderAttribute(const QString& attribute, const V
         return copy;
     };
     // The rule is looked for in the field's own rules alone, as a set of the item's would hold
-    // them: a whole set made for each of many selected fields cost a good part of the change.
-    const Ref<Dictionary> fieldRules = Dictionary::create();
-    const Ref<Dictionary> oneFieldSet = Dictionary::create();
+    // them: a whole set made for each of many selected fields cost a good part of the change, and
+    // a set of one field made and emptied again for each still cost a part.
     for (qsizetype i = 0; i < pointers->count(); ++i) {
         Ref<Dictionary> pointer = pointers->objectAtIndex(i).toDictionary();
         ControllerItem* item = pointerItems[size_t(i)];
         const QString field = pointer->stringForKey(PointerField);
         const bool column = pointer->containsKey(kColumnMark);
-        const Ref<Array> rules = ownRulesSharingRules(item, field, columnsDictionary);
-        if (rules)
-            fieldRules->setObject(rules, EntryStylesheet);
-        else
-            fieldRules->removeObjectForKey(EntryStylesheet);
-        oneFieldSet->setObject(fieldRules, field);
-        Ref<Dictionary> rule
-            = ruleForFormatInLevel(kBorder, 0, column ? 999 : 0, field, oneFieldSet, true, false);
-        oneFieldSet->removeObjectForKey(field);
+        Ref<Dictionary> rule = field.isEmpty() ? Ref<Dictionary>()
+                                               : ruleForFormatInRules(kBorder, 0, column ? 999 : 0,
+                                                     ownRulesSharingRules(item, field, columnsDictionary), true, false);
         if (!rule)
             rule = compiledBorder(item, field);
         if (!rule || rule->isEmpty())

@@ -644,17 +644,24 @@ class RuleMerges {
 public:
     // Merges `adjusted`, the item's copy of `rule` (modifyRuleForItemItself may have taken its
     // value off), into the set's entry for the field, as addRuleForIdentifierToStylesheet does.
-    void merge(const Ref<Dictionary>& rule, const Ref<Dictionary>& adjusted, const QString& field,
+    // A null `adjusted` stands for a copy of the rule as it is, made only if the rule is added.
+    void merge(const Ref<Dictionary>& rule, Ref<Dictionary> adjusted, const QString& field,
         const Ref<Dictionary>& set)
     {
+        // A copy of its own: adding a rule may change it (a border keeps only its drawn sides).
+        auto added = [&]() -> const Ref<Dictionary>& {
+            if (!adjusted)
+                adjusted = rule->mutableCopy();
+            return adjusted;
+        };
         const Ref<Dictionary> entry = set->dictionaryForKey(field);
         if (!entry) {
-            addRuleForIdentifierToStylesheet(adjusted, field, set);
+            addRuleForIdentifierToStylesheet(added(), field, set);
             return;
         }
         const Ref<Array> before = entry->arrayForKey(kStylesheetKey);
         // The adjusted copy is the rule itself or the rule without its value.
-        const bool keptValue = adjusted->containsKey(kValue);
+        const bool keptValue = (adjusted ? adjusted : rule)->containsKey(kValue);
         std::vector<Merged>& found = _merged[{rule.get(), keptValue ? 1 : 0}];
         for (size_t n = 0; n < found.size(); ++n) {
             Merged& candidate = found[(_lastHit + n) % found.size()];
@@ -669,7 +676,7 @@ public:
         }
         // The entry's list is changed in place: the one it had is kept as a copy.
         const Ref<Array> kept = before ? before->mutableCopy() : Ref<Array>();
-        addRuleForIdentifierToStylesheet(adjusted, field, set);
+        addRuleForIdentifierToStylesheet(added(), field, set);
         if (found.size() >= MaximumKept)
             return;
         const Ref<Array> after = entry->arrayForKey(kStylesheetKey);
@@ -932,6 +939,17 @@ bool ControllerDocument::changeStyleSheetRules(
     fieldRecord.reserve(targets.size());
     const Ref<Dictionary>& record = fieldRecord.record;
     RuleMerges merges;
+    // Whether the items take copies of a rule of their own, asked once for each rule met in turn
+    // (the rules are not changed while the sets are built).
+    const Dictionary* lastAsked = nullptr;
+    bool lastAnswer = true;
+    auto copiedForEachItem = [&lastAsked, &lastAnswer](const Ref<Dictionary>& rule) {
+        if (rule.get() != lastAsked) {
+            lastAsked = rule.get();
+            lastAnswer = mayModifyRuleForItemItself(*rule);
+        }
+        return lastAnswer;
+    };
     for (const Ref<Dictionary>& request : requestList)
         for (const Target& target : targets) {
             const Ref<Dictionary> rule = ruleFor(target, request);
@@ -947,8 +965,13 @@ bool ControllerDocument::changeStyleSheetRules(
                 if (!set->containsKey(field))
                     set->setObject(ownStylesheetEntry(target.item, field), field);
                 if (rule && !rule->isEmpty()) {
-                    Ref<Dictionary> adjusted = rule->mutableCopy();
-                    modifyRuleForItemItself(adjusted, target.item, field);
+                    // The item's own copy, only where the item may change it: the merge copies an
+                    // unchanged rule only when it adds it, once per distinct list.
+                    Ref<Dictionary> adjusted;
+                    if (copiedForEachItem(rule)) {
+                        adjusted = rule->mutableCopy();
+                        modifyRuleForItemItself(adjusted, target.item, field);
+                    }
                     merges.merge(rule, adjusted, field, set);
                 }
             }

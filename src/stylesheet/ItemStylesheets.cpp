@@ -393,23 +393,29 @@ void stylesheetsForTag(const QString& name, const Ref<Array>& tagSet, Array& out
     }
 }
 
-void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, const QString& field)
+bool mayModifyRuleForItemItself(const Dictionary& rule)
 {
-    if (!rule || !item || field.isNull())
-        return;
-    if (rule->integerForKey(RuleLevelFrom) != 0 || rule->integerForKey(RuleLevelTo) != 0)
-        return;
-    const Value value = rule->objectForKey(RuleValue);
-    if (value.isNil())
-        return;
-    const QString format = rule->stringForKey(RuleFormat);
+    if (rule.integerForKey(RuleLevelFrom) != 0 || rule.integerForKey(RuleLevelTo) != 0)
+        return false;
+    if (rule.objectForKey(RuleValue).isNil())
+        return false;
+    const QString format = rule.stringForKey(RuleFormat);
     // Only these formats can come out as the inherited value; the others (a border given to each
     // of many items) need no walk up to the ancestor's stylesheet.
+    return format == FormatBookmark || format == FormatPageBreakBefore || format == FormatCheckbox
+        || format == FormatMarginLeft || format == FormatMarginRight || format == FormatMarginTop
+        || format == FormatMarginBottom || format == FormatColorLabel || format == FormatListStyleType;
+}
+
+void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, const QString& field)
+{
+    if (!rule || !item || field.isNull() || !mayModifyRuleForItemItself(*rule))
+        return;
+    const Value value = rule->objectForKey(RuleValue);
+    const QString format = rule->stringForKey(RuleFormat);
     const bool flag = format == FormatBookmark || format == FormatPageBreakBefore || format == FormatCheckbox;
     const bool margin = format == FormatMarginLeft || format == FormatMarginRight || format == FormatMarginTop
         || format == FormatMarginBottom;
-    if (!flag && !margin && format != FormatColorLabel && format != FormatListStyleType)
-        return;
     Value inherited;
     if (StyledItem* styledItem = styled(item))
         if (Ref<Dictionary> ancestor = styledItem->stylesheetArrayCacheInAncestor())

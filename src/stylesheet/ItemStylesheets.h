@@ -37,6 +37,9 @@ void stylesheetsForTag(const QString& name, const Ref<Array>& tagSet, Array& out
 
 // Removes the rule's "value" when it only repeats what the item inherits.
 void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, const QString& field);
+// Whether modifyRuleForItemItself may change the rule for some item: when not, every item's copy
+// of it stays equal to it.
+bool mayModifyRuleForItemItself(const Dictionary& rule);
 // The value type of a field from the item's compiled stylesheet; "text" by default.
 QString fieldTypeForItem(OutlineItem* item, const QString& field);
 void turnOnCheckboxOfItem(OutlineItem* item);

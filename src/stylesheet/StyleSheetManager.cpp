@@ -160,8 +160,13 @@ Ref<Dictionary> ruleForFormatInLevel(const QString& format, int levelFrom, int l
 {
     if (format.isEmpty() || field.isEmpty())
         return {};
-    Ref<Array> rules = ruleArrayOf(stylesheets, field);
-    if (!rules)
+    return ruleForFormatInRules(format, levelFrom, levelTo, ruleArrayOf(stylesheets, field), exact, allowAttributeRules);
+}
+
+Ref<Dictionary> ruleForFormatInRules(const QString& format, int levelFrom, int levelTo, const Ref<Array>& rules,
+    bool exact, bool allowAttributeRules)
+{
+    if (format.isEmpty() || !rules)
         return {};
     for (const Value& value : *rules) {
         Ref<Dictionary> rule = value.toDictionary();

@@ -44,6 +44,9 @@ bool isBorderFormat(const QString& format);
 // not allowed (the search ends there).
 Ref<Dictionary> ruleForFormatInLevel(const QString& format, int levelFrom, int levelTo, const QString& field,
     const Ref<Dictionary>& stylesheets, bool exact, bool allowAttributeRules);
+// The same search in one field's rule list.
+Ref<Dictionary> ruleForFormatInRules(const QString& format, int levelFrom, int levelTo, const Ref<Array>& rules,
+    bool exact, bool allowAttributeRules);
 // Removes every rule the same test matches; answers how many it removed.
 int removeRuleForFormatInLevel(const QString& format, int levelFrom, int levelTo, const QString& field,
     const Ref<Dictionary>& stylesheets, bool exact, bool allowAttributeRules);

@@ -284,6 +284,14 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
         // Given where no ancestor's rule gives it already, taken off (its value dropped) where one
         // does: the same rule and the same old rules merge to different rules item by item.
         {"a colour label some items inherit", makeRule(QStringLiteral("color-label"), 0, 0, 3)},
+        // Added where a field has no border yet, the rule keeps only its drawn sides: each item
+        // must get a copy so reduced, never the request's rule itself.
+        {"a border with a side drawn and a side empty",
+            [] {
+                Ref<Dictionary> box = boxOf({"bottom"}, lineOf(QStringLiteral("dashed"), 1));
+                box->setObject(Dictionary::create(), QStringLiteral("top"));
+                return makeRule(QStringLiteral("border"), 0, 0, box);
+            }()},
     };
     for (const Case& c : cases)
         for (unsigned seed : {1u, 2u, 3u}) {
@@ -294,8 +302,11 @@ TEST(StyleRulesOnManyItems, ARuleGivenToAllSelectedMergesIntoEachAndCompilesAsEa
                     Ref<Array> pointers = Array::create();
                     for (const std::string& name : outline.selected)
                         pointers->addObject(outline.f.pointer(name, FieldText));
+                    const Value requested = Value(c.rule).deepCopy();
                     outline.f.controller->changeStyleSheetRules(
                         requestsFor(c.rule, FieldText), pointers, nullptr);
+                    // The items' rules are copies: the request is as it was given.
+                    EXPECT_TRUE(Value(c.rule) == requested);
                 },
                 [&c](ControllerItem* item, bool selected, ControllerItem* holder) -> std::optional<Value> {
                     if (!selected)

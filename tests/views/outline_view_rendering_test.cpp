@@ -135,6 +135,44 @@ TEST(OutlineViewRendering, SelectedFieldIsOutlinedInsideItsCellAndHiddenOnesUnde
     EXPECT_GT(changedIn(QRectF(column.x(), two.bottom() - 1, column.width(), 2)), 20);
 }
 
+// The rows at both ends of the screen are as much on screen as the others: their selected
+// fields are outlined in place, and a field two levels down in a collapsed row is marked under it.
+TEST(OutlineViewRendering, SelectedFieldsOfTheFirstAndLastRowsOnScreenAndDeepInACollapsedOneAreMarked)
+{
+    ViewFixture f(QSize(500, 300));
+    f.columns()->addColumnWithIdentifier(QStringLiteral("notes"), 120, QStringLiteral("text"), true, true,
+        QString(), ColumnOutline, Value(QStringLiteral("Notes")));
+    for (int i = 0; i < 5; ++i)
+        f.child("root", std::to_string(i));
+    f.child("4", "4.a");
+    f.child("4.a", "4.a.i");
+    f.show();
+    f.window.setExpansionState(false, {f["4"]});
+    const QImage before = f.render();
+    f.controller->selectFieldOneByOne(QStringLiteral("notes"), f["0"]);
+    f.controller->selectFieldOneByOne(QStringLiteral("notes"), f["4"]);
+    f.controller->selectFieldOneByOne(QStringLiteral("notes"), f["4.a.i"]);
+    f.pane()->repaint();
+    const QImage after = f.render();
+    auto changedIn = [&](const QRectF& viewRect) {
+        const QRect r = QRect(f.widgetPoint(viewRect.topLeft()), f.widgetPoint(viewRect.bottomRight()))
+                            .intersected(after.rect());
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += before.pixel(x, y) != after.pixel(x, y);
+        return n;
+    };
+    const QRectF column = f.columns()->rectForIdentifier(QStringLiteral("notes"));
+    for (const char* row : {"0", "4"}) {
+        SCOPED_TRACE(row);
+        const QRectF frame = f.view->itemFrame(f[row]);
+        EXPECT_GT(changedIn(QRectF(column.x() + 2, frame.y() + 2, column.width() - 4, 1)), 40);
+    }
+    const QRectF four = f.view->itemFrame(f["4"]);
+    EXPECT_GT(changedIn(QRectF(column.x(), four.bottom() - 1, column.width(), 2)), 20);
+}
+
 TEST(OutlineViewRendering, QueuedJobsRunOnceDrawingHasSettled)
 {
     ViewFixture f(QSize(400, 200));

@@ -5,6 +5,7 @@
 
 #include "controller/ControllerDocument.h"
 #include "controller/FieldEditor.h"
+#include "controller/PointerSet.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/ModelKeys.h"
@@ -368,8 +369,12 @@ void ControllerOutlinerView::drawSelectionsInRect(
     const QRectF d = dirty.intersected(visible);
     const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    auto onScreen
-        = [&](ControllerItem* item) { return std::find(items.begin(), items.end(), item) != items.end(); };
+    // Every selected field asks whether its item or an ancestor is on screen: a search of the rows
+    // for each of 100,000 selected fields cost a good part of every paint after a command on them.
+    PointerSet shown(items.size());
+    for (ControllerItem* item : items)
+        shown.insert(item);
+    auto onScreen = [&shown](ControllerItem* item) { return item && shown.contains(item); };
     auto representative = [&](ControllerItem* item) -> ControllerItem* {
         if (!item || onScreen(item))
             return item;
