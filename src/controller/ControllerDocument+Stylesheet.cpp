@@ -27,6 +27,7 @@
 
 
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <deque>
@@ -78,6 +79,19 @@ bool restoresFilteredFlagAlone(const Item& item, const QString& field, const Dic
         return true;
     });
     return read && present == compared;
+}
+
+// Which of the fields hold rules of the item's own, in the order given: a filter asking whether
+// an item has a stylesheet answers otherwise where one of them changes.
+using OwnRulesHeld = QVarLengthArray<bool, 8>;
+OwnRulesHeld ownRulesHeld(const OutlineItem& item, const QStringList& fields)
+{
+    OwnRulesHeld held;
+    for (const QString& field : fields) {
+        const Ref<Array> rules = item.objectForKeyDirectly(KeyStylesheet, field).toArray();
+        held.push_back(rules && !rules->isEmpty());
+    }
+    return held;
 }
 
 // Whether two records of the same fields of one item (field -> field dictionary) differ in more
@@ -998,23 +1012,29 @@ bool ControllerDocument::changeStyleSheetRules(
     ControllerItem* const top = rootItem();
     PointerSet written(targets.size());
     std::vector<std::pair<QString, Ref<Array>>> before;
+    // The items that came to hold rules of their own in a field, or ceased to.
+    std::vector<ControllerItem*> ownRulesChanged;
     for (const Target& target : targets) {
         if (!written.insert(target.item))
             continue;
         const Ref<Dictionary> set = *newSets.find(target.item);
+        const QStringList setFields = set->allKeys();
+        const OwnRulesHeld heldBefore = ownRulesHeld(*target.item, setFields);
         // Only the set's fields change: the rules of the others are the same before and after.
         before.clear();
         if (!wholeSet)
-            for (const QString& field : set->allKeys())
+            for (const QString& field : setFields)
                 before.emplace_back(field, ownRulesSharingRules(target.item, field, columnsDictionary));
         if (wholeSet) {
-            for (const QString& field : set->allKeys())
+            for (const QString& field : setFields)
                 fieldRecord.store(target.item, field);
         }
         // Only the fields in the set are written: the panel leaves out hidden columns, whose rules
         // would otherwise be lost on any edit.
         setStylesheetsIgnoringClones(set, target.item);
         register_.addModifiedItem(target.item);
+        if (ownRulesHeld(*target.item, setFields) != heldBefore)
+            ownRulesChanged.push_back(target.item);
         // The family below is compiled from these rules too, unless every rule that came or went
         // is one for the item's own level.
         bool reachesFamily = wholeSet || target.item == top;
@@ -1028,10 +1048,13 @@ bool ControllerDocument::changeStyleSheetRules(
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
             if (!written.insert(member))
                 continue;
-            for (const QString& field : set->allKeys())
+            for (const QString& field : setFields)
                 fieldRecord.store(member, field);
+            const OwnRulesHeld memberHeldBefore = ownRulesHeld(*member, setFields);
             setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
             register_.addModifiedItem(member);
+            if (ownRulesHeld(*member, setFields) != memberHeldBefore)
+                ownRulesChanged.push_back(member);
             collectFamily(member);
         }
     }
@@ -1049,6 +1072,7 @@ bool ControllerDocument::changeStyleSheetRules(
         recompiled[i]->updateStylesheetArrayCacheWithColumns(columns);
         recompiling.at(i);
     }
+    listItemsAskedAboutOwnRules(ownRulesChanged);
 
     // Re-applying the formats the rules reach.
     bool displayedChanged = false;
@@ -1300,10 +1324,24 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
     std::vector<ControllerItem*> bookmarked;
+    std::vector<ControllerItem*> ownRulesChanged;
     bool labelsChanged = false;
+    QStringList restoredFields;
     for (const Resolved& resolved : entries) {
         const Ref<Dictionary>& entry = resolved.entry;
         ControllerItem* item = resolved.item;
+        // The fields whose own rules the entry may put back: whole fields, and fields whose rules
+        // are among the entries replaced.
+        restoredFields.clear();
+        entry->dictionaryForKey(kFields)->forEach(
+            [&](const QString& field, const Value&) { restoredFields.append(field); });
+        const Ref<Dictionary> changedEntries = entry->dictionaryForKey(kChangedEntries);
+        if (changedEntries)
+            changedEntries->forEach([&](const QString& field, const Value& replaced) {
+                if (const Ref<Dictionary> replacing = replaced.toDictionary(); replacing && replacing->containsKey(KeyStylesheet))
+                    restoredFields.append(field);
+            });
+        const OwnRulesHeld heldBefore = ownRulesHeld(*item, restoredFields);
         entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value& value) {
             // A dictionary of its own, so that a step rolled back, which puts this record back on
             // its stack, finds the record as it was. The values inside are shared: the field's
@@ -1315,8 +1353,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                 item->itemRawDictionary()->removeObjectForKey(field);
             labelsChanged |= field == FieldLabel;
         });
-        if (Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries))
-            changed->forEach([&](const QString& field, const Value& entries) {
+        if (changedEntries)
+            changedEntries->forEach([&](const QString& field, const Value& entries) {
                 Ref<Dictionary> replacing = entries.toDictionary();
                 if (!replacing || replacing->isEmpty())
                     return;
@@ -1333,6 +1371,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                 });
                 labelsChanged |= field == FieldLabel;
             });
+        if (ownRulesHeld(*item, restoredFields) != heldBefore)
+            ownRulesChanged.push_back(item);
         if (item->boolForKey(KeyBookmark, FieldItem))
             bookmarked.push_back(item);
         else
@@ -1355,6 +1395,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         if (readFlags(styled) != flagsBefore[i])
             register_.addValueChangedItem(styled);
     }
+    listItemsAskedAboutOwnRules(ownRulesChanged);
     if (labelsChanged)
         for (ControllerItem* item : restored) {
             Ref<Dictionary> cache = item->stylesheetArrayCache();
