@@ -278,6 +278,27 @@ void ControllerDocument::cancelFilterItems()
 
 // --- Queued jobs ---
 
+void ControllerDocument::listItemsAskedAboutOwnRules(const std::vector<ControllerItem*>& items)
+{
+    if (items.empty())
+        return;
+    // The items changed mostly share their compiled stylesheets, and so their condition lists.
+    std::map<const Array*, bool> readsOwnRules;
+    auto asked = [&readsOwnRules](ControllerItem* item, const QString& format) {
+        const Ref<Array> conditions = conditionsOf(compiledRule(item, format));
+        if (!conditions)
+            return false;
+        auto [found, added] = readsOwnRules.try_emplace(conditions.get(), false);
+        if (added)
+            found->second = filterRulesReadOwnRules(conditions);
+        return found->second;
+    };
+    Outline& register_ = outline();
+    for (ControllerItem* item : items)
+        if (asked(item, kFilter) || asked(item, kNoChildren))
+            register_.addValueChangedItem(item);
+}
+
 void ControllerDocument::persistentFilterItems()
 {
     const std::vector<ControllerItem*> items = itemsToRecheck(outline());

@@ -2,6 +2,7 @@
 // formats the rules reach, and the undo steps that put the field dictionaries back.
 #include "controller/ControllerDocument.h"
 #include "controller/ControllerInternal.h"
+#include "controller/FilterRefresh.h"
 #include "controller/PointerSet.h"
 #include "controller/ProgressSteps.h"
 #include "controller/RecordRestoring.h"
@@ -27,6 +28,7 @@
 
 
 #include <QTimeZone>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <deque>
@@ -53,6 +55,44 @@ const QString kChangedEntries = QStringLiteral("changed entries");
 bool filteredFlagNotValueChange = true;
 bool recordedFilteredFlagsKept = true;
 bool recordAnsweredWithoutTimeKept = true;
+bool filterRefreshNarrowed = true;
+int filterRefreshNarrowedCount = 0;
+
+// The rules of a field but its filter rules, as they decide everything else an item shows.
+std::vector<Value> rulesBesideFilters(const Value& rules)
+{
+    std::vector<Value> kept;
+    if (const Ref<Array> array = rules.toArray())
+        for (const Value& rule : *array) {
+            const Ref<Dictionary> dictionary = rule.toDictionary();
+            if (!dictionary || dictionary->objectForKey(RuleFormat) != Value(FormatFilter))
+                kept.push_back(rule);
+        }
+    return kept;
+}
+
+// Whether putting the stylesheet set on the item adds filter rules where it had none and changes
+// no other rule: a field the set leaves out keeps its rules, and one it names gets the set's. A
+// filter taken off or replaced is left to the refresh of every item: the labels of the families
+// it leaves are laid out anew.
+bool setChangesFilterRulesAlone(const Dictionary& set, const OutlineItem& item)
+{
+    if (set.isEmpty())
+        return false;
+    bool alone = true;
+    set.forEach([&](const QString&, const Value& entryValue) {
+        const Ref<Dictionary> entry = entryValue.toDictionary();
+        if (!alone || !entry || !entry->objectForKey(EntryField).isString())
+            return;
+        const QString field = entry->stringForKey(EntryField);
+        const Value stored = item.objectForKeyDirectly(KeyStylesheet, field);
+        const std::vector<Value> kept = rulesBesideFilters(stored);
+        const Ref<Array> storedRules = stored.toArray();
+        alone = qsizetype(kept.size()) == (storedRules ? storedRules->count() : 0)
+            && rulesBesideFilters(entry->objectForKey(EntryStylesheet)) == kept;
+    });
+    return alone;
+}
 
 // Whether a field dictionary a record restores differs from the item's field in nothing but the
 // filtered flag. No filter, sort or other reader of changed values reads that flag: a filter put
@@ -78,6 +118,19 @@ bool restoresFilteredFlagAlone(const Item& item, const QString& field, const Dic
         return true;
     });
     return read && present == compared;
+}
+
+// Which of the fields hold rules of the item's own, in the order given: a filter asking whether
+// an item has a stylesheet answers otherwise where one of them changes.
+using OwnRulesHeld = QVarLengthArray<bool, 8>;
+OwnRulesHeld ownRulesHeld(const OutlineItem& item, const QStringList& fields)
+{
+    OwnRulesHeld held;
+    for (const QString& field : fields) {
+        const Ref<Array> rules = item.objectForKeyDirectly(KeyStylesheet, field).toArray();
+        held.push_back(rules && !rules->isEmpty());
+    }
+    return held;
 }
 
 // Whether two records of the same fields of one item (field -> field dictionary) differ in more
@@ -1021,23 +1074,29 @@ bool ControllerDocument::changeStyleSheetRules(
     ControllerItem* const top = rootItem();
     PointerSet written(targets.size());
     std::vector<std::pair<QString, Ref<Array>>> before;
+    // The items that came to hold rules of their own in a field, or ceased to.
+    std::vector<ControllerItem*> ownRulesChanged;
     for (const Target& target : targets) {
         if (!written.insert(target.item))
             continue;
         const Ref<Dictionary> set = *newSets.find(target.item);
+        const QStringList setFields = set->allKeys();
+        const OwnRulesHeld heldBefore = ownRulesHeld(*target.item, setFields);
         // Only the set's fields change: the rules of the others are the same before and after.
         before.clear();
         if (!wholeSet)
-            for (const QString& field : set->allKeys())
+            for (const QString& field : setFields)
                 before.emplace_back(field, ownRulesSharingRules(target.item, field, columnsDictionary));
         if (wholeSet) {
-            for (const QString& field : set->allKeys())
+            for (const QString& field : setFields)
                 fieldRecord.store(target.item, field);
         }
         // Only the fields in the set are written: the panel leaves out hidden columns, whose rules
         // would otherwise be lost on any edit.
         setStylesheetsIgnoringClones(set, target.item);
         register_.addModifiedItem(target.item);
+        if (ownRulesHeld(*target.item, setFields) != heldBefore)
+            ownRulesChanged.push_back(target.item);
         // The family below is compiled from these rules too, unless every rule that came or went
         // is one for the item's own level.
         bool reachesFamily = wholeSet || target.item == top;
@@ -1051,10 +1110,13 @@ bool ControllerDocument::changeStyleSheetRules(
         for (ControllerItem* member : stylesheetSharingClones(target.item)) {
             if (!written.insert(member))
                 continue;
-            for (const QString& field : set->allKeys())
+            for (const QString& field : setFields)
                 fieldRecord.store(member, field);
+            const OwnRulesHeld memberHeldBefore = ownRulesHeld(*member, setFields);
             setStylesheetsIgnoringClones(Value(set).deepCopy().toDictionary(), member);
             register_.addModifiedItem(member);
+            if (ownRulesHeld(*member, setFields) != memberHeldBefore)
+                ownRulesChanged.push_back(member);
             collectFamily(member);
         }
     }
@@ -1072,6 +1134,7 @@ bool ControllerDocument::changeStyleSheetRules(
         recompiled[i]->updateStylesheetArrayCacheWithColumns(columns);
         recompiling.at(i);
     }
+    listItemsAskedAboutOwnRules(ownRulesChanged);
 
     // Re-applying the formats the rules reach.
     bool displayedChanged = false;
@@ -1323,10 +1386,24 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
     Outline& register_ = outline();
     std::vector<ControllerItem*> restored;
     std::vector<ControllerItem*> bookmarked;
+    std::vector<ControllerItem*> ownRulesChanged;
     bool labelsChanged = false;
+    QStringList restoredFields;
     for (const Resolved& resolved : entries) {
         const Ref<Dictionary>& entry = resolved.entry;
         ControllerItem* item = resolved.item;
+        // The fields whose own rules the entry may put back: whole fields, and fields whose rules
+        // are among the entries replaced.
+        restoredFields.clear();
+        entry->dictionaryForKey(kFields)->forEach(
+            [&](const QString& field, const Value&) { restoredFields.append(field); });
+        const Ref<Dictionary> changedEntries = entry->dictionaryForKey(kChangedEntries);
+        if (changedEntries)
+            changedEntries->forEach([&](const QString& field, const Value& replaced) {
+                if (const Ref<Dictionary> replacing = replaced.toDictionary(); replacing && replacing->containsKey(KeyStylesheet))
+                    restoredFields.append(field);
+            });
+        const OwnRulesHeld heldBefore = ownRulesHeld(*item, restoredFields);
         entry->dictionaryForKey(kFields)->forEach([&](const QString& field, const Value& value) {
             // A dictionary of its own, so that a step rolled back, which puts this record back on
             // its stack, finds the record as it was. The values inside are shared: the field's
@@ -1338,8 +1415,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                 item->itemRawDictionary()->removeObjectForKey(field);
             labelsChanged |= field == FieldLabel;
         });
-        if (Ref<Dictionary> changed = entry->dictionaryForKey(kChangedEntries))
-            changed->forEach([&](const QString& field, const Value& entries) {
+        if (changedEntries)
+            changedEntries->forEach([&](const QString& field, const Value& entries) {
                 Ref<Dictionary> replacing = entries.toDictionary();
                 if (!replacing || replacing->isEmpty())
                     return;
@@ -1356,6 +1433,8 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
                 });
                 labelsChanged |= field == FieldLabel;
             });
+        if (ownRulesHeld(*item, restoredFields) != heldBefore)
+            ownRulesChanged.push_back(item);
         if (item->boolForKey(KeyBookmark, FieldItem))
             bookmarked.push_back(item);
         else
@@ -1378,6 +1457,7 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         if (readFlags(styled) != flagsBefore[i])
             register_.addValueChangedItem(styled);
     }
+    listItemsAskedAboutOwnRules(ownRulesChanged);
     if (labelsChanged)
         for (ControllerItem* item : restored) {
             Ref<Dictionary> cache = item->stylesheetArrayCache();
@@ -1447,18 +1527,44 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     BeforeEntries before(affected);
     // The items the change writes itself are read before anything changes; the others only as
     // their looks are applied again.
+    // The items whose rules the sets replace: their own fields change beyond any filtered flag.
+    PointerSet written(2 * size_t(pointers->count()) + 2);
     {
-        std::vector<ControllerItem*> written;
+        std::vector<ControllerItem*> kept;
         if (ControllerItem* item = editingItem())
-            written.push_back(item);
+            kept.push_back(item);
         for (const Value& value : *pointers)
             if (ControllerItem* item = ownItemWithPointer(value.toDictionary())) {
-                written.push_back(item);
-                for (ControllerItem* member : stylesheetSharingClones(item))
-                    written.push_back(member);
+                kept.push_back(item);
+                written.insert(item);
+                for (ControllerItem* member : stylesheetSharingClones(item)) {
+                    kept.push_back(member);
+                    written.insert(member);
+                }
             }
-        for (ControllerItem* item : written)
+        for (ControllerItem* item : kept)
             before.keep(item);
+    }
+
+    // Sets that add filter rules alone change which rows are shown and nothing else of any item:
+    // not its labels, sizes or counts. Only the items whose rows come or go are refreshed then;
+    // refreshing every item of the families was a third of putting a filter on a large outline.
+    bool filtersOnly = filterRefreshNarrowed;
+    for (const Value& value : *pointers) {
+        const Ref<Dictionary> pointer = value.toDictionary();
+        ControllerItem* item = filtersOnly ? ownItemWithPointer(pointer) : nullptr;
+        if (!item)
+            continue;
+        const Ref<Dictionary> set = pointer->dictionaryForKey(kStylesheetKey);
+        filtersOnly = set && setChangesFilterRulesAlone(*set, *item);
+        for (ControllerItem* member : stylesheetSharingClones(item))
+            filtersOnly = filtersOnly && setChangesFilterRulesAlone(*set, *member);
+    }
+    std::vector<char> hiddenBefore;
+    if (filtersOnly) {
+        hiddenBefore.reserve(affected.size());
+        for (const ControllerItem* item : affected)
+            hiddenBefore.push_back(item->shouldBeHiddenByFilter() ? 1 : 0);
     }
 
     EditingPause pause;
@@ -1525,8 +1631,10 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
         if (const BeforeEntries::ChangedFields* changed = before.changedAt(i)) {
             // Listed for the queued jobs as undo and redo list it: a rule that shows checkboxes
             // changes a flag a filter reads, which was tested again only after an undo or redo.
-            if (fieldsDifferBeyondFilteredFlag(*changed->was, *changed->now))
+            if (fieldsDifferBeyondFilteredFlag(*changed->was, *changed->now)) {
                 outline().addValueChangedItem(affected[i]);
+                filtersOnly = filtersOnly && written.contains(affected[i]);
+            }
             Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
             undoEntry->setObject(changed->was, kChangedFields);
             undoRecord->addObject(undoEntry);
@@ -1565,8 +1673,10 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
                 continue;
             after = Value(copyOfItemEntries(*current.toDictionary()));
         }
-        if (recordKey == kItemValue || fieldsDifferBeyondFilteredFlag(*was.toDictionary(), *after.toDictionary()))
+        if (recordKey == kItemValue || fieldsDifferBeyondFilteredFlag(*was.toDictionary(), *after.toDictionary())) {
             outline().addValueChangedItem(affected[i]);
+            filtersOnly = filtersOnly && written.contains(affected[i]);
+        }
         Ref<Dictionary> undoEntry = affected[i]->pointerDictionary();
         undoEntry->setObject(was, recordKey);
         undoRecord->addObject(undoEntry);
@@ -1580,8 +1690,24 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
     if (answeredWithoutTime)
         redoRecord->addObject(Dictionary::create({{kAnsweredWithoutTime, timeZoneOfAnswers()}}));
     registerUndo([this, undoRecord, redoRecord] { setItemValues(undoRecord, redoRecord); });
-    // Every affected item was rewritten: lay them out and rebuild the displayed rows.
-    refreshChangedItems(affected, true);
+    if (filtersOnly) {
+        // No label, size or count reads the filtered flag: the rows that come or go are laid out
+        // and the displayed rows rebuilt, as the refresh of every item would end.
+        ++filterRefreshNarrowedCount;
+        std::vector<OutlineItem*> rowsChanged;
+        for (size_t i = 0; i < affected.size(); ++i)
+            if ((affected[i]->shouldBeHiddenByFilter() ? 1 : 0) != hiddenBefore[i])
+                rowsChanged.push_back(affected[i]);
+        Outline& register_ = outline();
+        register_.addChangedItems(rowsChanged);
+        if (_outliner_document)
+            _outliner_document->recalculateOutlineLayoutOnlyForChangedItems(true, true);
+        postNotification(QStringLiteral("ZiV outline change"));
+        register_.clearChangedItemsList();
+    } else {
+        // Every affected item was rewritten: lay them out and rebuild the displayed rows.
+        refreshChangedItems(affected, true);
+    }
     resumeFieldEditing(pause);
     if (_outliner_document) {
         _outliner_document->hideProgress();
@@ -1597,6 +1723,16 @@ void record_restoring::setFilteredFlagAloneUnlisted(bool on)
 void record_restoring::setRecordedFilteredFlagsKept(bool on)
 {
     recordedFilteredFlagsKept = on;
+}
+
+void filter_refresh::setNarrowed(bool on)
+{
+    filterRefreshNarrowed = on;
+}
+
+int filter_refresh::narrowedCount()
+{
+    return filterRefreshNarrowedCount;
 }
 
 void record_restoring::setTimeFreeAnswersKept(bool on)

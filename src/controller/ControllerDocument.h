@@ -763,6 +763,10 @@ public:
     bool canCancelFilterItems() const;
     bool canCancelFilterDocument() const;
     void cancelFilterItems();
+    // Lists for the queued jobs the items, whose own rules came or went, that a filter or a
+    // no-children rule tests by whether they have rules of their own: no value of theirs changed.
+    // Compiled stylesheets must be current.
+    void listItemsAskedAboutOwnRules(const std::vector<ControllerItem*>& items);
     // Queued jobs, after a batch of value changes.
     void persistentFilterItems();
     void persistentForbidCreatingChildren();

@@ -880,6 +880,35 @@ bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, Ou
     return satisfied(rules, item, anyMode, fields, documentAttributes, std::nullopt);
 }
 
+namespace {
+
+// A nested list shared by several rules is walked once, or lists sharing theirs level after
+// level would take exponential time.
+bool rulesReadOwnRules(const Ref<Array>& rules, int depth, std::set<const Array*>& walked)
+{
+    if (!rules || depth > MaxNesting || !walked.insert(rules.get()).second)
+        return false;
+    for (const Value& entry : *rules) {
+        const Ref<Dictionary> rule = entry.toDictionary();
+        if (!rule)
+            continue;
+        const QString type = rule->stringForKey(FilterRuleType);
+        if (type == TypeStyleSheet)
+            return true;
+        if (type == TypeCondition && rulesReadOwnRules(rule->objectForKey(FilterRuleValue).toArray(), depth + 1, walked))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool filterRulesReadOwnRules(const Ref<Array>& rules)
+{
+    std::set<const Array*> walked;
+    return rulesReadOwnRules(rules, 0, walked);
+}
+
 bool isItemSatisfiedFilterRule(
     const Ref<Array>& rules, OutlineItem* item, bool anyMode, const Ref<Array>& fields)
 {

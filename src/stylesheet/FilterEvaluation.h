@@ -34,6 +34,11 @@ bool isItemSatisfiedFilterRuleWithDocumentAttributes(const Ref<Array>& rules, Ou
 bool isItemSatisfiedFilterRule(
     const Ref<Array>& rules, OutlineItem* item, bool anyMode, const Ref<Array>& fields);
 
+// Whether the rules ask, at any depth, whether an item holds rules of its own ("has a
+// stylesheet"): such an answer changes where an item's own rules come or go, which changes none
+// of its values, and so lists nothing for the queued jobs that test items again.
+bool filterRulesReadOwnRules(const Ref<Array>& rules);
+
 // A rule list read once for testing many items with it: a filter put on a whole outline asks the
 // same list of every item, and reading each rule's type, condition and value for each of them cost
 // as much as the tests themselves. The list must not be changed in place while this lives.

@@ -934,6 +934,79 @@ TEST(Filter, TheValueJobTestsEachItemWithItsOwnFilter)
     EXPECT_EQ(displayedNames(f), "p c2 q d1");
 }
 
+namespace {
+
+// A colour label rule of the item's own for its text, merged into its rules as the Format menu
+// merges one: the item holds rules of its own from then on.
+void labelRuleFor(StylingFixture& f, const std::string& name, int label)
+{
+    Ref<Dictionary> rule = Dictionary::create({{QStringLiteral("format"), QStringLiteral("color-label")},
+        {QStringLiteral("level from"), 0}, {QStringLiteral("level to"), 0}, {QStringLiteral("value"), label}});
+    Ref<Dictionary> request = Dictionary::create({{QStringLiteral("rule"), rule}, {PointerField, FieldText}});
+    f.controller->changeStyleSheetRules(
+        Array::create({Value(request)}), Array::create({Value(f.pointer(name, FieldItem))}), nullptr);
+}
+
+bool listedForQueuedJobs(StylingFixture& f, const std::string& name)
+{
+    const std::vector<OutlineItem*>& listed = f.document->outline().valueChangedItems();
+    return std::find(listed.begin(), listed.end(), f[name]) != listed.end();
+}
+
+} // namespace
+
+// A filter asking whether an item has a stylesheet answers otherwise once a style command gives an
+// item its first rules, or its undo takes them away, though none of its values changed: the
+// queued jobs test the item again then, and only then.
+TEST(Filter, AFilterOnOwnRulesFollowsStyleCommandsTheirUndoAndRedo)
+{
+    const Ref<Dictionary> hasRules = condition(TypeStyleSheet, ConditionYes);
+    const Ref<Dictionary> startsWithC = condition(TypeText, ConditionContains, QStringLiteral("c"));
+    struct Case {
+        const char* name;
+        Ref<Dictionary> filter;
+        std::string ruled; // the item given a rule
+        bool listed;       // for the queued jobs, by the command, its undo and its redo
+        const char* shown; // after the command and its redo (the undo shows "c1")
+    };
+    const Case cases[] = {
+        {"its first rules", hasRules, "c3", true, "c1 c3"},
+        {"a filter nested in a condition", condition(TypeCondition, ConditionAny, Value(Array::create({Value(hasRules)}))),
+            "c2", true, "c1 c2"},
+        {"rules where it had some: the same answer", hasRules, "c1", false, "c1"},
+        {"a filter that asks nothing of rules", startsWithC, "c2", false, "c1 c2 c3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StylingFixture f;
+        f.children("root", "c", 3);
+        f.settle();
+        labelRuleFor(f, "c1", 1);
+        f.settle();
+        f.document->setAttribute(Array::create({Value(filterRecord(QStringLiteral("Ruled"), {c.filter}))}),
+            QStringLiteral("document.filters"));
+        f.userEvent([&] { f.controller->selectDocumentFilterForDocument(0); });
+        f.userEvent([&] { f.controller->doProcessQueuedJobs(); });
+        const std::string before = displayedNames(f);
+        ASSERT_EQ(before, c.filter == startsWithC ? "c1 c2 c3" : "c1");
+        f.owner.undo.removeAllActions();
+        f.document->outline().clearValueChangedItemsList();
+
+        const std::function<void()> steps[] = {[&] { labelRuleFor(f, c.ruled, 2); }, [&] { f.owner.undo.undo(); },
+            [&] { f.owner.undo.redo(); }};
+        const char* const names[] = {"done", "undone", "redone"};
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(names[i]);
+            f.userEvent([&] {
+                steps[i]();
+                EXPECT_EQ(listedForQueuedJobs(f, c.ruled), c.listed);
+                f.controller->doProcessQueuedJobs();
+            });
+            EXPECT_EQ(displayedNames(f), i == 1 ? before : std::string(c.shown));
+        }
+    }
+}
+
 TEST(Filter, CancelTakesTheRuleFromEveryOwnerWhateverTheSelectionOrder)
 {
     // The top item filters all levels; p2's own filter covers its children. Cancelling with a

@@ -1,0 +1,271 @@
+// Putting a filter on the whole document where none was changes nothing but which rows are shown,
+// and refreshes only the items whose rows come or go. A window on that route and one refreshing
+// every item of the outline must end each step, its undo and its redo with the same rows shown,
+// labels, counts, frames and minima on every item.
+#include "window_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/FilterRefresh.h"
+#include "model/AttributedItem.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StyledItem.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "stylesheet/FilterKeys.h"
+#include "views/outline/OutlineViewItemCell.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace ziv::test {
+namespace {
+
+// What the rows shown, the labels, the counts and the horizontal layout keep of one item.
+struct ItemSeen {
+    bool filtered = false;
+    QString label;
+    int number = 0;
+    std::vector<Value> counts;
+    bool hasCell = false;
+    std::vector<double> frames;
+    std::vector<float> minima;
+    bool operator==(const ItemSeen&) const = default;
+};
+
+void PrintTo(const ItemSeen& item, std::ostream* out)
+{
+    *out << (item.filtered ? "filtered" : "not filtered") << " label \"" << item.label.toStdString() << "\" number "
+         << item.number << " counts";
+    for (const Value& v : item.counts)
+        *out << ' ' << v.toInt();
+    *out << (item.hasCell ? " cell frames" : " no cell frames");
+    for (double v : item.frames)
+        *out << ' ' << v;
+    *out << " minima";
+    for (float v : item.minima)
+        *out << ' ' << v;
+}
+
+struct Seen {
+    std::map<QString, ItemSeen> items;
+    QStringList shown;
+};
+
+void appendFrame(std::vector<double>& to, const QRectF& r)
+{
+    to.insert(to.end(), {r.x(), r.y(), r.width(), r.height()});
+}
+
+Seen seenIn(DocumentWindow& window)
+{
+    Seen seen;
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
+        if (item->isAttributeItem())
+            continue;
+        ItemSeen& row = seen.items[textOf(item)];
+        auto* styled = static_cast<StyledItem*>(item);
+        row.filtered = styled->isFiltered();
+        row.label = styled->labelString();
+        row.number = styled->headingNumber();
+        if (const auto* attributed = dynamic_cast<const AttributedItem*>(item))
+            for (const QString& key : {StatFamilyWordCount, StatFamilyItemCount, StatInvisibleItemCount,
+                     StatCheckboxCount, StatCheckCount})
+                row.counts.push_back(attributed->statisticsObjectForKey(key, FieldItem));
+        if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item)) {
+            row.hasCell = true;
+            for (const QRectF& r : {cell->itemFrame(), cell->checkboxFrameNoBias(), cell->labelFrameNoBias(),
+                     cell->textFrameNoBias()})
+                appendFrame(row.frames, r);
+            row.minima = {cell->minOutlineOrigin(), cell->minContentOrigin(), cell->minOutlineOriginForDescendants(),
+                cell->minContentOriginForDescendants(), cell->minWidthOfOutline(), cell->maxLabelWidth()};
+        }
+    }
+    for (ControllerItem* item : window.documentController().displayedItemsArray())
+        seen.shown.append(textOf(item));
+    return seen;
+}
+
+Ref<Dictionary> filterOfOneRule(const QString& type, const QString& condition, const Value& value)
+{
+    Ref<Array> rules = Array::create();
+    rules->addObject(
+        Dictionary::create({{FilterRuleType, type}, {FilterRuleCondition, condition}, {FilterRuleValue, value}}));
+    Ref<Dictionary> filter = Dictionary::create();
+    filter->setObject(type, FilterTitle);
+    filter->setObject(rules, FilterRules);
+    filter->setObject(2.0, FilterVersion);
+    return filter;
+}
+
+// The document's filters: 0 by "apple", 1 by "pie", 2 by a date every item passes, 3 by one none
+// passes.
+Ref<Array> documentFilters()
+{
+    return Array::create({Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("apple"))),
+        Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("pie"))),
+        Value(filterOfOneRule(TypeDate, ConditionGreater, QStringLiteral("2001-01-01"))),
+        Value(filterOfOneRule(TypeDate, ConditionGreater, QStringLiteral("2999-01-01")))});
+}
+
+void chooseDocumentFilter(DocumentWindow& window, int index)
+{
+    window.documentController().document()->setAttribute(Value(documentFilters()), QStringLiteral("document.filters"));
+    window.documentController().selectDocumentFilterForDocument(index);
+}
+
+// The filter put on the children of the item named.
+void chooseItemFilter(DocumentWindow& window, const QString& name, int index)
+{
+    ControllerDocument& controller = window.documentController();
+    controller.document()->setAttribute(Value(documentFilters()), QStringLiteral("document.filters"));
+    Ref<Array> selection = Array::create();
+    selection->addObject(itemNamed(window, name)->pointerDictionary());
+    controller.setSelectedObjectsWithUndo(selection);
+    controller.selectDocumentFilterForItem(index);
+}
+
+// The filter over the row named taken off, as the View menu's Cancel Filter does.
+void cancelFilterOver(DocumentWindow& window, const QString& name)
+{
+    ControllerDocument& controller = window.documentController();
+    Ref<Array> selection = Array::create();
+    selection->addObject(itemNamed(window, name)->pointerDictionary());
+    controller.setSelectedObjectsWithUndo(selection);
+    controller.cancelFilterItems();
+}
+
+void numberFamilyOf(DocumentWindow& window, const QString& name)
+{
+    Ref<Array> requests = Array::create();
+    requests->addObject(Dictionary::create({{QStringLiteral("rule"), listRule(2, 1, 99)}, {PointerField, FieldLabel}}));
+    Ref<Array> pointers = Array::create();
+    pointers->addObject(itemNamed(window, name)->pointerDictionaryWithField(FieldItem));
+    window.documentController().changeStyleSheetRules(requests, pointers, nullptr);
+}
+
+struct NarrowedRouteRestored {
+    ~NarrowedRouteRestored() { filter_refresh::setNarrowed(true); }
+};
+
+TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshingEveryItem)
+{
+    const NarrowedRouteRestored restore;
+    QTemporaryDir folder;
+    // Matching rows under rows that do not, a numbered family whose widest label goes with a
+    // hidden row, a collapsed family and checkboxes the counts include.
+    std::vector<std::pair<QString, int>> rows {{"apple a", 1}, {"pie a1", 2}, {"apple a2", 2}, {"fig b", 1},
+        {"pie b1", 2}, {"apple b1a", 3}, {"cat b2", 2}, {"num", 1}, {"col", 1}, {"apple col1", 2}, {"pie col2", 2}};
+    for (int i = 1; i <= 12; ++i)
+        rows.emplace_back(QStringLiteral("%1 n%2").arg(i % 3 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 2);
+    for (int i = 1; i <= 20; ++i)
+        rows.emplace_back(
+            QStringLiteral("%1 r%2").arg(i % 3 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 1 + i % 2);
+    const QString path = writeTree(folder.path(), rows, {QStringLiteral("col")},
+        {QStringLiteral("pie a1"), QStringLiteral("apple a2"), QStringLiteral("apple n3"), QStringLiteral("pie n4")});
+    // Rows all under the top item, as a long list of notes has them.
+    std::vector<std::pair<QString, int>> flatRows;
+    for (int i = 1; i <= 60; ++i)
+        flatRows.emplace_back(QStringLiteral("%1 f%2").arg(i % 4 ? QStringLiteral("pie") : QStringLiteral("apple")).arg(i), 1);
+    QDir(folder.path()).mkpath(QStringLiteral("flat"));
+    const QString flatPath = writeTree(folder.path() + QStringLiteral("/flat"), flatRows);
+    using Step = std::function<void(DocumentWindow&)>;
+    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
+    const Step numbered = [](DocumentWindow& w) { numberFamilyOf(w, QStringLiteral("num")); };
+    const auto byDocument = [](int index) { return [index](DocumentWindow& w) { chooseDocumentFilter(w, index); }; };
+    // `narrowed`: how many of the steps put a filter where none was, which the quick route takes.
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        int narrowed;
+        bool flat = false;
+        // The items as opened, without the looks of the columns whose default rules the opening
+        // gave the top item: the first change of the top item's rules applies them to every
+        // item, a change beyond the filtered flag, and takes the plain route.
+        bool asOpened = false;
+    } cases[] = {
+        {"the column looks not yet applied", {byDocument(0), undo, redo}, 0, true, true},
+        {"a list under the top item by a word", {byDocument(0), undo, redo, undo, redo}, 1, true},
+        {"a list under the top item by a date no item passes", {byDocument(3), undo, redo}, 1, true},
+        {"a list under the top item by a word over a date", {byDocument(2), byDocument(0), undo, redo}, 1, true},
+        {"by a word", {numbered, byDocument(0), undo, redo, undo, redo}, 1},
+        {"by a word over another", {numbered, byDocument(1), byDocument(0), undo, redo, undo, undo, redo, redo}, 1},
+        {"by a date every item passes", {numbered, byDocument(2), undo, redo}, 1},
+        {"by a date no item passes", {numbered, byDocument(3), undo, redo}, 1},
+        {"by a date over a word", {byDocument(0), byDocument(3), undo, redo, undo, undo, redo}, 1},
+        {"on one family's children",
+            {numbered, [](DocumentWindow& w) { chooseItemFilter(w, QStringLiteral("num"), 0); }, undo, redo}, 0},
+        {"by a word, then taken off one level",
+            {numbered, byDocument(0), [](DocumentWindow& w) { cancelFilterOver(w, QStringLiteral("apple b1a")); },
+                undo, redo, undo, undo, redo},
+            1},
+        {"by a word under a family's filter",
+            {[](DocumentWindow& w) { chooseItemFilter(w, QStringLiteral("fig b"), 1); }, byDocument(0), undo, redo}, 1},
+    };
+    int narrowedTaken = 0;
+    const auto history = [&path, &flatPath, &narrowedTaken](
+                             bool narrowed, const std::vector<Step>& steps, bool flat, bool asOpened) {
+        std::vector<Seen> seen;
+        filter_refresh::setNarrowed(narrowed);
+        const int narrowedBefore = filter_refresh::narrowedCount();
+        OpenWindow open(flat ? flatPath : path);
+        if (!open.opened)
+            return seen;
+        showActive(open);
+        DocumentWindow& window = *open.window;
+        // As an outline whose rules were applied to every item once since it opened is.
+        if (!asOpened) {
+            window.documentController().forceApplyStylesheetToAllItems();
+            window.undoManager()->removeAllActions();
+            QApplication::processEvents();
+        }
+        for (const Step& step : steps) {
+            {
+                UserEventScope event {EventState {}};
+                step(window);
+            }
+            // As the command leaves the window, and once the queued jobs and a repaint are done.
+            seen.push_back(seenIn(window));
+            QApplication::processEvents();
+            window.doProcessQueuedJobs();
+            QApplication::processEvents();
+            paneOf(window)->repaint();
+            seen.push_back(seenIn(window));
+        }
+        narrowedTaken = filter_refresh::narrowedCount() - narrowedBefore;
+        return seen;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Seen> quick = history(true, c.steps, c.flat, c.asOpened);
+        // Else the comparison would show nothing of the quick route.
+        EXPECT_EQ(narrowedTaken, c.narrowed) << "steps on the quick route";
+        const std::vector<Seen> plain = history(false, c.steps, c.flat, c.asOpened);
+        EXPECT_EQ(narrowedTaken, 0) << "steps on the quick route when it is off";
+        ASSERT_EQ(quick.size(), 2 * c.steps.size());
+        ASSERT_EQ(plain.size(), 2 * c.steps.size());
+        bool anyHidden = false;
+        for (size_t i = 0; i < quick.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i / 2 << (i % 2 ? ", settled" : ", as the command left it"));
+            EXPECT_EQ(quick[i].shown, plain[i].shown);
+            ASSERT_EQ(quick[i].items.size(), plain[i].items.size());
+            int differing = 0;
+            for (const auto& [name, item] : quick[i].items)
+                if (!(item == plain[i].items.at(name)) && ++differing <= 5)
+                    ADD_FAILURE() << name.toStdString() << "\n  quick " << ::testing::PrintToString(item)
+                                  << "\n  plain " << ::testing::PrintToString(plain[i].items.at(name));
+            EXPECT_EQ(differing, 0);
+            anyHidden = anyHidden || quick[i].shown.size() < qsizetype(quick[i].items.size()) - 1;
+        }
+        // The filters must hide rows, or the comparison shows nothing.
+        EXPECT_TRUE(anyHidden);
+    }
+}
+
+} // namespace
+} // namespace ziv::test
