@@ -5,6 +5,7 @@
 #include "document/DocumentAttributes.h"
 #include "document/LinksRefresh.h"
 #include "model/AttributedItem.h"
+#include "platform/values/Archiver.h"
 #include "platform/services/BackgroundJobs.h"
 #include "platform/text/Font.h"
 
@@ -352,14 +353,27 @@ TEST(DocumentLinkRefresh, AskingTheItemsFirstLeavesThemAsRefreshingEach)
         SCOPED_TRACE(quick ? "asked first" : "each in turn");
         links_refresh::setQuickRoute(quick);
         Life life;
+        Document& document = life.doc->document();
+        Outline& outline = document.outline();
         std::vector<OutlineItem*> items;
-        for (int i = 0; i < 40; ++i)
-            items.push_back(life.add(QStringLiteral("item %1").arg(i)));
-        // Stored selections, which the refresh drops, on a few items among plain ones.
-        for (int i = 3; i < 40; i += 7)
-            static_cast<AttributedItem*>(items[size_t(i)])
-                ->setSelectedRanges(Array::create({Value::range({0, 2})}), FieldText);
-        life.doc->document().outline().clearModifiedItemsList();
+        // Made flat of stored fields, as opening makes them; stored selections, which the refresh
+        // drops, on a few items among plain ones.
+        for (int i = 0; i < 40; ++i) {
+            std::vector<ArchiveFieldEntry> entries {{FieldItem, KeyUniqueId, Value::unsignedInteger(7000 + i)},
+                {FieldText, KeyValue, Value(AttributedString::create(QStringLiteral("item %1").arg(i)))}};
+            if (i % 7 == 3)
+                entries.push_back({FieldText, KeySelectedRanges, Value(Array::create({Value::range({0, 2})}))});
+            const Ref<OutlineItem> item = document.itemFromStoredEntries(entries);
+            ASSERT_TRUE(item && item->keepsFieldsFlat());
+            if (OutlineItem* last = outline.topItem()->bottomChild())
+                last->insertLowerItem(item.get());
+            else
+                outline.topItem()->insertChildItem(item.get());
+            outline.addItem(item.get(), false, true);
+            items.push_back(item.get());
+        }
+        outline.reconstructSerializedItemsIDs();
+        outline.clearModifiedItemsList();
         life.doc->doUpdateLinksAndConnections();
         for (OutlineItem* item : items) {
             EXPECT_FALSE(static_cast<OutlineViewItem*>(item)->needUpdatingLinks());
