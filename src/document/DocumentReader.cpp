@@ -384,6 +384,7 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
     // kept in their compact form, as each part is decoded.
     ArchivePartTransform makeItems, compactNodes;
     ArchiveEntryDecoder readItems;
+    ArchivePartDecoder readNodes;
     if (maker && entriesMaker)
         readItems = [&entriesMaker](ArchiveReader& reader) {
             // Kept by each worker from item to item: a million items reuse a few vectors.
@@ -415,6 +416,13 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
             if (const Ref<StoredOutlineNodes> nodes = StoredOutlineNodes::fromNodeDictionaries(*siblings))
                 part = Value(Array::create({Value(Ref<Object>(nodes))}));
         };
+        // The same blocks read straight from the file: the node dictionaries of every part being
+        // decoded at once, freed as each was compacted, stayed resident in the allocator.
+        if (stored_outline_decoding::quickRoute())
+            readNodes = [](ArchiveReader& reader) {
+                const Ref<StoredOutlineNodes> nodes = StoredOutlineNodes::decode(reader);
+                return nodes ? Value(Array::create({Value(Ref<Object>(nodes))})) : Value();
+            };
     }
     runPiecesInParallel(wanted.size(), [&](size_t at) {
         const size_t i = wanted[at];
@@ -427,7 +435,8 @@ DecodedAhead decodeEntriesAhead(const std::vector<Entry>& entries, const QString
             entries[i].kind == DataKind::Items ? makeItems
                 : entries[i].kind == DataKind::Outline ? compactNodes
                                                        : ArchivePartTransform(),
-            entries[i].kind == DataKind::Items ? readItems : ArchiveEntryDecoder());
+            entries[i].kind == DataKind::Items ? readItems : ArchiveEntryDecoder(),
+            entries[i].kind == DataKind::Outline ? readNodes : ArchivePartDecoder());
         if (keptParts && decoded[i]->failure == DecodedDataFile::Failure::None)
             ahead.itemParts[i] = keptParts->take();
         keptParts.reset();

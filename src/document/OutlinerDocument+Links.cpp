@@ -1,19 +1,65 @@
 // The refresh of every item's links and connections after a package has been read.
 #include "document/OutlinerDocument.h"
 
+#include "document/LinksRefresh.h"
+#include "platform/services/ParallelWork.h"
+
 #include "platform/services/BackgroundJobs.h"
 #include "toolbox/AdvancedLog.h"
 
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace ziv {
+
+namespace {
+
+// Items asked at a time by one thread whether the refresh could change them.
+constexpr size_t kItemsAskedPerPiece = 16384;
+
+} // namespace
 
 void OutlinerDocument::doUpdateLinksAndConnections()
 {
-    const std::vector<OutlineItem*>& items = _document->outline().items();
+    Outline& outline = _document->outline();
+    const std::vector<OutlineItem*>& items = outline.items();
+    // Nearly every item of a document has nothing the refresh could change, and asking each in
+    // turn cost a million items a tenth of a second on this thread. They are asked side by side
+    // (reading them only) and let go of the refresh there; the few others are refreshed here,
+    // in order.
+    if (links_refresh::quickRoute()) {
+        OutlineItem* const* listed = items.data();
+        const size_t count = items.size();
+        std::vector<std::vector<size_t>> pieces((count + kItemsAskedPerPiece - 1) / kItemsAskedPerPiece);
+        runPiecesInParallel(pieces.size(), [&](size_t at) {
+            const size_t end = std::min(count, (at + 1) * kItemsAskedPerPiece);
+            for (size_t i = at * kItemsAskedPerPiece; i < end; ++i) {
+                OutlineViewItem* item = listed[i] ? listed[i]->asOutlineViewItem() : nullptr;
+                if (!item || !item->needUpdatingLinks() || item->isUpdatingLinks())
+                    continue;
+                if (item->mayChangeInLinksRefresh())
+                    pieces[at].push_back(i);
+                else
+                    item->setNeedUpdatingLinks(false);
+            }
+        });
+        for (const std::vector<size_t>& piece : pieces)
+            for (size_t i : piece) {
+                // A refresh that changed the list leaves the rest to the walk below.
+                if (outline.items().data() != listed || outline.items().size() != count)
+                    break;
+                OutlineViewItem* item = listed[i]->asOutlineViewItem();
+                if (item->needUpdatingLinks() && !item->isUpdatingLinks())
+                    item->updateLinksAndConnections();
+            }
+        if (outline.items().data() == listed && outline.items().size() == count)
+            return;
+    }
     // The count is read again at every step: the list may shrink while the walk runs.
-    for (size_t i = 0; i < _document->outline().items().size(); ++i) {
+    for (size_t i = 0; i < outline.items().size(); ++i) {
         OutlineViewItem* item = items[i] ? items[i]->asOutlineViewItem() : nullptr;
         if (item && item->needUpdatingLinks() && !item->isUpdatingLinks())
             item->updateLinksAndConnections();

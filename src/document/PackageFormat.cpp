@@ -107,7 +107,8 @@ QByteArray encodeArchivedPackageData(const ArchiveMaker& archive, qsizetype expe
 }
 
 DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& extension, const QString& keyText,
-    bool consuming, const ArchivePartTransform& transform, const ArchiveEntryDecoder& entryDecoder)
+    bool consuming, const ArchivePartTransform& transform, const ArchiveEntryDecoder& entryDecoder,
+    const ArchivePartDecoder& partDecoder)
 {
     DecodedDataFile result;
     if (data.isEmpty()) {
@@ -133,7 +134,7 @@ DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& ext
         }
         onlyCopy = true;
     }
-    result.root = unarchiveObjectTransformingParts(bytes, onlyCopy, transform, &result.error, entryDecoder);
+    result.root = unarchiveObjectTransformingParts(bytes, onlyCopy, transform, &result.error, entryDecoder, partDecoder);
     if (result.root.isNil() || !result.error.isEmpty()) {
         result.root = Value();
         result.failure = DecodedDataFile::Failure::Unarchive;

@@ -108,9 +108,11 @@ struct DecodedDataFile {
 // With `consuming`, the caller holds the only copy of `data` and gives it up (see
 // unarchiveObjectConsumingData); the copies made on the way (inflated, deciphered) are given up
 // alike. A `transform` is given each part of a dictionary stored in parts as it is decoded (see
-// unarchiveObjectTransformingParts), and an `entryDecoder` each of its entries first.
+// unarchiveObjectTransformingParts), an `entryDecoder` each of its entries first, and a
+// `partDecoder` each part of an array stored in parts first.
 DecodedDataFile decodePackageDataFile(const QByteArray& data, const QString& extension, const QString& keyText,
-    bool consuming = false, const ArchivePartTransform& transform = {}, const ArchiveEntryDecoder& entryDecoder = {});
+    bool consuming = false, const ArchivePartTransform& transform = {}, const ArchiveEntryDecoder& entryDecoder = {},
+    const ArchivePartDecoder& partDecoder = {});
 
 // Item dictionaries applied over one another in case-insensitive ascending order of their file
 // names, so the full file comes first and differentials follow in the order they were saved.

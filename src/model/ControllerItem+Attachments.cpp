@@ -189,6 +189,34 @@ bool mayNeedLinkRefresh(const Item& item)
 
 } // namespace
 
+bool ControllerItem::mayChangeInLinksRefresh() const
+{
+    // A dictionary of fields may hold what only the full pass reports.
+    if (!keepsFieldsFlat())
+        return true;
+    bool found = false;
+    forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+        if (key == KeySelectedRange || key == KeySelectedRanges) {
+            found = true;
+        } else if (key == KeyValue) {
+            const auto* text = dynamic_cast<const AttributedString*>(value.toObjectPointer());
+            if (!text || text->length() == 0)
+                return true;
+            // A large dictionary builds its lookup index on its first lookup, which no two
+            // threads may do at once: such texts are left to the full pass.
+            for (qsizetype i = 0; i < text->runCount() && !found; ++i)
+                found = text->runAttributes(i) && text->runAttributes(i)->count() >= 8;
+            if (!found)
+                found = text->isMutable() && carriesLinkAttributes(*text);
+            // The anchors of connections, which the pass removes where they lead nowhere.
+            for (qsizetype i = 0; i < text->runCount() && !found && !field.isEmpty(); ++i)
+                found = text->runAttributes(i) && text->runAttributes(i)->containsKey(TextConnectionAttributeName);
+        }
+        return !found;
+    });
+    return found;
+}
+
 bool ControllerItem::updateRelativePathToResourceLocationInformationWithPath()
 {
     if (!mayNeedLinkRefresh(*this))

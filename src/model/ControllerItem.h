@@ -123,6 +123,11 @@ public:
     Ref<Dictionary> pointerDictionaryWithFilename() const;
     void convertAttachmentsFromRegularOnesToSymbolicOnesWithPath(const QString& folder);
     bool updateRelativePathToResourceLocationInformationWithPath();
+    // Whether the refresh of links and connections after opening could change the item: false
+    // only where it surely would not (fields kept flat, no selection kept, no text with a link,
+    // an attachment, a movie preview or a connection anchor). Reads the item in place and nothing
+    // that a reading changes, so that many items are asked on several threads at once.
+    bool mayChangeInLinksRefresh() const;
     bool convertPictFromPng();
 
     // Presentation outside the item's row (ControllerItem+Presentation.cpp).

@@ -2,6 +2,7 @@
 
 #include "platform/values/Archiver.h"
 
+#include <atomic>
 #include <limits>
 
 namespace ziv {
@@ -60,6 +61,89 @@ Ref<StoredOutlineNodes> StoredOutlineNodes::fromNodeDictionaries(const Array& si
     nodes.shrink_to_fit();
     return result;
 }
+
+Ref<StoredOutlineNodes> StoredOutlineNodes::decode(ArchiveReader& reader)
+{
+    static const QString idKey = QStringLiteral("ID"), attributesKey = QStringLiteral("attributes"),
+                         descendantsKey = QStringLiteral("descendants");
+    Ref<StoredOutlineNodes> result = makeRef<StoredOutlineNodes>();
+    std::vector<Node>& nodes = result->_nodes;
+    // The containers open at the reader's place, innermost last: a list of sibling nodes with the
+    // elements it has left, or a node with the entries it has left and the last list it opened.
+    enum class Stage { Id, Attributes, Descendants };
+    struct Open {
+        bool list;
+        qsizetype left;
+        size_t node; // the node whose span this list is (SIZE_MAX for the siblings), or the node
+        Stage stage; // of a list: whose span it is; of a node: the last entry read
+    };
+    const qsizetype count = reader.decodeArrayHeader(0);
+    if (count < 0)
+        return nullptr;
+    std::vector<Open> stack {{true, count, SIZE_MAX, Stage::Id}};
+    while (!stack.empty()) {
+        const int nesting = int(stack.size());
+        Open& top = stack.back();
+        if (top.left == 0) {
+            const Open done = top;
+            stack.pop_back();
+            if (done.list && done.node != SIZE_MAX) {
+                const size_t span = nodes.size() - done.node - 1;
+                Node& owner = nodes[done.node];
+                if (done.stage == Stage::Attributes)
+                    owner.attributes = std::uint32_t(span);
+                else
+                    owner.descendants = std::uint32_t(span - owner.attributes);
+            }
+            continue;
+        }
+        --top.left;
+        if (top.list) {
+            const qsizetype entries = reader.decodeDictionaryHeader(nesting);
+            if (entries < 1 || entries > 3 || reader.decodeString() != idKey || !reader.ok())
+                return nullptr;
+            Value id;
+            if (!reader.decodeInteger(id) || nodes.size() >= std::numeric_limits<std::uint32_t>::max())
+                return nullptr;
+            nodes.push_back({id.toUInt64(), 0, 0});
+            stack.push_back({false, entries - 1, nodes.size() - 1, Stage::Id});
+            continue;
+        }
+        // A node's further entries, each a list of nodes, in the order they are written.
+        const QString key = reader.decodeString();
+        Stage stage;
+        if (key == attributesKey && top.stage == Stage::Id)
+            stage = Stage::Attributes;
+        else if (key == descendantsKey && top.stage != Stage::Descendants)
+            stage = Stage::Descendants;
+        else
+            return nullptr;
+        top.stage = stage;
+        const size_t node = top.node;
+        const qsizetype elements = reader.decodeArrayHeader(nesting);
+        if (elements < 0 || !reader.ok())
+            return nullptr;
+        stack.push_back({true, elements, node, stage});
+    }
+    if (!reader.ok())
+        return nullptr;
+    nodes.shrink_to_fit();
+    return result;
+}
+
+namespace stored_outline_decoding {
+namespace {
+std::atomic<bool> gQuickRoute {true};
+}
+void setQuickRoute(bool on)
+{
+    gQuickRoute.store(on);
+}
+bool quickRoute()
+{
+    return gQuickRoute.load();
+}
+} // namespace stored_outline_decoding
 
 Ref<Object> StoredOutlineNodes::deepCopy(CopyMemo&) const
 {

@@ -12,6 +12,16 @@
 
 namespace ziv {
 
+class ArchiveReader;
+
+namespace stored_outline_decoding {
+// Whether opening reads the parts of an outline file straight into blocks of nodes (the
+// program's route), or as node dictionaries turned into blocks afterwards (the plain one the
+// tests compare it with).
+void setQuickRoute(bool on);
+bool quickRoute();
+} // namespace stored_outline_decoding
+
 // Sibling subtrees in preorder: each node, then the nodes of its attribute items' subtrees, then
 // those of its descendants' subtrees; a node records how many nodes each of the two spans holds.
 class StoredOutlineNodes final : public Object {
@@ -26,6 +36,12 @@ public:
     // package is written in (a dictionary with an integer "ID" and arrays of nodes under
     // "attributes" and "descendants"), which the caller then keeps as it is.
     static Ref<StoredOutlineNodes> fromNodeDictionaries(const Array& siblings);
+    // The nodes of the archived array of node dictionaries the reader is at, read straight from
+    // the archive as fromNodeDictionaries would make them of the dictionaries: a million node
+    // dictionaries are never made. Null for anything beyond the form a package writes (each node
+    // its integer "ID" first, then its "attributes", then its "descendants", each an array of
+    // such nodes, nothing else and nothing shared), the reader then at no particular place.
+    static Ref<StoredOutlineNodes> decode(ArchiveReader& reader);
 
     const std::vector<Node>& nodes() const { return _nodes; }
 

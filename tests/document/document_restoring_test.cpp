@@ -3,6 +3,9 @@
 #include "lifecycle_test_support.h"
 
 #include "document/DocumentAttributes.h"
+#include "document/LinksRefresh.h"
+#include "model/AttributedItem.h"
+#include "platform/values/Archiver.h"
 #include "platform/services/BackgroundJobs.h"
 #include "platform/text/Font.h"
 
@@ -336,4 +339,49 @@ TEST(DocumentRestoring, PicturesAreConvertedForDocumentsUpToFormatVersionOnePoin
         EXPECT_EQ(log.contains(QStringLiteral("Converting PICT images to PNG")), c.converted)
             << c.version.toDouble();
     }
+}
+
+// The refresh after opening asks the items side by side and refreshes only those it could change:
+// every item comes out as the refresh of each item in turn leaves it.
+TEST(DocumentLinkRefresh, AskingTheItemsFirstLeavesThemAsRefreshingEach)
+{
+    struct RouteRestored {
+        ~RouteRestored() { links_refresh::setQuickRoute(true); }
+    } restored;
+    std::vector<Value> outcome[2];
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "asked first" : "each in turn");
+        links_refresh::setQuickRoute(quick);
+        Life life;
+        Document& document = life.doc->document();
+        Outline& outline = document.outline();
+        std::vector<OutlineItem*> items;
+        // Made flat of stored fields, as opening makes them; stored selections, which the refresh
+        // drops, on a few items among plain ones.
+        for (int i = 0; i < 40; ++i) {
+            std::vector<ArchiveFieldEntry> entries {{FieldItem, KeyUniqueId, Value::unsignedInteger(7000 + i)},
+                {FieldText, KeyValue, Value(AttributedString::create(QStringLiteral("item %1").arg(i)))}};
+            if (i % 7 == 3)
+                entries.push_back({FieldText, KeySelectedRanges, Value(Array::create({Value::range({0, 2})}))});
+            const Ref<OutlineItem> item = document.itemFromStoredEntries(entries);
+            ASSERT_TRUE(item && item->keepsFieldsFlat());
+            if (OutlineItem* last = outline.topItem()->bottomChild())
+                last->insertLowerItem(item.get());
+            else
+                outline.topItem()->insertChildItem(item.get());
+            outline.addItem(item.get(), false, true);
+            items.push_back(item.get());
+        }
+        outline.reconstructSerializedItemsIDs();
+        outline.clearModifiedItemsList();
+        life.doc->doUpdateLinksAndConnections();
+        for (OutlineItem* item : items) {
+            EXPECT_FALSE(static_cast<OutlineViewItem*>(item)->needUpdatingLinks());
+            // The texts' fields (the ids differ from one document to the other).
+            outcome[quick].push_back(Value(item->itemRawDictionary()->dictionaryForKey(FieldText)).deepCopy());
+        }
+        outcome[quick].push_back(Value(qint64(life.doc->document().outline().modifiedItems()->count())));
+        EXPECT_TRUE(items[3]->objectForKeyDirectly(KeySelectedRanges, FieldText).isNil());
+    }
+    EXPECT_EQ(outcome[0], outcome[1]);
 }

@@ -7,6 +7,7 @@
 #include "model/AttributedItem.h"
 #include "model/CloneItem.h"
 #include "model/ControllerItem.h"
+#include "model/StoredOutlineNodes.h"
 #include "platform/text/AttributedString.h"
 #include "platform/values/ArchiveParts.h"
 #include "platform/values/Archiver.h"
@@ -18,8 +19,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <sys/stat.h>
@@ -769,5 +772,67 @@ TEST(PackageStreamedArchives, ItemsTakenPartByPartAreThoseOfTheJoinedFile)
             registered.append(QString::number(item->uniqueIdValue()));
         EXPECT_EQ(registered, joined->allKeys());
         EXPECT_EQ(opened.document().outline().count(), 9001);
+    }
+}
+
+// Opening reads the parts of a large outline file straight into blocks of nodes: the document
+// opened is the one read through the node dictionaries, and every part is taken that way.
+TEST(PackageStreamedArchives, ALargeOutlineOpensAlikeReadStraightOrThroughDictionaries)
+{
+    struct RouteRestored {
+        ~RouteRestored() { stored_outline_decoding::setQuickRoute(true); }
+    } restored;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.ziv2"));
+    OutlinerDocument owner;
+    owner.setCopiedDefaults(Dictionary::create());
+    std::vector<OutlineItem*> items = fillDocument(owner, 70000);
+    Outline& outline = owner.document().outline();
+    // Children, grandchildren and attribute items (with children of their own) in every part.
+    for (size_t i = 10; i + 3 < items.size(); i += 97) {
+        outline.moveItemAsChildOf(items[i + 1], items[i], true);
+        outline.moveItemAsChildOf(items[i + 2], items[i + 1], true);
+        outline.moveItemAsAttributeOf(items[i + 3], items[i], true);
+    }
+    outline.reconstructSerializedItemsIDs();
+    ASSERT_TRUE(owner.saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, nullptr));
+    const Value expectedTree(outline.outlineArray());
+
+    // Every part of the file is taken by the straight route.
+    QFile file(QDir(path).filePath(QStringLiteral("outline")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    std::atomic<int> parts {0}, taken {0};
+    const ArchivePartDecoder counting = [&](ArchiveReader& reader) {
+        ++parts;
+        const Ref<StoredOutlineNodes> nodes = StoredOutlineNodes::decode(reader);
+        taken += nodes ? 1 : 0;
+        return nodes ? Value(Array::create({Value(Ref<Object>(nodes))})) : Value();
+    };
+    QString error;
+    const Ref<Array> straight
+        = unarchiveObjectTransformingParts(file.readAll(), false, {}, &error, {}, counting).toArray();
+    ASSERT_TRUE(straight) << error.toStdString();
+    EXPECT_GT(parts.load(), 1);
+    EXPECT_EQ(taken.load(), parts.load());
+
+    std::optional<Value> itemsRead;
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "straight" : "through dictionaries");
+        stored_outline_decoding::setQuickRoute(quick);
+        OutlinerDocument opened;
+        opened.setCopiedDefaults(Dictionary::create());
+        ASSERT_TRUE(opened.readFromURL(QUrl::fromLocalFile(path), kZivDocumentType, nullptr));
+        Outline& read = opened.document().outline();
+        EXPECT_EQ(read.count(), outline.count());
+        EXPECT_EQ(read.registeredCount(), outline.registeredCount());
+        EXPECT_EQ(Value(read.outlineArray()), expectedTree);
+        // Both routes give the items the same fields.
+        const Value readItems(read.itemsDictionary());
+        if (itemsRead)
+            EXPECT_EQ(readItems, *itemsRead);
+        itemsRead = readItems;
+        EXPECT_EQ(read.maxLevel(), outline.maxLevel());
+        for (int level = 0; level <= int(outline.maxLevel()); ++level)
+            EXPECT_EQ(read.countForLevel(level), outline.countForLevel(level));
     }
 }

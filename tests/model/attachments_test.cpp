@@ -4,6 +4,7 @@
 #include "controller_item_support.h"
 
 #include "model/ModelHooks.h"
+#include "platform/values/Archiver.h"
 #include "platform/files/FileWrapper.h"
 #include "platform/text/TextAttachment.h"
 #include "toolbox/Files.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -287,4 +289,75 @@ TEST_F(LinkRepair, SelectionsAreDroppedAndPlainItemsLeftAlone)
         {0, 4});
     item->setObject(linked, KeyValue, FieldComment);
     EXPECT_TRUE(item->updateRelativePathToResourceLocationInformationWithPath());
+}
+
+// The refresh after opening lets go of the items it is told it could not change: each kind of
+// thing the refresh acts on is told, and an item told otherwise comes out of the refresh as it
+// went in.
+TEST_F(LinkRepair, TheRefreshIsToldOfEveryItemItCouldChange)
+{
+    tree.document->setAttribute(oldDocument, QStringLiteral("document.last_saved_path"));
+    auto linked = [&](bool mutableText) {
+        Ref<AttributedString> value = AttributedString::create(QStringLiteral("a link"));
+        value->addAttribute(YXFileInfoAttributeName,
+            resourceLocationDictionaryWithPathAndBasePath(temp.path() + QStringLiteral("/old/gone.txt"), oldDocument),
+            {0, 1});
+        return mutableText ? value : value->copy();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ControllerItem*)> give;
+        bool told;
+    };
+    const Case cases[] = {
+        {"plain text", [](ControllerItem* it) { it->setObject(AttributedString::create(QStringLiteral("plain")), KeyValue, FieldText); }, false},
+        {"empty text", [](ControllerItem* it) { it->setObject(AttributedString::create(QString()), KeyValue, FieldText); }, false},
+        {"a kept selection", [](ControllerItem* it) { it->setSelectedRanges(Array::create({Value::range({0, 1})}), FieldText); }, true},
+        {"a link to a file", [&](ControllerItem* it) { it->setObject(linked(true), KeyValue, FieldText); }, true},
+        {"a link in a text that cannot change", [&](ControllerItem* it) { it->setObject(linked(false), KeyValue, FieldText); }, false},
+        {"an attachment", [](ControllerItem* it) { it->setObject(withAttachment(regular("b", QStringLiteral("b.txt"))), KeyValue, FieldText); }, true},
+        {"a connection anchor", [](ControllerItem* it) {
+             Ref<AttributedString> value = AttributedString::create(QStringLiteral("anchored"));
+             value->addAttribute(TextConnectionAttributeName, Value(QStringLiteral("t1")), {0, 3});
+             it->setObject(value, KeyValue, FieldText);
+         }, true},
+        {"a run of many attributes", [](ControllerItem* it) {
+             Ref<AttributedString> value = AttributedString::create(QStringLiteral("styled"));
+             for (int i = 0; i < 12; ++i)
+                 value->addAttribute(QStringLiteral("attribute %1").arg(i), Value(i), {0, 2});
+             it->setObject(value, KeyValue, FieldText);
+         }, true},
+        {"fields kept as dictionaries", [](ControllerItem* it) {
+             it->setObject(AttributedString::create(QStringLiteral("plain")), KeyValue, FieldText);
+             it->itemRawDictionary();
+         }, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerItem* given = tree.child("root", "case " + std::to_string(n++));
+        c.give(given);
+        ControllerItem* it = given;
+        // Made flat of the same fields, as opening makes items of their stored fields.
+        if (std::string(c.name) != "fields kept as dictionaries") {
+            std::vector<ArchiveFieldEntry> entries {{FieldItem, KeyUniqueId, Value::unsignedInteger(90000 + n)}};
+            given->forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+                if (field != FieldItem)
+                    entries.push_back({field, key, value});
+                return true;
+            });
+            const Ref<OutlineItem> made = tree.document->itemFromStoredEntries(entries);
+            ASSERT_TRUE(made);
+            it = static_cast<ControllerItem*>(made.get());
+            tree.held.push_back(Ref<ControllerItem>(it));
+            tree.place(tree.root, it, false);
+            ASSERT_TRUE(it->keepsFieldsFlat());
+        }
+        EXPECT_EQ(it->mayChangeInLinksRefresh(), c.told);
+        if (c.told)
+            continue;
+        const Value before = Value(it->itemRawDictionary()).deepCopy();
+        EXPECT_FALSE(it->updateRelativePathToResourceLocationInformationWithPath());
+        EXPECT_EQ(Value(it->itemRawDictionary()), before);
+    }
 }

@@ -687,7 +687,7 @@ KeptRootDictionaryParts* keptRootPartsOfThisThread()
 namespace {
 
 Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform,
-    const ArchiveEntryDecoder* entryDecoder = nullptr);
+    const ArchiveEntryDecoder* entryDecoder = nullptr, const ArchivePartDecoder* partDecoder = nullptr);
 
 } // namespace
 
@@ -702,15 +702,16 @@ Value unarchiveObjectConsumingData(const QByteArray& data, QString* error)
 }
 
 Value unarchiveObjectTransformingParts(const QByteArray& data, bool consuming, const ArchivePartTransform& transform,
-    QString* error, const ArchiveEntryDecoder& entryDecoder)
+    QString* error, const ArchiveEntryDecoder& entryDecoder, const ArchivePartDecoder& partDecoder)
 {
-    return unarchive(data, error, consuming, transform ? &transform : nullptr, entryDecoder ? &entryDecoder : nullptr);
+    return unarchive(data, error, consuming, transform ? &transform : nullptr, entryDecoder ? &entryDecoder : nullptr,
+        partDecoder ? &partDecoder : nullptr);
 }
 
 namespace {
 
 Value unarchive(const QByteArray& data, QString* error, bool consuming, const ArchivePartTransform* transform,
-    const ArchiveEntryDecoder* entryDecoder)
+    const ArchiveEntryDecoder* entryDecoder, const ArchivePartDecoder* partDecoder)
 {
     auto failWith = [&](const QString& message) {
         if (error)
@@ -726,6 +727,7 @@ Value unarchive(const QByteArray& data, QString* error, bool consuming, const Ar
     reader.setConsumingData(consuming);
     reader.setPartTransform(transform);
     reader.setEntryDecoder(entryDecoder);
+    reader.setPartDecoder(partDecoder);
     Value root = reader.decodeValue();
     if (reader.ok() && !reader.atEnd())
         reader.fail(QStringLiteral("unexpected bytes after the archived value"));
@@ -1130,6 +1132,17 @@ Value ArchiveReader::decodeParts(std::uint8_t tag, std::uint8_t flags)
     // Each part only reads its own bytes and makes its own objects; the tables of strings and
     // classes they share are locked.
     auto decodePart = [&](Part& part) {
+        // Only the outermost parts, as only those parts are transformed.
+        if (array && _partDecoder && !_isPartReader) {
+            ArchiveReader reader(_data, part.begin, part.end, _depth);
+            Value root = (*_partDecoder)(reader);
+            if (!root.isNil() && reader.ok() && reader.atEnd() && root.isArray()) {
+                if (_consuming)
+                    releasePages(_data + part.begin, _data + part.end);
+                part.root = std::move(root);
+                return;
+            }
+        }
         // Only the entries of the outermost parts, as only those parts are transformed.
         for (bool byEntry = _entryDecoder && !array && !_isPartReader;; byEntry = false) {
             ArchiveReader reader(_data, part.begin, part.end, _depth);
@@ -1354,6 +1367,32 @@ bool ArchiveReader::decodeFieldEntries(std::vector<ArchiveFieldEntry>& entries)
     }
     --_depth;
     return true;
+}
+
+qsizetype ArchiveReader::decodeArrayHeader(int nesting)
+{
+    if (getByte() != TagArray || !ok() || nesting < 0 || _depth + nesting >= MaxDepth)
+        return -1;
+    getByte(); // its flags: the decoder's own form is what the caller keeps
+    const qsizetype count = decodeCount();
+    return ok() ? count : -1;
+}
+
+qsizetype ArchiveReader::decodeDictionaryHeader(int nesting)
+{
+    if (getByte() != TagDictionary || !ok() || nesting < 0 || _depth + nesting >= MaxDepth)
+        return -1;
+    getByte();
+    const qsizetype count = decodeCount();
+    return ok() ? count : -1;
+}
+
+bool ArchiveReader::decodeInteger(Value& integer)
+{
+    if (_pos >= _end || (std::uint8_t(_data[_pos]) != TagInt && std::uint8_t(_data[_pos]) != TagUInt))
+        return false;
+    integer = decodeValue();
+    return ok() && integer.type() == Value::Type::Integer;
 }
 
 } // namespace ziv

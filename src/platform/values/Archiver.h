@@ -44,11 +44,18 @@ class ArchiveReader;
 // starts, whatever the decoder read meanwhile. A reader that makes its own objects of a million
 // entries so spares making their dictionaries first.
 using ArchiveEntryDecoder = std::function<Value(ArchiveReader& reader)>;
+// Given a reader at the start of each part of an array stored in parts (the outermost parts only),
+// on the worker that decodes the part (called from several threads at once): it may read the
+// whole part in a form of its own and answer the array it made, which stands for the part as it
+// is (no transform is given it); or answer nil, and the part is read as usual from its start. A
+// reader that turns a million small dictionaries into a block of numbers so never makes them.
+using ArchivePartDecoder = std::function<Value(ArchiveReader& reader)>;
 // As unarchiveObjectWithData (or, with `consuming`, unarchiveObjectConsumingData), handing each
 // part to `transform`, and, when given, the value of each entry of a dictionary part first to
 // `entryDecoder`.
+// With a `partDecoder`, each part of an array stored in parts goes to it first.
 Value unarchiveObjectTransformingParts(const QByteArray& data, bool consuming, const ArchivePartTransform& transform,
-    QString* error = nullptr, const ArchiveEntryDecoder& entryDecoder = {});
+    QString* error = nullptr, const ArchiveEntryDecoder& entryDecoder = {}, const ArchivePartDecoder& partDecoder = {});
 
 // An entry of a dictionary of dictionaries read as one run (ArchiveReader::decodeFieldEntries):
 // the outer key, the inner key and the inner value.
@@ -192,6 +199,8 @@ public:
     void setPartTransform(const ArchivePartTransform* transform) { _partTransform = transform; }
     // Not owned; must outlive the reading.
     void setEntryDecoder(const ArchiveEntryDecoder* decoder) { _entryDecoder = decoder; }
+    // Not owned; must outlive the reading.
+    void setPartDecoder(const ArchivePartDecoder* decoder) { _partDecoder = decoder; }
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -220,6 +229,16 @@ public:
     // as the entry decoder does by answering nil. Should the archive refer to one of the
     // dictionaries later, the part is read again without the entry decoder.
     bool decodeFieldEntries(std::vector<ArchiveFieldEntry>& entries);
+
+    // For a part decoder that reads a part of plain containers in a form of its own. The header
+    // of the array (or dictionary) that comes next, `nesting` levels inside the reader's own depth:
+    // its count of elements (or entries); or -1 for anything else, or where it would nest deeper
+    // than reading it allows. A container read so takes no object number: a decoder that meets
+    // anything but these headers, strings and integers answers nil, and the part is read as usual.
+    qsizetype decodeArrayHeader(int nesting);
+    qsizetype decodeDictionaryHeader(int nesting);
+    // The integer that comes next; false for anything else.
+    bool decodeInteger(Value& integer);
 
     using DecodeFunction = std::function<Ref<Object>(ArchiveReader&)>;
     // Kinds outside the platform may add themselves; the platform's own are built in.
@@ -260,6 +279,7 @@ private:
     bool _consuming = false;
     const ArchivePartTransform* _partTransform = nullptr;
     const ArchiveEntryDecoder* _entryDecoder = nullptr;
+    const ArchivePartDecoder* _partDecoder = nullptr;
     // The next dictionary read is a part's own, whose entries go to the entry decoder.
     bool _partRootPending = false;
     // The object numbers of dictionaries read as field entries, which no object stands for, in
