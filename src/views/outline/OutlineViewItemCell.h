@@ -505,17 +505,20 @@ private:
     Measured& measuredRow();
     static const Measured& unmeasured();
     std::unique_ptr<Measured> _measured;
-    bool _treeMode = false;
-    bool _standIn = false;
+    // The flags share one byte: a byte more and the cell with its wrapper no longer fits the
+    // allocator's 320-byte slots but takes 352, and a long outline has a cell per row. Cells are
+    // only touched by the thread that lays the window out, so the shared byte is safe.
+    bool _treeMode : 1 = false;
+    bool _standIn : 1 = false;
     // The label's frame is current but the label itself is still to be made: the children of
     // a family are labelled one by one as each is laid out or read (in the padding before the
     // metrics).
-    bool _ownLabelPending = false;
+    bool _ownLabelPending : 1 = false;
     // The row was laid out once: until then its checkbox and cell frames are a new cell's.
-    bool _laidOut = false;
+    bool _laidOut : 1 = false;
     // The opening walk left the row's family out: the minima of its descendants are still to
     // be gathered.
-    bool _minimaBelowPending = false;
+    bool _minimaBelowPending : 1 = false;
     // The origins of the margins are only told apart as -1 or not: kept short (read clamped)
     // beside the flags, as a long outline has a cell per row.
     std::int16_t _leftIndentModeForItem = 0;
