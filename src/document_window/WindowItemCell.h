@@ -66,6 +66,10 @@ private:
 };
 
 using WindowItemCell = WindowItemCellOf<OutlineViewItemCell>;
+// Every displayed row of a long outline has one, made as the window first lays it out, and at a
+// million items the fresh memory the cells take is a large part of opening: a cell with its
+// wrapper keeps within the allocator's 288-byte slots (it took 352 when it was 328 bytes).
+static_assert(sizeof(WindowItemCell) <= 288, "a window cell outgrows the allocator's 288-byte slots");
 using WindowTreeItemCell = WindowItemCellOf<TreeViewItemCell>;
 
 // Installs the cell factory of the document's items and the view's lookup of a cell by item;

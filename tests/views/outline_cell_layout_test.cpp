@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace ziv;
 using namespace ziv::test;
 
@@ -333,6 +336,65 @@ TEST(OutlineCellLayout, CellsReadingThroughTheMarginsMemoGetWhatEachReadsAlone)
     // Without a memo, a cell reads its stylesheet again.
     tree.cell("a1")->updateStylesheetArrayCacheWithColumns();
     EXPECT_EQ(metricsOf(tree.cell("a1")), alone.at("a1"));
+}
+
+TEST(OutlineCellLayout, CellsWithAlikeMetricsShareOneKeptSetAndARestyledCellLeavesTheOthersAlone)
+{
+    using Metrics = OutlineViewItemCell::Metrics;
+    Metrics base;
+    base.tabSize = 16;
+    base.leftIndent = 30;
+    base.leftIndentModeForItem = -1;
+    const Metrics* kept = OutlineViewItemCell::sharedMetrics(base);
+    EXPECT_EQ(OutlineViewItemCell::sharedMetrics(Metrics(base)), kept);
+    EXPECT_EQ(OutlineViewItemCell::sharedMetrics(Metrics()), &OutlineViewItemCell::noMetrics);
+    // Each metric tells sets apart, and a metric that is not a number finds its set again.
+    const std::pair<const char*, void (*)(Metrics&)> changes[] = {
+        {"tab", [](Metrics& m) { m.tabSize = 17; }},
+        {"left", [](Metrics& m) { m.leftIndent = 31; }},
+        {"left mode", [](Metrics& m) { m.leftIndentModeForItem = 0; }},
+        {"right", [](Metrics& m) { m.rightInset = 1; }},
+        {"right mode", [](Metrics& m) { m.rightInsetModeForItem = -1; }},
+        {"before", [](Metrics& m) { m.spaceBefore = 1; }},
+        {"after", [](Metrics& m) { m.spaceAfter = 1; }},
+        {"comment left", [](Metrics& m) { m.leftIndentForComment = 1; }},
+        {"comment left mode", [](Metrics& m) { m.leftIndentModeForComment = -1; }},
+        {"comment right", [](Metrics& m) { m.rightInsetForComment = 1; }},
+        {"comment right mode", [](Metrics& m) { m.rightInsetModeForComment = -1; }},
+        {"comment before", [](Metrics& m) { m.spaceBeforeForComment = 1; }},
+        {"comment after", [](Metrics& m) { m.spaceAfterForComment = 1; }},
+        {"not a number", [](Metrics& m) { m.spaceAfter = std::numeric_limits<float>::quiet_NaN(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        Metrics other = base;
+        change(other);
+        const Metrics* set = OutlineViewItemCell::sharedMetrics(other);
+        EXPECT_NE(set, kept) << name;
+        EXPECT_EQ(std::memcmp(set, &other, sizeof(Metrics)), 0) << name;
+        EXPECT_EQ(OutlineViewItemCell::sharedMetrics(other), set) << name;
+    }
+
+    // Cells read from alike stylesheets (not the same object) share a set; giving one of them
+    // another stylesheet changes its metrics alone.
+    const auto wide = [] {
+        return compiledStylesheet(formats({{QStringLiteral("handle-height"), rule(20.0)},
+            {QStringLiteral("margin-left"), rule(30.0, -1)}, {QStringLiteral("margin-top"), rule(3.0)}}));
+    };
+    CellTree tree;
+    tree.child("root", "a", wide());
+    tree.child("root", "b", wide());
+    const CellMetrics before = metricsOf(tree.cell("b"));
+    EXPECT_EQ(metricsOf(tree.cell("a")), before);
+    EXPECT_EQ(before.tab, 20);
+    EXPECT_EQ(before.left, 30);
+    auto dictionary = tree.byName.at("a")->itemRawDictionary()->mutableCopy();
+    dictionary->setObject(Value(compiledStylesheet(formats({{QStringLiteral("margin-left"), rule(5.0)}}))),
+        QStringLiteral("style sheet array cache"));
+    tree.byName.at("a")->configureWithDictionary(dictionary);
+    tree.cell("a")->updateStylesheetArrayCacheWithColumns();
+    EXPECT_EQ(tree.cell("a")->leftIndent(), 5);
+    EXPECT_EQ(tree.cell("a")->leftIndentModeForItem(), 0);
+    EXPECT_EQ(metricsOf(tree.cell("b")), before);
 }
 
 TEST(OutlineCellLayout, RowsLaidOutThroughTheMarginsMemoTakeEachStylesheetsFontSizes)

@@ -61,9 +61,9 @@ std::vector<CellFill> OutlineViewItemCell::backgroundFills(QPointF p, bool inPri
     QRectF text = measured().textFrame.translated(p);
     QRectF comment = measured().commentFrame.translated(p);
     if (inPrinting && item->numberingSystem() == HandleLabelType && !option("handles").toBool()) {
-        if (_leftIndentModeForItem != -1)
+        if (_metrics->leftIndentModeForItem != -1)
             text.adjust(-_labelFrame.width(), 0, 0, 0);
-        if (_leftIndentModeForComment != -1)
+        if (_metrics->leftIndentModeForComment != -1)
             comment.adjust(-_labelFrame.width(), 0, 0, 0);
     }
     auto color = [&](const QString& key, const QString& field) {
@@ -178,7 +178,7 @@ std::vector<CellFill> OutlineViewItemCell::familyBandFills(QPointF p, bool inPri
         if (r.x() < px)
             r.setLeft(px);
         if (hasArea(r) && inPrinting && !option("handles").toBool())
-            r.adjust(_tabSize, 0, 0, 0);
+            r.adjust(_metrics->tabSize, 0, 0, 0);
         push(fills, r, c);
     }
     return fills;

@@ -72,14 +72,14 @@ QPointF pickerOrigin(const QRectF& editor, QSizeF panel, const QRectF& screen)
 
 QRectF OutlineViewItemCell::boolSquare(const QString& field, const Ref<Dictionary>& columnDict) const
 {
-    const double T = _tabSize;
+    const double T = _metrics->tabSize;
     QRectF r;
     if (columnDict && columnDict->stringForKey(KeyIdentifier) == ColumnOutline) {
         const QRectF& frame = field == FieldText ? measured().textFrame : measured().commentFrame;
-        r = QRectF(frame.x() + (frame.width() - T) * 0.5, _spaceBefore + 0.2 * T, 0.6 * T, 0.6 * T);
+        r = QRectF(frame.x() + (frame.width() - T) * 0.5, _metrics->spaceBefore + 0.2 * T, 0.6 * T, 0.6 * T);
     } else {
         const double width = columnDict ? columnDict->doubleForKey(KeyWidth) : 0;
-        r = QRectF((width - T) * 0.5 - 4, _spaceBefore - 4, T + 8, T + 8);
+        r = QRectF((width - T) * 0.5 - 4, _metrics->spaceBefore - 4, T + 8, T + 8);
     }
     return QRectF(std::floor(r.x()), std::floor(r.y()), std::ceil(r.width()), std::ceil(r.height()));
 }
@@ -143,7 +143,7 @@ void OutlineViewItemCell::clickField(
                 origin = frame.topLeft();
             } else {
                 size = QSizeF(c ? c->doubleForKey(KeyWidth) : 0, _itemFrame.height());
-                origin = QPointF(0, _spaceBefore);
+                origin = QPointF(0, _metrics->spaceBefore);
             }
             const int index
                 = TextGeometryManagerCluster::sharedTextGeometryManagerCluster().cursorLocWithString(
@@ -276,7 +276,7 @@ CellCursor OutlineViewItemCell::mouseCursorForField(
     OutlineCellController* controller = _theDocument ? _theDocument->controller() : nullptr;
     if (!item)
         return CellCursor::Arrow;
-    const double T = _tabSize;
+    const double T = _metrics->tabSize;
     const bool command = modifiers & Qt::ControlModifier;
     const bool locked = item->boolForKey(KeyLock, FieldItem);
     if (!command) {
@@ -291,12 +291,12 @@ CellCursor OutlineViewItemCell::mouseCursorForField(
             fw = field.width();
         }
         const QString t = fieldTypeOf(item, f);
-        if (QRectF(fx, _spaceBefore, 4, 4).contains(p) && _theDocument->connectionTypeForItem(item, f) != 0)
+        if (QRectF(fx, _metrics->spaceBefore, 4, 4).contains(p) && _theDocument->connectionTypeForItem(item, f) != 0)
             return CellCursor::Link;
         if (t == QLatin1String("button"))
             return CellCursor::Popup;
         if (t == QLatin1String("bool")) {
-            const QRectF square(std::floor(fx - 4 + (fw - T) * 0.5), std::floor(_spaceBefore - 4),
+            const QRectF square(std::floor(fx - 4 + (fw - T) * 0.5), std::floor(_metrics->spaceBefore - 4),
                 std::ceil(T + 8), std::ceil(T + 8));
             return square.contains(p) ? CellCursor::PointingHand : CellCursor::Rev;
         }

@@ -37,7 +37,7 @@ QRectF OutlineViewItemCell::handleFrameToExpand() const
     const QRectF h = measured().handleFrame;
     const bool hasChild = _theItem && _theItem->child();
     if (_labelFrame.height() <= 0 && hasChild)
-        return QRectF(h.x() + _tabSize, h.y(), _tabSize, h.height());
+        return QRectF(h.x() + _metrics->tabSize, h.y(), _metrics->tabSize, h.height());
     return QRectF(h.x(), h.y(), 0, h.height());
 }
 

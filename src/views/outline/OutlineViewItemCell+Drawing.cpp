@@ -65,9 +65,9 @@ OutlineViewItemCell::CellRects OutlineViewItemCell::cellRects(QPointF P, bool in
     auto option = [&](const char* key) { return options && options->boolForKey(QString::fromLatin1(key)); };
     // Printed without handles, a handle item's text and comment take the handle's room.
     if (inPrinting && _theItem && _theItem->numberingSystem() == HandleLabelType && !option("handles")) {
-        if (_leftIndentModeForItem != -1)
+        if (_metrics->leftIndentModeForItem != -1)
             r.text.adjust(-_labelFrame.width(), 0, 0, 0);
-        if (_leftIndentModeForComment != -1)
+        if (_metrics->leftIndentModeForComment != -1)
             r.comment.adjust(-_labelFrame.width(), 0, 0, 0);
     }
     const double right = _cellFrame.x() + _cellFrame.width();
@@ -84,7 +84,7 @@ void OutlineViewItemCell::drawOutlineCellAt(QPainter& painter, QPointF P, bool i
     OutlineCellHost* host = _theDocument;
     if (!item)
         return;
-    const double T = _tabSize;
+    const double T = _metrics->tabSize;
     const float a = opacity();
     const Ref<Dictionary> options = inPrinting && host ? host->printOptions() : nullptr;
     auto option = [&](const char* key) {
@@ -277,7 +277,7 @@ void OutlineViewItemCell::drawField(QPainter& painter, const QString& field, con
     OutlineCellHost* host = _theDocument;
     if (!item || field.isNull())
         return;
-    const double T = _tabSize;
+    const double T = _metrics->tabSize;
     const Ref<Dictionary> options = inPrinting && host ? host->printOptions() : nullptr;
     auto option = [&](const char* key) {
         return options ? options->objectForKey(QString::fromLatin1(key)) : Value();

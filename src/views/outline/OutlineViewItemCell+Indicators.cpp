@@ -40,9 +40,9 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
     OutlineCellHost* host = _theDocument;
     if (!item)
         return;
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     const double top = p.y() + _cellFrame.y();
-    const double x0 = p.x(), y0 = top + _spaceBefore;
+    const double x0 = p.x(), y0 = top + _metrics->spaceBefore;
     const double alpha = opacity();
     const Ref<Dictionary> attributes = this->attributes();
     auto preference
@@ -89,7 +89,7 @@ void OutlineViewItemCell::drawStatusIndicatorsAt(QPainter& painter, QPointF p, b
         if (item->boolForKey(KeyPageBreak, FieldItem))
             pageBreak(top, host ? host->focusedVisibleRect().width() : 0, 4);
         else if (collapsed && item->statistic(StatPageBreakCount, FieldItem) > 0)
-            pageBreak(top + _spaceBefore + _cellFrame.height() + _spaceAfter,
+            pageBreak(top + _metrics->spaceBefore + _cellFrame.height() + _metrics->spaceAfter,
                 host ? host->focusedFrame().width() : 0, 2);
 
         const int hoverMode = preference("global.hoveringHandleMode").toInt();

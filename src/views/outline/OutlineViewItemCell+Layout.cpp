@@ -65,7 +65,7 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
     ControllerItem* item = _theItem;
     if (!item)
         return;
-    const float t = _tabSize;
+    const float t = _metrics->tabSize;
     const bool labelled = isLabelled();
     const bool hasChild = item->child() != nullptr;
     const Ref<Dictionary> attributes = this->attributes();
@@ -104,18 +104,18 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
     f.handle.setSize(QSizeF(labelled ? t : (hasChild ? 2 * t : t), t));
 
     for (QRectF* r : {&f.statusIndicator, &f.handle, &f.checkbox, &f.label, &f.text})
-        r->moveTop(_spaceBefore);
+        r->moveTop(_metrics->spaceBefore);
 
     auto shift = [&](float value) { return value < 0 ? -value : 0.0f; };
     const double emptySlot = labelled || hasChild ? 0 : t;
-    if (_leftIndentModeForItem == -1) {
+    if (_metrics->leftIndentModeForItem == -1) {
         double o = 0;
         if (bias) {
             OutlineViewItemCell* rootCell = cellOf(rootItem);
             o = shift(
                 !F && !item->upper() ? _minOutlineOrigin : (rootCell ? rootCell->minOutlineOrigin() : 0));
         }
-        f.text.moveLeft(o + lane + _leftIndent);
+        f.text.moveLeft(o + lane + _metrics->leftIndent);
         f.label.moveLeft(f.text.x() - f.label.width());
         f.checkbox.moveLeft(f.label.x() - f.checkbox.width());
         f.handle.moveLeft(f.checkbox.x() - f.handle.width());
@@ -134,7 +134,7 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
             f.label.moveLeft(f.checkbox.x() + f.checkbox.width());
             f.text.moveLeft(f.label.x() + f.label.width());
         } else if (ownerCell) {
-            f.text.moveLeft((bias ? ownerCell->textFrame() : ownerCell->textFrameNoBias()).x() + _leftIndent);
+            f.text.moveLeft((bias ? ownerCell->textFrame() : ownerCell->textFrameNoBias()).x() + _metrics->leftIndent);
             f.label.moveLeft(f.text.x() - f.label.width());
             f.checkbox.moveLeft(f.label.x() - f.checkbox.width());
             f.handle.moveLeft(f.checkbox.x() - f.handle.width());
@@ -143,7 +143,7 @@ void OutlineViewItemCell::layoutOutlineCellWithBias(
         }
     }
     f.comment.moveLeft(
-        _leftIndentModeForComment == -1 ? _leftIndentForComment : f.text.x() + _leftIndentForComment);
+        _metrics->leftIndentModeForComment == -1 ? _metrics->leftIndentForComment : f.text.x() + _metrics->leftIndentForComment);
 }
 
 void OutlineViewItemCell::updateLayoutOfCellWithoutBias()
@@ -200,10 +200,10 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     OutlineItem* O = owner();
     OutlineViewItemCell* ownerCell = cellOf(O);
     const bool topRow = topItem && (item == topItem || topItem->parentStored() == O);
-    if (topRow || _rightInsetModeForItem == -1 || !ownerCell)
-        X.setWidth(W - X.x() - _rightInset);
+    if (topRow || _metrics->rightInsetModeForItem == -1 || !ownerCell)
+        X.setWidth(W - X.x() - _metrics->rightInset);
     else
-        X.setWidth((ownerCell->textFrame().x() + ownerCell->textFrame().width()) - _rightInset - X.x());
+        X.setWidth((ownerCell->textFrame().x() + ownerCell->textFrame().width()) - _metrics->rightInset - X.x());
     X.setWidth(std::max(X.width(), Tf));
 
     // What a printout shows of the row.
@@ -235,7 +235,7 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
         L.setHeight(0);
     } else {
         double measuringWidth = X.width();
-        if (inPrinting && item->numberingSystem() == HandleLabelType && _leftIndentModeForItem != -1 && handlesOff)
+        if (inPrinting && item->numberingSystem() == HandleLabelType && _metrics->leftIndentModeForItem != -1 && handlesOff)
             measuringWidth += L.width();
         X.setHeight(collect(FieldText, measuringWidth, X.y()));
         // Label and first text line share one baseline.
@@ -249,12 +249,12 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
         }
     }
 
-    if (_rightInsetModeForComment == -1)
-        M.setWidth(W - M.x() - _rightInsetForComment);
+    if (_metrics->rightInsetModeForComment == -1)
+        M.setWidth(W - M.x() - _metrics->rightInsetForComment);
     else
-        M.setWidth(X.x() + X.width() - M.x() - _rightInsetForComment);
+        M.setWidth(X.x() + X.width() - M.x() - _metrics->rightInsetForComment);
     M.setWidth(std::max(M.width(), Cf));
-    M.moveTop(X.y() + X.height() + _spaceBeforeForComment);
+    M.moveTop(X.y() + X.height() + _metrics->spaceBeforeForComment);
 
     const Ref<Dictionary> attributes = this->attributes();
     const int displayMode
@@ -274,12 +274,12 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     }
     if (commentShown) {
         double measuringWidth = M.width();
-        if (inPrinting && item->numberingSystem() == HandleLabelType && _leftIndentModeForComment != -1 && handlesOff)
+        if (inPrinting && item->numberingSystem() == HandleLabelType && _metrics->leftIndentModeForComment != -1 && handlesOff)
             measuringWidth += L.width();
         M.setHeight(collect(FieldComment, measuringWidth, M.y()));
         // The tree mode's comment frame takes in the space below the comment.
         if (_treeMode)
-            M.setHeight(M.height() + _spaceAfterForComment);
+            M.setHeight(M.height() + _metrics->spaceAfterForComment);
     } else {
         M.setHeight(0);
     }
@@ -295,8 +295,8 @@ QSizeF OutlineViewItemCell::layoutOutlineCellWithWidth(float width, std::vector<
     QRectF cell = unionRect(unionRect(unionRect(H, B), L), X);
     if (M.height() > 0)
         cell = unionRect(
-            cell, QRectF(M.x(), M.y(), M.width(), M.height() + (_treeMode ? 0 : _spaceAfterForComment)));
-    cell.setHeight(cell.y() + cell.height() - _spaceBefore);
+            cell, QRectF(M.x(), M.y(), M.width(), M.height() + (_treeMode ? 0 : _metrics->spaceAfterForComment)));
+    cell.setHeight(cell.y() + cell.height() - _metrics->spaceBefore);
     cell.moveTop(0);
     if (inPrinting) {
         if (S.x() < cell.x())

@@ -108,8 +108,8 @@ QSizeF OutlineViewItemCell::sizeOfField(const QString& field, float width, std::
         : QStringLiteral("text");
     if (type == QLatin1String("bool")) {
         if (rowSegments)
-            rowSegments->push_back(QRectF((width - _tabSize) / 2, 0, _tabSize, _tabSize));
-        return QSizeF(width, _tabSize);
+            rowSegments->push_back(QRectF((width - _metrics->tabSize) / 2, 0, _metrics->tabSize, _metrics->tabSize));
+        return QSizeF(width, _metrics->tabSize);
     }
 
     const Value format = fieldFormat(type, typeRule);

@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <tuple>
 #include <typeinfo>
 #include <utility>
@@ -234,8 +236,8 @@ std::pair<float, float> OutlineViewItemCell::familyMinimaOf(const OutlineItem* i
 std::pair<float, float> OutlineViewItemCell::ownMinima() const
 {
     const float outline = float(_statusIndicatorFrameNoBias.x());
-    float content = float(_leftIndentModeForItem == -1 ? _textFrameNoBias.x() : _checkboxFrameNoBias.x());
-    if (_leftIndentModeForComment == -1 && _commentFrameNoBias.x() < content)
+    float content = float(_metrics->leftIndentModeForItem == -1 ? _textFrameNoBias.x() : _checkboxFrameNoBias.x());
+    if (_metrics->leftIndentModeForComment == -1 && _commentFrameNoBias.x() < content)
         content = float(_commentFrameNoBias.x());
     return {outline, content};
 }
@@ -278,63 +280,63 @@ Ref<Dictionary> OutlineViewItemCell::attributes() const
 QRectF OutlineViewItemCell::bookmarkIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x(), s.y(), 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::commentIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x() + 0.4 * t, s.y(), 0.5 * t, 0.5 * t);
 }
 
 QRectF OutlineViewItemCell::namedStyleIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x(), s.y() + 0.3 * t, 0.15 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::styleSheetIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x() + 0.15 * t, s.y() + 0.3 * t, 0.15 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::linkIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x(), s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::lockIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x() + 0.3 * t, s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::attributeIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x() + 0.7 * t, s.y() + 0.7 * t, 0.3 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::speakersNoteIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x() + t, s.y(), 0.2 * t, 0.3 * t);
 }
 
 QRectF OutlineViewItemCell::filterIndicatorFrame() const
 {
     const QPointF s = measured().statusIndicatorFrame.topLeft();
-    const double t = _tabSize;
+    const double t = _metrics->tabSize;
     return QRectF(s.x() + t, s.y() + 0.3 * t, 0.2 * t, 0.3 * t);
 }
 
@@ -383,6 +385,30 @@ struct StylesheetMargins {
     int leftIndentModeForComment = 0, rightInsetModeForComment = 0;
     // The point sizes of the text's and the comment's fonts.
     double textFontSize = 12, commentFontSize = 12;
+
+    // The cells' shared set of these metrics, looked up once for the margins read.
+    const OutlineViewItemCell::Metrics* shared() const
+    {
+        if (!kept) {
+            OutlineViewItemCell::Metrics m;
+            m.tabSize = tabSize;
+            m.leftIndent = leftIndent;
+            m.leftIndentModeForItem = std::int16_t(leftIndentMode);
+            m.rightInset = rightInset;
+            m.rightInsetModeForItem = std::int16_t(rightInsetMode);
+            m.spaceAfter = spaceAfter;
+            m.spaceBefore = spaceBefore;
+            m.leftIndentForComment = leftIndentForComment;
+            m.leftIndentModeForComment = std::int16_t(leftIndentModeForComment);
+            m.rightInsetForComment = rightInsetForComment;
+            m.rightInsetModeForComment = std::int16_t(rightInsetModeForComment);
+            m.spaceAfterForComment = spaceAfterForComment;
+            m.spaceBeforeForComment = spaceBeforeForComment;
+            kept = OutlineViewItemCell::sharedMetrics(m);
+        }
+        return kept;
+    }
+    mutable const OutlineViewItemCell::Metrics* kept = nullptr;
 };
 
 double pointSizeIn(const Ref<Dictionary>& attributes)
@@ -471,6 +497,26 @@ double OutlineViewItemCell::fontSizeOfField(const QString& field) const
     return pointSizeIn(_theItem ? _theItem->textAttributesForField(field) : nullptr);
 }
 
+const OutlineViewItemCell::Metrics OutlineViewItemCell::noMetrics;
+
+const OutlineViewItemCell::Metrics* OutlineViewItemCell::sharedMetrics(const Metrics& metrics)
+{
+    static_assert(sizeof(Metrics) == 4 * sizeof(std::int16_t) + 9 * sizeof(float), "metrics compared bytewise");
+    // Compared bit for bit, so that a metric that is not a number still finds its set.
+    auto same = [&metrics](const Metrics& kept) { return std::memcmp(&kept, &metrics, sizeof(Metrics)) == 0; };
+    if (same(noMetrics))
+        return &noMetrics;
+    static std::mutex mutex;
+    // Never freed: cells of any document, on any thread, may point at a set until the end.
+    static auto* kept = new std::vector<std::unique_ptr<const Metrics>>;
+    const std::lock_guard lock(mutex);
+    for (const std::unique_ptr<const Metrics>& set : *kept)
+        if (same(*set))
+            return set.get();
+    kept->push_back(std::make_unique<const Metrics>(metrics));
+    return kept->back().get();
+}
+
 void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
 {
     _laidOutAtFamilyChange = 0;
@@ -480,35 +526,22 @@ void OutlineViewItemCell::updateStylesheetArrayCacheWithColumns(Columns*)
     // another mostly share one compiled stylesheet, which is never changed in place once made.
     thread_local Ref<Dictionary> lastRead;
     thread_local StylesheetMargins lastMargins;
-    StylesheetMargins own;
     if (!liveMarginsMemo || !_theItem) {
         if (!cache || cache != lastRead) {
             lastMargins = readStylesheetMargins(cache.get());
             lastRead = cache;
         }
-        own = lastMargins;
     }
-    const StylesheetMargins& m = liveMarginsMemo && _theItem ? liveMarginsMemo->marginsOf(cache, *_theItem) : own;
-    _tabSize = m.tabSize;
-    _leftIndent = m.leftIndent;
-    _leftIndentModeForItem = m.leftIndentMode;
-    _rightInset = m.rightInset;
-    _rightInsetModeForItem = m.rightInsetMode;
-    _spaceAfter = m.spaceAfter;
-    _spaceBefore = m.spaceBefore;
-    _leftIndentForComment = m.leftIndentForComment;
-    _leftIndentModeForComment = m.leftIndentModeForComment;
-    _rightInsetForComment = m.rightInsetForComment;
-    _rightInsetModeForComment = m.rightInsetModeForComment;
-    _spaceAfterForComment = m.spaceAfterForComment;
-    _spaceBeforeForComment = m.spaceBeforeForComment;
+    const StylesheetMargins& m
+        = liveMarginsMemo && _theItem ? liveMarginsMemo->marginsOf(cache, *_theItem) : lastMargins;
+    _metrics = m.shared();
 }
 
 void OutlineViewItemCell::setHasCheckbox(bool value)
 {
     _laidOutAtFamilyChange = 0;
-    _checkboxFrame.setWidth(value ? _tabSize : 0);
-    _checkboxFrame.setHeight(value ? _tabSize : 0);
+    _checkboxFrame.setWidth(value ? _metrics->tabSize : 0);
+    _checkboxFrame.setHeight(value ? _metrics->tabSize : 0);
 }
 
 bool OutlineViewItemCell::showsOwnCheckbox() const
@@ -519,7 +552,7 @@ bool OutlineViewItemCell::showsOwnCheckbox() const
 float OutlineViewItemCell::ownCheckboxWidthOf(const OutlineItem* item) const
 {
     if (OutlineViewItemCell* cell = existingCellOf(item))
-        return cell->showsOwnCheckbox() ? cell->_tabSize : 0;
+        return cell->showsOwnCheckbox() ? cell->_metrics->tabSize : 0;
     // The items of a tree are the controller's.
     const auto* controller = static_cast<const ControllerItem*>(item);
     return showsOwnCheckboxIn(controller, _theDocument) ? tabSizeOf(controller) : 0;
@@ -540,7 +573,7 @@ void OutlineViewItemCell::readMetricsAndChildCheckboxes()
 void OutlineViewItemCell::updateCheckboxSize()
 {
     _laidOutAtFamilyChange = 0;
-    const float w = showsOwnCheckbox() ? _tabSize : 0;
+    const float w = showsOwnCheckbox() ? _metrics->tabSize : 0;
     _checkboxFrame.setWidth(w);
     _checkboxFrame.setHeight(w);
     if (!_theItem)
@@ -605,7 +638,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         now = _theItem->needToLayout() ? labelValue() : old;
 
     if (handle) {
-        _labelFrame.setSize(QSizeF(_tabSize, _tabSize));
+        _labelFrame.setSize(QSizeF(_metrics->tabSize, _metrics->tabSize));
         _headingBaseline = 0;
     } else if (now.isNil()) {
         _labelFrame.setSize(QSizeF(0, 0));
@@ -616,7 +649,7 @@ void OutlineViewItemCell::updateLabelSizeWithNumber(int number, const QString& p
         const bool unchanged = now.isIdenticalTo(old) && _labelFrame.width() <= parentWidth;
         if (!unchanged) {
             if (_theItem->numberingSystem() == HandleLabelType) {
-                _labelFrame.setSize(QSizeF(_tabSize, _tabSize));
+                _labelFrame.setSize(QSizeF(_metrics->tabSize, _metrics->tabSize));
             } else {
                 Ref<AttributedString> label = now.as<AttributedString>();
                 if (!label)
@@ -740,7 +773,7 @@ void OutlineViewItemCell::prepareMadeOnDemand()
         _minContentOrigin = 10000000;
     }
     readMetricsAndChildCheckboxes();
-    const float own = showsOwnCheckbox() ? _tabSize : 0;
+    const float own = showsOwnCheckbox() ? _metrics->tabSize : 0;
     _laidOutAtFamilyChange = 0;
     _checkboxFrame.setSize(QSizeF(own, own));
     if (OutlineViewItemCell* parent = cellOf(_theItem->parentStored()))
@@ -781,7 +814,7 @@ void OutlineViewItemCell::takeLabelFrameAhead(bool handle)
     _laidOutAtFamilyChange = 0;
     setFamilyWidth(_maxLabelWidth, 0);
     _childLabelsGeneration = 0;
-    _labelFrame.setSize(handle ? QSizeF(_tabSize, _tabSize) : QSizeF(0, 0));
+    _labelFrame.setSize(handle ? QSizeF(_metrics->tabSize, _metrics->tabSize) : QSizeF(0, 0));
     _headingBaseline = 0;
     _ownLabelPending = true;
 }
@@ -1048,8 +1081,8 @@ bool OutlineViewItemCell::walkMinOffsets(OutlineItem* stopItem, const bool* show
         cell->updateLayoutOfCellWithoutBias();
         const float minOutline = float(cell->_statusIndicatorFrameNoBias.x());
         float minContent = float(
-            cell->_leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x() : cell->_checkboxFrameNoBias.x());
-        if (cell->_leftIndentModeForComment == -1 && cell->_commentFrameNoBias.x() < minContent)
+            cell->_metrics->leftIndentModeForItem == -1 ? cell->_textFrameNoBias.x() : cell->_checkboxFrameNoBias.x());
+        if (cell->_metrics->leftIndentModeForComment == -1 && cell->_commentFrameNoBias.x() < minContent)
             minContent = float(cell->_commentFrameNoBias.x());
         path.push_back(
             {item, cell, standIn, minOutline, minContent, 10000000, 10000000, item->attribute(), false, false});
@@ -1165,7 +1198,7 @@ bool OutlineViewItemCell::leafLaidOutWithItsFamily() const
     const OutlineViewItemCell* parent = cellOf(_theItem->parentStored());
     if (!parent || _labelFrameNoBias.width() != parent->maxLabelWidth())
         return false;
-    const double checkbox = showsOwnCheckbox() ? _tabSize : parent->maxCheckboxWidth();
+    const double checkbox = showsOwnCheckbox() ? _metrics->tabSize : parent->maxCheckboxWidth();
     return _checkboxFrameNoBias.width() == checkbox;
 }
 

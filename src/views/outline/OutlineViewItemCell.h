@@ -135,19 +135,19 @@ public:
     ControllerItem* item() const { return _theItem; }
 
     // --- metrics and frames
-    float tabSize() const { return _tabSize; }
-    float spaceBefore() const { return _spaceBefore; }
-    float spaceAfter() const { return _spaceAfter; }
-    float leftIndent() const { return _leftIndent; }
-    int leftIndentModeForItem() const { return _leftIndentModeForItem; }
-    float rightInset() const { return _rightInset; }
-    int rightInsetModeForItem() const { return _rightInsetModeForItem; }
-    float leftIndentForComment() const { return _leftIndentForComment; }
-    int leftIndentModeForComment() const { return _leftIndentModeForComment; }
-    float rightInsetForComment() const { return _rightInsetForComment; }
-    int rightInsetModeForComment() const { return _rightInsetModeForComment; }
-    float spaceBeforeForComment() const { return _spaceBeforeForComment; }
-    float spaceAfterForComment() const { return _spaceAfterForComment; }
+    float tabSize() const { return _metrics->tabSize; }
+    float spaceBefore() const { return _metrics->spaceBefore; }
+    float spaceAfter() const { return _metrics->spaceAfter; }
+    float leftIndent() const { return _metrics->leftIndent; }
+    int leftIndentModeForItem() const { return _metrics->leftIndentModeForItem; }
+    float rightInset() const { return _metrics->rightInset; }
+    int rightInsetModeForItem() const { return _metrics->rightInsetModeForItem; }
+    float leftIndentForComment() const { return _metrics->leftIndentForComment; }
+    int leftIndentModeForComment() const { return _metrics->leftIndentModeForComment; }
+    float rightInsetForComment() const { return _metrics->rightInsetForComment; }
+    int rightInsetModeForComment() const { return _metrics->rightInsetModeForComment; }
+    float spaceBeforeForComment() const { return _metrics->spaceBeforeForComment; }
+    float spaceAfterForComment() const { return _metrics->spaceAfterForComment; }
 
     // The frames of the row, with the lag of a row below a splice added (see LaggingRows).
     QRectF itemFrame() const { return ControllerItem::laggingRows() ? laggingFrame(_itemFrame) : QRectF(_itemFrame); }
@@ -505,32 +505,47 @@ private:
     Measured& measuredRow();
     static const Measured& unmeasured();
     std::unique_ptr<Measured> _measured;
-    bool _treeMode = false;
-    bool _standIn = false;
+    // The flags share one byte, as a long outline has a cell per row (the window's cell with its
+    // wrapper keeps within the allocator's 288-byte slots). Cells are only touched by the thread
+    // that lays the window out, so the shared byte is safe.
+    bool _treeMode : 1 = false;
+    bool _standIn : 1 = false;
     // The label's frame is current but the label itself is still to be made: the children of
     // a family are labelled one by one as each is laid out or read (in the padding before the
     // metrics).
-    bool _ownLabelPending = false;
+    bool _ownLabelPending : 1 = false;
     // The row was laid out once: until then its checkbox and cell frames are a new cell's.
-    bool _laidOut = false;
+    bool _laidOut : 1 = false;
     // The opening walk left the row's family out: the minima of its descendants are still to
     // be gathered.
-    bool _minimaBelowPending = false;
-    // The origins of the margins are only told apart as -1 or not: kept short (read clamped)
-    // beside the flags, as a long outline has a cell per row.
-    std::int16_t _leftIndentModeForItem = 0;
-    std::int16_t _rightInsetModeForItem = 0;
-    std::int16_t _leftIndentModeForComment = 0;
-    std::int16_t _rightInsetModeForComment = 0;
-    float _tabSize = 0;
-    float _leftIndent = 0;
-    float _rightInset = 0;
-    float _spaceBefore = 0;
-    float _spaceAfter = 0;
-    float _leftIndentForComment = 0;
-    float _rightInsetForComment = 0;
-    float _spaceBeforeForComment = 0;
-    float _spaceAfterForComment = 0;
+    bool _minimaBelowPending : 1 = false;
+public:
+    // The metrics read from the item's compiled stylesheet. The rows of an outline share a few
+    // sets of them (mostly one per compiled stylesheet), so a cell points at a set kept for the
+    // process instead of holding 44 bytes of its own: a long outline has a cell per row.
+    struct Metrics {
+        // The origins of the margins are only told apart as -1 or not: kept short.
+        std::int16_t leftIndentModeForItem = 0;
+        std::int16_t rightInsetModeForItem = 0;
+        std::int16_t leftIndentModeForComment = 0;
+        std::int16_t rightInsetModeForComment = 0;
+        float tabSize = 0;
+        float leftIndent = 0;
+        float rightInset = 0;
+        float spaceBefore = 0;
+        float spaceAfter = 0;
+        float leftIndentForComment = 0;
+        float rightInsetForComment = 0;
+        float spaceBeforeForComment = 0;
+        float spaceAfterForComment = 0;
+    };
+    static const Metrics noMetrics;
+    // The kept set equal to the metrics (bit for bit), made the first time they are asked for;
+    // sets are never freed, as cells of any document may point at them.
+    static const Metrics* sharedMetrics(const Metrics& metrics);
+
+private:
+    const Metrics* _metrics = &noMetrics;
     // A stored frame moved by the lag of the row, rounded as moving the row would store it.
     QRectF laggingFrame(const FrameF& stored) const;
 
