@@ -133,6 +133,55 @@ TEST(FamilyFrames, AnOpenedDocumentIsDrawnAsAFullPassLaysItOut)
     }
 }
 
+// A numbered family whose widest number changes (a tenth child added, then taken away again,
+// the family sorted) and the families above it are drawn as a full pass lays them out: each
+// ancestor's columns start where its rows' new labels start.
+TEST(FamilyFrames, NumberedFamiliesAndTheirAncestorsFollowTheirWidestLabels)
+{
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"mid", 2}, {"num", 3}};
+    for (int i = 1; i <= 9; ++i)
+        rows.emplace_back(QStringLiteral("n%1").arg(i), 4);
+    rows.insert(rows.end(), {{"n9 child", 5}, {"mid b", 2}, {"top b", 1}});
+    const QString path = writeTree(folder.path(), rows);
+    ASSERT_FALSE(path.isEmpty());
+    using Step = std::function<void(DocumentWindow&)>;
+    const Step number = [](DocumentWindow& window) {
+        styleLabelsOf(window, itemNamed(window, QStringLiteral("num")), listRule(2, 1, 1));
+    };
+    const Step addTenth = [](DocumentWindow& window) {
+        putCursorOn(window, itemNamed(window, QStringLiteral("n9")));
+        UserEventScope event {EventState {}};
+        window.documentController().addLower();
+    };
+    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps; // each followed by the queued jobs and a paint
+    } cases[] = {
+        {"numbered", {number}},
+        {"a tenth child added", {number, addTenth}},
+        {"the tenth child taken away again", {number, addTenth, undo}},
+        {"the tenth child added again", {number, addTenth, undo, redo}},
+        {"sorted down with ten children",
+            {number, addTenth, [](DocumentWindow& window) { sortChildrenOf(window, QStringLiteral("num"), 1); }}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow open(path);
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        settle(window);
+        for (const Step& step : c.steps) {
+            step(window);
+            settle(window);
+        }
+        const std::vector<DrawnRow> drawn = drawnRows(window);
+        expectSameRows(drawn, rowsOfAFullPass(window));
+    }
+}
+
 // Rows lay themselves out again without bias only where their family's widths or their own
 // label or checkbox changed since they last did; a window on that route and one laying every
 // row out again are drawn alike, and alike with a full pass, after commands that change the

@@ -1193,11 +1193,18 @@ bool OutlineViewItemCell::laidOutWithItsFamily() const
 
 void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
 {
-    if (!_theItem || (!_theItem->child() && !_theItem->attribute()))
+    if (!_theItem)
         return;
+    // A row whose last child went has no minima below it, as the walk leaves a row without children.
     gatherMinimaOfChildren();
-    _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
-    _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
+    // From the row's own parts, as the walk over the family takes them: lowering the minima
+    // held kept a family's columns where they were after its labels narrowed.
+    const float outline = float(_statusIndicatorFrameNoBias.x());
+    float content = float(_leftIndentModeForItem == -1 ? _textFrameNoBias.x() : _checkboxFrameNoBias.x());
+    if (_leftIndentModeForComment == -1 && _commentFrameNoBias.x() < content)
+        content = float(_commentFrameNoBias.x());
+    _minOutlineOrigin = std::min(outline, _minOutlineOriginForDescendants);
+    _minContentOrigin = std::min(content, _minContentOriginForDescendants);
 }
 
 // --- rows
