@@ -182,6 +182,49 @@ TEST(FamilyFrames, NumberedFamiliesAndTheirAncestorsFollowTheirWidestLabels)
     }
 }
 
+// A document saved with numbered labels at several levels (a two-digit family under a
+// one-digit one, a deeper family, a collapsed numbered family, a family running on below the
+// window) is drawn at opening as a full pass lays it out: the minima of its families were worked
+// out before their labels were made, and its ancestors started their columns at the places of
+// rows without labels.
+TEST(FamilyFrames, ADocumentOpenedWithNumberedLabelsIsDrawnAsAFullPassLaysItOut)
+{
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"mid", 2}};
+    for (int i = 1; i <= 12; ++i)
+        rows.emplace_back(QStringLiteral("n%1").arg(i), 3);
+    rows.insert(rows.end(), {{"n12 child", 4}, {"col", 2}, {"c1", 3}, {"c2", 3}, {"long", 1}});
+    for (int i = 0; i < 120; ++i)
+        rows.emplace_back(QStringLiteral("long %1").arg(i), 2);
+    rows.emplace_back(QStringLiteral("top b"), 1);
+    const QString written = writeTree(folder.path(), rows, {QStringLiteral("col")});
+    ASSERT_FALSE(written.isEmpty());
+    const QString path = folder.path() + QStringLiteral("/numbered.ziv2");
+    {
+        OpenWindow open(written);
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        settle(window);
+        // Every level below the top item numbered.
+        styleLabelsOf(window, window.outlinerDocument().document().outline().topItem(), listRule(2, 1, 4));
+        settle(window);
+        DocumentError error;
+        ASSERT_TRUE(window.outlinerDocument().saveToURL(
+            QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    }
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    settle(window);
+    // The labels are there to be drawn: the rows of the two-digit family stand right of those
+    // of a family without labels.
+    OutlineViewItemCell* twelfth = OutlineViewItemCell::existingCellOf(itemNamed(window, QStringLiteral("n12")));
+    ASSERT_TRUE(twelfth);
+    EXPECT_GT(twelfth->labelFrame().width(), 0);
+    const std::vector<DrawnRow> drawn = drawnRows(window);
+    expectSameRows(drawn, rowsOfAFullPass(window));
+}
+
 // Rows lay themselves out again without bias only where their family's widths or their own
 // label or checkbox changed since they last did; a window on that route and one laying every
 // row out again are drawn alike, and alike with a full pass, after commands that change the
