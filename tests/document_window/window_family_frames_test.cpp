@@ -154,6 +154,12 @@ TEST(FamilyFrames, NumberedFamiliesAndTheirAncestorsFollowTheirWidestLabels)
         UserEventScope event {EventState {}};
         window.documentController().addLower();
     };
+    const Step unindent = [](DocumentWindow& window) {
+        styleField(window, itemNamed(window, QStringLiteral("num")), FieldItem,
+            Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")},
+                {QStringLiteral("value"), 0.0}, {QStringLiteral("origin"), 0}, {QStringLiteral("level from"), 1},
+                {QStringLiteral("level to"), 1}}));
+    };
     const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
     const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
     const struct {
@@ -166,6 +172,10 @@ TEST(FamilyFrames, NumberedFamiliesAndTheirAncestorsFollowTheirWidestLabels)
         {"the tenth child added again", {number, addTenth, undo, redo}},
         {"sorted down with ten children",
             {number, addTenth, [](DocumentWindow& window) { sortChildrenOf(window, QStringLiteral("num"), 1); }}},
+        // Rows without indent: their wider labels start their family's columns left of their
+        // parent's, down to the top, and the ancestors' minima move back once they narrow.
+        {"without indents, the tenth child taken away again", {unindent, number, addTenth, undo}},
+        {"without indents, the tenth child added again", {unindent, number, addTenth, undo, redo}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
