@@ -250,15 +250,43 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
         return false;
     const bool showInvisible = documentAttributes()->boolForKey(QStringLiteral("document.show_invisible_items"));
     ControllerItem* top = rootItem();
-    std::vector<OutlineItem*> parents;
+    // The widths the rows of each changed item's family were laid out with, read before the
+    // labelling below: a row labelled as its cell is made widens its family's labels at once,
+    // and read after it the family's widths looked unchanged, so its other rows and their
+    // ancestors kept the places and minima of the narrower labels.
+    struct FamilyWidths {
+        ControllerItem* parent;
+        float label, checkbox, attributeCheckbox;
+    };
+    std::vector<FamilyWidths> families;
+    {
+        PointerSet seenParents;
+        const auto note = [&](OutlineItem* up) {
+            if (up && (up->child() || up->attribute()) && seenParents.insert(up)) {
+                auto* parent = static_cast<ControllerItem*>(up);
+                families.push_back({parent, layout->maxLabelWidth(parent), layout->maxCheckboxWidth(parent),
+                    layout->maxCheckboxWidthForAttributes(parent)});
+            }
+        };
+        for (ControllerItem* item : items) {
+            note(item->parentStored() ? item->parentStored() : item->attributeParentStored());
+            // Its own family too: its children are labelled again below with it, and a parent
+            // listed for a child it lost (a deleted item, an added one undone) has no changed
+            // row in that family to name it. Left out, its rows kept the places of the wider
+            // labels of before, and its frame their left edge.
+            note(item);
+        }
+    }
     const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
-    if (top && std::find(topmost.begin(), topmost.end(), top) != topmost.end()) {
+    // By address: an item is one object of the outline, and reading each one's id cost a
+    // look-up in its fields.
+    PointerSet listed;
+    const bool wholeOutline = top && std::find(topmost.begin(), topmost.end(), top) != topmost.end();
+    if (wholeOutline) {
         layout->recursiveUpdateLabelSizeWithNumber(top, 0, QString(), true);
     } else {
-        // By address: an item is one object of the outline, and reading each one's id cost a
-        // look-up in its fields.
         PointerSet handled(items.size());
-        PointerSet listed(items.size());
+        listed.reserve(items.size());
         for (ControllerItem* item : items)
             listed.insert(item);
         for (ControllerItem* item : topmost) {
@@ -280,24 +308,18 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
                     static_cast<ControllerItem*>(sibling), previous ? previous->headingNumber() : 0, prefix, true);
                 numberKept = static_cast<StyledItem*>(sibling)->headingNumber() == numberBefore;
             }
-            if (parent)
-                parents.push_back(parent);
         }
     }
-    for (ControllerItem* item : items) {
+    for (ControllerItem* item : items)
         layout->updateCheckboxSize(item);
-        if (OutlineItem* up = item->parentStored() ? item->parentStored() : item->attributeParentStored())
-            parents.push_back(up);
-    }
-    PointerSet seenParents;
     std::vector<ControllerItem*> collected;
-    for (OutlineItem* parentItem : parents) {
-        if (!seenParents.insert(parentItem) || (!parentItem->child() && !parentItem->attribute()))
+    for (const auto& [parent, label, checkbox, attributeCheckbox] : families) {
+        if (!parent->child() && !parent->attribute())
             continue;
-        auto* parent = static_cast<ControllerItem*>(parentItem);
-        const float label = layout->maxLabelWidth(parent);
-        const float checkbox = layout->maxCheckboxWidth(parent);
-        const float attributeCheckbox = layout->maxCheckboxWidthForAttributes(parent);
+        // A row left out of the change whose family's widths changed before it was read above
+        // (its new sibling's label made with its cell), or whose own label was made again,
+        // has its family laid out again with it.
+        bool stale = false;
         if (parent->child()) {
             layout->setMaxLabelWidth(parent, 0.0f);
             layout->setMaxCheckboxWidth(parent, 0.0f);
@@ -305,6 +327,8 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
                 auto* childItem = static_cast<ControllerItem*>(child);
                 layout->updateMaxLabelWidth(parent, float(layout->labelFrame(childItem).width()));
                 layout->updateMaxCheckboxWidth(parent, float(layout->checkboxFrame(childItem).width()));
+                if (!stale && !wholeOutline && !listed.contains(child))
+                    stale = !layout->laidOutWithItsFamily(childItem);
             }
         }
         if (parent->attribute()) {
@@ -313,7 +337,7 @@ bool ControllerDocument::updateLayoutForChangedItems(const std::vector<Controlle
                 layout->updateMaxCheckboxWidthForAttributes(
                     parent, float(layout->checkboxFrame(static_cast<ControllerItem*>(attribute)).width()));
         }
-        if (layout->maxLabelWidth(parent) != label || layout->maxCheckboxWidth(parent) != checkbox
+        if (stale || layout->maxLabelWidth(parent) != label || layout->maxCheckboxWidth(parent) != checkbox
             || layout->maxCheckboxWidthForAttributes(parent) != attributeCheckbox)
             parent->recursiveCollectDisplayedItemsArray(collected, parent, showInvisible);
     }

@@ -88,6 +88,13 @@ public:
     virtual void setMaxCheckboxWidth(ControllerItem* item, float width) = 0;
     virtual float maxCheckboxWidthForAttributes(ControllerItem* item) const = 0;
     virtual void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) = 0;
+    // Whether the item's row was last laid out with its family's widths and its own label as
+    // they stand (an item without a cell yet is laid out as its cell is made).
+    virtual bool laidOutWithItsFamily(ControllerItem* item) const
+    {
+        (void)item;
+        return true;
+    }
     void updateMaxLabelWidth(ControllerItem* item, float width)
     {
         if (width > maxLabelWidth(item))

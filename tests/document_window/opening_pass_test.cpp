@@ -153,11 +153,16 @@ TEST(OpeningPass, RowsAndMinimaAreThoseOfTheWalkOverEveryItemAtOpeningAndAfterEx
                     if (!expansions[i].isEmpty())
                         expand(window, expansions[i]);
                 rows[quick] = laidOutRows(window);
-                if (quick && c.shownFamiliesOnly) {
-                    // What is drawn is what a pass over the whole outline lays out.
+                if (quick && (c.shownFamiliesOnly || steps == 1)) {
+                    // What is drawn is what a pass over the whole outline lays out; as the
+                    // document opens, the minima too: its shown numbered families are labelled
+                    // before their rows are laid out.
                     window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
                     QApplication::processEvents();
-                    EXPECT_EQ(framesOf(rows[quick]), framesOf(laidOutRows(window)));
+                    const std::vector<LaidOutRow> full = laidOutRows(window);
+                    EXPECT_EQ(framesOf(rows[quick]), framesOf(full));
+                    if (steps == 1)
+                        EXPECT_EQ(rows[quick], full) << "the minima too";
                 }
             }
             EXPECT_EQ(rows[true], rows[false]);

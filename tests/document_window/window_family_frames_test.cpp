@@ -133,6 +133,108 @@ TEST(FamilyFrames, AnOpenedDocumentIsDrawnAsAFullPassLaysItOut)
     }
 }
 
+// A numbered family whose widest number changes (a tenth child added, then taken away again,
+// the family sorted) and the families above it are drawn as a full pass lays them out: each
+// ancestor's columns start where its rows' new labels start.
+TEST(FamilyFrames, NumberedFamiliesAndTheirAncestorsFollowTheirWidestLabels)
+{
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"mid", 2}, {"num", 3}};
+    for (int i = 1; i <= 9; ++i)
+        rows.emplace_back(QStringLiteral("n%1").arg(i), 4);
+    rows.insert(rows.end(), {{"n9 child", 5}, {"mid b", 2}, {"top b", 1}});
+    const QString path = writeTree(folder.path(), rows);
+    ASSERT_FALSE(path.isEmpty());
+    using Step = std::function<void(DocumentWindow&)>;
+    const Step number = [](DocumentWindow& window) {
+        styleLabelsOf(window, itemNamed(window, QStringLiteral("num")), listRule(2, 1, 1));
+    };
+    const Step addTenth = [](DocumentWindow& window) {
+        putCursorOn(window, itemNamed(window, QStringLiteral("n9")));
+        UserEventScope event {EventState {}};
+        window.documentController().addLower();
+    };
+    const Step unindent = [](DocumentWindow& window) {
+        styleField(window, itemNamed(window, QStringLiteral("num")), FieldItem,
+            Dictionary::create({{QStringLiteral("format"), QStringLiteral("margin-left")},
+                {QStringLiteral("value"), 0.0}, {QStringLiteral("origin"), 0}, {QStringLiteral("level from"), 1},
+                {QStringLiteral("level to"), 1}}));
+    };
+    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+    const Step redo = [](DocumentWindow& window) { window.undoManager()->redo(); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps; // each followed by the queued jobs and a paint
+    } cases[] = {
+        {"numbered", {number}},
+        {"a tenth child added", {number, addTenth}},
+        {"the tenth child taken away again", {number, addTenth, undo}},
+        {"the tenth child added again", {number, addTenth, undo, redo}},
+        {"sorted down with ten children",
+            {number, addTenth, [](DocumentWindow& window) { sortChildrenOf(window, QStringLiteral("num"), 1); }}},
+        // Rows without indent: their wider labels start their family's columns left of their
+        // parent's, down to the top, and the ancestors' minima move back once they narrow.
+        {"without indents, the tenth child taken away again", {unindent, number, addTenth, undo}},
+        {"without indents, the tenth child added again", {unindent, number, addTenth, undo, redo}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenWindow open(path);
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        settle(window);
+        for (const Step& step : c.steps) {
+            step(window);
+            settle(window);
+        }
+        const std::vector<DrawnRow> drawn = drawnRows(window);
+        expectSameRows(drawn, rowsOfAFullPass(window));
+    }
+}
+
+// A document saved with numbered labels at several levels (a two-digit family under a
+// one-digit one, a deeper family, a collapsed numbered family, a family running on below the
+// window) is drawn at opening as a full pass lays it out: the minima of its families were worked
+// out before their labels were made, and its ancestors started their columns at the places of
+// rows without labels.
+TEST(FamilyFrames, ADocumentOpenedWithNumberedLabelsIsDrawnAsAFullPassLaysItOut)
+{
+    QTemporaryDir folder;
+    std::vector<std::pair<QString, int>> rows {{"top a", 1}, {"mid", 2}};
+    for (int i = 1; i <= 12; ++i)
+        rows.emplace_back(QStringLiteral("n%1").arg(i), 3);
+    rows.insert(rows.end(), {{"n12 child", 4}, {"col", 2}, {"c1", 3}, {"c2", 3}, {"long", 1}});
+    for (int i = 0; i < 120; ++i)
+        rows.emplace_back(QStringLiteral("long %1").arg(i), 2);
+    rows.emplace_back(QStringLiteral("top b"), 1);
+    const QString written = writeTree(folder.path(), rows, {QStringLiteral("col")});
+    ASSERT_FALSE(written.isEmpty());
+    const QString path = folder.path() + QStringLiteral("/numbered.ziv2");
+    {
+        OpenWindow open(written);
+        ASSERT_TRUE(open.opened);
+        DocumentWindow& window = showActive(open);
+        settle(window);
+        // Every level below the top item numbered.
+        styleLabelsOf(window, window.outlinerDocument().document().outline().topItem(), listRule(2, 1, 4));
+        settle(window);
+        DocumentError error;
+        ASSERT_TRUE(window.outlinerDocument().saveToURL(
+            QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    }
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    DocumentWindow& window = showActive(open);
+    settle(window);
+    // The labels are there to be drawn: the rows of the two-digit family stand right of those
+    // of a family without labels.
+    OutlineViewItemCell* twelfth = OutlineViewItemCell::existingCellOf(itemNamed(window, QStringLiteral("n12")));
+    ASSERT_TRUE(twelfth);
+    EXPECT_GT(twelfth->labelFrame().width(), 0);
+    const std::vector<DrawnRow> drawn = drawnRows(window);
+    expectSameRows(drawn, rowsOfAFullPass(window));
+}
+
 // Rows lay themselves out again without bias only where their family's widths or their own
 // label or checkbox changed since they last did; a window on that route and one laying every
 // row out again are drawn alike, and alike with a full pass, after commands that change the

@@ -116,6 +116,12 @@ void OutlineCellFrames::setMaxCheckboxWidthForAttributes(ControllerItem* item, f
     withCell(item, [&](OutlineViewItemCell& c) { c.setMaxCheckboxWidthForAttributes(width); });
 }
 
+bool OutlineCellFrames::laidOutWithItsFamily(ControllerItem* item) const
+{
+    const OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item);
+    return !cell || cell->laidOutWithItsFamily();
+}
+
 void OutlineCellFrames::recursiveUpdateLabelSizeWithNumber(
     ControllerItem* item, int number, const QString& prefix, bool)
 {

@@ -34,6 +34,7 @@ public:
     void setMaxCheckboxWidth(ControllerItem* item, float width) override;
     float maxCheckboxWidthForAttributes(ControllerItem* item) const override;
     void setMaxCheckboxWidthForAttributes(ControllerItem* item, float width) override;
+    bool laidOutWithItsFamily(ControllerItem* item) const override;
     // The walk over the item's subtree (the caller walks the siblings).
     void recursiveUpdateLabelSizeWithNumber(
         ControllerItem* item, int number, const QString& prefix, bool displayedItemsOnly) override;

@@ -890,25 +890,12 @@ void OutlineViewItemCell::labelChildrenAheadOfLayout()
 {
     if (!_theItem || _childLabelsGeneration == labelGeneration)
         return;
-    // A family without rows, or with a label text, stays labelled as its rows are first laid
-    // out: labelling a collapsed family left each of its rows to label itself as it was spliced
-    // in, and measuring the labels of every family an opened outline shows took longer than
-    // the rest of the walk.
+    // A family without rows stays labelled as its rows are first laid out: labelling a
+    // collapsed family left each of its rows to label itself as it was spliced in. A shown
+    // family is labelled ahead, numbered ones too: left to label themselves, its rows were laid
+    // out, and its family's and the top item's minima worked out, before their labels existed.
     if (OutlineItem* first = _theItem->child(); !first || !static_cast<ControllerItem*>(first)->isShown())
         return;
-    const Dictionary* readCache = nullptr;
-    Value ruleValue;
-    for (OutlineItem* child = _theItem->child(); child; child = child->lower()) {
-        const StyledItem* styled = child->asStyledItem();
-        if (!styled)
-            continue;
-        if (styled->stylesheetArrayCache().get() != readCache || !readCache) {
-            readCache = styled->stylesheetArrayCache().get();
-            ruleValue = styled->listStyleRuleValue();
-        }
-        if (styled->labelOutcomeWithRuleValue(ruleValue) == StyledItem::LabelOutcome::Text)
-            return;
-    }
     updateLabelsOfChildren();
 }
 
@@ -1226,11 +1213,18 @@ bool OutlineViewItemCell::laidOutWithItsFamily() const
 
 void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
 {
-    if (!_theItem || (!_theItem->child() && !_theItem->attribute()))
+    if (!_theItem)
         return;
+    // A row whose last child went has no minima below it, as the walk leaves a row without children.
     gatherMinimaOfChildren();
-    _minOutlineOrigin = std::min(_minOutlineOrigin, _minOutlineOriginForDescendants);
-    _minContentOrigin = std::min(_minContentOrigin, _minContentOriginForDescendants);
+    // From the row's own parts, as the walk over the family takes them: lowering the minima
+    // held kept a family's columns where they were after its labels narrowed.
+    const float outline = float(_statusIndicatorFrameNoBias.x());
+    float content = float(_leftIndentModeForItem == -1 ? _textFrameNoBias.x() : _checkboxFrameNoBias.x());
+    if (_leftIndentModeForComment == -1 && _commentFrameNoBias.x() < content)
+        content = float(_commentFrameNoBias.x());
+    _minOutlineOrigin = std::min(outline, _minOutlineOriginForDescendants);
+    _minContentOrigin = std::min(content, _minContentOriginForDescendants);
 }
 
 // --- rows

@@ -277,6 +277,9 @@ public:
     // bias with its family's widest label and checkbox as they stand: laying it out again in any
     // place of its family gives the same frames and minima.
     bool leafLaidOutWithItsFamily() const;
+    // Whether the row's frames without bias were laid out from its family as it stands and
+    // from its own label and checkbox as they are.
+    bool laidOutWithItsFamily() const;
     void recursiveUpdateMinOffsetsToCalculateLayout(OutlineItem* stopItem);
     // The walk above over the families that show rows only, for the first pass over a document
     // just opened: a family with no row shown (collapsed, invisible) keeps no cell, and its
@@ -438,9 +441,6 @@ private:
     // Counts a change of what the family's rows are laid out from without bias: its widths, or
     // the place of the parent's own parts.
     void noteFamilyChanged();
-    // Whether the row's frames without bias were laid out from its family as it stands and
-    // from its own label and checkbox as they are.
-    bool laidOutWithItsFamily() const;
 
     // Metrics and the widest checkboxes of the children, for a new cell or a stand-in.
     void readMetricsAndChildCheckboxes();
