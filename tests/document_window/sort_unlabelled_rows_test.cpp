@@ -1,8 +1,9 @@
 // Sorting a family whose rows were never labelled (rows not shown since the document opened)
 // leaves their labels due instead of labelling every moved row: each is labelled when its row is
-// made or its label read, from its place then. Whatever is read, and whenever, must be what
-// labelling every moved row at once gives: labels, titles, numbers, frames, the widest label of
-// each family, the rows shown and the items the next save writes.
+// made or its label read, from its place then; and the moved rows keep their minima. Whatever is
+// read, and whenever, must be what labelling and walking every moved row at once gives: labels,
+// titles, numbers, frames, minima, the widest label of each family, the rows shown and the items
+// the next save writes.
 #include "window_test_support.h"
 
 #include "controller/ReorderLayout.h"
@@ -11,6 +12,7 @@
 #include "model/StyledItem.h"
 #include "platform/services/UndoManager.h"
 #include "views/outline/OutlineViewItemCell.h"
+#include "views/outlineview/ReorderMinima.h"
 
 #include <QTemporaryDir>
 
@@ -27,6 +29,7 @@ struct RowSeen {
     int number = 0;
     double width = 0, height = 0;
     float widest = 0;
+    std::vector<float> minima;
     bool operator==(const RowSeen&) const = default;
 };
 
@@ -69,6 +72,8 @@ Seen seenIn(DocumentWindow& window, bool everyRow)
             row.width = cell->labelFrame().width();
             row.height = cell->labelFrame().height();
             row.widest = cell->maxLabelWidth();
+            row.minima = {cell->minOutlineOrigin(), cell->minContentOrigin(), cell->minOutlineOriginForDescendants(),
+                cell->minContentOriginForDescendants()};
         }
     }
     return seen;
@@ -88,7 +93,8 @@ void expectSame(const Seen& quick, const Seen& plain, const QString& when)
         if (!same && ++differing <= 5)
             ADD_FAILURE() << name.toStdString() << ": label \"" << row.label.toStdString() << "\" title \""
                           << row.title.toStdString() << "\" number " << row.number << " frame " << row.width
-                          << "x" << row.height << " widest " << row.widest;
+                          << "x" << row.height << " widest " << row.widest << " minima "
+                          << (row.minima.empty() ? -1.0f : row.minima.front());
     }
     EXPECT_EQ(differing, 0);
 }
@@ -128,8 +134,16 @@ QString writeFamilies(const QString& folder)
     return path;
 }
 
+// Quick: rows never labelled are left due and the moved rows of chains that keep their labels
+// keep their minima; plain: every moved row is labelled and walked.
+void setRoutes(bool quick)
+{
+    reorder_layout::setUnlabelledRowsLeft(quick);
+    reorder_minima::setQuickRoute(quick);
+}
+
 struct RouteRestored {
-    ~RouteRestored() { reorder_layout::setUnlabelledRowsLeft(true); }
+    ~RouteRestored() { setRoutes(true); }
 };
 
 TEST(SortUnlabelledRows, LabelsReadAnyTimeAfterAreThoseOfLabellingEveryMovedRow)
@@ -163,7 +177,7 @@ TEST(SortUnlabelledRows, LabelsReadAnyTimeAfterAreThoseOfLabellingEveryMovedRow)
     // one history reads them right after the command and another only after the last redo.
     const auto history = [&path](bool quick, const Step& command, size_t everyRowFrom, bool& unlabelledSeen) {
         std::vector<Seen> seen;
-        RouteWindow w(path, quick, [](bool on) { reorder_layout::setUnlabelledRowsLeft(on); });
+        RouteWindow w(path, quick, setRoutes);
         if (!w.open->opened)
             return seen;
         for (OutlineItem* item : w.window().outlinerDocument().document().outline().items())
