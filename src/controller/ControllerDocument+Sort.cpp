@@ -291,9 +291,8 @@ int compareWithKeys(OutlineItem* a, OutlineItem* b, const std::vector<SortRule>&
 // text: the comparison then only weighs nil against a value, the texts, and the serial numbers
 // (as compareWithKeys does for such keys). The texts are packed in one buffer and the serial
 // numbers read once, so that the sort's many comparisons read adjacent memory instead of a
-// string block and an outline lookup per child; where the locale collates, each text's key is
-// made once rather than the texts collated at each comparison. Empty when the group needs the
-// general path.
+// string block and an outline lookup per child, and the texts are compared without looking up
+// the thread's collator each time. Empty when the group needs the general path.
 std::optional<std::vector<OutlineItem*>> sortedByOneTextRule(
     const std::vector<OutlineItem*>& children, const std::vector<SortRule>& rules, const SortCollation& collation)
 {
@@ -303,8 +302,6 @@ std::optional<std::vector<OutlineItem*>> sortedByOneTextRule(
     struct Entry {
         QStringView folded;
         QStringView string;
-        const QCollatorSortKey* foldedKey = nullptr;
-        const QCollatorSortKey* stringKey = nullptr;
         int serial = 0;
         bool nil = false;
         OutlineItem* item = nullptr;
@@ -325,19 +322,6 @@ std::optional<std::vector<OutlineItem*>> sortedByOneTextRule(
             return std::nullopt;
         length += key.folded.size() + key.string.size();
         texts[i] = {std::move(key.folded), std::move(key.string)};
-    }
-    // Made before the texts are packed, and kept in place: the entries point at them.
-    std::vector<QCollatorSortKey> keys;
-    if (collation.route() == SortCollation::Route::Keys) {
-        keys.reserve(2 * children.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].nil)
-                continue;
-            keys.push_back(collation.keyOf(texts[i].first));
-            entries[i].foldedKey = &keys.back();
-            keys.push_back(collation.keyOf(texts[i].second));
-            entries[i].stringKey = &keys.back();
-        }
     }
     QString pool;
     pool.reserve(length);
@@ -362,9 +346,9 @@ std::optional<std::vector<OutlineItem*>> sortedByOneTextRule(
             return x.nil;
         if (x.nil)
             return x.serial < y.serial;
-        int result = collation.compare(x.folded, x.foldedKey, y.folded, y.foldedKey);
+        int result = collation.compare(x.folded, y.folded);
         if (!result)
-            result = collation.compare(x.string, x.stringKey, y.string, y.stringKey);
+            result = collation.compare(x.string, y.string);
         if (result)
             return result < 0;
         return a.serial < b.serial;

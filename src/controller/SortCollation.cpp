@@ -26,7 +26,7 @@ SortCollation::SortCollation()
     _collator = std::make_unique<QCollator>();
     if (!quickCollation)
         return;
-    _route = _collator->locale().language() == QLocale::C ? Route::CodeUnits : Route::Keys;
+    _route = _collator->locale().language() == QLocale::C ? Route::CodeUnits : Route::Collator;
     // Each route only where it answers as localeAwareCompare does on pairs that tell code units
     // from a collation and common locales' collations apart: a library that collates otherwise,
     // or a default locale changed since this thread's comparisons began, keeps the plain route.
@@ -35,9 +35,7 @@ SortCollation::SortCollation()
         {QStringLiteral("\u0131"), QStringLiteral("i")}, {QStringLiteral("\u00e9"), QStringLiteral("f")}};
     auto sign = [](int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; };
     for (const auto& [a, b] : probes) {
-        const QCollatorSortKey aKey = keyOf(a);
-        const QCollatorSortKey bKey = keyOf(b);
-        if (sign(compare(a, &aKey, b, &bKey)) != sign(QString::localeAwareCompare(a, b))) {
+        if (sign(compare(a, b)) != sign(QString::localeAwareCompare(a, b))) {
             _route = Route::Plain;
             return;
         }

@@ -1,6 +1,6 @@
-// Texts of a sort compared as QString::localeAwareCompare compares them, with what a comparison
-// needs of a text made once per text: a sort of many children compares each text many times,
-// and collating two texts by the locale's rules costs far more than comparing their keys.
+// Texts of a sort compared as QString::localeAwareCompare compares them, without what each of its
+// calls costs besides the comparison: a sort of many children compares each text many times, and
+// the thread's default collator was looked up at every call.
 #pragma once
 
 #include <QCollator>
@@ -17,24 +17,22 @@ public:
     SortCollation();
 
     // How two texts are weighed: by localeAwareCompare at each comparison (the plain route), by
-    // their UTF-16 code units (the locale has no collation of its own), or by keys made once.
-    enum class Route { Plain, CodeUnits, Keys };
+    // their UTF-16 code units (the locale has no collation of its own), or by a collator of the
+    // locale held for the sort. (Keys made once per text cost more than the comparisons they
+    // spare: most comparisons stop at the first letters.)
+    enum class Route { Plain, CodeUnits, Collator };
     Route route() const { return _route; }
 
-    // The key of a text on the Keys route.
-    QCollatorSortKey keyOf(const QString& text) const { return _collator->sortKey(text); }
-
-    // Negative, zero or positive as localeAwareCompare(a, b) is; the keys are those of a and b
-    // on the Keys route, ignored on the others.
-    int compare(QStringView a, const QCollatorSortKey* aKey, QStringView b, const QCollatorSortKey* bKey) const
+    // Negative, zero or positive as localeAwareCompare(a, b) is.
+    int compare(QStringView a, QStringView b) const
     {
         if (_route == Route::Plain)
             return QString::localeAwareCompare(a, b);
         // As localeAwareCompare weighs an empty text: before every other, whatever the locale.
         if (a.isEmpty() || b.isEmpty())
             return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
-        if (_route == Route::Keys)
-            return aKey->compare(*bKey);
+        if (_route == Route::Collator)
+            return _collator->compare(a, b);
         return a.compare(b, Qt::CaseSensitive);
     }
 

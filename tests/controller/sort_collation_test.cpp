@@ -1,6 +1,6 @@
-// A sort compares texts by keys made once per text, or by their code units where the locale does
-// not collate. Either must weigh every pair of texts as localeAwareCompare does, in the locale
-// the comparisons of the thread use.
+// A sort compares texts with a collator of the locale held for it, or by their code units where
+// the locale does not collate. Either must weigh every pair of texts as localeAwareCompare does,
+// in the locale the comparisons of the thread use.
 #include "controller/SortCollation.h"
 
 #include <QLocale>
@@ -48,14 +48,10 @@ std::vector<QString> trickyTexts()
 // Every pair weighed by the route against localeAwareCompare; answers the pairs that differ.
 int pairsWeighedOtherwise(const SortCollation& collation, const std::vector<QString>& texts)
 {
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(texts.size());
-    for (const QString& text : texts)
-        keys.push_back(collation.keyOf(text));
     int differing = 0;
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = 0; j < texts.size(); ++j) {
-            const int quick = sign(collation.compare(texts[i], &keys[i], texts[j], &keys[j]));
+            const int quick = sign(collation.compare(texts[i], texts[j]));
             const int plain = sign(QString::localeAwareCompare(texts[i], texts[j]));
             if (quick != plain && ++differing <= 5)
                 ADD_FAILURE() << "\"" << texts[i].toStdString() << "\" against \"" << texts[j].toStdString()
@@ -70,10 +66,10 @@ TEST(SortCollation, WeighsEveryPairAsLocaleAwareCompareInEachLocale)
     const struct {
         const char* name;
         SortCollation::Route route;
-    } cases[] = {{"C", SortCollation::Route::CodeUnits}, {"en_US", SortCollation::Route::Keys},
-        {"de_DE", SortCollation::Route::Keys}, {"sv_SE", SortCollation::Route::Keys},
-        {"tr_TR", SortCollation::Route::Keys}, {"cs_CZ", SortCollation::Route::Keys},
-        {"ja_JP", SortCollation::Route::Keys}};
+    } cases[] = {{"C", SortCollation::Route::CodeUnits}, {"en_US", SortCollation::Route::Collator},
+        {"de_DE", SortCollation::Route::Collator}, {"sv_SE", SortCollation::Route::Collator},
+        {"tr_TR", SortCollation::Route::Collator}, {"cs_CZ", SortCollation::Route::Collator},
+        {"ja_JP", SortCollation::Route::Collator}};
     const std::vector<QString> texts = trickyTexts();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
