@@ -6,6 +6,7 @@
 #include "controller/ControllerInternal.h"
 #include "controller/PointerSet.h"
 #include "controller/ReorderLayout.h"
+#include "controller/SortCollation.h"
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
 #include "model/Document.h"
@@ -290,9 +291,10 @@ int compareWithKeys(OutlineItem* a, OutlineItem* b, const std::vector<SortRule>&
 // text: the comparison then only weighs nil against a value, the texts, and the serial numbers
 // (as compareWithKeys does for such keys). The texts are packed in one buffer and the serial
 // numbers read once, so that the sort's many comparisons read adjacent memory instead of a
-// string block and an outline lookup per child. Empty when the group needs the general path.
+// string block and an outline lookup per child, and the texts are compared without looking up
+// the thread's collator each time. Empty when the group needs the general path.
 std::optional<std::vector<OutlineItem*>> sortedByOneTextRule(
-    const std::vector<OutlineItem*>& children, const std::vector<SortRule>& rules)
+    const std::vector<OutlineItem*>& children, const std::vector<SortRule>& rules, const SortCollation& collation)
 {
     if (rules.size() != 1 || rules.front().itemField || rules.front().type == kNumericalValue)
         return std::nullopt;
@@ -337,16 +339,16 @@ std::optional<std::vector<OutlineItem*>> sortedByOneTextRule(
     }
     texts.clear();
     const bool descending = rule.descending;
-    std::stable_sort(entries.begin(), entries.end(), [descending](const Entry& a, const Entry& b) {
+    std::stable_sort(entries.begin(), entries.end(), [descending, &collation](const Entry& a, const Entry& b) {
         const Entry& x = descending ? b : a;
         const Entry& y = descending ? a : b;
         if (x.nil != y.nil)
             return x.nil;
         if (x.nil)
             return x.serial < y.serial;
-        int result = QString::localeAwareCompare(x.folded, y.folded);
+        int result = collation.compare(x.folded, y.folded);
         if (!result)
-            result = QString::localeAwareCompare(x.string, y.string);
+            result = collation.compare(x.string, y.string);
         if (result)
             return result < 0;
         return a.serial < b.serial;
@@ -478,6 +480,7 @@ bool reorderChainsAtOnce(
 }
 
 bool reorderQuickRoute = true;
+bool reorderLeavesUnlabelled = true;
 
 // Whether a new order of the chain leaves every member's label, number and frames as they are:
 // each member is labelled as a handle now and was last time, and so each passes on the number 0
@@ -487,6 +490,9 @@ bool labelsKeptInAnyOrder(OutlineItem* first)
 {
     Value ruleValue;
     const Dictionary* ruleRead = nullptr;
+    // A family whose rows are not shown (collapsed) takes its widest label from the rows
+    // labelled in it: there each moved row is labelled now, as before.
+    const bool unlabelledLeft = reorderLeavesUnlabelled && first && asItem(first)->isShown();
     for (OutlineItem* member = first; member; member = member->lower()) {
         StyledItem* styled = member->asStyledItem();
         if (!styled || styled->headingNumber() != 0)
@@ -498,8 +504,12 @@ bool labelsKeptInAnyOrder(OutlineItem* first)
         }
         if (styled->labelOutcomeWithRuleValue(ruleValue) != StyledItem::LabelOutcome::Handle)
             return false;
-        // Not labelled as a handle yet: its labelling has more to do than follow the order.
-        if (styled->labelType() != HandleLabelType && !styled->isAttributeItem())
+        // Labelled otherwise before: its labelling has more to do than follow the order. One
+        // never labelled is labelled as its row is made or its label read, from its place then,
+        // and a handle's label does not depend on its place: labelling it now, only to move it,
+        // took most of sorting a large family whose rows had not been shown.
+        if (styled->labelType() != HandleLabelType && !styled->isAttributeItem()
+            && (styled->labelledYet() || !unlabelledLeft))
             return false;
     }
     return true;
@@ -549,6 +559,11 @@ bool reorder_layout::quickRoute()
     return reorderQuickRoute;
 }
 
+void reorder_layout::setUnlabelledRowsLeft(bool on)
+{
+    reorderLeavesUnlabelled = on;
+}
+
 int compareFieldValue(OutlineItem* a, OutlineItem* b, const Ref<Array>& rules)
 {
     FieldKey held[2];
@@ -568,6 +583,7 @@ bool ControllerDocument::sortChildrenOfItems(
 {
     Ref<Array> from = Array::create();
     Ref<Array> to = Array::create();
+    std::optional<SortCollation> collation; // made for the first family sorted by a text
     for (ControllerItem* parent : items) {
         Ref<Array> used = rules ? rules : compiledSortRules(parent);
         if (!used)
@@ -577,7 +593,9 @@ bool ControllerDocument::sortChildrenOfItems(
         if (children.empty())
             continue;
         std::vector<OutlineItem*> sorted;
-        if (auto fast = sortedByOneTextRule(children, parsed))
+        if (!collation)
+            collation.emplace();
+        if (auto fast = sortedByOneTextRule(children, parsed, *collation))
             sorted = std::move(*fast);
         else
             sorted = sortedWithKeys(children, parsed, size_t(used->count()));

@@ -7,5 +7,8 @@ namespace ziv::reorder_layout {
 // compare it with).
 void setQuickRoute(bool on);
 bool quickRoute();
+// Whether, on the quick route, a chain whose rows were never labelled keeps their labels due
+// (they are made as the rows are shown or read) rather than labelling every moved row now.
+void setUnlabelledRowsLeft(bool on);
 
 } // namespace ziv::reorder_layout

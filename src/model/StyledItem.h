@@ -114,6 +114,9 @@ public:
     // label string (null for none).
     void updateLabelingWithNumber(int number, const QString& prefix);
     int labelType() const { return _labelType; }
+    // Whether the item has been labelled at all: one that has not is labelled when its row is
+    // made or its label is read, from its place then.
+    bool labelledYet() const { return rare() && rare()->labelingMemo; }
     int numberingSystem() const { return _numberingSystem; }
     const QString& labelString() const;
     int headingNumber() const { return _headingNumber; }

@@ -1176,11 +1176,12 @@ void OutlineViewItemCell::gatherMinimaOfChildren()
         }
 }
 
-bool OutlineViewItemCell::leafLaidOutWithItsFamily() const
+bool OutlineViewItemCell::leafLaidOutWithItsFamily(bool dueHandle) const
 {
-    // A family's widest label grows as its labels are made, after its rows were laid out.
+    // A family's widest label grows as its labels are made, after its rows were laid out; a
+    // handle's frame is taken ahead of its label, and the family widened with it then.
     if (!_theItem || _theItem->child() || _theItem->attribute() || _theItem->isAttributeItem()
-        || _ownLabelPending)
+        || (_ownLabelPending && !dueHandle))
         return false;
     const OutlineViewItemCell* parent = cellOf(_theItem->parentStored());
     if (!parent || _labelFrameNoBias.width() != parent->maxLabelWidth())

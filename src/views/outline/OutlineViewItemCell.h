@@ -275,8 +275,9 @@ public:
     void updateMinOffsetsToCalculateLayoutOfChildren();
     // Whether the row, a child without children or attribute items, was last laid out without
     // bias with its family's widest label and checkbox as they stand: laying it out again in any
-    // place of its family gives the same frames and minima.
-    bool leafLaidOutWithItsFamily() const;
+    // place of its family gives the same frames and minima. With `dueHandle`, a row whose label
+    // is still due counts too: one that will be a handle, its frame taken ahead as that handle's.
+    bool leafLaidOutWithItsFamily(bool dueHandle = false) const;
     // Whether the row's frames without bias were laid out from its family as it stands and
     // from its own label and checkbox as they are.
     bool laidOutWithItsFamily() const;

@@ -403,9 +403,11 @@ bool ControllerOutlinerView::updateMinimaOfChangedItems(ControllerItem* topItem)
     // had: each row's own frames, and so its family's, do not depend on its place. Walking them
     // was a fifth of sorting 100,000 children.
     const bool keepReordered = reorderMinimaQuickRoute && outline.hasChainsReorderedKeepingLayout();
+    // The rows of such a chain are all handles: one whose label is still due (never labelled
+    // since the document opened, as most rows of a large family) gets the frame it has now.
     const auto keepsItsMinima = [](OutlineItem* item) {
         const OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item);
-        return cell && cell->leafLaidOutWithItsFamily();
+        return cell && cell->leafLaidOutWithItsFamily(true);
     };
     for (OutlineItem* item : outline.changedItems())
         if (!keepReordered || !outline.keepsLayoutAfterReordering(item) || !keepsItsMinima(item))
