@@ -73,6 +73,7 @@ bool structureDeletionDataMadeAlongside = true;
 // Below this many items a deletion's data are made as its records are: threads would cost more.
 constexpr size_t kDeletionDataAlongsideFrom = 256;
 constexpr size_t kDeletionDataPerPiece = 256;
+constexpr size_t kDeletionDataPieces = 4;
 
 // The data of every item the records of `tops` will hold, made on several cores, in the order
 // the records take them. Making an item's data only reads the item and what it shares with
@@ -106,11 +107,15 @@ void makeDeletionDataAlongside(const std::vector<ControllerItem*>& tops, Deletio
     }
     (void)prepareCopyRecordsOfItems(tops);
     made.data.resize(made.items.size());
-    runPiecesInParallel((made.items.size() + kDeletionDataPerPiece - 1) / kDeletionDataPerPiece, [&](size_t piece) {
+    // A few long runs: the data share counted objects (compiled stylesheets, text runs, key
+    // texts), and more threads counting them at once spent more on the counts than they saved.
+    const size_t n = made.items.size();
+    const size_t pieces = std::min<size_t>(kDeletionDataPieces, (n + kDeletionDataPerPiece - 1) / kDeletionDataPerPiece);
+    runPiecesInParallel(pieces, [&](size_t piece) {
         // Kept in memory for the undo: the texts' runs are shared with the deleted items.
         SharedTextRunsScope sharedRuns;
-        const size_t end = std::min(made.items.size(), (piece + 1) * kDeletionDataPerPiece);
-        for (size_t i = piece * kDeletionDataPerPiece; i < end; ++i)
+        const size_t end = n * (piece + 1) / pieces;
+        for (size_t i = n * piece / pieces; i < end; ++i)
             made.data[i] = copyRecordDataOfItem(made.items[i], true, true, true, now);
     });
 }
