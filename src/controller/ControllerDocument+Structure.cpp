@@ -4,16 +4,19 @@
 // re-created from copy nodes, and the clone counterparts that must go with a deletion.
 #include "controller/ControllerDocument.h"
 
+#include "controller/CopyRecords.h"
 #include "controller/ItemLookup.h"
 #include "controller/SelectionEntries.h"
 #include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
 #include "model/ControllerItem.h"
+#include "model/CopyRecordData.h"
 #include "model/Document.h"
 #include "model/LeavingTogether.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "platform/services/ParallelWork.h"
 #include "platform/services/StringTables.h"
 #include "platform/services/UndoManager.h"
 #include "platform/text/SharedTextRuns.h"
@@ -64,6 +67,58 @@ bool structureGivenEntriesMadeFlat = true;
 bool structureLeavingLinksLeft = true;
 
 bool structureCopiedEntriesMadeFlat = true;
+
+bool structureDeletionDataMadeAlongside = true;
+
+// Below this many items a deletion's data are made as its records are: threads would cost more.
+constexpr size_t kDeletionDataAlongsideFrom = 256;
+constexpr size_t kDeletionDataPerPiece = 256;
+constexpr size_t kDeletionDataPieces = 4;
+
+// The data of every item the records of `tops` will hold, made on several cores, in the order
+// the records take them. Making an item's data only reads the item and what it shares with
+// others (its compiled stylesheet, made ready for readers on several threads here first), and
+// each copy is held by the thread that makes it until all are done. Empty when there are too
+// few to be worth it.
+struct DeletionData {
+    std::vector<StyledItem*> items;
+    std::vector<Ref<Dictionary>> data;
+    size_t next = 0;
+
+    // The data made for `item`, which must be the next item in order; made here otherwise.
+    Ref<Dictionary> take(StyledItem* item, const Value& now)
+    {
+        if (next < items.size() && items[next] == item)
+            return std::move(data[next++]);
+        next = items.size(); // out of step: the rest are made as they come
+        return copyRecordDataOfItem(item, true, true, true, now);
+    }
+};
+
+void makeDeletionDataAlongside(const std::vector<ControllerItem*>& tops, DeletionData& made, const Value& now)
+{
+    if (!structureDeletionDataMadeAlongside)
+        return;
+    for (ControllerItem* top : tops)
+        top->itemsForCopy(made.items, top);
+    if (made.items.size() < kDeletionDataAlongsideFrom) {
+        made.items.clear();
+        return;
+    }
+    (void)prepareCopyRecordsOfItems(tops);
+    made.data.resize(made.items.size());
+    // A few long runs: the data share counted objects (compiled stylesheets, text runs, key
+    // texts), and more threads counting them at once spent more on the counts than they saved.
+    const size_t n = made.items.size();
+    const size_t pieces = std::min<size_t>(kDeletionDataPieces, (n + kDeletionDataPerPiece - 1) / kDeletionDataPerPiece);
+    runPiecesInParallel(pieces, [&](size_t piece) {
+        // Kept in memory for the undo: the texts' runs are shared with the deleted items.
+        SharedTextRunsScope sharedRuns;
+        const size_t end = n * (piece + 1) / pieces;
+        for (size_t i = n * piece / pieces; i < end; ++i)
+            made.data[i] = copyRecordDataOfItem(made.items[i], true, true, true, now);
+    });
+}
 
 // The item dictionary an item made from given data takes for its own: the same fields, each in a
 // new dictionary of the same entries (values shared), so that the item can keep them flat while
@@ -309,6 +364,11 @@ void remakeGivenRecords(const Outline& register_, DeletionRecords& state)
 void structure_support::setDeletionRecordsGiven(bool given)
 {
     structureRecordsGiven = given;
+}
+
+void structure_support::setDeletionDataMadeAlongside(bool alongside)
+{
+    structureDeletionDataMadeAlongside = alongside;
 }
 
 void structure_support::setMadeItemsFlat(bool flat)
@@ -652,9 +712,17 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         }
         return pointedPointer;
     };
+    std::vector<ControllerItem*> recordOrder(items.begin(), items.end());
+    if (byLower)
+        std::reverse(recordOrder.begin(), recordOrder.end());
+    const Value now = copyRecordTimestamp();
+    DeletionData made;
+    makeDeletionDataAlongside(recordOrder, made, now);
     auto recordFor = [&](ControllerItem* item) {
         Ref<Array> copy = Array::create();
-        {
+        if (!made.items.empty()) {
+            item->recursiveItemArrayForCopy(*copy, item, [&](StyledItem* member) { return made.take(member, now); });
+        } else {
             // Kept in memory for the undo: the texts' runs are shared with the deleted items.
             SharedTextRunsScope sharedRuns;
             item->recursiveItemArrayForCopy(*copy, item, true, true, true);
@@ -682,13 +750,9 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
         return record;
     };
     Ref<Array> records = Array::create();
-    if (byLower) {
-        for (auto it = items.rbegin(); it != items.rend(); ++it)
-            records->addObject(recordFor(*it));
-    } else {
-        for (ControllerItem* item : items)
-            records->addObject(recordFor(item));
-    }
+    for (ControllerItem* item : recordOrder)
+        records->addObject(recordFor(item));
+    made = {};
 
     // The members of the deleted items' clone groups that stay: deleting rewrites their lists,
     // and restoring appends to them, so their exact lists are put back after the restore.

@@ -63,6 +63,9 @@ void setLeavingItemsLinksLeft(bool left);
 // Whether an item pasted from data others hold is made in its flat form at once from a copy of
 // each value (as it is), or from a copy of the whole data that it flattens; tests compare the two.
 void setCopiedEntriesMadeFlat(bool flat);
+// Whether the data of a large deletion's records are made on several cores before the records
+// are put together (as they are), or each as its record is made; tests compare the two.
+void setDeletionDataMadeAlongside(bool alongside);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

@@ -653,8 +653,12 @@ Ref<Dictionary> copyRecordDataOfItem(
     return copy;
 }
 
-void ControllerItem::recursiveItemArrayForCopy(
-    Array& array, OutlineItem* stopItem, bool withUniqueID, bool makeClone, bool withClones)
+namespace {
+
+// The walk every copy of a family takes: an item, then its children, its attribute items and
+// its lower siblings (up to the one after `stopItem`), without recursion. `visit` makes an item's
+// node (null to make none) and tells where its attribute items and children go.
+template<class Visit> void walkForCopy(OutlineItem* start, OutlineItem* stopItem, Array* array, Visit&& visit)
 {
     OutlineItem* const stopNext = stopItem ? stopItem->lower() : nullptr;
     struct Pending {
@@ -662,8 +666,7 @@ void ControllerItem::recursiveItemArrayForCopy(
         Array* target; // kept alive by the node that holds it, or the caller
         bool onStartChain;
     };
-    std::vector<Pending> pending {{this, &array, true}};
-    const Value now = copyRecordTimestamp();
+    std::vector<Pending> pending {{start, array, true}};
     while (!pending.empty()) {
         const Pending current = pending.back();
         pending.pop_back();
@@ -675,20 +678,56 @@ void ControllerItem::recursiveItemArrayForCopy(
         auto* item = dynamic_cast<StyledItem*>(current.item);
         if (!item)
             continue;
-        Ref<Dictionary> copy = copyRecordDataOfItem(item, withUniqueID, makeClone, withClones, now);
-        Ref<Dictionary> node = Dictionary::create({{CopyNodeData, copy}});
-        if (OutlineItem* first = item->attribute()) {
-            Ref<Array> attributes = Array::create();
-            node->setObject(attributes, CopyNodeAttributes);
-            pending.push_back({first, attributes.get(), false});
-        }
-        if (OutlineItem* first = item->child()) {
-            Ref<Array> children = Array::create();
-            node->setObject(children, CopyNodeChild);
-            pending.push_back({first, children.get(), false});
-        }
-        current.target->addObject(node);
+        Array* attributes = nullptr;
+        Array* children = nullptr;
+        visit(item, current.target, attributes, children);
+        if (OutlineItem* first = item->attribute())
+            pending.push_back({first, attributes, false});
+        if (OutlineItem* first = item->child())
+            pending.push_back({first, children, false});
     }
+}
+
+void walkForCopyMakingNodes(OutlineItem* start, OutlineItem* stopItem, Array& array,
+    const std::function<Ref<Dictionary>(StyledItem*)>& dataOf)
+{
+    walkForCopy(start, stopItem, &array,
+        [&](StyledItem* item, Array* target, Array*& attributesTarget, Array*& childrenTarget) {
+            Ref<Dictionary> node = Dictionary::create({{CopyNodeData, dataOf(item)}});
+            if (item->attribute()) {
+                Ref<Array> attributes = Array::create();
+                node->setObject(attributes, CopyNodeAttributes);
+                attributesTarget = attributes.get();
+            }
+            if (item->child()) {
+                Ref<Array> children = Array::create();
+                node->setObject(children, CopyNodeChild);
+                childrenTarget = children.get();
+            }
+            target->addObject(node);
+        });
+}
+
+} // namespace
+
+void ControllerItem::recursiveItemArrayForCopy(
+    Array& array, OutlineItem* stopItem, bool withUniqueID, bool makeClone, bool withClones)
+{
+    const Value now = copyRecordTimestamp();
+    walkForCopyMakingNodes(this, stopItem, array, [&](StyledItem* item) {
+        return copyRecordDataOfItem(item, withUniqueID, makeClone, withClones, now);
+    });
+}
+
+void ControllerItem::recursiveItemArrayForCopy(
+    Array& array, OutlineItem* stopItem, const std::function<Ref<Dictionary>(StyledItem*)>& dataOf)
+{
+    walkForCopyMakingNodes(this, stopItem, array, dataOf);
+}
+
+void ControllerItem::itemsForCopy(std::vector<StyledItem*>& items, OutlineItem* stopItem)
+{
+    walkForCopy(this, stopItem, nullptr, [&](StyledItem* item, Array*, Array*&, Array*&) { items.push_back(item); });
 }
 
 Range maxRangeForTextIdOfAttribute(

@@ -107,6 +107,11 @@ public:
     Ref<Array> pointerArrayWithField(const QString& field, qsizetype location, bool withSelection) const;
     void recursiveItemArrayForCopy(
         Array& array, OutlineItem* stopItem, bool withUniqueID, bool makeClone, bool withClones);
+    // As above, each item's data made by `dataOf`, which is called in the order of itemsForCopy.
+    void recursiveItemArrayForCopy(
+        Array& array, OutlineItem* stopItem, const std::function<Ref<Dictionary>(StyledItem*)>& dataOf);
+    // The items a copy of this one up to `stopItem` holds, in the order their data are made.
+    void itemsForCopy(std::vector<StyledItem*>& items, OutlineItem* stopItem);
 
     // CSS of the item for the styled export (ControllerItem+CSS.cpp).
     QString cssStringFromStyleSheetsWithColumns(const Ref<Dictionary>& columns);

@@ -14,6 +14,7 @@
 #include "platform/text/Color.h"
 #include "platform/text/ParagraphStyle.h"
 #include "platform/values/Archiver.h"
+#include "toolbox/TextAttributes.h"
 
 #include <QDateTime>
 
@@ -61,12 +62,19 @@ void expectSameRecords(const BothRoutes& both)
         EXPECT_EQ(both.streamed, both.whole);
 }
 
-// root: a (a1 (a11) [attribute items a1x, a1y], a2 (a21)), b, b's clone, c.
-void buildTrickyOutline(PasteboardFixture& f)
+// root: a (a1 (a11) [attribute items a1x, a1y], a2 (a21)), b, b's clone, c, and `underC`
+// children of c (c0, c1, ...), every fifth with a child of its own (c0k, c5k, ...).
+void buildTrickyOutline(PasteboardFixture& f, int underC = 0)
 {
     f.buildSmallOutline();
     f.child("a1", "a11");
     f.child("a2", "a21");
+    for (int i = 0; i < underC; ++i) {
+        const std::string name = "c" + std::to_string(i);
+        f.child("c", name);
+        if (i % 5 == 0)
+            f.child(name, name + "k");
+    }
     for (const char* name : {"a1x", "a1y"}) {
         ControllerItem* attribute = f.make(name);
         if (OutlineItem* last = f["a1"]->attribute()) {
@@ -382,6 +390,89 @@ TEST(CopyRecordsArchive, AnUndoneDeletionRestoresWhatACopyOfItsRecordsWould)
         EXPECT_EQ(restored[0], restored[1]);
         EXPECT_EQ(restored[2], restored[3]);
         EXPECT_EQ(restored[1], restored[2]);
+    }
+}
+
+// Drops the marks the layout leaves on the texts of the rows it restored fonts for: rows laid out
+// again after an undo are marked anew, with a new stamp, whichever way their items came back.
+void dropRestoredFontMarks(PasteboardFixture& f)
+{
+    for (OutlineItem* item : f.document->outline().items())
+        for (const QString& field : {FieldText, FieldComment, QStringLiteral("_column_note")})
+            if (const Ref<AttributedString> text = static_cast<ControllerItem*>(item)->attributedStringForIdentifier(field))
+                text->removeAttribute(RestoredFontDescriptorMarkerAttributeName, {0, text->length()});
+}
+
+// A large deletion's data are made on several cores before its records are put together: the
+// records restore the same items as records made one by one, again after each redo, for
+// families with attribute items, clones, runs of siblings and gaps among hundreds of items.
+// The data are copies: a deleted item's text changed in place afterwards changes nothing that
+// the undo restores.
+TEST(CopyRecordsArchive, DeletionDataMadeOnSeveralCoresRestoreWhatDataMadeOneByOneRestore)
+{
+    const RouteSwitchRestored restore(structure_support::setDeletionDataMadeAlongside);
+    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
+    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
+    const std::pair<const char*, Pick> cases[] = {
+        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }},
+        {"a run of siblings", [](PasteboardFixture& f) {
+             std::vector<ControllerItem*> picked;
+             for (int i = 0; i < 400; ++i)
+                 picked.push_back(f["c" + std::to_string(i)]);
+             return picked;
+         }},
+        {"every other sibling and a family elsewhere", [](PasteboardFixture& f) {
+             std::vector<ControllerItem*> picked {f["a1"]};
+             for (int i = 0; i < 400; i += 2)
+                 picked.push_back(f["c" + std::to_string(i)]);
+             return picked;
+         }},
+    };
+    for (const auto& [name, pick] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f, 400);
+        dropRestoredFontMarks(f);
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        std::vector<std::uint64_t> ids;
+        for (ControllerItem* item : pick(f))
+            ids.push_back(item->uniqueIdValue());
+        std::vector<QByteArray> deleted;
+        std::vector<QByteArray> restored;
+        for (const bool alongside : {true, false}) {
+            SCOPED_TRACE(alongside ? "on several cores" : "one by one");
+            structure_support::setDeletionDataMadeAlongside(alongside);
+            // The items as they stand now: an undo restores new ones.
+            std::vector<ControllerItem*> picked;
+            for (std::uint64_t id : ids)
+                picked.push_back(
+                    static_cast<ControllerItem*>(f.document->outline().itemWithUniqueID(Value::unsignedInteger(id))));
+            ASSERT_TRUE(std::all_of(picked.begin(), picked.end(), [](ControllerItem* item) { return item; }));
+            // Held past the deletion and changed in place once the item is gone.
+            const Ref<AttributedString> text = picked.back()->attributedStringForIdentifier(FieldText);
+            ASSERT_TRUE(text && text->isMutable());
+            deleteInOneEvent(f, picked);
+            dropRestoredFontMarks(f);
+            deleted.push_back(documentBytes(f));
+            text->replaceCharactersInRange({0, text->length()}, QStringLiteral("changed after the deletion"));
+            for (int round = 0; round < 2; ++round) {
+                f.userEvent([&] { f.owner.undo.undo(); });
+                dropRestoredFontMarks(f);
+                EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+                EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+                restored.push_back(documentBytes(f));
+                f.userEvent([&] { f.owner.undo.redo(); });
+                dropRestoredFontMarks(f);
+                EXPECT_EQ(documentBytes(f), deleted.back());
+            }
+            f.userEvent([&] { f.owner.undo.undo(); });
+            f.owner.undo.removeAllActions();
+        }
+        ASSERT_EQ(restored.size(), 4u);
+        EXPECT_EQ(deleted[0], deleted[1]);
+        EXPECT_EQ(restored[0], restored[1]);
+        EXPECT_EQ(restored[0], restored[2]);
+        EXPECT_EQ(restored[0], restored[3]);
     }
 }
 

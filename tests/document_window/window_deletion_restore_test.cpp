@@ -168,3 +168,75 @@ TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRou
 
 } // namespace
 } // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+struct AlongsideRouteRestored {
+    ~AlongsideRouteRestored() { structure_support::setDeletionDataMadeAlongside(true); }
+};
+
+// The styled tree with hundreds of rows more, some with children: deletions large enough for
+// their data to be made on several cores.
+QString writeLargeStyledTree(const QString& folder)
+{
+    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1}, {"b1", 2},
+        {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    for (int i = 1; i <= 400; ++i)
+        rows.emplace_back(QStringLiteral("r%1").arg(i), i % 7 == 0 ? 3 : 2);
+    return writeTree(folder, rows, {QStringLiteral("shut")});
+}
+
+// The data of a large deletion made on several cores or one by one: both bring back the same
+// items (fields, compiled stylesheets, labels, notes, order) and the same rows laid out.
+TEST(DeletionRestoreRoutes, LargeDeletionsWithDataMadeOnSeveralCoresBringBackWhatOneByOneDoes)
+{
+    const AlongsideRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = writeLargeStyledTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    const struct {
+        const char* name;
+        std::function<QStringList()> deleted;
+    } cases[] = {
+        {"every top family", [] { return QStringList {"a", "b", "shut", "c", "d"}; }},
+        {"rows with gaps and a styled family", [] {
+             QStringList names {"b"};
+             for (int i = 1; i <= 400; ++i)
+                 if (i % 7 != 0 && i % 10 != 5)
+                     names.append(QStringLiteral("r%1").arg(i));
+             return names;
+         }},
+    };
+    const auto history = [&path](bool quick, const QStringList& deleted) {
+        std::vector<Seen> seen;
+        RouteWindow w(path, quick, structure_support::setDeletionDataMadeAlongside);
+        if (!w.open->opened)
+            return seen;
+        w.run(styleTree);
+        w.window().undoManager()->removeAllActions();
+        seen.push_back(seenIn(w.window()));
+        w.run([&deleted](DocumentWindow& window) {
+            Ref<Array> selection = Array::create();
+            for (const QString& name : deleted)
+                selection->addObject(itemNamed(window, name)->pointerDictionary());
+            window.documentController().setSelectedObjectsWithUndo(selection);
+            window.documentController().deleteSelectedItems();
+        });
+        seen.push_back(seenIn(w.window()));
+        for (int round = 0; round < 2; ++round) {
+            w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
+            seen.push_back(seenIn(w.window()));
+            w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
+            seen.push_back(seenIn(w.window()));
+        }
+        return seen;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectBothRoutesAlike([&](bool quick) { return history(quick, c.deleted()); }, expectSame);
+    }
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
