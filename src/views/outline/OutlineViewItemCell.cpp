@@ -1221,8 +1221,8 @@ void OutlineViewItemCell::updateMinOffsetsToCalculateLayoutOfChildren()
     // From the row's own parts, as the walk over the family takes them: lowering the minima
     // held kept a family's columns where they were after its labels narrowed.
     const float outline = float(_statusIndicatorFrameNoBias.x());
-    float content = float(_leftIndentModeForItem == -1 ? _textFrameNoBias.x() : _checkboxFrameNoBias.x());
-    if (_leftIndentModeForComment == -1 && _commentFrameNoBias.x() < content)
+    float content = float(leftIndentModeForItem() == -1 ? _textFrameNoBias.x() : _checkboxFrameNoBias.x());
+    if (leftIndentModeForComment() == -1 && _commentFrameNoBias.x() < content)
         content = float(_commentFrameNoBias.x());
     _minOutlineOrigin = std::min(outline, _minOutlineOriginForDescendants);
     _minContentOrigin = std::min(content, _minContentOriginForDescendants);
