@@ -956,7 +956,7 @@ void FilterPane::updateResultForOutlineChange()
             changed = true;
         }
     }
-    if (!outline.removedItemsIDs()->isEmpty()) {
+    if (outline.hasRemovedItems()) {
         const auto kept = std::remove_if(_foundItems.begin(), _foundItems.end(),
             [](const Ref<OutlineItem>& hit) { return static_cast<ControllerItem*>(hit.get())->isDeleted(); });
         changed = changed || kept != _foundItems.end();

@@ -23,6 +23,8 @@ QString idString(std::uint64_t id)
     return QString::number(id);
 }
 
+bool removedIdsListedWhenRead = true;
+
 // The outline whose left statistics this thread is counting: the count asks the items for their
 // statistics too, and finds itself under way.
 class StatisticsCounting : public ThreadScope<StatisticsCounting, const Outline> {
@@ -551,13 +553,30 @@ void Outline::noteFamilyStylesheetRules(OutlineItem* item, bool has)
     _familyRuleListingsStale = true;
 }
 
+void Outline::setRemovedIdsListedWhenRead(bool whenRead)
+{
+    removedIdsListedWhenRead = whenRead;
+}
+
+const Ref<Dictionary>& Outline::removedItemsIDs() const
+{
+    // Listed in the order of removal, each as its item's pointer dictionary names it.
+    for (const Value& id : _removedIdsToList)
+        _removedItemsDict->setObject(Dictionary::create({{PointerID, id}}), idString(id.toUInt64()));
+    _removedIdsToList.clear();
+    return _removedItemsDict;
+}
+
 void Outline::removeItem(OutlineItem* item, bool notify, bool updateDatabase)
 {
     if (!isRegistered(item))
         return;
     Ref<OutlineItem> keep(item);
     if (notify) {
-        _removedItemsDict->setObject(item->pointerDictionary(), idString(item->uniqueIdValue()));
+        if (removedIdsListedWhenRead)
+            _removedIdsToList.push_back(item->uniqueId());
+        else
+            _removedItemsDict->setObject(item->pointerDictionary(), idString(item->uniqueIdValue()));
         if (OutlineItem* parent = item->parentStored()) {
             _changedItemsDict.add(parent);
             _removedItemsParentsDict.add(parent);
@@ -903,6 +922,7 @@ void Outline::clearChangedItemsList()
     _changedItemsDict.clear();
     clearAddedItemsList();
     _removedItemsDict->removeAllObjects();
+    _removedIdsToList.clear();
     _removedItemsParentsDict.clear();
     _entriesLaidOut = entriesForLayout();
 }

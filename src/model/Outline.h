@@ -159,7 +159,11 @@ public:
     std::vector<OutlineItem*> removedItemsParents() const { return _removedItemsParentsDict.items(); }
     const std::vector<Ref<OutlineItem>>& addedItems() const { return _addedItems; }
     // id string -> pointer dictionary of each removed item.
-    const Ref<Dictionary>& removedItemsIDs() const { return _removedItemsDict; }
+    const Ref<Dictionary>& removedItemsIDs() const;
+    bool hasRemovedItems() const { return !_removedIdsToList.empty() || !_removedItemsDict->isEmpty(); }
+    // Whether the dictionary above is made when it is first read after removals (as it is) or
+    // as each item is removed; tests compare the two.
+    static void setRemovedIdsListedWhenRead(bool whenRead);
     // id string -> unique id of each item to write at the next incremental save.
     const Ref<Dictionary>& modifiedItems() const { return _modifiedItemsListForDifferentialSave; }
     void clearChangedItemsList();
@@ -246,6 +250,9 @@ private:
     ItemRecord _addedItemsDict;
     std::vector<Ref<OutlineItem>> _addedItems;
     Ref<Dictionary> _removedItemsDict;
+    // The ids of items removed since the dictionary above was last read, in order: only a pane
+    // or two read it, and a large deletion spent a tenth of its time filling it for no one.
+    mutable std::vector<Value> _removedIdsToList;
     ItemRecord _removedItemsParentsDict;
     ItemRecord _valueChangedItemsDict;
     Ref<Dictionary> _modifiedItemsListForDifferentialSave;

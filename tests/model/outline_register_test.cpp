@@ -794,3 +794,61 @@ TEST(OutlineRegister, FamilyRuleItemsKeepTheOrderOfAPlainList)
     }
     EXPECT_EQ(f.outline.itemsHaveFamilyStylesheetRules(), plain);
 }
+
+// The removed items' pointers, listed when first read after removals, are those listed as each
+// item is removed: in order of removal, an item removed again keeping its first place, items
+// removed without notice left out, a clear forgetting them, for reads between removals and not.
+TEST(OutlineRegister, RemovedIdsListedWhenReadAsWhenRemoved)
+{
+    struct Restore {
+        ~Restore() { Outline::setRemovedIdsListedWhenRead(true); }
+    } restore;
+    // Each listing as the kids' places and whether each entry is the kid's pointer dictionary.
+    auto run = [](bool whenRead) {
+        Outline::setRemovedIdsListedWhenRead(whenRead);
+        Fixture f(6);
+        std::vector<std::string> listings;
+        auto note = [&] {
+            // Asked before the read, which may be the one that lists them.
+            const bool has = f.outline.hasRemovedItems();
+            std::string listing;
+            f.outline.removedItemsIDs()->forEach([&](const QString& key, const Value& pointer) {
+                for (size_t i = 0; i < f.kids.size(); ++i)
+                    if (key == QString::number(f.kids[i]->uniqueIdValue())) {
+                        const bool same = pointer == Value(f.kids[i]->pointerDictionary());
+                        listing += std::to_string(i) + (same ? " " : "? ");
+                    }
+            });
+            listings.push_back(listing + (has ? "listed" : "none"));
+        };
+        auto remove = [&](size_t i, bool notify = true) {
+            f.kids[i]->unlinkItem();
+            f.outline.removeItem(f.kids[i].get(), notify, true);
+        };
+        note();
+        remove(3);
+        remove(1);
+        remove(4);
+        note();
+        f.top->insertChildItem(f.kids[1].get());
+        f.outline.addItem(f.kids[1].get(), true, true);
+        remove(1);
+        remove(0, false);
+        remove(5);
+        EXPECT_TRUE(f.outline.hasRemovedItems());
+        note();
+        note();
+        // Removed again and not read before the clear: the clear must forget it too.
+        f.top->insertChildItem(f.kids[4].get());
+        f.outline.addItem(f.kids[4].get(), true, true);
+        remove(4);
+        f.outline.clearChangedItemsList();
+        EXPECT_FALSE(f.outline.hasRemovedItems());
+        remove(2);
+        note();
+        return listings;
+    };
+    const std::vector<std::string> expected {"none", "3 1 4 listed", "3 1 4 5 listed", "3 1 4 5 listed", "2 listed"};
+    EXPECT_EQ(run(false), expected);
+    EXPECT_EQ(run(true), expected);
+}

@@ -286,6 +286,18 @@ TEST(FolderPane, ASmartFolderFillsItselfFromItsSheetAndFollowsTheOutline)
     f.window().outlinerDocument().document().outline().clearValueChangedItemsList();
     f.pane().doUpdateResultForFieldChange({four});
     EXPECT_EQ(smart->arrayForKey(kChildren)->count(), 4);
+
+    // A deleted item leaves it at the outline's change.
+    ControllerItem* ten = itemNamed(f.window(), QStringLiteral("item 10"));
+    ASSERT_TRUE(ten);
+    f.window().documentController().focusItem(ten);
+    f.window().documentController().deleteItem();
+    QApplication::processEvents();
+    found.clear();
+    // The tree is a new one when the deletion took references out of it.
+    for (const Value& child : *f.tree()->objectAtIndex(0).toDictionary()->arrayForKey(kChildren))
+        found.append(plainText(f.pane().itemOfReference(child)));
+    EXPECT_EQ(found, (QStringList {"item 1", "item 11", "item 1 too"}));
 }
 
 TEST(FolderPane, DeletedItemsLeaveEveryFolderAndUndoBringsThemBack)
