@@ -12,6 +12,7 @@
 #include "platform/text/AttributedString.h"
 #include "platform/text/Font.h"
 #include "platform/values/Archiver.h"
+#include "stylesheet/ApplyStylesheet.h"
 #include "stylesheet/DefaultStylesheets.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/StyleSheetManager.h"
@@ -163,12 +164,31 @@ void OutlinerDocument::restoreModelFromDictionary(
     if (!top)
         _document->outline().updateLevelTable();
     if (top) {
-        for (const QString& field : addDefaultStylesheetsToTopItem(top))
+        // Whether the top item came with rules of its own: every package the program writes does.
+        bool hadRules = false;
+        top->forEachFieldEntry([&hadRules](const QString&, const QString& key, const Value& value) {
+            if (key == KeyStylesheet)
+                if (const Ref<Array> own = value.toArray(); own && !own->isEmpty())
+                    hadRules = true;
+            return !hadRules;
+        });
+        const QStringList added = addDefaultStylesheetsToTopItem(top);
+        for (const QString& field : added)
             ADVANCED_LOG("*** add default style sheet to %@", field);
         counter = 0;
         _window->setProgressionMessage(guiString(QStringLiteral("Restoring Style Sheets")));
         _document->rebuildStyleSheetCacheFromItem(top, &counter,
             _leavesStatisticsForLater ? Document::Statistics::LeaveForLater : Document::Statistics::CountNow);
+        // The items' stored looks followed no rules of the fields given rules here: they take
+        // them now, as items made later do, instead of showing without them until those rules
+        // change. A document that had rules for every field pays nothing. One whose top item had
+        // no rules at all was written without the program's styling and is shown as stored.
+        if (hadRules && !added.isEmpty())
+            top->walkFamilies(top, true, [&added](OutlineItem* item, bool) {
+                if (StyledItem* styled = item->asStyledItem())
+                    applyCompiledStylesheetFields(styled, added);
+                return OutlineItem::WalkStep::Continue;
+            });
     }
     _document->outline().clearChangedItemsList();
     _document->outline().clearValueChangedItemsList();

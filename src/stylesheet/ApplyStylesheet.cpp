@@ -354,7 +354,42 @@ bool applyPlan(StyledItem* item, const ChangedFormatsCache::Plan& plan)
     return filteredChanged;
 }
 
+// Every format of one field of a compiled stylesheet, the text restyled from the previous rules
+// of the field (none: restyled whole). True when the filtered flag changed.
+bool applyWholeField(StyledItem* item, const QString& field, const Ref<Dictionary>& rules,
+    const Ref<Dictionary>& previousRules)
+{
+    bool filteredChanged = false;
+    const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules);
+    for (const QString& format : boxFormats())
+        clearQuietly(item, format, field);
+    rules->forEach([&](const QString& format, const Value& ruleValue) {
+        if (isTextFormat(format) || format == FormatFieldType)
+            return;
+        if (applyFormat(item, field, format, ruleValue.toDictionary(), Path::Rebuild))
+            filteredChanged = true;
+    });
+    restyleText(item, field, difference, previousRules);
+    if (isPopUpField(rules))
+        colourPopUpValue(item, field, rules->dictionaryForKey(FormatFieldType));
+    return filteredChanged;
+}
+
 } // namespace
+
+bool applyCompiledStylesheetFields(StyledItem* item, const QStringList& fields)
+{
+    if (!item)
+        return false;
+    const Ref<Dictionary> current = item->stylesheetArrayCache();
+    if (!current || current->isEmpty())
+        return false;
+    bool filteredChanged = false;
+    for (const QString& field : fields)
+        if (const Ref<Dictionary> rules = current->dictionaryForKey(field))
+            filteredChanged = applyWholeField(item, field, rules, nullptr) || filteredChanged;
+    return filteredChanged;
+}
 
 bool applyCompiledStylesheet(StyledItem* item)
 {
@@ -372,19 +407,8 @@ bool applyCompiledStylesheet(StyledItem* item)
         Ref<Dictionary> rules = fieldValue.toDictionary();
         if (!rules)
             return;
-        Ref<Dictionary> previousRules = previous ? previous->dictionaryForKey(field) : nullptr;
-        const Ref<Dictionary> difference = diffBetweenTwoTextAttributes(rules, previousRules);
-        for (const QString& format : boxFormats())
-            clearQuietly(item, format, field);
-        rules->forEach([&](const QString& format, const Value& ruleValue) {
-            if (isTextFormat(format) || format == FormatFieldType)
-                return;
-            if (applyFormat(item, field, format, ruleValue.toDictionary(), Path::Rebuild))
-                filteredChanged = true;
-        });
-        restyleText(item, field, difference, previousRules);
-        if (isPopUpField(rules))
-            colourPopUpValue(item, field, rules->dictionaryForKey(FormatFieldType));
+        if (applyWholeField(item, field, rules, previous ? previous->dictionaryForKey(field) : nullptr))
+            filteredChanged = true;
     });
 
     if (previous) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <utility>
@@ -18,6 +19,10 @@ class StyledItem;
 // and clears what the previous compiled stylesheet had and this one lacks. True when the item's
 // filtered flag changed. Nothing happens (false) for a null item or an empty compiled stylesheet.
 bool applyCompiledStylesheet(StyledItem* item);
+
+// The same for the fields named alone, as if the item's looks had followed no rules of theirs
+// before: for rules given to fields that had none, without touching the item's other fields.
+bool applyCompiledStylesheetFields(StyledItem* item, const QStringList& fields);
 
 // The same for an item whose stored looks follow its previous compiled stylesheet (as every
 // item's do once applied): only the formats whose rule differs from the previous one are applied,

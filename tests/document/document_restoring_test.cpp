@@ -7,6 +7,7 @@
 #include "model/AttributedItem.h"
 #include "platform/values/Archiver.h"
 #include "platform/services/BackgroundJobs.h"
+#include "platform/text/Color.h"
 #include "platform/text/Font.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,63 @@ TEST(DocumentRestoring, AStoredDocumentMissingAFieldsStylesheetGetsTheDefaultRul
     ASSERT_TRUE(rules);
     EXPECT_GT(rules->count(), 0);
     EXPECT_EQ(log.lines.filter(QStringLiteral("*** add default style sheet to _field_comment")).size(), 1);
+}
+
+// What the item's compiled stylesheet gives one format of a field.
+Value compiledValue(OutlineItem* item, const QString& field, const QString& format)
+{
+    const StyledItem* styled = item->asStyledItem();
+    const Ref<Dictionary> compiled = styled ? styled->stylesheetArrayCache() : nullptr;
+    const Ref<Dictionary> formats = compiled ? compiled->dictionaryForKey(field) : nullptr;
+    const Ref<Dictionary> rule = formats ? formats->dictionaryForKey(format) : nullptr;
+    return rule ? rule->objectForKey(KeyValue) : Value();
+}
+
+// A document stored while the comments had no rules, so that its items' looks follow none there,
+// gets their default rules on opening: every item shows them at once (the comment's background
+// and font), not only once some rule of the top item changes; the looks of a field that kept its
+// rules stay as they were stored.
+TEST(DocumentRestoring, TheDefaultRulesGivenAtOpeningShowOnEveryItemAtOnce)
+{
+    Life life;
+    life.add(QStringLiteral("a"));
+    OutlineItem* b = life.add(QStringLiteral("b"));
+    b->setObject(Value(AttributedString::create(QStringLiteral("a note"))), KeyValue, FieldComment);
+    Outline& outline = life.doc->document().outline();
+    outline.topItem()->setObjectNoValueChange(Value(), KeyStylesheet, FieldComment);
+    for (OutlineItem* item : outline.items())
+        item->setObjectNoValueChange(Value(), QStringLiteral("background-color"), FieldComment);
+    // A run the text's rules do not give: opening leaves the stored looks of a field that had
+    // rules alone.
+    const Value red(Color::colorWithCalibratedRed(1, 0, 0, 1));
+    Ref<AttributedString> own = AttributedString::create(QStringLiteral("b"));
+    own->addAttribute(ForegroundColorAttributeName, red, Range {0, 1});
+    b->setObject(Value(own), KeyValue, FieldText);
+    const QString path = life.path(QStringLiteral("doc.ziv2"));
+    life.questions.savePath = path;
+    ASSERT_TRUE(life.doc->saveDocument());
+
+    auto reopened = life.reopen(path);
+    ASSERT_TRUE(reopened);
+    const std::vector<OutlineItem*> items = reopened->document().outline().items();
+    ASSERT_EQ(items.size(), 3u);
+    for (OutlineItem* item : items) {
+        const std::string name = textOf(item).toStdString();
+        const Value expected = compiledValue(item, FieldComment, QStringLiteral("background-color"));
+        ASSERT_FALSE(expected.isNil()) << name;
+        EXPECT_EQ(item->objectForKeyDirectly(QStringLiteral("background-color"), FieldComment), expected) << name;
+        if (name != "b")
+            continue;
+        const auto note = item->objectForKeyDirectly(KeyValue, FieldComment).as<AttributedString>();
+        ASSERT_TRUE(note);
+        const Ref<Dictionary> font = compiledValue(item, FieldComment, QStringLiteral("font")).toDictionary();
+        ASSERT_TRUE(font);
+        EXPECT_EQ(note->attributeAtIndex(FontAttributeName, 0), font->objectForKey(FontAttributeName));
+        const auto text = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->attributeAtIndex(ForegroundColorAttributeName, 0), red);
+        EXPECT_TRUE(text->attributeAtIndex(FontAttributeName, 0).isNil());
+    }
 }
 
 TEST(DocumentLinkRefresh, RunsInSlicesOnTheMainThreadAndSurvivesAShrinkingOutline)

@@ -2,6 +2,7 @@
 
 #include "model/AttributedItem.h"
 #include "model/Outline.h"
+#include "platform/text/Color.h"
 #include "views/outline/OutlineViewItemCell.h"
 
 #include <QLabel>
@@ -69,6 +70,67 @@ TEST(DocumentWindowOpen, ShowsTheOutlineOfAPackageWrittenByTheStorage)
     window.grab().save(QStringLiteral("/tmp/ziv_document_window.png"));
     QApplication::processEvents();
     EXPECT_TRUE(window.outlinerDocument().isOpenedOutlineFileCompared());
+}
+
+// A document the program wrote while the serial number column had no rules (its rows' looks
+// follow none there) gets that column's default rules on opening: its rows are drawn with the
+// column's grey at once, as rows made later are, and a rule change elsewhere leaves them so.
+TEST(DocumentWindowOpen, RowsShowTheColumnRulesGivenAtOpeningBeforeAnyRuleChanges)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("older.ziv2"));
+    {
+        OpenWindow made(QString {});
+        Document& document = made.window->outlinerDocument().document();
+        Outline& outline = document.outline();
+        OutlineItem* top = outline.topItem();
+        for (const QString& name : {QStringLiteral("one"), QStringLiteral("two")}) {
+            Ref<OutlineItem> item = document.newItem();
+            item->configureWithDictionary(nullptr);
+            setText(item.get(), name);
+            if (OutlineItem* last = top->bottomChild())
+                last->insertLowerItem(item.get());
+            else
+                top->insertChildItem(item.get());
+            outline.addItem(item.get(), false, true);
+        }
+        outline.reconstructSerializedItemsIDs();
+        top->setObjectNoValueChange(Value(), KeyStylesheet, ColumnSerialNumber);
+        for (OutlineItem* item : outline.items())
+            item->setObjectNoValueChange(Value(), QStringLiteral("background-color"), ColumnSerialNumber);
+        DocumentError error;
+        ASSERT_TRUE(made.window->outlinerDocument().saveToURL(
+            QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+    }
+    OpenWindow open(path);
+    ASSERT_TRUE(open.opened);
+    open.show();
+    DocumentWindow& window = *open.window;
+    ControllerDocument& c = window.documentController();
+    // What the column's cells are painted with.
+    const auto backgroundOf = [](ControllerItem* item) {
+        return item->objectForKey(QStringLiteral("background-color"), ColumnSerialNumber);
+    };
+    const auto backgrounds = [&] {
+        QStringList seen;
+        for (ControllerItem* item : c.displayedItemsArray())
+            seen.append(textOf(item) + u' ' + backgroundOf(item).description());
+        return seen;
+    };
+    const QStringList opened = backgrounds();
+    ASSERT_EQ(opened.size(), 2);
+    const Value grey(Color::colorWithCalibratedRed(0.9, 0.9, 0.9, 1));
+    for (ControllerItem* item : c.displayedItemsArray())
+        EXPECT_EQ(backgroundOf(item), grey)
+            << textOf(item).toStdString();
+
+    OutlineItem* top = window.outlinerDocument().document().outline().topItem();
+    styleField(window, top, FieldText,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("text-color")},
+            {QStringLiteral("value"), Value(Color::colorWithCalibratedRed(0, 0, 1, 1))},
+            {QStringLiteral("level from"), 1}, {QStringLiteral("level to"), 1}}));
+    QApplication::processEvents();
+    EXPECT_EQ(backgrounds(), opened);
 }
 
 // The statistics of the items read wait for the first rows too, and are all there once they show.
