@@ -349,6 +349,12 @@ TEST(DisplayList, FlagKeysOfOwnCharactersAndLookalikesDecideAsTheAccessors)
             // "show attributes" alone shows the attribute rows; "expand" shows them too here.
             if (std::string(c.key) == "expand")
                 p->setBool(true, KeyShowAttributes, FieldItem);
+            // Items made here keep their fields in dictionaries; an item read from a file keeps
+            // them flat.
+            if (!asDictionary) {
+                p->configureWithOwnDictionary(p->copyOfItemDictionary());
+                ASSERT_TRUE(p->keepsFieldsFlat());
+            }
             // Characters of its own, never those of a constant.
             const QString key = QString::fromUtf8(c.key, qsizetype(std::strlen(c.key)));
             ASSERT_NE(key.constData(), KeyExpand.constData());
@@ -413,6 +419,16 @@ std::vector<std::vector<long>> displayStatesOfARun(unsigned seed, bool quickRout
     const QString ownField = QString::fromUtf8("_field_item");
     const QString ownKeys[] = {QString::fromUtf8("expand"), QString::fromUtf8("invisible"),
         QString::fromUtf8("filtered"), QString::fromUtf8("show attributes")};
+    // Most items kept flat, as items read from a file are; those whose fields cannot be stay in
+    // dictionaries.
+    size_t flat = 0;
+    for (const Ref<ControllerItem>& item : tree.held) {
+        if (random() % 100 < 80)
+            item->configureWithOwnDictionary(item->copyOfItemDictionary());
+        flat += item->keepsFieldsFlat();
+    }
+    EXPECT_GT(flat, tree.held.size() / 2);
+    EXPECT_LT(flat, tree.held.size());
     for (const Ref<ControllerItem>& item : tree.held)
         if (item.get() != tree.root && random() % 100 < 15)
             item->setObject(Value(random() % 2 == 0), ownKeys[random() % 4], ownField);
