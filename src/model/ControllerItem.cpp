@@ -306,20 +306,31 @@ bool readDisplayRowFlagsByText(const Item* item, DisplayRowFlags& flags)
 // for one text, so each number met is judged by its text once and remembered; the few numbers
 // of a document's entries keep their places in this small table.
 constexpr unsigned ItemFieldBit = 16;
-unsigned displayClassOfCode(std::uint32_t code)
+// A number's slot: the number in the high half, a mark and its bits in the low half; all zero
+// (never a judged number) when empty. Plain numbers, so that the table needs no setting up per
+// thread and reading it costs no call.
+thread_local std::uint64_t knownDisplayCodes[256];
+constexpr std::uint64_t JudgedMark = 1u << 8;
+
+std::uint64_t knownDisplayCodeSlot(std::uint32_t code)
 {
-    struct Known {
-        std::uint32_t code = Dictionary::NoKeyCode;
-        std::uint8_t bits = 0;
-    };
-    thread_local Known known[256];
-    Known& slot = known[(code ^ (code >> 8)) & 255];
-    if (slot.code != code) {
-        const QString& text = Dictionary::keyTextOfCode(code);
-        slot.bits = std::uint8_t(displayFlagOfKey(text) | (displayKeyTextIs(text, FieldItem) ? ItemFieldBit : 0));
-        slot.code = code;
-    }
-    return slot.bits;
+    return (std::uint64_t(code) << 32) | JudgedMark;
+}
+
+[[gnu::noinline]] unsigned judgeDisplayCode(std::uint32_t code, std::uint64_t& slot)
+{
+    const QString& text = Dictionary::keyTextOfCode(code);
+    const unsigned bits = displayFlagOfKey(text) | (displayKeyTextIs(text, FieldItem) ? ItemFieldBit : 0);
+    slot = knownDisplayCodeSlot(code) | bits;
+    return bits;
+}
+
+inline unsigned displayClassOfCode(std::uint32_t code)
+{
+    std::uint64_t& slot = knownDisplayCodes[(code ^ (code >> 8)) & 255];
+    if ((slot & ~std::uint64_t(0xff)) == knownDisplayCodeSlot(code))
+        return unsigned(slot & 0xff);
+    return judgeDisplayCode(code, slot);
 }
 
 bool quickDisplayRowsRoute = true;
