@@ -337,9 +337,8 @@ bool quickDisplayRowsRoute = true;
 
 // Reads the flags in one pass over the item's entries, the first entry of each key counting as a
 // lookup finds it; false (nothing decided) when a field is not a dictionary, or on the plain
-// route. An item kept flat
-// is read by the numbers of its keys: a walk over a family of hundreds of thousands of rows
-// compared four key texts per entry otherwise.
+// route. An item kept flat is read by the numbers of its keys: a walk over a family of hundreds
+// of thousands of rows compared four key texts per entry otherwise.
 bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
 {
     if (!quickDisplayRowsRoute)
