@@ -254,31 +254,110 @@ struct DisplayRowFlags {
     bool showAttributes = false;
 };
 
-// Reads the flags in one pass over the item's entries, the first entry of each key counting as a
-// lookup finds it; false (nothing decided) when a field is not a dictionary.
-bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
+enum DisplayFlagBit : unsigned { Filtered = 1, Invisible = 2, Expand = 4, ShowAttributes = 8, AllFlags = 15 };
+
+// Notes a flag's value unless an earlier entry of its key decided it: the first entry of each key
+// counts, as a lookup finds it.
+inline void takeDisplayFlag(DisplayRowFlags& flags, unsigned& seen, unsigned bit, const Value& value)
 {
-    enum : unsigned { Filtered = 1, Invisible = 2, Expand = 4, ShowAttributes = 8, All = 15 };
+    if (seen & bit)
+        return;
+    seen |= bit;
+    const bool on = value.toBool();
+    switch (bit) {
+    case Filtered: flags.filtered = on; break;
+    case Invisible: flags.invisible = on; break;
+    case Expand: flags.expand = on; break;
+    default: flags.showAttributes = on; break;
+    }
+}
+
+// The flag bit of a key's text, 0 for any other key.
+unsigned displayFlagOfKey(const QString& key)
+{
+    // Each test starts with the lengths, which tell the four keys apart.
+    if (displayKeyTextIs(key, KeyExpand))
+        return Expand;
+    if (displayKeyTextIs(key, KeyInvisible))
+        return Invisible;
+    if (displayKeyTextIs(key, KeyFiltered))
+        return Filtered;
+    if (displayKeyTextIs(key, KeyShowAttributes))
+        return ShowAttributes;
+    return 0;
+}
+
+// Reads the flags in one pass over the item's entries, comparing key texts; false (nothing
+// decided) when a field is not a dictionary.
+bool readDisplayRowFlagsByText(const Item* item, DisplayRowFlags& flags)
+{
     unsigned seen = 0;
     return item->forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
         if (!displayKeyTextIs(field, FieldItem))
             return true;
-        auto take = [&](unsigned bit, bool& flag) {
-            if (!(seen & bit))
-                flag = value.toBool();
-            seen |= bit;
-        };
-        // Each test starts with the lengths, which tell the four keys apart.
-        if (displayKeyTextIs(key, KeyExpand))
-            take(Expand, flags.expand);
-        else if (displayKeyTextIs(key, KeyInvisible))
-            take(Invisible, flags.invisible);
-        else if (displayKeyTextIs(key, KeyFiltered))
-            take(Filtered, flags.filtered);
-        else if (displayKeyTextIs(key, KeyShowAttributes))
-            take(ShowAttributes, flags.showAttributes);
-        return seen != All;
+        if (const unsigned bit = displayFlagOfKey(key))
+            takeDisplayFlag(flags, seen, bit, value);
+        return seen != AllFlags;
     });
+}
+
+// What a key number stands for in the flags: its flag bit, and ItemFieldBit when its text is the
+// item field's name. Numbers keep their texts for the whole run but several numbers may stand
+// for one text, so each number met is judged by its text once and remembered; the few numbers
+// of a document's entries keep their places in this small table.
+constexpr unsigned ItemFieldBit = 16;
+// A number's slot: the number in the high half, a mark and its bits in the low half; all zero
+// (never a judged number) when empty. Plain numbers, so that the table needs no setting up per
+// thread and reading it costs no call.
+thread_local std::uint64_t knownDisplayCodes[256];
+constexpr std::uint64_t JudgedMark = 1u << 8;
+
+std::uint64_t knownDisplayCodeSlot(std::uint32_t code)
+{
+    return (std::uint64_t(code) << 32) | JudgedMark;
+}
+
+[[gnu::noinline]] unsigned judgeDisplayCode(std::uint32_t code, std::uint64_t& slot)
+{
+    const QString& text = Dictionary::keyTextOfCode(code);
+    const unsigned bits = displayFlagOfKey(text) | (displayKeyTextIs(text, FieldItem) ? ItemFieldBit : 0);
+    slot = knownDisplayCodeSlot(code) | bits;
+    return bits;
+}
+
+inline unsigned displayClassOfCode(std::uint32_t code)
+{
+    std::uint64_t& slot = knownDisplayCodes[(code ^ (code >> 8)) & 255];
+    if ((slot & ~std::uint64_t(0xff)) == knownDisplayCodeSlot(code))
+        return unsigned(slot & 0xff);
+    return judgeDisplayCode(code, slot);
+}
+
+bool quickDisplayRowsRoute = true;
+
+// Reads the flags in one pass over the item's entries, the first entry of each key counting as a
+// lookup finds it; false (nothing decided) when a field is not a dictionary, or on the plain
+// route. An item kept flat is read by the numbers of its keys: a walk over a family of hundreds
+// of thousands of rows compared four key texts per entry otherwise.
+bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
+{
+    if (!quickDisplayRowsRoute)
+        return false; // the plain route asks the item for each decision
+    unsigned seen = 0;
+    std::uint32_t itemField = Dictionary::NoKeyCode;
+    const bool flat = item->forEachFlatFieldEntry([&](std::uint32_t field, std::uint32_t key, const Value& value) {
+        // A field's entries mostly come together: the last number found to be the item field's
+        // spares a look at the table.
+        if (field != itemField) {
+            if (!(displayClassOfCode(field) & ItemFieldBit))
+                return true;
+            itemField = field;
+        }
+        if (const unsigned bit = displayClassOfCode(key) & AllFlags)
+            takeDisplayFlag(flags, seen, bit, value);
+        return seen != AllFlags;
+    });
+    return flat || readDisplayRowFlagsByText(item, flags);
 }
 
 // What the walk that builds the rows decides for an item, as isShownFor, entersAttributes and
@@ -304,6 +383,11 @@ DisplayRowDecisions displayRowDecisionsOf(const ControllerItem* item, bool showI
 }
 } // namespace
 
+void display_rows::setQuickRoute(bool on)
+{
+    quickDisplayRowsRoute = on;
+}
+
 void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<ControllerItem*>& array,
     OutlineItem* parent, OutlineItem* sibling, OutlineItem* attributeParent, OutlineItem* stopItem,
     bool showInvisibleItems)
@@ -319,12 +403,16 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         bool onStartChain;
         int phase; // 0 the item itself, 1 its attribute chain, 2 its children, 3 its next sibling
         DisplayRowDecisions decided; // from phase 0 on, for a controller item
+        ControllerItem* controller; // from phase 0 on: the item as a controller item, or null
     };
-    std::vector<Frame> frames {{this, parent, sibling, attributeParent, true, 0, {}}};
+    std::vector<Frame> frames {{this, parent, sibling, attributeParent, true, 0, {}, nullptr}};
     const std::size_t firstRow = spliceFirstRow;
     while (!frames.empty()) {
         Frame& frame = frames.back();
-        ControllerItem* item = asController(frame.item);
+        // Asked once per item, not once per phase.
+        if (frame.phase == 0)
+            frame.controller = asController(frame.item);
+        ControllerItem* const item = frame.controller;
         if (frame.phase == 0) {
             // The next sibling is fetched while this item's flags are read: a long chain of
             // siblings is otherwise a wait at every item.
@@ -368,7 +456,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         if (frame.phase == 1) {
             frame.phase = 2;
             if (item && frame.decided.entersAttributes) {
-                frames.push_back({item->attribute(), nullptr, nullptr, item, false, 0, {}});
+                frames.push_back({item->attribute(), nullptr, nullptr, item, false, 0, {}, nullptr});
                 continue;
             }
             markBranchNotShown(asController(frame.item->attribute()));
@@ -377,7 +465,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         if (frame.phase == 2) {
             frame.phase = 3;
             if (item && frame.decided.entersChildren) {
-                frames.push_back({item->child(), item, nullptr, nullptr, false, 0, {}});
+                frames.push_back({item->child(), item, nullptr, nullptr, false, 0, {}, nullptr});
                 continue;
             }
             markBranchNotShown(asController(frame.item->child()));
@@ -452,7 +540,12 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
             removedRows->push_back(array[end]);
         ++end;
     }
-    std::vector<ControllerItem*> rows;
+    // The new rows are gathered apart before they go in at once. The gathering keeps its room
+    // from one splice to the next: growing it again for each expansion of a family of hundreds of
+    // thousands of rows copied them over and over and fetched fresh pages.
+    thread_local std::vector<ControllerItem*> gathered;
+    std::vector<ControllerItem*>& rows = gathered;
+    rows.clear();
     if (entersChildren(showInvisibleItems)) {
         if (auto* first = asController(child())) {
             const bool outer = std::exchange(familyMarkedNotShown, true);
@@ -472,6 +565,7 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     splice.start = start;
     splice.removed = removed;
     splice.inserted = rows.size();
+    rows.clear();
     return splice;
 }
 

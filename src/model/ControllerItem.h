@@ -36,6 +36,13 @@ inline const QString TextConnectionAttributeName = QStringLiteral("ziv text conn
 
 class ControllerItem;
 
+namespace display_rows {
+// Whether the walks that build displayed rows read an item's display flags by the numbers of its
+// keys (the program's route) or ask the item for each decision (the plain one the tests compare
+// it with).
+void setQuickRoute(bool on);
+} // namespace display_rows
+
 // Rows below a splice may keep the serial numbers and frames they had before it: the view that
 // spliced them notes here how far they lag, and reading a row's number or frame adds the lag, so
 // that no splice walks every row below it. The rows of one displayed list at a time may lag: the

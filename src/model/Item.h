@@ -70,6 +70,10 @@ public:
     // Visits each entry of each field as f(field, key, value) until f answers false. Answers
     // false, having visited what came before, at a field that is not a dictionary.
     template<class F> bool forEachFieldEntry(F&& f) const;
+    // As forEachFieldEntry with field and key as Dictionary::keyCode numbers, f(fieldCode, keyCode,
+    // value), for an item that keeps its fields flat; answers false, visiting nothing, for one
+    // that does not. Walks over every row read a few flags this way without touching key texts.
+    template<class F> bool forEachFlatFieldEntry(F&& f) const;
     // Writes the item dictionary as the archiver writes a dictionary met once.
     void encodeItemDictionary(ArchiveWriter& writer) const;
     // A new item dictionary of the same fields and entries (values shared); the item is left as
@@ -220,6 +224,18 @@ template<class F> bool Item::forEachFieldEntry(F&& f) const
             });
     });
     return dictionaries;
+}
+
+template<class F> bool Item::forEachFlatFieldEntry(F&& f) const
+{
+    if (!_flat)
+        return false;
+    for (std::uint32_t i = 0; i < entryCount(); ++i) {
+        const FieldEntry& entry = _run->entries()[i];
+        if (!f(entry.field, entry.key, entry.value))
+            break;
+    }
+    return true;
 }
 
 } // namespace ziv

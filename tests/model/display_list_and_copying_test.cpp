@@ -349,6 +349,12 @@ TEST(DisplayList, FlagKeysOfOwnCharactersAndLookalikesDecideAsTheAccessors)
             // "show attributes" alone shows the attribute rows; "expand" shows them too here.
             if (std::string(c.key) == "expand")
                 p->setBool(true, KeyShowAttributes, FieldItem);
+            // Items made here keep their fields in dictionaries; an item read from a file keeps
+            // them flat.
+            if (!asDictionary) {
+                p->configureWithOwnDictionary(p->copyOfItemDictionary());
+                ASSERT_TRUE(p->keepsFieldsFlat());
+            }
             // Characters of its own, never those of a constant.
             const QString key = QString::fromUtf8(c.key, qsizetype(std::strlen(c.key)));
             ASSERT_NE(key.constData(), KeyExpand.constData());
@@ -374,6 +380,104 @@ TEST(DisplayList, FlagKeysOfOwnCharactersAndLookalikesDecideAsTheAccessors)
             tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
             EXPECT_EQ(names(rows), std::string("root ") + c.rows);
         }
+    }
+}
+
+// Everything a displayed list leaves on the items of one tree, each item told by its place among
+// the tree's items, so that the lists of two trees built alike compare.
+std::vector<long> displayStateByPlace(ControllerTree& tree, const std::vector<ControllerItem*>& rows)
+{
+    std::map<const void*, long> place {{nullptr, -1}};
+    for (size_t i = 0; i < tree.held.size(); ++i)
+        place[tree.held[i].get()] = long(i);
+    std::vector<long> state;
+    for (ControllerItem* row : rows)
+        state.insert(state.end(), {place.at(row), long(row->visibleSerialNumber())});
+    for (const Ref<ControllerItem>& held : tree.held) {
+        ControllerItem* item = held.get();
+        state.push_back(item->isShown());
+        for (const void* link : {static_cast<const void*>(item->childDisplayed()),
+                 static_cast<const void*>(item->bottomChildDisplayed()),
+                 static_cast<const void*>(item->upperDisplayed()), static_cast<const void*>(item->lowerDisplayed()),
+                 static_cast<const void*>(item->parentStoredDisplayed()),
+                 static_cast<const void*>(item->attributeDisplayed()),
+                 static_cast<const void*>(item->bottomAttributeDisplayed()),
+                 static_cast<const void*>(item->attributeParentStoredDisplayed())})
+            state.push_back(place.at(link));
+    }
+    return state;
+}
+
+// The lists a run of expanding, collapsing and rebuilding leaves on a random outline whose flags
+// are also kept under field and key texts of their own characters (numbered apart from the
+// constants), in the flat and the dictionary form.
+std::vector<std::vector<long>> displayStatesOfARun(unsigned seed, bool quickRoute)
+{
+    display_rows::setQuickRoute(quickRoute);
+    ControllerTree tree = randomDisplayTree(seed, 400);
+    std::mt19937 random(seed * 104729u);
+    const QString ownField = QString::fromUtf8("_field_item");
+    const QString ownKeys[] = {QString::fromUtf8("expand"), QString::fromUtf8("invisible"),
+        QString::fromUtf8("filtered"), QString::fromUtf8("show attributes")};
+    // Most items kept flat, as items read from a file are; those whose fields cannot be stay in
+    // dictionaries.
+    size_t flat = 0;
+    for (const Ref<ControllerItem>& item : tree.held) {
+        if (random() % 100 < 80)
+            item->configureWithOwnDictionary(item->copyOfItemDictionary());
+        flat += item->keepsFieldsFlat();
+    }
+    EXPECT_GT(flat, tree.held.size() / 2);
+    EXPECT_LT(flat, tree.held.size());
+    for (const Ref<ControllerItem>& item : tree.held)
+        if (item.get() != tree.root && random() % 100 < 15)
+            item->setObject(Value(random() % 2 == 0), ownKeys[random() % 4], ownField);
+    std::vector<std::vector<long>> states;
+    std::vector<ControllerItem*> rows;
+    tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, false);
+    states.push_back(displayStateByPlace(tree, rows));
+    for (int attempt = 0; attempt < 2000 && states.size() < 100; ++attempt) {
+        const unsigned move = random() % 10;
+        if (move < 7) {
+            // Expanding or collapsing a shown family in place, as a view does.
+            ControllerItem* item = rows[random() % rows.size()];
+            if (!item->child())
+                continue;
+            item->setBool(!item->boolForKey(KeyExpand, FieldItem), KeyExpand, FieldItem);
+            const ControllerItem::DisplayedSplice splice = item->spliceDisplayedChildren(rows, false);
+            for (size_t i = splice.start + splice.inserted; i < rows.size(); ++i)
+                rows[i]->setVisibleSerialNumber(int(i));
+        } else {
+            // Hiding, showing or showing the attributes of any item, then the whole list again.
+            ControllerItem* item = tree.held[random() % tree.held.size()].get();
+            if (item == tree.root)
+                continue;
+            if (move == 7)
+                item->setInvisible(!item->boolForKey(KeyInvisible, FieldItem));
+            else
+                item->setBool(!item->boolForKey(KeyShowAttributes, FieldItem), KeyShowAttributes, FieldItem);
+            rows.clear();
+            tree.root->recursiveConstructDisplayedItemsArray(rows, nullptr, nullptr, nullptr, tree.root, move == 9);
+        }
+        states.push_back(displayStateByPlace(tree, rows));
+    }
+    display_rows::setQuickRoute(true);
+    return states;
+}
+
+// The walk reads an item's display flags by the numbers of its keys; every list and link it
+// leaves through a run of changes must be the one the plain route, asking the item for each
+// decision, leaves.
+TEST(DisplayList, QuickAndPlainFlagReadingLeaveTheSameLists)
+{
+    for (unsigned seed : {11u, 12u, 13u, 14u}) {
+        SCOPED_TRACE(seed);
+        const auto quick = displayStatesOfARun(seed, true);
+        const auto plain = displayStatesOfARun(seed, false);
+        ASSERT_EQ(quick.size(), plain.size());
+        ASSERT_EQ(quick.size(), 100u);
+        for (size_t step = 0; step < quick.size(); ++step)
+            ASSERT_EQ(quick[step], plain[step]) << "step " << step;
     }
 }
 
