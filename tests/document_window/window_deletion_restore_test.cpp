@@ -71,8 +71,8 @@ Seen seenIn(DocumentWindow& window)
         // and which items share one compiled stylesheet (those are numbered window by window).
         QStringList names = item->namesOfAllFields();
         names.sort();
-        row.fields = names.join(QLatin1Char(' ')) + QStringLiteral(" | ") + plain(item, FieldText) + QStringLiteral(" | ")
-            + plain(item, FieldComment);
+        row.fields = names.join(QLatin1Char(' ')) + QStringLiteral(" | ") + plain(item, FieldText)
+            + QStringLiteral(" | ") + plain(item, FieldComment);
         if (const Dictionary* compiled = static_cast<StyledItem*>(item)->stylesheetArrayCache().get())
             row.stylesheet = sharers.emplace(compiled, text).first->second;
         row.label = static_cast<StyledItem*>(item)->labelString();
@@ -94,18 +94,19 @@ void expectSame(const Seen& quick, const Seen& plain, const QString& when)
     int differing = 0;
     for (const auto& [name, row] : quick.rows)
         if (!(row == plain.rows.at(name)) && ++differing <= 5)
-            ADD_FAILURE() << name.toStdString() << "\n  quick " << ::testing::PrintToString(row) << "\n  plain "
-                          << ::testing::PrintToString(plain.rows.at(name));
+            ADD_FAILURE() << name.toStdString() << "\n  quick " << ::testing::PrintToString(row)
+                          << "\n  plain " << ::testing::PrintToString(plain.rows.at(name));
     EXPECT_EQ(differing, 0);
 }
 
 // A numbered family, a family in a larger type with notes, a collapsed family, and plain rows
 // around them: their items hold compiled stylesheets of several kinds.
-QString writeStyledTree(const QString& folder)
+// With hundreds of plain rows, a deletion is large enough for its data to be made on several cores.
+QString writeStyledTree(const QString& folder, int plainRows = 30)
 {
-    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1}, {"b1", 2},
-        {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
-    for (int i = 1; i <= 30; ++i)
+    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1},
+        {"b1", 2}, {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
+    for (int i = 1; i <= plainRows; ++i)
         rows.emplace_back(QStringLiteral("r%1").arg(i), i % 7 == 0 ? 3 : 2);
     return writeTree(folder, rows, {QStringLiteral("shut")});
 }
@@ -115,10 +116,40 @@ void styleTree(DocumentWindow& window)
     styleLabelsOf(window, itemNamed(window, QStringLiteral("a")), listRule(2, 1, 99));
     styleLabelsOf(window, itemNamed(window, QStringLiteral("d")), listRule(0, 1, 1));
     styleField(window, itemNamed(window, QStringLiteral("b")), FieldText,
-        Dictionary::create({{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
-            {QStringLiteral("level to"), 999}, {QStringLiteral("value"), 24.0}}));
+        Dictionary::create(
+            {{QStringLiteral("format"), QStringLiteral("font-size")}, {QStringLiteral("level from"), 0},
+                {QStringLiteral("level to"), 999}, {QStringLiteral("value"), 24.0}}));
     setFieldText(itemNamed(window, QStringLiteral("b1")), FieldComment, QStringLiteral("a note of b1"));
     setFieldText(itemNamed(window, QStringLiteral("shut1")), FieldComment, QStringLiteral("a hidden note"));
+}
+
+// The rows named deleted, then undone and redone twice, on the route `setRoute` sets: what the
+// window shows after each step.
+std::vector<Seen> deletionHistory(
+    const QString& path, bool quick, const std::function<void(bool)>& setRoute, const QStringList& deleted)
+{
+    std::vector<Seen> seen;
+    RouteWindow w(path, quick, setRoute);
+    if (!w.open->opened)
+        return seen;
+    w.run(styleTree);
+    w.window().undoManager()->removeAllActions();
+    seen.push_back(seenIn(w.window()));
+    w.run([&deleted](DocumentWindow& window) {
+        Ref<Array> selection = Array::create();
+        for (const QString& name : deleted)
+            selection->addObject(itemNamed(window, name)->pointerDictionary());
+        window.documentController().setSelectedObjectsWithUndo(selection);
+        window.documentController().deleteSelectedItems();
+    });
+    seen.push_back(seenIn(w.window()));
+    for (int round = 0; round < 2; ++round) {
+        w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
+        seen.push_back(seenIn(w.window()));
+        w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
+        seen.push_back(seenIn(w.window()));
+    }
+    return seen;
 }
 
 TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRoutes)
@@ -127,42 +158,21 @@ TEST(DeletionRestoreRoutes, UndoneDeletionsBringBackTheSameItemsAndRowsOnBothRou
     QTemporaryDir folder;
     const QString path = writeStyledTree(folder.path());
     ASSERT_FALSE(path.isEmpty());
-    using Names = std::vector<const char*>;
     const struct {
         const char* name;
-        Names deleted;
+        QStringList deleted;
     } cases[] = {
         {"a numbered family and a styled one", {"a", "b"}},
         {"numbered rows, a row with a note and a collapsed family", {"a1", "a2", "b1", "shut"}},
         {"a run of plain rows with their children", {"r3", "r4", "r5", "r6", "r7", "r8"}},
     };
-    const auto history = [&path](bool quick, const Names& deleted) {
-        std::vector<Seen> seen;
-        RouteWindow w(path, quick, structure_support::setGivenEntriesMadeFlat);
-        if (!w.open->opened)
-            return seen;
-        w.run(styleTree);
-        w.window().undoManager()->removeAllActions();
-        seen.push_back(seenIn(w.window()));
-        w.run([&deleted](DocumentWindow& window) {
-            Ref<Array> selection = Array::create();
-            for (const char* name : deleted)
-                selection->addObject(itemNamed(window, QString::fromLatin1(name))->pointerDictionary());
-            window.documentController().setSelectedObjectsWithUndo(selection);
-            window.documentController().deleteSelectedItems();
-        });
-        seen.push_back(seenIn(w.window()));
-        for (int round = 0; round < 2; ++round) {
-            w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
-            seen.push_back(seenIn(w.window()));
-            w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
-            seen.push_back(seenIn(w.window()));
-        }
-        return seen;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectBothRoutesAlike([&](bool quick) { return history(quick, c.deleted); }, expectSame);
+        expectBothRoutesAlike(
+            [&](bool quick) {
+                return deletionHistory(path, quick, structure_support::setGivenEntriesMadeFlat, c.deleted);
+            },
+            expectSame);
     }
 }
 
@@ -176,65 +186,39 @@ struct AlongsideRouteRestored {
     ~AlongsideRouteRestored() { structure_support::setDeletionDataMadeAlongside(true); }
 };
 
-// The styled tree with hundreds of rows more, some with children: deletions large enough for
-// their data to be made on several cores.
-QString writeLargeStyledTree(const QString& folder)
-{
-    std::vector<std::pair<QString, int>> rows {{"a", 1}, {"a1", 2}, {"a11", 3}, {"a2", 2}, {"b", 1}, {"b1", 2},
-        {"b2", 2}, {"shut", 1}, {"shut1", 2}, {"c", 1}, {"d", 1}};
-    for (int i = 1; i <= 400; ++i)
-        rows.emplace_back(QStringLiteral("r%1").arg(i), i % 7 == 0 ? 3 : 2);
-    return writeTree(folder, rows, {QStringLiteral("shut")});
-}
-
 // The data of a large deletion made on several cores or one by one: both bring back the same
 // items (fields, compiled stylesheets, labels, notes, order) and the same rows laid out.
 TEST(DeletionRestoreRoutes, LargeDeletionsWithDataMadeOnSeveralCoresBringBackWhatOneByOneDoes)
 {
     const AlongsideRouteRestored restore;
     QTemporaryDir folder;
-    const QString path = writeLargeStyledTree(folder.path());
+    const QString path = writeStyledTree(folder.path(), 400);
     ASSERT_FALSE(path.isEmpty());
     const struct {
         const char* name;
         std::function<QStringList()> deleted;
     } cases[] = {
-        {"every top family", [] { return QStringList {"a", "b", "shut", "c", "d"}; }},
-        {"rows with gaps and a styled family", [] {
-             QStringList names {"b"};
-             for (int i = 1; i <= 400; ++i)
-                 if (i % 7 != 0 && i % 10 != 5)
-                     names.append(QStringLiteral("r%1").arg(i));
-             return names;
-         }},
-    };
-    const auto history = [&path](bool quick, const QStringList& deleted) {
-        std::vector<Seen> seen;
-        RouteWindow w(path, quick, structure_support::setDeletionDataMadeAlongside);
-        if (!w.open->opened)
-            return seen;
-        w.run(styleTree);
-        w.window().undoManager()->removeAllActions();
-        seen.push_back(seenIn(w.window()));
-        w.run([&deleted](DocumentWindow& window) {
-            Ref<Array> selection = Array::create();
-            for (const QString& name : deleted)
-                selection->addObject(itemNamed(window, name)->pointerDictionary());
-            window.documentController().setSelectedObjectsWithUndo(selection);
-            window.documentController().deleteSelectedItems();
-        });
-        seen.push_back(seenIn(w.window()));
-        for (int round = 0; round < 2; ++round) {
-            w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
-            seen.push_back(seenIn(w.window()));
-            w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
-            seen.push_back(seenIn(w.window()));
-        }
-        return seen;
+        {"every top family",
+            [] {
+                return QStringList {"a", "b", "shut", "c", "d"};
+            }},
+        {"rows with gaps and a styled family",
+            [] {
+                QStringList names {"b"};
+                for (int i = 1; i <= 400; ++i)
+                    if (i % 7 != 0 && i % 10 != 5)
+                        names.append(QStringLiteral("r%1").arg(i));
+                return names;
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectBothRoutesAlike([&](bool quick) { return history(quick, c.deleted()); }, expectSame);
+        expectBothRoutesAlike(
+            [&](bool quick) {
+                return deletionHistory(
+                    path, quick, structure_support::setDeletionDataMadeAlongside, c.deleted());
+            },
+            expectSame);
     }
 }
 
