@@ -101,6 +101,18 @@ TEST(OutlineViewRendering, SelectedRowsAreBandedAndTheCursorIsFramed)
     after.save(QStringLiteral("/tmp/outline_view_selection.png"));
 }
 
+// How many pixels of a rectangle of the view differ between two renderings.
+int pixelsChangedIn(ViewFixture& f, const QImage& before, const QImage& after, const QRectF& viewRect)
+{
+    const QRect r
+        = QRect(f.widgetPoint(viewRect.topLeft()), f.widgetPoint(viewRect.bottomRight())).intersected(after.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += before.pixel(x, y) != after.pixel(x, y);
+    return n;
+}
+
 TEST(OutlineViewRendering, SelectedFieldIsOutlinedInsideItsCellAndHiddenOnesUnderTheirParent)
 {
     ViewFixture f(QSize(500, 300));
@@ -116,15 +128,7 @@ TEST(OutlineViewRendering, SelectedFieldIsOutlinedInsideItsCellAndHiddenOnesUnde
     f.controller->selectFieldOneByOne(QStringLiteral("notes"), f["2.a"]);
     f.pane()->repaint();
     const QImage after = f.render();
-    auto changedIn = [&](const QRectF& viewRect) {
-        const QRect r = QRect(f.widgetPoint(viewRect.topLeft()), f.widgetPoint(viewRect.bottomRight()))
-                            .intersected(after.rect());
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += before.pixel(x, y) != after.pixel(x, y);
-        return n;
-    };
+    auto changedIn = [&](const QRectF& viewRect) { return pixelsChangedIn(f, before, after, viewRect); };
     const QRectF column = f.columns()->rectForIdentifier(QStringLiteral("notes"));
     const QRectF one = f.view->itemFrame(f["1"]);
     // A dashed frame 2 points inside the cell: its top edge changes, its middle does not.
@@ -154,15 +158,7 @@ TEST(OutlineViewRendering, SelectedFieldsOfTheFirstAndLastRowsOnScreenAndDeepInA
     f.controller->selectFieldOneByOne(QStringLiteral("notes"), f["4.a.i"]);
     f.pane()->repaint();
     const QImage after = f.render();
-    auto changedIn = [&](const QRectF& viewRect) {
-        const QRect r = QRect(f.widgetPoint(viewRect.topLeft()), f.widgetPoint(viewRect.bottomRight()))
-                            .intersected(after.rect());
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += before.pixel(x, y) != after.pixel(x, y);
-        return n;
-    };
+    auto changedIn = [&](const QRectF& viewRect) { return pixelsChangedIn(f, before, after, viewRect); };
     const QRectF column = f.columns()->rectForIdentifier(QStringLiteral("notes"));
     for (const char* row : {"0", "4"}) {
         SCOPED_TRACE(row);
