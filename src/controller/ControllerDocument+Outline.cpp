@@ -56,9 +56,17 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     ControllerItem* top = rootItem();
-    if (items.empty() || std::all_of(items.begin(), items.end(), [top](ControllerItem* item) { return item == top; }))
+    if (items.empty())
         return;
     Outline& register_ = outline();
+    if (std::all_of(items.begin(), items.end(), [top](ControllerItem* item) { return item == top; })) {
+        // Only the top item listed: when it lost children (items under it deleted, a paste under
+        // it undone) it sums those left again, or its counts kept the removed items'.
+        const std::vector<OutlineItem*> removedParents = register_.removedItemsParents();
+        if (top && std::find(removedParents.begin(), removedParents.end(), top) != removedParents.end())
+            top->updateStatisticsForFamily();
+        return;
+    }
     const std::vector<ControllerItem*> topmost = removeRedundantEntriesFrom(items);
     std::vector<OutlineItem*> parents;
     std::vector<ControllerItem*> recounted;
@@ -82,6 +90,22 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
                    up = up->parentStored();
                return up == top;
            });
+    // Items only added under the top item (a paste at the top level, its redo): the pass adds
+    // each new family's sums to the top item's counts, which hold the rest of the outline
+    // already, so its children need not be summed again (every item of a flat outline). Known
+    // before the pass, which counts statistics an opening left for later, the new items among
+    // them, and would add theirs twice.
+    const bool addedToTop = !wholeOutline && top && family_statistics::quickRoute()
+        && recounted.size() == topmost.size() && register_.removedItemsParents().empty()
+        && !register_.hasStatisticsLeftForLater() && top->statistic(StatFamilyItemCount, FieldItem) > 0
+        && [&] {
+               PointerSet added(register_.addedItems().size());
+               for (const Ref<OutlineItem>& item : register_.addedItems())
+                   added.insert(item.get());
+               return std::all_of(recounted.begin(), recounted.end(), [&](const ControllerItem* item) {
+                   return item->parentStored() == top && added.contains(item);
+               });
+           }();
     if (!wholeOutline)
         recountFamiliesInOnePass(recounted);
     if (_outliner_document && topmost.size() > 999)
@@ -105,7 +129,8 @@ void ControllerDocument::updateStatisticsForChangedItems(const std::vector<Contr
         // The top item recounted with its whole family just now sums the children as they still
         // are: unless its own check changed since, summing its children again (every item of a
         // flat outline) gives the same counts.
-        const bool topCounted = !wholeOutline && chain.empty() && recounted.size() == 1 && recounted.front() == top;
+        const bool topCounted
+            = !wholeOutline && chain.empty() && ((recounted.size() == 1 && recounted.front() == top) || addedToTop);
         const bool topCheckChanged = applyParentRule(top);
         if (wholeOutline)
             top->recursiveUpdateStatisticsFromItem(top);

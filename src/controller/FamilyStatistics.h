@@ -13,4 +13,11 @@ class ControllerItem;
 // Families that share an item are recounted one by one, in order, as before.
 void recountFamiliesInOnePass(const std::vector<ControllerItem*>& roots);
 
+namespace family_statistics {
+// Whether items only added under the top item have their sums added to its counts (the quick
+// route) or the top item sums all its children again (the plain one). For tests.
+void setQuickRoute(bool on);
+bool quickRoute();
+} // namespace family_statistics
+
 } // namespace ziv

@@ -93,6 +93,38 @@ TEST(DeleteItems, TheTopAndTheHoistedItemAreNeverDeleted)
     EXPECT_EQ(treeOf(f.root).size(), 6);
 }
 
+// The top item's family counts follow items deleted or cut from directly under it, one or a
+// family at a time, and their undo and redo: they always count the items the outline holds.
+TEST(DeleteItems, TheTopItemCountsWhatIsLeftUnderIt)
+{
+    const struct {
+        const char* name;
+        std::initializer_list<std::pair<const char*, QString>> selected;
+        bool cut;
+    } cases[] = {
+        {"one plain row", {{"c", FieldItem}}, false},
+        {"a family and a row", {{"b", FieldItem}, {"c", FieldItem}}, false},
+        {"a family, cut", {{"a", FieldItem}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteboardFixture f;
+        buildCutDeleteOutline(f);
+        f.root->recursiveUpdateStatisticsFromItem(f.root);
+        const auto topCount = [&] { return f.root->statistic(StatFamilyItemCount, FieldItem); };
+        ASSERT_EQ(topCount(), f.document->outline().count());
+        const int before = topCount();
+        selectFields(f, c.selected);
+        f.userEvent([&] { c.cut ? f.controller->doCut() : f.controller->deleteItem(); });
+        EXPECT_LT(f.document->outline().count(), before);
+        EXPECT_EQ(topCount(), f.document->outline().count()) << "deleted";
+        f.userEvent([&] { f.owner.undo.undo(); });
+        EXPECT_EQ(topCount(), before) << "undone";
+        f.userEvent([&] { f.owner.undo.redo(); });
+        EXPECT_EQ(topCount(), f.document->outline().count()) << "redone";
+    }
+}
+
 TEST(DeleteItems, TheAlertIsAskedAsThePreferencesSay)
 {
     struct Case {

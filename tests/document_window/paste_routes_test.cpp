@@ -1,11 +1,15 @@
 // Copied items pasted into a window: the records read from the pasteboard are freed on a thread
-// of their own once the items are made; the plain route frees them on the main thread. Either
-// way the paste, each undo and each redo must leave the same items (fields, checkboxes, notes,
-// compiled stylesheets, labels, clones, order) and the rows laid out as a full pass lays them out.
+// of their own once the items are made, and the sums of items only added under the top item are
+// added to its counts; the plain route frees the records on the main thread and sums the top
+// item's children again. Either way the paste, each undo and each redo must leave the same items
+// (fields, checkboxes, notes, compiled stylesheets, labels, clones, order, statistics), the rows
+// laid out as a full pass lays them out and the statistics as a full recount counts them.
 #include "window_test_support.h"
 
 #include "controller/ControllerDocument.h"
+#include "controller/FamilyStatistics.h"
 #include "controller/StructureSupport.h"
+#include "model/AttributedItem.h"
 #include "model/CloneItem.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -26,8 +30,14 @@
 namespace ziv::test::paste_routes {
 namespace {
 
+void setRoutes(bool quick)
+{
+    structure_support::setPastedRecordsFreedAside(quick);
+    family_statistics::setQuickRoute(quick);
+}
+
 struct FreedAsideRestored {
-    ~FreedAsideRestored() { structure_support::setPastedRecordsFreedAside(true); }
+    ~FreedAsideRestored() { setRoutes(true); }
 };
 
 // One item as a save, the styles, the clones and the layout see it.
@@ -35,6 +45,7 @@ struct Row {
     QString fields;
     QString stylesheet; // the first item holding the same compiled stylesheet
     QString label;
+    QString statistics; // the family's counts
     int number = 0;
     int cloneMembers = 0; // the items of its clone group, itself among them
     // The row's frames and minima, where it has a cell. Rows far down are placed by sums of
@@ -43,8 +54,9 @@ struct Row {
     std::vector<double> frame;
     bool operator==(const Row& other) const
     {
-        if (std::tie(fields, stylesheet, label, number, cloneMembers)
-                != std::tie(other.fields, other.stylesheet, other.label, other.number, other.cloneMembers)
+        if (std::tie(fields, stylesheet, label, statistics, number, cloneMembers)
+                != std::tie(other.fields, other.stylesheet, other.label, other.statistics, other.number,
+                    other.cloneMembers)
             || frame.size() != other.frame.size())
             return false;
         for (size_t i = 0; i < frame.size(); ++i)
@@ -56,7 +68,7 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* out)
 {
-    *out << "label \"" << row.label.toStdString() << "\" number " << row.number << " clones " << row.cloneMembers
+    *out << "label \"" << row.label.toStdString() << "\" statistics " << row.statistics.toStdString() << " number " << row.number << " clones " << row.cloneMembers
          << " frame";
     for (double v : row.frame)
         *out << ' ' << v;
@@ -97,6 +109,12 @@ Seen seenIn(DocumentWindow& window)
             row.stylesheet = sharers.emplace(compiled, place).first->second;
         row.label = styled->labelString();
         row.number = styled->headingNumber();
+        if (const AttributedItem* counted = item->asAttributedItem()) {
+            for (const QString& key : {StatFamilyItemCount, StatFamilyCharacterCount, StatFamilyWordCount,
+                     StatCheckCount, StatCheckboxCount})
+                row.statistics += QStringLiteral("%1 ").arg(counted->statistic(key, FieldItem));
+            row.statistics += QString::number(counted->statistic(StatFamilyCharacterCount, FieldText));
+        }
         if (CloneItem* clone = item->asCloneItem(); clone && clone->isCloned())
             row.cloneMembers = int(clone->cloneItems().size());
         if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
@@ -180,9 +198,12 @@ void choose(DocumentWindow& window, const QString& action)
     item->trigger();
 }
 
-// The rows as a full pass over the same outline lays them out.
+// The rows as a full pass over the same outline lays them out, and its statistics as a full
+// recount counts them.
 Seen afterAFullPass(DocumentWindow& window)
 {
+    if (auto* top = static_cast<AttributedItem*>(window.documentController().rootItem()))
+        top->recursiveUpdateStatisticsFromItem(top);
     window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
     paneOf(window)->repaint();
     return seenIn(window);
@@ -209,7 +230,7 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
     };
     const auto history = [&](bool aside, const Names& copied, const char* after) {
         std::vector<Seen> seen;
-        RouteWindow w(path, aside, structure_support::setPastedRecordsFreedAside);
+        RouteWindow w(path, aside, setRoutes);
         if (!w.open->opened)
             return seen;
         w.run([&boxes](DocumentWindow& window) { styleTree(window, boxes); });
@@ -229,7 +250,7 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
             w.run(command);
             seen.push_back(seenIn(w.window()));
             // Only on the route the window takes: what a full pass gives is compared here.
-            expectSame(seen.back(), afterAFullPass(w.window()), QStringLiteral("laid out as a full pass"));
+            expectSame(seen.back(), afterAFullPass(w.window()), QStringLiteral("laid out and counted as a full pass"));
         };
         step([](DocumentWindow& window) { choose(window, QStringLiteral("paste:")); });
         for (int round = 0; round < 2; ++round) {
