@@ -2,9 +2,9 @@
 
 namespace ziv::style_records {
 
-// Whether the undo records of style changes, and the compiles they lead to, take the quick routes
-// (entries compared place by place, cascade entries made whole at once) or the plain ones the
-// tests compare them with.
+// Whether the undo records of style changes keep each field's old entries as a list walked beside
+// the field as it became (the program's route) or as a copied dictionary whose entries are each
+// looked up by name (the plain one the tests compare it with).
 void setQuickRoute(bool on);
 
 } // namespace ziv::style_records
