@@ -6,6 +6,7 @@
 #include "controller/PointerSet.h"
 #include "controller/ProgressSteps.h"
 #include "controller/RecordRestoring.h"
+#include "controller/StyleRecords.h"
 #include "controller/StructureSupport.h"
 
 #include "model/Columns.h"
@@ -51,12 +52,19 @@ const QString kChangedFields = QStringLiteral("changed fields");
 const QString kListStyleType = QStringLiteral("list-style-type");
 // field -> entry name -> the value before (null: the entry was not there).
 const QString kChangedEntries = QStringLiteral("changed entries");
+// Each item of a record of many keeps its entries under these: as keys of the program's vocabulary
+// they are held as they are, where each record entry made and freed copies of its own.
+const bool recordKeysRegistered = [] {
+    registerDictionaryKeys({kFields, kChangedEntries, kChangedFields});
+    return true;
+}();
 
 bool filteredFlagNotValueChange = true;
 bool recordedFilteredFlagsKept = true;
 bool recordAnsweredWithoutTimeKept = true;
 bool filterRefreshNarrowed = true;
 int filterRefreshNarrowedCount = 0;
+bool recordedPlaceByPlace = true;
 
 // The rules of a field but its filter rules, as they decide everything else an item shows.
 std::vector<Value> rulesBesideFilters(const Value& rules)
@@ -574,22 +582,45 @@ class FieldRecord {
 public:
     const Ref<Dictionary> record = Dictionary::create();
 
+    // One field of an item as it was before the operation, its entries in order (texts copied, as
+    // copyOfFieldEntries copies them), kept aside until keepOnlyChangedEntries turns it into the
+    // entries replaced: a dictionary of its own for each, its keys copied, made and freed again,
+    // cost a good part of the record of a style change on many items.
+    struct Snapshot {
+        QString field;
+        bool absent = false; // no field, or an empty one: recorded whole as null
+        std::vector<Dictionary::Entry> entries;
+    };
+
     void store(OutlineItem* item, const QString& field)
     {
-        storeFieldValueToEntry(item, entryOf(item), field);
+        if (!recordedPlaceByPlace) {
+            storeFieldValueToEntry(item, entryOf(item), field);
+            return;
+        }
+        ItemRecord& held = heldFor(item, QString());
+        for (const Snapshot& snapshot : held.snapshots)
+            if (sameName(snapshot.field, field))
+                return;
+        Snapshot& snapshot = held.snapshots.emplace_back();
+        snapshot.field = field;
+        const Ref<Dictionary> current = item->itemRawDictionary()->dictionaryForKey(field);
+        if (!current || current->isEmpty()) {
+            snapshot.absent = true;
+            return;
+        }
+        snapshot.entries.reserve(size_t(current->count()));
+        for (const auto& each : *current) {
+            Value value = each.value;
+            if (Ref<AttributedString> text = value.as<AttributedString>())
+                value = Value(text->isMutable() ? text->mutableCopy() : text->copy());
+            snapshot.entries.push_back({each.key, std::move(value)});
+        }
     }
     // The item's entry, made empty the first time.
     Ref<Dictionary> entryOf(OutlineItem* item) { return entryOf(item, QString()); }
     // The same under a key of the caller's (keyOf(item) when null).
-    Ref<Dictionary> entryOf(OutlineItem* item, const QString& key)
-    {
-        auto [found, added] = _entries.tryEmplace(item);
-        if (added) {
-            *found = newRecordEntry(item);
-            _unwritten.push_back({key.isNull() ? keyOf(item) : key, Value(*found)});
-        }
-        return *found;
-    }
+    Ref<Dictionary> entryOf(OutlineItem* item, const QString& key) { return heldFor(item, key).entry; }
     // Writes the entries made since into the record, in the order they were made, all at once:
     // written one by one, a record of every selected item cost a lookup and an insertion per
     // item. The record is read only after this.
@@ -606,19 +637,82 @@ public:
         _entries.reserve(count);
         record->reserve(qsizetype(count));
     }
-    // The items in the order they were first recorded, with their entries.
+    // The items in the order they were first recorded, with their entries and the snapshots of
+    // their fields.
     template<class F> void forEachEntry(F&& f) const
     {
         const std::vector<const void*>& items = _entries.keys();
-        const std::vector<Ref<Dictionary>>& entries = _entries.values();
+        const std::vector<ItemRecord>& held = _entries.values();
         for (size_t i = 0; i < items.size(); ++i)
-            f(static_cast<OutlineItem*>(const_cast<void*>(items[i])), entries[i]);
+            f(static_cast<OutlineItem*>(const_cast<void*>(items[i])), held[i].entry, held[i].snapshots);
     }
 
 private:
-    PointerMap<Ref<Dictionary>> _entries;
+    struct ItemRecord {
+        Ref<Dictionary> entry;
+        std::vector<Snapshot> snapshots;
+    };
+
+    ItemRecord& heldFor(OutlineItem* item, const QString& key)
+    {
+        auto [found, added] = _entries.tryEmplace(item);
+        if (added) {
+            found->entry = newRecordEntry(item);
+            _unwritten.push_back({key.isNull() ? keyOf(item) : key, Value(found->entry)});
+        }
+        return *found;
+    }
+
+    PointerMap<ItemRecord> _entries;
     std::vector<Dictionary::Entry> _unwritten;
 };
+
+// The entries of `old` that `now` does not hold by identity, with their values, then the names
+// `now` holds and `old` does not, with null: what restoring them puts back.
+// The two mostly list the same names in the same order (a snapshot and what the change left of
+// it), so they are compared place by place until the names part; the rest is looked up by name.
+// Looking each name up in the other, its characters compared with every name before it, cost a
+// good part of this record of a style change.
+Ref<Dictionary> replacedEntries(const Dictionary& old, const Dictionary& now)
+{
+    Ref<Dictionary> replaced = Dictionary::create();
+    auto o = old.begin();
+    auto n = now.begin();
+    if (recordedPlaceByPlace)
+        for (; o != old.end() && n != now.end() && sameName(o->key, n->key); ++o, ++n)
+            if (!o->value.isIdenticalTo(n->value))
+                replaced->setObject(o->value, o->key);
+    const bool parted = o != old.end() || n != now.end();
+    for (; o != old.end(); ++o)
+        if (!now.readObjectForKey(o->key, [&o](const Value& current) { return o->value.isIdenticalTo(current); }))
+            replaced->setObject(o->value, o->key);
+    // A name of the prefix cannot come again later in `now`: names in a dictionary are distinct.
+    if (parted)
+        for (; n != now.end(); ++n)
+            if (!old.containsKey(n->key))
+                replaced->setObject(Value::null(), n->key);
+    return replaced;
+}
+
+// The same for a field's entries as they were, in their order.
+Ref<Dictionary> replacedEntries(const std::vector<Dictionary::Entry>& old, const Dictionary& now)
+{
+    Ref<Dictionary> replaced = Dictionary::create();
+    size_t o = 0;
+    auto n = now.begin();
+    for (; o < old.size() && n != now.end() && sameName(old[o].key, n->key); ++o, ++n)
+        if (!old[o].value.isIdenticalTo(n->value))
+            replaced->setObject(old[o].value, old[o].key);
+    const bool parted = o < old.size() || n != now.end();
+    for (; o < old.size(); ++o)
+        if (!now.readObjectForKey(old[o].key, [&](const Value& current) { return old[o].value.isIdenticalTo(current); }))
+            replaced->setObject(old[o].value, old[o].key);
+    if (parted)
+        for (; n != now.end(); ++n)
+            if (std::none_of(old.begin(), old.end(), [&n](const Dictionary::Entry& each) { return sameName(each.key, n->key); }))
+                replaced->setObject(Value::null(), n->key);
+    return replaced;
+}
 
 // Turns the snapshots of a finished operation into the entries it replaced, field by field, each
 // with the value it had before (null where the entry was added). An operation on a field's looks
@@ -628,29 +722,41 @@ private:
 // stays recorded whole.
 void keepOnlyChangedEntries(const FieldRecord& record)
 {
-    record.forEachEntry([&](OutlineItem* item, const Ref<Dictionary>& entry) {
+    record.forEachEntry([&](OutlineItem* item, const Ref<Dictionary>& entry,
+                            const std::vector<FieldRecord::Snapshot>& snapshots) {
         Ref<Dictionary> fields = entry->dictionaryForKey(kFields);
+        const Ref<Dictionary> itemDictionary = item->itemRawDictionary();
         Ref<Dictionary> whole = Dictionary::create();
         Ref<Dictionary> changed = Dictionary::create();
+        auto fieldNow = [&itemDictionary](const QString& field) {
+            return itemDictionary->readObjectForKey(field, [](const Value& value) {
+                return value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+            });
+        };
         fields->forEach([&](const QString& field, const Value& before) {
-            Ref<Dictionary> now = item->itemRawDictionary()->dictionaryForKey(field);
-            Ref<Dictionary> old = before.toDictionary();
+            const Dictionary* now = fieldNow(field);
+            const Dictionary* old
+                = before.isDictionary() ? static_cast<const Dictionary*>(before.toObjectPointer()) : nullptr;
             if (!old || !now || now->isEmpty()) {
                 whole->setObject(before, field);
                 return;
             }
-            Ref<Dictionary> replaced = Dictionary::create();
-            // Read in place: a copy of each handle read cost a count up and down per entry.
-            old->forEach([&](const QString& name, const Value& value) {
-                if (!now->readObjectForKey(name, [&value](const Value& current) { return value.isIdenticalTo(current); }))
-                    replaced->setObject(value, name);
-            });
-            now->forEach([&](const QString& name, const Value&) {
-                if (!old->containsKey(name))
-                    replaced->setObject(Value::null(), name);
-            });
-            changed->setObject(replaced, field);
+            changed->setObject(replacedEntries(*old, *now), field);
         });
+        for (const FieldRecord::Snapshot& snapshot : snapshots) {
+            const Dictionary* now = snapshot.absent ? nullptr : fieldNow(snapshot.field);
+            if (snapshot.absent) {
+                whole->setObject(Value::null(), snapshot.field);
+            } else if (!now || now->isEmpty()) {
+                Ref<Dictionary> before = Dictionary::create();
+                before->reserve(qsizetype(snapshot.entries.size()));
+                for (const Dictionary::Entry& each : snapshot.entries)
+                    before->setObject(each.value, each.key);
+                whole->setObject(before, snapshot.field);
+            } else {
+                changed->setObject(replacedEntries(snapshot.entries, *now), snapshot.field);
+            }
+        }
         entry->setObject(whole, kFields);
         entry->setObject(changed, kChangedEntries);
     });
@@ -808,6 +914,11 @@ QString timeZoneOfAnswers()
 }
 
 } // namespace
+
+void style_records::setQuickRoute(bool on)
+{
+    recordedPlaceByPlace = on;
+}
 
 // --- Helpers of the style groups ---
 

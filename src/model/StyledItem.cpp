@@ -25,6 +25,14 @@ StylesheetService* g_service = nullptr;
 const QString KeyCheckbox = QStringLiteral("checkbox");
 const QString KeyFont = QStringLiteral("font");
 const QString KeyBias = QStringLiteral("bias");
+const QString KeySerialNumber = QStringLiteral("serial number");
+// Every compile of an item with rules of its own makes a cascade entry keyed by these: as keys of
+// the program's vocabulary they are held as they are, where each entry made a copy of its own of
+// the two texts that were not, and freed them again when compiled anew.
+const bool cascadeKeysRegistered = [] {
+    registerDictionaryKeys({KeyBias, KeySerialNumber});
+    return true;
+}();
 const QString KeyLevelFrom = QStringLiteral("level from");
 const QString KeyLevelTo = QStringLiteral("level to");
 const QString DocumentTags = QStringLiteral("document.tags");
@@ -289,7 +297,7 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
         if (own && !own->isEmpty()) {
             ownSet = own.get();
             family->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
-                {PointerID, uniqueId()}, {QStringLiteral("serial number"), serialNumber()}}));
+                {PointerID, uniqueId()}, {KeySerialNumber, serialNumber()}}));
             _hasItemStyleSheets = true;
         } else if (OutlineItem* owner = isAttributeItem() ? ownerOf(this) : nullptr;
                    owner && !owner->parentStored()) {
@@ -299,7 +307,7 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
                 ownSet = ownerSet.get();
                 family->addObject(Dictionary::create(
                     {{KeyStylesheet, ownerSet}, {KeyBias, level}, {PointerID, owner->uniqueId()},
-                        {QStringLiteral("serial number"), owner->serialNumber()}}));
+                        {KeySerialNumber, owner->serialNumber()}}));
             }
         }
     }

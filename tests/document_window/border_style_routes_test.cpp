@@ -1,0 +1,154 @@
+// Changing the line style of the borders of many selected fields records, for its undo, only the
+// entries each field lost, found by walking the field as it was beside the field as it is. A
+// window on that route and one recording every field by looking each entry up must end the
+// change, its undo and its redo with the same fields, compiled looks and frames on every item.
+#include "window_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "controller/StyleRecords.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "model/StyledItem.h"
+#include "platform/services/UndoManager.h"
+#include "platform/text/Color.h"
+#include "stylesheet/SharedCompiledStylesheets.h"
+#include "stylesheet/StylesheetKeys.h"
+#include "views/outline/OutlineViewItemCell.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+
+namespace ziv::test {
+namespace {
+
+const QString kBorder = QStringLiteral("border");
+
+// What one item shows and keeps of its text field.
+struct ItemSeen {
+    Value textField; // the field's dictionary, nil when absent
+    Value compiled; // the item's compiled stylesheet
+    std::vector<double> frames;
+};
+
+using Seen = std::map<QString, ItemSeen>;
+
+Seen seenIn(DocumentWindow& window)
+{
+    Seen seen;
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
+        if (!item->parent() || item->isAttributeItem())
+            continue;
+        ItemSeen& row = seen[textOf(item)];
+        row.textField = item->copyOfField(FieldText);
+        row.compiled = Value(static_cast<StyledItem*>(item)->stylesheetArrayCache());
+        if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
+            for (const QRectF& r : {cell->itemFrame(), cell->textFrame(), cell->descendantsFrame()})
+                row.frames.insert(row.frames.end(), {r.x(), r.y(), r.width(), r.height()});
+    }
+    return seen;
+}
+
+// The line style of the top side of the border of the item's text, empty when it has none.
+QString topLineStyle(DocumentWindow& window, const QString& name)
+{
+    const Ref<Dictionary> box = itemNamed(window, name)->objectForKeyDirectly(kBorder, FieldText).toDictionary();
+    const Ref<Dictionary> top = box ? box->dictionaryForKey(QStringLiteral("top")) : nullptr;
+    return top ? top->stringForKey(QStringLiteral("style")) : QString();
+}
+
+void selectTextsOf(DocumentWindow& window, const QStringList& names)
+{
+    Ref<Array> selection = Array::create();
+    for (const QString& name : names)
+        selection->addObject(itemNamed(window, name)->pointerDictionaryWithField(FieldText));
+    window.documentController().setSelectedObjectsWithUndo(selection);
+}
+
+struct QuickRouteRestored {
+    ~QuickRouteRestored() { style_records::setQuickRoute(true); }
+};
+
+// Fields whose border is the last entry, fields with an entry after it (a background colour given
+// later: the change takes the border off and puts it back last, so the field as it was and as it
+// is part there), fields whose rules come after both, a field with no border among those selected,
+// and a family whose rows and children are all selected.
+TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
+{
+    const QuickRouteRestored restore;
+    QTemporaryDir folder;
+    const QStringList names {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("fam"),
+        QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("bare"), QStringLiteral("a4")};
+    const QString path = writeTree(folder.path(),
+        {{"a1", 1}, {"a2", 1}, {"a3", 1}, {"fam", 1}, {"f1", 2}, {"f2", 2}, {"bare", 1}, {"a4", 1}});
+    ASSERT_FALSE(path.isEmpty());
+    const QStringList bordered {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("fam"),
+        QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("a4")};
+    const QStringList coloured {QStringLiteral("a2"), QStringLiteral("f1"), QStringLiteral("a4")};
+
+    auto history = [&](bool quick) {
+        RouteWindow route(path, quick, [](bool on) { style_records::setQuickRoute(on); });
+        EXPECT_TRUE(route.open->opened);
+        DocumentWindow& window = route.window();
+        std::vector<Seen> steps;
+        // A dotted box all around, then a background colour on some of the fields.
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, bordered);
+            w.documentController().setLineAt(9 * 100 + 3);
+        });
+        for (const QString& name : coloured)
+            route.run([&](DocumentWindow& w) {
+                styleField(w, itemNamed(w, name), FieldText,
+                    Dictionary::create({{RuleFormat, FormatBackgroundColor}, {RuleLevelFrom, 0}, {RuleLevelTo, 0},
+                        {RuleValue, Value(Color::colorWithDeviceRed(0.0, 0.6, 0.0, 1.0))}}));
+            });
+        window.undoManager()->removeAllActions();
+        // Rules given again after the looks they gave, as a field whose rules were taken off and
+        // given back holds them: its own rules come after the border the change moves, so the
+        // field as it was and as it is part before them.
+        for (const QString& name : {QStringLiteral("a2"), QStringLiteral("f1")}) {
+            ControllerItem* item = itemNamed(window, name);
+            const Value rules = item->objectForKeyDirectly(KeyStylesheet, FieldText);
+            item->setObjectNoValueChange(Value(), KeyStylesheet, FieldText);
+            item->setObjectNoValueChange(rules, KeyStylesheet, FieldText);
+        }
+        EXPECT_EQ(topLineStyle(window, QStringLiteral("a2")), QStringLiteral("dotted"));
+        steps.push_back(seenIn(window));
+        route.run([&](DocumentWindow& w) {
+            selectTextsOf(w, names);
+            w.documentController().setBorderTypeOfSelectedFields(0);
+        });
+        EXPECT_EQ(window.undoManager()->undoActionName(), QStringLiteral("Change Border Style"));
+        steps.push_back(seenIn(window));
+        // Each route's own outcome too: solid where a border was, dotted again once undone, and
+        // no border where none was.
+        auto expectLines = [&window](const char* style, const char* step) {
+            for (const QString& name : {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("f1")})
+                EXPECT_EQ(topLineStyle(window, name), QLatin1String(style)) << name.toStdString() << ", " << step;
+            EXPECT_TRUE(topLineStyle(window, QStringLiteral("bare")).isEmpty()) << step;
+        };
+        expectLines("solid", "done");
+        for (int round = 0; round < 2; ++round) {
+            route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
+            expectLines("dotted", "undone");
+            steps.push_back(seenIn(window));
+            route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
+            expectLines("solid", "redone");
+            steps.push_back(seenIn(window));
+        }
+        return steps;
+    };
+    expectBothRoutesAlike(history, [&](const Seen& quick, const Seen& plain, const QString& step) {
+        ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
+        for (const auto& [name, seen] : plain) {
+            const ItemSeen& other = quick.at(name);
+            EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << name.toStdString() << ", " << step.toStdString();
+            EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << name.toStdString() << ", " << step.toStdString();
+            EXPECT_EQ(other.frames, seen.frames) << name.toStdString() << ", " << step.toStdString();
+        }
+    });
+}
+
+} // namespace
+} // namespace ziv::test
