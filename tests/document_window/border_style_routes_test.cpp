@@ -26,21 +26,21 @@ namespace {
 const QString kBorder = QStringLiteral("border");
 
 // What one item shows and keeps of its text field.
-struct ItemSeen {
+struct BorderItemSeen {
     Value textField; // the field's dictionary, nil when absent
     Value compiled; // the item's compiled stylesheet
     std::vector<double> frames;
 };
 
-using Seen = std::map<QString, ItemSeen>;
+using BorderSeen = std::map<QString, BorderItemSeen>;
 
-Seen seenIn(DocumentWindow& window)
+BorderSeen borderSeenIn(DocumentWindow& window)
 {
-    Seen seen;
+    BorderSeen seen;
     for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
         if (!item->parent() || item->isAttributeItem())
             continue;
-        ItemSeen& row = seen[textOf(item)];
+        BorderItemSeen& row = seen[textOf(item)];
         row.textField = item->copyOfField(FieldText);
         row.compiled = Value(static_cast<StyledItem*>(item)->stylesheetArrayCache());
         if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
@@ -91,7 +91,7 @@ TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
         RouteWindow route(path, quick, [](bool on) { style_records::setQuickRoute(on); });
         EXPECT_TRUE(route.open->opened);
         DocumentWindow& window = route.window();
-        std::vector<Seen> steps;
+        std::vector<BorderSeen> steps;
         // A dotted box all around, then a background colour on some of the fields.
         route.run([&](DocumentWindow& w) {
             selectTextsOf(w, bordered);
@@ -114,13 +114,13 @@ TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
             item->setObjectNoValueChange(rules, KeyStylesheet, FieldText);
         }
         EXPECT_EQ(topLineStyle(window, QStringLiteral("a2")), QStringLiteral("dotted"));
-        steps.push_back(seenIn(window));
+        steps.push_back(borderSeenIn(window));
         route.run([&](DocumentWindow& w) {
             selectTextsOf(w, names);
             w.documentController().setBorderTypeOfSelectedFields(0);
         });
         EXPECT_EQ(window.undoManager()->undoActionName(), QStringLiteral("Change Border Style"));
-        steps.push_back(seenIn(window));
+        steps.push_back(borderSeenIn(window));
         // Each route's own outcome too: solid where a border was, dotted again once undone, and
         // no border where none was.
         auto expectLines = [&window](const char* style, const char* step) {
@@ -132,17 +132,17 @@ TEST(BorderStyleRoutes, ChangedLineStylesUndoAndRedoAsRecordingEveryEntryByName)
         for (int round = 0; round < 2; ++round) {
             route.run([](DocumentWindow& w) { w.undoManager()->undo(); });
             expectLines("dotted", "undone");
-            steps.push_back(seenIn(window));
+            steps.push_back(borderSeenIn(window));
             route.run([](DocumentWindow& w) { w.undoManager()->redo(); });
             expectLines("solid", "redone");
-            steps.push_back(seenIn(window));
+            steps.push_back(borderSeenIn(window));
         }
         return steps;
     };
-    expectBothRoutesAlike(history, [&](const Seen& quick, const Seen& plain, const QString& step) {
+    expectBothRoutesAlike(history, [&](const BorderSeen& quick, const BorderSeen& plain, const QString& step) {
         ASSERT_EQ(quick.size(), plain.size()) << step.toStdString();
         for (const auto& [name, seen] : plain) {
-            const ItemSeen& other = quick.at(name);
+            const BorderItemSeen& other = quick.at(name);
             EXPECT_TRUE(equalAsStored(other.textField, seen.textField)) << name.toStdString() << ", " << step.toStdString();
             EXPECT_TRUE(equalAsStored(other.compiled, seen.compiled)) << name.toStdString() << ", " << step.toStdString();
             EXPECT_EQ(other.frames, seen.frames) << name.toStdString() << ", " << step.toStdString();

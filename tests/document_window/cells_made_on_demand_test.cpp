@@ -50,14 +50,6 @@ std::vector<Row> shownRows(DocumentWindow& window)
     return rows;
 }
 
-void expand(DocumentWindow& window, const QStringList& names)
-{
-    std::vector<ControllerItem*> items;
-    for (const QString& name : names)
-        items.push_back(itemNamed(window, name));
-    window.documentController().setExpansionState(true, items);
-    QApplication::processEvents();
-}
 
 } // namespace
 

@@ -51,19 +51,15 @@ void PrintTo(const ItemSeen& item, std::ostream* out)
         *out << ' ' << v;
 }
 
-struct Seen {
+struct FilterSeen {
     std::map<QString, ItemSeen> items;
     QStringList shown;
 };
 
-void appendFrame(std::vector<double>& to, const QRectF& r)
-{
-    to.insert(to.end(), {r.x(), r.y(), r.width(), r.height()});
-}
 
-Seen seenIn(DocumentWindow& window)
+FilterSeen filterSeenIn(DocumentWindow& window)
 {
-    Seen seen;
+    FilterSeen seen;
     for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
         if (item->isAttributeItem())
             continue;
@@ -88,34 +84,6 @@ Seen seenIn(DocumentWindow& window)
     for (ControllerItem* item : window.documentController().displayedItemsArray())
         seen.shown.append(textOf(item));
     return seen;
-}
-
-Ref<Dictionary> filterOfOneRule(const QString& type, const QString& condition, const Value& value)
-{
-    Ref<Array> rules = Array::create();
-    rules->addObject(
-        Dictionary::create({{FilterRuleType, type}, {FilterRuleCondition, condition}, {FilterRuleValue, value}}));
-    Ref<Dictionary> filter = Dictionary::create();
-    filter->setObject(type, FilterTitle);
-    filter->setObject(rules, FilterRules);
-    filter->setObject(2.0, FilterVersion);
-    return filter;
-}
-
-// The document's filters: 0 by "apple", 1 by "pie", 2 by a date every item passes, 3 by one none
-// passes.
-Ref<Array> documentFilters()
-{
-    return Array::create({Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("apple"))),
-        Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("pie"))),
-        Value(filterOfOneRule(TypeDate, ConditionGreater, QStringLiteral("2001-01-01"))),
-        Value(filterOfOneRule(TypeDate, ConditionGreater, QStringLiteral("2999-01-01")))});
-}
-
-void chooseDocumentFilter(DocumentWindow& window, int index)
-{
-    window.documentController().document()->setAttribute(Value(documentFilters()), QStringLiteral("document.filters"));
-    window.documentController().selectDocumentFilterForDocument(index);
 }
 
 // The filter put on the children of the item named.
@@ -210,7 +178,7 @@ TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshin
     int narrowedTaken = 0;
     const auto history = [&path, &flatPath, &narrowedTaken](
                              bool narrowed, const std::vector<Step>& steps, bool flat, bool asOpened) {
-        std::vector<Seen> seen;
+        std::vector<FilterSeen> seen;
         filter_refresh::setNarrowed(narrowed);
         const int narrowedBefore = filter_refresh::narrowedCount();
         OpenWindow open(flat ? flatPath : path);
@@ -230,22 +198,22 @@ TEST(FilterRefreshRoutes, DocumentFiltersUndoAndRedoShowLabelAndCountAsRefreshin
                 step(window);
             }
             // As the command leaves the window, and once the queued jobs and a repaint are done.
-            seen.push_back(seenIn(window));
+            seen.push_back(filterSeenIn(window));
             QApplication::processEvents();
             window.doProcessQueuedJobs();
             QApplication::processEvents();
             paneOf(window)->repaint();
-            seen.push_back(seenIn(window));
+            seen.push_back(filterSeenIn(window));
         }
         narrowedTaken = filter_refresh::narrowedCount() - narrowedBefore;
         return seen;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Seen> quick = history(true, c.steps, c.flat, c.asOpened);
+        const std::vector<FilterSeen> quick = history(true, c.steps, c.flat, c.asOpened);
         // Else the comparison would show nothing of the quick route.
         EXPECT_EQ(narrowedTaken, c.narrowed) << "steps on the quick route";
-        const std::vector<Seen> plain = history(false, c.steps, c.flat, c.asOpened);
+        const std::vector<FilterSeen> plain = history(false, c.steps, c.flat, c.asOpened);
         EXPECT_EQ(narrowedTaken, 0) << "steps on the quick route when it is off";
         ASSERT_EQ(quick.size(), 2 * c.steps.size());
         ASSERT_EQ(plain.size(), 2 * c.steps.size());

@@ -48,15 +48,15 @@ void PrintTo(const RowLabel& row, std::ostream* out)
 
 // The labels as they stand (read straight from the items: reading through the readers would
 // make labels still due), the rows shown and the items the next save writes.
-struct Seen {
+struct LabelSeen {
     std::map<QString, RowLabel> rows;
     QStringList shown;
     QStringList modified;
 };
 
-Seen seenIn(DocumentWindow& window)
+LabelSeen labelSeenIn(DocumentWindow& window)
 {
-    Seen seen;
+    LabelSeen seen;
     Outline& outline = window.outlinerDocument().document().outline();
     for (OutlineItem* item : outline.items()) {
         if (item->isAttributeItem())
@@ -86,7 +86,7 @@ Seen seenIn(DocumentWindow& window)
     return seen;
 }
 
-void expectSame(const Seen& quick, const Seen& plain, const QString& when)
+void expectSame(const LabelSeen& quick, const LabelSeen& plain, const QString& when)
 {
     SCOPED_TRACE(qPrintable(when));
     EXPECT_EQ(quick.shown, plain.shown);
@@ -232,19 +232,19 @@ TEST(LabelRefreshRoutes, CommandsUndoAndRedoLabelAsReadingEveryLabelAgain)
     // Each route in a window of its own, one after the other: the windows of one program share
     // the generation of their labels, and a command in one would leave the other's stale.
     const auto history = [&path](bool quick, const Step& command) {
-        std::vector<Seen> seen;
+        std::vector<LabelSeen> seen;
         RouteWindow w(path, quick, setLabelRoutes);
         if (!w.open->opened)
             return seen;
-        seen.push_back(seenIn(w.window()));
+        seen.push_back(labelSeenIn(w.window()));
         w.window().outlinerDocument().document().outline().clearModifiedItemsList();
         w.run(command);
-        seen.push_back(seenIn(w.window()));
+        seen.push_back(labelSeenIn(w.window()));
         for (int round = 0; round < 2; ++round) {
             w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
-            seen.push_back(seenIn(w.window()));
+            seen.push_back(labelSeenIn(w.window()));
             w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
-            seen.push_back(seenIn(w.window()));
+            seen.push_back(labelSeenIn(w.window()));
         }
         return seen;
     };

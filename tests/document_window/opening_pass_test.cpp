@@ -80,14 +80,6 @@ Ref<Dictionary> leftMargin(double value, int origin)
         {QStringLiteral("level to"), 0}});
 }
 
-void expand(DocumentWindow& window, const QStringList& names)
-{
-    std::vector<ControllerItem*> items;
-    for (const QString& name : names)
-        items.push_back(itemNamed(window, name));
-    window.documentController().setExpansionState(true, items);
-    QApplication::processEvents();
-}
 
 } // namespace
 

@@ -30,14 +30,14 @@
 namespace ziv::test::paste_routes {
 namespace {
 
-void setRoutes(bool quick)
+void setPasteRoutes(bool quick)
 {
     structure_support::setPastedRecordsFreedAside(quick);
     family_statistics::setQuickRoute(quick);
 }
 
 struct FreedAsideRestored {
-    ~FreedAsideRestored() { setRoutes(true); }
+    ~FreedAsideRestored() { setPasteRoutes(true); }
 };
 
 // One item as a save, the styles, the clones and the layout see it.
@@ -75,12 +75,12 @@ void PrintTo(const Row& row, std::ostream* out)
     *out << " fields " << row.fields.toStdString() << " stylesheet of " << row.stylesheet.toStdString();
 }
 
-struct Seen {
+struct PasteSeen {
     std::vector<Row> rows; // every item, in outline order
     QStringList shown;
 };
 
-std::vector<double> framesOf(OutlineViewItemCell& cell)
+std::vector<double> pasteFramesOf(OutlineViewItemCell& cell)
 {
     std::vector<double> frames;
     for (const QRectF& r : {cell.itemFrame(), cell.checkboxFrame(), cell.labelFrame(), cell.textFrame(),
@@ -90,9 +90,9 @@ std::vector<double> framesOf(OutlineViewItemCell& cell)
     return frames;
 }
 
-Seen seenIn(DocumentWindow& window)
+PasteSeen pasteSeenIn(DocumentWindow& window)
 {
-    Seen seen;
+    PasteSeen seen;
     std::map<const Dictionary*, QString> sharers; // each compiled stylesheet by its first holder
     int n = 0;
     for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
@@ -118,7 +118,7 @@ Seen seenIn(DocumentWindow& window)
         if (CloneItem* clone = item->asCloneItem(); clone && clone->isCloned())
             row.cloneMembers = int(clone->cloneItems().size());
         if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
-            row.frame = framesOf(*cell);
+            row.frame = pasteFramesOf(*cell);
         seen.rows.push_back(row);
     }
     for (ControllerItem* item : window.documentController().displayedItemsArray())
@@ -126,7 +126,7 @@ Seen seenIn(DocumentWindow& window)
     return seen;
 }
 
-void expectSame(const Seen& one, const Seen& other, const QString& when)
+void expectSame(const PasteSeen& one, const PasteSeen& other, const QString& when)
 {
     SCOPED_TRACE(qPrintable(when));
     EXPECT_EQ(one.shown, other.shown);
@@ -200,13 +200,13 @@ void choose(DocumentWindow& window, const QString& action)
 
 // The rows as a full pass over the same outline lays them out, and its statistics as a full
 // recount counts them.
-Seen afterAFullPass(DocumentWindow& window)
+PasteSeen afterAFullPass(DocumentWindow& window)
 {
     if (auto* top = static_cast<AttributedItem*>(window.documentController().rootItem()))
         top->recursiveUpdateStatisticsFromItem(top);
     window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
     paneOf(window)->repaint();
-    return seenIn(window);
+    return pasteSeenIn(window);
 }
 
 TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOut)
@@ -229,8 +229,8 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
         {"rows with checkboxes, pasted among them", {"box 2", "box 3", "r13", "r26"}, "box 1"},
     };
     const auto history = [&](bool aside, const Names& copied, const char* after) {
-        std::vector<Seen> seen;
-        RouteWindow w(path, aside, setRoutes);
+        std::vector<PasteSeen> seen;
+        RouteWindow w(path, aside, setPasteRoutes);
         if (!w.open->opened)
             return seen;
         w.run([&boxes](DocumentWindow& window) { styleTree(window, boxes); });
@@ -245,10 +245,10 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
             selectWhole(window, {itemNamed(window, QString::fromLatin1(after))});
         });
         w.window().undoManager()->removeAllActions();
-        seen.push_back(seenIn(w.window()));
+        seen.push_back(pasteSeenIn(w.window()));
         const auto step = [&](const std::function<void(DocumentWindow&)>& command) {
             w.run(command);
-            seen.push_back(seenIn(w.window()));
+            seen.push_back(pasteSeenIn(w.window()));
             // Only on the route the window takes: what a full pass gives is compared here.
             expectSame(seen.back(), afterAFullPass(w.window()), QStringLiteral("laid out and counted as a full pass"));
         };
@@ -261,7 +261,7 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Seen> aside = history(true, c.copied, c.after);
+        const std::vector<PasteSeen> aside = history(true, c.copied, c.after);
         ASSERT_EQ(aside.size(), 6u);
         // The paste made the copies: more items than before, and the undo took them back.
         EXPECT_GT(aside[1].rows.size(), aside[0].rows.size());

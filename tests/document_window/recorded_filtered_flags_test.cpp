@@ -42,27 +42,6 @@ FlagsSeen flagsSeenIn(DocumentWindow& window)
     return seen;
 }
 
-Ref<Dictionary> filterOfOneRule(const QString& type, const QString& condition, const Value& value)
-{
-    Ref<Array> rules = Array::create();
-    rules->addObject(Dictionary::create({{FilterRuleType, type}, {FilterRuleCondition, condition}, {FilterRuleValue, value}}));
-    Ref<Dictionary> filter = Dictionary::create();
-    filter->setObject(type, FilterTitle);
-    filter->setObject(rules, FilterRules);
-    filter->setObject(2.0, FilterVersion);
-    return filter;
-}
-
-// The document's filters: 0 by "apple", 1 by "pie", 2 by a date.
-void chooseDocumentFilter(DocumentWindow& window, int index)
-{
-    Ref<Array> filters = Array::create({Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("apple"))),
-        Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("pie"))),
-        Value(filterOfOneRule(TypeDate, ConditionGreater, QStringLiteral("2001-01-01")))});
-    window.documentController().document()->setAttribute(Value(filters), QStringLiteral("document.filters"));
-    window.documentController().selectDocumentFilterForDocument(index);
-}
-
 // Typed over in the field editor and stored on leaving the field, as one step to undo.
 void retextWithUndo(DocumentWindow& window, const QString& from, const QString& to)
 {

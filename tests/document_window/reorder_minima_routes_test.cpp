@@ -45,10 +45,6 @@ void PrintTo(const RowMinima& row, std::ostream* out)
         *out << ' ' << v;
 }
 
-void appendFrame(std::vector<double>& to, const QRectF& r)
-{
-    to.insert(to.end(), {r.x(), r.y(), r.width(), r.height()});
-}
 
 std::map<QString, RowMinima> minimaIn(DocumentWindow& window)
 {

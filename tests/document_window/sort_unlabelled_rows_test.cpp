@@ -33,7 +33,7 @@ struct RowSeen {
     bool operator==(const RowSeen&) const = default;
 };
 
-struct Seen {
+struct SortSeen {
     QStringList order; // every item, in outline order
     QStringList shown;
     QStringList modified;
@@ -49,9 +49,9 @@ QString labelText(const Value& label)
 
 // The order, the rows shown and the items to save; with `everyRow`, every row's label as its
 // readers see it (which labels the rows still due), else the shown rows' alone.
-Seen seenIn(DocumentWindow& window, bool everyRow)
+SortSeen sortSeenIn(DocumentWindow& window, bool everyRow)
 {
-    Seen seen;
+    SortSeen seen;
     Outline& outline = window.outlinerDocument().document().outline();
     for (ControllerItem* item : window.documentController().displayedItemsArray())
         seen.shown.append(textOf(item));
@@ -79,7 +79,7 @@ Seen seenIn(DocumentWindow& window, bool everyRow)
     return seen;
 }
 
-void expectSame(const Seen& quick, const Seen& plain, const QString& when)
+void expectSame(const SortSeen& quick, const SortSeen& plain, const QString& when)
 {
     SCOPED_TRACE(qPrintable(when));
     EXPECT_EQ(quick.order, plain.order);
@@ -136,14 +136,14 @@ QString writeFamilies(const QString& folder)
 
 // Quick: rows never labelled are left due and the moved rows of chains that keep their labels
 // keep their minima; plain: every moved row is labelled and walked.
-void setRoutes(bool quick)
+void setSortRoutes(bool quick)
 {
     reorder_layout::setUnlabelledRowsLeft(quick);
     reorder_minima::setQuickRoute(quick);
 }
 
 struct RouteRestored {
-    ~RouteRestored() { setRoutes(true); }
+    ~RouteRestored() { setSortRoutes(true); }
 };
 
 TEST(SortUnlabelledRows, LabelsReadAnyTimeAfterAreThoseOfLabellingEveryMovedRow)
@@ -176,14 +176,14 @@ TEST(SortUnlabelledRows, LabelsReadAnyTimeAfterAreThoseOfLabellingEveryMovedRow)
     // their labels). Every row is read from step `everyRowFrom` on: reading labels them all, so
     // one history reads them right after the command and another only after the last redo.
     const auto history = [&path](bool quick, const Step& command, size_t everyRowFrom, bool& unlabelledSeen) {
-        std::vector<Seen> seen;
-        RouteWindow w(path, quick, setRoutes);
+        std::vector<SortSeen> seen;
+        RouteWindow w(path, quick, setSortRoutes);
         if (!w.open->opened)
             return seen;
         for (OutlineItem* item : w.window().outlinerDocument().document().outline().items())
             if (StyledItem* styled = item->asStyledItem(); styled && !styled->labelledYet())
                 unlabelledSeen = true;
-        const auto read = [&] { seen.push_back(seenIn(w.window(), seen.size() >= everyRowFrom)); };
+        const auto read = [&] { seen.push_back(sortSeenIn(w.window(), seen.size() >= everyRowFrom)); };
         read();
         w.run(command);
         read();

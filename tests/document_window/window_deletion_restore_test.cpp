@@ -44,7 +44,7 @@ void PrintTo(const Row& row, std::ostream* out)
          << row.stylesheet.toStdString();
 }
 
-struct Seen {
+struct DeletionSeen {
     std::map<QString, Row> rows;
     QStringList shown;
     QStringList order; // every item's text in outline order, with its level
@@ -58,9 +58,9 @@ QString framesOf(OutlineViewItemCell& cell)
     return frames;
 }
 
-Seen seenIn(DocumentWindow& window)
+DeletionSeen deletionSeenIn(DocumentWindow& window)
 {
-    Seen seen;
+    DeletionSeen seen;
     Outline& outline = window.outlinerDocument().document().outline();
     std::map<const Dictionary*, QString> sharers; // each compiled stylesheet by its first holder
     for (OutlineItem* item : outline.items()) {
@@ -85,7 +85,7 @@ Seen seenIn(DocumentWindow& window)
     return seen;
 }
 
-void expectSame(const Seen& quick, const Seen& plain, const QString& when)
+void expectSame(const DeletionSeen& quick, const DeletionSeen& plain, const QString& when)
 {
     SCOPED_TRACE(qPrintable(when));
     EXPECT_EQ(quick.shown, plain.shown);
@@ -125,16 +125,16 @@ void styleTree(DocumentWindow& window)
 
 // The rows named deleted, then undone and redone twice, on the route `setRoute` sets: what the
 // window shows after each step.
-std::vector<Seen> deletionHistory(
+std::vector<DeletionSeen> deletionHistory(
     const QString& path, bool quick, const std::function<void(bool)>& setRoute, const QStringList& deleted)
 {
-    std::vector<Seen> seen;
+    std::vector<DeletionSeen> seen;
     RouteWindow w(path, quick, setRoute);
     if (!w.open->opened)
         return seen;
     w.run(styleTree);
     w.window().undoManager()->removeAllActions();
-    seen.push_back(seenIn(w.window()));
+    seen.push_back(deletionSeenIn(w.window()));
     w.run([&deleted](DocumentWindow& window) {
         Ref<Array> selection = Array::create();
         for (const QString& name : deleted)
@@ -142,12 +142,12 @@ std::vector<Seen> deletionHistory(
         window.documentController().setSelectedObjectsWithUndo(selection);
         window.documentController().deleteSelectedItems();
     });
-    seen.push_back(seenIn(w.window()));
+    seen.push_back(deletionSeenIn(w.window()));
     for (int round = 0; round < 2; ++round) {
         w.run([](DocumentWindow& window) { window.undoManager()->undo(); });
-        seen.push_back(seenIn(w.window()));
+        seen.push_back(deletionSeenIn(w.window()));
         w.run([](DocumentWindow& window) { window.undoManager()->redo(); });
-        seen.push_back(seenIn(w.window()));
+        seen.push_back(deletionSeenIn(w.window()));
     }
     return seen;
 }

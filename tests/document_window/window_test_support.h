@@ -10,6 +10,7 @@
 #include "filters/FindPanel.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
+#include "stylesheet/FilterKeys.h"
 #include "platform/actions/ActionDispatcher.h"
 #include "platform/actions/MenuItem.h"
 #include "platform/services/UserEvent.h"
@@ -341,6 +342,51 @@ inline void putCursorOn(DocumentWindow& window, ControllerItem* item)
     ControllerDocument& controller = window.documentController();
     controller.setCursoredItemPointer(controller.pointerDictionaryWithItem(item), false);
     controller.setCursoredField(FieldText);
+}
+
+// A document filter of one rule, as the filter panel stores it.
+inline Ref<Dictionary> filterOfOneRule(const QString& type, const QString& condition, const Value& value)
+{
+    Ref<Array> rules = Array::create();
+    rules->addObject(
+        Dictionary::create({{FilterRuleType, type}, {FilterRuleCondition, condition}, {FilterRuleValue, value}}));
+    Ref<Dictionary> filter = Dictionary::create();
+    filter->setObject(type, FilterTitle);
+    filter->setObject(rules, FilterRules);
+    filter->setObject(2.0, FilterVersion);
+    return filter;
+}
+
+// The document's filters: 0 by "apple", 1 by "pie", 2 by a date every item passes, 3 by one none
+// passes.
+inline Ref<Array> documentFilters()
+{
+    return Array::create({Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("apple"))),
+        Value(filterOfOneRule(TypeText, ConditionContains, QStringLiteral("pie"))),
+        Value(filterOfOneRule(TypeDate, ConditionGreater, QStringLiteral("2001-01-01"))),
+        Value(filterOfOneRule(TypeDate, ConditionGreater, QStringLiteral("2999-01-01")))});
+}
+
+inline void chooseDocumentFilter(DocumentWindow& window, int index)
+{
+    window.documentController().document()->setAttribute(Value(documentFilters()), QStringLiteral("document.filters"));
+    window.documentController().selectDocumentFilterForDocument(index);
+}
+
+// A row's frame as four numbers, for comparing routes field by field.
+inline void appendFrame(std::vector<double>& to, const QRectF& r)
+{
+    to.insert(to.end(), {r.x(), r.y(), r.width(), r.height()});
+}
+
+// The families named expanded as one command, with the events it queues run.
+inline void expand(DocumentWindow& window, const QStringList& names)
+{
+    std::vector<ControllerItem*> items;
+    for (const QString& name : names)
+        items.push_back(itemNamed(window, name));
+    window.documentController().setExpansionState(true, items);
+    QApplication::processEvents();
 }
 
 } // namespace ziv::test
