@@ -797,6 +797,7 @@ TEST(TextAttributeCommands, TheWalkOfPlacedFieldsVisitsWhatTheRefillPlaces)
     struct Case {
         const char* name;
         std::function<void()> select;
+        size_t placed;
     };
     const auto fields = [&f](std::initializer_list<std::pair<const char*, QString>> named) {
         Ref<Array> selection = Array::create();
@@ -811,23 +812,31 @@ TEST(TextAttributeCommands, TheWalkOfPlacedFieldsVisitsWhatTheRefillPlaces)
         });
     };
     const Case cases[] = {
-        {"rows", [&] { f.userEvent([&] { selectWithUndo(f, {"b", "a", "c", "d"}); }); }},
-        {"an empty row first", [&] { f.userEvent([&] { selectWithUndo(f, {"b", "d"}); }); }},
+        {"rows", [&] { f.userEvent([&] { selectWithUndo(f, {"b", "a", "c", "d"}); }); }, 4},
+        {"an empty row first", [&] { f.userEvent([&] { selectWithUndo(f, {"b", "d"}); }); }, 1},
         {"fields, the cursor's among them",
             [&] {
                 fields({{"b", FieldText}, {"d", words}, {"a", words}, {"a", FieldText}, {"c", FieldText}, {"d", FieldText}});
                 cursorAt("a", FieldText);
-            }},
+            },
+            3},
         {"fields, the cursor's apart",
             [&] {
                 fields({{"d", FieldText}, {"a", FieldComment}});
                 cursorAt("a", words);
-            }},
+            },
+            3},
         {"only the cursor's", [&] {
              f.controller->deselectAllObjects();
              cursorAt("d", FieldText);
-         }},
-        {"nothing to place", [&] { fields({{"b", FieldText}, {"c", FieldText}, {"d", words}}); }},
+         },
+            1},
+        {"nothing to place",
+            [&] {
+                fields({{"b", FieldText}, {"c", FieldText}, {"d", words}});
+                cursorAt("b", FieldText);
+            },
+            0},
     };
     using Visit = std::tuple<ControllerItem*, QString, const AttributedString*>;
     for (const Case& test : cases) {
@@ -836,6 +845,7 @@ TEST(TextAttributeCommands, TheWalkOfPlacedFieldsVisitsWhatTheRefillPlaces)
         std::vector<Visit> placed;
         for (const PlacedFieldText& field : fillFontConfigurerContents(*f.controller, false).placed)
             placed.emplace_back(field.item, field.field, field.text.get());
+        EXPECT_EQ(placed.size(), test.placed);
         const Ref<Array> entries = f.controller->selectedTextFields()->mutableCopy();
         const Ref<Array> held = Value(entries).deepCopy().toArray();
         // Stopping after each visit in turn, then never.
