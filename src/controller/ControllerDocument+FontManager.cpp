@@ -30,9 +30,9 @@ bool fontHasTrait(const Font& font, std::uint32_t trait)
 
 // The trait's state in whole fields: the first field's first font decides, or the field's own
 // font (`fieldFont`) when that run has none.
-template<class F> int placedFieldsTraitState(const std::vector<PlacedFieldText>& placed, std::uint32_t trait, F&& fieldFont)
+template<class F> int placedFieldsTraitState(const PlacedFieldText& first, std::uint32_t trait, F&& fieldFont)
 {
-    Ref<Font> font = placed.front().text->attributeAtIndex(FontAttributeName, 0).as<Font>();
+    Ref<Font> font = first.text->attributeAtIndex(FontAttributeName, 0).as<Font>();
     if (!font)
         font = fieldFont();
     return font && fontHasTrait(*font, trait) ? 1 : 0;
@@ -131,9 +131,15 @@ int ControllerDocument::fontTraitState(int tag) const
     const std::uint32_t trait = traitForTag(tag);
     if (!trait || !canChangeTextAttributes())
         return 0;
-    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed)) {
-        const PlacedFieldText* before = std::exchange(_fieldChangedInPlace, &placed.front());
-        const int state = placedFieldsTraitState(placed, trait, [this] { return fontOfRunsWithoutFont(nullptr); });
+    // The first whole field decides: the walk stops there.
+    PlacedFieldText first;
+    if (visitWholeSelectedFieldTexts(const_cast<ControllerDocument&>(*this), _wholeFieldsChangedInPlace,
+            [&first](const PlacedFieldText& field) {
+                first = field;
+                return false;
+            })) {
+        const PlacedFieldText* before = std::exchange(_fieldChangedInPlace, &first);
+        const int state = placedFieldsTraitState(first, trait, [this] { return fontOfRunsWithoutFont(nullptr); });
         _fieldChangedInPlace = before;
         return state;
     }
@@ -175,7 +181,7 @@ void ControllerDocument::addFontTrait(int tag)
     // them alike: finding them walks the whole selection.
     if (std::vector<PlacedFieldText> placed; canChangeTextAttributes() && wholeSelectedFieldTexts(placed)) {
         const PlacedFieldText* before = std::exchange(_fieldChangedInPlace, &placed.front());
-        remove = placedFieldsTraitState(placed, trait, base) == 1;
+        remove = placedFieldsTraitState(placed.front(), trait, base) == 1;
         _fieldChangedInPlace = before;
         changeWholeSelectedFields(placed, change);
         nameTextUndoStep(QStringLiteral("Change Text Attributes"));
@@ -268,9 +274,13 @@ int ControllerDocument::textAlignmentColumn() const
 {
     if (!canChangeTextAttributes())
         return 0;
-    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed))
-        return columnOfAlignment(
-            placed.front().text->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>());
+    Ref<ParagraphStyle> firstStyle;
+    if (visitWholeSelectedFieldTexts(
+            const_cast<ControllerDocument&>(*this), _wholeFieldsChangedInPlace, [&firstStyle](const PlacedFieldText& field) {
+                firstStyle = field.text->attributeAtIndex(ParagraphStyleAttributeName, 0).as<ParagraphStyle>();
+                return false;
+            }))
+        return columnOfAlignment(firstStyle);
     TextResponder* responder = firstResponderText();
     if (!responder)
         return 0;

@@ -86,8 +86,10 @@ bool ControllerDocument::canMoveItemToLeft() const
     for (ControllerItem* item : movableItems()) {
         if (item->isAttributeItem())
             return false;
+        // The depth first: it is read off the item, where the clone checks walk its family, and
+        // on items at the top level (100,000 of them selected) it alone decides.
         if (OutlineItem* parent = item->parentStored();
-            parent && !cantMoveItemTo(item, parent, 1) && isDeepEnoughToMoveLeft(item))
+            parent && isDeepEnoughToMoveLeft(item) && !cantMoveItemTo(item, parent, 1))
             return true;
     }
     return false;

@@ -19,6 +19,7 @@
 #include "stylesheet/ItemStylesheets.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/Drawing.h"
+#include "toolbox/SavedFontDescriptors.h"
 #include "toolbox/Strings.h"
 #include "toolbox/TextAttributes.h"
 
@@ -195,6 +196,7 @@ void ControllerDocument::changeWholeSelectedFields(
 {
     const bool flushDisabled = disableFlushWindowIfNeeded();
     Ref<Array> records = Array::create();
+    SavedFontDescriptorsScope descriptors;
     for (const PlacedFieldText& field : placed) {
         Ref<AttributedString> copy = field.text->mutableCopy();
         _fieldChangedInPlace = &field;
@@ -521,6 +523,11 @@ void ControllerDocument::setFavoriteFont(int index)
     const bool flushDisabled = disableFlushWindowIfNeeded();
     FontConfigurer* configurer = _outliner_document->fontConfigurer();
     TextResponder* configurerText = configurer ? configurer->textResponder() : nullptr;
+    // The selected text fields are the configurer's places: a stale configurer is refilled
+    // first, as reading its text does, so that they are this selection's. (The menus' states
+    // read the fields without refilling it.)
+    if (configurerText && configurer->needsReloadText() && textResponderKind() == TextResponderKind::FontConfigurer)
+        configurerText->textStorage();
     TextResponder* responder = firstResponderText();
     if ((_selectedTextFields->count() > 0
             || (_selectedColumnIdentifiers && _selectedColumnIdentifiers->count() > 0))
@@ -767,8 +774,14 @@ int ControllerDocument::textAttributeStateWithAttribute(const QString& name) con
 {
     if (!canChangeTextAttributes())
         return 0;
-    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed))
-        return anyPlacedFieldCarries(placed, name) ? 1 : 0;
+    // The first field that carries the attribute decides.
+    bool carried = false;
+    if (visitWholeSelectedFieldTexts(
+            const_cast<ControllerDocument&>(*this), _wholeFieldsChangedInPlace, [&](const PlacedFieldText& field) {
+                carried = anyRunCarries(*field.text, {0, field.text->length()}, name);
+                return !carried;
+            }))
+        return carried ? 1 : 0;
     TextResponder* responder = firstResponderText();
     const Ref<AttributedString> text = responder ? responder->textStorage() : nullptr;
     if (!text || text->length() == 0)
@@ -821,12 +834,16 @@ int ControllerDocument::lineBreakModeOfCurrentText() const
 {
     if (!canChangeTextAttributes())
         return 0;
-    if (std::vector<PlacedFieldText> placed; wholeSelectedFieldTexts(placed)) {
-        for (const PlacedFieldText& field : placed)
-            if (const Ref<ParagraphStyle> style = firstStyleReadBack(*field.text))
-                return int(style->lineBreakMode());
-        return 0;
-    }
+    // The first field with a paragraph style decides.
+    int mode = 0;
+    if (visitWholeSelectedFieldTexts(
+            const_cast<ControllerDocument&>(*this), _wholeFieldsChangedInPlace, [&mode](const PlacedFieldText& field) {
+                const Ref<ParagraphStyle> style = firstStyleReadBack(*field.text);
+                if (style)
+                    mode = int(style->lineBreakMode());
+                return !style;
+            }))
+        return mode;
     TextResponder* responder = firstResponderText();
     if (!responder)
         return 0;

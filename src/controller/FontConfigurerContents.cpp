@@ -1,6 +1,7 @@
 #include "controller/FontConfigurerContents.h"
 
 #include "controller/ControllerDocument.h"
+#include "controller/ControllerOwner.h"
 #include "controller/ControllerInternal.h"
 #include "controller/ItemLookup.h"
 #include "model/Columns.h"
@@ -9,6 +10,8 @@
 #include "model/ModelKeys.h"
 #include "stylesheet/DefaultStylesheets.h"
 #include "stylesheet/ItemStylesheets.h"
+
+#include <algorithm>
 
 namespace ziv {
 
@@ -58,6 +61,8 @@ private:
     QString _field;
     bool _isBool = false;
 };
+
+bool quickPlacedFieldWalk = true;
 
 Ref<AttributedString> placeholder(const Ref<Dictionary>& attributes)
 {
@@ -178,6 +183,116 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
     }
     contents.text = text;
     return contents;
+}
+
+bool visitPlacedFieldTexts(ControllerDocument& controller, const std::function<bool(const PlacedFieldText&)>& visit)
+{
+    ControllerItem* cursorItem = controller.itemAtCursor();
+    const QString cursorField = controller.cursoredField();
+    // As in the refill: the cursor's field is appended to selected fields (not rows) while no
+    // field is edited, and left out again when a listed field placed before it is the same.
+    bool cursorFieldFlag = false;
+    bool cursorSeen = false;
+    bool visited = false;
+    bool going = true;
+    BoolFieldMemo boolFields;
+    const auto offer = [&](ControllerItem* item, const QString& field) {
+        if (!item || item->boolForKey(KeyLock, FieldItem) || field.isEmpty() || field == FieldItem)
+            return;
+        const bool isCursorField = item == cursorItem && field == cursorField;
+        if (cursorFieldFlag && cursorSeen && isCursorField) {
+            cursorFieldFlag = false;
+            return;
+        }
+        if (boolFields.isBool(item, field))
+            return;
+        const Ref<AttributedString> value = item->objectForKey(KeyValue, field).as<AttributedString>();
+        if (!value || !value->isMutable())
+            return;
+        if (value->length() > 0) {
+            visited = true;
+            going = visit(PlacedFieldText {item, field, value});
+        }
+        if (cursorFieldFlag && isCursorField)
+            cursorSeen = true;
+    };
+
+    if (!controller.selectedRows().empty()) {
+        Columns& columns = controller.columnManager();
+        const bool commentsInline
+            = controller.documentAttributes()->integerForKey(QStringLiteral("comment.display_mode")) != 0;
+        const QStringList identifiers = columns.visibleColumnsIdentifiers();
+        for (ControllerItem* item : controller.selectedRows()) {
+            if (item->boolForKey(KeyLock, FieldItem))
+                continue;
+            for (const QString& identifier : identifiers) {
+                if (identifier == ColumnSerialNumber)
+                    continue;
+                if (identifier == ColumnOutline) {
+                    offer(item, FieldText);
+                    if (going && commentsInline)
+                        offer(item, FieldComment);
+                } else {
+                    offer(item, identifier);
+                }
+                if (!going)
+                    return visited;
+            }
+        }
+        return visited;
+    }
+
+    const FieldEditor* editor = controller.outlinerDocument() ? controller.outlinerDocument()->textview() : nullptr;
+    cursorFieldFlag = !(editor && editor->editingItem()) && cursorItem && !cursorField.isNull();
+    // The items are looked up a few at first (the answer is mostly the first field's), then in
+    // growing batches, each batch's ids together as the refill looks up all of them.
+    const Ref<Array>& fields = controller.selectedFields();
+    const qsizetype count = fields->count();
+    qsizetype batch = 16;
+    for (qsizetype start = 0; start < count && going; start += batch, batch = std::min<qsizetype>(batch * 4, 4096)) {
+        Ref<Array> part = Array::create();
+        for (qsizetype i = start; i < std::min(count, start + batch); ++i)
+            part->addObject(fields->objectAtIndex(i));
+        const std::vector<ControllerItem*> found = itemsWithPointers(controller, *part);
+        for (qsizetype i = 0; i < part->count() && going; ++i) {
+            const Ref<Dictionary> entry = part->objectAtIndex(i).toDictionary();
+            offer(found[std::size_t(i)], entry ? entry->stringForKey(PointerField) : QString());
+        }
+    }
+    if (going && cursorFieldFlag)
+        offer(cursorItem, cursorField);
+    return visited;
+}
+
+bool visitWholeSelectedFieldTexts(
+    ControllerDocument& controller, bool inPlace, const std::function<bool(const PlacedFieldText&)>& visit)
+{
+    if (!inPlace || controller.textResponderKind() != TextResponderKind::FontConfigurer)
+        return false;
+    const FontConfigurer* configurer
+        = controller.outlinerDocument() ? controller.outlinerDocument()->fontConfigurer() : nullptr;
+    if (!configurer || !configurer->needsReloadText())
+        return false;
+    if (quickPlacedFieldWalk)
+        return visitPlacedFieldTexts(controller, visit);
+    // What the commands find: the refill's places, the selected text fields refilled.
+    const FontConfigurerContents contents = fillFontConfigurerContents(controller, false);
+    if (contents.fromColumnTitles || contents.placed.empty())
+        return false;
+    for (const PlacedFieldText& field : contents.placed)
+        if (!visit(field))
+            break;
+    return true;
+}
+
+void placed_field_walk::setQuickRoute(bool on)
+{
+    quickPlacedFieldWalk = on;
+}
+
+bool placed_field_walk::quickRoute()
+{
+    return quickPlacedFieldWalk;
 }
 
 } // namespace ziv

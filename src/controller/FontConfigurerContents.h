@@ -5,6 +5,7 @@
 
 #include "platform/text/AttributedString.h"
 
+#include <functional>
 #include <vector>
 
 namespace ziv {
@@ -33,5 +34,28 @@ struct FontConfigurerContents {
 // are the same but the text is left null: a command that acts on whole fields changes their own
 // texts and needs no joined copy of them all.
 FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller, bool makeText = true);
+
+// The fields a refill would place, one after another in its order, as long as `visit` answers
+// true; the controller's selected text fields are left as they are. True when any was visited.
+// A menu's state is mostly decided by the first field or the first that carries something: walking
+// on from there, and making an entry for each of 100,000 selected fields to place them, cost every
+// validation of the Format menu as much as a refill.
+bool visitPlacedFieldTexts(ControllerDocument& controller, const std::function<bool(const PlacedFieldText&)>& visit);
+
+// The text state queries' whole fields: the fields `visit` is given are those the commands would
+// change in place (wholeSelectedFieldTexts), true when there are any. `inPlace` is the
+// controller's switch for that route.
+bool visitWholeSelectedFieldTexts(
+    ControllerDocument& controller, bool inPlace, const std::function<bool(const PlacedFieldText&)>& visit);
+
+namespace placed_field_walk {
+
+// Whether the text state queries walk the placed fields and stop where the answer is decided (the
+// program's route) or refill the configurer's places and read them all (the plain one the tests
+// compare it with).
+void setQuickRoute(bool on);
+bool quickRoute();
+
+} // namespace placed_field_walk
 
 } // namespace ziv

@@ -8,6 +8,7 @@
 #include "platform/text/Font.h"
 #include "toolbox/Colors.h"
 #include "toolbox/RestoredFonts.h"
+#include "toolbox/SavedFontDescriptors.h"
 #include "toolbox/Strings.h"
 
 #include <algorithm>
@@ -264,14 +265,43 @@ void restoreSavedStandardTextAttributes(AttributedString& text)
     restoreTableAndListTextAttributes(text);
 }
 
+namespace {
+
+bool quickSavedDescriptors = true;
+
+} // namespace
+
+void SavedFontDescriptorsScope::setQuickRoute(bool on)
+{
+    quickSavedDescriptors = on;
+}
+
+Ref<Dictionary> SavedFontDescriptorsScope::descriptorOf(const Ref<Font>& font)
+{
+    for (std::size_t n = 0; n < _known.size(); ++n) {
+        const std::size_t at = (_last + n) % _known.size();
+        if (_known[at].first.get() == font.get()) {
+            _last = at;
+            return _known[at].second;
+        }
+    }
+    Ref<Dictionary> made = font->fontDescriptor();
+    // Runs of all different fonts are described on their own past these.
+    if (_known.size() < 16)
+        _known.emplace_back(font, made);
+    return made;
+}
+
 void saveTypographyTextAttributes(AttributedString& text)
 {
     if (!changeable(text))
         return;
+    SavedFontDescriptorsScope* const saved = quickSavedDescriptors ? SavedFontDescriptorsScope::current() : nullptr;
     std::vector<std::pair<Range, Ref<Dictionary>>> runs;
     text.enumerateAttribute(FontAttributeName, {0, text.length()}, [&](const Value& v, Range r, bool*) {
         if (auto font = v.as<Font>())
-            if (Ref<Dictionary> descriptor = font->fontDescriptor(); descriptor && !descriptor->isEmpty())
+            if (Ref<Dictionary> descriptor = saved ? saved->descriptorOf(font) : font->fontDescriptor();
+                descriptor && !descriptor->isEmpty())
                 runs.emplace_back(r, descriptor);
     });
     for (const auto& [r, descriptor] : runs) {

@@ -21,7 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
+#include <tuple>
 
 namespace ziv::test {
 
@@ -465,6 +467,33 @@ TEST(TextAttributeCommands, FavouriteAttributesGoOnWholeFieldsAndAnIndexOutsideD
     model_defaults::setUserDefaults(nullptr);
 }
 
+// The menus' states read whole fields without refilling the configurer: a favourite chosen next
+// still goes on the selected fields, the configurer refilled first as the window's is when read.
+TEST(TextAttributeCommands, AFavouriteAfterTheStatesAreReadGoesOnTheSelectedFields)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults")));
+    model_defaults::setUserDefaults(&defaults);
+    Ref<Array> favorites = Array::create();
+    favorites->addObject(Dictionary::create({{QStringLiteral("name"), QStringLiteral("Red")},
+        {QStringLiteral("text attributes"),
+            Dictionary::create({{ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1)}})}}));
+    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)), QStringLiteral("global.favorite_text_attributes"));
+
+    ControllerFixture f;
+    buildThree(f);
+    installConfigurer(f).refillsOnRead = true;
+    selectWholeFields(f, {"b", "c"});
+    EXPECT_EQ(f.controller->fontTraitState(2), 0);
+    EXPECT_EQ(f.controller->textAttributeStateWithAttribute(UnderlineStyleAttributeName), 0);
+    EXPECT_EQ(f.controller->selectedTextFields()->count(), 0) << "the states refilled the configurer";
+    f.userEvent([&] { f.controller->setFavoriteFont(0); });
+    for (const char* name : {"b", "c"})
+        EXPECT_FALSE(attributedFieldTextOf(f, name)->attributeAtIndex(ForegroundColorAttributeName, 0).isNil()) << name;
+    EXPECT_TRUE(attributedFieldTextOf(f, "a")->attributeAtIndex(ForegroundColorAttributeName, 0).isNil());
+    model_defaults::setUserDefaults(nullptr);
+}
+
 TEST(TextAttributeCommands, FavouriteInTheEditorReplacesTheKeysItDefinesAndResetTakesTheFieldsStyle)
 {
     QTemporaryDir folder;
@@ -741,6 +770,102 @@ TEST(TextAttributeCommands, TheConfigurerListsTheSelectedRowsFieldsWithTheirRang
     EXPECT_EQ(f.controller->selectedTextFields()->objectAtIndex(1).toDictionary()->objectForKey(kTextAttributesRange).toRange(),
         (Range {0, 6}))
         << "d's text, after its front column";
+}
+
+// The state queries walk the fields the refill would place, in its order, and stop where their
+// answer is decided: the walk visits what the refill places (rows with their shown columns and
+// inline comments, locked rows and empty texts left out; selected fields with the cursor's field
+// appended once), each stop leaves the rest unvisited, and the selected text fields an earlier
+// refill made stay as they were.
+TEST(TextAttributeCommands, TheWalkOfPlacedFieldsVisitsWhatTheRefillPlaces)
+{
+    ControllerFixture f;
+    buildThree(f);
+    f.child("root", "d");
+    f["d"]->setObjectDirectly(AttributedString::create(QStringLiteral("d text")), KeyValue, FieldText);
+    const QString words = QStringLiteral("words");
+    f.document->columns().addColumnWithIdentifier(
+        words, 80.0f, QStringLiteral("text"), true, true, QString(), ColumnOutline, Value());
+    f.controller->documentAttributes()->setInteger(1, QStringLiteral("comment.display_mode"));
+    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("note")), KeyValue, FieldComment);
+    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("alpha")), KeyValue, words);
+    f["b"]->setObjectDirectly(AttributedString::create(), KeyValue, FieldText);
+    f["c"]->setObjectDirectly(true, KeyLock, FieldItem);
+    f["d"]->setObjectDirectly(Value(3.0), KeyValue, words);
+    f.relayout();
+
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        size_t placed;
+    };
+    const auto fields = [&f](std::initializer_list<std::pair<const char*, QString>> named) {
+        Ref<Array> selection = Array::create();
+        for (const auto& [name, field] : named)
+            selection->addObject(f.pointer(name, field));
+        f.userEvent([&] { f.controller->setSelectedObjectsWithUndo(selection); });
+    };
+    const auto cursorAt = [&f](const char* name, const QString& field) {
+        f.userEvent([&] {
+            f.controller->setCursoredField(field);
+            f.controller->setCursoredItemPointer(f.pointer(name), false);
+        });
+    };
+    const Case cases[] = {
+        {"rows", [&] { f.userEvent([&] { selectWithUndo(f, {"b", "a", "c", "d"}); }); }, 4},
+        {"an empty row first", [&] { f.userEvent([&] { selectWithUndo(f, {"b", "d"}); }); }, 1},
+        {"fields, the cursor's among them",
+            [&] {
+                fields({{"b", FieldText}, {"d", words}, {"a", words}, {"a", FieldText}, {"c", FieldText}, {"d", FieldText}});
+                cursorAt("a", FieldText);
+            },
+            3},
+        {"fields, the cursor's apart",
+            [&] {
+                fields({{"d", FieldText}, {"a", FieldComment}});
+                cursorAt("a", words);
+            },
+            3},
+        {"only the cursor's", [&] {
+             f.controller->deselectAllObjects();
+             cursorAt("d", FieldText);
+         },
+            1},
+        {"nothing to place",
+            [&] {
+                fields({{"b", FieldText}, {"c", FieldText}, {"d", words}});
+                cursorAt("b", FieldText);
+            },
+            0},
+    };
+    using Visit = std::tuple<ControllerItem*, QString, const AttributedString*>;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.select();
+        std::vector<Visit> placed;
+        for (const PlacedFieldText& field : fillFontConfigurerContents(*f.controller, false).placed)
+            placed.emplace_back(field.item, field.field, field.text.get());
+        EXPECT_EQ(placed.size(), test.placed);
+        const Ref<Array> entries = f.controller->selectedTextFields()->mutableCopy();
+        const Ref<Array> held = Value(entries).deepCopy().toArray();
+        // Stopping after each visit in turn, then never.
+        for (size_t stop = 1; stop <= placed.size() + 1; ++stop) {
+            std::vector<Visit> visited;
+            const bool any = visitPlacedFieldTexts(*f.controller, [&](const PlacedFieldText& field) {
+                visited.emplace_back(field.item, field.field, field.text.get());
+                return visited.size() < stop;
+            });
+            EXPECT_EQ(any, !placed.empty());
+            const std::vector<Visit> expected(placed.begin(), placed.begin() + std::ptrdiff_t(std::min(stop, placed.size())));
+            EXPECT_TRUE(visited == expected) << "stopping after " << stop << ": " << visited.size() << " visited of "
+                                             << placed.size() << " placed";
+        }
+        ASSERT_EQ(f.controller->selectedTextFields()->count(), entries->count());
+        for (qsizetype i = 0; i < entries->count(); ++i)
+            EXPECT_EQ(f.controller->selectedTextFields()->objectAtIndex(i).toObjectPointer(),
+                entries->objectAtIndex(i).toObjectPointer());
+        EXPECT_TRUE(Value(entries) == Value(held)) << "the walk changed the refill's entries";
+    }
 }
 
 // --- The undo table ---

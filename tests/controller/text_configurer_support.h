@@ -21,11 +21,19 @@ public:
     Ref<Dictionary> typing = Dictionary::create();
     bool stale = true;
     int refills = 0;
+    // As the window's text view: refilled when its text is read, not when it is asked for.
+    bool refillsOnRead = false;
 
     void setNeedsReloadText(bool value) override { stale = stale || value; }
     bool needsReloadText() const override { return stale; }
     void setNeedsReactivateTextView() override { }
     TextResponder* textResponder() override
+    {
+        if (!refillsOnRead)
+            refillIfStale();
+        return this;
+    }
+    void refillIfStale()
     {
         if (stale) {
             stale = false;
@@ -33,9 +41,13 @@ public:
             text = fillFontConfigurerContents(*controller).text->mutableCopy();
             ranges = {{0, text->length()}};
         }
-        return this;
     }
-    Ref<AttributedString> textStorage() const override { return text; }
+    Ref<AttributedString> textStorage() const override
+    {
+        if (refillsOnRead)
+            const_cast<TextConfigurer*>(this)->refillIfStale();
+        return text;
+    }
     std::vector<Range> selectedRanges() const override { return ranges; }
     void setSelectedRangesWithoutScroll(const std::vector<Range>& value) override { ranges = value; }
     Ref<Dictionary> typingAttributes() const override { return typing; }

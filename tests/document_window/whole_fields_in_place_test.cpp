@@ -3,7 +3,10 @@
 // the same stored texts, menu states, undo and redo: each case runs through both and compares.
 #include "window_test_support.h"
 
+#include "controller/FontConfigurerContents.h"
 #include "controller/FontTraitMemo.h"
+#include "document_window/WindowToolbar.h"
+#include "platform/actions/ActionDispatcher.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "platform/actions/MenuItem.h"
@@ -12,9 +15,11 @@
 #include "platform/text/Color.h"
 #include "platform/text/Font.h"
 #include "platform/text/ParagraphStyle.h"
+#include "toolbox/SavedFontDescriptors.h"
 #include "toolbox/TextAttributes.h"
 
 #include <QMenu>
+#include <QToolBar>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTemporaryDir>
@@ -212,6 +217,125 @@ TEST(WholeFieldsInPlace, TextCommandsGiveWhatTheConfigurersJoinedTextGave)
         }
 }
 
+// Everything the Format menu (its submenus too) and the toolbar show for the selection as it
+// stands: each item's action, tag, enabled state, checked state and title. The configurer is made
+// stale before each item, as a change of the selection leaves it, so that each state is read from
+// the whole fields themselves and not from a text an earlier item had joined.
+std::vector<std::string> shownStates(DocumentWindow& window)
+{
+    std::vector<std::string> shown;
+    const auto stale = [&window] {
+        if (FontConfigurer* configurer = window.fontConfigurer())
+            configurer->setNeedsReloadText(true);
+    };
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            if (item->menu()) {
+                walk(item->menu());
+                continue;
+            }
+            stale();
+            ActionDispatcher::sharedDispatcher().validateItem(item);
+            shown.push_back(QStringLiteral("%1 %2 %3 %4 %5")
+                                .arg(menuItemAction(item))
+                                .arg(menuItemTag(item))
+                                .arg(item->isEnabled())
+                                .arg(menuItemState(item))
+                                .arg(menuItemTitle(item))
+                                .toStdString());
+        }
+    };
+    if (QMenu* format = window.menuNamed(QStringLiteral("Format")))
+        walk(format);
+    stale();
+    window.windowToolbar().doValidateToolbarItem();
+    if (QToolBar* toolbar = window.windowToolbar().toolbar())
+        for (QAction* item : toolbar->actions())
+            shown.push_back(QStringLiteral("toolbar %1 %2 %3")
+                                .arg(WindowToolbar::identifierOfItem(item))
+                                .arg(item->isEnabled())
+                                .arg(item->toolTip())
+                                .toStdString());
+    return shown;
+}
+
+// The menus' and the toolbar's states read from whole fields walk them only as far as the answer
+// is decided: what they show equals what reading every field the refill places showed, for mixed
+// selections of fields or rows, and after each command's do, undo and redo.
+TEST(WholeFieldsInPlace, MenusAndToolbarShowWhatReadingEveryPlacedFieldShowed)
+{
+    WholeFieldsWindow f;
+    ASSERT_EQ(f.items.size(), mixedTexts().size());
+    struct Selection {
+        std::vector<int> items;
+        bool rows;
+    };
+    const std::vector<Selection> selections {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, false}, // every kind, starting plain
+        {{1, 2}, false}, // starting bold
+        {{5, 3, 0}, false}, // an empty field first, then underlined
+        {{6, 4}, false}, // no font first, then centred
+        {{7, 1}, false}, // italic first
+        {{5}, false}, // nothing to place
+        {{3, 0, 1}, true}, // rows, underlined first
+        {{5, 4, 2}, true}, // rows, an empty one first
+    };
+    const std::vector<TextCommand> commands {{"addFontTrait:", 2}, {"underline:", 0}, {"addFontTrait:", 1}};
+    ControllerDocument& controller = f.window->documentController();
+    for (const Selection& selection : selections)
+        for (const TextCommand& command : commands) {
+            SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.items.size()
+                                            << (selection.rows ? " rows" : " fields") << " starting at "
+                                            << selection.items.front());
+            // Per route: the states before the command, after it, after undo and after redo.
+            std::vector<std::vector<std::string>> seen[2];
+            for (const bool quick : {false, true}) {
+                placed_field_walk::setQuickRoute(quick);
+                const std::vector<Ref<AttributedString>> texts = mixedTexts();
+                for (size_t i = 0; i < f.items.size(); ++i)
+                    f.items[i]->setObject(texts[i]->mutableCopy(), KeyValue, FieldText);
+                Ref<Array> chosen = Array::create();
+                for (int index : selection.items)
+                    chosen->addObject(selection.rows ? f.items[size_t(index)]->pointerDictionary()
+                                                     : f.items[size_t(index)]->pointerDictionaryWithField(FieldText));
+                {
+                    UserEventScope event {EventState {}};
+                    controller.setSelectedObjectsWithUndo(chosen);
+                }
+                QApplication::processEvents();
+                f.window->undoManager()->removeAllActions();
+                std::vector<std::vector<std::string>>& steps = seen[quick];
+                steps.push_back(shownStates(*f.window));
+                if (FontConfigurer* configurer = f.window->fontConfigurer())
+                    configurer->setNeedsReloadText(true);
+                if (QAction* item = f.window->menuItemWithAction(QString::fromLatin1(command.action), command.tag);
+                    item && item->isEnabled()) {
+                    UserEventScope event {EventState {}};
+                    item->trigger();
+                }
+                QApplication::processEvents();
+                steps.push_back(shownStates(*f.window));
+                f.window->performAction(QStringLiteral("undo:"));
+                QApplication::processEvents();
+                steps.push_back(shownStates(*f.window));
+                f.window->performAction(QStringLiteral("redo:"));
+                QApplication::processEvents();
+                steps.push_back(shownStates(*f.window));
+            }
+            placed_field_walk::setQuickRoute(true);
+            const char* const names[] = {"before", "done", "undone", "redone"};
+            ASSERT_EQ(seen[true].size(), std::size(names));
+            ASSERT_EQ(seen[false].size(), std::size(names));
+            for (size_t step = 0; step < std::size(names); ++step) {
+                ASSERT_EQ(seen[true][step].size(), seen[false][step].size()) << names[step];
+                for (size_t i = 0; i < seen[false][step].size(); ++i)
+                    EXPECT_EQ(seen[true][step][i], seen[false][step][i]) << names[step];
+            }
+        }
+}
+
 // Fields holding the very same font objects, as fields styled by one stylesheet do: one family
 // at two sizes, another family, runs of both in one field, fields without a font (their
 // stylesheet's), and one already bold.
@@ -241,7 +365,8 @@ std::vector<Ref<AttributedString>> textsSharingFonts()
 }
 
 // Bold and italic convert each distinct font of the selected fields once and give the converted
-// one to every run that held it: the same texts, undo and redo as converting every run's own.
+// one to every run that held it, its saved descriptor made once too: the same texts, undo and
+// redo as converting and describing every run's own.
 TEST(WholeFieldsInPlace, FontsConvertedOnceGiveWhatEachRunsOwnConversionGave)
 {
     WholeFieldsWindow f(textsSharingFonts);
@@ -252,8 +377,10 @@ TEST(WholeFieldsInPlace, FontsConvertedOnceGiveWhatEachRunsOwnConversionGave)
             SCOPED_TRACE(testing::Message() << command.action << command.tag << " on " << selection.size()
                                             << " fields starting at " << selection.front());
             font_trait_memo::setQuickRoute(false);
+            SavedFontDescriptorsScope::setQuickRoute(false);
             const Outcome each = f.run(true, selection, command);
             font_trait_memo::setQuickRoute(true);
+            SavedFontDescriptorsScope::setQuickRoute(true);
             const Outcome once = f.run(true, selection, command);
             EXPECT_EQ(once.initial, each.initial);
             EXPECT_EQ(once.done, each.done);
