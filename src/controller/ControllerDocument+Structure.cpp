@@ -316,7 +316,8 @@ struct GivenItemsMade {
 };
 
 // As recursiveCreateItemWithEnumerator walks the nodes: each node, then its attribute items,
-// then its children, then its next sibling.
+// then its children, then its next sibling. Each data leaves its clone original out, as the walk
+// leaves it out of an item that is no clone before making it.
 void collectGivenNodeData(const Ref<Array>& nodes, std::vector<const Dictionary*>& data)
 {
     std::vector<std::pair<const Array*, qsizetype>> frames {{nodes.get(), 0}};
@@ -331,6 +332,9 @@ void collectGivenNodeData(const Ref<Array>& nodes, std::vector<const Dictionary*
         const Ref<Dictionary> nodeData = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
         if (!nodeData)
             continue;
+        nodeData->removeObjectForKey(KeyCloneOriginalItem);
+        if (const Ref<Dictionary> itemField = nodeData->dictionaryForKey(FieldItem))
+            itemField->removeObjectForKey(KeyCloneOriginalItem);
         data.push_back(nodeData.get());
         const Ref<Array> children = node->arrayForKey(CopyNodeChild);
         const Ref<Array> attributes = node->arrayForKey(CopyNodeAttributes);
@@ -1284,7 +1288,9 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
     Outline& register_ = outline();
     std::vector<ArchiveFieldEntry> givenEntries;
     GivenItemsMade madeAhead;
-    if (nodesOwned && structureMadeItemsFlat && structureGivenEntriesMadeFlat && structureOwnFieldsMadeAsStored)
+    // Only items that are no clones, keeping their ids, as an undone deletion restores them.
+    if (nodesOwned && !updateID && !makeClone && structureMadeItemsFlat && structureGivenEntriesMadeFlat
+        && structureOwnFieldsMadeAsStored)
         makeGivenItemsAlongside(_document, nodes, madeAhead);
     while (!frames.empty()) {
         if (frames.back().index >= frames.back().nodes->count()) {
