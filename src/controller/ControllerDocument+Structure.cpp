@@ -30,9 +30,12 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -49,12 +52,68 @@ namespace {
 // values those items hold. Another part of the step can still fail after them, and the step is
 // then rolled back and kept: before the rollback deletes the restored items again, the records
 // are made anew from the items just as they were restored.
+// Once the step that holds them is gone (replayed or dropped), the records of a large deletion
+// are freed on a thread of their own: see DeletionRecordsFreer.
 struct DeletionRecords {
     Ref<Array> records;
     bool spent = false; // given and not made anew: copied as any others from then on
+    size_t items = 0; // the items the records hold
+
+    ~DeletionRecords();
 };
 
 bool structureRecordsGiven = true;
+
+bool structureRecordsFreedAside = true;
+
+// Below this many items a deletion's records are freed where their step goes: a thread would
+// cost more.
+constexpr size_t kRecordsFreedAsideFrom = 256;
+
+// Freeing the records of 100,000 deleted items (their dictionaries, texts and the values the
+// restored items no longer share) cost the main thread a tenth of the undo that restored them.
+// Nothing but the records holds their containers: the items restored from them hold values of
+// theirs, counted atomically, so the last holder frees each, on whichever thread. One deletion's
+// records at a time: the next waits for the last to be gone, so that memory is never held for
+// more than one of them.
+class DeletionRecordsFreer {
+public:
+    ~DeletionRecordsFreer()
+    {
+        wait();
+        gone = true;
+    }
+
+    void free(Ref<Array>&& records)
+    {
+        wait();
+        try {
+            _running = std::async(std::launch::async, [held = std::move(records)]() mutable { held = nullptr; });
+        } catch (const std::system_error&) {
+            // No thread to be had: the records were freed here, with the task that held them.
+        }
+    }
+
+    // Set as the program ends: records still held then are freed where they go.
+    static inline std::atomic<bool> gone {false};
+
+private:
+    void wait()
+    {
+        if (_running.valid())
+            _running.get();
+    }
+
+    std::future<void> _running;
+};
+
+DeletionRecords::~DeletionRecords()
+{
+    if (!structureRecordsFreedAside || items < kRecordsFreedAsideFrom || !records || DeletionRecordsFreer::gone)
+        return;
+    static DeletionRecordsFreer freer;
+    freer.free(std::move(records));
+}
 
 bool structureMadeItemsFlat = true;
 
@@ -69,6 +128,8 @@ bool structureLeavingLinksLeft = true;
 bool structureCopiedEntriesMadeFlat = true;
 
 bool structureDeletionDataMadeAlongside = true;
+
+bool structureGivenItemsMadeAlongside = true;
 
 // Below this many items a deletion's data are made as its records are: threads would cost more.
 constexpr size_t kDeletionDataAlongsideFrom = 256;
@@ -231,6 +292,86 @@ Ref<ControllerItem> structureItemFromGivenEntries(
     return structureItemMadeFromEntries(document, entries, cache);
 }
 
+// The items of a large run of given nodes (an undone deletion's records), made from their data
+// on several cores before they are placed, in the order the placing walk takes the nodes: making
+// an item only reads its data and shares its values, which are counted atomically, as the
+// workers that decode a package make its items. Placing and registering them stays on the
+// calling thread. Empty when there are too few to be worth it.
+struct GivenItemsMade {
+    std::vector<const Dictionary*> data;
+    std::vector<Ref<ControllerItem>> items;
+    size_t next = 0;
+
+    // Whether the item for `given` was made ahead (null when its data could not be made flat);
+    // `given` must be the next data in order, or the rest are made as they come.
+    bool take(const Dictionary* given, Ref<ControllerItem>& item)
+    {
+        if (next < data.size() && data[next] == given) {
+            item = std::move(items[next++]);
+            return true;
+        }
+        next = data.size();
+        return false;
+    }
+};
+
+// As recursiveCreateItemWithEnumerator walks the nodes: each node, then its attribute items,
+// then its children, then its next sibling. Each data leaves its clone original out, as the walk
+// leaves it out of an item that is no clone before making it.
+void collectGivenNodeData(const Ref<Array>& nodes, std::vector<const Dictionary*>& data)
+{
+    std::vector<std::pair<const Array*, qsizetype>> frames {{nodes.get(), 0}};
+    while (!frames.empty()) {
+        auto& [array, index] = frames.back();
+        if (index >= array->count()) {
+            frames.pop_back();
+            continue;
+        }
+        const Value& value = array->objectAtIndex(index++);
+        const auto* node = value.isDictionary() ? static_cast<const Dictionary*>(value.toObjectPointer()) : nullptr;
+        const Ref<Dictionary> nodeData = node ? node->dictionaryForKey(CopyNodeData) : nullptr;
+        if (!nodeData)
+            continue;
+        nodeData->removeObjectForKey(KeyCloneOriginalItem);
+        if (const Ref<Dictionary> itemField = nodeData->dictionaryForKey(FieldItem))
+            itemField->removeObjectForKey(KeyCloneOriginalItem);
+        data.push_back(nodeData.get());
+        const Ref<Array> children = node->arrayForKey(CopyNodeChild);
+        const Ref<Array> attributes = node->arrayForKey(CopyNodeAttributes);
+        if (children && !children->isEmpty())
+            frames.emplace_back(children.get(), 0);
+        if (attributes && !attributes->isEmpty())
+            frames.emplace_back(attributes.get(), 0);
+    }
+}
+
+// Below this many nodes the items are made as they are placed: threads would cost more.
+constexpr size_t kGivenItemsAlongsideFrom = 256;
+constexpr size_t kGivenItemsPerPiece = 256;
+constexpr size_t kGivenItemsPieces = 4;
+
+void makeGivenItemsAlongside(Document* document, const Ref<Array>& nodes, GivenItemsMade& made)
+{
+    if (!structureGivenItemsMadeAlongside || !document)
+        return;
+    collectGivenNodeData(nodes, made.data);
+    const size_t n = made.data.size();
+    if (n < kGivenItemsAlongsideFrom) {
+        made.data.clear();
+        return;
+    }
+    made.items.resize(n);
+    // A few long runs: the items share counted objects (compiled stylesheets, texts), and more
+    // threads counting them at once spend more on the counts than they save.
+    const size_t pieces = std::min<size_t>(kGivenItemsPieces, (n + kGivenItemsPerPiece - 1) / kGivenItemsPerPiece);
+    runPiecesInParallel(pieces, [&](size_t piece) {
+        std::vector<ArchiveFieldEntry> entries;
+        const size_t end = n * (piece + 1) / pieces;
+        for (size_t i = n * piece / pieces; i < end; ++i)
+            made.items[i] = structureItemFromGivenEntries(document, *made.data[i], entries);
+    });
+}
+
 // An item made in its flat form at once from a copy of data others hold (the pasteboard's
 // records): each value is copied on its way into the item's entries, where a copy of the whole
 // data made a dictionary of each field only for the item to flatten it again. The id and the
@@ -364,6 +505,16 @@ void remakeGivenRecords(const Outline& register_, DeletionRecords& state)
 void structure_support::setDeletionRecordsGiven(bool given)
 {
     structureRecordsGiven = given;
+}
+
+void structure_support::setGivenItemsMadeAlongside(bool alongside)
+{
+    structureGivenItemsMadeAlongside = alongside;
+}
+
+void structure_support::setDeletionRecordsFreedAside(bool aside)
+{
+    structureRecordsFreedAside = aside;
 }
 
 void structure_support::setDeletionDataMadeAlongside(bool alongside)
@@ -769,7 +920,10 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
     const Ref<Array> survivorStates = cloneStatesOf(survivors);
     if (!survivorStates->isEmpty())
         registerUndo([this, survivorStates] { restoreCloneStates(survivorStates); });
-    registerUndo([this, state = std::make_shared<DeletionRecords>(DeletionRecords {records})] {
+    auto deletion = std::make_shared<DeletionRecords>();
+    deletion->records = records;
+    deletion->items = family.size();
+    registerUndo([this, state = std::move(deletion)] {
         const bool owned = structureRecordsGiven && !state->spent;
         insertMultipleItems(state->records, owned);
         if (!owned)
@@ -1133,6 +1287,11 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
     std::vector<Frame> frames {{nodes, 0, parent, sibling, upper, attributeParent, true}};
     Outline& register_ = outline();
     std::vector<ArchiveFieldEntry> givenEntries;
+    GivenItemsMade madeAhead;
+    // Only items that are no clones, keeping their ids, as an undone deletion restores them.
+    if (nodesOwned && !updateID && !makeClone && structureMadeItemsFlat && structureGivenEntriesMadeFlat
+        && structureOwnFieldsMadeAsStored)
+        makeGivenItemsAlongside(_document, nodes, madeAhead);
     while (!frames.empty()) {
         if (frames.back().index >= frames.back().nodes->count()) {
             frames.pop_back();
@@ -1221,7 +1380,8 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             itemField = nullptr;
             own = std::move(data);
         } else if (structureMadeItemsFlat && nodesOwned) {
-            item = structureItemFromGivenEntries(_document, *data, givenEntries);
+            if (!madeAhead.take(data.get(), item))
+                item = structureItemFromGivenEntries(_document, *data, givenEntries);
             if (!item)
                 own = ownFieldsOfGivenData(*data);
         }

@@ -66,6 +66,12 @@ void setCopiedEntriesMadeFlat(bool flat);
 // Whether the data of a large deletion's records are made on several cores before the records
 // are put together (as they are), or each as its record is made; tests compare the two.
 void setDeletionDataMadeAlongside(bool alongside);
+// Whether the records of a large deletion are freed on a thread of their own once the step that
+// holds them is gone (as they are), or where it goes; tests compare the two.
+void setDeletionRecordsFreedAside(bool aside);
+// Whether the items a large undone deletion restores are made from its records on several cores
+// before they are placed (as they are), or each as it is placed; tests compare the two.
+void setGivenItemsMadeAlongside(bool alongside);
 
 // Item flags the structure groups share with the rest of the controller.
 using ziv::kExpand;

@@ -656,6 +656,139 @@ TEST(CopyRecordsArchive, AStepFailingAfterAnEarlierRunWasGivenRestoresItLater)
         [](PasteboardFixture& f) { deleteInOneEvent(f, {f["a11"], f["a21"]}); });
 }
 
+// The records of a large deletion are freed on a thread of their own once the step holding them
+// is gone, or where it goes: never before. A step that fails after giving its records away is
+// rolled back and kept, with its records made anew; once the missing place is back, undoing it
+// restores every item, the hundreds in runs after the failure among them. Records made again by
+// a redo are copies: a deleted item's text changed in place afterwards is not what the next undo
+// brings back.
+TEST(CopyRecordsArchive, LargeDeletionsFreeTheirRecordsOnlyOnceTheirStepIsGone)
+{
+    const RouteSwitchRestored restore(structure_support::setDeletionRecordsFreedAside);
+    for (const bool aside : {true, false}) {
+        SCOPED_TRACE(aside ? "freed aside" : "freed where the step goes");
+        structure_support::setDeletionRecordsFreedAside(aside);
+        {
+            SCOPED_TRACE("rolled back");
+            PasteboardFixture f;
+            buildTrickyOutline(f, 400);
+            dropRestoredFontMarks(f);
+            std::vector<ControllerItem*> picked {f["a11"], f["a21"]};
+            for (int i = 0; i < 400; ++i)
+                picked.push_back(f["c" + std::to_string(i)]);
+            std::vector<std::uint64_t> ids;
+            for (ControllerItem* top : picked)
+                top->walkFamilies(top, true, [&](OutlineItem* item, bool) {
+                    ids.push_back(item->uniqueIdValue());
+                    return OutlineItem::WalkStep::Continue;
+                });
+            const Ref<Dictionary> a11 = f.pointer("a11");
+            const QByteArray before = documentBytes(f, ids);
+            // Replayed in reverse: the large deletion is restored first, then a21 finds no a2.
+            Ref<Array> large = Array::create();
+            for (ControllerItem* item : picked)
+                if (item != f["a21"])
+                    large->addObject(item->pointerDictionary());
+            f.userEvent([&] {
+                f.controller->beginChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+                f.controller->deleteMultipleItems(Array::create({f.pointer("a21")}));
+                f.controller->deleteMultipleItems(large);
+                f.controller->endChangeOutlineStructureOnlyLayoutChangedItems(true, true);
+            });
+            dropRestoredFontMarks(f);
+            expectUndoFailingWithoutA2RestoresLater(f, ids, a11, before);
+        }
+        {
+            SCOPED_TRACE("undone, redone and undone again");
+            PasteboardFixture f;
+            buildTrickyOutline(f, 400);
+            dropRestoredFontMarks(f);
+            std::vector<ControllerItem*> picked;
+            for (int i = 0; i < 400; ++i)
+                picked.push_back(f["c" + std::to_string(i)]);
+            const std::uint64_t last = picked.back()->uniqueIdValue();
+            auto lastItem = [&] {
+                return static_cast<ControllerItem*>(f.document->outline().itemWithUniqueID(Value::unsignedInteger(last)));
+            };
+            deleteInOneEvent(f, picked);
+            f.userEvent([&] { f.owner.undo.undo(); });
+            ASSERT_TRUE(lastItem() && !lastItem()->isDeleted());
+            // The restored item's text, changed in place while its records may still be freed.
+            const Ref<AttributedString> text = lastItem()->attributedStringForIdentifier(FieldText);
+            ASSERT_TRUE(text && text->isMutable());
+            text->replaceCharactersInRange({0, text->length()}, QStringLiteral("edited after the undo"));
+            dropRestoredFontMarks(f);
+            const DocumentSnapshot edited = DocumentSnapshot::of(f);
+            f.userEvent([&] { f.owner.undo.redo(); });
+            text->replaceCharactersInRange({0, text->length()}, QStringLiteral("changed after the redo"));
+            f.userEvent([&] { f.owner.undo.undo(); });
+            dropRestoredFontMarks(f);
+            ASSERT_TRUE(lastItem() && !lastItem()->isDeleted());
+            EXPECT_EQ(textOf(lastItem()), QStringLiteral("edited after the undo"));
+            EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(edited), "");
+            EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+        }
+    }
+}
+
+// The items a large undone deletion restores are made from its records on several cores before
+// they are placed, or each as it is placed: both restore the same items in the same places, again
+// after each redo, for families with attribute items, clones (made as they are placed), runs of
+// siblings with children and gaps among hundreds of items.
+TEST(CopyRecordsArchive, ItemsOfALargeUndoneDeletionMadeOnSeveralCoresAreWhatItemsMadeOneByOneAre)
+{
+    const RouteSwitchRestored restore(structure_support::setGivenItemsMadeAlongside);
+    using Pick = std::function<std::vector<ControllerItem*>(PasteboardFixture&)>;
+    auto clone = [](PasteboardFixture& f) { return static_cast<ControllerItem*>(f["b"]->lower()); };
+    const std::pair<const char*, Pick> cases[] = {
+        {"every top item", [&](PasteboardFixture& f) { return std::vector<ControllerItem*> {f["a"], f["b"], clone(f), f["c"]}; }},
+        {"every other sibling, a family with attribute items and a clone", [&](PasteboardFixture& f) {
+             std::vector<ControllerItem*> picked {f["a1"], clone(f)};
+             for (int i = 0; i < 400; i += 2)
+                 picked.push_back(f["c" + std::to_string(i)]);
+             return picked;
+         }},
+    };
+    for (const auto& [name, pick] : cases) {
+        SCOPED_TRACE(name);
+        PasteboardFixture f;
+        buildTrickyOutline(f, 400);
+        dropRestoredFontMarks(f);
+        const DocumentSnapshot before = DocumentSnapshot::of(f);
+        std::vector<std::uint64_t> ids;
+        for (ControllerItem* item : pick(f))
+            ids.push_back(item->uniqueIdValue());
+        std::vector<QByteArray> restored;
+        for (const bool alongside : {true, false}) {
+            SCOPED_TRACE(alongside ? "on several cores" : "one by one");
+            structure_support::setGivenItemsMadeAlongside(alongside);
+            std::vector<ControllerItem*> picked;
+            for (std::uint64_t id : ids)
+                picked.push_back(
+                    static_cast<ControllerItem*>(f.document->outline().itemWithUniqueID(Value::unsignedInteger(id))));
+            ASSERT_TRUE(std::all_of(picked.begin(), picked.end(), [](ControllerItem* item) { return item; }));
+            deleteInOneEvent(f, picked);
+            dropRestoredFontMarks(f);
+            const QByteArray deleted = documentBytes(f);
+            for (int round = 0; round < 2; ++round) {
+                f.userEvent([&] { f.owner.undo.undo(); });
+                dropRestoredFontMarks(f);
+                EXPECT_EQ(DocumentSnapshot::of(f).differenceFrom(before), "");
+                EXPECT_TRUE(registeredItemsOutsideTree(f.document->outline()).empty());
+                restored.push_back(documentBytes(f));
+                f.userEvent([&] { f.owner.undo.redo(); });
+                dropRestoredFontMarks(f);
+                EXPECT_EQ(documentBytes(f), deleted);
+            }
+            f.userEvent([&] { f.owner.undo.undo(); });
+            f.owner.undo.removeAllActions();
+        }
+        ASSERT_EQ(restored.size(), 4u);
+        for (size_t i = 1; i < restored.size(); ++i)
+            EXPECT_EQ(restored[i], restored[0]) << i;
+    }
+}
+
 // The families of the items in document order, their ids (wherever an id or a pointer names
 // one of them) replaced by their places in that order: two pastes of the same records compare
 // equal whatever ids they drew.

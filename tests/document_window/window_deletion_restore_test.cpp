@@ -224,3 +224,61 @@ TEST(DeletionRestoreRoutes, LargeDeletionsWithDataMadeOnSeveralCoresBringBackWha
 
 } // namespace
 } // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+struct FreedAsideRouteRestored {
+    ~FreedAsideRouteRestored() { structure_support::setDeletionRecordsFreedAside(true); }
+};
+
+// The records of a large deletion freed on a thread of their own once each undo or redo is done,
+// or where the step goes: the window shows the same items and rows after each step.
+TEST(DeletionRestoreRoutes, LargeDeletionsWithRecordsFreedAsideBringBackWhatFreeingInPlaceDoes)
+{
+    const FreedAsideRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path(), 400);
+    ASSERT_FALSE(path.isEmpty());
+    QStringList deleted {"a", "shut"};
+    for (int i = 1; i <= 400; ++i)
+        if (i % 3 != 0)
+            deleted.append(QStringLiteral("r%1").arg(i));
+    expectBothRoutesAlike(
+        [&](bool quick) {
+            return deletionHistory(path, quick, structure_support::setDeletionRecordsFreedAside, deleted);
+        },
+        expectSame);
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
+
+namespace ziv::test::deletion_restore {
+namespace {
+
+struct MadeAlongsideRouteRestored {
+    ~MadeAlongsideRouteRestored() { structure_support::setGivenItemsMadeAlongside(true); }
+};
+
+// The items of a large undone deletion made from its records on several cores before they are
+// placed, or each as it is placed: the window shows the same items and lays out the same rows.
+TEST(DeletionRestoreRoutes, LargeDeletionsWithItemsMadeOnSeveralCoresBringBackWhatOneByOneDoes)
+{
+    const MadeAlongsideRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = writeStyledTree(folder.path(), 400);
+    ASSERT_FALSE(path.isEmpty());
+    QStringList deleted {"a", "b", "shut"};
+    for (int i = 1; i <= 400; ++i)
+        if (i % 4 != 1)
+            deleted.append(QStringLiteral("r%1").arg(i));
+    expectBothRoutesAlike(
+        [&](bool quick) {
+            return deletionHistory(path, quick, structure_support::setGivenItemsMadeAlongside, deleted);
+        },
+        expectSame);
+}
+
+} // namespace
+} // namespace ziv::test::deletion_restore
