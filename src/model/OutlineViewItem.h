@@ -67,6 +67,13 @@ public:
     // the one ensureViewCell would make now, and prepares it alike; an item that has one by
     // then keeps it, and the cell given goes.
     ItemCell* adoptViewCell(int mode, std::unique_ptr<ItemCell> cell);
+    // Asks for the line its cells are reached through, ahead of a walk that gives many rows
+    // cells (the item's own line must be on its way already).
+    void prefetchCells() const
+    {
+        if (const RareMembers* members = rare())
+            __builtin_prefetch(&members->viewCells, 1);
+    }
 
     // The horizontal minima of the item's family (its own row's and its descendants' leftmost
     // outline and content origins) as the views' last full pass over it found them, kept here

@@ -1,8 +1,8 @@
 // A long outline just opened has the cells of its rows made at once, their memory first touched
 // on helper threads: what is laid out, drawn, scrolled to and clicked is what looking each row's
-// cell up in turn gives, at opening, after expanding one family or many at once (a pass that
-// meets rows with and without cells), scrolled to the end, after a full relayout and after a
-// click on a row far down.
+// cell up in turn gives, at opening, after expanding one family, after a pass that meets rows
+// with and without cells, after expanding many families at once, scrolled to the end, after a
+// full relayout and after a click on a row far down.
 #include "context_menu_support.h"
 
 #include "views/outline/OutlineViewItemCell.h"
@@ -14,8 +14,8 @@
 
 #include <ostream>
 
-namespace ziv::test {
-namespace {
+// Named apart: the tests of this folder are compiled together.
+namespace ziv::test::rows_made_at_once {
 
 // The parents left collapsed: more than a splice takes at once, so expanding them all is a pass
 // over the whole outline.
@@ -158,6 +158,13 @@ TEST(RowCells, RowsMadeAtOnceAreLaidOutDrawnAndClickedAsRowsLookedUpOneByOne)
             [](DocumentWindow& window) {
                 window.documentController().setExpansionState(true, {itemNamed(window, QStringLiteral("n4"))});
             }},
+        {QStringLiteral("families expanded in the outline, then laid out in one pass"),
+            [](DocumentWindow& window) {
+                for (int i = 6; i <= Families; i += 2)
+                    itemNamed(window, QStringLiteral("n%1").arg(i))
+                        ->setObject(Value(true), QStringLiteral("expand"), FieldItem);
+                window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
+            }},
         {QStringLiteral("every family expanded"),
             [](DocumentWindow& window) {
                 std::vector<ControllerItem*> parents;
@@ -190,8 +197,8 @@ TEST(RowCells, RowsMadeAtOnceAreLaidOutDrawnAndClickedAsRowsLookedUpOneByOne)
             open.run(step);
             routes[quick].push_back(seen(open.window()));
         }
-        // Every row shown at opening, and the rows of the families expanded together.
-        EXPECT_EQ(row_cells::rowsMadeAtOnce() - madeBefore, quick ? size_t(2 * Families + 3 * (Families - 1)) : 0u);
+        // Every row shown at opening, and the rows of the families laid out in one pass.
+        EXPECT_EQ(row_cells::rowsMadeAtOnce() - madeBefore, quick ? size_t(2 * Families + 3 * (Families / 2 - 2)) : 0u);
     }
     ASSERT_EQ(routes[0].size(), steps.size());
     ASSERT_EQ(routes[1].size(), steps.size());
@@ -201,5 +208,4 @@ TEST(RowCells, RowsMadeAtOnceAreLaidOutDrawnAndClickedAsRowsLookedUpOneByOne)
     EXPECT_FALSE(routes[1].back().selection.empty());
 }
 
-} // namespace
-} // namespace ziv::test
+} // namespace ziv::test::rows_made_at_once
