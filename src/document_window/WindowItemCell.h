@@ -22,6 +22,11 @@ public:
         : _cell(host, item)
     {
     }
+    // Made apart from its item (see OutlineViewItemCell::Apart).
+    WindowItemCellOf(OutlineCellHost* host, ControllerItem* item, OutlineViewItemCell::Apart apart)
+        : _cell(host, item, apart)
+    {
+    }
     Cell& viewCell() { return _cell; }
 
     void updateStylesheetArrayCacheWithColumns() override { _cell.updateStylesheetArrayCacheWithColumns(); }
@@ -72,9 +77,10 @@ using WindowItemCell = WindowItemCellOf<OutlineViewItemCell>;
 static_assert(sizeof(WindowItemCell) <= 288, "a window cell outgrows the allocator's 288-byte slots");
 using WindowTreeItemCell = WindowItemCellOf<TreeViewItemCell>;
 
-// Installs the cell factory of the document's items and the view's lookup of a cell by item;
-// the host is found per item through the owner, so one installation serves every window. The
-// tree-mode cell is made only for a document in the tree mode.
+// Installs the cell factory of the document's items, the view's lookup of a cell by item and its
+// maker of the cells of many rows at once; the host is found per item through the owner, so one
+// installation serves every window. The tree-mode cell is made only for a document in the tree
+// mode.
 void installWindowItemCells(std::function<OutlineCellHost*(OutlineViewItemOwner*)> hostOfOwner);
 
 // The item's pointer to its cell set to the cell of the view mode, which is made first where the

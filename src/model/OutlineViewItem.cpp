@@ -62,9 +62,16 @@ ItemCell* OutlineViewItem::ensureViewCell(int mode)
         return made;
     if (!cellFactory())
         return nullptr;
+    return adoptViewCell(mode, cellFactory()(_theDocument, this, mode));
+}
+
+ItemCell* OutlineViewItem::adoptViewCell(int mode, std::unique_ptr<ItemCell> made)
+{
+    if (mode < 0 || mode >= 2)
+        return nullptr;
     std::unique_ptr<ItemCell>& cell = rareMembers().viewCells[size_t(mode)];
     if (!cell) {
-        cell = cellFactory()(_theDocument, this, mode);
+        cell = std::move(made);
         // Kept first: preparing may look the cell up through the item's relatives.
         if (cell)
             cell->prepareMadeOnDemand();

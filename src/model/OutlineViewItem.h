@@ -63,6 +63,17 @@ public:
     // need, not with the item: a million items read from a package mostly lie in collapsed
     // families whose rows are never laid out, and a cell is several times the item's size.
     ItemCell* ensureViewCell(int mode);
+    // Takes a cell made apart for a view mode (made ahead, with many others, by the window) as
+    // the one ensureViewCell would make now, and prepares it alike; an item that has one by
+    // then keeps it, and the cell given goes.
+    ItemCell* adoptViewCell(int mode, std::unique_ptr<ItemCell> cell);
+    // Asks for the line its cells are reached through, ahead of a walk that gives many rows
+    // cells (the item's own line must be on its way already).
+    void prefetchCells() const
+    {
+        if (const RareMembers* members = rare())
+            __builtin_prefetch(&members->viewCells, 1);
+    }
 
     // The horizontal minima of the item's family (its own row's and its descendants' leftmost
     // outline and content origins) as the views' last full pass over it found them, kept here

@@ -118,6 +118,17 @@ OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerIt
         _theItem->setOutlineViewCell(this);
 }
 
+OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, Apart)
+    : _theDocument(document)
+    , _theItem(item)
+{
+}
+
+void OutlineViewItemCell::countCellsMadeApart(int count)
+{
+    liveCells += count;
+}
+
 OutlineViewItemCell::OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, TreeMode)
     : _theDocument(document)
     , _theItem(item)
@@ -170,6 +181,12 @@ std::function<OutlineViewItemCell*(const OutlineItem*)>& OutlineViewItemCell::ce
         return carrier ? carrier->outlineCell() : nullptr;
     };
     return lookup;
+}
+
+std::function<std::size_t(ControllerItem* const*, std::size_t, std::size_t)>& OutlineViewItemCell::rowCellsMaker()
+{
+    static std::function<std::size_t(ControllerItem* const*, std::size_t, std::size_t)> maker;
+    return maker;
 }
 
 OutlineViewItemCell* OutlineViewItemCell::lookUpCellOf(const OutlineItem* item)

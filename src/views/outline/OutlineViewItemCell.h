@@ -98,6 +98,19 @@ QPointF pickerOrigin(const QRectF& editorOnScreen, QSizeF panelSize, const QRect
 class OutlineViewItemCell {
 public:
     OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item);
+    // A cell made apart from its item, on any thread: a long outline's rows have their cells
+    // made on helper threads, which take the first touch of their fresh memory off the thread
+    // that lays the window out. It is neither counted nor reached from its item until that
+    // thread attaches it; its maker counts the cells it made with countCellsMadeApart first.
+    struct Apart { };
+    OutlineViewItemCell(OutlineCellHost* document, ControllerItem* item, Apart);
+    static void countCellsMadeApart(int count);
+    // Points the item of a cell made apart at it, as a cell made with its item is from the start.
+    void attachToItem()
+    {
+        if (_theItem)
+            _theItem->setOutlineViewCell(this);
+    }
     ~OutlineViewItemCell();
     OutlineViewItemCell(const OutlineViewItemCell&) = delete;
     OutlineViewItemCell& operator=(const OutlineViewItemCell&) = delete;
@@ -114,6 +127,11 @@ public:
     }
     static OutlineViewItemCell* lookUpCellOf(const OutlineItem* item);
     static std::function<OutlineViewItemCell*(const OutlineItem*)>& cellLookup();
+    // Gives the rows that have no cell yet theirs, in the order of the rows, as looking each up
+    // in turn would, where the window can make many at once and at least `least` rows have
+    // none; answers how many it made that way (0: it left them to the lookup).
+    static std::function<std::size_t(ControllerItem* const* rows, std::size_t count, std::size_t least)>&
+    rowCellsMaker();
     // The cell of an item where one has been made; null for a document item whose cell would be
     // made on demand. The passes over whole families use it, so that the rows of collapsed
     // families get no cell until something asks for one.
@@ -508,7 +526,7 @@ private:
     std::unique_ptr<Measured> _measured;
     // The flags share one byte, as a long outline has a cell per row (the window's cell with its
     // wrapper keeps within the allocator's 288-byte slots). Cells are only touched by the thread
-    // that lays the window out, so the shared byte is safe.
+    // that lays the window out (one made apart is handed over whole), so the shared byte is safe.
     bool _treeMode : 1 = false;
     bool _standIn : 1 = false;
     // The label's frame is current but the label itself is still to be made: the children of

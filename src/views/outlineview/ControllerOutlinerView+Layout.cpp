@@ -17,6 +17,7 @@
 #include "views/outlineview/QUR_column_cell.h"
 #include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/ReorderMinima.h"
+#include "views/outlineview/RowCells.h"
 #include "views/outlineview/ShownFamilies.h"
 #include "views/outlineview/YX_baseView.h"
 
@@ -472,6 +473,33 @@ bool shown_families::quickRoute()
     return quickShownFamiliesRoute;
 }
 
+namespace {
+bool quickRowCellsRoute = true;
+std::size_t leastRowsWithoutCells = 4096;
+std::size_t rowCellsMadeAtOnce = 0;
+} // namespace
+
+void row_cells::setQuickRoute(bool on, std::size_t leastRows)
+{
+    quickRowCellsRoute = on;
+    leastRowsWithoutCells = leastRows;
+}
+
+bool row_cells::quickRoute()
+{
+    return quickRowCellsRoute;
+}
+
+std::size_t row_cells::leastRows()
+{
+    return leastRowsWithoutCells;
+}
+
+std::size_t row_cells::rowsMadeAtOnce()
+{
+    return rowCellsMadeAtOnce;
+}
+
 void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool onlyChanged, bool reconstruct)
 {
     const bool shownFamiliesOnly = std::exchange(_shownFamiliesOnly, false);
@@ -531,6 +559,11 @@ void ControllerOutlinerView::recalculateOutlineLayoutOnlyForChangedItems(bool on
         // cell, and the rows of a document just opened have no cells yet.
         {
             const OutlineViewItemCell::WalkFollows walk;
+            // A long outline just opened has hundreds of thousands of rows without cells.
+            if (row_cells::quickRoute() && displayed.size() >= row_cells::leastRows()
+                && OutlineViewItemCell::rowCellsMaker())
+                rowCellsMadeAtOnce += OutlineViewItemCell::rowCellsMaker()(
+                    displayed.data(), displayed.size(), row_cells::leastRows());
             for (ControllerItem* item : displayed)
                 cellOf(item);
         }
