@@ -381,14 +381,9 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
         ControllerItem* const item = frame.controller;
         if (frame.phase == 0) {
             // The next sibling is fetched while this item's flags are read: a long chain of
-            // siblings is otherwise a wait at every item. The one after it is asked for too, the
-            // next sibling having been asked for at the turn before: two items are on their way
-            // at every turn instead of one.
-            if (OutlineItem* next = frame.item->lower()) {
+            // siblings is otherwise a wait at every item.
+            if (OutlineItem* next = frame.item->lower())
                 prefetchItemLines(next);
-                if (OutlineItem* after = next->lower())
-                    prefetchItemLines(after);
-            }
             if (item) {
                 // The block of its displayed links, written below, comes while its entries are read.
                 if (const RareMembers* links = item->rare())
