@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
+#include <valgrind/callgrind.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -126,7 +128,8 @@ public:
 private:
     // ZIV_BENCH_PROFILE="kind:n" profiles only the n-th event of that kind: run the bench under
     // `perf record -D -1 --control fifo:<ctl>` with ZIV_BENCH_PERF_CTL=<ctl>, and perf records
-    // that event alone.
+    // that event alone. Under `valgrind --tool=callgrind --collect-atstart=no` callgrind counts that
+    // event alone.
     static bool profiling(const std::string& kind, size_t number)
     {
         static const QByteArray wanted = qgetenv("ZIV_BENCH_PROFILE");
@@ -135,6 +138,7 @@ private:
     }
     static void perfControl(const char* command)
     {
+        CALLGRIND_TOGGLE_COLLECT;
         QFile control(QString::fromLocal8Bit(qgetenv("ZIV_BENCH_PERF_CTL")));
         if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             control.write(command);

@@ -217,10 +217,14 @@ namespace {
 // visit every item of the collapsed branches to change nothing.
 thread_local bool familyMarkedNotShown = false;
 
-void markBranchNotShown(ControllerItem* first)
+// Asked before the item is: once a family was marked not shown, a collapsed row's child is not
+// looked at, and asking what class it is waited for it at every such row.
+void markBranchNotShown(OutlineItem* first)
 {
-    if (first && !familyMarkedNotShown)
-        first->recursiveSetNotShown();
+    if (!first || familyMarkedNotShown)
+        return;
+    if (ControllerItem* item = asController(first))
+        item->recursiveSetNotShown();
 }
 
 // Asks for every cache line of an item a walk over rows reads: its links, its entries' block and
@@ -301,63 +305,25 @@ bool readDisplayRowFlagsByText(const Item* item, DisplayRowFlags& flags)
     });
 }
 
-// What a key number stands for in the flags: its flag bit, and ItemFieldBit when its text is the
-// item field's name. Numbers keep their texts for the whole run but several numbers may stand
-// for one text, so each number met is judged by its text once and remembered; the few numbers
-// of a document's entries keep their places in this small table.
-constexpr unsigned ItemFieldBit = 16;
-// A number's slot: the number in the high half, a mark and its bits in the low half; all zero
-// (never a judged number) when empty. Plain numbers, so that the table needs no setting up per
-// thread and reading it costs no call.
-thread_local std::uint64_t knownDisplayCodes[256];
-constexpr std::uint64_t JudgedMark = 1u << 8;
-
-std::uint64_t knownDisplayCodeSlot(std::uint32_t code)
-{
-    return (std::uint64_t(code) << 32) | JudgedMark;
-}
-
-[[gnu::noinline]] unsigned judgeDisplayCode(std::uint32_t code, std::uint64_t& slot)
-{
-    const QString& text = Dictionary::keyTextOfCode(code);
-    const unsigned bits = displayFlagOfKey(text) | (displayKeyTextIs(text, FieldItem) ? ItemFieldBit : 0);
-    slot = knownDisplayCodeSlot(code) | bits;
-    return bits;
-}
-
-inline unsigned displayClassOfCode(std::uint32_t code)
-{
-    std::uint64_t& slot = knownDisplayCodes[(code ^ (code >> 8)) & 255];
-    if ((slot & ~std::uint64_t(0xff)) == knownDisplayCodeSlot(code))
-        return unsigned(slot & 0xff);
-    return judgeDisplayCode(code, slot);
-}
-
 bool quickDisplayRowsRoute = true;
 
-// Reads the flags in one pass over the item's entries, the first entry of each key counting as a
-// lookup finds it; false (nothing decided) when a field is not a dictionary, or on the plain
-// route. An item kept flat is read by the numbers of its keys: a walk over a family of hundreds
-// of thousands of rows compared four key texts per entry otherwise.
+// Reads the flags, the first entry of each key counting as a lookup finds it; false (nothing
+// decided) when a field is not a dictionary, or on the plain route. An item kept flat keeps them
+// beside its entries: a walk over a family of hundreds of thousands of rows otherwise waited for
+// each row's block of entries and scanned it.
 bool readDisplayRowFlags(const Item* item, DisplayRowFlags& flags)
 {
     if (!quickDisplayRowsRoute)
         return false; // the plain route asks the item for each decision
-    unsigned seen = 0;
-    std::uint32_t itemField = Dictionary::NoKeyCode;
-    const bool flat = item->forEachFlatFieldEntry([&](std::uint32_t field, std::uint32_t key, const Value& value) {
-        // A field's entries mostly come together: the last number found to be the item field's
-        // spares a look at the table.
-        if (field != itemField) {
-            if (!(displayClassOfCode(field) & ItemFieldBit))
-                return true;
-            itemField = field;
-        }
-        if (const unsigned bit = displayClassOfCode(key) & AllFlags)
-            takeDisplayFlag(flags, seen, bit, value);
-        return seen != AllFlags;
-    });
-    return flat || readDisplayRowFlagsByText(item, flags);
+    Item::RowFlags kept;
+    if (item->keptRowFlags(kept)) {
+        flags.filtered = kept.filtered;
+        flags.invisible = kept.invisible;
+        flags.expand = kept.expand;
+        flags.showAttributes = kept.showAttributes;
+        return true;
+    }
+    return readDisplayRowFlagsByText(item, flags);
 }
 
 // What the walk that builds the rows decides for an item, as isShownFor, entersAttributes and
@@ -446,8 +412,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 frame.sibling = item;
             } else if (item) {
                 item->_isShown = false;
-                markBranchNotShown(asController(item->attribute()));
-                markBranchNotShown(asController(item->child()));
+                markBranchNotShown(item->attribute());
+                markBranchNotShown(item->child());
                 item->_visibleSerialNumber = -1;
             }
             frame.phase = 1;
@@ -459,7 +425,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 frames.push_back({item->attribute(), nullptr, nullptr, item, false, 0, {}, nullptr});
                 continue;
             }
-            markBranchNotShown(asController(frame.item->attribute()));
+            markBranchNotShown(frame.item->attribute());
             continue;
         }
         if (frame.phase == 2) {
@@ -468,7 +434,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 frames.push_back({item->child(), item, nullptr, nullptr, false, 0, {}, nullptr});
                 continue;
             }
-            markBranchNotShown(asController(frame.item->child()));
+            markBranchNotShown(frame.item->child());
             continue;
         }
         OutlineItem* next = frame.item->lower();

@@ -1,6 +1,8 @@
 // One whole field of an item read and replaced in either form of the item's fields.
 #include "model/Item.h"
 
+#include "model/ModelKeys.h"
+
 #include <QVarLengthArray>
 
 namespace ziv {
@@ -66,6 +68,8 @@ void Item::replaceField(const QString& field, const Value& object)
                 _run->count = kept;
             if (kept == 0)
                 freeRun();
+            else if (field == FieldItem)
+                refreshRowFlags();
             return;
         }
         // What the flat form can show: a field dictionary with entries, open to change (one that
@@ -108,8 +112,14 @@ void Item::replaceField(const QString& field, const Value& object)
                 new (&run->entries()[run->count++]) FieldEntry {fieldCode, keys[at++], value};
             });
             moveOthers(first, n);
+            // Another field leaves the row flags as they were.
+            const RowFlags flags = {_rowFiltered, _rowInvisible, _rowExpand, _rowShowAttributes, _rowCheckbox};
             freeRun();
             _run = run;
+            if (field == FieldItem)
+                refreshRowFlags();
+            else
+                keepRowFlags(flags);
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include "model/Item.h"
 
 #include "model/LabelReading.h"
+#include "model/ModelFileKeys.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "platform/values/Archiver.h"
@@ -46,6 +47,62 @@ bool itemKeyCodeIs(std::uint32_t code, const QString& text)
 bool itemKeyCodesMatch(std::uint32_t a, std::uint32_t b)
 {
     return a == b || itemKeyCodeIs(a, Dictionary::keyTextOfCode(b));
+}
+
+// The row flags by bit, and the mark of the item field's name.
+constexpr unsigned RowFiltered = 1, RowInvisible = 2, RowExpand = 4, RowShowAttributes = 8, RowCheckbox = 16,
+                   RowAllFlags = 31, RowFieldBit = 32;
+
+const QString RowKeyShowAttributes = QStringLiteral("show attributes");
+const QString RowKeyCheckbox = QStringLiteral("checkbox");
+
+bool rowTextIs(const QString& mine, const QString& text)
+{
+    return mine.constData() == text.constData() || QStringView(mine) == QStringView(text);
+}
+
+// The row flag a key's text names, 0 for any other key; the lengths tell most keys apart.
+unsigned rowFlagOfKey(const QString& key)
+{
+    switch (key.size()) {
+    case 6: return rowTextIs(key, KeyExpand) ? RowExpand : 0;
+    case 8:
+        if (key.front() == KeyFiltered.front())
+            return rowTextIs(key, KeyFiltered) ? RowFiltered : 0;
+        return rowTextIs(key, RowKeyCheckbox) ? RowCheckbox : 0;
+    case 9: return rowTextIs(key, KeyInvisible) ? RowInvisible : 0;
+    case 15: return rowTextIs(key, RowKeyShowAttributes) ? RowShowAttributes : 0;
+    default: return 0;
+    }
+}
+
+// What a key number stands for among the row flags. Numbers keep their texts for the whole run
+// but several numbers may stand for one text, so each number met is judged by its text once and
+// remembered in a small table per thread (items are made on several at opening); a slot holds
+// the number in its high half and a mark with the bits in its low half, all zero when empty.
+thread_local std::uint64_t knownRowCodes[256];
+constexpr std::uint64_t JudgedRowMark = 1u << 8;
+
+std::uint64_t knownRowCodeSlot(std::uint32_t code)
+{
+    return (std::uint64_t(code) << 32) | JudgedRowMark;
+}
+
+[[gnu::noinline]] unsigned judgeRowCode(std::uint32_t code, std::uint64_t& slot)
+{
+    const QString& text = Dictionary::keyTextOfCode(code);
+    const unsigned bits
+        = rowFlagOfKey(text) | (text.size() == FieldItem.size() && rowTextIs(text, FieldItem) ? RowFieldBit : 0);
+    slot = knownRowCodeSlot(code) | bits;
+    return bits;
+}
+
+inline unsigned rowClassOfCode(std::uint32_t code)
+{
+    std::uint64_t& slot = knownRowCodes[(code ^ (code >> 8)) & 255];
+    if ((slot & ~std::uint64_t(0xff)) == knownRowCodeSlot(code))
+        return unsigned(slot & 0xff);
+    return judgeRowCode(code, slot);
 }
 
 struct ActionTable {
@@ -124,6 +181,29 @@ void Item::freeRun()
         entries[i].~FieldEntry();
     ::operator delete(_run);
     _run = nullptr;
+    _rowFiltered = _rowInvisible = _rowExpand = _rowShowAttributes = _rowCheckbox = false;
+}
+
+void Item::refreshRowFlags()
+{
+    // The first entry of each key counts, as a lookup finds it.
+    unsigned seen = 0, on = 0;
+    for (std::uint32_t i = 0; i < entryCount() && seen != RowAllFlags; ++i) {
+        const FieldEntry& entry = _run->entries()[i];
+        if (!(rowClassOfCode(entry.field) & RowFieldBit))
+            continue;
+        const unsigned bit = rowClassOfCode(entry.key) & RowAllFlags;
+        if (!bit || (seen & bit))
+            continue;
+        seen |= bit;
+        if (entry.value.toBool())
+            on |= bit;
+    }
+    _rowFiltered = on & RowFiltered;
+    _rowInvisible = on & RowInvisible;
+    _rowExpand = on & RowExpand;
+    _rowShowAttributes = on & RowShowAttributes;
+    _rowCheckbox = on & RowCheckbox;
 }
 
 Ref<Dictionary> Item::itemRawDictionary() const
@@ -288,6 +368,7 @@ void Item::flattenFields()
     _dictionary->release();
     _flat = true;
     _run = run;
+    refreshRowFlags();
 }
 
 const Item::FieldEntry* Item::findEntry(const QString& key, const QString& field) const
@@ -377,6 +458,7 @@ bool Item::configureWithStoredEntries(std::vector<ArchiveFieldEntry>& entries)
             new (&_run->entries()[_run->count++])
                 FieldEntry {codes[2 * qsizetype(i)], codes[2 * qsizetype(i) + 1], std::move(entries[i].value)};
     }
+    refreshRowFlags();
     refreshUniqueIdCache();
     if (objectForKeyDirectly(KeyUniqueId, FieldItem).isNil())
         setObject(Value::unsignedInteger(randomIdWithObject(this, std::rand())), KeyUniqueId, FieldItem);
@@ -531,6 +613,8 @@ void Item::store(const Value& value, const QString& key, const QString& field, S
         } else if (!hasField(field)) {
             return; // as the dictionary form: a removal from a field that exists still reports
         }
+        if (rowFlagOfKey(key) && field.size() == FieldItem.size() && rowTextIs(field, FieldItem))
+            refreshRowFlags();
     } else if (const std::optional<bool> had = storeInDictionary(value, key, field, mode)) {
         hadOldValue = *had;
     } else {

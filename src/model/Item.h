@@ -74,6 +74,33 @@ public:
     // value), for an item that keeps its fields flat; answers false, visiting nothing, for one
     // that does not. Walks over every row read a few flags this way without touching key texts.
     template<class F> bool forEachFlatFieldEntry(F&& f) const;
+    // The flags of the item field that decide an item's row: each as the first entry of its key
+    // reads as a bool, absent ones false.
+    struct RowFlags {
+        bool filtered = false;
+        bool invisible = false;
+        bool expand = false;
+        bool showAttributes = false;
+        bool checkbox = false;
+    };
+    // For an item that keeps its fields flat, its row flags as kept beside the run (renewed by
+    // every change of an entry of theirs): a walk over hundreds of thousands of rows reads them
+    // from the item itself instead of scanning each item's entries, a block of its own. False,
+    // nothing read, for an item that does not, or while the kept flags are switched off.
+    bool keptRowFlags(RowFlags& flags) const
+    {
+        if (!_flat || !keptRowFlagsInUse)
+            return false;
+        flags.filtered = _rowFiltered;
+        flags.invisible = _rowInvisible;
+        flags.expand = _rowExpand;
+        flags.showAttributes = _rowShowAttributes;
+        flags.checkbox = _rowCheckbox;
+        return true;
+    }
+    // Whether keptRowFlags answers (the program's route) or every reader reads the entries (the
+    // plain route the tests compare it with).
+    static void setKeptRowFlagsInUse(bool on) { keptRowFlagsInUse = on; }
     // Writes the item dictionary as the archiver writes a dictionary met once.
     void encodeItemDictionary(ArchiveWriter& writer) const;
     // A new item dictionary of the same fields and entries (values shared); the item is left as
@@ -159,6 +186,14 @@ private:
     // so that walks learn "none" from the item's first cache line.
     friend class OutlineItem;
     bool _mayHaveAttributeLinks : 1 = false;
+    // The row flags keptRowFlags reads, in the same byte: renewed by refreshRowFlags at every
+    // change of the run that may touch them; meaningless while the fields are not flat.
+    bool _rowFiltered : 1 = false;
+    bool _rowInvisible : 1 = false;
+    bool _rowExpand : 1 = false;
+    bool _rowShowAttributes : 1 = false;
+    bool _rowCheckbox : 1 = false;
+    static inline bool keptRowFlagsInUse = true;
     NumberKind _uniqueIdKind = NumberKind::UInt64;
     std::uint8_t _actionCodes = 0; // the value action in the low four bits, the modification action above
     std::uint64_t _uniqueIdBits = 0;
@@ -185,6 +220,16 @@ private:
     static_assert(sizeof(FieldRun) % alignof(FieldEntry) == 0);
     // Into the flat form when every field is a dictionary no one else holds; else left as it is.
     void flattenFields();
+    // Reads the row flags from the run again.
+    void refreshRowFlags();
+    void keepRowFlags(const RowFlags& flags)
+    {
+        _rowFiltered = flags.filtered;
+        _rowInvisible = flags.invisible;
+        _rowExpand = flags.expand;
+        _rowShowAttributes = flags.showAttributes;
+        _rowCheckbox = flags.checkbox;
+    }
     void freeRun();
     const FieldEntry* findEntry(const QString& key, const QString& field) const;
     // Key and field as Dictionary::keyCode numbers them.

@@ -474,7 +474,13 @@ bool StyledItem::hasNamedStylesForMe() const
 
 bool StyledItem::hasCheckbox() const
 {
-    return !isAttributeItem() && objectForKeyDirectly(KeyCheckbox, FieldItem).toBool();
+    if (isAttributeItem())
+        return false;
+    // Asked of every row laid out and of every child of a parent whose cell is made.
+    RowFlags kept;
+    if (keptRowFlags(kept))
+        return kept.checkbox;
+    return objectForKeyDirectly(KeyCheckbox, FieldItem).toBool();
 }
 
 void StyledItem::setHasCheckbox(bool value)

@@ -1,0 +1,224 @@
+// Expanding and collapsing read each row's flags (expand, invisible, filtered, show attributes,
+// checkbox) from those an item keeps beside its fields. A window on that route and one reading
+// every flag from the entries must end every step with the same rows, frames and checkboxes.
+#include "window_test_support.h"
+
+#include "controller/ControllerDocument.h"
+#include "model/ModelKeys.h"
+#include "model/Outline.h"
+#include "platform/services/UndoManager.h"
+#include "platform/services/UserEvent.h"
+#include "stylesheet/FilterKeys.h"
+#include "views/outline/OutlineViewItemCell.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+
+namespace ziv::test {
+// Named apart: the test programs build several files as one.
+namespace row_flag_routes {
+
+// What is drawn of a row, and what every item says of its row and checkbox.
+struct Seen {
+    std::vector<QString> rows;
+    std::vector<std::vector<double>> frames;
+    std::map<QString, std::pair<bool, bool>> shownAndCheckbox;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seenIn(DocumentWindow& window)
+{
+    Seen seen;
+    for (ControllerItem* item : window.documentController().displayedItemsArray()) {
+        seen.rows.push_back(textOf(item));
+        std::vector<double> frames;
+        if (OutlineViewItemCell* cell = OutlineViewItemCell::existingCellOf(item))
+            for (const QRectF& r : {cell->itemFrame(), cell->descendantsFrame(), cell->checkboxFrame(),
+                     cell->cellFrame(), cell->textFrame(), cell->commentFrame()})
+                frames.insert(frames.end(), {r.x(), r.y(), r.width(), r.height()});
+        seen.frames.push_back(frames);
+    }
+    for (OutlineItem* item : window.outlinerDocument().document().outline().items()) {
+        auto* controller = static_cast<ControllerItem*>(item);
+        seen.shownAndCheckbox[textOf(item)] = {controller->isShown(), controller->hasCheckbox()};
+    }
+    return seen;
+}
+
+void expectSameSeen(const Seen& quick, const Seen& plain, const QString& when)
+{
+    SCOPED_TRACE(qPrintable(when));
+    EXPECT_EQ(quick.rows, plain.rows);
+    ASSERT_EQ(quick.frames.size(), plain.frames.size());
+    int differing = 0;
+    for (size_t i = 0; i < quick.frames.size(); ++i)
+        if (quick.frames[i] != plain.frames[i] && ++differing <= 4)
+            ADD_FAILURE() << "frames of row " << i << " (" << quick.rows[i].toStdString() << ")";
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(quick.shownAndCheckbox, plain.shownAndCheckbox);
+}
+
+// Families nested collapsed and open, checkboxes given by item, attribute rows shown under an
+// item and hidden under another, inline notes; "apple" and "pie" words for a filter.
+QString writeMixedTree(const QString& folder)
+{
+    const std::vector<std::pair<QString, int>> rows {{"apple a", 1}, {"pie a1", 2}, {"apple a1x", 3},
+        {"pie a1y", 3}, {"apple a2", 2}, {"pie a2x", 3}, {"apple a2x1", 4}, {"pie a3", 2}, {"pie b", 1},
+        {"apple b1", 2}, {"pie b2", 2}, {"apple c", 1}, {"pie c1", 2}, {"apple c1x", 3}, {"pie d", 1}};
+    const QString path = writeTree(folder, rows, {"apple a", "pie a1", "pie a2x", "pie b"},
+        {"pie a1", "apple a1x", "pie a3", "apple b1", "pie c1"});
+    if (path.isEmpty())
+        return {};
+    OpenWindow making(path);
+    if (!making.opened)
+        return {};
+    DocumentWindow& window = *making.window;
+    Document& document = window.outlinerDocument().document();
+    // Attribute rows: shown under "pie a1" and "apple c", kept hidden under "apple a2".
+    int made = 0;
+    for (const char* owner : {"pie a1", "apple a2", "apple c"}) {
+        ControllerItem* item = itemNamed(window, QString::fromLatin1(owner));
+        for (int i = 0; i < 2; ++i) {
+            Ref<OutlineItem> attribute = document.newItem();
+            attribute->configureWithDictionary(nullptr);
+            setText(attribute.get(), QStringLiteral("attribute %1").arg(++made));
+            if (OutlineItem* last = item->attribute()) {
+                while (last->lower())
+                    last = last->lower();
+                last->insertLowerItem(attribute.get());
+            } else {
+                item->insertAttributeItem(attribute.get());
+            }
+            document.outline().addItem(attribute.get(), false, true);
+        }
+        item->setBool(std::string(owner) != "apple a2", QStringLiteral("show attributes"), FieldItem);
+    }
+    for (const char* noted : {"apple a1x", "pie b2", "apple c1x"})
+        setFieldText(itemNamed(window, QString::fromLatin1(noted)), FieldComment,
+            QStringLiteral("a note of some length for ") + QString::fromLatin1(noted));
+    document.setAttribute(Value(1), QStringLiteral("comment.display_mode"));
+    DocumentError error;
+    if (!window.outlinerDocument().saveToURL(QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error))
+        return {};
+    return path;
+}
+
+void setRowFlagRoute(bool quick)
+{
+    display_rows::setQuickRoute(quick);
+    Item::setKeptRowFlagsInUse(quick);
+}
+
+struct RowFlagRouteRestored {
+    ~RowFlagRouteRestored() { setRowFlagRoute(true); }
+};
+
+std::vector<ControllerItem*> itemsNamed(DocumentWindow& window, const std::vector<const char*>& names)
+{
+    std::vector<ControllerItem*> items;
+    for (const char* name : names)
+        items.push_back(itemNamed(window, QString::fromLatin1(name)));
+    return items;
+}
+
+void select(DocumentWindow& window, const std::vector<const char*>& names)
+{
+    ControllerDocument& controller = window.documentController();
+    Ref<Array> selection = Array::create();
+    for (ControllerItem* item : itemsNamed(window, names))
+        selection->addObject(item->pointerDictionary());
+    controller.setSelectedObjectsWithUndo(selection);
+    putCursorOn(window, itemsNamed(window, names).front());
+}
+
+Ref<Dictionary> filterByWord(const QString& word)
+{
+    Ref<Array> rules = Array::create();
+    rules->addObject(Dictionary::create(
+        {{FilterRuleType, TypeText}, {FilterRuleCondition, ConditionContains}, {FilterRuleValue, word}}));
+    return Dictionary::create({{FilterTitle, word}, {FilterRules, rules}, {FilterVersion, 2.0}});
+}
+
+} // namespace row_flag_routes
+
+using namespace row_flag_routes;
+
+TEST(ExpandRoutes, ExpandingAndCollapsingMixedFamiliesShowWhatReadingTheEntriesShows)
+{
+    const RowFlagRouteRestored restore;
+    QTemporaryDir folder;
+    const QString path = writeMixedTree(folder.path());
+    ASSERT_FALSE(path.isEmpty());
+    using Step = std::function<void(DocumentWindow&)>;
+    const auto expand = [](bool state, std::vector<const char*> names) {
+        return [state, names](DocumentWindow& window) {
+            window.documentController().setExpansionState(state, itemsNamed(window, names));
+        };
+    };
+    const auto withFamily = [](bool state, std::vector<const char*> names) {
+        return [state, names](DocumentWindow& window) {
+            select(window, names);
+            if (state)
+                window.documentController().expandSelectedItemsAndFamily();
+            else
+                window.documentController().collapseSelectedItemsAndFamily();
+        };
+    };
+    const Step filterApple = [](DocumentWindow& window) {
+        Ref<Array> filters = Array::create({Value(filterByWord(QStringLiteral("apple")))});
+        window.documentController().document()->setAttribute(Value(filters), QStringLiteral("document.filters"));
+        window.documentController().selectDocumentFilterForDocument(0);
+    };
+    const Step hideB2 = [](DocumentWindow& window) {
+        select(window, {"pie b2"});
+        window.documentController().hideSelectedItems();
+    };
+    const Step checkboxOnA2 = [](DocumentWindow& window) {
+        select(window, {"apple a2", "pie a2x"});
+        window.documentController().hasCheckboxSelectedItems();
+    };
+    const Step undo = [](DocumentWindow& window) { window.undoManager()->undo(); };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        // A collapsed family over a nested collapsed one, attribute rows and checkboxes.
+        {"one family", {expand(true, {"apple a"}), expand(true, {"pie a1"}), expand(false, {"apple a"}),
+                           expand(true, {"apple a"}), undo, undo}},
+        {"with their families", {withFamily(true, {"apple a"}), withFamily(false, {"apple a"}), undo,
+                                    withFamily(true, {"apple a", "pie b"})}},
+        {"rows hidden and filtered", {hideB2, expand(true, {"pie b"}), filterApple, expand(true, {"apple a"}),
+                                         expand(true, {"pie a2x"}), expand(false, {"pie b"}), undo}},
+        {"checkboxes given, then expanded", {checkboxOnA2, expand(true, {"apple a", "pie a2x"}),
+                                                expand(false, {"apple a2"}), expand(true, {"apple a2"})}},
+        {"all", {[](DocumentWindow& w) { w.documentController().expandAllItems(); },
+                    [](DocumentWindow& w) { w.documentController().collapseAllItems(); }, undo}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto history = [&](bool quick) {
+            std::vector<Seen> seen;
+            RouteWindow route(path, quick, setRowFlagRoute);
+            if (!route.open->opened)
+                return seen;
+            seen.push_back(seenIn(route.window()));
+            for (const Step& step : c.steps) {
+                route.run(step);
+                seen.push_back(seenIn(route.window()));
+            }
+            return seen;
+        };
+        const std::vector<Seen> quick = history(true);
+        const std::vector<Seen> plain = history(false);
+        ASSERT_EQ(quick.size(), c.steps.size() + 1);
+        ASSERT_EQ(plain.size(), quick.size());
+        for (size_t i = 0; i < quick.size(); ++i)
+            expectSameSeen(quick[i], plain[i], QStringLiteral("after step %1").arg(i));
+        // The steps changed what is shown.
+        EXPECT_NE(quick.front().rows, quick.back().rows);
+    }
+}
+
+} // namespace ziv::test
