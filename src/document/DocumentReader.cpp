@@ -258,6 +258,12 @@ public:
             _texts.insert(text);
     }
     bool isEmpty() const { return _numbers.empty() && _texts.isEmpty(); }
+    // Gone with their pages: see IdTable::releaseRoom.
+    void releaseRoom()
+    {
+        _numbers.releaseRoom();
+        _texts.clear();
+    }
     // Room for this many more numbers, so that a million ids do not rehash as they come.
     void reserveMore(std::size_t count) { _numbers.reserve(_numbers.size() + count); }
     // Whether the decimal text of the number is the id text of a collected id.
@@ -309,9 +315,15 @@ bool collectTreeIds(const Ref<Array>& nodes, TreeIds& ids, int depth)
         return true;
     if (depth > kMaximumOutlineDepth)
         return false;
+    // The room for all the compact runs at once: taken run by run, the table doubled past what
+    // the tree needs, and the register that takes its room after it is made for the tree's size.
+    std::size_t compactNodes = 0;
+    for (const Value& value : *nodes)
+        if (const Ref<StoredOutlineNodes> stored = value.as<StoredOutlineNodes>())
+            compactNodes += stored->nodes().size();
+    ids.reserveMore(compactNodes);
     for (const Value& value : *nodes) {
         if (const Ref<StoredOutlineNodes> stored = value.as<StoredOutlineNodes>()) {
-            ids.reserveMore(stored->nodes().size());
             for (const StoredOutlineNodes::Node& node : stored->nodes())
                 ids.add(Value::unsignedInteger(node.id));
             continue;
@@ -826,7 +838,10 @@ Ref<Dictionary> readDocumentWithFileWrapperWIthPassword(const Ref<FileWrapper>& 
     if (itemParts.empty())
         removeUnexistingItemDictionaryWithIds(
             outline, items, attributes, decoded.treeIds, decoded.treeComplete);
-    // The tree's ids go before the document registers its items, whose table takes their room.
+    // The tree's ids go before the document registers its items. Their pages go back to the
+    // system: the register's table was placed elsewhere and they stayed resident to the end.
+    if (decoded.treeIds)
+        decoded.treeIds->releaseRoom();
     decoded.treeIds.reset();
     if (!attributes || !outline || !items)
         return failWith(DocumentError::Cause::Damaged);

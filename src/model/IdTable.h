@@ -3,10 +3,14 @@
 // every opening.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace ziv {
 
@@ -19,17 +23,36 @@ public:
         _slots.clear();
         _size = 0;
     }
+    // Empties the table, giving its room up with its pages handed straight back to the system. For
+    // a large table made for a while: the allocator keeps what is freed resident, and may place
+    // the next large block elsewhere (the tree's ids checked at an opening stayed resident beside
+    // the register made after them).
+    void releaseRoom()
+    {
+        if (_slots.capacity() * sizeof(Slot) >= kPagesGivenBackFrom) {
+            const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+            const std::uintptr_t first = (std::uintptr_t(_slots.data()) + page - 1) & ~(page - 1);
+            const std::uintptr_t last
+                = std::uintptr_t(_slots.data() + _slots.capacity()) & ~(page - 1);
+            if (last > first)
+                madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        }
+        std::vector<Slot>().swap(_slots);
+        _size = 0;
+    }
+    // Room for n ids. A table grown this way doubles, so that reserving a little more each time
+    // stays linear; an empty one takes exactly the room for n.
     void reserve(std::size_t n)
     {
-        if (2 * n > _slots.size())
-            rehash(capacityFor(n));
+        if (n > mostBeforeGrowing())
+            rehash(std::max(capacityFor(n), _slots.empty() ? 0 : 2 * _slots.size()));
     }
 
     const std::uint32_t* find(std::uint64_t id) const
     {
         if (_slots.empty())
             return nullptr;
-        for (std::size_t i = home(id);; i = (i + 1) & mask()) {
+        for (std::size_t i = home(id);; i = next(i)) {
             const Slot& slot = _slots[i];
             if (!slot.used())
                 return nullptr;
@@ -49,9 +72,9 @@ public:
     std::pair<std::uint32_t*, bool> emplace(std::uint64_t id, std::uint32_t value)
     {
         assert(value != kFree);
-        if (2 * (_size + 1) > _slots.size())
-            rehash(capacityFor(_size + 1));
-        for (std::size_t i = home(id);; i = (i + 1) & mask()) {
+        if (_size + 1 > mostBeforeGrowing())
+            rehash(std::max(capacityFor(_size + 1), 2 * _slots.size()));
+        for (std::size_t i = home(id);; i = next(i)) {
             Slot& slot = _slots[i];
             if (!slot.used()) {
                 slot = Slot {id, value};
@@ -69,14 +92,14 @@ public:
         if (_slots.empty())
             return false;
         std::size_t i = home(id);
-        for (;; i = (i + 1) & mask()) {
+        for (;; i = next(i)) {
             if (!_slots[i].used())
                 return false;
             if (_slots[i].id == id)
                 break;
         }
         // Backward shift: later entries of the probe run move up, so no tombstone is left.
-        for (std::size_t j = (i + 1) & mask(); _slots[j].used(); j = (j + 1) & mask()) {
+        for (std::size_t j = next(i); _slots[j].used(); j = next(j)) {
             const std::size_t k = home(_slots[j].id);
             const bool between = i <= j ? (i < k && k <= j) : (i < k || k <= j);
             if (!between) {
@@ -90,10 +113,11 @@ public:
     }
 
     static constexpr std::uint32_t kFree = UINT32_MAX;
+    static constexpr std::size_t kPagesGivenBackFrom = std::size_t(1) << 20;
 
 private:
-    // Twelve bytes a slot, a free slot marked by its value: the register of a million items keeps
-    // twice as many slots, and a flag word of its own made each a third larger.
+    // Twelve bytes a slot, a free slot marked by its value: a flag word of its own made each a
+    // third larger.
     struct __attribute__((packed, aligned(4))) Slot {
         std::uint64_t id = 0;
         std::uint32_t value = kFree;
@@ -101,17 +125,19 @@ private:
     };
     static_assert(sizeof(Slot) == 12);
 
-    static std::size_t capacityFor(std::size_t n)
-    {
-        std::size_t capacity = 16;
-        while (capacity < 2 * n)
-            capacity *= 2;
-        return capacity;
-    }
-    std::size_t mask() const { return _slots.size() - 1; }
+    // Filled to three quarters when reserved for n, grown past four fifths. A power-of-two table
+    // filled at most half gave the register of a million items 25 MB where 16 MB hold them; the
+    // room from three quarters to four fifths lets items be added after an opening without
+    // copying the table at the first one.
+    static std::size_t capacityFor(std::size_t n) { return std::max<std::size_t>(16, n + n / 3 + 1); }
+    std::size_t mostBeforeGrowing() const { return _slots.size() / 5 * 4 + _slots.size() % 5 * 4 / 5; }
+    std::size_t next(std::size_t i) const { return i + 1 == _slots.size() ? 0 : i + 1; }
+    // The id's mixed bits scaled onto the slots (the high half of their product), which needs no
+    // power-of-two size.
     std::size_t home(std::uint64_t id) const
     {
-        return std::size_t((id * 0x9E3779B97F4A7C15ull) >> 32) & mask();
+        const std::uint64_t mixed = id * 0x9E3779B97F4A7C15ull;
+        return std::size_t((unsigned __int128)(mixed) * _slots.size() >> 64);
     }
     void rehash(std::size_t capacity)
     {

@@ -90,3 +90,69 @@ TEST(ItemRecord, FindingManyIdsAtOnceAnswersAsFindingEach)
     for (const ItemRecord::IdOrItem& entry : entries)
         EXPECT_EQ(entry.item, nullptr);
 }
+
+namespace {
+
+// The id the table's mixing multiplies into `mixed` (the multiplier is odd, so it has an inverse).
+std::uint64_t idMixedTo(std::uint64_t mixed)
+{
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t inverse = multiplier;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - multiplier * inverse;
+    return mixed * inverse;
+}
+
+} // namespace
+
+// Tables of any size, not only powers of two: each filled to the size it was reserved for, then
+// grown past it, with ids crowded into the slots that wrap around from the last slot to the first;
+// every id is found with its value, removed ids are not, and a table whose room was given up
+// (its pages handed back) starts again empty and usable.
+TEST(IdTable, KeepsEveryIdThroughReservedSizesGrowthAndGivingUpItsRoom)
+{
+    for (const std::size_t reserved : {std::size_t(0), std::size_t(1), std::size_t(12), std::size_t(13),
+             std::size_t(1000), std::size_t(200000)}) {
+        SCOPED_TRACE(reserved);
+        std::mt19937_64 random(reserved + 1);
+        IdTable table;
+        table.reserve(reserved);
+        std::unordered_map<std::uint64_t, std::uint32_t> expected;
+        const std::size_t total = 2 * reserved + 40;
+        for (std::uint64_t step = 0; expected.size() < total; ++step) {
+            // Every other id of the first hundred has its home in the table's last slot, whatever
+            // the table's size: their run continues at its first slot.
+            const std::uint64_t id = step < 100 && step % 2 ? idMixedTo(0 - step) : random();
+            const std::uint32_t value = std::uint32_t(expected.size());
+            if (expected.emplace(id, value).second) {
+                ASSERT_TRUE(table.emplace(id, value).second) << id;
+            }
+            if (expected.size() == reserved) {
+                for (const auto& [kept, number] : expected)
+                    ASSERT_EQ(table.find(kept) ? *table.find(kept) : IdTable::kFree, number);
+            }
+        }
+        std::size_t seen = 0;
+        std::vector<std::uint64_t> removed;
+        for (auto it = expected.begin(); it != expected.end();) {
+            if (seen++ % 3 == 0) {
+                ASSERT_TRUE(table.erase(it->first));
+                removed.push_back(it->first);
+                it = expected.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        ASSERT_EQ(table.size(), expected.size());
+        for (const auto& [kept, number] : expected)
+            ASSERT_EQ(table.find(kept) ? *table.find(kept) : IdTable::kFree, number) << kept;
+        for (const std::uint64_t gone : removed)
+            ASSERT_FALSE(table.contains(gone)) << gone;
+
+        table.releaseRoom();
+        EXPECT_TRUE(table.empty());
+        EXPECT_FALSE(table.contains(expected.empty() ? 0 : expected.begin()->first));
+        EXPECT_TRUE(table.emplace(5, 7).second);
+        EXPECT_EQ(*table.find(5), 7u);
+    }
+}
