@@ -20,6 +20,7 @@
 #include "platform/services/UserEvent.h"
 #include "platform/text/AttributedString.h"
 #include "stylesheet/ApplyStylesheet.h"
+#include "stylesheet/FilterKeys.h"
 #include "stylesheet/ItemStylesheets.h"
 #include "stylesheet/ItemStylesheetsSharingRules.h"
 #include "stylesheet/SharedCompiledStylesheets.h"
@@ -35,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -126,6 +128,49 @@ bool restoresFilteredFlagAlone(const Item& item, const QString& field, const Dic
         return true;
     });
     return read && present == compared;
+}
+
+// Whether a filter's conditions ask, at any depth, of colour labels. A nested list shared by
+// several rules is walked once.
+bool conditionsAskOfColorLabels(const Ref<Array>& conditions, int depth, std::set<const Array*>& walked)
+{
+    if (!conditions || depth > 64 || !walked.insert(conditions.get()).second)
+        return false;
+    for (const Value& entry : *conditions) {
+        const Ref<Dictionary> condition = entry.toDictionary();
+        if (!condition)
+            continue;
+        const QString type = condition->stringForKey(FilterRuleType);
+        if (type == TypeColorLabel)
+            return true;
+        if (type == TypeCondition
+            && conditionsAskOfColorLabels(condition->objectForKey(FilterRuleValue).toArray(), depth + 1, walked))
+            return true;
+    }
+    return false;
+}
+
+// Whether the item's filter or no-children rule asks of colour labels; the answers by condition
+// list, which the items changed mostly share.
+bool asksOfColorLabels(const ControllerItem& item, std::map<const Array*, bool>& answers)
+{
+    const Ref<Dictionary>& compiled = item.stylesheetArrayCache();
+    const Ref<Dictionary> formats = compiled ? compiled->dictionaryForKey(FieldItem) : nullptr;
+    for (const QString& format : {FormatFilter, FormatNoChildren}) {
+        const Ref<Dictionary> rule = formats ? formats->dictionaryForKey(format) : nullptr;
+        const Ref<Dictionary> value = rule ? rule->dictionaryForKey(RuleValue) : nullptr;
+        const Ref<Array> conditions = value ? value->arrayForKey(QStringLiteral("rules")) : nullptr;
+        if (!conditions)
+            continue;
+        auto [found, added] = answers.try_emplace(conditions.get(), false);
+        if (added) {
+            std::set<const Array*> walked;
+            found->second = conditionsAskOfColorLabels(conditions, 0, walked);
+        }
+        if (found->second)
+            return true;
+    }
+    return false;
 }
 
 // Which of the fields hold rules of the item's own, in the order given: a filter asking whether
@@ -1254,6 +1299,7 @@ bool ControllerDocument::changeStyleSheetRules(
     // The items each format of each field was applied to: an item that several targets reach
     // (a target in another's family, a clone) gets it once.
     std::map<std::pair<QString, QString>, PointerSet> handled;
+    std::map<const Array*, bool> labelAnswers;
     auto apply = [&](ControllerItem* member, const QString& field, const QString& format, PointerSet& done) {
         if (!done.insert(member))
             return;
@@ -1261,10 +1307,15 @@ bool ControllerDocument::changeStyleSheetRules(
         applied.push_back(member);
         const bool checkbox = format == FormatCheckbox;
         const bool hadCheckbox = checkbox && member->hasCheckbox();
+        const bool colorLabel = format == FormatColorLabel;
+        const Value labelBefore = colorLabel ? member->objectForKeyDirectly(FormatColorLabel, field) : Value();
         const FormatApplication result = applyStylesheetForFormat(member, field, format);
-        // Filters and sorts read the checkbox flag, whose store lists no changed value: without
-        // this an automatic filter on checkboxes kept its old answer after the command.
-        if (checkbox && member->hasCheckbox() != hadCheckbox)
+        // Filters and sorts read the checkbox flag and the colour labels, whose stores list no
+        // changed value: without this an automatic filter on either kept its old answer after
+        // the command.
+        if ((checkbox && member->hasCheckbox() != hadCheckbox)
+            || (colorLabel && !(member->objectForKeyDirectly(FormatColorLabel, field) == labelBefore)
+                && asksOfColorLabels(*member, labelAnswers)))
             register_.addValueChangedItem(member);
         displayedChanged |= result.filteredChanged;
         layoutChanged |= result.filteredChanged || result.needsLayout;
@@ -1711,10 +1762,29 @@ void ControllerDocument::setStylesheetsWithPointers(const Ref<Array>& pointers)
             root->recursiveCollectFamilyIDsInArray(family, root);
             // A new set for the item reaches its family only where it changes a rule.
             ChangedFormatsCache changes;
+            std::vector<ControllerItem*> retagged;
             for (OutlineItem* member : family)
-                before.around(static_cast<ControllerItem*>(member),
-                    [&](ControllerItem* styled) { applyChangedFormats(styled, &changes); });
+                before.around(static_cast<ControllerItem*>(member), [&](ControllerItem* styled) {
+                    const Value tag = styled->objectForKeyDirectly(KeyValue, ColumnTag);
+                    applyChangedFormats(styled, &changes);
+                    if (!(styled->objectForKeyDirectly(KeyValue, ColumnTag) == tag))
+                        retagged.push_back(styled);
+                });
             answeredWithoutTime = answeredWithoutTime && changes.filtersAnsweredWithoutTime();
+            // A rule naming the item's named styles writes them as it is applied, after the item
+            // was compiled: its family is compiled again with them, as undo and redo compile it,
+            // or it showed none of their looks (and a filter on named styles kept its answer)
+            // until some rule changed again.
+            for (ControllerItem* tagged : retagged) {
+                tagged->recursiveUpdateStylesheetArrayCacheWithColumns(columns, tagged);
+                std::vector<OutlineItem*> below;
+                tagged->recursiveCollectFamilyIDsInArray(below, tagged);
+                ChangedFormatsCache named;
+                for (OutlineItem* member : below)
+                    before.around(static_cast<ControllerItem*>(member),
+                        [&](ControllerItem* styled) { applyChangedFormats(styled, &named); });
+                answeredWithoutTime = answeredWithoutTime && named.filtersAnsweredWithoutTime();
+            }
         }
     }
     for (ControllerItem* item : affected)

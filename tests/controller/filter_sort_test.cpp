@@ -1,13 +1,17 @@
 // Sorting by each kind of column, the comparison's nil and tie rules, automatic sorting through
 // the queued jobs, and filters (built-in, from a stored filter file, cancelled) hiding and showing
 // exactly the matching rows, with undo.
-#include "styling_fixture.h"
+#include "style_extras_fixture.h"
 
 #include "platform/services/StringTables.h"
 #include "platform/services/UserEvent.h"
 #include "platform/values/Archiver.h"
+#include "stylesheet/FilterEvaluation.h"
 #include "stylesheet/FilterKeys.h"
 #include "stylesheet/FilterManager.h"
+#include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/StyleSheetManager.h"
+#include "stylesheet/StylesheetKeys.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -1004,6 +1008,127 @@ TEST(Filter, AFilterOnOwnRulesFollowsStyleCommandsTheirUndoAndRedo)
             });
             EXPECT_EQ(displayedNames(f), i == 1 ? before : std::string(c.shown));
         }
+    }
+}
+
+namespace {
+
+// The document's named styles, each giving its items a colour label.
+Ref<Array> labelNamedStyles(std::initializer_list<std::pair<const char*, int>> styles)
+{
+    Ref<Array> tags = Array::create();
+    for (const auto& [name, label] : styles) {
+        Ref<Dictionary> set = defaultEmptyStylesheets();
+        addRuleForIdentifierToStylesheet(makeRule(QStringLiteral("color-label"), 0, 0, label), FieldItem, set);
+        Ref<Dictionary> document = Dictionary::create(
+            {{QStringLiteral("stylesheet"), set}, {QStringLiteral("title"), QString::fromLatin1(name)}});
+        Ref<Dictionary> entry = Dictionary::create({{QStringLiteral("stylesheet document"), document}});
+        tags->addObject(Dictionary::create({{QStringLiteral("name"), QString::fromLatin1(name)},
+            {QStringLiteral("stylesheet"), Array::create({Value(entry)})}}));
+    }
+    return tags;
+}
+
+// A colour label rule of the item's own for one of its fields, as the Label menu gives one.
+void labelRuleOfField(StylingFixture& f, const std::string& name, const QString& field, int label)
+{
+    Ref<Dictionary> request = Dictionary::create(
+        {{QStringLiteral("rule"), makeRule(QStringLiteral("color-label"), 0, 0, label)}, {PointerField, field}});
+    f.controller->changeStyleSheetRules(
+        Array::create({Value(request)}), Array::create({Value(f.pointer(name, FieldItem))}), nullptr);
+}
+
+// The items whose filtered flag is not what their filter answers of them now.
+std::string staleFilterAnswers(StylingFixture& f)
+{
+    std::string stale;
+    for (const auto& [name, item] : f.byName) {
+        const StyledItem* styled = item->asStyledItem();
+        const Ref<Dictionary> compiled = styled ? styled->stylesheetArrayCache() : nullptr;
+        const Ref<Dictionary> formats = compiled ? compiled->dictionaryForKey(FieldItem) : nullptr;
+        const Ref<Dictionary> rule = formats ? formats->dictionaryForKey(FormatFilter) : nullptr;
+        const Ref<Dictionary> value = rule ? rule->dictionaryForKey(RuleValue) : nullptr;
+        const Ref<Array> conditions = value ? value->arrayForKey(QStringLiteral("rules")) : nullptr;
+        const int mode = rule ? int(rule->integerForKey(RuleMode)) : -1;
+        if (!conditions || conditions->isEmpty() || mode == -1)
+            continue;
+        const bool satisfied = isItemSatisfiedFilterRule(conditions, item, false, nullptr);
+        if (styled->isFiltered() != (mode == 1 ? !satisfied : satisfied))
+            stale += (stale.empty() ? "" : " ") + name;
+    }
+    return stale;
+}
+
+} // namespace
+
+// A filter by colour label or by named styles answers otherwise once a style command gives an item
+// a label or a named style, or a named style's rules change, though none of the item's values
+// changed: after the command, its undo and its redo the rows shown are those a fresh filter pass
+// shows.
+TEST(Filter, FiltersByLabelOrNamedStylesFollowStyleCommandsTheirUndoAndRedo)
+{
+    const Ref<Dictionary> labelTwo = condition(TypeColorLabel, ConditionEqual, Value(1 << 2));
+    const Ref<Dictionary> named = condition(TypeItem, ConditionNamedStyles, Value(true));
+    struct Case {
+        const char* name;
+        Ref<Dictionary> filter;
+        std::function<void(StyleExtrasFixture&)> command;
+        const char* shown; // after the command and its redo
+    };
+    const Case cases[] = {
+        {"a label of the item", labelTwo, [](StyleExtrasFixture& f) { labelRuleOfField(f, "c2", FieldItem, 2); },
+            "c2"},
+        {"a label of its text", labelTwo, [](StyleExtrasFixture& f) { labelRuleOfField(f, "c2", FieldText, 2); },
+            "c2"},
+        {"the label of a named style changed", labelTwo,
+            [](StyleExtrasFixture& f) { f.controller->setDocumentTags(labelNamedStyles({{"Red", 2}, {"Blue", 3}})); },
+            "c3"},
+        {"a named style chosen from the menu", named,
+            [](StyleExtrasFixture& f) {
+                f.select({"c1"});
+                f.controller->setNamedStyleToItem(1);
+            },
+            "c1 c3"},
+        {"a named style typed as the item's rule", named,
+            [](StyleExtrasFixture& f) { f.controller->setTagString(QStringLiteral("Blue"), f["c2"]); }, "c2 c3"},
+        {"the named style taken from the list", named,
+            [](StyleExtrasFixture& f) { f.controller->setDocumentTags(labelNamedStyles({{"Blue", 3}})); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StyleExtrasFixture f;
+        f.children("root", "c", 3);
+        f.settle();
+        f.controller->setDocumentTags(labelNamedStyles({{"Red", 1}, {"Blue", 3}}));
+        f.settle();
+        f.select({"c3"});
+        f.controller->setNamedStyleToItem(0);
+        f.settle();
+        f.document->setAttribute(Array::create({Value(filterRecord(QStringLiteral("Looks"), {c.filter}))}),
+            QStringLiteral("document.filters"));
+        f.userEvent([&] { f.controller->selectDocumentFilterForDocument(0); });
+        f.userEvent([&] { f.controller->doProcessQueuedJobs(); });
+        const std::string before = displayedNames(f);
+        ASSERT_EQ(before, c.filter == named ? "c3" : "");
+        ASSERT_EQ(differenceFromFreshApplication(f), "");
+        f.owner.undo.removeAllActions();
+        f.document->outline().clearValueChangedItemsList();
+
+        const std::function<void()> steps[] = {[&] { c.command(f); }, [&] { f.owner.undo.undo(); },
+            [&] { f.owner.undo.redo(); }};
+        const char* const names[] = {"done", "undone", "redone"};
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            SCOPED_TRACE(names[i]);
+            f.userEvent([&] {
+                steps[i]();
+                f.controller->doProcessQueuedJobs();
+            });
+            EXPECT_EQ(displayedNames(f), i == 1 ? before : std::string(c.shown));
+            EXPECT_EQ(staleFilterAnswers(f), "");
+        }
+        // A fresh compile and application of the whole outline shows the same (it rewrites the
+        // items, so it comes last).
+        EXPECT_EQ(differenceFromFreshApplication(f), "");
     }
 }
 

@@ -61,12 +61,20 @@ std::vector<LaidOutRow> laidOutRows(DocumentWindow& window)
 
 // The frames alone: the minima of a family whose labels are made after the pass that walked it
 // lag behind its labels on either route.
-std::vector<std::pair<QString, std::vector<QRectF>>> framesOf(const std::vector<LaidOutRow>& rows)
+std::vector<LaidOutRow> framesOf(std::vector<LaidOutRow> rows)
 {
-    std::vector<std::pair<QString, std::vector<QRectF>>> frames;
-    for (const LaidOutRow& row : rows)
-        frames.emplace_back(row.name, row.frames);
-    return frames;
+    for (LaidOutRow& row : rows)
+        row.minima.clear();
+    return rows;
+}
+
+// The frames of each row's own parts alone, without its family's.
+std::vector<LaidOutRow> rowFramesOf(const std::vector<LaidOutRow>& rows)
+{
+    std::vector<LaidOutRow> own = framesOf(rows);
+    for (LaidOutRow& row : own)
+        row.frames.erase(row.frames.begin() + 1);
+    return own;
 }
 
 struct RouteRestored {
@@ -145,14 +153,19 @@ TEST(OpeningPass, RowsAndMinimaAreThoseOfTheWalkOverEveryItemAtOpeningAndAfterEx
                     if (!expansions[i].isEmpty())
                         expand(window, expansions[i]);
                 rows[quick] = laidOutRows(window);
-                if (quick && (c.shownFamiliesOnly || steps == 1)) {
-                    // What is drawn is what a pass over the whole outline lays out; as the
-                    // document opens, the minima too: its shown numbered families are labelled
-                    // before their rows are laid out.
+                if (quick) {
+                    // What is drawn is what a pass over the whole outline lays out: every row's
+                    // frames, also after expanding a family whose rows were laid out unlabelled
+                    // while it had none (a row set at an absolute indent moves by its labels);
+                    // families' frames too where the first pass walked the shown families only,
+                    // or nothing was expanded. As the document opens, the minima too: its shown
+                    // numbered families are labelled before their rows are laid out.
                     window.viewController().recalculateOutlineLayoutOnlyForChangedItems(false, true);
                     QApplication::processEvents();
                     const std::vector<LaidOutRow> full = laidOutRows(window);
-                    EXPECT_EQ(framesOf(rows[quick]), framesOf(full));
+                    EXPECT_EQ(rowFramesOf(rows[quick]), rowFramesOf(full));
+                    if (c.shownFamiliesOnly || steps == 1)
+                        EXPECT_EQ(framesOf(rows[quick]), framesOf(full));
                     if (steps == 1)
                         EXPECT_EQ(rows[quick], full) << "the minima too";
                 }

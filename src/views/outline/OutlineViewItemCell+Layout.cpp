@@ -47,6 +47,11 @@ bool family_relayout::quickRoute()
     return familyRelayoutQuickRoute;
 }
 
+bool OutlineViewItemCell::indentIsAbsolute() const
+{
+    return _metrics->leftIndentModeForItem == -1;
+}
+
 bool OutlineViewItemCell::isLabelled() const
 {
     if (!_theItem)

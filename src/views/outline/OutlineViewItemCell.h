@@ -359,6 +359,10 @@ public:
     // Whether the item counts as labelled (a label text, a handle in place of a label, or an
     // attribute item).
     bool isLabelled() const;
+    // Whether the row is set at an indent from the window's edge, not from its owner's: its
+    // handle, checkbox and label lie left of its text by its family's widest label, so that
+    // labelling its family moves its outline origin.
+    bool indentIsAbsolute() const;
 
     // --- measurement (OutlineViewItemCell+Measure.cpp)
     QSizeF sizeOfField(const QString& field, float width, std::vector<QRectF>* rowSegments);

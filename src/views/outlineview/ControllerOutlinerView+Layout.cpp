@@ -779,13 +779,17 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
     std::vector<ControllerItem*> removed;
     // The rows a splice brought: measured again when they come into view (they may have
     // changed while hidden), and counted against the widest rows.
+    // Whether a row the splices brought is set at an absolute indent: see below.
+    bool absoluteRowShown = false;
     auto noteInsertedRows = [&](const ControllerItem::DisplayedSplice& splice) {
         if (!_measuredLayout.empty())
             for (size_t i = splice.start; i < splice.start + splice.inserted; ++i)
                 _measuredLayout.erase(displayed[i]);
         RowWidthRun run(_rowWidths);
-        forEachRowCell(displayed.data() + splice.start, splice.inserted,
-            [&](OutlineViewItemCell* cell) { run.count(cell->minWidthOfOutline()); });
+        forEachRowCell(displayed.data() + splice.start, splice.inserted, [&](OutlineViewItemCell* cell) {
+            run.count(cell->minWidthOfOutline());
+            absoluteRowShown = absoluteRowShown || cell->indentIsAbsolute();
+        });
     };
     const double average = averageRowHeight();
     auto stackCell = [&](OutlineViewItemCell* cell, double y) {
@@ -871,8 +875,10 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
                 OutlineViewItemCell* cell = runCells[i - from] ? runCells[i - from] : cellOf(displayed[i]);
                 if (!cell)
                     continue;
-                if (i >= splice.start)
+                if (i >= splice.start) {
                     widths.count(cell->minWidthOfOutline());
+                    absoluteRowShown = absoluteRowShown || cell->indentIsAbsolute();
+                }
                 y += stackCell(cell, y);
             }
         }
@@ -920,6 +926,15 @@ void ControllerOutlinerView::recalculateOutlineLayoutAfterExpansionOf(
         forEachRowCell(removed.data(), removed.size(),
             [&](OutlineViewItemCell* cell) { run.uncount(cell->minWidthOfOutline()); });
         recount = !run.finish();
+    }
+    // The minima of a family without rows were worked out with its rows unlabelled; shown, they
+    // are labelled, which moves a row set at an absolute indent left by its family's widest
+    // label. The whole outline is laid out again then, or it was drawn off the place a pass over
+    // every item gives it (a tab to the right for a family of handles).
+    if (absoluteRowShown) {
+        resumeEditingAfterLayout(editingItem, false);
+        recalculateOutlineLayoutOnlyForChangedItems(false, false);
+        return;
     }
     const double documentBottom = bottomOfLastRow();
     // Only the widest rows bound the document's width: when the last of them went or a wider
