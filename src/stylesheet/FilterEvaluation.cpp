@@ -273,17 +273,22 @@ template<class MakeDate> std::optional<double> rememberedLocalDay(qint64 msecs, 
     }
     if (const auto found = remembered.days.find(msecs); found != remembered.days.end())
         return found->second;
-    if (quickDateDays.load(std::memory_order_relaxed)) {
+    // Far enough from the ends of the milliseconds' range for a day's bounds and offset to fit.
+    constexpr qint64 DayRouteBound = qint64(1) << 60;
+    if (quickDateDays.load(std::memory_order_relaxed) && msecs > -DayRouteBound && msecs < DayRouteBound) {
         // Dates seldom repeat to the millisecond, but many fall on the same days: within a day of
         // one offset the local day follows from the instant alone.
         constexpr qint64 DayMSecs = 86400000;
-        const auto floorDiv = [](qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+        const auto floorDiv
+            = [](qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
         const qint64 utcDay = floorDiv(msecs, DayMSecs);
         const auto [offset, added] = remembered.dayOffsets.try_emplace(utcDay);
         if (added) {
-            const QDateTime first = QDateTime::fromMSecsSinceEpoch(utcDay * DayMSecs, QTimeZone::utc()).toLocalTime();
+            const QDateTime first
+                = QDateTime::fromMSecsSinceEpoch(utcDay * DayMSecs, QTimeZone::utc()).toLocalTime();
             const QDateTime last
-                = QDateTime::fromMSecsSinceEpoch(utcDay * DayMSecs + DayMSecs - 1, QTimeZone::utc()).toLocalTime();
+                = QDateTime::fromMSecsSinceEpoch(utcDay * DayMSecs + DayMSecs - 1, QTimeZone::utc())
+                      .toLocalTime();
             if (first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc())
                 offset->second = qint64(first.offsetFromUtc()) * 1000;
         }
@@ -333,7 +338,8 @@ std::optional<double> operandLocalDay(const Value& value)
     const qint64 clock = QDateTime::currentMSecsSinceEpoch();
     const QByteArrayView zone = zoneVariable();
     const qint64 msecs = dateValueMSecs(value);
-    if (msecs != kept.msecs || kept.zone != zone || clock < kept.clockMSecs || clock - kept.clockMSecs >= 1000) {
+    if (msecs != kept.msecs || kept.zone != zone || clock < kept.clockMSecs
+        || clock - kept.clockMSecs >= 1000) {
         const QDateTime operand = value.toDateTime().toLocalTime();
         kept.day = operand.isValid() ? std::optional<double>(localDayNumber(operand)) : std::nullopt;
         kept.clockMSecs = clock;

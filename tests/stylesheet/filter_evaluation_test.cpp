@@ -551,11 +551,15 @@ TEST_F(FilterEvaluationTest, DateOperandFollowsAChangeOfTheTimeZoneAtOnce)
 TEST_F(FilterEvaluationTest, KeptLocalDaysAnswerAsConvertingEachDate)
 {
     const std::vector<QDateTime> stored = {QDateTime(QDate(2024, 3, 30), QTime(23, 30), Qt::UTC),
-        QDateTime(QDate(2024, 3, 31), QTime(0, 59), Qt::UTC), QDateTime(QDate(2024, 7, 1), QTime(21, 59), Qt::UTC),
-        QDateTime(QDate(2024, 7, 1), QTime(22, 0), Qt::UTC), QDateTime(QDate(2024, 7, 2), QTime(3, 0), Qt::UTC),
-        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC), QDateTime(QDate(1969, 12, 31), QTime(23, 30), Qt::UTC)};
+        QDateTime(QDate(2024, 3, 31), QTime(0, 59), Qt::UTC),
+        QDateTime(QDate(2024, 7, 1), QTime(21, 59), Qt::UTC),
+        QDateTime(QDate(2024, 7, 1), QTime(22, 0), Qt::UTC),
+        QDateTime(QDate(2024, 7, 2), QTime(3, 0), Qt::UTC),
+        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 30), Qt::UTC)};
     const std::vector<QDateTime> operands = {QDateTime(QDate(2024, 7, 1), QTime(23, 30), Qt::UTC),
-        QDateTime(QDate(2024, 7, 2), QTime(1, 0), Qt::UTC), QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC)};
+        QDateTime(QDate(2024, 7, 2), QTime(1, 0), Qt::UTC),
+        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC)};
     // The Due values of a1 in turn; a ("2024-03-12") and b (words) keep theirs, root has none.
     std::vector<Value> values;
     for (const QDateTime& date : stored)
