@@ -12,6 +12,10 @@
 #include "stylesheet/ItemStylesheets.h"
 #include "toolbox/Numbers.h"
 
+#include <QTimeZone>
+
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -95,6 +99,17 @@ QDateTime operandInLocalTime(const QDateTime& date)
         times.operandMSecs = msecs;
     }
     return times.operand;
+}
+
+// Whether a date condition on dates stored as dates reads the local days of the values and of the
+// operand through kept answers, without making a date of each (the program's route), or converts
+// each value and the operand again for every item (the plain one the tests compare it with).
+std::atomic<bool> quickDateDays {true};
+
+// The instant a date value holds, in milliseconds, as Value::toDateTime reads it.
+qint64 dateValueMSecs(const Value& value)
+{
+    return qint64(std::llround(value.toDouble() * 1000.0));
 }
 
 struct Evaluation {
@@ -233,36 +248,105 @@ double localDayNumber(const QDateTime& date)
 // many items converts each of their dates to local time, and each conversion looks at the time
 // zone; dates repeat across items (days, meetings), and a second is short enough for a change of
 // the time zone to be seen by the next command.
-std::optional<double> localDayOfDate(const QDateTime& date)
+template<class MakeDate> std::optional<double> rememberedLocalDay(qint64 msecs, MakeDate&& makeDate)
 {
     struct Remembered {
         qint64 clockMSecs = std::numeric_limits<qint64>::min();
         QByteArray zone; // as zoneVariable reads it
         std::unordered_map<qint64, std::optional<double>> days;
+        // By day of UTC: the offset of local time from UTC, in milliseconds, where it is the same
+        // at the day's first and last millisecond (no change of summer time within it).
+        std::unordered_map<qint64, std::optional<qint64>> dayOffsets;
     };
     thread_local Remembered remembered;
-    const auto convert = [&date]() -> std::optional<double> {
-        const QDateTime local = date.toLocalTime();
-        if (!local.isValid())
-            return std::nullopt;
-        return localDayNumber(local);
-    };
-    if (!date.isValid())
-        return convert();
     const qint64 clock = QDateTime::currentMSecsSinceEpoch();
     constexpr qint64 MemoryMSecs = 1000;
     constexpr size_t MaxRemembered = 1 << 20;
     const QByteArrayView zoneNow = zoneVariable();
     if (clock < remembered.clockMSecs || clock - remembered.clockMSecs >= MemoryMSecs
-        || remembered.days.size() >= MaxRemembered || remembered.zone != zoneNow) {
+        || remembered.days.size() >= MaxRemembered || remembered.dayOffsets.size() >= MaxRemembered
+        || remembered.zone != zoneNow) {
         remembered.days.clear();
+        remembered.dayOffsets.clear();
         remembered.clockMSecs = clock;
         remembered.zone = zoneNow.toByteArray();
     }
-    const auto [found, added] = remembered.days.try_emplace(date.toMSecsSinceEpoch());
-    if (added)
-        found->second = convert();
-    return found->second;
+    if (const auto found = remembered.days.find(msecs); found != remembered.days.end())
+        return found->second;
+    // Far enough from the ends of the milliseconds' range for a day's bounds and offset to fit.
+    constexpr qint64 DayRouteBound = qint64(1) << 60;
+    if (quickDateDays.load(std::memory_order_relaxed) && msecs > -DayRouteBound && msecs < DayRouteBound) {
+        // Dates seldom repeat to the millisecond, but many fall on the same days: within a day of
+        // one offset the local day follows from the instant alone.
+        constexpr qint64 DayMSecs = 86400000;
+        const auto floorDiv
+            = [](qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+        const qint64 utcDay = floorDiv(msecs, DayMSecs);
+        const auto [offset, added] = remembered.dayOffsets.try_emplace(utcDay);
+        if (added) {
+            const QDateTime first
+                = QDateTime::fromMSecsSinceEpoch(utcDay * DayMSecs, QTimeZone::utc()).toLocalTime();
+            const QDateTime last
+                = QDateTime::fromMSecsSinceEpoch(utcDay * DayMSecs + DayMSecs - 1, QTimeZone::utc())
+                      .toLocalTime();
+            if (first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc())
+                offset->second = qint64(first.offsetFromUtc()) * 1000;
+        }
+        if (offset->second) {
+            static const qint64 epochDay = QDate(1970, 1, 1).toJulianDay();
+            return double(epochDay + floorDiv(msecs + *offset->second, DayMSecs));
+        }
+    }
+    const QDateTime date = makeDate();
+    const QDateTime local = date.toLocalTime();
+    const std::optional<double> day
+        = local.isValid() ? std::optional<double>(localDayNumber(local)) : std::nullopt;
+    // An invalid date is converted again each time, as it names no instant to remember it by.
+    if (date.isValid())
+        remembered.days.emplace(msecs, day);
+    return day;
+}
+
+std::optional<double> localDayOfDate(const QDateTime& date)
+{
+    if (!date.isValid()) {
+        const QDateTime local = date.toLocalTime();
+        return local.isValid() ? std::optional<double>(localDayNumber(local)) : std::nullopt;
+    }
+    return rememberedLocalDay(date.toMSecsSinceEpoch(), [&date] { return date; });
+}
+
+// The local day of a value stored as a date, as localDayOfDate answers for value.toDateTime(): a
+// date stored is one valid instant of its milliseconds, so the kept answer is found by them alone.
+std::optional<double> localDayOfDateValue(const Value& value)
+{
+    return rememberedLocalDay(dateValueMSecs(value), [&value] { return value.toDateTime(); });
+}
+
+// The local day of a rule's date operand stored as a date, as localDayNumber(*ruleDate(value))
+// answers, or nothing where ruleDate answers no valid date: kept for the operand and the time zone
+// for a second of the clock, as localDayOfDate keeps the days of the values it is compared with.
+std::optional<double> operandLocalDay(const Value& value)
+{
+    struct Kept {
+        qint64 clockMSecs = std::numeric_limits<qint64>::min();
+        QByteArray zone; // as zoneVariable reads it
+        qint64 msecs = std::numeric_limits<qint64>::min();
+        std::optional<double> day;
+    };
+    thread_local Kept kept;
+    const qint64 clock = QDateTime::currentMSecsSinceEpoch();
+    const QByteArrayView zone = zoneVariable();
+    const qint64 msecs = dateValueMSecs(value);
+    if (msecs != kept.msecs || kept.zone != zone || clock < kept.clockMSecs
+        || clock - kept.clockMSecs >= 1000) {
+        const QDateTime operand = value.toDateTime().toLocalTime();
+        kept.day = operand.isValid() ? std::optional<double>(localDayNumber(operand)) : std::nullopt;
+        kept.clockMSecs = clock;
+        kept.zone = zone.toByteArray();
+        kept.msecs = msecs;
+    }
+    return kept.day;
 }
 
 double timeOfDayTodaySeconds(const QDateTime& date, const QDateTime& now)
@@ -499,6 +583,25 @@ bool ruleHolds(const FilterRuleSpec& spec, const Evaluation& context, const QStr
             return isNumericalValuesSatisfiedCondition(seconds, wanted, condition);
         });
     }
+    if (type == TypeDate && value.type() == Value::Type::Date
+        && quickDateDays.load(std::memory_order_relaxed)) {
+        // As below, with the local days of the operand and of dates stored as dates kept.
+        const std::optional<double> operandDay = operandLocalDay(value);
+        if (!operandDay)
+            return false;
+        return anyField([&](const QString& f) {
+            if (fieldTypeForItem(item, f) != QLatin1String("date"))
+                return false;
+            const Value stored = item->objectForKey(KeyValue, f);
+            if (stored.type() == Value::Type::Date) {
+                const std::optional<double> day = localDayOfDateValue(stored);
+                return day && isNumericalValuesSatisfiedCondition(*day, *operandDay, condition);
+            }
+            const std::optional<QDateTime> date = fieldDate(item, f, context);
+            return date && date->isValid()
+                && isNumericalValuesSatisfiedCondition(localDayNumber(*date), *operandDay, condition);
+        });
+    }
     if (type == TypeDateTime || type == TypeDate || type == TypeTime || isFromNowType(type)
         || isDateComponentType(type)) {
         std::optional<QDateTime> operand;
@@ -683,6 +786,11 @@ bool evaluate(const Ref<Array>& rules, const Evaluation& context, bool anyMode, 
 }
 
 } // namespace
+
+void filter_dates::setQuickRoute(bool on)
+{
+    quickDateDays.store(on, std::memory_order_relaxed);
+}
 
 struct FilterRuleProgram::List {
     // A null or empty list holds for every item.

@@ -69,4 +69,13 @@ private:
     mutable std::atomic<bool> _answeredByTime {false};
 };
 
+namespace filter_dates {
+
+// Whether a date condition on dates stored as dates reads local days through kept answers (the
+// program's route) or converts every value and the operand anew (the plain one the tests compare
+// it with).
+void setQuickRoute(bool on);
+
+} // namespace filter_dates
+
 } // namespace ziv

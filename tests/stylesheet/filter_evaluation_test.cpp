@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -541,4 +542,54 @@ TEST_F(FilterEvaluationTest, DateOperandFollowsAChangeOfTheTimeZoneAtOnce)
             wanted);
         EXPECT_EQ(program.isSatisfiedBy(a1), wanted);
     }
+}
+
+// Local days kept for dates stored as dates answer as converting every value and operand anew:
+// dates stored as dates (either side of local midnights and of the changes of summer time), dates
+// typed as text, words with no date and no value at all, against operands either side of a local
+// midnight, in two time zones, item by item and through a program.
+TEST_F(FilterEvaluationTest, KeptLocalDaysAnswerAsConvertingEachDate)
+{
+    const std::vector<QDateTime> stored = {QDateTime(QDate(2024, 3, 30), QTime(23, 30), Qt::UTC),
+        QDateTime(QDate(2024, 3, 31), QTime(0, 59), Qt::UTC),
+        QDateTime(QDate(2024, 7, 1), QTime(21, 59), Qt::UTC),
+        QDateTime(QDate(2024, 7, 1), QTime(22, 0), Qt::UTC),
+        QDateTime(QDate(2024, 7, 2), QTime(3, 0), Qt::UTC),
+        QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 30), Qt::UTC)};
+    const std::vector<QDateTime> operands = {QDateTime(QDate(2024, 7, 1), QTime(23, 30), Qt::UTC),
+        QDateTime(QDate(2024, 7, 2), QTime(1, 0), Qt::UTC),
+        QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC)};
+    // The Due values of a1 in turn; a ("2024-03-12") and b (words) keep theirs, root has none.
+    std::vector<Value> values;
+    for (const QDateTime& date : stored)
+        values.push_back(Value::date(date));
+    values.push_back(Value(AttributedString::create(QStringLiteral("2024-07-01"))));
+
+    const auto answers = [&](bool quick) {
+        filter_dates::setQuickRoute(quick);
+        std::vector<bool> result;
+        for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
+            ZoneScope scope(zone);
+            for (const Value& value : values) {
+                a1->setObject(value, KeyValue, Due);
+                for (const QDateTime& operand : operands)
+                    for (const QString& condition : {ConditionEqual, ConditionGreater, ConditionLess}) {
+                        const Ref<Array> rules = list({r(TypeDate, condition, Value::date(operand))});
+                        const FilterRuleProgram program(rules, false);
+                        for (AttributedItem* item : {root, a, b, a1}) {
+                            result.push_back(isItemSatisfiedFilterRuleWithDocumentAttributes(
+                                rules, item, false, nullptr, nullptr, EvaluationNow));
+                            result.push_back(program.isSatisfiedBy(item, EvaluationNow));
+                        }
+                    }
+            }
+        }
+        filter_dates::setQuickRoute(true);
+        return result;
+    };
+    const std::vector<bool> plain = answers(false);
+    ASSERT_NE(std::count(plain.begin(), plain.end(), true), 0);
+    ASSERT_NE(std::count(plain.begin(), plain.end(), false), 0);
+    EXPECT_EQ(answers(true), plain);
 }
