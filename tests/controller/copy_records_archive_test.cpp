@@ -403,6 +403,23 @@ void dropRestoredFontMarks(PasteboardFixture& f)
                 text->removeAttribute(RestoredFontDescriptorMarkerAttributeName, {0, text->length()});
 }
 
+// The ids of items picked now, and the items with those ids later (an undo restores new ones).
+std::vector<std::uint64_t> idsOf(const std::vector<ControllerItem*>& items)
+{
+    std::vector<std::uint64_t> ids;
+    for (ControllerItem* item : items)
+        ids.push_back(item->uniqueIdValue());
+    return ids;
+}
+
+std::vector<ControllerItem*> itemsWithIds(PasteboardFixture& f, const std::vector<std::uint64_t>& ids)
+{
+    std::vector<ControllerItem*> items;
+    for (std::uint64_t id : ids)
+        items.push_back(static_cast<ControllerItem*>(f.document->outline().itemWithUniqueID(Value::unsignedInteger(id))));
+    return items;
+}
+
 // A large deletion's data are made on several cores before its records are put together: the
 // records restore the same items as records made one by one, again after each redo, for
 // families with attribute items, clones, runs of siblings and gaps among hundreds of items.
@@ -434,19 +451,13 @@ TEST(CopyRecordsArchive, DeletionDataMadeOnSeveralCoresRestoreWhatDataMadeOneByO
         buildTrickyOutline(f, 400);
         dropRestoredFontMarks(f);
         const DocumentSnapshot before = DocumentSnapshot::of(f);
-        std::vector<std::uint64_t> ids;
-        for (ControllerItem* item : pick(f))
-            ids.push_back(item->uniqueIdValue());
+        const std::vector<std::uint64_t> ids = idsOf(pick(f));
         std::vector<QByteArray> deleted;
         std::vector<QByteArray> restored;
         for (const bool alongside : {true, false}) {
             SCOPED_TRACE(alongside ? "on several cores" : "one by one");
             structure_support::setDeletionDataMadeAlongside(alongside);
-            // The items as they stand now: an undo restores new ones.
-            std::vector<ControllerItem*> picked;
-            for (std::uint64_t id : ids)
-                picked.push_back(
-                    static_cast<ControllerItem*>(f.document->outline().itemWithUniqueID(Value::unsignedInteger(id))));
+            const std::vector<ControllerItem*> picked = itemsWithIds(f, ids);
             ASSERT_TRUE(std::all_of(picked.begin(), picked.end(), [](ControllerItem* item) { return item; }));
             // Held past the deletion and changed in place once the item is gone.
             const Ref<AttributedString> text = picked.back()->attributedStringForIdentifier(FieldText);
@@ -755,17 +766,12 @@ TEST(CopyRecordsArchive, ItemsOfALargeUndoneDeletionMadeOnSeveralCoresAreWhatIte
         buildTrickyOutline(f, 400);
         dropRestoredFontMarks(f);
         const DocumentSnapshot before = DocumentSnapshot::of(f);
-        std::vector<std::uint64_t> ids;
-        for (ControllerItem* item : pick(f))
-            ids.push_back(item->uniqueIdValue());
+        const std::vector<std::uint64_t> ids = idsOf(pick(f));
         std::vector<QByteArray> restored;
         for (const bool alongside : {true, false}) {
             SCOPED_TRACE(alongside ? "on several cores" : "one by one");
             structure_support::setGivenItemsMadeAlongside(alongside);
-            std::vector<ControllerItem*> picked;
-            for (std::uint64_t id : ids)
-                picked.push_back(
-                    static_cast<ControllerItem*>(f.document->outline().itemWithUniqueID(Value::unsignedInteger(id))));
+            const std::vector<ControllerItem*> picked = itemsWithIds(f, ids);
             ASSERT_TRUE(std::all_of(picked.begin(), picked.end(), [](ControllerItem* item) { return item; }));
             deleteInOneEvent(f, picked);
             dropRestoredFontMarks(f);

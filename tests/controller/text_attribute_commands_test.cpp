@@ -699,13 +699,10 @@ TEST(TextAttributeCommands, TheConfigurerHoldsTheSelectedFieldsTextsWithTheirRan
     EXPECT_EQ(fillFontConfigurerContents(*f.controller).text->string(), QStringLiteral("@"));
 }
 
-// Whole selected rows: each unlocked row's shown fields in column order (the comment after the
-// text when comments show inline), a text with characters taking its place in the joined text;
-// the same whichever of the two fills the commands make, and the entries of an earlier fill,
-// which a caller may still hold, stay as they were.
-TEST(TextAttributeCommands, TheConfigurerListsTheSelectedRowsFieldsWithTheirRanges)
+// Rows a to d, d with a text of its own, a "words" text column shown beside the outline and
+// comments shown inline; a with a note and words, b with an empty text. Gives the column's name.
+QString buildFourWithWords(ControllerFixture& f)
 {
-    ControllerFixture f;
     buildThree(f);
     f.child("root", "d");
     f["d"]->setObjectDirectly(AttributedString::create(QStringLiteral("d text")), KeyValue, FieldText);
@@ -716,6 +713,17 @@ TEST(TextAttributeCommands, TheConfigurerListsTheSelectedRowsFieldsWithTheirRang
     f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("note")), KeyValue, FieldComment);
     f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("alpha")), KeyValue, words);
     f["b"]->setObjectDirectly(AttributedString::create(), KeyValue, FieldText);
+    return words;
+}
+
+// Whole selected rows: each unlocked row's shown fields in column order (the comment after the
+// text when comments show inline), a text with characters taking its place in the joined text;
+// the same whichever of the two fills the commands make, and the entries of an earlier fill,
+// which a caller may still hold, stay as they were.
+TEST(TextAttributeCommands, TheConfigurerListsTheSelectedRowsFieldsWithTheirRanges)
+{
+    ControllerFixture f;
+    const QString words = buildFourWithWords(f);
     f["b"]->setObjectDirectly(AttributedString::create(), KeyValue, words);
     f["c"]->setObjectDirectly(true, KeyLock, FieldItem);
     f.relayout();
@@ -780,16 +788,7 @@ TEST(TextAttributeCommands, TheConfigurerListsTheSelectedRowsFieldsWithTheirRang
 TEST(TextAttributeCommands, TheWalkOfPlacedFieldsVisitsWhatTheRefillPlaces)
 {
     ControllerFixture f;
-    buildThree(f);
-    f.child("root", "d");
-    f["d"]->setObjectDirectly(AttributedString::create(QStringLiteral("d text")), KeyValue, FieldText);
-    const QString words = QStringLiteral("words");
-    f.document->columns().addColumnWithIdentifier(
-        words, 80.0f, QStringLiteral("text"), true, true, QString(), ColumnOutline, Value());
-    f.controller->documentAttributes()->setInteger(1, QStringLiteral("comment.display_mode"));
-    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("note")), KeyValue, FieldComment);
-    f["a"]->setObjectDirectly(AttributedString::create(QStringLiteral("alpha")), KeyValue, words);
-    f["b"]->setObjectDirectly(AttributedString::create(), KeyValue, FieldText);
+    const QString words = buildFourWithWords(f);
     f["c"]->setObjectDirectly(true, KeyLock, FieldItem);
     f["d"]->setObjectDirectly(Value(3.0), KeyValue, words);
     f.relayout();

@@ -97,14 +97,9 @@ TEST_F(LazyLabels, ARowScrolledToDeepInTheOutlineShowsItsFullLabel)
     DocumentWindow& window = this->window();
     EXPECT_EQ(labelOf(itemNamed(window, QStringLiteral("t1"))), QStringLiteral("1."));
 
-    // Scrolled to the end as a user drags the scroller of the outline's pane there.
-    QUR_docScrollView* pane = nullptr;
-    for (QUR_docScrollView* candidate : window.findChildren<QUR_docScrollView*>())
-        if (!pane || candidate->verticalScrollBar()->maximum() > pane->verticalScrollBar()->maximum())
-            pane = candidate;
-    ASSERT_NE(pane, nullptr);
-    ASSERT_GT(pane->verticalScrollBar()->maximum(), 0);
-    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    scrollOutlineToEnd(window);
+    if (HasFatalFailure())
+        return;
     ControllerItem* deep = itemNamed(window, QStringLiteral("deep"));
     OutlineViewItemCell* cell = OutlineViewItemCell::cellOf(deep);
     ASSERT_NE(cell, nullptr);

@@ -135,13 +135,7 @@ struct RouteRestored {
 
 void scrollToEnd(DocumentWindow& window)
 {
-    QUR_docScrollView* pane = nullptr;
-    for (QUR_docScrollView* candidate : window.findChildren<QUR_docScrollView*>())
-        if (!pane || candidate->verticalScrollBar()->maximum() > pane->verticalScrollBar()->maximum())
-            pane = candidate;
-    ASSERT_NE(pane, nullptr);
-    ASSERT_GT(pane->verticalScrollBar()->maximum(), 0);
-    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    scrollOutlineToEnd(window);
     QApplication::processEvents();
     paneOf(window)->repaint();
 }

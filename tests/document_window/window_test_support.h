@@ -17,6 +17,7 @@
 #include "platform/text/AttributedString.h"
 #include "toolbox_widgets/WindowHelpers.h"
 #include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/QUR_docScrollView.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include "platform/text/AttributedString.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -387,6 +389,19 @@ inline void expand(DocumentWindow& window, const QStringList& names)
         items.push_back(itemNamed(window, name));
     window.documentController().setExpansionState(true, items);
     QApplication::processEvents();
+}
+
+// Scrolled to the end as a user drags the scroller of the outline's pane there (the pane that
+// scrolls furthest).
+inline void scrollOutlineToEnd(DocumentWindow& window)
+{
+    QUR_docScrollView* pane = nullptr;
+    for (QUR_docScrollView* candidate : window.findChildren<QUR_docScrollView*>())
+        if (!pane || candidate->verticalScrollBar()->maximum() > pane->verticalScrollBar()->maximum())
+            pane = candidate;
+    ASSERT_NE(pane, nullptr);
+    ASSERT_GT(pane->verticalScrollBar()->maximum(), 0);
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
 }
 
 } // namespace ziv::test
