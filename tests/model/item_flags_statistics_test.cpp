@@ -637,6 +637,8 @@ std::vector<std::string> buildFamiliesForRoutes(ItemTree& tree, const std::strin
         item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldText);
         if (random() % 5 == 0)
             item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldComment);
+        if (random() % 11 == 0)
+            item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldSpeakersNote);
         if (random() % 6 == 0) {
             item->setHasCheckbox(true);
             item->setBool(random() % 2 == 0, KeyCheck, FieldItem);
@@ -659,7 +661,7 @@ struct StatisticsRouteRestorer {
 TEST(ItemStatistics, WritingEachParentsTableOnceLeavesWhatSummingInTheTablesLeaves)
 {
     StatisticsRouteRestorer restore;
-    const QStringList fields {FieldItem, FieldText, FieldComment};
+    const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
     constexpr int count = 24000; // a pass large enough to take the route
     ItemTree quick, plain;
     AttributedItem* quickBase = quick.child("root", "base");
