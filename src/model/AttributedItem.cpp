@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <limits>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
@@ -413,17 +412,16 @@ public:
     {
         if (count == 0 || count > MostCells)
             return nullptr;
-        const std::int32_t* block = cells - 1; // only the cells after it are read
-        const size_t hash = hashOf(block + 1, count);
+        const size_t hash = hashOf(cells, count);
         // A million items mostly hold a few tables: each worker remembers the tables it met last,
         // which are never freed, and spares the lock and the set for them.
         thread_local const std::int32_t* met[MetPerThread] = {};
         const std::int32_t*& last = met[(hash >> 7) % MetPerThread];
-        if (last && size_t(last[0]) == count && std::equal(block + 1, block + 1 + count, last + 1))
+        if (last && size_t(last[0]) == count && std::equal(cells, cells + count, last + 1))
             return last;
         Shard& shard = _shards[hash % ShardCount];
         std::lock_guard<std::mutex> hold(shard.lock);
-        const Key wanted {block + 1, count, hash};
+        const Key wanted {cells, count, hash};
         if (auto found = shard.tables.find(wanted); found != shard.tables.end())
             return last = found->cells - 1;
         if (!mayKeep || shard.tables.size() >= MostTablesPerShard)
@@ -431,7 +429,7 @@ public:
         // Its header has no room: the mark of a shared table.
         auto* kept = new std::int32_t[1 + count];
         kept[0] = std::int32_t(count);
-        std::copy(block + 1, block + 1 + count, kept + 1);
+        std::copy(cells, cells + count, kept + 1);
         shard.tables.insert(Key {kept + 1, count, hash});
         return last = kept;
     }
