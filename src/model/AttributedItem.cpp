@@ -1274,11 +1274,16 @@ void AttributedItem::StatisticsPass::finishFamilies(const std::vector<std::size_
     // The own counts of a met item with its sums and, for a parent, its table written with them.
     auto familyCounts = [&](size_t i, const FamilyCounts& sums, bool parent, bool writing) {
         AttributedItem* item = _met[i];
-        FamilyCounts counts {};
-        for (size_t k = 0; k < counts.size(); ++k) {
-            int own = 0;
-            item->tableValue(places[k].first, places[k].second, own);
-            counts[k] = own + sums[k];
+        // One walk over the item's records (a search of the table per count cost most of the walk).
+        FamilyCounts counts = sums;
+        const StatisticsCells& own = item->_statistics;
+        for (size_t at = 0; at < own.size();) {
+            const int present = presentMask(own[at]);
+            const int number = fieldNumberOf(own[at]);
+            for (size_t k = 0; k < counts.size(); ++k)
+                if (places[k].first == number && (present & (1 << places[k].second)))
+                    counts[k] += own[at + 1 + size_t(keysBefore(present, places[k].second))];
+            at += 1 + size_t(keysIn(present));
         }
         if (!parent)
             return counts;
