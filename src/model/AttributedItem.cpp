@@ -406,30 +406,30 @@ public:
         return *tables;
     }
 
-    // The shared table of the given cells (the count cells after block[0]), or nullptr when it is
-    // not kept.
-    const std::int32_t* find(const std::int32_t* block, size_t count)
+    // The shared table of the given cells, or nullptr when it is not kept. A table not yet kept is
+    // kept only when `mayKeep`.
+    const std::int32_t* find(const std::int32_t* cells, size_t count, bool mayKeep = true)
     {
         if (count == 0 || count > MostCells)
             return nullptr;
-        const size_t hash = hashOf(block + 1, count);
+        const size_t hash = hashOf(cells, count);
         // A million items mostly hold a few tables: each worker remembers the tables it met last,
         // which are never freed, and spares the lock and the set for them.
         thread_local const std::int32_t* met[MetPerThread] = {};
         const std::int32_t*& last = met[(hash >> 7) % MetPerThread];
-        if (last && size_t(last[0]) == count && std::equal(block + 1, block + 1 + count, last + 1))
+        if (last && size_t(last[0]) == count && std::equal(cells, cells + count, last + 1))
             return last;
         Shard& shard = _shards[hash % ShardCount];
         std::lock_guard<std::mutex> hold(shard.lock);
-        const Key wanted {block + 1, count, hash};
+        const Key wanted {cells, count, hash};
         if (auto found = shard.tables.find(wanted); found != shard.tables.end())
             return last = found->cells - 1;
-        if (shard.tables.size() >= MostTablesPerShard)
+        if (!mayKeep || shard.tables.size() >= MostTablesPerShard)
             return nullptr;
         // Its header has no room: the mark of a shared table.
         auto* kept = new std::int32_t[1 + count];
         kept[0] = std::int32_t(count);
-        std::copy(block + 1, block + 1 + count, kept + 1);
+        std::copy(cells, cells + count, kept + 1);
         shard.tables.insert(Key {kept + 1, count, hash});
         return last = kept;
     }
@@ -455,6 +455,7 @@ private:
         std::mutex lock;
         std::unordered_set<Key, KeyHash> tables;
     };
+public:
     static size_t hashOf(const std::int32_t* cells, size_t count)
     {
         std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ count;
@@ -462,6 +463,8 @@ private:
             hash = (hash ^ std::uint32_t(cells[i])) * 0x100000001B3ull;
         return size_t(hash ^ (hash >> 29));
     }
+
+private:
     Shard _shards[ShardCount];
 };
 
@@ -472,12 +475,36 @@ void AttributedItem::StatisticsCells::shrinkToFitSharingAlike()
     if (!_block || isShared())
         return;
     // Looked up before shrinking: a table shared is never copied to its own size first.
-    if (const std::int32_t* shared = SharedStatisticsTables::instance().find(_block, size())) {
+    if (const std::int32_t* shared = SharedStatisticsTables::instance().find(_block + 1, size())) {
         delete[] _block;
         _block = const_cast<std::int32_t*>(shared); // written only after makeOwn copies it
         return;
     }
     shrinkToFit();
+}
+
+void AttributedItem::StatisticsCells::adopt(const std::int32_t* cells, size_t count, const std::int32_t* shared)
+{
+    if (shared) {
+        if (!isShared())
+            delete[] _block;
+        _block = const_cast<std::int32_t*>(shared); // written only after makeOwn copies it
+        return;
+    }
+    if (count == 0) {
+        if (!isShared())
+            delete[] _block;
+        _block = nullptr;
+        return;
+    }
+    if (!_block || isShared() || capacity() != count) {
+        auto* block = new std::int32_t[1 + count];
+        if (!isShared())
+            delete[] _block;
+        _block = block;
+    }
+    std::copy(cells, cells + count, _block + 1);
+    _block[0] = header(count, count);
 }
 
 void AttributedItem::StatisticsCells::insert(size_t at, std::int32_t value)
@@ -1095,6 +1122,8 @@ void AttributedItem::StatisticsPass::finish()
             first->addStatisticsOfFieldsToItem(parent, fieldsAt(0));
         return true;
     };
+    std::vector<size_t> runStarts;
+    const bool writingOnce = planFamilies(runStarts);
     if (!_met.empty()) {
         // Every field numbered before the counts side by side, which then only read the shared
         // table of numbers.
@@ -1119,18 +1148,22 @@ void AttributedItem::StatisticsPass::finish()
             const size_t end = std::min(_met.size(), (at + 1) * piece);
             for (size_t i = at * piece; i < end; ++i) {
                 _met[i]->updateStatisticsOfFields(fieldsAt(i), ignoringSpaces);
-                if (sharing && !_met[i]->child())
+                // On the route that writes each parent's table once, a parent's own counts are
+                // shared too: its table is made when its family sums are known.
+                if (sharing && (writingOnce || !_met[i]->child()))
                     _met[i]->_statistics.shrinkToFitSharingAlike();
             }
         });
     }
-    if (!addFamilySumsSideBySide())
+    if (writingOnce)
+        finishFamilies(runStarts);
+    else if (!addFamilySumsSideBySide())
         for (size_t i = _met.size(); i-- > 0;)
             if (AttributedItem* parent = asAttributed(_met[i]->parentStored()))
                 _met[i]->addStatisticsOfFieldsToItem(parent, fieldsAt(i));
     // The tables grew a cell at a time; a whole outline's pass leaves each at its final size, and
     // alike items share one.
-    if (_met.size() > 4096) {
+    if (!writingOnce && _met.size() > 4096) {
         constexpr size_t piece = 4096;
         runPiecesInParallel((_met.size() + piece - 1) / piece, [&](size_t at) {
             const size_t end = std::min(_met.size(), (at + 1) * piece);
@@ -1142,6 +1175,180 @@ void AttributedItem::StatisticsPass::finish()
     std::vector<AttributedItem*>().swap(_met);
     std::vector<std::uint32_t>().swap(_fieldListOfMet);
     _fieldLists.clear();
+}
+
+namespace {
+std::atomic<bool> gWritingFamiliesOnce {true};
+} // namespace
+
+void AttributedItem::StatisticsPass::setQuickRoute(bool on)
+{
+    gWritingFamiliesOnce.store(on);
+}
+
+bool AttributedItem::StatisticsPass::quickRoute()
+{
+    return gWritingFamiliesOnce.load();
+}
+
+bool AttributedItem::StatisticsPass::planFamilies(std::vector<std::size_t>& runStarts) const
+{
+    // Only a large pass over one family, every item counting the fixed fields in its table alone:
+    // the own counts then hold every place of FamilyCounts, and the sums are the same numbers.
+    constexpr size_t piece = 4096;
+    if (!quickRoute() || !_userColumns.isEmpty() || _met.size() < 4 * piece
+        || size_t(fixedTextualFieldNames().size()) * 2 + ItemFamilyCount != FamilyCounts().size()
+        || _met.front()->statisticsDictionary())
+        return false;
+    const OutlineItem* const first = _met.front();
+    std::vector<const OutlineItem*> path {first};
+    std::vector<size_t> starts {1};
+    for (size_t i = 1; i < _met.size(); ++i) {
+        if (_met[i]->statisticsDictionary())
+            return false;
+        const OutlineItem* parent = _met[i]->parentStored();
+        while (path.back() != parent) {
+            path.pop_back();
+            if (path.empty())
+                return false;
+        }
+        // Runs of at least a piece each, cut where a child of the first item starts.
+        if (parent == first && i - starts.back() >= piece)
+            starts.push_back(i);
+        path.push_back(_met[i]);
+    }
+    starts.push_back(_met.size());
+    runStarts = std::move(starts);
+    return true;
+}
+
+void AttributedItem::StatisticsPass::finishFamilies(const std::vector<std::size_t>& runStarts)
+{
+    // Summing into the tables made each parent's table as its own counts were, grew it as the sums
+    // came and swapped it for a shared one at the end: at a million items a third of a million
+    // blocks freed at once and held by the allocator. Here the sums are carried along a walk of
+    // each run of families, and each parent's table is written once, when its family is done, from
+    // its own counts and its sums: a shared one where alike parents share it, else one block of
+    // its size. A first walk only tells which final tables the pass meets more than once: one met
+    // once is not kept among the shared tables, which live as long as the process.
+    const QStringList& fields = fixedTextualFieldNames();
+    const int itemNumber = statisticsFieldNumber(FieldItem, true);
+    std::array<int, 3> fieldNumbers {};
+    for (qsizetype f = 0; f < fields.size(); ++f)
+        fieldNumbers[size_t(f)] = statisticsFieldNumber(fields[f], true);
+    using Cells = QVarLengthArray<std::int32_t, 32>;
+    // Bits by hash of the final tables met: once, and more than once (a hash met twice by
+    // different tables only keeps a table that may be met once).
+    constexpr size_t HashBits = size_t(1) << 24;
+    std::vector<std::atomic<std::uint64_t>> metOnce(HashBits / 64), metTwice(HashBits / 64);
+    auto bitOf = [](size_t hash) { return (hash ^ (hash >> 24) ^ (hash >> 48)) & (HashBits - 1); };
+    // Where each number of FamilyCounts is kept: field number and key.
+    std::array<std::pair<int, int>, 13> places {};
+    for (size_t k = 0; k < ItemFamilyCount; ++k)
+        places[k] = {itemNumber, ItemFamilyPlaces[k]};
+    for (size_t f = 0; f < fieldNumbers.size(); ++f) {
+        places[ItemFamilyCount + 2 * f] = {fieldNumbers[f], FamilyCharacterCountAt};
+        places[ItemFamilyCount + 2 * f + 1] = {fieldNumbers[f], FamilyWordCountAt};
+    }
+    // The final cells written as writing the sums one by one writes them (a count of 0 not
+    // present stays away; a record missing is added at the end).
+    struct CellsTable {
+        Cells& cells;
+        bool empty() const { return cells.isEmpty(); }
+        size_t size() const { return size_t(cells.size()); }
+        void reserve(size_t) { }
+        void insert(size_t at, std::int32_t value) { cells.insert(qsizetype(at), value); }
+        std::int32_t& cell(size_t i) { return cells[qsizetype(i)]; }
+        std::int32_t operator[](size_t i) const { return cells[qsizetype(i)]; }
+    };
+    auto recordIn = [](const Cells& cells, int number) {
+        StatisticsRecord record;
+        for (size_t at = 0; at < size_t(cells.size());) {
+            const std::int32_t header = cells[qsizetype(at)];
+            if (fieldNumberOf(header) == number)
+                return StatisticsRecord {at, true};
+            at += 1 + size_t(keysIn(presentMask(header)));
+        }
+        return record;
+    };
+    // The own counts of a met item with its sums and, for a parent, its table written with them.
+    auto familyCounts = [&](size_t i, const FamilyCounts& sums, bool parent, bool writing) {
+        AttributedItem* item = _met[i];
+        // One walk over the item's records (a search of the table per count cost most of the walk).
+        FamilyCounts counts = sums;
+        const StatisticsCells& own = item->_statistics;
+        for (size_t at = 0; at < own.size();) {
+            const int present = presentMask(own[at]);
+            const int number = fieldNumberOf(own[at]);
+            for (size_t k = 0; k < counts.size(); ++k)
+                if (places[k].first == number && (present & (1 << places[k].second)))
+                    counts[k] += own[at + 1 + size_t(keysBefore(present, places[k].second))];
+            at += 1 + size_t(keysIn(present));
+        }
+        if (!parent)
+            return counts;
+        Cells cells;
+        cells.resize(qsizetype(item->_statistics.size()));
+        std::copy(item->_statistics.cells(), item->_statistics.cells() + item->_statistics.size(), cells.begin());
+        CellsTable table {cells};
+        for (size_t k = counts.size(); k-- > 0;) {
+            StatisticsRecord record = recordIn(cells, places[k].first);
+            writeStatisticsCell(table, record, places[k].first, places[k].second, counts[k]);
+        }
+        const size_t bit = bitOf(SharedStatisticsTables::hashOf(cells.data(), size_t(cells.size())));
+        const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
+        if (!writing) {
+            if (metOnce[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask)
+                metTwice[bit / 64].fetch_or(mask, std::memory_order_relaxed);
+            return counts;
+        }
+        const bool alike = metTwice[bit / 64].load(std::memory_order_relaxed) & mask;
+        const std::int32_t* shared
+            = SharedStatisticsTables::instance().find(cells.data(), size_t(cells.size()), alike);
+        item->_statistics.adopt(cells.data(), size_t(cells.size()), shared);
+        return counts;
+    };
+    // One run of whole families, in the order met: an item's family is done when an item not of it
+    // comes. Answers what the run adds to the first item.
+    auto walkRun = [&](size_t run, bool writing) {
+        struct Open {
+            size_t index;
+            FamilyCounts sums;
+            bool parent;
+        };
+        std::vector<Open> open;
+        FamilyCounts toFirst {};
+        auto close = [&]() {
+            const Open done = open.back();
+            open.pop_back();
+            const FamilyCounts counts = familyCounts(done.index, done.sums, done.parent, writing);
+            FamilyCounts& into = open.empty() ? toFirst : open.back().sums;
+            if (!open.empty())
+                open.back().parent = true;
+            for (size_t k = 0; k < counts.size(); ++k)
+                into[k] += counts[k];
+        };
+        for (size_t i = runStarts[run]; i < runStarts[run + 1]; ++i) {
+            const OutlineItem* parent = _met[i]->parentStored();
+            while (!open.empty() && static_cast<const OutlineItem*>(_met[open.back().index]) != parent)
+                close();
+            open.push_back(Open {i, FamilyCounts {}, false});
+        }
+        while (!open.empty())
+            close();
+        return toFirst;
+    };
+    std::vector<FamilyCounts> toFirst(runStarts.size() - 1);
+    for (const bool writing : {false, true}) {
+        runPiecesInParallel(runStarts.size() - 1, [&](size_t run) { toFirst[run] = walkRun(run, writing); });
+        FamilyCounts sums {};
+        for (const FamilyCounts& run : toFirst)
+            for (size_t k = 0; k < sums.size(); ++k)
+                sums[k] += run[k];
+        familyCounts(0, sums, true, writing);
+    }
+    if (AttributedItem* parent = asAttributed(_met.front()->parentStored()))
+        _met.front()->addStatisticsOfFieldsToItem(parent, fields);
 }
 
 void AttributedItem::recursiveUpdateStatisticsFromItem(OutlineItem* stopItem)

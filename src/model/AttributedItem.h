@@ -71,8 +71,17 @@ public:
         void update(AttributedItem* item);
         // Adds each met item's family sums to its stored parent, children before parents.
         void finish();
+        // Whether a large pass over one family sums the families beside the tables and writes
+        // each parent's table once (the program's route), or sums into the tables and shares
+        // alike ones afterwards (the plain one the tests compare it with).
+        static void setQuickRoute(bool on);
+        static bool quickRoute();
 
     private:
+        // For the route that writes each parent's table once: where the runs of whole families
+        // start (each at a child of the first item met). Empty where the pass may not take it.
+        bool planFamilies(std::vector<std::size_t>& runStarts) const;
+        void finishFamilies(const std::vector<std::size_t>& runStarts);
         QStringList fieldsOf(AttributedItem* item) const;
         QStringList _userColumns; // the document's "column_" identifiers
         bool _ignoringSpaces = false;
@@ -150,6 +159,11 @@ private:
         // As shrinkToFit, then shares the table of alike items: a large outline's items mostly
         // hold the same few counts.
         void shrinkToFitSharingAlike();
+        // The cells in use.
+        const std::int32_t* cells() const { return _block ? _block + 1 : nullptr; }
+        // Holds the given cells: the shared table when given (the same cells), else a block of
+        // the item's own of their size, written in place when the one held is such.
+        void adopt(const std::int32_t* cells, size_t count, const std::int32_t* shared);
         void insert(size_t at, std::int32_t value);
         void erase(size_t at);
         bool isShared() const { return _block && capacity() == 0; }

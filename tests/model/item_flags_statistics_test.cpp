@@ -609,3 +609,140 @@ TEST(ItemStatistics, ItemsSharingAlikeCountsChangeAlone)
             ASSERT_EQ(countsOf(leaves[size_t(i)], fields), (alone[{i % 3, i % 5 == 0}])) << i;
     EXPECT_EQ(tree.root->statistic(StatFamilyItemCount, FieldItem), count + 1);
 }
+
+namespace {
+
+// A large random outline under `base` (families wide and deep, attribute items, flags), built
+// alike for the same seed; answers the names of its items.
+std::vector<std::string> buildFamiliesForRoutes(ItemTree& tree, const std::string& base, unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    const char* const words[] = {"", "a", "two words", "three more words", "x  y ", "one", "é ü"};
+    std::vector<std::string> path {base};
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        if (!names.empty() && random() % 31 == 0) {
+            tree.attribute(names[random() % names.size()], name)
+                ->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldText);
+            continue;
+        }
+        // Mostly shallow families of a few children, now and then a long chain.
+        const size_t depth = random() % 50 == 0 ? path.size()
+                                                : std::uniform_int_distribution<size_t>(1, std::min<size_t>(path.size(), 4))(random);
+        path.resize(depth);
+        AttributedItem* item = tree.child(path.back(), name);
+        names.push_back(name);
+        path.push_back(name);
+        item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldText);
+        if (random() % 5 == 0)
+            item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldComment);
+        if (random() % 11 == 0)
+            item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldSpeakersNote);
+        if (random() % 6 == 0) {
+            item->setHasCheckbox(true);
+            item->setBool(random() % 2 == 0, KeyCheck, FieldItem);
+        }
+        if (random() % 9 == 0)
+            item->setInvisible(true);
+        if (random() % 13 == 0)
+            item->setBool(true, KeyPageBreak, FieldItem);
+    }
+    return names;
+}
+
+// Restores the route of the statistics pass when a test leaves.
+struct StatisticsRouteRestorer {
+    ~StatisticsRouteRestorer() { AttributedItem::StatisticsPass::setQuickRoute(true); }
+};
+
+} // namespace
+
+TEST(ItemStatistics, WritingEachParentsTableOnceLeavesWhatSummingInTheTablesLeaves)
+{
+    StatisticsRouteRestorer restore;
+    const QStringList fields {FieldItem, FieldText, FieldComment, FieldSpeakersNote};
+    constexpr int count = 24000; // a pass large enough to take the route
+    ItemTree quick, plain;
+    AttributedItem* quickBase = quick.child("root", "base");
+    AttributedItem* plainBase = plain.child("root", "base");
+    const std::vector<std::string> names = buildFamiliesForRoutes(quick, "base", 7, count);
+    buildFamiliesForRoutes(plain, "base", 7, count);
+    // Every item of both trees alike, key by key (a parent's table shared with alike parents
+    // reads as its own).
+    auto expectAlike = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(countsOf(quick.root, fields), countsOf(plain.root, fields));
+        ASSERT_EQ(countsOf(quickBase, fields), countsOf(plainBase, fields));
+        for (const std::string& name : names)
+            ASSERT_EQ(countsOf(quick[name], fields), countsOf(plain[name], fields)) << name;
+    };
+    // `step` runs on both trees, the quick one with the route on.
+    auto both = [&](const std::function<void(ItemTree&, AttributedItem*)>& step) {
+        AttributedItem::StatisticsPass::setQuickRoute(true);
+        step(quick, quickBase);
+        AttributedItem::StatisticsPass::setQuickRoute(false);
+        step(plain, plainBase);
+        AttributedItem::StatisticsPass::setQuickRoute(true);
+    };
+    // A whole outline, then a family whose head's parent is outside the pass.
+    both([](ItemTree& tree, AttributedItem*) { tree.root->recursiveUpdateStatisticsFromItem(tree.root); });
+    ASSERT_GT(quickBase->statistic(StatFamilyItemCount, FieldItem), 16384);
+    expectAlike("after the whole pass");
+    both([](ItemTree&, AttributedItem* base) { base->recursiveUpdateStatisticsFromItem(base); });
+    expectAlike("after a pass over the base's family");
+
+    // Edits, each recounted as a command does, then undone: parents whose tables are shared with
+    // alike parents change alone.
+    struct Edit {
+        const char* name;
+        std::function<void(AttributedItem*)> apply;
+        std::function<void(AttributedItem*)> undo;
+    };
+    const Edit edits[] = {
+        {"new text",
+            [](AttributedItem* item) {
+                item->setObject(text(QStringLiteral("four words in all")), KeyValue, FieldText);
+                item->setStatisticsObject(Value(), StatCharacterCount, FieldText);
+                item->setStatisticsObject(Value(), StatWordCount, FieldText);
+            },
+            [](AttributedItem* item) {
+                item->setObject(text(QStringLiteral("a")), KeyValue, FieldText);
+                item->setStatisticsObject(Value(), StatCharacterCount, FieldText);
+                item->setStatisticsObject(Value(), StatWordCount, FieldText);
+            }},
+        {"checked", [](AttributedItem* item) { item->setHasCheckbox(true); item->setBool(true, KeyCheck, FieldItem); },
+            [](AttributedItem* item) { item->setHasCheckbox(false); }},
+        {"a count set by hand", [](AttributedItem* item) { item->setStatisticsObject(Value(41), StatFamilyWordCount, FieldText); },
+            [](AttributedItem* item) { item->setStatisticsObject(Value(), StatFamilyWordCount, FieldText); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        // Parents: the tables written once.
+        std::vector<std::string> parents;
+        for (const std::string& name : names)
+            if (quick[name]->child() && parents.size() < 40)
+                parents.push_back(name);
+        ASSERT_EQ(parents.size(), 40u);
+        auto recount = [&](ItemTree& tree) {
+            for (const std::string& name : parents) {
+                tree[name]->updateStatisticsForFamily();
+                tree[name]->recursiveUpdateStatisticsFromItem(tree[name]);
+            }
+        };
+        both([&](ItemTree& tree, AttributedItem*) {
+            for (const std::string& name : parents)
+                edit.apply(tree[name]);
+            recount(tree);
+        });
+        expectAlike("after the edit");
+        both([&](ItemTree& tree, AttributedItem*) {
+            for (const std::string& name : parents)
+                edit.undo(tree[name]);
+            recount(tree);
+        });
+        expectAlike("after its undo");
+        both([](ItemTree& tree, AttributedItem*) { tree.root->recursiveUpdateStatisticsFromItem(tree.root); });
+        expectAlike("after a whole pass again");
+    }
+}
