@@ -4,6 +4,7 @@
 #include "controller/ControllerDocument.h"
 
 #include "controller/ColumnSupport.h"
+#include "controller/OutlineLayout.h"
 
 #include "controller/PasteboardDecoders.h"
 #include "model/Columns.h"
@@ -57,6 +58,20 @@ bool ControllerDocument::isUserColumnIdentifier(const QString& identifier)
     return identifier.size() > 7 && identifier.startsWith(QStringLiteral("column_"));
 }
 
+namespace {
+bool quickTopCheckbox = true;
+} // namespace
+
+void top_checkbox::setQuickRoute(bool on)
+{
+    quickTopCheckbox = on;
+}
+
+bool top_checkbox::quickRoute()
+{
+    return quickTopCheckbox;
+}
+
 // --- The column set ---
 
 void ControllerDocument::registerSpecialColumnDictionaries()
@@ -88,9 +103,15 @@ void ControllerDocument::addSpecialColumns(bool shownFromPreferences)
     DrawingView* pane = _outliner_document ? _outliner_document->focusedBaseView() : nullptr;
     const float outlineWidth = pane ? float(pane->visibleRect().width()) : 300.0f;
     const float dateWidth = dateColumnWidth() + 12.0f;
-    ControllerItem* top = rootItem();
-    OutlineLayout* layout = outlineLayout();
-    const float checkboxWidth = (top && layout ? float(layout->checkboxFrame(top).width()) : 0.0f) + 8.0f;
+    // Read only where the column is made: a document's own column keeps its width, and the top
+    // item's checkbox is read before the first pass, when its cell would gather all its children.
+    float checkboxWidth = 8.0f;
+    const Ref<Dictionary> existing = columns.columnsDictionary();
+    if (!top_checkbox::quickRoute() || !existing || !existing->containsKey(ColumnCheckbox)) {
+        ControllerItem* top = rootItem();
+        OutlineLayout* layout = outlineLayout();
+        checkboxWidth += top && layout ? layout->checkboxWidth(top) : 0.0f;
+    }
     const std::vector<BuiltInColumn> table {
         {ColumnSerialNumber, 54, "text", false, {QStringLiteral("global.isItemNumberShownOnColumn")}, {}, ColumnOutline, "Row"},
         {ColumnOutline, outlineWidth, "outline", true, {}, {}, {}, "Outline"},

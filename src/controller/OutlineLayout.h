@@ -42,6 +42,16 @@ public:
     virtual std::vector<ControllerItem*>& onScreenItems() = 0;
 };
 
+namespace top_checkbox {
+
+// Whether the top item's checkbox width is read where the checkbox column is made alone, and
+// without making the cell of an item that has none, no owner and no checkbox (the program's
+// route), or always from its cell (the plain one the tests compare it with).
+void setQuickRoute(bool on);
+bool quickRoute();
+
+} // namespace top_checkbox
+
 // The frames and widths of the items' cells in the current view mode, and the columns' geometry.
 class OutlineLayout {
 public:
@@ -58,6 +68,9 @@ public:
     virtual QRectF statusIndicatorFrame(ControllerItem* item) const = 0;
     virtual QRectF labelFrame(ControllerItem* item) const = 0;
     virtual QRectF checkboxFrame(ControllerItem* item) const = 0;
+    // The width of the item's checkbox frame, as checkboxFrame answers it; a view may answer it
+    // without making the item's cell.
+    virtual float checkboxWidth(ControllerItem* item) const { return float(checkboxFrame(item).width()); }
     // The frames laid out without the hoisting bias, and where the content of the item's
     // children starts: the indents of copied rich text.
     virtual QRectF checkboxFrameNoBias(ControllerItem* item) const { return checkboxFrame(item); }

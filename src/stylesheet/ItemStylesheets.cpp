@@ -436,11 +436,80 @@ void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, con
         rule->removeObjectForKey(RuleValue);
 }
 
-QString fieldTypeForItem(OutlineItem* item, const QString& field)
+namespace {
+
+bool quickFieldTypes = true;
+
+QString plainFieldTypeForItem(OutlineItem* item, const QString& field)
 {
     const Ref<Dictionary> rule = compiledRule(item, field, FormatFieldType);
     const Value value = rule ? rule->objectForKey(RuleValue) : Value();
     return value.isString() ? value.toString() : QStringLiteral("text");
+}
+
+// The types last read, by compiled stylesheet and field. A compiled stylesheet is never changed
+// in place once made, and most items share one, so a type read once stands for every item that
+// shares it; the stylesheets are held, so that their addresses are not reused.
+class FieldTypeMemo {
+public:
+    const QString& typeOf(OutlineItem* item, const Ref<Dictionary>& cache, const QString& field)
+    {
+        if (_last < _kept.size() && sameEntry(_kept[_last], cache, field))
+            return _kept[_last].type;
+        for (size_t i = 0; i < _kept.size(); ++i)
+            if (sameEntry(_kept[i], cache, field)) {
+                _last = i;
+                return _kept[i].type;
+            }
+        Entry entry {cache, field, plainFieldTypeForItem(item, field)};
+        if (_kept.size() < capacity) {
+            _kept.push_back(std::move(entry));
+            _last = _kept.size() - 1;
+        } else {
+            _last = _next;
+            _kept[_next] = std::move(entry);
+            _next = (_next + 1) % capacity;
+        }
+        return _kept[_last].type;
+    }
+
+private:
+    struct Entry {
+        Ref<Dictionary> cache;
+        QString field;
+        QString type;
+    };
+    static constexpr size_t capacity = 32;
+    static bool sameEntry(const Entry& entry, const Ref<Dictionary>& cache, const QString& field)
+    {
+        return entry.cache.get() == cache.get() && entry.field == field;
+    }
+    std::vector<Entry> _kept;
+    size_t _last = 0;
+    size_t _next = 0;
+};
+
+} // namespace
+
+void field_types::setQuickRoute(bool on)
+{
+    quickFieldTypes = on;
+}
+
+bool field_types::quickRoute()
+{
+    return quickFieldTypes;
+}
+
+QString fieldTypeForItem(OutlineItem* item, const QString& field)
+{
+    if (!quickFieldTypes)
+        return plainFieldTypeForItem(item, field);
+    StyledItem* styledItem = styled(item);
+    if (!styledItem || !styledItem->stylesheetArrayCache())
+        return QStringLiteral("text");
+    thread_local FieldTypeMemo memo;
+    return memo.typeOf(item, styledItem->stylesheetArrayCache(), field);
 }
 
 void turnOnCheckboxOfItem(OutlineItem* item)

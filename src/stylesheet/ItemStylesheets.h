@@ -42,6 +42,13 @@ void modifyRuleForItemItself(const Ref<Dictionary>& rule, OutlineItem* item, con
 bool mayModifyRuleForItemItself(const Dictionary& rule);
 // The value type of a field from the item's compiled stylesheet; "text" by default.
 QString fieldTypeForItem(OutlineItem* item, const QString& field);
+namespace field_types {
+// Whether field types are read through the types kept by compiled stylesheet and field (the
+// program's route) or from the item's compiled stylesheet each time (the plain one the tests
+// compare it with).
+void setQuickRoute(bool on);
+bool quickRoute();
+} // namespace field_types
 void turnOnCheckboxOfItem(OutlineItem* item);
 QString descriptionForTextAttributes(const Ref<Dictionary>& attributes);
 

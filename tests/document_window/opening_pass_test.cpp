@@ -5,6 +5,7 @@
 // left of its owner, the first pass walks every item.
 #include "document_window/window_test_support.h"
 
+#include "controller/OutlineLayout.h"
 #include "views/outline/OutlineViewItemCell.h"
 #include "views/outlineview/ControllerOutlinerView.h"
 #include "views/outlineview/ShownFamilies.h"
@@ -80,6 +81,25 @@ std::vector<LaidOutRow> rowFramesOf(const std::vector<LaidOutRow>& rows)
 struct RouteRestored {
     ~RouteRestored() { shown_families::setQuickRoute(true); }
 };
+
+struct TopCheckboxRouteRestored {
+    ~TopCheckboxRouteRestored() { top_checkbox::setQuickRoute(true); }
+};
+
+// Each column's identifier with its width and whether it is shown.
+std::vector<std::tuple<QString, double, bool>> openedColumnsOf(DocumentWindow& window)
+{
+    std::vector<std::tuple<QString, double, bool>> seen;
+    const Ref<Dictionary> columns = window.outlinerDocument().document().columns().columnsDictionary();
+    QStringList identifiers = columns->allKeys();
+    identifiers.sort();
+    for (const QString& identifier : identifiers) {
+        const Ref<Dictionary> column = columns->dictionaryForKey(identifier);
+        seen.emplace_back(identifier, column->doubleForKey(QStringLiteral("width")),
+            column->boolForKey(QStringLiteral("visible")));
+    }
+    return seen;
+}
 
 Ref<Dictionary> leftMargin(double value, int origin)
 {
@@ -173,4 +193,70 @@ TEST(OpeningPass, RowsAndMinimaAreThoseOfTheWalkOverEveryItemAtOpeningAndAfterEx
             EXPECT_EQ(rows[true], rows[false]);
         }
     }
+}
+
+// The checkbox column's width is read from the top item as the columns are set up, before the
+// first pass: where the document holds no checkbox column, and read without making the top
+// item's cell, the columns and every row's frames come out as when its cell is made for it, with
+// or without checkboxes on the top item and its children, and in a new document.
+TEST(OpeningPass, ColumnsAndFramesAreThoseOfTheTopItemsCellWhenItsCheckboxWidthIsReadWithoutIt)
+{
+    struct Case {
+        const char* name;
+        bool topCheckbox;
+        QStringList checkboxes;
+        bool columnKept; // whether the document holds its checkbox column
+        bool newDocument;
+    };
+    const std::vector<Case> cases {
+        {"no checkboxes", false, {}, false, false},
+        {"checkboxes on children", false, {"a", "b1"}, false, false},
+        {"a checkbox on the top item", true, {"a"}, false, false},
+        {"a checkbox on the top item, the column kept", true, {"a"}, true, false},
+        {"checkboxes on children, the column kept", false, {"a", "b1"}, true, false},
+        {"a new document", false, {}, false, true},
+    };
+    const std::vector<std::pair<QString, int>> tree {{"a", 1}, {"a1", 2}, {"b", 1}, {"b1", 2}, {"c", 1}};
+    const TopCheckboxRouteRestored restored;
+    double widthWithout = 0, widthWith = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        QString path;
+        if (!c.newDocument) {
+            path = writeTree(folder.path(), tree, {}, c.checkboxes);
+            ASSERT_FALSE(path.isEmpty());
+            OpenWindow marking(path);
+            ASSERT_TRUE(marking.opened);
+            Document& document = marking.window->outlinerDocument().document();
+            if (c.topCheckbox)
+                document.outline().topItem()->setObject(Value(true), QStringLiteral("checkbox"), FieldItem);
+            if (!c.columnKept)
+                document.columns().removeColumnWithIdentifier(ColumnCheckbox);
+            DocumentError error;
+            ASSERT_TRUE(marking.window->outlinerDocument().saveToURL(
+                QUrl::fromLocalFile(path), kZivDocumentType, SaveOperation::Save, &error));
+        }
+        std::vector<std::tuple<QString, double, bool>> columns[2];
+        std::vector<LaidOutRow> rows[2];
+        for (bool quick : {true, false}) {
+            top_checkbox::setQuickRoute(quick);
+            OpenWindow open(path);
+            ASSERT_TRUE(open.opened);
+            DocumentWindow& window = *open.window;
+            open.window->resize(700, 900);
+            open.show();
+            columns[quick] = openedColumnsOf(window);
+            ASSERT_FALSE(columns[quick].empty());
+            rows[quick] = laidOutRows(window);
+        }
+        EXPECT_EQ(columns[true], columns[false]);
+        EXPECT_EQ(rows[true], rows[false]);
+        for (const auto& [identifier, width, shown] : columns[false])
+            if (identifier == ColumnCheckbox && !c.columnKept && !c.newDocument)
+                (c.topCheckbox ? widthWith : widthWithout) = width;
+    }
+    // The top item's own checkbox widens the column made at opening: the cases read it.
+    EXPECT_GT(widthWith, widthWithout);
+    EXPECT_GT(widthWithout, 0);
 }

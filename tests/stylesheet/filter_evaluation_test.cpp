@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <string>
 
 using namespace ziv;
@@ -592,4 +593,72 @@ TEST_F(FilterEvaluationTest, KeptLocalDaysAnswerAsConvertingEachDate)
     ASSERT_NE(std::count(plain.begin(), plain.end(), true), 0);
     ASSERT_NE(std::count(plain.begin(), plain.end(), false), 0);
     EXPECT_EQ(answers(true), plain);
+}
+
+// Field types kept by compiled stylesheet and field answer as reading each item's stylesheet:
+// items sharing their compiled rules and items with rules of their own, types changed and
+// taken away between the readings (new compiled stylesheets each time), more stylesheets and
+// fields at once than the kept types hold; each field's type and each typed rule's answers.
+TEST_F(FilterEvaluationTest, KeptFieldTypesAnswerAsReadingEachStylesheet)
+{
+    const QStringList fields {FieldItem, FieldText, FieldComment, ColumnOutline, Due, Count, Done, Time, Notes,
+        QStringLiteral("_column_missing"), QString()};
+    const std::vector<Ref<Array>> rules {list({r(TypeText, ConditionContains, "fruit")}),
+        list({r(TypeText, ConditionContains, "2")}), list({r(TypeNumerical, ConditionGreater, 5)}),
+        list({r(TypeBool, ConditionChecked)}), list({r(TypeBool, ConditionUnchecked)}),
+        list({r(TypeDuration, ConditionGreater, "30m")}),
+        list({r(TypeDate, ConditionLess, Value::date(minuteAt(2024, 3, 25)))}),
+        list({r(TypeDateTime, ConditionGreater, Value::date(minuteAt(2024, 3, 1)))}),
+        list({r(TypeCharacterCount, ConditionGreater, 1)}), list({r(TypeColorLabel, ConditionEqual, 1)})};
+    const auto own = [](AttributedItem* item, const QString& field, const char* type) {
+        item->setObjectDirectly(Array::create({typeRule(QString::fromLatin1(type))}), KeyStylesheet, field);
+    };
+    // Each step changes the rules, then the outline is compiled again.
+    const std::vector<std::function<void()>> steps {
+        [] {},
+        [&] { own(b, Count, "text"); },
+        [&] {
+            own(root, Due, "number");
+            own(a1, Done, "date");
+        },
+        [&] {
+            // Every item with rules of its own: more stylesheets and fields than are kept.
+            for (AttributedItem* item : {root, a, b, a1})
+                for (const QString& field : {Notes, FieldComment, Time})
+                    own(item, field, item == a ? "bool" : "duration");
+        },
+        [&] {
+            for (AttributedItem* item : {root, a, b, a1})
+                for (const QString& field : {Due, Count, Done, Time, Notes, FieldComment})
+                    item->setObjectDirectly(Value(), KeyStylesheet, field);
+        },
+    };
+    const auto answers = [&](bool quick) {
+        field_types::setQuickRoute(quick);
+        std::vector<QString> types;
+        std::vector<QStringList> selections;
+        for (AttributedItem* item : {root, a, b, a1})
+            for (const QString& field : fields)
+                types.push_back(fieldTypeForItem(item, field));
+        for (const Ref<Array>& list : rules)
+            selections.push_back(selected(list));
+        field_types::setQuickRoute(true);
+        return std::pair {types, selections};
+    };
+    std::set<QString> typesSeen;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i]();
+        root->recursiveUpdateStylesheetArrayCacheWithColumns(&model.columns(), root);
+        const auto plain = answers(false);
+        typesSeen.insert(plain.first.begin(), plain.first.end());
+        // Twice, so that the second reading meets the types the first one kept.
+        for (int reading = 0; reading < 2; ++reading) {
+            const auto quick = answers(true);
+            EXPECT_EQ(quick.first, plain.first);
+            EXPECT_EQ(quick.second, plain.second);
+        }
+    }
+    EXPECT_EQ(typesSeen, (std::set<QString> {QStringLiteral("text"), QStringLiteral("number"),
+                             QStringLiteral("bool"), QStringLiteral("date"), QStringLiteral("duration")}));
 }

@@ -66,6 +66,17 @@ QRectF OutlineCellFrames::checkboxFrame(ControllerItem* item) const
     return withCell(item, [](OutlineViewItemCell& c) { return c.checkboxFrame(); });
 }
 
+float OutlineCellFrames::checkboxWidth(ControllerItem* item) const
+{
+    // The document's top item is asked for its width as the columns are set up, before any row
+    // is laid out: making its cell then would gather the widths of all its children. Without an
+    // owner its box is as wide as its own, and without a checkbox of its own that is nothing.
+    if (top_checkbox::quickRoute() && item && !item->hasCheckbox() && !item->parentStored()
+        && !item->attributeParentStored() && !OutlineViewItemCell::existingCellOf(item))
+        return 0.0f;
+    return float(checkboxFrame(item).width());
+}
+
 QRectF OutlineCellFrames::checkboxFrameNoBias(ControllerItem* item) const
 {
     return withCell(item, [](OutlineViewItemCell& c) { return c.checkboxFrameNoBias(); });

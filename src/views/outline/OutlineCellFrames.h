@@ -18,6 +18,7 @@ public:
     QRectF statusIndicatorFrame(ControllerItem* item) const override;
     QRectF labelFrame(ControllerItem* item) const override;
     QRectF checkboxFrame(ControllerItem* item) const override;
+    float checkboxWidth(ControllerItem* item) const override;
     QRectF checkboxFrameNoBias(ControllerItem* item) const override;
     QRectF commentFrameNoBias(ControllerItem* item) const override;
     float minContentOrigin(ControllerItem* item) const override;
