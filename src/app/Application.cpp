@@ -5,6 +5,7 @@
 #include "platform/actions/KeyCodes.h"
 #include "platform/actions/MenuItem.h"
 #include "toolbox/NotificationBus.h"
+#include "views/outlineview/QUR_docScrollView.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -247,8 +248,13 @@ bool Application::isItemLevelResponder() const
         return true;
     // The exact classes: a subclass of one of them does not count.
     const QString name = first->responderClassName();
-    return name == QLatin1String("YX_fontAttrConfTextView") || name == QLatin1String("YX_baseView")
-        || name == QLatin1String("QUR_columnHeaderView");
+    if (name == QLatin1String("YX_fontAttrConfTextView") || name == QLatin1String("YX_baseView")
+        || name == QLatin1String("QUR_columnHeaderView"))
+        return true;
+    // The outline pane is no responder of its own: its scroll view holds the keyboard for it
+    // after a click on a row's handle, and the chain starts at the window. Without this the
+    // item keys (Delete, Space) never reached the selected rows.
+    return dynamic_cast<QUR_docScrollView*>(QApplication::focusWidget()) != nullptr;
 }
 
 Responder* Application::editorActionTarget(const QString& action) const

@@ -137,7 +137,10 @@ Ref<Dictionary> ShortcutManager::editorKeyBindingsDictionary()
               table->setObject(
                   keyBindingDictionaryWithModifiersAndkeys(keys, action, context), QString::fromLatin1(name));
           };
-    add("Delete Item", sequences({single(BackspaceCharacter), single(DeleteCharacter)}),
+    // The Delete key of a PC keyboard sends the delete-forward key, not the delete character its
+    // Backspace key sends: both delete the selected items.
+    add("Delete Item",
+        sequences({single(BackspaceCharacter), single(DeleteCharacter), single(DeleteFunctionKey)}),
         QStringLiteral("deleteItem:"), item);
     add("Issue Single Click Action", sequences({single(SpaceCharacter)}),
         QStringLiteral("doSingleClickActionViaShortcut:"), item);
