@@ -438,18 +438,22 @@ TEST(TextAttributeCommands, ResetOfWholeFieldsLeavesLockedItemsAndCheckboxFields
 
 // --- Favourites ---
 
+// One favourite, "Red", giving the text a red foreground.
+void storeRedFavourite(UserDefaults& defaults)
+{
+    Ref<Array> favorites = Array::create();
+    favorites->addObject(Dictionary::create({{QStringLiteral("name"), QStringLiteral("Red")},
+        {QStringLiteral("text attributes"),
+            Dictionary::create({{ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1)}})}}));
+    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)), QStringLiteral("global.favorite_text_attributes"));
+}
+
 TEST(TextAttributeCommands, FavouriteAttributesGoOnWholeFieldsAndAnIndexOutsideDoesNothing)
 {
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath(QStringLiteral("defaults")));
     model_defaults::setUserDefaults(&defaults);
-    Ref<Array> favorites = Array::create();
-    favorites->addObject(Dictionary::create({{QStringLiteral("name"), QStringLiteral("Red")},
-        {QStringLiteral("text attributes"),
-            Dictionary::create(
-                {{ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1)}})}}));
-    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)),
-        QStringLiteral("global.favorite_text_attributes"));
+    storeRedFavourite(defaults);
 
     ControllerFixture f;
     buildThree(f);
@@ -474,11 +478,7 @@ TEST(TextAttributeCommands, AFavouriteAfterTheStatesAreReadGoesOnTheSelectedFiel
     QTemporaryDir folder;
     UserDefaults defaults(folder.filePath(QStringLiteral("defaults")));
     model_defaults::setUserDefaults(&defaults);
-    Ref<Array> favorites = Array::create();
-    favorites->addObject(Dictionary::create({{QStringLiteral("name"), QStringLiteral("Red")},
-        {QStringLiteral("text attributes"),
-            Dictionary::create({{ForegroundColorAttributeName, Color::colorWithCalibratedRed(1, 0, 0, 1)}})}}));
-    defaults.setObject(Value::data(archivedDataWithRootObject(favorites)), QStringLiteral("global.favorite_text_attributes"));
+    storeRedFavourite(defaults);
 
     ControllerFixture f;
     buildThree(f);

@@ -355,6 +355,19 @@ TEST(ItemStatistics, TextsKeptAsPlainStringsAreCountedAsWhenFormatted)
     }
 }
 
+// Now and then a checkbox (checked or not), invisible, or a page break before the item.
+void flagAtRandom(AttributedItem* item, std::mt19937& random)
+{
+    if (random() % 6 == 0) {
+        item->setHasCheckbox(true);
+        item->setBool(random() % 2 == 0, KeyCheck, FieldItem);
+    }
+    if (random() % 9 == 0)
+        item->setInvisible(true);
+    if (random() % 13 == 0)
+        item->setBool(true, KeyPageBreak, FieldItem);
+}
+
 // A large pass sums the families of the first item's children side by side; what it leaves in
 // every item must be what adding one item after another leaves. The same random outline is built
 // twice: under the top item, whose many children's families are summed side by side, and under
@@ -384,14 +397,7 @@ TEST(ItemStatistics, AWholeOutlinePassLeavesWhatOneByOneLeaves)
             item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldText);
             if (random() % 4 == 0)
                 item->setObject(text(QString::fromLatin1(words[random() % 6])), KeyValue, FieldComment);
-            if (random() % 6 == 0) {
-                item->setHasCheckbox(true);
-                item->setBool(random() % 2 == 0, KeyCheck, FieldItem);
-            }
-            if (random() % 9 == 0)
-                item->setInvisible(true);
-            if (random() % 13 == 0)
-                item->setBool(true, KeyPageBreak, FieldItem);
+            flagAtRandom(item, random);
         }
     };
     ItemTree wide, deep;
@@ -639,14 +645,7 @@ std::vector<std::string> buildFamiliesForRoutes(ItemTree& tree, const std::strin
             item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldComment);
         if (random() % 11 == 0)
             item->setObject(text(QString::fromUtf8(words[random() % 7])), KeyValue, FieldSpeakersNote);
-        if (random() % 6 == 0) {
-            item->setHasCheckbox(true);
-            item->setBool(random() % 2 == 0, KeyCheck, FieldItem);
-        }
-        if (random() % 9 == 0)
-            item->setInvisible(true);
-        if (random() % 13 == 0)
-            item->setBool(true, KeyPageBreak, FieldItem);
+        flagAtRandom(item, random);
     }
     return names;
 }
