@@ -2,6 +2,7 @@
 // as its children or as its siblings), copied columns beside the selected one, or text reduced to
 // the fields' own formatting; and outline snippets, saved copies of items in the library or in
 // files, pasted back with the same item paste.
+#include "controller/RecordsFreedAside.h"
 #include "controller/ControllerDocument.h"
 
 #include "controller/CopyRecords.h"
@@ -45,41 +46,12 @@ Ref<Array> copiedRecords(const Pasteboard& pasteboard)
 bool pasteSelectsDirectly = true;
 bool pastedRecordsFreedAside = true;
 
-// The records a paste read, freed on a thread of their own once the items are made: every item
-// was made from copies of their values, so nothing of the document holds them but the immutable
-// values an item shares (counted atomically), and freeing the dictionaries and texts of a large
-// paste cost the main thread a twentieth of the paste. One paste's records at a time: a paste
-// waits for the last one's to be gone, so that two copies' worth are never held at once.
-class RecordsFreedAside {
-public:
-    ~RecordsFreedAside() { wait(); }
-
-    void free(Ref<Array>&& records)
-    {
-        wait();
-        try {
-            _running = std::async(std::launch::async, [held = std::move(records)]() mutable { held = nullptr; });
-        } catch (const std::system_error&) {
-            // No thread to be had: the records were freed here, with the task that held them.
-        }
-    }
-
-private:
-    void wait()
-    {
-        if (_running.valid())
-            _running.get();
-    }
-
-    std::future<void> _running;
-};
-
 // Made by the first paste that frees its records aside, after they were read: whatever their
 // values use for the rest of the program was made before it, and outlives the last freeing,
 // which it waits for as the program ends.
 void freeRecordsOfPaste(Ref<Array>&& records)
 {
-    if (!records || !pastedRecordsFreedAside)
+    if (!records || !pastedRecordsFreedAside || RecordsFreedAside::gone)
         return;
     static RecordsFreedAside aside;
     aside.free(std::move(records));

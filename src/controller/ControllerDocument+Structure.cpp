@@ -2,6 +2,7 @@
 // statistics and layout once per command and registers its own opposite, deleting items with
 // the records that put them back, new empty items (in every clone of their place), items
 // re-created from copy nodes, and the clone counterparts that must go with a deletion.
+#include "controller/RecordsFreedAside.h"
 #include "controller/ControllerDocument.h"
 
 #include "controller/CopyRecords.h"
@@ -53,7 +54,7 @@ namespace {
 // then rolled back and kept: before the rollback deletes the restored items again, the records
 // are made anew from the items just as they were restored.
 // Once the step that holds them is gone (replayed or dropped), the records of a large deletion
-// are freed on a thread of their own: see DeletionRecordsFreer.
+// are freed on a thread of their own: see RecordsFreedAside.
 struct DeletionRecords {
     Ref<Array> records;
     bool spent = false; // given and not made anew: copied as any others from then on
@@ -72,46 +73,11 @@ constexpr size_t kRecordsFreedAsideFrom = 256;
 
 // Freeing the records of 100,000 deleted items (their dictionaries, texts and the values the
 // restored items no longer share) cost the main thread a tenth of the undo that restored them.
-// Nothing but the records holds their containers: the items restored from them hold values of
-// theirs, counted atomically, so the last holder frees each, on whichever thread. One deletion's
-// records at a time: the next waits for the last to be gone, so that memory is never held for
-// more than one of them.
-class DeletionRecordsFreer {
-public:
-    ~DeletionRecordsFreer()
-    {
-        wait();
-        gone = true;
-    }
-
-    void free(Ref<Array>&& records)
-    {
-        wait();
-        try {
-            _running = std::async(std::launch::async, [held = std::move(records)]() mutable { held = nullptr; });
-        } catch (const std::system_error&) {
-            // No thread to be had: the records were freed here, with the task that held them.
-        }
-    }
-
-    // Set as the program ends: records still held then are freed where they go.
-    static inline std::atomic<bool> gone {false};
-
-private:
-    void wait()
-    {
-        if (_running.valid())
-            _running.get();
-    }
-
-    std::future<void> _running;
-};
-
 DeletionRecords::~DeletionRecords()
 {
-    if (!structureRecordsFreedAside || items < kRecordsFreedAsideFrom || !records || DeletionRecordsFreer::gone)
+    if (!structureRecordsFreedAside || items < kRecordsFreedAsideFrom || !records || RecordsFreedAside::gone)
         return;
-    static DeletionRecordsFreer freer;
+    static RecordsFreedAside freer;
     freer.free(std::move(records));
 }
 
