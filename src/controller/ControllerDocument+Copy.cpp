@@ -10,6 +10,7 @@
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/FieldBackgrounds.h"
+#include "model/LabelingReads.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -770,8 +771,10 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
         return {};
     CopiedRowsScope memo;
     CopiedCellsScope cells;
-    // The first reads restore the saved fonts of the texts, mostly of a few kinds.
+    // The first reads restore the saved fonts of the texts, mostly of a few kinds, and make the
+    // labels of rows not labelled yet, mostly under a few stylesheets.
     RestoredFontsScope fonts;
+    LabelingReadsScope labelling;
     CopiedTexts texts;
     if (!_selectedColumnIdentifiers->isEmpty())
         texts = copyTextsOfSelectedColumns();
