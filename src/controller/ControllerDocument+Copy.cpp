@@ -10,6 +10,7 @@
 #include "model/ControllerItem.h"
 #include "model/Document.h"
 #include "model/FieldBackgrounds.h"
+#include "model/LabelingReads.h"
 #include "model/ModelHooks.h"
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
@@ -263,8 +264,10 @@ struct CopiedRowsScope {
 // items in another order, once it has read every item.
 class CopiedRecordsJob {
 public:
-    explicit CopiedRecordsJob(std::vector<ControllerItem*> tops)
+    // `source` is the selection `tops` were found in (see topsOf).
+    CopiedRecordsJob(std::vector<ControllerItem*> tops, const std::vector<ControllerItem*>* source = nullptr)
         : _tops(std::move(tops))
+        , _source(source)
         , _outer(std::exchange(s_current, _tops.empty() ? nullptr : this))
     {
     }
@@ -281,6 +284,16 @@ public:
 
     // The job of the copy being made, or null.
     static CopiedRecordsJob* current() { return s_current; }
+
+    // The top items of `items` (removeRedundantEntriesFrom): those of the copy's job when it was
+    // made of this very selection, else found by `find`. Finding them again walked every
+    // selected item's ancestors.
+    template<class F> static std::vector<ControllerItem*> topsOf(const std::vector<ControllerItem*>& items, F&& find)
+    {
+        if (const CopiedRecordsJob* job = s_current; job && job->_source == &items)
+            return job->_tops;
+        return find();
+    }
 
     // For a walk that reads the top items' families one after another, in the order of `tops`:
     // the records of a large copy start now, each family's made once walked() has passed it.
@@ -359,6 +372,7 @@ private:
     static constexpr size_t kPassedStep = 64;
     static inline CopiedRecordsJob* s_current = nullptr;
     std::vector<ControllerItem*> _tops;
+    const std::vector<ControllerItem*>* _source;
     CopiedRecordsJob* _outer;
     CopiedItemsGate _gate;
     bool _alongsideWalk = false;
@@ -713,7 +727,7 @@ void ControllerDocument::doCopy()
     const std::vector<ControllerItem*> tops = removeRedundantEntriesFrom(items);
     // Archived as they are made: the records of a large copy never lie whole in memory. They
     // are made beside the rich text once the texts' walk has read the items.
-    CopiedRecordsJob records(tops);
+    CopiedRecordsJob records(tops, &items);
     const bool textsWritten = copyTextsOfSelectedObjects(items);
     auto add = [&](const QByteArray& data, const QString& type) {
         // Without the text forms nothing emptied the pasteboard: older data must not stay beside.
@@ -770,8 +784,10 @@ ControllerDocument::CopiedTexts ControllerDocument::textsOfSelectedObjects(
         return {};
     CopiedRowsScope memo;
     CopiedCellsScope cells;
-    // The first reads restore the saved fonts of the texts, mostly of a few kinds.
+    // The first reads restore the saved fonts of the texts, mostly of a few kinds, and make the
+    // labels of rows not labelled yet, mostly under a few stylesheets.
     RestoredFontsScope fonts;
+    LabelingReadsScope labelling;
     CopiedTexts texts;
     if (!_selectedColumnIdentifiers->isEmpty())
         texts = copyTextsOfSelectedColumns();
@@ -808,7 +824,7 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedRows(
         return texts;
     texts.rich = AttributedString::create();
     texts.written = true;
-    walkTopFamilies(removeRedundantEntriesFrom(items),
+    walkTopFamilies(CopiedRecordsJob::topsOf(items, [&] { return removeRedundantEntriesFrom(items); }),
         [&](ControllerItem* top) { recursiveFieldString(texts, top, fields, top, true); });
     return texts;
 }
@@ -877,7 +893,7 @@ ControllerDocument::CopiedTexts ControllerDocument::copyTextsOfSelectedFields(
     texts.rich = AttributedString::create();
     texts.written = true;
     if (fields.size() == 1) {
-        walkTopFamilies(removeRedundantEntriesFrom(items),
+        walkTopFamilies(CopiedRecordsJob::topsOf(items, [&] { return removeRedundantEntriesFrom(items); }),
             [&](ControllerItem* top) { recursiveFieldString(texts, top, fields, top, true); });
         return texts;
     }

@@ -774,13 +774,17 @@ int ControllerDocument::textAttributeStateWithAttribute(const QString& name) con
 {
     if (!canChangeTextAttributes())
         return 0;
-    // The first field that carries the attribute decides.
+    // The first field that carries the attribute decides. Restoring a text's saved typography
+    // changes its fonts and paragraph styles alone: of any other attribute the stored texts tell.
     bool carried = false;
+    const bool storedForm = name != FontAttributeName && name != ParagraphStyleAttributeName;
     if (visitWholeSelectedFieldTexts(
-            const_cast<ControllerDocument&>(*this), _wholeFieldsChangedInPlace, [&](const PlacedFieldText& field) {
+            const_cast<ControllerDocument&>(*this), _wholeFieldsChangedInPlace,
+            [&](const PlacedFieldText& field) {
                 carried = anyRunCarries(*field.text, {0, field.text->length()}, name);
                 return !carried;
-            }))
+            },
+            storedForm))
         return carried ? 1 : 0;
     TextResponder* responder = firstResponderText();
     const Ref<AttributedString> text = responder ? responder->textStorage() : nullptr;

@@ -185,7 +185,8 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
     return contents;
 }
 
-bool visitPlacedFieldTexts(ControllerDocument& controller, const std::function<bool(const PlacedFieldText&)>& visit)
+bool visitPlacedFieldTexts(
+    ControllerDocument& controller, const std::function<bool(const PlacedFieldText&)>& visit, bool storedForm)
 {
     ControllerItem* cursorItem = controller.itemAtCursor();
     const QString cursorField = controller.cursoredField();
@@ -206,7 +207,10 @@ bool visitPlacedFieldTexts(ControllerDocument& controller, const std::function<b
         }
         if (boolFields.isBool(item, field))
             return;
-        const Ref<AttributedString> value = item->objectForKey(KeyValue, field).as<AttributedString>();
+        const Ref<AttributedString> value
+            = (storedForm && field != FieldLabel ? item->objectForKeyDirectly(KeyValue, field)
+                                                 : item->objectForKey(KeyValue, field))
+                  .as<AttributedString>();
         if (!value || !value->isMutable())
             return;
         if (value->length() > 0) {
@@ -264,8 +268,8 @@ bool visitPlacedFieldTexts(ControllerDocument& controller, const std::function<b
     return visited;
 }
 
-bool visitWholeSelectedFieldTexts(
-    ControllerDocument& controller, bool inPlace, const std::function<bool(const PlacedFieldText&)>& visit)
+bool visitWholeSelectedFieldTexts(ControllerDocument& controller, bool inPlace,
+    const std::function<bool(const PlacedFieldText&)>& visit, bool storedForm)
 {
     if (!inPlace || controller.textResponderKind() != TextResponderKind::FontConfigurer)
         return false;
@@ -274,7 +278,7 @@ bool visitWholeSelectedFieldTexts(
     if (!configurer || !configurer->needsReloadText())
         return false;
     if (quickPlacedFieldWalk)
-        return visitPlacedFieldTexts(controller, visit);
+        return visitPlacedFieldTexts(controller, visit, storedForm);
     // What the commands find: the refill's places, the selected text fields refilled.
     const FontConfigurerContents contents = fillFontConfigurerContents(controller, false);
     if (contents.fromColumnTitles || contents.placed.empty())

@@ -40,13 +40,17 @@ FontConfigurerContents fillFontConfigurerContents(ControllerDocument& controller
 // A menu's state is mostly decided by the first field or the first that carries something: walking
 // on from there, and making an entry for each of 100,000 selected fields to place them, cost every
 // validation of the Format menu as much as a refill.
-bool visitPlacedFieldTexts(ControllerDocument& controller, const std::function<bool(const PlacedFieldText&)>& visit);
+// With `storedForm`, each text is given as it is stored, its saved fonts and tables not restored
+// (as reading it would): for a visitor that reads no font and no paragraph style, where the two
+// forms agree. A state no field decides reads every field, and restoring was most of a read.
+bool visitPlacedFieldTexts(ControllerDocument& controller, const std::function<bool(const PlacedFieldText&)>& visit,
+    bool storedForm = false);
 
 // The text state queries' whole fields: the fields `visit` is given are those the commands would
 // change in place (wholeSelectedFieldTexts), true when there are any. `inPlace` is the
-// controller's switch for that route.
-bool visitWholeSelectedFieldTexts(
-    ControllerDocument& controller, bool inPlace, const std::function<bool(const PlacedFieldText&)>& visit);
+// controller's switch for that route; `storedForm` as above.
+bool visitWholeSelectedFieldTexts(ControllerDocument& controller, bool inPlace,
+    const std::function<bool(const PlacedFieldText&)>& visit, bool storedForm = false);
 
 namespace placed_field_walk {
 

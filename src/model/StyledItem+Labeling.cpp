@@ -2,6 +2,7 @@
 // and the label each item stores in its label field.
 #include "model/ModelDefaults.h"
 #include "model/AttributedItem.h"
+#include "model/LabelingReads.h"
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "model/StyledItem.h"
@@ -13,6 +14,7 @@
 #include "toolbox/Numbers.h"
 #include "model/ModelFileKeys.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -82,7 +84,89 @@ Ref<AttributedString> handleLabel(const QString& title, float handleSize, const 
     return label->mutableCopy();
 }
 
+const std::array<QString, 4>& handleTitleKeys()
+{
+    static const std::array<QString, 4> keys {QStringLiteral("global.paste.handle_char.attribute"),
+        QStringLiteral("global.paste.handle_char.sibling"), QStringLiteral("global.paste.handle_char.expand"),
+        QStringLiteral("global.paste.handle_char.collapse")};
+    return keys;
+}
+
+QString handleTitleOfDefaults(int key)
+{
+    const Value stored = model_defaults::copiedDefaults()->objectForKey(handleTitleKeys()[std::size_t(key)]);
+    return stored.isString() ? stored.toString() : QString(QLatin1String(""));
+}
+
+float handleSizeOf(const Ref<Dictionary>& cache)
+{
+    const Ref<Dictionary> itemFormats = cache ? cache->dictionaryForKey(FieldItem) : nullptr;
+    const Ref<Dictionary> heightRule = itemFormats ? itemFormats->dictionaryForKey(KeyHandleHeight) : nullptr;
+    return heightRule ? heightRule->floatForKey(KeyValue) : 16.0f;
+}
+
+bool quickLabelingReads = true;
+
 } // namespace
+
+void LabelingReadsScope::setQuickRoute(bool on)
+{
+    quickLabelingReads = on;
+}
+
+LabelingReadsScope* LabelingReadsScope::active()
+{
+    return quickLabelingReads ? current() : nullptr;
+}
+
+LabelingReadsScope::StylesheetReads& LabelingReadsScope::readsOf(const Ref<Dictionary>& cache)
+{
+    for (std::size_t n = 0; n < _stylesheets.size(); ++n) {
+        const std::size_t at = (_last + n) % _stylesheets.size();
+        if (_stylesheets[at].cache == cache) {
+            _last = at;
+            return _stylesheets[at];
+        }
+    }
+    StylesheetReads reads;
+    reads.cache = cache;
+    if (cache)
+        if (const Ref<Dictionary> formats = cache->dictionaryForKey(FieldLabel))
+            reads.rule = formats->dictionaryForKey(KeyListStyleType);
+    if (reads.rule) {
+        reads.ruleValue = reads.rule->objectForKey(KeyValue);
+        reads.bias = int(reads.rule->integerForKey(QStringLiteral("bias")));
+    }
+    // Rows of all different stylesheets are read on their own past these.
+    if (_stylesheets.size() >= 32) {
+        _stylesheets[_last] = std::move(reads);
+        return _stylesheets[_last];
+    }
+    _stylesheets.push_back(std::move(reads));
+    _last = _stylesheets.size() - 1;
+    return _stylesheets.back();
+}
+
+const QString& LabelingReadsScope::handleTitle(int key)
+{
+    const std::size_t at = std::size_t(key);
+    if (!_titleRead[at]) {
+        _titles[at] = handleTitleOfDefaults(key);
+        _titleRead[at] = true;
+    }
+    return _titles[at];
+}
+
+Ref<Color> LabelingReadsScope::labelColor(int number)
+{
+    for (const auto& [known, color] : _colors)
+        if (known == number)
+            return color;
+    Ref<Color> color = ziv::labelColor(number);
+    if (_colors.size() < 16)
+        _colors.emplace_back(number, color);
+    return color;
+}
 
 Ref<Dictionary> StyledItem::compiledListStyleRule() const
 {
@@ -203,60 +287,87 @@ void StyledItem::setLabelingStyleWithDict(const Ref<Dictionary>& labeling)
 
 void StyledItem::updateHandleLabel()
 {
-    const Ref<Dictionary> itemFormats
-        = stylesheetArrayCache() ? stylesheetArrayCache()->dictionaryForKey(FieldItem) : nullptr;
-    const Ref<Dictionary> heightRule = itemFormats ? itemFormats->dictionaryForKey(KeyHandleHeight) : nullptr;
-    const float handleSize = heightRule ? heightRule->floatForKey(KeyValue) : 16.0f;
+    LabelingReadsScope* const reads = LabelingReadsScope::active();
+    float handleSize = 16.0f;
+    if (reads) {
+        LabelingReadsScope::StylesheetReads& stylesheet = reads->readsOf(stylesheetArrayCache());
+        if (!stylesheet.handleSizeRead) {
+            stylesheet.handleSize = handleSizeOf(stylesheet.cache);
+            stylesheet.handleSizeRead = true;
+        }
+        handleSize = stylesheet.handleSize;
+    } else {
+        handleSize = handleSizeOf(stylesheetArrayCache());
+    }
     const int colorLabel = objectForKeyDirectly(KeyColorLabel, FieldItem).toInt();
-    if (!(handleSize == memo()._prevHandleSize && colorLabel == memo()._prevHandleLabel && child() == memo()._prevChild)) {
-        memo()._prevHandleSize = handleSize;
-        memo()._prevHandleLabel = colorLabel;
-        memo()._prevChild = child();
-        QString key;
+    LabelingMemo& labeling = memo();
+    if (!(handleSize == labeling._prevHandleSize && colorLabel == labeling._prevHandleLabel && child() == labeling._prevChild)) {
+        labeling._prevHandleSize = handleSize;
+        labeling._prevHandleLabel = colorLabel;
+        labeling._prevChild = child();
+        // Indices into handleTitleKeys.
+        int key = 0;
         if (!child())
-            key = isAttributeItem() ? QStringLiteral("global.paste.handle_char.attribute")
-                                    : QStringLiteral("global.paste.handle_char.sibling");
+            key = isAttributeItem() ? 0 : 1;
         else
-            key = boolForKey(KeyExpand, FieldItem) ? QStringLiteral("global.paste.handle_char.expand")
-                                                   : QStringLiteral("global.paste.handle_char.collapse");
-        const Value stored = model_defaults::copiedDefaults()->objectForKey(key);
-        memo()._headingTitle = stored.isString() ? stored.toString() : QString(QLatin1String(""));
+            key = boolForKey(KeyExpand, FieldItem) ? 2 : 3;
+        labeling._headingTitle = reads ? reads->handleTitle(key) : handleTitleOfDefaults(key);
         // Already prepared for archiving, as setObject would leave it.
-        setObjectDirectly(handleLabel(memo()._headingTitle, handleSize, labelColor(colorLabel)), KeyValue, FieldLabel);
+        setObjectDirectly(handleLabel(labeling._headingTitle, handleSize,
+                              reads ? reads->labelColor(colorLabel) : labelColor(colorLabel)),
+            KeyValue, FieldLabel);
         _needToLayout = true;
     }
-    memo()._savedHeadingMode = memo()._prevHeadingMode = memo()._prevNumberingSystem = HandleLabelType;
+    labeling._savedHeadingMode = labeling._prevHeadingMode = labeling._prevNumberingSystem = HandleLabelType;
 }
 
 void StyledItem::updateLabelingWithNumber(int number, const QString& prefix)
 {
-    const Ref<Dictionary> rule = compiledListStyleRule();
-    const int relativeLevel = indentLevel() - (rule ? rule->integerForKey(QStringLiteral("bias")) : 0);
+    Ref<Dictionary> rule;
+    int bias = 0;
+    Value ruleValue;
+    if (LabelingReadsScope* const reads = LabelingReadsScope::active()) {
+        const LabelingReadsScope::StylesheetReads& stylesheet = reads->readsOf(stylesheetArrayCache());
+        rule = stylesheet.rule;
+        bias = stylesheet.bias;
+        ruleValue = stylesheet.ruleValue;
+    } else {
+        rule = compiledListStyleRule();
+        bias = rule ? int(rule->integerForKey(QStringLiteral("bias"))) : 0;
+        ruleValue = rule ? rule->objectForKey(KeyValue) : Value();
+    }
+    const int relativeLevel = indentLevel() - bias;
     _needToLayout = false;
-    memo()._prevRelativeLevel = memo()._savedRelativeLevel;
-    memo()._savedRelativeLevel = relativeLevel;
-    const bool invisible = objectForKeyDirectly(KeyInvisible, FieldItem).toBool();
+    LabelingMemo& labeling = memo();
+    labeling._prevRelativeLevel = labeling._savedRelativeLevel;
+    labeling._savedRelativeLevel = relativeLevel;
+    // Read only where it decides: a handle is neither counted nor left without a label by it.
+    std::optional<bool> invisibleRead;
+    const auto invisible = [&] {
+        if (!invisibleRead)
+            invisibleRead = objectForKeyDirectly(KeyInvisible, FieldItem).toBool();
+        return *invisibleRead;
+    };
 
     int itemNumber = number;
-    const Value ruleValue = rule ? rule->objectForKey(KeyValue) : Value();
     if (ruleValue.isNil()) {
         _labelType = 0;
-        memo()._prevNumberingSystem = 0;
+        labeling._prevNumberingSystem = 0;
     } else {
         const int system = ruleValue.toInt();
-        if (system != memo()._prevNumberingSystem) {
+        if (system != labeling._prevNumberingSystem) {
             setNumberingSystem(system);
-            memo()._prevNumberingSystem = isAttributeItem() ? HandleLabelType : system;
+            labeling._prevNumberingSystem = isAttributeItem() ? HandleLabelType : system;
         }
-        memo()._prevHeadingNumber = memo()._savedHeadingNumber;
-        const bool counted = _labelType != HandleLabelType && _labelType != 0 && !invisible && !isAttributeItem();
+        labeling._prevHeadingNumber = labeling._savedHeadingNumber;
+        const bool counted = _labelType != HandleLabelType && _labelType != 0 && !invisible() && !isAttributeItem();
         itemNumber = counted ? number + 1 : number;
-        memo()._savedHeadingNumber = itemNumber;
+        labeling._savedHeadingNumber = itemNumber;
     }
 
     if (_labelType == HandleLabelType || isAttributeItem()) {
         updateHandleLabel();
-    } else if (_labelType == 0 || invisible) {
+    } else if (_labelType == 0 || invisible()) {
         if (relativeLevel <= 0)
             memo()._headingTitle = prefix.isEmpty() ? QString(QLatin1String("")) : prefix;
         else

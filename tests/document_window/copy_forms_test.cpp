@@ -1,8 +1,9 @@
 // Copy reads each item once for all its text forms and archives the copy records on another
 // core while the rich text is put together. Every form it leaves on the pasteboard must be, byte
 // for byte, what the item-by-item route gives (the texts made cell by cell, the records archived
-// after them), on windows opened afresh from one document of styled and coloured texts, notes,
-// links, list labels of several kinds, a clone, hidden and collapsed families and a column.
+// after them, each label made reading its stylesheet), on windows opened afresh from one document
+// of styled and coloured texts, notes, links, list labels of several kinds, handles of two sizes
+// and several colours, a clone, hidden and collapsed families and a column.
 #include "window_test_support.h"
 #include "support/copy_record_stamps.h"
 
@@ -101,6 +102,14 @@ QString writeVariedDocument(const QString& folder, QString& column)
     item("c")->setObject(Value(red), QStringLiteral("background-color"), FieldText);
     item("c2")->setObject(Value(3), KeyColorLabel, FieldText);
     item("hid")->setInvisible(true);
+    // Handles of another size in one family, copied beside those of the default size, and
+    // handles of colour labels.
+    styleField(window, item("b"), FieldItem,
+        Dictionary::create({{QStringLiteral("format"), QStringLiteral("handle-height")}, {QStringLiteral("level from"), 0},
+            {QStringLiteral("level to"), 999}, {QStringLiteral("value"), 24.0}}));
+    item("b1")->setObject(Value(2), KeyColorLabel, FieldItem);
+    item("shut1")->setObject(Value(5), KeyColorLabel, FieldItem);
+    item("d")->setObject(Value(2), KeyColorLabel, FieldItem);
     for (int i = 1; i <= ManyRows; ++i) {
         ControllerItem* row = item(QStringLiteral("m%1").arg(i).toLatin1().constData());
         if (i % 7 == 0)
