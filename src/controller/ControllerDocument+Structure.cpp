@@ -518,6 +518,20 @@ void structure_support::setCopiedEntriesMadeFlat(bool flat)
     structureCopiedEntriesMadeFlat = flat;
 }
 
+namespace {
+bool structureSerialsReadOnce = true;
+} // namespace
+
+bool structure_support::serialsReadOnce()
+{
+    return structureSerialsReadOnce;
+}
+
+void structure_support::setSerialsReadOnce(bool once)
+{
+    structureSerialsReadOnce = once;
+}
+
 // --- Small helpers of the structure groups ---
 
 bool ControllerDocument::isReplayingUndo() const
@@ -844,7 +858,11 @@ void ControllerDocument::deleteMultipleItems(const Ref<Array>& pointers)
             SharedTextRunsScope sharedRuns;
             item->recursiveItemArrayForCopy(*copy, item, true, true, true);
         }
-        Ref<Dictionary> record = Dictionary::create({{kRecordItem, copy}});
+        // At most five entries: room for them at once, where growing a dictionary entry by
+        // entry cost a tenth of a large deletion.
+        Ref<Dictionary> record = Dictionary::create();
+        record->reserve(5);
+        record->setObject(copy, kRecordItem);
         if (byLower) {
             if (OutlineItem* lower = item->lower())
                 record->setObject(lower->pointerDictionary(), kRecordLower);
@@ -1270,6 +1288,15 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             continue;
         const bool copying = (updateID || !makeClone) && !nodesOwned;
         Ref<ControllerItem> item;
+        // An item made ahead from this data was made flat: its data had no clone original (left
+        // out before it was made), no clone list and an id. Only the id is checked again here.
+        const bool triedAhead = nodesOwned && structureMadeItemsFlat && madeAhead.take(data.get(), item);
+        if (triedAhead) {
+            if (item && register_.itemWithUniqueID(item->uniqueIdValue())) {
+                ADVANCED_LOG("*** Unique ID %@ is corrupted.", item->uniqueId());
+                continue;
+            }
+        }
         if (copying && structureMadeItemsFlat) {
             // The checks below, read from the data as it is: only the copied item's fields go
             // without a clone list.
@@ -1346,7 +1373,8 @@ void ControllerDocument::recursiveCreateItemWithEnumerator(const Ref<Array>& nod
             itemField = nullptr;
             own = std::move(data);
         } else if (structureMadeItemsFlat && nodesOwned) {
-            if (!madeAhead.take(data.get(), item))
+            // Not made ahead: made here; made ahead and found not flat: from own fields.
+            if (!triedAhead)
                 item = structureItemFromGivenEntries(_document, *data, givenEntries);
             if (!item)
                 own = ownFieldsOfGivenData(*data);

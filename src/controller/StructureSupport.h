@@ -170,9 +170,34 @@ inline bool isExpanded(const OutlineItem* item)
 {
     return item->boolForKey(kExpand, FieldItem);
 }
+// Whether sortBySerial reads each item's serial number once (the quick route) or at every
+// comparison; tests compare the two.
+bool serialsReadOnce();
+void setSerialsReadOnce(bool once);
+
 template<class T> void sortBySerial(std::vector<T*>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](T* a, T* b) { return a->serialNumber() < b->serialNumber(); });
+    if (!serialsReadOnce()) {
+        std::stable_sort(items.begin(), items.end(), [](T* a, T* b) { return a->serialNumber() < b->serialNumber(); });
+        return;
+    }
+    // A serial number is looked up in the outline's lists: a sort of 100,000 deleted items read
+    // one for every comparison, and the items mostly come in outline order already.
+    std::vector<std::pair<int, T*>> keyed;
+    keyed.reserve(items.size());
+    bool sorted = true;
+    for (T* item : items) {
+        const int serial = item->serialNumber();
+        sorted = sorted && (keyed.empty() || keyed.back().first <= serial);
+        keyed.emplace_back(serial, item);
+    }
+    if (sorted)
+        return;
+    std::stable_sort(keyed.begin(), keyed.end(), [](const std::pair<int, T*>& a, const std::pair<int, T*>& b) {
+        return a.first < b.first;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        items[i] = keyed[i].second;
 }
 template<class T> void sortByLevel(std::vector<T*>& items)
 {

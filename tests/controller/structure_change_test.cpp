@@ -68,6 +68,54 @@ TEST(StructureChange, SiblingIndexesCountAsTheLinksDo)
     }
 }
 
+// Sorting by serial number with each number read once gives the order the plain sort gives (the
+// same items in the same order, ties kept as they came), from any order: a run already sorted,
+// one reversed, shuffled, with the same item twice, and across levels and families.
+TEST(StructureChange, SortingBySerialReadsEachNumberOnceAndSortsAsThePlainSort)
+{
+    struct SerialsRouteRestored {
+        ~SerialsRouteRestored() { structure_support::setSerialsReadOnce(true); }
+    } restored;
+    ControllerFixture f;
+    f.children("root", "t", 4);
+    f.children("t2", "x", 30);
+    f.children("x7", "z", 5);
+    std::vector<ControllerItem*> all;
+    for (int i = 1; i <= 4; ++i)
+        all.push_back(f["t" + std::to_string(i)]);
+    for (int i = 1; i <= 30; ++i)
+        all.push_back(f["x" + std::to_string(i)]);
+    for (int i = 1; i <= 5; ++i)
+        all.push_back(f["z" + std::to_string(i)]);
+    structure_support::sortBySerial(all);
+    std::vector<ControllerItem*> backwards(all.rbegin(), all.rend());
+    std::vector<ControllerItem*> shuffled = all;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    std::vector<ControllerItem*> repeated = shuffled;
+    repeated.insert(repeated.begin() + 3, shuffled[20]);
+    repeated.push_back(shuffled.front());
+    std::vector<ControllerItem*> nearlySorted = all;
+    std::swap(nearlySorted[nearlySorted.size() - 1], nearlySorted[nearlySorted.size() - 2]);
+    std::vector<ControllerItem*> firstSwapped = all;
+    std::swap(firstSwapped[0], firstSwapped[1]);
+    const std::pair<const char*, std::vector<ControllerItem*>> orders[] = {{"sorted", all},
+        {"backwards", backwards}, {"shuffled", shuffled}, {"repeated", repeated}, {"last two swapped", nearlySorted},
+        {"first two swapped", firstSwapped}, {"empty", {}}};
+    for (const auto& [name, order] : orders) {
+        SCOPED_TRACE(name);
+        std::vector<ControllerItem*> plain = order;
+        structure_support::setSerialsReadOnce(false);
+        structure_support::sortBySerial(plain);
+        std::vector<ControllerItem*> quick = order;
+        structure_support::setSerialsReadOnce(true);
+        structure_support::sortBySerial(quick);
+        EXPECT_EQ(quick, plain);
+        EXPECT_TRUE(std::is_sorted(quick.begin(), quick.end(),
+            [](ControllerItem* a, ControllerItem* b) { return a->serialNumber() < b->serialNumber(); }));
+        EXPECT_EQ(quick.size(), order.size());
+    }
+}
+
 // One table for the three ways items reach a place: a new item, a pasted copy of C and C moved,
 // each relative to A2 in every insertion mode.
 TEST(InsertionModes, NewPastedAndMovedItemsGoToThePlaceOfTheMode)
