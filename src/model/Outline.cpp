@@ -6,6 +6,7 @@
 #include "model/ModelKeys.h"
 #include "model/ModelServices.h"
 #include "model/OutlineLifetime.h"
+#include "platform/services/ParallelWork.h"
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/ThreadScope.h"
 #include "toolbox/Utilities.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 
 namespace ziv {
 
@@ -748,6 +750,27 @@ void Outline::removeItemFromLevelTable(OutlineItem* item)
         levelTableRemove(item);
 }
 
+namespace {
+
+// Items a piece of the level table's rebuilding files, and the fewest items rebuilt in pieces:
+// at an opening the table is rebuilt over every item, each met cold, which on one thread held the
+// first rows up by a few hundredths of a second at a million items.
+constexpr std::size_t kLevelTablePieceItems = 32768;
+bool levelTableInPieces = true;
+
+} // namespace
+
+namespace level_table {
+void setQuickRoute(bool on)
+{
+    levelTableInPieces = on;
+}
+bool quickRoute()
+{
+    return levelTableInPieces;
+}
+} // namespace level_table
+
 void Outline::updateLevelTable()
 {
     for (auto& bucket : _itemListsInLevels) {
@@ -759,6 +782,10 @@ void Outline::updateLevelTable()
     // does not depend on whether the table was rebuilt. Each level gets its room at once, not
     // twice what it needs as it grows.
     const std::vector<OutlineItem*>& all = items();
+    if (levelTableInPieces && all.size() >= 2 * kLevelTablePieceItems) {
+        fileLevelTableInPieces(all);
+        return;
+    }
     std::vector<size_t> counts;
     for (OutlineItem* item : all)
         if (!item->isAttributeItem() && item->indentLevel() >= 0) {
@@ -774,6 +801,54 @@ void Outline::updateLevelTable()
     for (OutlineItem* item : all)
         if (!item->isAttributeItem())
             AddItemToLevelTable(item);
+}
+
+// The table filed as one pass in register order files it: each piece counts its items per level,
+// the counts of the pieces before it give each of its items its place, and the pieces then file
+// their items at those places at once. The register lists each item once, so no item is filed
+// twice and the pieces write apart.
+void Outline::fileLevelTableInPieces(const std::vector<OutlineItem*>& all)
+{
+    const std::size_t pieces = (all.size() + kLevelTablePieceItems - 1) / kLevelTablePieceItems;
+    auto filed = [](const OutlineItem* item) { return !item->isAttributeItem() && item->indentLevel() >= 0; };
+    std::vector<std::vector<std::size_t>> counts(pieces);
+    runPiecesInParallel(pieces, [&](std::size_t piece) {
+        std::vector<std::size_t>& own = counts[piece];
+        const std::size_t end = std::min(all.size(), (piece + 1) * kLevelTablePieceItems);
+        for (std::size_t at = piece * kLevelTablePieceItems; at < end; ++at)
+            if (const OutlineItem* item = all[at]; filed(item)) {
+                const std::size_t level = std::size_t(item->indentLevel());
+                if (own.size() <= level)
+                    own.resize(level + 1);
+                ++own[level];
+            }
+    });
+    // Each piece's counts become where its items of each level start.
+    std::size_t levels = 0;
+    for (const auto& own : counts)
+        levels = std::max(levels, own.size());
+    std::vector<std::size_t> totals(levels, 0);
+    for (auto& own : counts) {
+        own.resize(levels, 0);
+        for (std::size_t level = 0; level < levels; ++level)
+            totals[level] += std::exchange(own[level], totals[level]);
+    }
+    if (_itemListsInLevels.size() < levels)
+        _itemListsInLevels.resize(levels);
+    for (std::size_t level = 0; level < levels; ++level)
+        _itemListsInLevels[level].resize(totals[level]);
+    runPiecesInParallel(pieces, [&](std::size_t piece) {
+        std::vector<std::size_t>& next = counts[piece];
+        const std::size_t end = std::min(all.size(), (piece + 1) * kLevelTablePieceItems);
+        for (std::size_t at = piece * kLevelTablePieceItems; at < end; ++at)
+            if (OutlineItem* item = all[at]; filed(item)) {
+                const std::size_t level = std::size_t(item->indentLevel());
+                const std::size_t index = next[level]++;
+                item->_levelTableLevel = int(level);
+                item->_levelTableIndex = int(index);
+                _itemListsInLevels[level][index] = item;
+            }
+    });
 }
 
 unsigned Outline::maxLevel() const

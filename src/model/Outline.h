@@ -223,6 +223,7 @@ private:
     void recordAfterMove(OutlineItem* item, OutlineItem* oldParent);
     void relist(OutlineItem* item, bool wholeFamily);
     void levelTableRemove(OutlineItem* item);
+    void fileLevelTableInPieces(const std::vector<OutlineItem*>& all);
 
     Document* _document; // not owned
     Ref<OutlineItem> _topItem;
@@ -277,5 +278,12 @@ private:
     // Held while statistics left for later are counted: another thread asking then waits for them.
     std::mutex _statisticsCountLock;
 };
+
+namespace level_table {
+// Whether a large register's level table is rebuilt in pieces on several cores (the quick route)
+// or in one pass (the plain one). For tests.
+void setQuickRoute(bool on);
+bool quickRoute();
+} // namespace level_table
 
 } // namespace ziv

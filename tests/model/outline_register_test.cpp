@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <unordered_map>
 
 using namespace ziv;
 using namespace ziv::test;
@@ -413,6 +414,69 @@ TEST(OutlineRegister, LevelTableLeavesAttributeItemsOut)
         EXPECT_EQ(std::count(items.begin(), items.end(), attribute.get()), 0);
         EXPECT_EQ(f.outline.maxLevel(), 2u);
     }
+}
+
+// A large register's level table rebuilt in pieces files every level's items in the order one
+// pass files them, and leaves each item knowing its place: moves after it take each moved item
+// out of its old level.
+TEST(OutlineRegister, LevelTableRebuiltInPiecesAsInOnePass)
+{
+    struct LevelRouteRestorer {
+        ~LevelRouteRestorer() { level_table::setQuickRoute(true); }
+    } restorer;
+    std::mt19937 random(41);
+    Fixture f(0);
+    std::vector<Ref<OutlineItem>> made;
+    std::vector<OutlineItem*> open {f.top.get()};
+    std::unordered_map<OutlineItem*, OutlineItem*> lastChildOf;
+    for (int i = 0; i < 70000; ++i) {
+        Ref<OutlineItem> item = newItem();
+        if (i % 9 == 4) {
+            made.back()->insertAttributeItem(item.get());
+        } else {
+            const std::size_t depth
+                = std::uniform_int_distribution<std::size_t>(1, std::min<std::size_t>(open.size(), 7))(random);
+            OutlineItem* parent = open[depth - 1];
+            if (OutlineItem* last = lastChildOf[parent])
+                last->insertLowerItem(item.get());
+            else
+                parent->insertChildItem(item.get());
+            lastChildOf[parent] = item.get();
+            open.resize(depth);
+            open.push_back(item.get());
+        }
+        f.outline.addItem(item.get(), false, true);
+        made.push_back(item);
+    }
+    auto levels = [&f](bool sorted) {
+        std::vector<std::vector<OutlineItem*>> table;
+        for (int level = 0; level < 10; ++level) {
+            table.push_back(f.outline.itemsForLevel(level));
+            if (sorted)
+                std::sort(table.back().begin(), table.back().end());
+        }
+        return table;
+    };
+    level_table::setQuickRoute(false);
+    f.outline.updateLevelTable();
+    const auto plain = levels(false);
+    ASSERT_GE(plain[6].size(), 100u);
+    level_table::setQuickRoute(true);
+    f.outline.updateLevelTable();
+    EXPECT_EQ(levels(false), plain);
+
+    // Deep leaves moved under the top item: each is taken out of its level by its place.
+    int moved = 0;
+    for (const Ref<OutlineItem>& item : made)
+        if (item->indentLevel() >= 3 && !item->child() && !item->isAttributeItem() && moved < 300) {
+            ASSERT_TRUE(f.outline.moveItemAsChildOf(item.get(), f.top.get(), true));
+            ++moved;
+        }
+    const auto afterMoves = levels(true);
+    level_table::setQuickRoute(false);
+    f.outline.updateLevelTable();
+    EXPECT_EQ(afterMoves, levels(true));
+    EXPECT_EQ(validateTree(f.outline), "");
 }
 
 TEST(OutlineRegister, PointerResolution)
