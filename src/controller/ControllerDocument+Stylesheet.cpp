@@ -6,6 +6,7 @@
 #include "controller/PointerSet.h"
 #include "controller/ProgressSteps.h"
 #include "controller/RecordRestoring.h"
+#include "controller/RestoredItemFlags.h"
 #include "controller/StyleRecords.h"
 #include "controller/StructureSupport.h"
 
@@ -1522,27 +1523,27 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         for (OutlineItem* member : family)
             reapplied.push_back(static_cast<ControllerItem*>(member));
     }
-    // Read from the item's entries as they are: these flags have no default and no archived form,
-    // and the reads through boolForKey, twice per item, cost a tenth of an undo of many.
-    auto rowState = [](const ControllerItem* item) {
-        auto flag = [item](const QString& key) { return item->objectForKeyDirectly(key, FieldItem).toBool(); };
-        return (flag(KeyFiltered) && item->shouldBeHiddenByFilter() ? 1 : 0) | (flag(KeyInvisible) ? 2 : 0)
-            | (flag(structure_support::kExpand) ? 4 : 0) | (flag(structure_support::kShowAttributes) ? 8 : 0);
+    // Read from the item's entries as they are, in one walk: these flags have no default and no
+    // archived form, and the reads one key at a time, twice per item, cost a tenth of an undo of
+    // many.
+    auto rowState = [](const ControllerItem* item, const RestoredItemFlags& flags) {
+        return (flags.filtered && item->shouldBeHiddenByFilter() ? 1 : 0) | (flags.invisible ? 2 : 0)
+            | (flags.expand ? 4 : 0) | (flags.showAttributes ? 8 : 0);
     };
     std::vector<int> rowsBefore;
     rowsBefore.reserve(reapplied.size());
     // The flags a style sets that filters and sorts read (checkbox, bookmark, page break): the
     // items whose flags the restore changes are listed for the queued jobs, as the command
     // listed them.
-    auto readFlags = [](const ControllerItem* item) {
-        return (item->hasCheckbox() ? 1 : 0) | (item->boolForKey(KeyBookmark, FieldItem) ? 2 : 0)
-            | (item->boolForKey(KeyPageBreak, FieldItem) ? 4 : 0);
+    auto listedFlags = [](const RestoredItemFlags& flags) {
+        return (flags.checkbox ? 1 : 0) | (flags.bookmark ? 2 : 0) | (flags.pageBreak ? 4 : 0);
     };
     std::vector<char> flagsBefore;
     flagsBefore.reserve(reapplied.size());
     for (const ControllerItem* item : reapplied) {
-        rowsBefore.push_back(rowState(item));
-        flagsBefore.push_back(char(readFlags(item)));
+        const RestoredItemFlags flags = readRestoredItemFlags(*item);
+        rowsBefore.push_back(rowState(item, flags));
+        flagsBefore.push_back(char(listedFlags(flags)));
     }
 
     Outline& register_ = outline();
@@ -1615,8 +1616,9 @@ void ControllerDocument::restorePreviousFieldValues(const Ref<Dictionary>& recor
         ControllerItem* styled = reapplied[i];
         styled->updateStylesheetArrayCacheWithColumns(columns);
         applyChangedFormats(styled, &changes);
-        rowsChanged = rowsChanged || rowState(styled) != rowsBefore[i];
-        if (readFlags(styled) != flagsBefore[i])
+        const RestoredItemFlags flags = readRestoredItemFlags(*styled);
+        rowsChanged = rowsChanged || rowState(styled, flags) != rowsBefore[i];
+        if (listedFlags(flags) != flagsBefore[i])
             register_.addValueChangedItem(styled);
     }
     listItemsAskedAboutOwnRules(ownRulesChanged);

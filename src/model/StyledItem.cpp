@@ -292,10 +292,13 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     // Own entry. Its set is made by stylesheetsForItem and only read, so its levels may be the
     // ones kept for it.
     const Dictionary* ownSet = nullptr;
+    // The item's own set when its entry is the item's own (not a root's taken by its attribute).
+    Ref<Dictionary> ownSetHeld;
     if (service) {
         Ref<Dictionary> own = service->stylesheetsForItem(this, columnsDictionary, false);
         if (own && !own->isEmpty()) {
             ownSet = own.get();
+            ownSetHeld = own;
             family->addObject(Dictionary::create({{KeyStylesheet, own}, {KeyBias, level},
                 {PointerID, uniqueId()}, {KeySerialNumber, serialNumber()}}));
             _hasItemStyleSheets = true;
@@ -326,7 +329,14 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
 
     // Effective levels of the item's own entries.
     _effectiveBeginingLevelOfStyleSheet = _effectiveEndLevelOfStyleSheet = 0;
-    if (!family->isEmpty()) {
+    if (ownSetHeld && family->count() == 1) {
+        // The item's own entry alone, its bias the item's level: its set's levels are the kept ones.
+        _hasStyleSheets = true;
+        if (const SetLevels levels = levelsOfSet(ownSetHeld); levels.any() && levels.from <= levels.to) {
+            _effectiveBeginingLevelOfStyleSheet = levels.from + level;
+            _effectiveEndLevelOfStyleSheet = levels.to + level;
+        }
+    } else if (!family->isEmpty()) {
         _hasStyleSheets = true;
         int begin = 10000000, end = -10000000;
         for (const Value& entryValue : *family) {
@@ -350,7 +360,10 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     }
 
     // Ancestors' entries, nearest first.
+    const bool ownSetEntryAlone = ownSetHeld && family->count() == 1;
+    Ref<Array> inheritedList;
     if (StyledItem* parent = parentForCascade(); parent && parent->_familyStyleSheets) {
+        inheritedList = parent->_familyStyleSheets;
         if (family->isEmpty())
             family = parent->_familyStyleSheets; // nothing of its own: the parent's list as it is
         else
@@ -358,9 +371,14 @@ Ref<Dictionary> StyledItem::reproduceCompiledStylesheetsWithColumns(Columns* col
     }
     _familyStyleSheets = family;
 
-    Ref<Dictionary> compiled = service
-        ? service->compiledStylesheetForItem(_familyStyleSheets, level, isAttributeItem(), columns)
-        : Ref<Dictionary>();
+    // An item whose cascade is its own set and its parent's list: items given one rule by a
+    // command on many share both, and the engine answers them from one compile.
+    Ref<Dictionary> compiled;
+    if (service && ownSetEntryAlone)
+        compiled = service->compiledStylesheetForOwnSet(_familyStyleSheets, ownSetHeld, inheritedList,
+            level, isAttributeItem(), columns);
+    else if (service)
+        compiled = service->compiledStylesheetForItem(_familyStyleSheets, level, isAttributeItem(), columns);
     if (!compiled)
         compiled = Dictionary::create();
     if (!compiled->isEmpty() && outline())

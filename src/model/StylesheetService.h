@@ -36,6 +36,16 @@ public:
     virtual Ref<Dictionary> compiledStylesheetForItem(
         const Ref<Array>& cascade, int level, bool isAttribute, Columns* columns)
         = 0;
+    // The same for a cascade that is the item's own set `ownSet` at the item's level, followed by
+    // the list `inherited` its parent holds (null for none): the engine may answer from the last
+    // such compile without reading the cascade.
+    virtual Ref<Dictionary> compiledStylesheetForOwnSet(const Ref<Array>& cascade, const Ref<Dictionary>& ownSet,
+        const Ref<Array>& inherited, int level, bool isAttribute, Columns* columns)
+    {
+        (void)ownSet;
+        (void)inherited;
+        return compiledStylesheetForItem(cascade, level, isAttribute, columns);
+    }
     // Copies what the compiled stylesheet decides into the item; true when its filtered flag changed.
     virtual bool applyCompiledStylesheet(StyledItem* item) = 0;
 

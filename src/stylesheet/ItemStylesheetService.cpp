@@ -42,6 +42,11 @@ public:
     {
         return sharedCompiledStylesheetForItem(cascade, level, isAttribute, columns);
     }
+    Ref<Dictionary> compiledStylesheetForOwnSet(const Ref<Array>& cascade, const Ref<Dictionary>& ownSet,
+        const Ref<Array>& inherited, int level, bool isAttribute, Columns* columns) override
+    {
+        return sharedCompiledStylesheetForOwnSet(cascade, ownSet, inherited, level, isAttribute, columns);
+    }
     bool applyCompiledStylesheet(StyledItem* item) override { return ziv::applyCompiledStylesheet(item); }
 };
 

@@ -177,7 +177,52 @@ bool sameFont(const Ref<Dictionary>& a, const Ref<Dictionary>& b)
     return a == b || (a && b && Value(a) == Value(b));
 }
 
+bool ownSetMemoInUse = true;
+
+// The last compile of an own set answered by sharedCompiledStylesheetForOwnSet, with what it was
+// compiled from: the handles keep those objects, so that none is freed and its address taken by
+// another while the memo names it.
+struct OwnSetCompile {
+    Ref<Dictionary> ownSet;
+    Ref<Array> inherited;
+    int level = 0;
+    bool isAttributeItem = false;
+    const Columns* columns = nullptr;
+    Ref<Dictionary> defaultFont;
+    Ref<Dictionary> compiled;
+};
+
 } // namespace
+
+namespace shared_compiles {
+
+void setQuickRoute(bool on)
+{
+    ownSetMemoInUse = on;
+}
+
+} // namespace shared_compiles
+
+Ref<Dictionary> sharedCompiledStylesheetForOwnSet(const Ref<Array>& cascade, const Ref<Dictionary>& ownSet,
+    const Ref<Array>& inherited, int level, bool isAttributeItem, const Columns* columns)
+{
+    if (!ownSetMemoInUse || !ownSet)
+        return sharedCompiledStylesheetForItem(cascade, level, isAttributeItem, columns);
+    // Compiling may run on a worker's copy of a document: each thread keeps its own.
+    thread_local OwnSetCompile last;
+    Ref<Dictionary> defaultFont = applicationDefaultFontDict();
+    if (last.compiled && last.ownSet == ownSet && last.inherited == inherited && last.level == level
+        && last.isAttributeItem == isAttributeItem && last.columns == columns && last.defaultFont == defaultFont)
+        return last.compiled;
+    Ref<Dictionary> compiled = sharedCompiledStylesheetForItem(cascade, level, isAttributeItem, columns);
+    // A list style's compiled rule names its holder, and sort rules follow the columns' places:
+    // those are compiled for each item.
+    if (compiled && !dependsOnColumnOrder(*compiled) && !hasListStyle(*ownSet))
+        last = {ownSet, inherited, level, isAttributeItem, columns, std::move(defaultFont), compiled};
+    else
+        last = {};
+    return compiled;
+}
 
 size_t hashAsStored(const Value& value)
 {

@@ -21,6 +21,23 @@ class Columns;
 Ref<Dictionary> sharedCompiledStylesheetForItem(
     const Ref<Array>& cascade, int level, bool isAttributeItem, const Columns* columns);
 
+// sharedCompiledStylesheetForItem's result for a cascade that is one entry of the item's own, its
+// set `ownSet` at the bias `level`, followed by the list `inherited` of its parent (null for
+// none). Items given one rule by a command on many hold one set, and siblings one inherited list:
+// the last compile of a set without a list style is answered again when the set, the list, the
+// level, the attribute flag, the columns and the default font are the same objects, without
+// reading the cascade.
+Ref<Dictionary> sharedCompiledStylesheetForOwnSet(const Ref<Array>& cascade, const Ref<Dictionary>& ownSet,
+    const Ref<Array>& inherited, int level, bool isAttributeItem, const Columns* columns);
+
+namespace shared_compiles {
+
+// Whether sharedCompiledStylesheetForOwnSet answers from its last compile (the program's route)
+// or always as sharedCompiledStylesheetForItem (the plain route the tests compare it with).
+void setQuickRoute(bool on);
+
+} // namespace shared_compiles
+
 // Equal as stored: deep equality that also holds the types, the kinds of integers and the order of
 // keys alike (1 and 1.0, or two key orders, are equal values but not equal as stored).
 bool equalAsStored(const Value& a, const Value& b);

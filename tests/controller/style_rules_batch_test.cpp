@@ -8,6 +8,7 @@
 #include "controller/FontConfigurerContents.h"
 #include "stylesheet/CompiledStylesheet.h"
 #include "stylesheet/ItemStylesheets.h"
+#include "stylesheet/SharedCompiledStylesheets.h"
 
 #include <optional>
 #include <random>
@@ -616,6 +617,88 @@ TEST(StyleRulesOnManyItems, ItemsKeptFlatComeOutAsItemsOfDictionariesThroughUndo
                 EXPECT_EQ(compiledDifferences(flat.f), "") << step << ", seed " << seed;
             }
             EXPECT_EQ(differenceFromFreshApplication(flat.f), "") << "seed " << seed;
+        }
+}
+
+// Items given one rule by a command on many hold one set of their own, and siblings one list of
+// their parent's: the compile of such an item may be the last one's. The items of one set lie at
+// several levels under parents with lists of their own (family colours, labels), and a list
+// style names its holder in its compiled rule: after the command, undo and redo, each item's
+// compiled stylesheet, its levels and its looks are those of the route compiling each item apart,
+// and those of compiling its own cascade alone.
+TEST(StyleRulesOnManyItems, ItemsOfOneSetShareACompileAsIfEachCompiledApart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RandomOutline&)> command;
+    };
+    const Case cases[] = {
+        {"a border style on the selected texts",
+            [](RandomOutline& outline) {
+                selectItems(outline.f, outline.selected, FieldText);
+                outline.f.controller->changeBorderAttribute(QStringLiteral("style"), QStringLiteral("solid"));
+            }},
+        {"a colour for the level below",
+            [](RandomOutline& outline) {
+                Ref<Array> pointers = Array::create();
+                for (const std::string& name : outline.selected)
+                    pointers->addObject(outline.f.pointer(name, FieldText));
+                outline.f.controller->changeStyleSheetRules(
+                    requestsFor(makeRule(QStringLiteral("background-color"), 1, 1,
+                                    Color::colorWithCalibratedRed(1, 0, 0, 1)),
+                        FieldText),
+                    pointers, nullptr);
+            }},
+        {"a list style for the labels",
+            [](RandomOutline& outline) {
+                Ref<Array> pointers = Array::create();
+                for (const std::string& name : outline.selected)
+                    pointers->addObject(outline.f.pointer(name, FieldItem));
+                outline.f.controller->changeStyleSheetRules(
+                    requestsFor(makeRule(QStringLiteral("list-style-type"), 0, 1, 3), FieldLabel), pointers,
+                    nullptr);
+            }},
+    };
+    // Each item's compiled stylesheet, the levels its own rules reach and its cascade's length.
+    auto compiles = [](ControllerFixture& f) {
+        const std::map<std::uint64_t, int> places = placesOf(f);
+        std::vector<std::string> out;
+        for (OutlineItem* outlineItem : f.document->outline().items()) {
+            auto* item = static_cast<ControllerItem*>(outlineItem);
+            out.push_back(withPlacesForIds(Value(item->stylesheetArrayCache()), places).description().toStdString()
+                + " levels " + std::to_string(item->effectiveBeginingLevelOfStyleSheet()) + ".."
+                + std::to_string(item->effectiveEndLevelOfStyleSheet()) + " cascade "
+                + std::to_string(item->familyStyleSheets()->count()));
+        }
+        return out;
+    };
+    for (const Case& c : cases)
+        for (unsigned seed : {7u, 8u, 9u}) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+            std::vector<std::vector<std::string>> byRoute[2];
+            for (const bool quick : {false, true}) {
+                shared_compiles::setQuickRoute(quick);
+                RandomOutline outline(seed);
+                ControllerFixture& f = outline.f;
+                f.userEvent([&] { c.command(outline); });
+                ASSERT_TRUE(f.owner.undo.canUndo()) << "the command changed nothing";
+                for (const char* step : {"after the command", "after undo", "after redo"}) {
+                    if (std::string(step) == "after undo")
+                        f.userEvent([&] { f.owner.undo.undo(); });
+                    else if (std::string(step) == "after redo")
+                        f.userEvent([&] { f.owner.undo.redo(); });
+                    byRoute[quick].push_back(compiles(f));
+                    EXPECT_EQ(compiledDifferences(f), "") << step << (quick ? ", shared" : ", apart");
+                    EXPECT_EQ(differenceFromFreshApplication(f), "") << step << (quick ? ", shared" : ", apart");
+                }
+            }
+            shared_compiles::setQuickRoute(true);
+            ASSERT_EQ(byRoute[0].size(), byRoute[1].size());
+            for (size_t step = 0; step < byRoute[0].size(); ++step) {
+                ASSERT_EQ(byRoute[0][step].size(), byRoute[1][step].size());
+                for (size_t i = 0; i < byRoute[0][step].size(); ++i)
+                    EXPECT_EQ(byRoute[1][step][i], byRoute[0][step][i]) << "step " << step << ", item " << i;
+            }
         }
 }
 

@@ -1,0 +1,100 @@
+#include "controller/RestoredItemFlags.h"
+
+#include "controller/ControllerInternal.h"
+#include "model/ControllerItem.h"
+#include "model/ModelKeys.h"
+
+#include <iterator>
+
+namespace ziv {
+
+namespace {
+
+bool restoredFlagsQuick = true;
+
+const QString restoredCheckboxKey = QStringLiteral("checkbox");
+
+// Registered keys and the constants they came from share their text: most compare at once.
+bool sameFlagKeyText(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && (a.constData() == b.constData() || QStringView(a) == QStringView(b));
+}
+
+RestoredItemFlags plainRestoredFlags(const ControllerItem& item)
+{
+    auto flag = [&item](const QString& key) { return item.objectForKeyDirectly(key, FieldItem).toBool(); };
+    RestoredItemFlags flags;
+    flags.filtered = flag(KeyFiltered);
+    flags.invisible = flag(KeyInvisible);
+    flags.expand = flag(kExpand);
+    flags.showAttributes = flag(kShowAttributes);
+    flags.checkbox = item.hasCheckbox();
+    flags.bookmark = item.boolForKey(KeyBookmark, FieldItem);
+    flags.pageBreak = item.boolForKey(KeyPageBreak, FieldItem);
+    return flags;
+}
+
+} // namespace
+
+namespace restored_item_flags {
+
+void setQuickRoute(bool on)
+{
+    restoredFlagsQuick = on;
+}
+
+} // namespace restored_item_flags
+
+RestoredItemFlags readRestoredItemFlags(const ControllerItem& item)
+{
+    if (!restoredFlagsQuick)
+        return plainRestoredFlags(item);
+    static const QString* const keys[]
+        = {&KeyFiltered, &KeyInvisible, &kExpand, &kShowAttributes,
+            &restoredCheckboxKey, &KeyBookmark, &KeyPageBreak};
+    constexpr unsigned all = (1u << std::size(keys)) - 1;
+    bool values[std::size(keys)] = {};
+    // The first entry of each key counts, as a lookup finds it.
+    unsigned seen = 0;
+    auto note = [&](const QString& key, const Value& value) {
+        for (unsigned i = 0; i < std::size(keys); ++i)
+            if (!(seen & (1u << i)) && sameFlagKeyText(key, *keys[i])) {
+                seen |= 1u << i;
+                values[i] = value.toBool();
+                break;
+            }
+        return seen != all;
+    };
+    bool walked = true;
+    if (item.keepsFieldsFlat()) {
+        walked = item.forEachFieldEntry([&](const QString& field, const QString& key, const Value& value) {
+            return !sameFlagKeyText(field, FieldItem) || note(key, value);
+        });
+    } else if (const Ref<Dictionary> fields = item.itemRawDictionary()) {
+        // The item field alone, found once: the other fields' entries are not looked at.
+        walked = fields->readObjectForKey(FieldItem, [&](const Value& field) {
+            if (field.isNil())
+                return true;
+            if (!field.isDictionary())
+                return false;
+            for (const auto& entry : *static_cast<const Dictionary*>(field.toObjectPointer()))
+                if (!note(entry.key, entry.value))
+                    break;
+            return true;
+        });
+    }
+    // A field that is not a dictionary: the lookups report it as they do.
+    if (!walked)
+        return plainRestoredFlags(item);
+    RestoredItemFlags flags;
+    flags.filtered = values[0];
+    flags.invisible = values[1];
+    flags.expand = values[2];
+    flags.showAttributes = values[3];
+    flags.checkbox = values[4] && !item.isAttributeItem();
+    flags.bookmark = values[5];
+    flags.pageBreak = values[6];
+    return flags;
+}
+
+} // namespace ziv
