@@ -251,9 +251,9 @@ bool Application::isItemLevelResponder() const
     if (name == QLatin1String("YX_fontAttrConfTextView") || name == QLatin1String("YX_baseView")
         || name == QLatin1String("QUR_columnHeaderView"))
         return true;
-    // The outline pane is no responder of its own: its scroll view holds the keyboard for it
-    // after a click on a row's handle, and the chain starts at the window. Without this the
-    // item keys (Delete, Space) never reached the selected rows.
+    // The outline pane is no responder of its own: its scroll view holds the keyboard for the
+    // selected items (the hidden configurer cannot), and the chain starts at the window. Without
+    // this the item keys (Delete, Space) never reached the selected rows.
     return dynamic_cast<QUR_docScrollView*>(QApplication::focusWidget()) != nullptr;
 }
 

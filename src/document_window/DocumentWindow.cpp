@@ -29,6 +29,7 @@
 #include "toolbox/AdvancedLog.h"
 #include "toolbox/NotificationBus.h"
 #include "toolbox_widgets/WindowHelpers.h"
+#include "views/editor/ImageResizeView.h"
 #include "views/editor/QUR_noteScrollView.h"
 #include "views/editor/YX_noteView.h"
 #include "views/editor/YX_textView.h"
@@ -42,6 +43,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -610,8 +612,38 @@ void DocumentWindow::enableKeyboardNavigationIfNeeded()
             return;
         if (auto* line = qobject_cast<QLineEdit*>(focus); line && !line->isReadOnly())
             return;
+        if (auto* text = qobject_cast<QTextEdit*>(focus); text && !text->isReadOnly())
+            return;
+        if (focus == _imageResizeView)
+            return;
     }
-    _fontConfigurer->setFocus(Qt::OtherFocusReason);
+    // The configurer stays hidden, and a hidden view takes no keyboard: the focused editor pane
+    // holds it for the selected items instead and hands the keys that move through the outline
+    // on to the event-path view's commands (performItemLevelKey).
+    if (_fontConfigurer->isVisible()) {
+        _fontConfigurer->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (YX_baseView* pane = _view ? _view->focusedBaseView() : nullptr)
+        pane->setFocus(Qt::OtherFocusReason);
+}
+
+bool DocumentWindow::performItemLevelKey(QKeyEvent* event)
+{
+    // A held arrow key ran the cursor over the rows without editing them; released, the field at
+    // the cursor is edited again. The desktop's repeats come as releases too, marked as such.
+    if (event->type() == QEvent::KeyRelease) {
+        if (_fontConfigurer && !event->isAutoRepeat())
+            _fontConfigurer->reactivateTextViewIfNeeded();
+        return false;
+    }
+    // Keys with Control or Alt keep their bindings, and a field being edited takes its own keys.
+    if (!_eventPath || (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    if (YX_textView* editor = fieldEditor(); editor && editor->editingItem())
+        return false;
+    const QString action = QUR_eventPathTextView::actionForKey(event->key(), event->modifiers());
+    return !action.isEmpty() && _eventPath->performAction(action);
 }
 
 void DocumentWindow::firstRowsPainted()

@@ -307,6 +307,7 @@ public:
     // Window events.
     void windowDidBecomeMain();
     void enableKeyboardNavigationIfNeeded() override;
+    bool performItemLevelKey(QKeyEvent* event) override;
     void refitFieldEditorFrame();
     // The editor area changed size (a live resize ended): the rows follow its width.
     void resizeBaseView(bool recalculate) override;

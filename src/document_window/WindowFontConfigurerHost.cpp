@@ -3,6 +3,7 @@
 #include "controller/ControllerDocument.h"
 #include "controller/FontConfigurerContents.h"
 #include "document_window/DocumentWindow.h"
+#include "model/ControllerItem.h"
 #include "views/editor/YX_textView.h"
 
 #include <QTextCursor>
@@ -12,8 +13,8 @@ namespace ziv {
 void WindowFontConfigurerHost::updateFontConfiguraterTextView()
 {
     // A refill asked for while one runs (the configurer's own text storage) is the same refill.
-    // The reactivation flag does not hold refills back here: keys never reach this configurer,
-    // so nothing would ever clear it.
+    // The reactivation flag does not hold refills back here: the configurer takes no keys (the
+    // editor pane takes them in its place), and the text commands read the refill meanwhile.
     if (!_configurer || _isUpdatingFontConfigurator)
         return;
     _isUpdatingFontConfigurator = true;
@@ -39,6 +40,16 @@ bool WindowFontConfigurerHost::validateEditAction(const QString& action, QAction
 bool WindowFontConfigurerHost::isDocumentLocked() const
 {
     return _window->isDocumentLocked();
+}
+
+void WindowFontConfigurerHost::reactivateTextView()
+{
+    ControllerDocument& controller = _window->documentController();
+    ControllerItem* item = controller.itemAtCursor();
+    const QString field = controller.cursoredField();
+    if (item && !field.isNull() && item->editableTextualFieldNames().contains(field))
+        controller.setEditing(true, item->pointerDictionary());
+    static_cast<ControllerOwner*>(_window)->enableKeyboardNavigationIfNeeded();
 }
 
 bool WindowFontConfigurerHost::isFieldEditorFocused() const

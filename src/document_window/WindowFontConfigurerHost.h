@@ -23,6 +23,8 @@ public:
     bool validateEditAction(const QString& action, QAction* item) const override;
     bool isDocumentLocked() const override;
     bool isFieldEditorFocused() const override;
+    // Edits the field at the cursor again, when it is a text the item lets be edited.
+    void reactivateTextView() override;
 
 private:
     DocumentWindow* _window; // not owned

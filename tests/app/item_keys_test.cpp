@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/ShortcutManager.h"
 #include "platform/services/UserDefaults.h"
+#include "platform/services/UserEvent.h"
 #include "views/editor/YX_textView.h"
 
 namespace ziv::test {
@@ -47,6 +48,29 @@ protected:
         ControllerItem* item = itemNamed(window(), name);
         ASSERT_NE(item, nullptr);
         QTest::mouseClick(firstPaneOf(window()), Qt::LeftButton, {}, itemHandlePoint(window(), item));
+        QApplication::processEvents();
+    }
+
+    // The row the cursor stands on, by its text; empty without a cursor.
+    QString cursorRow() { return textOf(window().documentController().itemAtCursor()); }
+    QStringList selectedRows()
+    {
+        QStringList rows;
+        for (ControllerItem* item : window().documentController().selectedItems())
+            rows.append(textOf(item));
+        return rows;
+    }
+    // A key the desktop repeats while it is held, or its last release, delivered as the program
+    // delivers the user's input (the current event tells a repeat).
+    void heldKey(QEvent::Type type, Qt::Key key, bool repeat)
+    {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), repeat);
+        deliverWithinUserEvent(&event, [&] { return QApplication::sendEvent(QApplication::focusWidget(), &event); });
+        QApplication::processEvents();
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         QApplication::processEvents();
     }
 
@@ -112,6 +136,116 @@ TEST_F(ItemKeysTest, InAFieldBackspaceAndDeleteStayTextKeys)
     QApplication::processEvents();
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("rav"));
     EXPECT_EQ(texts().size(), 4);
+}
+
+
+// Up and Down move the cursor from row to row, as the outline's own commands; they neither
+// scroll the pane nor start an edit, and at either end nothing moves.
+TEST_F(ItemKeysTest, UpAndDownMoveTheCursorFromTheRowSelectedByItsHandle)
+{
+    clickHandleOf(QStringLiteral("bravo"));
+    ASSERT_EQ(cursorRow(), QStringLiteral("bravo"));
+    const struct {
+        Qt::Key key;
+        const char* row;
+    } steps[] = {{Qt::Key_Down, "charlie"}, {Qt::Key_Down, "delta"}, {Qt::Key_Down, "delta"}, {Qt::Key_Up, "charlie"},
+        {Qt::Key_Up, "bravo"}, {Qt::Key_Up, "alpha"}, {Qt::Key_Up, "alpha"}, {Qt::Key_Down, "bravo"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        press(step.key);
+        EXPECT_EQ(cursorRow(), QString::fromLatin1(step.row));
+        EXPECT_EQ(window().fieldEditor()->editingItem(), nullptr);
+    }
+    // The keyboard stayed with the items: Delete now acts on the selected row.
+    press(Qt::Key_Delete);
+    EXPECT_EQ(texts(), (QStringList {QStringLiteral("alpha"), QStringLiteral("charlie"), QStringLiteral("delta")}));
+}
+
+// Shift with Up or Down extends the selection from the row clicked, and takes it back.
+TEST_F(ItemKeysTest, ShiftUpAndDownExtendTheSelectionFromTheRowSelectedByItsHandle)
+{
+    clickHandleOf(QStringLiteral("bravo"));
+    const struct {
+        Qt::Key key;
+        QStringList rows;
+    } steps[] = {{Qt::Key_Down, {QStringLiteral("bravo"), QStringLiteral("charlie")}},
+        {Qt::Key_Down, {QStringLiteral("bravo"), QStringLiteral("charlie"), QStringLiteral("delta")}},
+        {Qt::Key_Up, {QStringLiteral("bravo"), QStringLiteral("charlie")}}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.rows.join(u' ').toStdString());
+        press(step.key, Qt::ShiftModifier);
+        EXPECT_EQ(selectedRows(), step.rows);
+    }
+}
+
+// Right goes from the row to its text, Left back to the row as a whole; Tab and Shift+Tab type
+// nothing and leave the keyboard with the items, so the next arrow still moves the cursor.
+TEST_F(ItemKeysTest, RightLeftAndTabKeepTheKeyboardWithTheRowSelectedByItsHandle)
+{
+    clickHandleOf(QStringLiteral("bravo"));
+    QWidget* holder = QApplication::focusWidget();
+    press(Qt::Key_Right);
+    EXPECT_EQ(window().documentController().cursoredField(), FieldText);
+    press(Qt::Key_Left);
+    EXPECT_NE(window().documentController().cursoredField(), FieldText);
+    EXPECT_EQ(cursorRow(), QStringLiteral("bravo"));
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        press(key);
+        EXPECT_EQ(QApplication::focusWidget(), holder);
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(cursorRow(), QStringLiteral("charlie"));
+    EXPECT_EQ(texts().size(), 4);
+    EXPECT_EQ(window().fieldEditor()->editingItem(), nullptr);
+}
+
+// In a field the arrows stay the field editor's: they move the caret, and leave the field at its
+// edge for the next row, once (the pane around the editor does not move the cursor as well).
+// Left at the start of the text ends the edit; the keyboard then goes to the items, and Down
+// moves the cursor on from that row.
+TEST_F(ItemKeysTest, InAFieldTheArrowsMoveTheCaretAndLeaveTheFieldOnce)
+{
+    ControllerItem* bravo = itemNamed(window(), QStringLiteral("bravo"));
+    QTest::mouseClick(firstPaneOf(window()), Qt::LeftButton, {}, itemTextPoint(window(), bravo));
+    QApplication::processEvents();
+    YX_textView* editor = window().fieldEditor();
+    ASSERT_EQ(editor->editingItem(), bravo);
+    editor->setSelectedRange({0, 0});
+    press(Qt::Key_Right);
+    EXPECT_EQ(editor->editingItem(), bravo);
+    EXPECT_EQ(editor->selectedRange().location, 1);
+    press(Qt::Key_Down);
+    EXPECT_EQ(editor->editingItem(), itemNamed(window(), QStringLiteral("charlie")));
+    press(Qt::Key_Up);
+    ASSERT_EQ(editor->editingItem(), bravo);
+    editor->setSelectedRange({0, 0});
+    press(Qt::Key_Left);
+    EXPECT_EQ(editor->editingItem(), nullptr);
+    EXPECT_EQ(cursorRow(), QStringLiteral("bravo"));
+    press(Qt::Key_Down);
+    EXPECT_EQ(cursorRow(), QStringLiteral("charlie"));
+    EXPECT_EQ(texts().size(), 4);
+}
+
+// A held Down runs the cursor over the rows without setting up the field editor on each; once
+// the key is released the field at the cursor is edited again, and typing goes into it.
+TEST_F(ItemKeysTest, AHeldArrowMovesWithoutEditingAndTheReleaseEditsAgain)
+{
+    ControllerItem* bravo = itemNamed(window(), QStringLiteral("bravo"));
+    QTest::mouseClick(firstPaneOf(window()), Qt::LeftButton, {}, itemTextPoint(window(), bravo));
+    QApplication::processEvents();
+    YX_textView* editor = window().fieldEditor();
+    ASSERT_EQ(editor->editingItem(), bravo);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        heldKey(QEvent::KeyPress, Qt::Key_Down, true);
+        EXPECT_EQ(editor->editingItem(), nullptr);
+    }
+    EXPECT_EQ(cursorRow(), QStringLiteral("delta"));
+    heldKey(QEvent::KeyRelease, Qt::Key_Down, false);
+    ASSERT_EQ(editor->editingItem(), itemNamed(window(), QStringLiteral("delta")));
+    editor->setSelectedRange({0, 0});
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("xdelta"));
 }
 
 } // namespace

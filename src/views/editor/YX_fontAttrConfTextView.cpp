@@ -144,11 +144,16 @@ void YX_fontAttrConfTextView::keyPressEvent(QKeyEvent* event)
 void YX_fontAttrConfTextView::keyReleaseEvent(QKeyEvent* event)
 {
     QTextEdit::keyReleaseEvent(event);
-    if (_needsReactivateTextView) {
-        _needsReactivateTextView = false;
-        if (_theDocument)
-            _theDocument->reactivateTextView();
-    }
+    reactivateTextViewIfNeeded();
+}
+
+void YX_fontAttrConfTextView::reactivateTextViewIfNeeded()
+{
+    if (!_needsReactivateTextView)
+        return;
+    _needsReactivateTextView = false;
+    if (_theDocument)
+        _theDocument->reactivateTextView();
 }
 
 YX_keyIgnoreTextView::YX_keyIgnoreTextView(QWidget* parent)

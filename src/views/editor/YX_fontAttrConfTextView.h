@@ -49,6 +49,8 @@ public:
     bool needsReloadText() const override { return _needsReloadText; }
     void setNeedsReactivateTextView() override { _needsReactivateTextView = true; }
     bool needsReactivateTextView() const override { return _needsReactivateTextView; }
+    // A key was released: the field editor comes back when a held key asked for it.
+    void reactivateTextViewIfNeeded();
     // The text commands' view of it; refilled first when stale.
     TextResponder* textResponder() override;
 

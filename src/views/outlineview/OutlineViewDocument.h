@@ -14,6 +14,8 @@
 
 #include <vector>
 
+class QKeyEvent;
+
 namespace ziv {
 
 class ControllerItem;
@@ -45,6 +47,14 @@ public:
     // The field editor's frame in the pane it sits in (view coordinates); empty when not editing.
     virtual QRectF fieldEditorFrame() const { return {}; }
     virtual void enableKeyboardNavigationIfNeeded() { }
+    // A key pressed in a pane that holds the keyboard while no field is edited: the keys that
+    // move through the outline run their outline commands, and true comes back; any other key
+    // is the pane's own (a default scrolls). Key releases come here too.
+    virtual bool performItemLevelKey(QKeyEvent* event)
+    {
+        (void)event;
+        return false;
+    }
     virtual void changeMouseCursor() { }
     virtual void validatePanelButtons() { }
     virtual void setMapViewNeedsDisplay() { }

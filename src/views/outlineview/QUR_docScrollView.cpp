@@ -1,10 +1,13 @@
 #include "views/outlineview/QUR_docScrollView.h"
 
 #include "toolbox_widgets/ScrollerButtons.h"
+#include "views/outlineview/ControllerOutlinerView.h"
+#include "views/outlineview/OutlineViewDocument.h"
 #include "views/outlineview/YX_baseView.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
@@ -94,6 +97,42 @@ bool QUR_docScrollView::viewportEvent(QEvent* event)
     default:
         return QAbstractScrollArea::viewportEvent(event);
     }
+}
+
+// The pane holds the keyboard while whole items, not text, are selected (its drawing view hands
+// the focus to it). The keys that move through the outline then act on the items, as they do from
+// the window's event-path view; only the keys the window leaves alone scroll the pane.
+void QUR_docScrollView::keyPressEvent(QKeyEvent* event)
+{
+    ControllerOutlinerView* document = baseView()->document();
+    OutlineViewDocument* window = document ? document->nsDocument() : nullptr;
+    // A key that a child (the field editor) passed up is not one for the items.
+    if (hasFocus() && window && window->performItemLevelKey(event)) {
+        event->accept();
+        return;
+    }
+    // Tab and Shift+Tab type nothing while items are selected; passed up to the enclosing views
+    // they would carry the keyboard off to a button or a field, away from the items.
+    if (hasFocus() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void QUR_docScrollView::keyReleaseEvent(QKeyEvent* event)
+{
+    ControllerOutlinerView* document = baseView()->document();
+    if (OutlineViewDocument* window = document ? document->nsDocument() : nullptr; hasFocus() && window)
+        window->performItemLevelKey(event);
+    QAbstractScrollArea::keyReleaseEvent(event);
+}
+
+// The first stop of Tab: the pane keeps the keyboard (see keyPressEvent).
+bool QUR_docScrollView::focusNextPrevChild(bool next)
+{
+    return hasFocus() ? false : QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void QUR_docScrollView::scrollContentsBy(int, int)
