@@ -13,7 +13,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -21,13 +21,14 @@ using namespace ziv;
 
 namespace {
 
-// Whether the page holding the address is mapped at all.
-bool ownPagesMapped(const void* address)
+// Whether the page holding the address is in memory.
+bool ownPagesResident(const void* address)
 {
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     unsigned char resident = 0;
-    const int answer = mincore(reinterpret_cast<void*>(std::uintptr_t(address) & ~(page - 1)), page, &resident);
-    return answer == 0 || errno != ENOMEM;
+    if (mincore(reinterpret_cast<void*>(std::uintptr_t(address) & ~(page - 1)), page, &resident) != 0)
+        return false;
+    return resident & 1;
 }
 
 long ownPagesResidentKilobytes()
@@ -52,28 +53,59 @@ std::vector<std::pair<QString, qint64>> ownPagesEntriesOf(const Dictionary& dict
 
 } // namespace
 
-TEST(OwnPages, LargeBlocksAreUnmappedWhenFreedAndSmallOnesStayWithTheAllocator)
+TEST(OwnPages, LargeBlocksGiveTheirPagesBackWhenFreedAndSmallOnesStayWithTheAllocator)
 {
     const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-    struct Case {
-        std::size_t bytes;
-        bool ownPages;
+    auto filled = [&](std::size_t bytes) {
+        auto* block = static_cast<char*>(own_pages::allocate(bytes));
+        for (std::size_t at = 0; at < bytes; at += page)
+            block[at] = char(at / page + 1);
+        block[bytes - 1] = 1;
+        return block;
     };
-    const Case cases[] = {{own_pages::kSmallestBlock - 8, false}, {own_pages::kSmallestBlock, true},
-        {std::size_t(1) << 20, true}, {(std::size_t(3) << 20) + 40, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bytes);
-        auto* block = static_cast<char*>(own_pages::allocate(c.bytes));
-        for (std::size_t at = 0; at < c.bytes; at += page)
-            block[at] = char(at);
-        block[c.bytes - 1] = 1;
-        EXPECT_EQ(own_pages::ownsPages(c.bytes), c.ownPages);
-        own_pages::release(block, c.bytes);
-        // A block of the allocator's stays mapped for its next use; one of its own is gone.
-        EXPECT_EQ(ownPagesMapped(block), !c.ownPages);
-        EXPECT_EQ(ownPagesMapped(block + c.bytes - 1), !c.ownPages);
+    // Below the size, the allocator's; from it on, apart.
+    for (const std::size_t bytes : {own_pages::kSmallestBlock - 8, own_pages::kSmallestBlock, std::size_t(3) << 20}) {
+        char* block = filled(bytes);
+        EXPECT_EQ(own_pages::isApart(block), bytes >= own_pages::kSmallestBlock) << bytes;
+        own_pages::release(block, bytes);
     }
+    // A small block freed stays in memory for the allocator's next use.
+    char* small = filled(own_pages::kSmallestBlock - 8);
+    own_pages::release(small, own_pages::kSmallestBlock - 8);
+    EXPECT_TRUE(ownPagesResident(small));
+    // Large ones freed give their pages back in runs: of 24 MB freed, at most 16 MB stays.
+    std::vector<char*> large;
+    for (int i = 0; i < 24; ++i)
+        large.push_back(filled(std::size_t(1) << 20));
+    for (char* block : large)
+        own_pages::release(block, std::size_t(1) << 20);
+    int gone = 0;
+    for (char* block : large)
+        gone += !ownPagesResident(block) && !ownPagesResident(block + (std::size_t(1) << 20) - 1);
+    EXPECT_GE(gone, 8);
     own_pages::release(nullptr, std::size_t(1) << 20); // nothing to give back
+
+    // Runs freed are taken again, whole or in part, and what is written in one block stays
+    // while its neighbours come and go.
+    std::vector<std::pair<char*, std::size_t>> blocks;
+    for (std::size_t i = 0; i < 40; ++i) {
+        const std::size_t bytes = own_pages::kSmallestBlock * (1 + i % 5) + i * 24;
+        auto* block = static_cast<char*>(own_pages::allocate(bytes));
+        std::fill(block, block + bytes, char(i));
+        blocks.emplace_back(block, bytes);
+    }
+    for (std::size_t i = 0; i < blocks.size(); i += 2)
+        own_pages::release(blocks[i].first, blocks[i].second);
+    for (std::size_t i = 0; i < blocks.size(); i += 2) {
+        blocks[i].second = own_pages::kSmallestBlock * (1 + (i + 3) % 5);
+        blocks[i].first = static_cast<char*>(own_pages::allocate(blocks[i].second));
+        std::fill(blocks[i].first, blocks[i].first + blocks[i].second, char(i));
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto [block, bytes] = blocks[i];
+        ASSERT_EQ(std::count(block, block + bytes, char(i)), std::ptrdiff_t(bytes)) << i;
+        own_pages::release(block, bytes);
+    }
 }
 
 // Entry counts on both sides of the size from which a dictionary's block has pages of its own,
