@@ -35,9 +35,12 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kReserve = std::size_t(64) << 30;
 // Pages are faulted in ahead only once the heap has grown this far (small programs never start
 // the thread's work), then a sixteenth of the heap's size ahead, at most this far. Pages faulted
-// in ahead that the heap has not taken when it stops growing for a while are given back.
+// in ahead that the heap has not taken when it stops growing for a while are given back. Two huge
+// pages keep ahead of the fastest growth (the thread fills pages many times faster than a
+// program allocates); every page more is resident before any use, and 16 MB of them stood in the
+// peak of a large document's opening.
 constexpr std::size_t kPrefaultFrom = std::size_t(64) << 20;
-constexpr std::size_t kMostAhead = std::size_t(16) << 20;
+constexpr std::size_t kMostAhead = std::size_t(4) << 20;
 constexpr long kIdleNanoseconds = 300'000'000;
 constexpr std::size_t kStep = 4 * kHugePage;
 

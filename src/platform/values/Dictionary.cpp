@@ -3,6 +3,7 @@
 #include "platform/services/ParallelWork.h"
 #include "platform/values/Archiver.h"
 #include "platform/values/Array.h"
+#include "platform/values/OwnPages.h"
 
 #include <QMutex>
 #include <atomic>
@@ -134,8 +135,24 @@ QStringView decimalTextOf(std::uint64_t number, QChar* buffer)
 } // namespace
 
 struct Dictionary::NumberKeys {
-    std::vector<std::uint64_t> numbers;
+    // A reader's table is as large as its entry block, and goes with it.
+    std::vector<std::uint64_t, own_pages::Allocator<std::uint64_t>> numbers;
 };
+
+namespace {
+
+// Entry blocks: see OwnPages.h. The capacity a block is freed with is the one it was made with.
+template<class Slot> Slot* newSlots(std::uint32_t capacity)
+{
+    return static_cast<Slot*>(own_pages::allocate(sizeof(Slot) * capacity));
+}
+
+template<class Slot> void freeSlots(Slot* block, std::uint32_t capacity)
+{
+    own_pages::release(block, sizeof(Slot) * capacity);
+}
+
+} // namespace
 
 std::uint64_t Dictionary::numberOfKey(std::uintptr_t key) const
 {
@@ -256,7 +273,7 @@ Dictionary::~Dictionary()
 {
     clearSlots();
     if (_mode == InBlock)
-        ::operator delete(_storage.heap.block);
+        freeSlots(_storage.heap.block, _storage.heap.capacity);
 }
 
 void Dictionary::setUsed(std::uint32_t n)
@@ -271,7 +288,7 @@ void Dictionary::moveToBlock(std::uint32_t capacity)
 {
     if (_mode == InBlock)
         return;
-    auto* block = static_cast<Slot*>(::operator new(sizeof(Slot) * std::max<std::uint32_t>(capacity, 1)));
+    auto* block = newSlots<Slot>(std::max<std::uint32_t>(capacity, 1));
     std::uint32_t size = 0;
     if (_mode == InPlaceOne) {
         new (&block[0]) Slot {_storage.one.key, std::move(_storage.one.value)};
@@ -315,12 +332,12 @@ void Dictionary::grow(std::uint32_t minimum)
     std::uint32_t capacity = heap.capacity ? heap.capacity : 1;
     while (capacity < minimum)
         capacity = capacity < 8 ? capacity * 2 : capacity + capacity / 2;
-    auto* fresh = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
+    auto* fresh = newSlots<Slot>(capacity);
     for (std::uint32_t i = 0; i < heap.size; ++i) {
         new (&fresh[i]) Slot {heap.block[i].key, std::move(heap.block[i].value)};
         heap.block[i].~Slot();
     }
-    ::operator delete(heap.block);
+    freeSlots(heap.block, heap.capacity);
     heap.block = fresh;
     heap.capacity = capacity;
 }
@@ -343,12 +360,12 @@ void Dictionary::reserve(qsizetype n)
         return;
     // Exactly as asked: dictionaries of known size are the ones read, and they stay so.
     const std::uint32_t capacity = std::uint32_t(std::min<qsizetype>(n, 0x7fffffff));
-    auto* fresh = static_cast<Slot*>(::operator new(sizeof(Slot) * capacity));
+    auto* fresh = newSlots<Slot>(capacity);
     for (std::uint32_t i = 0; i < heap.size; ++i) {
         new (&fresh[i]) Slot {heap.block[i].key, std::move(heap.block[i].value)};
         heap.block[i].~Slot();
     }
-    ::operator delete(heap.block);
+    freeSlots(heap.block, heap.capacity);
     heap.block = fresh;
     heap.capacity = capacity;
 }
@@ -460,7 +477,7 @@ void Dictionary::appendReadEntryKeepingNumber(const QString& key, Value&& value)
         _storage.heap.numbers->numbers.reserve(_storage.heap.capacity);
         _numberKeys = true;
     }
-    std::vector<std::uint64_t>& numbers = _storage.heap.numbers->numbers;
+    auto& numbers = _storage.heap.numbers->numbers;
     numbers.push_back(number);
     append((std::uintptr_t(numbers.size() - 1) << 2) | NumberKeyBit, std::move(value));
 }
@@ -481,8 +498,8 @@ void Dictionary::appendReadEntriesOf(Dictionary& other)
                 _storage.heap.numbers = new NumberKeys;
                 _numberKeys = true;
             }
-            std::vector<std::uint64_t>& ours = _storage.heap.numbers->numbers;
-            const std::vector<std::uint64_t>& given = other._storage.heap.numbers->numbers;
+            auto& ours = _storage.heap.numbers->numbers;
+            const auto& given = other._storage.heap.numbers->numbers;
             numbersBefore = ours.size();
             // The parts joined are reserved for at once, as their slots are: a million numbers
             // copied as the table doubled would stand beside their copies.
@@ -710,7 +727,7 @@ void Dictionary::removeAllObjects()
     clearSlots();
     if (_mode == InBlock && _storage.heap.capacity > IndexThreshold) {
         // A large dictionary emptied is mostly one given up (what a reader made): its room goes.
-        ::operator delete(_storage.heap.block);
+        freeSlots(_storage.heap.block, _storage.heap.capacity);
         _storage.heap.block = nullptr;
         _storage.heap.capacity = 0;
     }
