@@ -14,6 +14,8 @@
 #include "model/ModelKeys.h"
 #include "model/Outline.h"
 #include "model/StyledItem.h"
+#include "platform/text/Color.h"
+#include "platform/text/Font.h"
 #include "platform/services/UndoManager.h"
 #include "platform/services/UserEvent.h"
 #include "views/outline/OutlineViewItemCell.h"
@@ -45,6 +47,7 @@ struct Row {
     QString fields;
     QString stylesheet; // the first item holding the same compiled stylesheet
     QString label;
+    QString runs; // the text's runs with their attributes
     QString statistics; // the family's counts
     int number = 0;
     int cloneMembers = 0; // the items of its clone group, itself among them
@@ -54,8 +57,8 @@ struct Row {
     std::vector<double> frame;
     bool operator==(const Row& other) const
     {
-        if (std::tie(fields, stylesheet, label, statistics, number, cloneMembers)
-                != std::tie(other.fields, other.stylesheet, other.label, other.statistics, other.number,
+        if (std::tie(fields, stylesheet, label, runs, statistics, number, cloneMembers)
+                != std::tie(other.fields, other.stylesheet, other.label, other.runs, other.statistics, other.number,
                     other.cloneMembers)
             || frame.size() != other.frame.size())
             return false;
@@ -72,7 +75,8 @@ void PrintTo(const Row& row, std::ostream* out)
          << " frame";
     for (double v : row.frame)
         *out << ' ' << v;
-    *out << " fields " << row.fields.toStdString() << " stylesheet of " << row.stylesheet.toStdString();
+    *out << " fields " << row.fields.toStdString() << " runs " << row.runs.toStdString() << " stylesheet of "
+         << row.stylesheet.toStdString();
 }
 
 struct PasteSeen {
@@ -88,6 +92,22 @@ std::vector<double> pasteFramesOf(OutlineViewItemCell& cell)
         frames.insert(frames.end(), {r.x(), r.y(), r.width(), r.height()});
     frames.insert(frames.end(), {cell.minOutlineOrigin(), cell.minContentOrigin()});
     return frames;
+}
+
+// The text's runs, each with its attributes, and whether those are held unchanged.
+QString pasteRunsOf(OutlineItem* item)
+{
+    const Ref<AttributedString> text = item->objectForKeyDirectly(KeyValue, FieldText).as<AttributedString>();
+    if (!text)
+        return {};
+    QString runs = text->description();
+    for (qsizetype at = 0; at < text->length();) {
+        Range range;
+        const Ref<Dictionary> attributes = text->attributesAtIndex(at, &range);
+        runs += attributes->isMutable() ? QStringLiteral(" mutable") : QStringLiteral(" frozen");
+        at = range.location + std::max<qsizetype>(range.length, 1);
+    }
+    return runs;
 }
 
 PasteSeen pasteSeenIn(DocumentWindow& window)
@@ -108,6 +128,7 @@ PasteSeen pasteSeenIn(DocumentWindow& window)
         if (const Dictionary* compiled = styled->stylesheetArrayCache().get())
             row.stylesheet = sharers.emplace(compiled, place).first->second;
         row.label = styled->labelString();
+        row.runs = pasteRunsOf(item);
         row.number = styled->headingNumber();
         if (const AttributedItem* counted = item->asAttributedItem()) {
             for (const QString& key : {StatFamilyItemCount, StatFamilyCharacterCount, StatFamilyWordCount,
@@ -170,6 +191,18 @@ void styleTree(DocumentWindow& window, const QStringList& boxes)
     setFieldText(itemNamed(window, QStringLiteral("shut b")), FieldComment, QStringLiteral("a hidden note"));
     for (int i = 0; i < boxes.size(); i += 3)
         itemNamed(window, boxes[i])->setObject(Value(true), KeyCheck, FieldItem);
+    // Texts with runs of bold and of colour, each text with sets of its own, as typed ones have:
+    // a copy writes the equal sets out again for every item.
+    for (int i = 2; i <= 300; i += 4) {
+        const QString name = QStringLiteral("r%1").arg(i);
+        Ref<AttributedString> text = AttributedString::create(
+            name, Dictionary::create({{QStringLiteral("NSFont"), Font::fontWithName(QStringLiteral("Helvetica"), 13)}}));
+        text->addAttribute(
+            QStringLiteral("NSFont"), Value(Font::fontWithName(QStringLiteral("Helvetica-Bold"), 13)), Range {0, 1});
+        if (i % 8 == 2)
+            text->addAttribute(QStringLiteral("NSColor"), Value(Color::colorWithDeviceRed(1, 0, 0, 1)), Range {1, 1});
+        itemNamed(window, name)->setObject(Value(text), KeyValue, FieldText);
+    }
     // A clone of a family with children: the paste copies a group with members outside it.
     ControllerDocument& controller = window.documentController();
     controller.setCursoredItemPointer(itemNamed(window, QStringLiteral("num a"))->pointerDictionary(), false);
@@ -227,6 +260,7 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
         {"every family, pasted at the end", {"num", "big", "shut", "boxes"}, "end"},
         {"a clone, a collapsed family and rows, pasted inside the numbered family", {"num a", "shut", "r11"}, "num b"},
         {"rows with checkboxes, pasted among them", {"box 2", "box 3", "r13", "r26"}, "box 1"},
+        {"families of rows with bold and red runs, pasted after them", {"r11", "r22", "r33", "r44", "r55"}, "r66"},
     };
     const auto history = [&](bool aside, const Names& copied, const char* after) {
         std::vector<PasteSeen> seen;
@@ -266,6 +300,20 @@ TEST(PasteRoutes, PastedItemsAreAlikeOnBothRoutesAndLaidOutAsAFullPassLaysThemOu
         // The paste made the copies: more items than before, and the undo took them back.
         EXPECT_GT(aside[1].rows.size(), aside[0].rows.size());
         EXPECT_EQ(aside[2].rows.size(), aside[0].rows.size());
+        // Each copy's text has the runs of its original, attributes and all.
+        std::map<QString, QString> runsByText;
+        int copiesWithRuns = 0;
+        for (const Row& row : aside[1].rows) {
+            const QString text = row.fields.section(QLatin1Char(' '), 1, 1).section(QLatin1Char(':'), 0, 0);
+            const auto [known, first] = runsByText.emplace(text, row.runs);
+            if (!first) {
+                EXPECT_EQ(known->second, row.runs) << text.toStdString();
+                // Two runs or more: the bold one kept apart from the rest.
+                copiesWithRuns += row.runs.count(QStringLiteral(" frozen")) + row.runs.count(QStringLiteral(" mutable")) >= 2;
+            }
+        }
+        if (std::string_view(c.name).find("runs") != std::string_view::npos)
+            EXPECT_GT(copiesWithRuns, 0);
         expectBothRoutesAlike([&](bool quick) { return quick ? aside : history(false, c.copied, c.after); }, expectSame);
     }
 }
