@@ -240,6 +240,8 @@ void prefetchItemLines(const OutlineItem* item)
 // The row a splice's first new row takes, so that the walk numbers the rows where they will stand
 // and the splice need not visit each of them again to number them.
 thread_local std::size_t spliceFirstRow = 0;
+// The watcher of the splice whose walk runs, told of each row as it is listed.
+thread_local ControllerItem::ListedRowsWatcher* spliceWatcher = nullptr;
 
 // Keys mostly share their characters with the constants; of the others, one of the same length
 // ("unique id" beside "invisible") is told apart by its first character without a call.
@@ -386,8 +388,12 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 prefetchItemLines(next);
             if (item) {
                 // The block of its displayed links, written below, comes while its entries are read.
-                if (const RareMembers* links = item->rare())
+                if (const RareMembers* links = item->rare()) {
                     __builtin_prefetch(links, 1);
+                    // A watcher reads the link to the row's cell, further in the block.
+                    if (spliceWatcher)
+                        __builtin_prefetch(&links->outlineViewCell);
+                }
                 frame.decided = displayRowDecisionsOf(item, showInvisibleItems);
             }
             // The first child is fetched while the item's row is linked, when the walk visits it:
@@ -410,6 +416,8 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 if (frame.owner && !frame.sibling)
                     frame.owner->setAttributeDisplayed(item);
                 frame.sibling = item;
+                if (spliceWatcher)
+                    spliceWatcher->rowListed(item, firstRow + array.size() - 1);
             } else if (item) {
                 item->_isShown = false;
                 markBranchNotShown(item->attribute());
@@ -483,7 +491,8 @@ Under underItem(const OutlineItem* row, const OutlineItem* item)
 } // namespace
 
 ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
-    std::vector<ControllerItem*>& array, bool showInvisibleItems, std::vector<ControllerItem*>* removedRows)
+    std::vector<ControllerItem*>& array, bool showInvisibleItems, std::vector<ControllerItem*>* removedRows,
+    ListedRowsWatcher* watcher)
 {
     DisplayedSplice splice;
     const int place = visibleSerialNumber();
@@ -516,7 +525,11 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
         if (auto* first = asController(child())) {
             const bool outer = std::exchange(familyMarkedNotShown, true);
             const std::size_t outerFirstRow = std::exchange(spliceFirstRow, start);
+            splice.listedToWatcher = watcher && end == start;
+            ListedRowsWatcher* const outerWatcher
+                = std::exchange(spliceWatcher, splice.listedToWatcher ? watcher : nullptr);
             first->recursiveConstructDisplayedItemsArray(rows, this, nullptr, nullptr, nullptr, showInvisibleItems);
+            spliceWatcher = outerWatcher;
             spliceFirstRow = outerFirstRow;
             familyMarkedNotShown = outer;
         }
