@@ -327,6 +327,10 @@ TEST(ExpandRoutes, RowsStackedAsTheyAreListedAreThoseStackedAfterTheWalk)
         RouteWindow route(path, quick, [](bool on) { listed_row_stacking::setQuickRoute(on); });
         ASSERT_TRUE(route.open->opened);
         route.window().resize(700, 500);
+        // The window's timers (its drawing area brought up to date half a second after it was
+        // made up, the resize settling) fire before the steps: on a busy machine they otherwise
+        // fell into a step on one route and not on the other.
+        QTest::qWait(700);
         QApplication::processEvents();
         routes[quick].push_back(seenIn(route.window()));
         for (const auto& [name, step] : steps) {
