@@ -533,7 +533,8 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
     // A family can be hundreds of thousands of rows, anywhere in memory: rows are fetched ahead,
     // and each is marked as it is met. The rows that go are the only items under the children
     // still marked shown: the others were marked when they went out of the list.
-    // The blocks of the rows' displayed links are noted as each row is at hand.
+    // The blocks of the rows' displayed links are noted as each row is at hand (in room kept
+    // from one collapse to the next, as large as the largest family that went).
     thread_local std::vector<const void*> goneLinks;
     goneLinks.clear();
     while (end < array.size() && underItem(array[end], this) == Under::Children) {
@@ -551,8 +552,6 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
         lastGoneRows.links.swap(goneLinks);
     }
     goneLinks.clear();
-    if (goneLinks.capacity() > LeastGoneRowsKept)
-        goneLinks = {};
     // The new rows are gathered apart before they go in at once. The gathering keeps its room
     // from one splice to the next: growing it again for each expansion of a family of hundreds of
     // thousands of rows copied them over and over and fetched fresh pages.
@@ -571,8 +570,13 @@ ControllerItem::DisplayedSplice ControllerItem::spliceDisplayedChildren(
             first->recursiveConstructDisplayedItemsArray(rows, this, nullptr, nullptr, nullptr, showInvisibleItems);
             expectedRows = outerExpected;
             spliceWatcher = outerWatcher;
-            if (expecting)
-                lastGoneRows = GoneRows();
+            // The room is kept for the next family that goes: growing it row by row again was
+            // a sixth of collapsing a large family.
+            if (expecting) {
+                lastGoneRows.owner = nullptr;
+                lastGoneRows.items.clear();
+                lastGoneRows.links.clear();
+            }
             spliceFirstRow = outerFirstRow;
             familyMarkedNotShown = outer;
         }
