@@ -250,7 +250,7 @@ thread_local ControllerItem::ListedRowsWatcher* spliceWatcher = nullptr;
 // that went for good since is merely fetched for nothing.
 struct GoneRows {
     const ControllerItem* owner = nullptr;
-    std::vector<const void*> items;
+    std::vector<ControllerItem*> items; // of the list's own type, so that it is copied at once
     std::vector<const void*> links;
 };
 thread_local GoneRows lastGoneRows;
@@ -422,7 +422,7 @@ void ControllerItem::recursiveConstructDisplayedItemsArray(std::vector<Controlle
                 if (expectedRows) {
                     const std::size_t ahead = array.size() + ExpectedRowsAhead;
                     if (ahead < expectedRows->items.size()) {
-                        prefetchItemLines(static_cast<const OutlineItem*>(expectedRows->items[ahead]));
+                        prefetchItemLines(expectedRows->items[ahead]);
                         if (const void* links = expectedRows->links[ahead]) {
                             __builtin_prefetch(links, 1);
                             __builtin_prefetch(static_cast<const char*>(links) + 64);
